@@ -1,0 +1,61 @@
+# Shared compile settings and the helpers that turn one folder into one target.
+
+add_library(velmo_options INTERFACE)
+target_compile_options(velmo_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_definitions(velmo_options INTERFACE QT_NO_KEYWORDS)
+if(VELMO_WERROR)
+    target_compile_options(velmo_options INTERFACE -Werror)
+endif()
+if(VELMO_SANITIZE)
+    target_compile_options(velmo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=undefined)
+    target_link_options(velmo_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# velmo_library(<name> [DEPS ...]): every .cpp/.h of the calling folder becomes the static library
+# velmo_<name>; the folder's parent (src/) is the include root, so code includes "model/Clip.h".
+function(velmo_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(velmo_${name} STATIC ${sources})
+    target_include_directories(velmo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(velmo_${name} PUBLIC velmo_options ${ARG_DEPS})
+    set_property(GLOBAL APPEND PROPERTY VELMO_LIBRARIES velmo_${name})
+endfunction()
+
+# velmo_tests(<folder> [DEPS ...]): the calling test folder's *Test.cpp files become <folder>_tests;
+# files named *X11Test.cpp become <folder>_x11_tests, labelled x11 (they need a real X server).
+function(velmo_tests folder)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+    set(plain "")
+    set(x11 "")
+    foreach(f IN LISTS all)
+        if(f MATCHES "X11Test\\.cpp$")
+            list(APPEND x11 ${f})
+        else()
+            list(APPEND plain ${f})
+        endif()
+    endforeach()
+    foreach(kind plain x11)
+        if(NOT ${kind})
+            continue()
+        endif()
+        if(kind STREQUAL "x11")
+            set(exe ${folder}_x11_tests)
+        else()
+            set(exe ${folder}_tests)
+        endif()
+        add_executable(${exe} ${${kind}})
+        target_link_libraries(${exe} PRIVATE velmo_options velmo_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
+        target_compile_definitions(${exe} PRIVATE VELMO_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+                                                  VELMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+        if(kind STREQUAL "x11")
+            gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                                 PROPERTIES LABELS x11 TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+        else()
+            gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                                 PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        endif()
+    endforeach()
+endfunction()
