@@ -14,9 +14,9 @@ ClipboardPayload textPayload(const QString& text)
 
 ClipboardPayload linkPayload(const QString& link)
 {
-    return ClipboardPayload({ { Representation { kPlain, link.toUtf8() },
-        Representation { QStringLiteral("public.url"), link.toUtf8() },
-        Representation { QStringLiteral("public.html"), QByteArray("<a>link</a>") } } });
+    return ClipboardPayload(
+        { { Representation { kPlain, link.toUtf8() }, Representation { QStringLiteral("public.url"), link.toUtf8() },
+            Representation { QStringLiteral("public.html"), QByteArray("<a>link</a>") } } });
 }
 
 ClipboardPayload filePayload(const QString& url)
@@ -34,8 +34,9 @@ QString skipReason(const CaptureRules& rules, const ClipboardPayload& payload)
 TEST(CaptureRulesTest, WithNothingOnEveryPayloadIsKeptAsGiven)
 {
     const CaptureRules rules;
-    for (const ClipboardPayload& payload : { textPayload(QStringLiteral("  123456 \n")), linkPayload(QStringLiteral("https://a.example/?utm_source=x")),
-             filePayload(QStringLiteral("file:///tmp/a.txt")), ClipboardPayload() })
+    for (const ClipboardPayload& payload :
+        { textPayload(QStringLiteral("  123456 \n")), linkPayload(QStringLiteral("https://a.example/?utm_source=x")),
+            filePayload(QStringLiteral("file:///tmp/a.txt")), ClipboardPayload() })
         EXPECT_EQ(rules.apply(payload), CaptureRules::Outcome::keep(payload));
 }
 
@@ -49,11 +50,24 @@ TEST(CaptureRulesTest, OneTimeCodes)
         bool skipped;
     };
     const Case cases[] = {
-        { "123456", true }, { "1234567", true }, { "12345678", true }, { "  482913\n", true }, { "123 456", true },
-        { "123-456", true }, { "G-123456", true }, { "AB-123456", true }, { "ABC-123 456", true }, { "ABC-123-456", true },
+        { "123456", true },
+        { "1234567", true },
+        { "12345678", true },
+        { "  482913\n", true },
+        { "123 456", true },
+        { "123-456", true },
+        { "G-123456", true },
+        { "AB-123456", true },
+        { "ABC-123 456", true },
+        { "ABC-123-456", true },
         { "\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4\xD9\xA5\xD9\xA6", true }, // Arabic-Indic digits are decimal digits
-        { "12345", false }, { "123456789", false }, { "1234 5678", false }, { "a-123456", false }, { "ABCD-123456", false },
-        { "123  456", false }, { "g-123456", false },
+        { "12345", false },
+        { "123456789", false },
+        { "1234 5678", false },
+        { "a-123456", false },
+        { "ABCD-123456", false },
+        { "123  456", false },
+        { "g-123456", false },
     };
     for (const Case& c : cases) {
         const QString reason = skipReason(rules, textPayload(QString::fromUtf8(c.text)));
@@ -78,24 +92,30 @@ TEST(CaptureRulesTest, SkipPatternsPlainAndRegular)
     const QString quoteOpen = QStringLiteral("matches \u201C");
     const QString quoteClose = QStringLiteral("\u201D");
     const Case cases[] = {
-        { { QStringLiteral(" Cafe ") }, QStringLiteral("my CAFÉ order"), quoteOpen + QStringLiteral(" Cafe ") + quoteClose },
-        { { QStringLiteral("crème") }, QStringLiteral("CREME brulee"), quoteOpen + QStringLiteral("crème") + quoteClose },
-        { { QStringLiteral("straße") }, QStringLiteral("STRASSE 5"), quoteOpen + QStringLiteral("straße") + quoteClose },
+        { { QStringLiteral(" Cafe ") }, QStringLiteral("my CAFÉ order"),
+            quoteOpen + QStringLiteral(" Cafe ") + quoteClose },
+        { { QStringLiteral("crème") }, QStringLiteral("CREME brulee"),
+            quoteOpen + QStringLiteral("crème") + quoteClose },
+        { { QStringLiteral("straße") }, QStringLiteral("STRASSE 5"),
+            quoteOpen + QStringLiteral("straße") + quoteClose },
         { { QStringLiteral("secret") }, QStringLiteral("nothing here"), {} },
-        { { QStringLiteral("/^acct-\\d+$/") }, QStringLiteral("ACCT-42"), quoteOpen + QStringLiteral("/^acct-\\d+$/") + quoteClose },
+        { { QStringLiteral("/^acct-\\d+$/") }, QStringLiteral("ACCT-42"),
+            quoteOpen + QStringLiteral("/^acct-\\d+$/") + quoteClose },
         { { QStringLiteral("/^acct-\\d+$/") }, QStringLiteral("my acct-42"), {} },
-        { { QStringLiteral("/\\bid\\b/") }, QStringLiteral("the id here"), quoteOpen + QStringLiteral("/\\bid\\b/") + quoteClose },
+        { { QStringLiteral("/\\bid\\b/") }, QStringLiteral("the id here"),
+            quoteOpen + QStringLiteral("/\\bid\\b/") + quoteClose },
         { { QStringLiteral("/\\bid\\b/") }, QStringLiteral("idée"), {} },
         // One or two slashes are plain texts.
         { { QStringLiteral("/") }, QStringLiteral("a/b"), quoteOpen + QStringLiteral("/") + quoteClose },
         { { QStringLiteral("//") }, QStringLiteral("https://x"), quoteOpen + QStringLiteral("//") + quoteClose },
         { { QStringLiteral("//") }, QStringLiteral("a/b"), {} },
         // Invalid and blank entries are passed over; a later entry still skips.
-        { { QStringLiteral("/([/"), QStringLiteral("   "), QStringLiteral("\t"), QStringLiteral("later") }, QStringLiteral("much later"),
-            quoteOpen + QStringLiteral("later") + quoteClose },
+        { { QStringLiteral("/([/"), QStringLiteral("   "), QStringLiteral("\t"), QStringLiteral("later") },
+            QStringLiteral("much later"), quoteOpen + QStringLiteral("later") + quoteClose },
         { { QStringLiteral("/([/") }, QStringLiteral("([ text"), {} },
         // The first matching entry names the reason.
-        { { QStringLiteral("b"), QStringLiteral("a") }, QStringLiteral("ab"), quoteOpen + QStringLiteral("b") + quoteClose },
+        { { QStringLiteral("b"), QStringLiteral("a") }, QStringLiteral("ab"),
+            quoteOpen + QStringLiteral("b") + quoteClose },
     };
     for (const Case& c : cases) {
         CaptureRules rules;
@@ -126,7 +146,8 @@ TEST(CaptureRulesTest, PatternsSeeOnlyTheFirst65536Characters)
         bool skipped;
     };
     for (const Case c : { Case { 65530, true }, Case { 65531, false }, Case { 69000, false } }) {
-        const QString text = accented.repeated(c.before) + QStringLiteral("needle") + accented.repeated(70000 - c.before);
+        const QString text
+            = accented.repeated(c.before) + QStringLiteral("needle") + accented.repeated(70000 - c.before);
         for (const QString& pattern : { QStringLiteral("NEEDLE"), QStringLiteral("/needle/") }) {
             CaptureRules rules;
             rules.skipPatterns = { pattern };
@@ -166,7 +187,8 @@ TEST(CaptureRulesTest, CleanUrlRemovesTrackingParameters)
     for (const QString& name : CaptureRules::trackingParameters()) {
         for (const QString& spelled : { name, name.toUpper() }) {
             const QString link = QStringLiteral("https://shop.example/p?a=1&") + spelled + QStringLiteral("=x&b=2#top");
-            EXPECT_EQ(CaptureRules::cleanURL(link), QStringLiteral("https://shop.example/p?a=1&b=2#top")) << spelled.toStdString();
+            EXPECT_EQ(CaptureRules::cleanURL(link), QStringLiteral("https://shop.example/p?a=1&b=2#top"))
+                << spelled.toStdString();
         }
     }
     EXPECT_EQ(CaptureRules::trackingParameters().size(), 35);
@@ -179,16 +201,22 @@ TEST(CaptureRulesTest, CleanUrlRemovesTrackingParameters)
         { QStringLiteral("https://a.example/?UTM_Whatever=1&keep=2"), QStringLiteral("https://a.example/?keep=2") },
         { QStringLiteral("https://a.example/x?utm_source=a&fbclid=b"), QStringLiteral("https://a.example/x") },
         { QStringLiteral("https://a.example/x?utm_source=a#frag"), QStringLiteral("https://a.example/x#frag") },
-        { QStringLiteral("https://a.example/x?z=1&utm_medium=m&y=2&gclid=g&x=3"), QStringLiteral("https://a.example/x?z=1&y=2&x=3") },
+        { QStringLiteral("https://a.example/x?z=1&utm_medium=m&y=2&gclid=g&x=3"),
+            QStringLiteral("https://a.example/x?z=1&y=2&x=3") },
         { QStringLiteral("https://youtu.be/abc?si=XYZ&t=42"), QStringLiteral("https://youtu.be/abc?t=42") },
-        { QStringLiteral("https://www.youtube.com/watch?v=1&si=2"), QStringLiteral("https://www.youtube.com/watch?v=1") },
+        { QStringLiteral("https://www.youtube.com/watch?v=1&si=2"),
+            QStringLiteral("https://www.youtube.com/watch?v=1") },
         { QStringLiteral("https://YouTube.com/watch?v=1&si=2"), QStringLiteral("https://YouTube.com/watch?v=1") },
-        { QStringLiteral("https://music.youtube.com/watch?v=1&si=2"), QStringLiteral("https://music.youtube.com/watch?v=1") },
-        { QStringLiteral("https://open.spotify.com/track/1?si=abc"), QStringLiteral("https://open.spotify.com/track/1") },
-        { QStringLiteral("https://m.youtube.com/watch?v=1&si=2"), QStringLiteral("https://m.youtube.com/watch?v=1&si=2") },
+        { QStringLiteral("https://music.youtube.com/watch?v=1&si=2"),
+            QStringLiteral("https://music.youtube.com/watch?v=1") },
+        { QStringLiteral("https://open.spotify.com/track/1?si=abc"),
+            QStringLiteral("https://open.spotify.com/track/1") },
+        { QStringLiteral("https://m.youtube.com/watch?v=1&si=2"),
+            QStringLiteral("https://m.youtube.com/watch?v=1&si=2") },
         { QStringLiteral("https://example.com/?si=2"), QStringLiteral("https://example.com/?si=2") },
         // Nothing to remove: the very text, with its own spelling of escapes and host.
-        { QStringLiteral("https://Example.COM/%7euser/a%20b?q=%41&x=1#f"), QStringLiteral("https://Example.COM/%7euser/a%20b?q=%41&x=1#f") },
+        { QStringLiteral("https://Example.COM/%7euser/a%20b?q=%41&x=1#f"),
+            QStringLiteral("https://Example.COM/%7euser/a%20b?q=%41&x=1#f") },
         // A percent-encoded name is compared as written.
         { QStringLiteral("https://a.example/?utm%5Fsource=1"), QStringLiteral("https://a.example/?utm%5Fsource=1") },
         { QStringLiteral("https://a.example/?"), std::nullopt },
@@ -225,14 +253,20 @@ TEST(CaptureRulesTest, TrimmingOnlyPlainTextAndOnlyValidUtf8)
     };
     const Case cases[] = {
         { "plain", textPayload(QStringLiteral("  hello\n")), textPayload(QStringLiteral("hello")) },
-        { "rich text beside", ClipboardPayload({ { Representation { kPlain, "  hello\n" }, Representation { QStringLiteral("public.rtf"), "{\\rtf1 hello}" } } }),
-            ClipboardPayload({ { Representation { kPlain, "  hello\n" }, Representation { QStringLiteral("public.rtf"), "{\\rtf1 hello}" } } }) },
+        { "rich text beside",
+            ClipboardPayload({ { Representation { kPlain, "  hello\n" },
+                Representation { QStringLiteral("public.rtf"), "{\\rtf1 hello}" } } }),
+            ClipboardPayload({ { Representation { kPlain, "  hello\n" },
+                Representation { QStringLiteral("public.rtf"), "{\\rtf1 hello}" } } }) },
         { "utf-16 kept, invalid utf-8 kept",
-            ClipboardPayload({ { Representation { kPlain, " a " }, Representation { QStringLiteral("public.utf16-plain-text"), utf16 } },
+            ClipboardPayload({ { Representation { kPlain, " a " },
+                                   Representation { QStringLiteral("public.utf16-plain-text"), utf16 } },
                 { Representation { kPlain, invalid } } }),
-            ClipboardPayload({ { Representation { kPlain, "a" }, Representation { QStringLiteral("public.utf16-plain-text"), utf16 } },
+            ClipboardPayload({ { Representation { kPlain, "a" },
+                                   Representation { QStringLiteral("public.utf16-plain-text"), utf16 } },
                 { Representation { kPlain, invalid } } }) },
-        { "only invalid utf-8", ClipboardPayload({ { Representation { kPlain, invalid } } }), ClipboardPayload({ { Representation { kPlain, invalid } } }) },
+        { "only invalid utf-8", ClipboardPayload({ { Representation { kPlain, invalid } } }),
+            ClipboardPayload({ { Representation { kPlain, invalid } } }) },
         { "blank", textPayload(QStringLiteral(" \n ")), textPayload(QStringLiteral(" \n ")) },
         { "already trimmed", textPayload(QStringLiteral("x y")), textPayload(QStringLiteral("x y")) },
     };

@@ -17,10 +17,10 @@ TEST(CodeDetectorTest, ScoresAndDecides)
         QString source;
         bool code;
     };
-    const QString prose = QStringLiteral(
-        "The weather was lovely today. We walked along the river and watched the boats. "
-        "Later we had dinner at the small place near the bridge.\n"
-        "import of goods fell sharply this year, as the report said. Nobody expected it.");
+    const QString prose
+        = QStringLiteral("The weather was lovely today. We walked along the river and watched the boats. "
+                         "Later we had dinner at the small place near the bridge.\n"
+                         "import of goods fell sharply this year, as the report said. Nobody expected it.");
     const Case cases[] = {
         { "three characters", QStringLiteral("  a;b  "), kEditor, false },
         { "call with semicolon", QStringLiteral("print(x);"), kOrdinary, false },
@@ -74,7 +74,8 @@ TEST(CodeDetectorTest, OnlyTheFirst200LinesAndFirst4000CharactersCount)
 TEST(CodeDetectorTest, EditorsKeepTheirIdentifiersAndGainLinuxOnes)
 {
     EXPECT_GE(CodeDetector::editors().size(), 17);
-    for (const char* id : { "com.microsoft.VSCode", "com.qvacua.VimR", "dev.zed.Zed", "codium", "sublime_text", "gvim" })
+    for (const char* id :
+        { "com.microsoft.VSCode", "com.qvacua.VimR", "dev.zed.Zed", "codium", "sublime_text", "gvim" })
         EXPECT_TRUE(CodeDetector::isEditor(QString::fromUtf8(id))) << id;
     EXPECT_FALSE(CodeDetector::isEditor(QStringLiteral("firefox")));
     EXPECT_FALSE(CodeDetector::isEditor(QString()));

@@ -46,7 +46,8 @@ TEST(SensitiveContentTest, ClassifiesEachKind)
         { "blank", QStringLiteral(" \n\t "), std::nullopt },
         { "plain prose", QStringLiteral("See you at the station at noon."), std::nullopt },
         // Private keys of any algorithm; a certificate is not one.
-        { "rsa key", QStringLiteral("-----BEGIN RSA PRIVATE KEY-----\nMIIEow\n-----END RSA PRIVATE KEY-----"), Reason::privateKey },
+        { "rsa key", QStringLiteral("-----BEGIN RSA PRIVATE KEY-----\nMIIEow\n-----END RSA PRIVATE KEY-----"),
+            Reason::privateKey },
         { "openssh key", QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nb3Blbn\n"), Reason::privateKey },
         { "encrypted pkcs8", QStringLiteral("-----BEGIN ENCRYPTED PRIVATE KEY-----"), Reason::privateKey },
         { "certificate", QStringLiteral("-----BEGIN CERTIFICATE-----\nMIIC\n-----END CERTIFICATE-----"), std::nullopt },
@@ -61,7 +62,8 @@ TEST(SensitiveContentTest, ClassifiesEachKind)
         { "github short", QStringLiteral("ghp_") + alnum.left(35), std::nullopt },
         { "github upper prefix", QStringLiteral("GHP_") + alnum.left(36), std::nullopt },
         { "github glued", QStringLiteral("ghp_") + alnum.left(36) + QStringLiteral("_x"), std::nullopt },
-        { "github fine-grained", QStringLiteral("github_pat_") + repeatTo(alnum + QStringLiteral("_"), 82), Reason::accessToken },
+        { "github fine-grained", QStringLiteral("github_pat_") + repeatTo(alnum + QStringLiteral("_"), 82),
+            Reason::accessToken },
         { "slack", QStringLiteral("curl -H 'Authorization: Bearer xoxb-1234567890-abcdef'"), Reason::accessToken },
         { "slack upper", QStringLiteral("XOXB-1234567890-abcdef"), std::nullopt },
         { "stripe live", QStringLiteral("sk_live_") + alnum.left(24), Reason::accessToken },
@@ -74,7 +76,8 @@ TEST(SensitiveContentTest, ClassifiesEachKind)
         { "npm", QStringLiteral("//registry.npmjs.org/:_authToken=npm_") + alnum.left(36), Reason::accessToken },
         { "npm glued", QStringLiteral("npm_") + alnum.left(36) + QStringLiteral("z"), std::nullopt },
         // Web tokens.
-        { "jwt", QStringLiteral("Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.c2lnbmF0dXJlX2hlcmU"), Reason::webToken },
+        { "jwt", QStringLiteral("Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.c2lnbmF0dXJlX2hlcmU"),
+            Reason::webToken },
         { "dotted, not json", QStringLiteral("abcdefghijkl.mnopqrstuv.wxyzabcdefg"), std::nullopt },
         { "jwt short signature", QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.abc"), std::nullopt },
         // Card numbers.
@@ -126,7 +129,8 @@ TEST(SensitiveContentTest, Luhn)
 {
     EXPECT_TRUE(SensitiveContent::luhn(QStringLiteral("4111111111111111")));
     EXPECT_TRUE(SensitiveContent::luhn(QStringLiteral("4222222222222")));
-    EXPECT_TRUE(SensitiveContent::luhn(QStringLiteral("\u0664\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661")));
+    EXPECT_TRUE(SensitiveContent::luhn(QStringLiteral(
+        "\u0664\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661\u0661")));
     EXPECT_FALSE(SensitiveContent::luhn(QStringLiteral("4111111111111112")));
     EXPECT_FALSE(SensitiveContent::luhn(QStringLiteral("000000000000")));
     EXPECT_FALSE(SensitiveContent::luhn(QStringLiteral("00000000000000000000")));
