@@ -52,7 +52,8 @@ function(velmo_tests folder)
                                                   VELMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
         if(kind STREQUAL "x11")
             gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                                 PROPERTIES LABELS x11 TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+                                 PROPERTIES LABELS x11 RESOURCE_LOCK x11_display TIMEOUT 300
+                                            ENVIRONMENT "QT_QPA_PLATFORM=xcb")
         else()
             gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                                  PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
