@@ -1,0 +1,69 @@
+#pragma once
+
+#include "model/Representation.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmo {
+
+// One read of promised data by another client, reported after the data was handed over.
+struct PasteboardRead {
+    int item = 0; // index of the written item whose data was read
+    QString type; // the type identifier that was read
+    qint64 readerPid = 0; // the reading client's process, 0 when it cannot be told
+};
+
+// One item to put on the pasteboard: data set at once, and types whose data is handed over only when a
+// reader asks for them.
+struct PasteboardItem {
+    QList<Representation> representations;
+    QStringList promisedTypes;
+    // Gives the data of a promised type. Called on the pasteboard's own thread, so it must be thread-safe
+    // (the program's providers only look up bytes they hold).
+    std::function<QByteArray(const QString& type)> provider;
+
+    bool hasTypes() const { return !representations.isEmpty() || !promisedTypes.isEmpty(); }
+};
+
+// A read handle on the pasteboard's contents, made for one thread (the capture reader's). Every call may
+// wait on the owning client, each request bounded by a time-out; once a request failed or timed out the
+// handle stays failed and answers at once.
+class PasteboardContents {
+public:
+    virtual ~PasteboardContents() = default;
+
+    // The change count as this handle sees it now.
+    virtual qint64 changeCount() = 0;
+    // The type identifiers of each item, in pasteboard order (each item's own order kept); none when the
+    // pasteboard has no owner or its item list cannot be read.
+    virtual std::optional<QList<QStringList>> items() = 0;
+    // The data of one type of one item; none when it cannot be read (unknown type, refused, timed out).
+    virtual std::optional<QByteArray> data(int item, const QString& type) = 0;
+    // True after a request timed out or the owner failed mid-transfer.
+    virtual bool failed() const = 0;
+};
+
+// The general pasteboard: a change count moved by every new owner of the contents, typed items to read,
+// and writes that may promise data and report each read. changeCount() and open() work from any thread;
+// write() is called on the GUI thread and never waits on another client.
+class Pasteboard {
+public:
+    using ReadHandler = std::function<void(const PasteboardRead&)>;
+
+    virtual ~Pasteboard() = default;
+
+    virtual qint64 changeCount() const = 0;
+    // A new read handle, to be used on the calling thread only.
+    virtual std::unique_ptr<PasteboardContents> open() = 0;
+    // Replaces the contents with `items` (all with at least one type). True when the pasteboard accepted
+    // them; the change count has moved past them either way when this returns. `onRead`, when set, is
+    // called on the GUI thread for each read of a promised type, until the next write.
+    virtual bool write(const QList<PasteboardItem>& items, ReadHandler onRead) = 0;
+};
+
+} // namespace velmo

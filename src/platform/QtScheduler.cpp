@@ -1,0 +1,49 @@
+#include "platform/QtScheduler.h"
+
+#include <QTimerEvent>
+
+namespace velmo {
+
+QtScheduler::QtScheduler(QObject* parent)
+    : QObject(parent)
+{
+    m_clock.start();
+}
+
+Scheduler::Duration QtScheduler::now() const { return Duration(m_clock.elapsed()); }
+
+Scheduler::TaskId QtScheduler::after(Duration delay, std::function<void()> task)
+{
+    const TaskId id = m_next++;
+    // Short delays (paste steps, settling) need precision; the coarse timer may be 5% late.
+    const int timer = startTimer(std::chrono::milliseconds(std::max<qint64>(0, delay.count())),
+        delay.count() < 1000 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    m_byTimer.insert(timer, Task { id, std::move(task) });
+    m_timerOf.insert(id, timer);
+    return id;
+}
+
+void QtScheduler::cancel(TaskId id)
+{
+    const auto it = m_timerOf.constFind(id);
+    if (it == m_timerOf.constEnd())
+        return;
+    killTimer(it.value());
+    m_byTimer.remove(it.value());
+    m_timerOf.erase(it);
+}
+
+void QtScheduler::timerEvent(QTimerEvent* event)
+{
+    const int timer = event->timerId();
+    killTimer(timer);
+    const auto it = m_byTimer.find(timer);
+    if (it == m_byTimer.end())
+        return;
+    const Task task = std::move(it.value());
+    m_byTimer.erase(it);
+    m_timerOf.remove(task.id);
+    task.run();
+}
+
+} // namespace velmo
