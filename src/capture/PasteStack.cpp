@@ -49,13 +49,13 @@ PasteStack::PasteStack(Services services, QObject* parent)
     , m_scheduler(services.scheduler)
 {
     QPointer<DirectPaste> direct(&m_directPaste);
-    sendPaste = [direct](const std::optional<RunningApplication>& app, std::function<void()> posted,
-                    std::function<void()> failed) {
+    sendPaste = [direct](const std::optional<RunningApplication>& app, std::function<bool()> allowed,
+                    std::function<void()> posted, std::function<void()> failed) {
         if (!direct) {
             failed();
             return;
         }
-        direct->paste(app, 0, Scheduler::Duration::zero(), {}, std::move(posted), std::move(failed));
+        direct->paste(app, 0, Scheduler::Duration::zero(), std::move(allowed), std::move(posted), std::move(failed));
     };
     takesOneFilePerPaste = [direct](const std::optional<RunningApplication>& app) {
         return direct && direct->takesOneFilePerPaste(app);
@@ -391,8 +391,10 @@ void PasteStack::stepAction(int run)
         qCInfo(lcPaste, "step %d/%d written: %s", m_index + 1, int(m_items.size()), qUtf8Printable(typesOf(m_index)));
         m_expectedChange = m_board.changeCount();
         QPointer<PasteStack> self(this);
+        // A stop while the keystroke still waits for the target calls it off: it would paste a step the
+        // user no longer wants.
         sendPaste(
-            m_target,
+            m_target, [self, run] { return self && self->m_run == run; },
             [self, run] {
                 if (self && self->m_run == run)
                     self->pasteNext();

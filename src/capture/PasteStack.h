@@ -26,8 +26,10 @@ class NoticeSink;
 class PasteStack : public QObject {
     Q_OBJECT
 public:
-    using SendPaste = std::function<void(
-        const std::optional<RunningApplication>& app, std::function<void()> posted, std::function<void()> failed)>;
+    // Posts one paste keystroke into `app`; `allowed` is asked before every attempt, and exactly one of
+    // `posted` and `failed` is called.
+    using SendPaste = std::function<void(const std::optional<RunningApplication>& app, std::function<bool()> allowed,
+        std::function<void()> posted, std::function<void()> failed)>;
     using OneFileTest = std::function<bool(const std::optional<RunningApplication>& app)>;
 
     static constexpr Scheduler::Duration keyStepDelay { 600 };
