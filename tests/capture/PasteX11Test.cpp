@@ -135,4 +135,23 @@ TEST_F(PasteX11Test, SequenceOfThreeTextsPastesThemInOrder)
     EXPECT_TRUE(stack->isIdle());
 }
 
+TEST_F(PasteX11Test, OnlyTheFrontClientsReadsMoveAReadDrivenSequence)
+{
+    auto* edit = x.startLineEdit(helperPath);
+    ASSERT_TRUE(edit);
+    front.front = appOf(edit);
+    ASSERT_TRUE(stack->offerFirst(
+        { textPayload("first"), textPayload("second") }, textPayload("first second"), front.front, false));
+    // Another program reads every new copy: the step stays.
+    ASSERT_TRUE(x.run(QStringLiteral("xclip"), { "-o", "-selection", "clipboard" }));
+    QTest::qWait(500);
+    EXPECT_EQ(stack->index(), 0);
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+v") }));
+    ASSERT_TRUE(edit->waitForText("first"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return stack->index() == 1; }, 10000));
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+v") }));
+    ASSERT_TRUE(edit->waitForText("firstsecond"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return hud.last().content.title == "2 items pasted"; }, 10000));
+}
+
 } // namespace
