@@ -1,6 +1,6 @@
 #include "platform/QtScheduler.h"
 
-#include <QTimer>
+#include <QTimerEvent>
 
 namespace velmo {
 
@@ -10,33 +10,40 @@ QtScheduler::QtScheduler(QObject* parent)
     m_clock.start();
 }
 
-QtScheduler::~QtScheduler() { qDeleteAll(m_timers); }
-
 Scheduler::Duration QtScheduler::now() const { return Duration(m_clock.elapsed()); }
 
 Scheduler::TaskId QtScheduler::after(Duration delay, std::function<void()> task)
 {
     const TaskId id = m_next++;
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
     // Short delays (paste steps, settling) need precision; the coarse timer may be 5% late.
-    timer->setTimerType(delay.count() < 1000 ? Qt::PreciseTimer : Qt::CoarseTimer);
-    connect(timer, &QTimer::timeout, this, [this, id, task = std::move(task)] {
-        if (QTimer* t = m_timers.take(id))
-            t->deleteLater();
-        task();
-    });
-    m_timers.insert(id, timer);
-    timer->start(int(std::max<qint64>(0, delay.count())));
+    const int timer = startTimer(std::chrono::milliseconds(std::max<qint64>(0, delay.count())),
+        delay.count() < 1000 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    m_byTimer.insert(timer, Task { id, std::move(task) });
+    m_timerOf.insert(id, timer);
     return id;
 }
 
 void QtScheduler::cancel(TaskId id)
 {
-    if (QTimer* timer = m_timers.take(id)) {
-        timer->stop();
-        timer->deleteLater();
-    }
+    const auto it = m_timerOf.constFind(id);
+    if (it == m_timerOf.constEnd())
+        return;
+    killTimer(it.value());
+    m_byTimer.remove(it.value());
+    m_timerOf.erase(it);
+}
+
+void QtScheduler::timerEvent(QTimerEvent* event)
+{
+    const int timer = event->timerId();
+    killTimer(timer);
+    const auto it = m_byTimer.find(timer);
+    if (it == m_byTimer.end())
+        return;
+    const Task task = std::move(it.value());
+    m_byTimer.erase(it);
+    m_timerOf.remove(task.id);
+    task.run();
 }
 
 } // namespace velmo

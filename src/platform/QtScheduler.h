@@ -6,23 +6,29 @@
 #include <QHash>
 #include <QObject>
 
-class QTimer;
-
 namespace velmo {
 
-// The program's scheduler on Qt's timers and monotonic clock. Lives on the GUI thread.
+// The program's scheduler on Qt's timers and monotonic clock: one plain object timer per task, so a
+// poll costs no allocation. Lives on the GUI thread; tasks run there.
 class QtScheduler final : public QObject, public Scheduler {
 public:
     explicit QtScheduler(QObject* parent = nullptr);
-    ~QtScheduler() override;
 
     Duration now() const override;
     TaskId after(Duration delay, std::function<void()> task) override;
     void cancel(TaskId id) override;
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
+    struct Task {
+        TaskId id;
+        std::function<void()> run;
+    };
     QElapsedTimer m_clock;
-    QHash<TaskId, QTimer*> m_timers;
+    QHash<int, Task> m_byTimer;
+    QHash<TaskId, int> m_timerOf;
     TaskId m_next = 1;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/QtScheduler.h"
 #include "platform/x11/ProcApplicationInfo.h"
 #include "platform/x11/X11AccessibilityTrust.h"
+#include "platform/x11/X11FrontApplication.h"
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/x11/X11KeyStream.h"
 #include "platform/x11/X11Pasteboard.h"
@@ -152,6 +153,26 @@ TEST_F(PasteX11Test, OnlyTheFrontClientsReadsMoveAReadDrivenSequence)
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+v") }));
     ASSERT_TRUE(edit->waitForText("firstsecond"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return hud.last().content.title == "2 items pasted"; }, 10000));
+}
+
+TEST_F(PasteX11Test, TargetThatNeverComesToTheFrontEndsAsFailed)
+{
+    auto* edit = x.startLineEdit(helperPath);
+    ASSERT_TRUE(edit);
+    edit->text.clear();
+    ASSERT_TRUE(x.copy(QStringLiteral("stale")));
+    // The real front-application probe: without a window manager no window is ever made active.
+    auto realFront = X11FrontApplication::create(x.display());
+    ASSERT_TRUE(realFront.has_value());
+    DirectPaste realDirect(scheduler, **realFront, *trust, *poster, info);
+    QString outcome;
+    realDirect.paste(
+        appOf(edit), 0, 0ms, {}, [&] { outcome = "posted"; }, [&] { outcome = "failed"; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcome.isEmpty(); }, 20000));
+    EXPECT_EQ(outcome, "failed");
+    QTest::qWait(200);
+    edit->pump();
+    EXPECT_TRUE(edit->text.isEmpty()); // nothing was pasted
 }
 
 } // namespace
