@@ -1,0 +1,106 @@
+#include "platform/x11/X11AccessibilityTrust.h"
+#include "platform/x11/X11KeyPoster.h"
+#include "platform/x11/X11KeyStream.h"
+#include "platform/x11/X11SyntheticKeys.h"
+#include "support/PrivateXServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+const QString helperPath = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/velmo_lineedit_helper");
+
+class KeyX11Test : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.isValid());
+        auto p = X11KeyPoster::create(ownKeys, x.display());
+        ASSERT_TRUE(p.has_value()) << p.error().toStdString();
+        poster = std::move(*p);
+        auto s = X11KeyStream::create(ownKeys, x.display());
+        ASSERT_TRUE(s.has_value()) << s.error().toStdString();
+        stream = std::move(*s);
+    }
+    bool xdotool(const QStringList& args) { return x.run(QStringLiteral("xdotool"), args); }
+
+    PrivateXServer x;
+    std::shared_ptr<X11SyntheticKeys> ownKeys = std::make_shared<X11SyntheticKeys>();
+    std::unique_ptr<X11KeyPoster> poster;
+    std::unique_ptr<X11KeyStream> stream;
+};
+
+TEST_F(KeyX11Test, TrustFollowsTheServersExtensions)
+{
+    X11AccessibilityTrust trust(x.display());
+    EXPECT_TRUE(trust.isTrusted());
+    EXPECT_TRUE(poster->canPost());
+}
+
+TEST_F(KeyX11Test, PostedPasteTypesVInEveryLayoutAndIgnoresHeldModifiers)
+{
+    ASSERT_TRUE(x.copy(QStringLiteral("hello")));
+    auto* edit = x.startLineEdit(helperPath);
+    ASSERT_TRUE(edit);
+
+    const quint32 usKey = poster->pasteKeyCode();
+    EXPECT_EQ(usKey, X11KeyPoster::fallbackPasteKeyCode);
+    ASSERT_TRUE(poster->postPaste());
+    EXPECT_TRUE(edit->waitForText("hello"));
+
+    // Under Dvorak "v" sits on another key: the posted key still pastes.
+    ASSERT_TRUE(x.run(QStringLiteral("setxkbmap"), { QStringLiteral("dvorak") }));
+    EXPECT_NE(poster->pasteKeyCode(), usKey);
+    ASSERT_TRUE(poster->postPaste());
+    EXPECT_TRUE(edit->waitForText("hellohello"));
+    ASSERT_TRUE(x.run(QStringLiteral("setxkbmap"), { QStringLiteral("us") }));
+
+    // The user still holds Shift (the hot key's): Ctrl+Shift+V would not paste; ours does.
+    ASSERT_TRUE(xdotool({ "keydown", "shift" }));
+    ASSERT_TRUE(poster->postPaste());
+    EXPECT_TRUE(edit->waitForText("hellohellohello"));
+    ASSERT_TRUE(xdotool({ "keyup", "shift" }));
+
+    // Named keys by keysym, with a count.
+    ASSERT_TRUE(poster->postKeysym(Keysym::backSpace, {}, 5));
+    EXPECT_TRUE(edit->waitForText("hellohello"));
+    EXPECT_FALSE(poster->postKeyCode(3, {})); // not a key code
+}
+
+TEST_F(KeyX11Test, KeyStreamReportsTheUsersKeysButNotOurOwn)
+{
+    auto* edit = x.startLineEdit(helperPath);
+    ASSERT_TRUE(edit);
+    QList<KeyEvent> seen;
+    const int token = stream->addKeyObserver([&seen](const KeyEvent& e) { seen.append(e); });
+    ASSERT_NE(token, 0);
+
+    ASSERT_TRUE(poster->postKeysym(0x61 /* a */, {}));
+    ASSERT_TRUE(poster->postPaste());
+    ASSERT_TRUE(xdotool({ "key", "ctrl+v" }));
+    ASSERT_TRUE(xdotool({ "key", "shift+b" }));
+    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.size() >= 2; }, 15000));
+    QTest::qWait(200);
+
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].modifiers, KeyModifiers(KeyModifier::ctrl));
+    EXPECT_EQ(seen[0].textIgnoringModifiers, "v");
+    EXPECT_EQ(seen[0].keycode, poster->pasteKeyCode());
+    EXPECT_EQ(seen[1].text, "B");
+    EXPECT_EQ(seen[1].textIgnoringModifiers, "b");
+    EXPECT_EQ(seen[1].modifiers, KeyModifiers(KeyModifier::shift));
+
+    // Under Dvorak the stream follows the new keymap.
+    ASSERT_TRUE(x.run(QStringLiteral("setxkbmap"), { QStringLiteral("dvorak") }));
+    seen.clear();
+    ASSERT_TRUE(xdotool({ "key", "--clearmodifiers", "period" }));
+    ASSERT_TRUE(QTest::qWaitFor([&seen] { return !seen.isEmpty(); }, 15000));
+    EXPECT_EQ(seen[0].text, ".");
+    stream->removeObserver(token);
+    ASSERT_TRUE(x.run(QStringLiteral("setxkbmap"), { QStringLiteral("us") }));
+}
+
+} // namespace

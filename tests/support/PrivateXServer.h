@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace velmo::test {
+
+// An Xvfb server of the test's own (layout switches and held keys must not reach other tests running on
+// the shared server), with helpers to run X clients on it: the line-edit helper, xclip, xdotool.
+class PrivateXServer {
+public:
+    PrivateXServer()
+    {
+        m_server.start(QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        if (!m_server.waitForStarted(10000))
+            return;
+        (void)QTest::qWaitFor(
+            [this] { return m_server.canReadLine() || m_server.state() != QProcess::Running; }, 20000);
+        const QByteArray number = m_server.readLine().trimmed();
+        if (!number.isEmpty())
+            m_display = ":" + number;
+    }
+    ~PrivateXServer()
+    {
+        for (auto& p : m_clients) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+
+    bool isValid() const { return !m_display.isEmpty(); }
+    QByteArray display() const { return m_display; }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(m_display));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return env;
+    }
+
+    // Runs a short X client to its end; true when it exited with 0.
+    bool run(const QString& program, const QStringList& args, const QByteArray& input = {})
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(program, args);
+        if (!p.waitForStarted(10000))
+            return false;
+        if (!input.isEmpty())
+            p.write(input);
+        p.closeWriteChannel();
+        return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // Another client copies `text` to the CLIPBOARD (xclip stays as its owner).
+    bool copy(const QString& text)
+    {
+        return run(
+            QStringLiteral("xclip"), { QStringLiteral("-selection"), QStringLiteral("clipboard") }, text.toUtf8());
+    }
+
+    // The line-edit helper: started, shown and focused; its text is followed through its reports.
+    struct LineEdit {
+        QProcess* process = nullptr;
+        QString window;
+        QString text;
+        void pump()
+        {
+            while (process->canReadLine()) {
+                const QString line = QString::fromUtf8(process->readLine()).chopped(1);
+                if (line.startsWith(QLatin1String("text:")))
+                    text = line.mid(5);
+                else if (line.startsWith(QLatin1String("ready ")))
+                    window = line.mid(6);
+            }
+        }
+        bool waitForText(const QString& wanted)
+        {
+            return QTest::qWaitFor(
+                [&] {
+                    pump();
+                    return text == wanted;
+                },
+                15000);
+        }
+    };
+
+    LineEdit* startLineEdit(const QString& program)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment());
+        process->start(program, {});
+        if (!process->waitForStarted(10000))
+            return nullptr;
+        auto edit = std::make_unique<LineEdit>();
+        edit->process = process.get();
+        LineEdit* raw = edit.get();
+        if (!QTest::qWaitFor(
+                [raw] {
+                    raw->pump();
+                    return !raw->window.isEmpty();
+                },
+                20000))
+            return nullptr;
+        // No window manager here: the test gives the focus itself.
+        run(QStringLiteral("xdotool"), { QStringLiteral("windowfocus"), QStringLiteral("--sync"), raw->window });
+        m_clients.push_back(std::move(process));
+        m_edits.push_back(std::move(edit));
+        return raw;
+    }
+
+    qint64 pidOf(LineEdit* edit) const { return edit->process->processId(); }
+
+private:
+    QProcess m_server;
+    QByteArray m_display;
+    std::vector<std::unique_ptr<QProcess>> m_clients;
+    std::vector<std::unique_ptr<LineEdit>> m_edits;
+};
+
+} // namespace velmo::test
