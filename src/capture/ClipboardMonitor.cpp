@@ -1,0 +1,273 @@
+#include "capture/ClipboardMonitor.h"
+
+#include "capture/PasteboardReader.h"
+#include "capture/PasteboardSnapshot.h"
+#include "model/CapturePolicy.h"
+#include "platform/FrontApplication.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QPointer>
+
+namespace velmo {
+
+namespace {
+    Q_LOGGING_CATEGORY(lcMonitor, "app.velmo.capture.monitor")
+
+    const QString kPlainText = QStringLiteral("public.utf8-plain-text");
+    const QString kTransient = QStringLiteral("org.nspasteboard.TransientType");
+    constexpr qsizetype kMaxSavedItems = 100;
+    constexpr qint64 kMaxSavedBytes = 33'554'432;
+
+    // A provider that hands over the first representation of each type; unknown types get empty data.
+    std::function<QByteArray(const QString&)> providerFor(const ClipboardPayload::Item& reps)
+    {
+        QHash<QString, QByteArray> byType;
+        for (const Representation& rep : reps)
+            if (!byType.contains(rep.type))
+                byType.insert(rep.type, rep.data);
+        return [byType = std::move(byType)](const QString& type) { return byType.value(type); };
+    }
+
+    QStringList typesOf(const ClipboardPayload::Item& reps)
+    {
+        QStringList types;
+        for (const Representation& rep : reps)
+            if (!types.contains(rep.type))
+                types.append(rep.type);
+        return types;
+    }
+} // namespace
+
+ClipboardMonitor::ClipboardMonitor(
+    Pasteboard& board, Scheduler& scheduler, FrontApplication& front, SessionMonitor& session, QObject* parent)
+    : QObject(parent)
+    , m_board(board)
+    , m_scheduler(scheduler)
+    , m_front(front)
+    , m_session(session)
+    , m_reader(std::make_unique<PasteboardReader>())
+    , m_lastChange(board.changeCount())
+    , m_excludedApps(CapturePolicy::defaultExcludedApps())
+{
+    QPointer<ClipboardMonitor> self(this);
+    m_sessionObserver = m_session.addObserver([self](SessionEvent event) {
+        if (self)
+            self->handleSession(event);
+    });
+    m_observing = true;
+}
+
+ClipboardMonitor::~ClipboardMonitor()
+{
+    m_scheduler.cancel(m_timer);
+    if (m_observing)
+        m_session.removeObserver(m_sessionObserver);
+    // Joins the reader thread before the members its job posts back to go away.
+    m_reader.reset();
+}
+
+void ClipboardMonitor::setEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    resetTimer();
+}
+
+void ClipboardMonitor::handleSession(SessionEvent event)
+{
+    m_isSleeping = event == SessionEvent::willSleep || event == SessionEvent::sessionResignedActive;
+    resetTimer();
+}
+
+void ClipboardMonitor::resetTimer()
+{
+    m_scheduler.cancel(m_timer);
+    m_timer = 0;
+    ++m_generation;
+    m_lastChange = m_board.changeCount();
+    if (!m_enabled || m_isSleeping)
+        return;
+    schedulePoll();
+}
+
+void ClipboardMonitor::schedulePoll()
+{
+    QPointer<ClipboardMonitor> self(this);
+    m_timer = m_scheduler.after(pollInterval, [self] {
+        if (!self)
+            return;
+        self->m_timer = 0;
+        self->check();
+        // check() may have reset the poll through a callback; never run two timers.
+        if (self && self->m_timer == 0 && self->m_enabled && !self->m_isSleeping)
+            self->schedulePoll();
+    });
+}
+
+void ClipboardMonitor::check()
+{
+    if (!m_enabled || m_isSleeping)
+        return;
+    if (m_board.changeCount() == m_lastChange)
+        return;
+    if (m_reading)
+        return;
+    if (canCapture && !canCapture())
+        return;
+    const qint64 cc = m_board.changeCount();
+    const auto app = m_front.frontmost();
+    const QString sourceID = app ? app->identifier : QString();
+    const QString name = app && !app->name.isEmpty() ? app->name : QStringLiteral("Unknown app");
+    m_lastChange = cc;
+    const quint64 gen = m_generation;
+    const QSet<QString> excluded = m_excludedApps;
+    m_reading = true;
+
+    Pasteboard* board = &m_board;
+    m_reader->run([this, board, cc, gen, name, sourceID, excluded] {
+        tl::expected<std::optional<ClipboardPayload>, ClipboardReadError> result = std::nullopt;
+        const auto contents = board->open();
+        if (contents->changeCount() == cc) {
+            result = PasteboardSnapshot::take(*contents, sourceID, excluded);
+            if (result && *result && contents->changeCount() != cc)
+                result = std::nullopt;
+        }
+        // The monitor outlives every job: its destructor joins this thread first.
+        QMetaObject::invokeMethod(
+            this, [this, gen, cc, name, sourceID, result] { finishRead(gen, cc, name, sourceID, result); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ClipboardMonitor::finishRead(quint64 generation, qint64 changeCount, const QString& name, const QString& sourceID,
+    const tl::expected<std::optional<ClipboardPayload>, ClipboardReadError>& result)
+{
+    m_reading = false;
+    if (!result) {
+        if (m_enabled && m_generation == generation && onStatus)
+            onStatus(result.error().errorDescription());
+        return;
+    }
+    if (m_enabled && !m_isSleeping && m_generation == generation && m_board.changeCount() == changeCount && *result
+        && onCapture)
+        onCapture(**result, name, sourceID);
+}
+
+void ClipboardMonitor::requestAccess()
+{
+    // Any client may read the selection on X11, so there is nothing to ask for.
+    m_lastChange = m_board.changeCount();
+}
+
+void ClipboardMonitor::stop()
+{
+    setEnabled(false);
+    m_scheduler.cancel(m_timer);
+    m_timer = 0;
+    if (m_observing) {
+        m_session.removeObserver(m_sessionObserver);
+        m_observing = false;
+    }
+}
+
+bool ClipboardMonitor::write(
+    const ClipboardPayload& payload, bool plainText, bool transient, ReadHandler onRead, bool eager)
+{
+    QList<PasteboardItem> items;
+    if (plainText) {
+        const auto text = payload.plainText();
+        if (!text)
+            return false;
+        items.append(PasteboardItem { { { kPlainText, text->toUtf8() } }, {}, {} });
+        onRead = {};
+    } else if (onRead) {
+        for (qsizetype i = 0; i < payload.items().size(); ++i) {
+            const ClipboardPayload::Item& reps = payload.items()[i];
+            PasteboardItem item;
+            if (eager) {
+                for (const Representation& rep : reps)
+                    if (rep.type != kPlainText)
+                        item.representations.append(rep);
+                if (i == 0)
+                    item.promisedTypes = { kPlainText };
+            } else {
+                item.promisedTypes = typesOf(reps);
+            }
+            if (!item.promisedTypes.isEmpty())
+                item.provider = providerFor(reps);
+            items.append(std::move(item));
+        }
+    } else {
+        for (const ClipboardPayload::Item& reps : payload.items())
+            items.append(PasteboardItem { reps, {}, {} });
+    }
+    if (items.isEmpty())
+        return false;
+    for (const PasteboardItem& item : items)
+        if (!item.hasTypes())
+            return false;
+    if (transient)
+        items.first().representations.append({ kTransient, QByteArray() });
+    ++m_generation;
+    const bool accepted = m_board.write(items, std::move(onRead));
+    m_lastChange = m_board.changeCount();
+    if (!accepted)
+        qCWarning(lcMonitor) << "the pasteboard refused a write";
+    return accepted;
+}
+
+bool ClipboardMonitor::restore(const SavedItems& saved)
+{
+    if (saved.isEmpty())
+        return false;
+    QList<PasteboardItem> items;
+    for (const ClipboardPayload::Item& reps : saved)
+        items.append(PasteboardItem { reps, {}, {} });
+    ++m_generation;
+    const bool accepted = m_board.write(items, {});
+    m_lastChange = m_board.changeCount();
+    return accepted;
+}
+
+void ClipboardMonitor::contents(std::function<void(std::optional<SavedItems>)> done)
+{
+    Pasteboard* board = &m_board;
+    m_reader->run([this, board, done = std::move(done)]() mutable {
+        const auto handle = board->open();
+        auto saved = contents(*handle);
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done), saved = std::move(saved)] { done(saved); }, Qt::QueuedConnection);
+    });
+}
+
+std::optional<ClipboardMonitor::SavedItems> ClipboardMonitor::contents(PasteboardContents& board)
+{
+    const auto items = board.items();
+    if (!items || items->isEmpty() || items->size() > kMaxSavedItems)
+        return std::nullopt;
+    qint64 total = 0;
+    SavedItems saved;
+    for (int i = 0; i < int(items->size()); ++i) {
+        ClipboardPayload::Item copy;
+        for (const QString& type : (*items)[i]) {
+            if (type.contains(QLatin1String("promise"), Qt::CaseInsensitive))
+                return std::nullopt;
+            const auto data = board.data(i, type);
+            if (board.failed())
+                return std::nullopt;
+            if (!data)
+                continue;
+            total += data->size();
+            if (total > kMaxSavedBytes)
+                return std::nullopt;
+            copy.append({ type, *data });
+        }
+        if (!copy.isEmpty())
+            saved.append(std::move(copy));
+    }
+    if (saved.isEmpty())
+        return std::nullopt;
+    return saved;
+}
+
+} // namespace velmo

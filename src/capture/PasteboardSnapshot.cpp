@@ -1,0 +1,256 @@
+#include "capture/PasteboardSnapshot.h"
+
+#include "capture/RtfText.h"
+#include "model/CapturePolicy.h"
+#include "model/ClipboardFormats.h"
+#include "platform/Pasteboard.h"
+#include "platform/UniformType.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStringDecoder>
+#include <QUrl>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmo::PasteboardSnapshot {
+
+namespace {
+
+    Q_LOGGING_CATEGORY(lcSnapshot, "app.velmo.capture.snapshot")
+
+    const QString kFileUrl = QStringLiteral("public.file-url");
+    const QString kPng = QStringLiteral("public.png");
+    const QString kTiff = QStringLiteral("public.tiff");
+    const QString kPlainText = QStringLiteral("public.utf8-plain-text");
+    const QString kRtf = QStringLiteral("public.rtf");
+    const QString kIcns = QStringLiteral("com.apple.icns");
+    const QString kFlatRtfd = QStringLiteral("com.apple.flat-rtfd");
+
+    using Result = tl::expected<std::optional<ClipboardPayload>, ClipboardReadError>;
+
+    bool overBudget(qint64 budget) { return budget > CapturePolicy::maxPayloadBytes; }
+
+    const Representation* firstOfType(const ClipboardPayload::Item& item, const QString& type)
+    {
+        for (const Representation& rep : item)
+            if (rep.type == type)
+                return &rep;
+        return nullptr;
+    }
+
+    std::optional<QString> decodeUtf8(const QByteArray& data)
+    {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(data);
+        if (decoder.hasError())
+            return std::nullopt;
+        return text;
+    }
+
+    // The derived plain text of an item that offers only UTF-16 or rich text.
+    std::optional<QString> derivedText(const ClipboardPayload::Item& reps)
+    {
+        for (const Representation& rep : reps) {
+            if (!rep.type.contains(QLatin1String("utf16")))
+                continue;
+            if (auto text = utf16Text(rep))
+                return text;
+            break;
+        }
+        if (const Representation* rtf = firstOfType(reps, kRtf))
+            return RtfText::plainText(rtf->data);
+        return std::nullopt;
+    }
+
+    bool isBlankText(const QString& text)
+    {
+        for (QChar c : text)
+            if (!c.isSpace() && c != QChar(QChar::ObjectReplacementCharacter))
+                return false;
+        return true;
+    }
+
+    // Whether a representation may stay beside a private file picture.
+    bool standsBesidePicture(const Representation& rep)
+    {
+        if (rep.type == kFileUrl)
+            return false;
+        if (!rep.type.contains(QLatin1String("plain-text")))
+            return true;
+        const auto text = rep.type.contains(QLatin1String("utf16")) ? utf16Text(rep) : decodeUtf8(rep.data);
+        return !text || !isBlankText(*text);
+    }
+
+    // Opens the file only when it is a regular file, without blocking: a FIFO or device named like a
+    // picture never stalls the reader.
+    bool canOpenForReading(const QString& path)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        struct stat st { };
+        if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    }
+
+} // namespace
+
+std::optional<QString> utf16Text(const Representation& representation)
+{
+    QByteArray data = representation.data;
+    bool bigEndian = false;
+    if (data.startsWith("\xFF\xFE")) {
+        data.remove(0, 2);
+    } else if (data.startsWith("\xFE\xFF")) {
+        data.remove(0, 2);
+        bigEndian = true;
+    } else if (representation.type.contains(QLatin1String("external"))) {
+        bigEndian = true; // the generic UTF-16 reading assumes big-endian when there is no mark
+    }
+    if (data.size() % 2 != 0)
+        return std::nullopt;
+    QStringDecoder decoder(
+        bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(data);
+    if (decoder.hasError())
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return std::nullopt; // an unpaired surrogate is not valid UTF-16
+    }
+    return text;
+}
+
+std::optional<Representation> privateFilePicture(
+    const ClipboardPayload::Item& representations, PasteboardContents& board, int item)
+{
+    if (representations.isEmpty())
+        return std::nullopt;
+    for (const Representation& rep : representations)
+        if (ClipboardFormats::isImage(rep.type))
+            return std::nullopt;
+    const Representation* fileUrl = firstOfType(representations, kFileUrl);
+    if (!fileUrl)
+        return std::nullopt;
+    const QUrl url(QString::fromUtf8(fileUrl->data), QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile())
+        return std::nullopt;
+    const QString path = url.toLocalFile();
+    const auto type = UniformType::fromFilenameExtension(QFileInfo(path).suffix());
+    if (!type || !type->conformsTo(QStringLiteral("public.image")))
+        return std::nullopt;
+    if (canOpenForReading(path))
+        return std::nullopt;
+    QByteArray rtfd;
+    if (const Representation* rep = firstOfType(representations, kFlatRtfd); rep && !rep->data.isEmpty())
+        rtfd = rep->data;
+    else if (auto data = board.data(item, kFlatRtfd); data && !data->isEmpty())
+        rtfd = *data;
+    if (rtfd.isEmpty())
+        return std::nullopt;
+    // No desktop on this platform writes flattened rich text with attachments, and its serialized form has
+    // no reader here: an offered one is left alone.
+    qCDebug(lcSnapshot) << "flattened rich text with attachments is not unpacked";
+    return std::nullopt;
+}
+
+Result take(PasteboardContents& board, const QString& sourceID, const QSet<QString>& excluded)
+{
+    const auto items = board.items();
+    if (!items || items->isEmpty())
+        return std::nullopt;
+    QSet<QString> allTypes;
+    for (const QStringList& types : *items)
+        for (const QString& type : types)
+            allTypes.insert(type);
+    if (!CapturePolicy::permits(allTypes, sourceID, excluded))
+        return std::nullopt;
+    if (items->size() > maxItems)
+        return tl::unexpected(ClipboardReadError::tooManyItems(items->size()));
+
+    qint64 budget = 0;
+    QList<ClipboardPayload::Item> result;
+    result.reserve(items->size());
+    for (int i = 0; i < int(items->size()); ++i) {
+        const QStringList& types = (*items)[i];
+        const bool hasFileUrl = types.contains(kFileUrl);
+        QStringList candidates;
+        for (const QString& type : types)
+            if (ClipboardFormats::supports(type) && !(hasFileUrl && type == kIcns) && !candidates.contains(type))
+                candidates.append(type);
+        std::stable_sort(candidates.begin(), candidates.end(), [](const QString& a, const QString& b) {
+            if ((a == kPng) != (b == kPng))
+                return a == kPng;
+            return a < b;
+        });
+
+        ClipboardPayload::Item reps;
+        bool tookPng = false;
+        for (const QString& type : candidates) {
+            if (type == kTiff && tookPng)
+                continue;
+            const auto data = board.data(i, type);
+            if (!data || data->isEmpty())
+                continue;
+            budget += data->size();
+            if (overBudget(budget))
+                return tl::unexpected(ClipboardReadError::tooLarge());
+            reps.append({ type, *data });
+            tookPng = tookPng || type == kPng;
+        }
+        if (board.failed())
+            return std::nullopt; // the owner stopped answering: this copy ends here, silently
+        if (reps.isEmpty())
+            return tl::unexpected(ClipboardReadError::unsupported());
+
+        if (!firstOfType(reps, kPlainText)) {
+            if (const auto text = derivedText(reps); text && !text->isEmpty()) {
+                const QByteArray utf8 = text->toUtf8();
+                budget += utf8.size();
+                if (overBudget(budget))
+                    return tl::unexpected(ClipboardReadError::tooLarge());
+                reps.append({ kPlainText, utf8 });
+            }
+        }
+
+        if (auto picture = privateFilePicture(reps, board, i)) {
+            budget += picture->data.size();
+            if (overBudget(budget))
+                return tl::unexpected(ClipboardReadError::tooLarge());
+            ClipboardPayload::Item kept;
+            for (const Representation& rep : reps)
+                if (standsBesidePicture(rep))
+                    kept.append(rep);
+            kept.append(*picture);
+            reps = std::move(kept);
+        }
+        result.append(std::move(reps));
+    }
+
+    for (int i = 0; i < int(items->size()); ++i) {
+        QSet<QString> seen;
+        for (const QString& type : (*items)[i]) {
+            if (!ClipboardFormats::isAppFormat(type) || seen.contains(type))
+                continue;
+            seen.insert(type);
+            const auto data = board.data(i, type);
+            if (board.failed())
+                return std::nullopt;
+            if (!data || data->isEmpty() || overBudget(budget + data->size()))
+                continue;
+            budget += data->size();
+            result[i].append({ type, *data });
+        }
+    }
+    return ClipboardPayload(std::move(result));
+}
+
+} // namespace velmo::PasteboardSnapshot

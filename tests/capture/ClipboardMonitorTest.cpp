@@ -1,0 +1,342 @@
+#include "capture/ClipboardMonitor.h"
+#include "support/FakeFrontApplication.h"
+#include "support/FakePasteboard.h"
+#include "support/FakeScheduler.h"
+#include "support/FakeSessionMonitor.h"
+
+#include <QSemaphore>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+Representation text(const QString& s) { return { QStringLiteral("public.utf8-plain-text"), s.toUtf8() }; }
+
+struct Capture {
+    ClipboardPayload payload;
+    QString name;
+    QString id;
+};
+
+// A monitor on fakes; tick() moves the clock by one poll and waits until the read it started (if any) ended.
+class MonitorTest : public ::testing::Test {
+public:
+    MonitorTest()
+    {
+        front.front = RunningApplication { QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), 42 };
+        monitor.onCapture = [this](const ClipboardPayload& p, const QString& n, const QString& i) {
+            captures.append({ p, n, i });
+        };
+        monitor.onStatus = [this](const QString& m) { statuses.append(m); };
+        monitor.setEnabled(true);
+    }
+
+    void tick()
+    {
+        scheduler.advance(ClipboardMonitor::pollInterval);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !monitor.isReading(); }, 10000));
+    }
+    void copy(const QString& s) { board.copy({ { text(s) } }); }
+    QString capturedText(int i) const { return QString::fromUtf8(captures.at(i).payload.items()[0][0].data); }
+
+    FakePasteboard board;
+    FakeScheduler scheduler;
+    FakeFrontApplication front;
+    FakeSessionMonitor session;
+    ClipboardMonitor monitor { board, scheduler, front, session };
+    QList<Capture> captures;
+    QStringList statuses;
+};
+
+TEST_F(MonitorTest, CapturesEachNewCopyWithTheFrontApplication)
+{
+    copy(QStringLiteral("one"));
+    tick();
+    ASSERT_EQ(captures.size(), 1);
+    EXPECT_EQ(capturedText(0), "one");
+    EXPECT_EQ(captures[0].name, "Text Editor");
+    EXPECT_EQ(captures[0].id, "org.gnome.TextEditor");
+    tick(); // nothing new
+    EXPECT_EQ(captures.size(), 1);
+
+    front.front.reset();
+    copy(QStringLiteral("two"));
+    copy(QStringLiteral("three")); // two copies within one poll: only the later one
+    tick();
+    ASSERT_EQ(captures.size(), 2);
+    EXPECT_EQ(capturedText(1), "three");
+    EXPECT_EQ(captures[1].name, "Unknown app");
+    EXPECT_EQ(captures[1].id, "");
+}
+
+TEST_F(MonitorTest, ContentsPresentWhenCaptureResumesAreNeverCaptured)
+{
+    struct Step {
+        const char* name;
+        std::function<void(MonitorTest&)> pause, resume;
+    } steps[] = {
+        { "enabled", [](MonitorTest& t) { t.monitor.setEnabled(false); },
+            [](MonitorTest& t) { t.monitor.setEnabled(true); } },
+        { "sleep", [](MonitorTest& t) { t.session.send(SessionEvent::willSleep); },
+            [](MonitorTest& t) { t.session.send(SessionEvent::didWake); } },
+        { "session", [](MonitorTest& t) { t.session.send(SessionEvent::sessionResignedActive); },
+            [](MonitorTest& t) { t.session.send(SessionEvent::sessionBecameActive); } },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        captures.clear();
+        step.pause(*this);
+        copy(QStringLiteral("while paused"));
+        tick();
+        EXPECT_TRUE(captures.isEmpty());
+        step.resume(*this);
+        tick();
+        EXPECT_TRUE(captures.isEmpty());
+        copy(QStringLiteral("after"));
+        tick();
+        ASSERT_EQ(captures.size(), 1);
+        EXPECT_EQ(capturedText(0), "after");
+    }
+}
+
+TEST_F(MonitorTest, CanCaptureHoldsTheCopyAndTheLaterFrontApplicationIsItsSource)
+{
+    bool allow = false;
+    monitor.canCapture = [&] { return allow; };
+    copy(QStringLiteral("held"));
+    tick();
+    tick();
+    EXPECT_TRUE(captures.isEmpty());
+    front.front = RunningApplication { QStringLiteral("firefox"), QStringLiteral("Firefox"), 7 };
+    allow = true;
+    tick();
+    ASSERT_EQ(captures.size(), 1);
+    EXPECT_EQ(captures[0].id, "firefox");
+}
+
+TEST_F(MonitorTest, ACopyDuringAReadIsTakenOnlyAfterIt)
+{
+    QSemaphore proceed;
+    bool once = true;
+    board.onDataRequest = [&](int, const QString&) {
+        if (std::exchange(once, false)) {
+            board.copy({ { text(QStringLiteral("second")) } }); // the running read sees the count move
+        }
+    };
+    copy(QStringLiteral("first"));
+    tick();
+    EXPECT_TRUE(captures.isEmpty());
+    tick();
+    ASSERT_EQ(captures.size(), 1);
+    EXPECT_EQ(capturedText(0), "second");
+}
+
+TEST_F(MonitorTest, ResultsOfAnOlderGenerationAreDropped)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MonitorTest&)> duringRead;
+    } cases[] = {
+        { "own write",
+            [](MonitorTest& t) {
+                t.monitor.write(ClipboardPayload({ { text(QStringLiteral("ours")) } }), false, false);
+            } },
+        { "off and on",
+            [](MonitorTest& t) {
+                t.monitor.setEnabled(false);
+                t.monitor.setEnabled(true);
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        captures.clear();
+        statuses.clear();
+        QSemaphore started, release;
+        board.onDataRequest = [&](int, const QString&) {
+            started.release();
+            release.acquire();
+        };
+        copy(QStringLiteral("big"));
+        scheduler.advance(ClipboardMonitor::pollInterval);
+        started.acquire();
+        c.duringRead(*this);
+        board.onDataRequest = {};
+        release.release(100);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !monitor.isReading(); }, 10000));
+        tick();
+        EXPECT_TRUE(captures.isEmpty());
+        EXPECT_TRUE(statuses.isEmpty());
+    }
+}
+
+TEST_F(MonitorTest, ReadErrorsAreReportedOnlyWhileTheGenerationHolds)
+{
+    board.copy({ { { QStringLiteral("com.example.only"), "x" } } });
+    tick();
+    EXPECT_EQ(statuses, QStringList { ClipboardReadError::unsupported().errorDescription() });
+    EXPECT_TRUE(captures.isEmpty());
+    tick(); // the failed copy is not read again
+    EXPECT_EQ(statuses.size(), 1);
+}
+
+TEST_F(MonitorTest, AHungReadCostsOneCopyAndCaptureGoesOn)
+{
+    copy(QStringLiteral("from a hung owner"));
+    board.failAfterRequests = 0;
+    tick();
+    EXPECT_TRUE(captures.isEmpty());
+    board.failAfterRequests = -1;
+    copy(QStringLiteral("next"));
+    tick();
+    ASSERT_EQ(captures.size(), 1);
+    EXPECT_EQ(capturedText(0), "next");
+}
+
+TEST_F(MonitorTest, StopEndsPollingAndObservation)
+{
+    monitor.stop();
+    EXPECT_FALSE(monitor.enabled());
+    EXPECT_EQ(session.observerCount(), 0);
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    copy(QStringLiteral("after stop"));
+    scheduler.advance(std::chrono::seconds(5));
+    EXPECT_TRUE(captures.isEmpty());
+}
+
+// Writes --------------------------------------------------------------------------------------------
+
+QStringList typesOf(const PasteboardItem& item)
+{
+    QStringList types;
+    for (const auto& r : item.representations)
+        types.append(r.type);
+    return types;
+}
+
+TEST_F(MonitorTest, WritesAreNeverCapturedAndMoveTheGeneration)
+{
+    const ClipboardPayload payload({ { text(QStringLiteral("a")), { QStringLiteral("public.html"), "<b>a</b>" } },
+        { { QStringLiteral("public.png"), "PNG" } } });
+    const quint64 before = monitor.generation();
+    ASSERT_TRUE(monitor.write(payload, false, false));
+    EXPECT_EQ(monitor.generation(), before + 1);
+    const auto items = board.currentItems();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(typesOf(items[0]), (QStringList { "public.utf8-plain-text", "public.html" }));
+    tick();
+    EXPECT_TRUE(captures.isEmpty());
+
+    board.acceptWrites = false; // refused: false, yet generation and change count move
+    EXPECT_FALSE(monitor.write(payload, false, false));
+    EXPECT_EQ(monitor.generation(), before + 2);
+    tick();
+    EXPECT_TRUE(captures.isEmpty());
+}
+
+TEST_F(MonitorTest, PlainAndTransientWrites)
+{
+    const ClipboardPayload image({ { { QStringLiteral("public.png"), "PNG" } } });
+    const qint64 count = board.changeCount();
+    const quint64 gen = monitor.generation();
+    EXPECT_FALSE(monitor.write(image, true, false)); // no plain text: nothing changes
+    EXPECT_EQ(board.changeCount(), count);
+    EXPECT_EQ(monitor.generation(), gen);
+    EXPECT_FALSE(monitor.write(ClipboardPayload(), false, false));
+    EXPECT_FALSE(monitor.write(ClipboardPayload(QList<ClipboardPayload::Item> { ClipboardPayload::Item() }), false,
+        false, [](const PasteboardRead&) {}));
+
+    const ClipboardPayload two(
+        { { text(QStringLiteral("a")), { QStringLiteral("public.html"), "<i>" } }, { text(QStringLiteral("b")) } });
+    ASSERT_TRUE(monitor.write(two, true, true));
+    auto items = board.currentItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].representations[0].data, "a\nb");
+    EXPECT_EQ(typesOf(items[0]), (QStringList { "public.utf8-plain-text", "org.nspasteboard.TransientType" }));
+
+    ASSERT_TRUE(monitor.write(two, false, true));
+    items = board.currentItems();
+    EXPECT_TRUE(typesOf(items[0]).contains("org.nspasteboard.TransientType"));
+    EXPECT_FALSE(typesOf(items[1]).contains("org.nspasteboard.TransientType"));
+}
+
+TEST_F(MonitorTest, LazyAndEagerWritesReportEachRead)
+{
+    QList<PasteboardRead> reads;
+    auto onRead = [&](const PasteboardRead& r) { reads.append(r); };
+    const ClipboardPayload payload({ { { QStringLiteral("public.png"), "first" },
+                                         { QStringLiteral("public.png"), "second" }, text(QStringLiteral("t")) },
+        { text(QStringLiteral("later")) } });
+
+    ASSERT_TRUE(monitor.write(payload, false, false, onRead, false));
+    EXPECT_EQ(board.readAs(0, QStringLiteral("public.png"), 99), QByteArray("first"));
+    EXPECT_EQ(board.readAs(1, QStringLiteral("public.utf8-plain-text"), 99), QByteArray("later"));
+    ASSERT_EQ(reads.size(), 2);
+    EXPECT_EQ(reads[0].type, "public.png");
+    EXPECT_EQ(reads[0].readerPid, 99);
+    EXPECT_EQ(reads[1].item, 1);
+
+    reads.clear();
+    const ClipboardPayload image({ { { QStringLiteral("public.png"), "P" } } });
+    ASSERT_TRUE(monitor.write(image, false, false, onRead, true));
+    EXPECT_EQ(board.readAs(0, QStringLiteral("public.png"), 5), QByteArray("P")); // set at once: not reported
+    EXPECT_EQ(board.readAs(0, QStringLiteral("public.utf8-plain-text"), 5), QByteArray());
+    ASSERT_EQ(reads.size(), 1);
+    EXPECT_EQ(reads[0].type, "public.utf8-plain-text");
+
+    // An eager write leaves out the text of later items; an item left with nothing fails the whole write.
+    EXPECT_FALSE(monitor.write(payload, false, false, onRead, true));
+    const ClipboardPayload two(
+        { { text(QStringLiteral("a")) }, { text(QStringLiteral("b")), { QStringLiteral("public.html"), "<b>" } } });
+    ASSERT_TRUE(monitor.write(two, false, false, onRead, true));
+    EXPECT_EQ(board.readAs(0, QStringLiteral("public.utf8-plain-text"), 5), QByteArray("a"));
+    EXPECT_EQ(board.readAs(1, QStringLiteral("public.utf8-plain-text"), 5), std::nullopt);
+}
+
+TEST_F(MonitorTest, SaveAndRestoreRoundTrip)
+{
+    const ClipboardMonitor::SavedItems original { { text(QStringLiteral("x")),
+                                                      { QStringLiteral("public.html"), "<p>" } },
+        { { QStringLiteral("public.file-url"), "file:///tmp/a" } } };
+    board.copy(original);
+    std::optional<std::optional<ClipboardMonitor::SavedItems>> saved;
+    monitor.contents([&](std::optional<ClipboardMonitor::SavedItems> items) { saved = std::move(items); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000));
+    ASSERT_TRUE(saved->has_value());
+    EXPECT_EQ(**saved, original);
+
+    copy(QStringLiteral("something else"));
+    EXPECT_FALSE(monitor.restore({}));
+    ASSERT_TRUE(monitor.restore(**saved));
+    tick();
+    EXPECT_TRUE(captures.isEmpty());
+    auto contents = board.open();
+    EXPECT_EQ(ClipboardMonitor::contents(*contents), original);
+}
+
+TEST(ClipboardMonitorContents, RefusesWhatCannotBeSaved)
+{
+    struct Case {
+        const char* name;
+        QList<QList<Representation>> items;
+        bool saved;
+    } cases[] = {
+        { "empty", {}, false },
+        { "file promise", { { text("a") }, { { QStringLiteral("com.apple.NSFilePromiseItemMetaData"), "m" } } },
+            false },
+        { "exactly 32 MiB", { { { QStringLiteral("public.png"), QByteArray(33'554'432, 'p') } } }, true },
+        { "over 32 MiB", { { { QStringLiteral("public.png"), QByteArray(33'554'432, 'p') }, text("a") } }, false },
+        { "101 items", QList<QList<Representation>>(101, { text("a") }), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePasteboard board;
+        board.copy(c.items);
+        auto contents = board.open();
+        EXPECT_EQ(ClipboardMonitor::contents(*contents).has_value(), c.saved);
+    }
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+#include "capture/PasteboardSnapshot.h"
+#include "capture/ClipboardMonitor.h"
+#include "capture/RtfText.h"
+#include "model/CapturePolicy.h"
+#include "support/FakePasteboard.h"
+#include "support/TempDir.h"
+
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace velmo;
+using velmo::test::FakePasteboard;
+
+namespace {
+
+using Items = QList<QList<Representation>>;
+
+Representation rep(const char* type, QByteArray data) { return { QString::fromLatin1(type), std::move(data) }; }
+
+QByteArray utf16le(const QString& s) { return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2); }
+
+auto snapshot(FakePasteboard& board, const QString& source = {}, const QSet<QString>& excluded = {})
+{
+    auto contents = board.open();
+    return PasteboardSnapshot::take(*contents, source, excluded);
+}
+
+QStringList typesOf(const ClipboardPayload::Item& item)
+{
+    QStringList types;
+    for (const auto& r : item)
+        types.append(r.type);
+    return types;
+}
+
+struct TypesCase {
+    const char* name;
+    Items copied;
+    QList<QStringList> expected; // types of each captured item, in order
+};
+
+class SnapshotTypes : public ::testing::TestWithParam<TypesCase> { };
+
+TEST_P(SnapshotTypes, KeepsTypesInOrder)
+{
+    FakePasteboard board;
+    board.copy(GetParam().copied);
+    const auto result = snapshot(board);
+    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(result->has_value());
+    QList<QStringList> got;
+    for (const auto& item : (*result)->items())
+        got.append(typesOf(item));
+    EXPECT_EQ(got, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, SnapshotTypes,
+    ::testing::Values(TypesCase { "PngFirstThenByIdentifier",
+                          { { rep("public.utf8-plain-text", "t"), rep("public.html", "<b>"), rep("public.png", "P") } },
+                          { { "public.png", "public.html", "public.utf8-plain-text" } } },
+        TypesCase {
+            "TiffDroppedAfterPng", { { rep("public.tiff", "T"), rep("public.png", "P") } }, { { "public.png" } } },
+        TypesCase {
+            "TiffTakenWhenPngEmpty", { { rep("public.tiff", "T"), rep("public.png", "") } }, { { "public.tiff" } } },
+        TypesCase { "IconDroppedBesideFileUrl",
+            { { rep("public.file-url", "file:///tmp/a.txt"), rep("com.apple.icns", "I") } },
+            { { "public.file-url" } } },
+        TypesCase { "IconKeptWithoutFileUrl", { { rep("com.apple.icns", "I") } }, { { "com.apple.icns" } } },
+        TypesCase { "Utf16DerivesUtf8", { { rep("public.utf16-plain-text", utf16le(QStringLiteral("hé"))) } },
+            { { "public.utf16-plain-text", "public.utf8-plain-text" } } },
+        TypesCase { "RtfDerivesUtf8", { { rep("public.rtf", "{\\rtf1\\ansi Hello}") } },
+            { { "public.rtf", "public.utf8-plain-text" } } },
+        TypesCase {
+            "EmptyRtfTextAddsNothing", { { rep("public.rtf", "{\\rtf1{\\fonttbl x}}") } }, { { "public.rtf" } } },
+        TypesCase { "AppExtrasAfterSupported",
+            { { rep("com.example.private", "x"), rep("public.utf8-plain-text", "t"), rep("legacytype", "l"),
+                rep("dyn.abc", "d") } },
+            { { "public.utf8-plain-text", "com.example.private" } } },
+        TypesCase { "ItemsInPasteboardOrder",
+            { { rep("public.file-url", "file:///a") }, { rep("public.file-url", "file:///b") } },
+            { { "public.file-url" }, { "public.file-url" } } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PasteboardSnapshot, DerivedTextsDecodeAsThePlatformDoes)
+{
+    struct Case {
+        const char* type;
+        QByteArray data;
+        std::optional<QString> text;
+    } cases[] = {
+        { "public.utf16-plain-text", utf16le(QStringLiteral("abc")), QStringLiteral("abc") },
+        { "public.utf16-plain-text", QByteArray("\xFE\xFF\x00h\x00i", 6), QStringLiteral("hi") },
+        { "public.utf16-plain-text", QByteArray("\xFF\xFEh\x00", 4), QStringLiteral("h") },
+        { "public.utf16-external-plain-text", QByteArray("\x00h", 2), QStringLiteral("h") },
+        { "public.utf16-plain-text", QByteArray("abc", 3), std::nullopt }, // odd length
+        { "public.utf16-plain-text", QByteArray("\x00\xD8\x41\x00", 4), std::nullopt }, // lone surrogate
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data.toHex().constData());
+        EXPECT_EQ(PasteboardSnapshot::utf16Text(rep(c.type, c.data)), c.text);
+    }
+}
+
+TEST(PasteboardSnapshot, NothingIsReadForMarkersOrExcludedSources)
+{
+    FakePasteboard board;
+    Items many;
+    for (int i = 0; i < 150; ++i)
+        many.append({ rep("public.utf8-plain-text", "x") });
+    many[3].append(rep("org.nspasteboard.ConcealedType", ""));
+    board.copy(many);
+    auto result = snapshot(board);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->has_value());
+
+    board.copy({ { rep("public.utf8-plain-text", "secret") } });
+    result = snapshot(board, QStringLiteral("org.keepassxc.KeePassXC"), CapturePolicy::defaultExcludedApps());
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->has_value());
+    EXPECT_EQ(board.dataRequests.load(), 0);
+}
+
+TEST(PasteboardSnapshot, ItemCountLimit)
+{
+    FakePasteboard board;
+    Items items;
+    for (int i = 0; i < 100; ++i)
+        items.append({ rep("public.file-url", "file:///f") });
+    board.copy(items);
+    auto result = snapshot(board);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ((*result)->items().size(), 100);
+
+    items.append({ rep("public.file-url", "file:///f") });
+    board.copy(items);
+    result = snapshot(board);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ClipboardReadError::tooManyItems(101));
+    EXPECT_EQ(result.error().errorDescription(),
+        QStringLiteral("Not saved · 101 items in one copy. Velmo keeps copies of up to 100 files at a time."));
+}
+
+TEST(PasteboardSnapshot, ByteBudget)
+{
+    const QByteArray full(CapturePolicy::maxPayloadBytes, 'a');
+    struct Case {
+        const char* name;
+        Items items;
+        bool tooLarge;
+    } cases[] = {
+        { "exactly the limit", { { rep("public.utf8-plain-text", full) } }, false },
+        { "one byte over across items",
+            { { rep("public.utf8-plain-text", full.left(full.size() - 1)) }, { rep("public.html", "ab") } }, true },
+        { "derived text crosses it",
+            { { rep("public.utf16-plain-text",
+                QByteArray(CapturePolicy::maxPayloadBytes - 2, 'a') + QByteArray("b\0", 2)) } },
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePasteboard board;
+        board.copy(c.items);
+        const auto result = snapshot(board);
+        if (c.tooLarge) {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().kind(), ClipboardReadError::Kind::tooLarge);
+        } else {
+            EXPECT_TRUE(result.has_value() && result->has_value());
+        }
+    }
+
+    // Extras over the budget are left out quietly.
+    FakePasteboard board;
+    board.copy({ { rep("public.utf8-plain-text", full), rep("com.example.extra", "x") } });
+    const auto result = snapshot(board);
+    ASSERT_TRUE(result.has_value() && result->has_value());
+    EXPECT_EQ(typesOf((*result)->items()[0]), QStringList { "public.utf8-plain-text" });
+}
+
+TEST(PasteboardSnapshot, ItemsWithoutReadableTypesFailTheCopy)
+{
+    FakePasteboard board;
+    board.copy({ { rep("public.utf8-plain-text", "ok") }, { rep("com.example.only", "x"), rep("public.html", "") } });
+    auto result = snapshot(board);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ClipboardReadError::unsupported());
+
+    board.copyTypes({ { QStringLiteral("public.utf8-plain-text") } }); // listed, but no data comes
+    result = snapshot(board);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ClipboardReadError::unsupported());
+}
+
+TEST(PasteboardSnapshot, AFailedReadEndsTheCopySilently)
+{
+    FakePasteboard board;
+    board.copy({ { rep("public.utf8-plain-text", "a"), rep("public.html", "b") } });
+    board.failAfterRequests = 1; // the item list comes, then the owner stops answering
+    const auto result = snapshot(board);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->has_value());
+}
+
+TEST(PasteboardSnapshot, UnopenableImageFilesAreNeverOpenedUnlessRegular)
+{
+    test::TempDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("x.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    FakePasteboard board;
+    const QByteArray url = QUrl::fromLocalFile(fifo).toEncoded();
+    board.copy({ { rep("public.file-url", url), rep("public.utf8-plain-text", "x.png") } });
+    // Would block forever if the FIFO were opened for reading.
+    const auto result = snapshot(board);
+    ASSERT_TRUE(result.has_value() && result->has_value());
+    EXPECT_EQ(typesOf((*result)->items()[0]), (QStringList { "public.file-url", "public.utf8-plain-text" }));
+}
+
+TEST(RtfText, ExtractsPlainTextAndSurvivesMalformedInput)
+{
+    struct Case {
+        QByteArray rtf;
+        std::optional<QString> text;
+    } cases[] = {
+        { "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}{\\colortbl;\\red0;}\\f0 Hello\\par World}",
+            QStringLiteral("Hello\nWorld") },
+        { "{\\rtf1 caf\\'e9 \\u8364? \\{x\\}}", QStringLiteral("café € {x}") },
+        { "{\\rtf1\\uc0 \\u-10179\\u-8704 }", QString::fromUtf8("\xF0\x9F\x98\x80") },
+        { "{\\rtf1{\\*\\unknown hidden}shown}", QStringLiteral("shown") },
+        { "not rtf", std::nullopt },
+        { "{\\rtf1 unterminated {{{", QStringLiteral("unterminated ") },
+        { "{\\rtf1 \\u-10179 x}", QString(QChar(QChar::ReplacementCharacter)) }, // lone surrogate, fallback skipped
+        { "{\\rtf1 \\'zz\\'", QStringLiteral("zz") },
+        { QByteArray("{\\rtf1 ") + QByteArray(100000, '{'), std::nullopt }, // nesting beyond any document
+        { "{\\rtf1 \\bin99999999 }", QStringLiteral("") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rtf.left(60).constData());
+        EXPECT_EQ(RtfText::plainText(c.rtf), c.text);
+    }
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#include "support/FakePasteboard.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+#include <unistd.h>
+
+namespace velmo::test {
+
+class FakePasteboardContents final : public PasteboardContents {
+public:
+    explicit FakePasteboardContents(FakePasteboard& board)
+        : m_board(board)
+    {
+    }
+    qint64 changeCount() override { return m_board.changeCount(); }
+    std::optional<QList<QStringList>> items() override
+    {
+        if (!request())
+            return std::nullopt;
+        QMutexLocker lock(&m_board.m_mutex);
+        if (!m_board.m_typesOnly.isEmpty())
+            return m_board.m_typesOnly;
+        QList<QStringList> all;
+        for (const PasteboardItem& item : m_board.m_items) {
+            QStringList types;
+            for (const Representation& rep : item.representations)
+                if (!types.contains(rep.type))
+                    types.append(rep.type);
+            for (const QString& type : item.promisedTypes)
+                if (!types.contains(type))
+                    types.append(type);
+            all.append(types);
+        }
+        return all;
+    }
+    std::optional<QByteArray> data(int item, const QString& type) override
+    {
+        if (m_board.onDataRequest)
+            m_board.onDataRequest(item, type);
+        if (!request())
+            return std::nullopt;
+        ++m_board.dataRequests;
+        return m_board.dataOf(item, type, qint64(::getpid()));
+    }
+    bool failed() const override { return m_failed; }
+
+private:
+    bool request()
+    {
+        if (m_failed)
+            return false;
+        const int limit = m_board.failAfterRequests.load();
+        if (limit >= 0 && m_requests++ >= limit)
+            m_failed = true;
+        return !m_failed;
+    }
+    FakePasteboard& m_board;
+    int m_requests = 0;
+    bool m_failed = false;
+};
+
+std::unique_ptr<PasteboardContents> FakePasteboard::open() { return std::make_unique<FakePasteboardContents>(*this); }
+
+bool FakePasteboard::write(const QList<PasteboardItem>& items, ReadHandler onRead)
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_changeCount;
+    if (!acceptWrites.load())
+        return false;
+    m_items = items;
+    m_typesOnly.clear();
+    m_onRead = std::move(onRead);
+    return true;
+}
+
+void FakePasteboard::copy(const QList<QList<Representation>>& items)
+{
+    QMutexLocker lock(&m_mutex);
+    m_items.clear();
+    for (const auto& reps : items)
+        m_items.append(PasteboardItem { reps, {}, {} });
+    m_typesOnly.clear();
+    m_onRead = {};
+    ++m_changeCount;
+}
+
+void FakePasteboard::copyTypes(const QList<QStringList>& types)
+{
+    QMutexLocker lock(&m_mutex);
+    m_items.clear();
+    m_typesOnly = types;
+    m_onRead = {};
+    ++m_changeCount;
+}
+
+QList<PasteboardItem> FakePasteboard::currentItems() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_items;
+}
+
+std::optional<QByteArray> FakePasteboard::readAs(int item, const QString& type, qint64 readerPid)
+{
+    return dataOf(item, type, readerPid);
+}
+
+std::optional<QByteArray> FakePasteboard::dataOf(int item, const QString& type, qint64 readerPid)
+{
+    QMutexLocker lock(&m_mutex);
+    if (item < 0 || item >= m_items.size())
+        return std::nullopt;
+    const PasteboardItem& it = m_items[item];
+    for (const Representation& rep : it.representations)
+        if (rep.type == type)
+            return rep.data;
+    if (!it.promisedTypes.contains(type) || !it.provider)
+        return std::nullopt;
+    const QByteArray data = it.provider(type);
+    const ReadHandler onRead = m_onRead;
+    lock.unlock();
+    if (onRead) {
+        // Reports reach the GUI thread, as the real pasteboard delivers them.
+        auto report = [handler = onRead, read = PasteboardRead { item, type, readerPid }] { handler(read); };
+        if (QThread::currentThread() == qApp->thread())
+            report();
+        else
+            QMetaObject::invokeMethod(qApp, report, Qt::QueuedConnection);
+    }
+    return data;
+}
+
+} // namespace velmo::test

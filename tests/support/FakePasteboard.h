@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <QMutex>
+#include <atomic>
+
+namespace velmo::test {
+
+// An in-memory pasteboard. Tests copy as another client would (copy()), read as another client would
+// (readAs()), and can hook every data request of a read handle (which runs on the reader thread).
+class FakePasteboard final : public Pasteboard {
+public:
+    qint64 changeCount() const override { return m_changeCount.load(); }
+    std::unique_ptr<PasteboardContents> open() override;
+    bool write(const QList<PasteboardItem>& items, ReadHandler onRead) override;
+
+    // Another client puts these items (types with data) on the pasteboard.
+    void copy(const QList<QList<Representation>>& items);
+    // Another client copies items that list types without giving their data.
+    void copyTypes(const QList<QStringList>& types);
+    // Another client reads one type of one item; a promised type is fetched from its provider and reported.
+    std::optional<QByteArray> readAs(int item, const QString& type, qint64 readerPid);
+    QList<PasteboardItem> currentItems() const;
+
+    // Called on the reading thread before each data request of a read handle.
+    std::function<void(int item, const QString& type)> onDataRequest;
+    // When false, writes are refused (the change count still moves).
+    std::atomic<bool> acceptWrites { true };
+    // Requests of read handles after this many fail as timed out (-1: never).
+    std::atomic<int> failAfterRequests { -1 };
+    std::atomic<int> dataRequests { 0 };
+
+private:
+    friend class FakePasteboardContents;
+    std::optional<QByteArray> dataOf(int item, const QString& type, qint64 readerPid);
+
+    mutable QMutex m_mutex;
+    QList<PasteboardItem> m_items;
+    QList<QStringList> m_typesOnly; // items whose data cannot be read
+    ReadHandler m_onRead;
+    std::atomic<qint64> m_changeCount { 1 };
+};
+
+} // namespace velmo::test

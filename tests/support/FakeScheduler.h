@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/Scheduler.h"
+
+#include <algorithm>
+#include <map>
+
+namespace velmo::test {
+
+// A manual clock: time moves only through advance(), which runs the tasks that fall due, in order.
+class FakeScheduler final : public Scheduler {
+public:
+    Duration now() const override { return m_now; }
+    TaskId after(Duration delay, std::function<void()> task) override
+    {
+        const TaskId id = m_next++;
+        m_tasks.emplace(std::make_pair(m_now + std::max(delay, Duration(0)), id), std::move(task));
+        return id;
+    }
+    void cancel(TaskId id) override
+    {
+        for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it)
+            if (it->first.second == id) {
+                m_tasks.erase(it);
+                return;
+            }
+    }
+
+    // Moves the clock forward by `delta`, running every task due up to then (also those scheduled meanwhile).
+    void advance(Duration delta)
+    {
+        const Duration end = m_now + delta;
+        while (!m_tasks.empty() && m_tasks.begin()->first.first <= end) {
+            auto node = m_tasks.extract(m_tasks.begin());
+            m_now = node.key().first;
+            node.mapped()();
+        }
+        m_now = end;
+    }
+    std::size_t pendingCount() const { return m_tasks.size(); }
+
+private:
+    Duration m_now { 0 };
+    TaskId m_next = 1;
+    std::map<std::pair<Duration, TaskId>, std::function<void()>> m_tasks;
+};
+
+} // namespace velmo::test
