@@ -7,7 +7,8 @@ namespace velmo::TextScan {
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -80,17 +81,28 @@ QString graphemePrefix(const QString& text, qsizetype count)
 {
     if (count <= 0)
         return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    qsizetype pos = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
+    // Every character takes at least one code unit, and the finder analyses all of the text it is given,
+    // so a huge text is looked at in growing windows rather than whole.
+    if (text.size() <= count)
+        return text;
+    for (qsizetype window = count + 64;; window *= 2) {
+        const bool whole = window >= text.size();
+        const QString part = whole ? text : text.left(window);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, part);
+        qsizetype seen = 0;
+        qsizetype pos = 0;
+        while (seen < count) {
+            const qsizetype next = finder.toNextBoundary();
+            if (next == -1 || (!whole && next == part.size()))
+                break;
+            pos = next;
+            ++seen;
+        }
+        if (seen == count)
+            return text.left(pos);
+        if (whole)
             return text;
-        pos = next;
-        ++seen;
     }
-    return text.left(pos);
 }
 
 } // namespace velmo::TextScan

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+
+namespace velmo {
+
+// One stored setting. The type is kept as written: a Boolean is read back as a Boolean, never as a number.
+using SettingsValue = std::variant<bool, double, QString, QByteArray>;
+
+// The program's typed key-value settings ("user defaults"). Readers apply their own defaults; nothing is
+// registered. Every write is persisted at once. Used on the GUI thread only.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+
+    // The value under the key, or nothing when the key is absent or holds a value of no known type.
+    virtual std::optional<SettingsValue> value(const QString& key) const = 0;
+    // Stores the value and persists it; false when it could not be written to disk (it is still kept).
+    virtual bool setValue(const QString& key, const SettingsValue& value) = 0;
+    virtual bool remove(const QString& key) = 0;
+    // Every key present, known type or not.
+    virtual QStringList keys() const = 0;
+
+    bool contains(const QString& key) const { return keys().contains(key); }
+
+    // Typed readers: the value when it has that type, nothing otherwise.
+    std::optional<bool> boolValue(const QString& key) const { return typed<bool>(key); }
+    std::optional<double> numberValue(const QString& key) const { return typed<double>(key); }
+    std::optional<QString> stringValue(const QString& key) const { return typed<QString>(key); }
+    std::optional<QByteArray> dataValue(const QString& key) const { return typed<QByteArray>(key); }
+
+private:
+    template <typename T> std::optional<T> typed(const QString& key) const
+    {
+        const auto stored = value(key);
+        if (!stored)
+            return std::nullopt;
+        if (const T* v = std::get_if<T>(&*stored))
+            return *v;
+        return std::nullopt;
+    }
+};
+
+} // namespace velmo

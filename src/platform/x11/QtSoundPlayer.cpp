@@ -1,0 +1,68 @@
+#include "platform/x11/QtSoundPlayer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSoundEffect>
+#include <QStandardPaths>
+#include <QUrl>
+#include <algorithm>
+
+namespace velmo {
+
+QtSoundPlayer::QtSoundPlayer(QStringList folders)
+    : m_folders(std::move(folders))
+{
+}
+
+QtSoundPlayer::~QtSoundPlayer() = default;
+
+QStringList QtSoundPlayer::defaultFolders()
+{
+    QStringList folders;
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        folders.append(QDir(data).filePath(QStringLiteral("Velmo/sounds")));
+    return folders;
+}
+
+QString QtSoundPlayer::fileFor(const QString& name) const
+{
+    // A name is a bare file stem; anything that could leave the folder is no sound.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')))
+        return {};
+    for (const QString& folder : m_folders) {
+        const QFileInfo info(QDir(folder).filePath(name + QStringLiteral(".wav")));
+        if (info.isFile() && info.isReadable())
+            return info.absoluteFilePath();
+    }
+    return {};
+}
+
+QStringList QtSoundPlayer::soundNames() const
+{
+    QStringList names;
+    for (const QString& folder : m_folders)
+        for (const QFileInfo& info :
+            QDir(folder).entryInfoList({ QStringLiteral("*.wav") }, QDir::Files | QDir::Readable))
+            if (!names.contains(info.completeBaseName()))
+                names.append(info.completeBaseName());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool QtSoundPlayer::play(const QString& name, float volume)
+{
+    const QString file = fileFor(name);
+    if (file.isEmpty())
+        return false;
+    auto& effect = m_effects[name];
+    if (!effect || effect->source() != QUrl::fromLocalFile(file)) {
+        effect = std::make_shared<QSoundEffect>();
+        effect->setSource(QUrl::fromLocalFile(file));
+    }
+    effect->setVolume(std::clamp(volume, 0.0f, 1.0f));
+    effect->stop();
+    effect->play();
+    return true;
+}
+
+} // namespace velmo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/SoundPlayer.h"
+
+#include <QHash>
+#include <QStringList>
+#include <memory>
+
+class QSoundEffect;
+
+namespace velmo {
+
+// Plays "<name>.wav" files from a list of sound folders (the first folder that has the file wins)
+// through QSoundEffect, one loaded effect per name. GUI thread only.
+class QtSoundPlayer : public SoundPlayer {
+public:
+    explicit QtSoundPlayer(QStringList folders = defaultFolders());
+    ~QtSoundPlayer() override;
+
+    // The "sounds" folders of the program's data locations ($XDG_DATA_HOME/Velmo, /usr/share/Velmo, ...).
+    static QStringList defaultFolders();
+
+    QStringList soundNames() const override;
+    bool play(const QString& name, float volume) override;
+
+private:
+    QString fileFor(const QString& name) const;
+
+    QStringList m_folders;
+    QHash<QString, std::shared_ptr<QSoundEffect>> m_effects;
+};
+
+} // namespace velmo
