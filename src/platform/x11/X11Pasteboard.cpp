@@ -1,0 +1,716 @@
+#include "platform/x11/X11Pasteboard.h"
+
+#include "platform/x11/X11Targets.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QPointer>
+#include <QSet>
+#include <atomic>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+#include <xcb/res.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+namespace velmo {
+
+namespace {
+
+    Q_LOGGING_CATEGORY(lcPasteboard, "app.velmo.platform.pasteboard")
+
+    using Clock = std::chrono::steady_clock;
+
+    // Data above this size is handed over in pieces (INCR) of kChunk bytes.
+    constexpr qsizetype kIncrThreshold = 1 << 20;
+    constexpr qsizetype kChunk = 256 * 1024;
+    // A read stops here: one byte over the largest amount any caller keeps, so the caller's own limit trips.
+    constexpr qsizetype kMaxRead = 33'554'433;
+    // Targets beyond this many are ignored: no owner offers that many real formats.
+    constexpr int kMaxTargets = 1024;
+
+    template <typename T> struct Freed {
+        T* p;
+        explicit Freed(T* ptr)
+            : p(ptr)
+        {
+        }
+        ~Freed() { std::free(p); }
+        T* operator->() const { return p; }
+        explicit operator bool() const { return p != nullptr; }
+        Freed(const Freed&) = delete;
+        Freed& operator=(const Freed&) = delete;
+    };
+
+    QList<xcb_atom_t> internAll(xcb_connection_t* conn, const QList<QByteArray>& names)
+    {
+        QList<xcb_intern_atom_cookie_t> cookies;
+        for (const QByteArray& name : names)
+            cookies.append(xcb_intern_atom(conn, 0, uint16_t(name.size()), name.constData()));
+        QList<xcb_atom_t> atoms;
+        for (auto cookie : cookies) {
+            Freed reply(xcb_intern_atom_reply(conn, cookie, nullptr));
+            atoms.append(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
+        }
+        return atoms;
+    }
+
+    xcb_window_t makeWindow(xcb_connection_t* conn, uint32_t eventMask)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+        const xcb_window_t window = xcb_generate_id(conn);
+        xcb_create_window(conn, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+            XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &eventMask);
+        return window;
+    }
+
+    // The process of the client that made `window`: the server's own record (X-Resource), else the window's
+    // _NET_WM_PID. 0 when neither tells.
+    qint64 pidOfWindowClient(xcb_connection_t* conn, xcb_window_t window, xcb_atom_t wmPid)
+    {
+        xcb_res_client_id_spec_t spec { window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
+        Freed ids(xcb_res_query_client_ids_reply(conn, xcb_res_query_client_ids(conn, 1, &spec), nullptr));
+        if (ids) {
+            for (auto it = xcb_res_query_client_ids_ids_iterator(ids.p); it.rem; xcb_res_client_id_value_next(&it)) {
+                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                    && xcb_res_client_id_value_value_length(it.data) >= 1)
+                    return qint64(*xcb_res_client_id_value_value(it.data));
+            }
+        }
+        Freed prop(
+            xcb_get_property_reply(conn, xcb_get_property(conn, 0, window, wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr));
+        if (prop && prop->format == 32 && xcb_get_property_value_length(prop.p) >= 4)
+            return qint64(*static_cast<uint32_t*>(xcb_get_property_value(prop.p)));
+        return 0;
+    }
+
+    // What the program currently offers on the selection.
+    struct Offer {
+        struct Source {
+            int item = 0;
+            QString type;
+            QByteArray target;
+            bool uriList = false;
+        };
+        QList<PasteboardItem> items;
+        QHash<xcb_atom_t, Source> byTarget;
+        QList<xcb_atom_t> targets;
+        Pasteboard::ReadHandler onRead;
+
+        // The data of one type of one item, and whether it was promised (a read to report).
+        std::pair<std::optional<QByteArray>, bool> dataOf(int item, const QString& type) const
+        {
+            const PasteboardItem& it = items[item];
+            for (const Representation& rep : it.representations)
+                if (rep.type == type)
+                    return { rep.data, false };
+            if (it.promisedTypes.contains(type) && it.provider)
+                return { it.provider(type), true };
+            if (it.promisedTypes.contains(type))
+                return { QByteArray(), true };
+            return { std::nullopt, false };
+        }
+    };
+
+    struct Transfer {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        xcb_atom_t type;
+        QByteArray data;
+        qsizetype offset = 0;
+        Clock::time_point deadline;
+        QList<PasteboardRead> reads;
+        Pasteboard::ReadHandler onRead;
+        bool finished = false;
+    };
+
+} // namespace
+
+struct X11Pasteboard::State {
+    xcb_connection_t* conn = nullptr;
+    xcb_window_t window = 0;
+    QByteArray display;
+    std::chrono::milliseconds timeout;
+    uint8_t xfixesEvent = 0;
+    xcb_atom_t clipboard = 0, targets = 0, timestamp = 0, incr = 0, atom = 0, integer = 0, wmPid = 0, utf8 = 0,
+               text = 0;
+
+    std::atomic<qint64> changeCount { 1 };
+    std::atomic<int> pendingOwn { 0 };
+    std::atomic<bool> quit { false };
+    int wakeFd = -1;
+    std::thread thread;
+    QPointer<QObject> gui; // reports are delivered on its thread
+
+    QMutex mutex;
+    std::shared_ptr<const Offer> offer;
+    std::atomic<xcb_timestamp_t> ownedSince { 0 };
+
+    std::vector<Transfer> transfers; // the event thread's only
+
+    ~State()
+    {
+        if (conn)
+            xcb_disconnect(conn);
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+
+    void wake()
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto n = ::write(wakeFd, &one, sizeof one);
+    }
+
+    void run();
+    void handle(xcb_generic_event_t* event);
+    void serve(const xcb_selection_request_event_t& request);
+    void continueTransfer(const xcb_property_notify_event_t& notify);
+    void report(const QList<PasteboardRead>& reads, const Pasteboard::ReadHandler& onRead);
+    void notify(const xcb_selection_request_event_t& request, xcb_atom_t property);
+};
+
+void X11Pasteboard::State::run()
+{
+    const int xfd = xcb_get_file_descriptor(conn);
+    while (!quit.load()) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(conn)) {
+            handle(event);
+            std::free(event);
+        }
+        if (xcb_connection_has_error(conn)) {
+            qCWarning(lcPasteboard) << "the X connection of the pasteboard broke";
+            return;
+        }
+        const auto now = Clock::now();
+        std::erase_if(transfers, [now](const Transfer& t) { return t.finished || t.deadline < now; });
+        xcb_flush(conn);
+        pollfd fds[2] = { { xfd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
+        ::poll(fds, 2, transfers.empty() ? -1 : 250);
+        if (fds[1].revents & POLLIN) {
+            uint64_t value;
+            [[maybe_unused]] const auto n = ::read(wakeFd, &value, sizeof value);
+        }
+    }
+}
+
+void X11Pasteboard::State::handle(xcb_generic_event_t* event)
+{
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+        const auto* e = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
+        if (e->selection != clipboard)
+            return;
+        if (e->owner == window) {
+            ownedSince.store(e->selection_timestamp);
+            pendingOwn.fetch_sub(1);
+        } else if (pendingOwn.load() <= 0) {
+            // A new owner (or none). An event older than our own pending ownership is not counted: the
+            // program's write already moved the count past it.
+            ++changeCount;
+            QMutexLocker lock(&mutex);
+            offer.reset();
+        }
+    } else if (type == XCB_SELECTION_REQUEST) {
+        serve(*reinterpret_cast<xcb_selection_request_event_t*>(event));
+    } else if (type == XCB_PROPERTY_NOTIFY) {
+        continueTransfer(*reinterpret_cast<xcb_property_notify_event_t*>(event));
+    }
+}
+
+void X11Pasteboard::State::notify(const xcb_selection_request_event_t& request, xcb_atom_t property)
+{
+    xcb_selection_notify_event_t reply {};
+    reply.response_type = XCB_SELECTION_NOTIFY;
+    reply.time = request.time;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.property = property;
+    xcb_send_event(conn, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&reply));
+    xcb_flush(conn);
+}
+
+void X11Pasteboard::State::serve(const xcb_selection_request_event_t& request)
+{
+    std::shared_ptr<const Offer> current;
+    {
+        QMutexLocker lock(&mutex);
+        current = offer;
+    }
+    const xcb_atom_t property = request.property == XCB_ATOM_NONE ? request.target : request.property;
+    if (!current || request.selection != clipboard || request.owner != window) {
+        notify(request, XCB_ATOM_NONE);
+        return;
+    }
+    if (request.target == targets) {
+        QList<xcb_atom_t> list = current->targets;
+        list.append(targets);
+        list.append(timestamp);
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, request.requestor, property, atom, 32, uint32_t(list.size()),
+            list.constData());
+        notify(request, property);
+        return;
+    }
+    if (request.target == timestamp) {
+        const uint32_t time = ownedSince.load();
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, request.requestor, property, integer, 32, 1, &time);
+        notify(request, property);
+        return;
+    }
+    const auto source = current->byTarget.constFind(request.target);
+    if (source == current->byTarget.constEnd()) {
+        notify(request, XCB_ATOM_NONE);
+        return;
+    }
+    QByteArray data;
+    QList<PasteboardRead> reads;
+    if (source->uriList) {
+        QList<QByteArray> uris;
+        for (int i = 0; i < current->items.size(); ++i) {
+            for (const char* t : { "public.file-url", "public.url" }) {
+                const auto [bytes, promised] = current->dataOf(i, QString::fromLatin1(t));
+                if (!bytes)
+                    continue;
+                if (!bytes->isEmpty())
+                    uris.append(*bytes);
+                if (promised)
+                    reads.append({ i, QString::fromLatin1(t), 0 });
+                break;
+            }
+        }
+        data = uris.join("\r\n");
+        if (source->target == "x-special/gnome-copied-files")
+            data = "copy\n" + uris.join('\n');
+    } else {
+        const auto [bytes, promised] = current->dataOf(source->item, source->type);
+        data = X11Targets::fromTypeData(source->target, bytes.value_or(QByteArray()));
+        if (promised)
+            reads.append({ source->item, source->type, 0 });
+    }
+    if (!reads.isEmpty() && current->onRead) {
+        const qint64 pid = pidOfWindowClient(conn, request.requestor, wmPid);
+        for (PasteboardRead& read : reads)
+            read.readerPid = pid;
+    }
+    const xcb_atom_t replyType = request.target == text ? utf8 : request.target;
+    if (data.size() > kIncrThreshold) {
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(conn, request.requestor, XCB_CW_EVENT_MASK, &mask);
+        const uint32_t size = uint32_t(data.size());
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, request.requestor, property, incr, 32, 1, &size);
+        transfers.push_back(Transfer {
+            request.requestor, property, replyType, data, 0, Clock::now() + timeout, reads, current->onRead });
+        notify(request, property);
+        return;
+    }
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, request.requestor, property, replyType, 8, uint32_t(data.size()),
+        data.constData());
+    notify(request, property);
+    report(reads, current->onRead);
+}
+
+void X11Pasteboard::State::continueTransfer(const xcb_property_notify_event_t& event)
+{
+    if (event.state != XCB_PROPERTY_DELETE)
+        return;
+    for (Transfer& t : transfers) {
+        if (t.finished || t.requestor != event.window || t.property != event.atom)
+            continue;
+        const qsizetype length = std::min(kChunk, t.data.size() - t.offset);
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, t.requestor, t.property, t.type, 8, uint32_t(length),
+            t.data.constData() + t.offset);
+        t.offset += length;
+        t.deadline = Clock::now() + timeout;
+        if (length == 0) { // the empty piece ends the transfer
+            t.finished = true;
+            const uint32_t none = 0;
+            xcb_change_window_attributes(conn, t.requestor, XCB_CW_EVENT_MASK, &none);
+            report(t.reads, t.onRead);
+        }
+        xcb_flush(conn);
+        return;
+    }
+}
+
+void X11Pasteboard::State::report(const QList<PasteboardRead>& reads, const Pasteboard::ReadHandler& onRead)
+{
+    if (reads.isEmpty() || !onRead || !gui)
+        return;
+    QMetaObject::invokeMethod(
+        gui.data(),
+        [reads, onRead] {
+            for (const PasteboardRead& read : reads)
+                onRead(read);
+        },
+        Qt::QueuedConnection);
+}
+
+// A read handle: its own connection and window; every request waits at most the time-out.
+class X11PasteboardContents final : public PasteboardContents {
+public:
+    explicit X11PasteboardContents(std::shared_ptr<X11Pasteboard::State> state)
+        : m_state(std::move(state))
+    {
+        m_conn = xcb_connect(m_state->display.isEmpty() ? nullptr : m_state->display.constData(), nullptr);
+        if (xcb_connection_has_error(m_conn)) {
+            m_failed = true;
+            return;
+        }
+        const auto atoms = internAll(m_conn, { "CLIPBOARD", "TARGETS", "INCR", "VELMO_SELECTION", "UTF8_STRING" });
+        m_clipboard = atoms[0];
+        m_targets = atoms[1];
+        m_incr = atoms[2];
+        m_property = atoms[3];
+        m_utf8 = atoms[4];
+        m_window = makeWindow(m_conn, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        xcb_flush(m_conn);
+    }
+    ~X11PasteboardContents() override
+    {
+        if (m_window)
+            xcb_destroy_window(m_conn, m_window);
+        xcb_disconnect(m_conn);
+    }
+
+    qint64 changeCount() override { return m_state->changeCount.load(); }
+    bool failed() const override { return m_failed; }
+
+    std::optional<QList<QStringList>> items() override
+    {
+        if (m_items)
+            return m_items;
+        xcb_atom_t replyType = 0;
+        const auto list = convert(m_targets, replyType);
+        if (!list || list->size() % 4 != 0)
+            return std::nullopt;
+        QList<xcb_atom_t> atoms;
+        QSet<xcb_atom_t> seen;
+        const auto* raw = reinterpret_cast<const xcb_atom_t*>(list->constData());
+        for (qsizetype i = 0; i < list->size() / 4 && atoms.size() < kMaxTargets; ++i)
+            if (raw[i] != XCB_ATOM_NONE && !seen.contains(raw[i])) {
+                seen.insert(raw[i]);
+                atoms.append(raw[i]);
+            }
+        QList<xcb_get_atom_name_cookie_t> cookies;
+        for (xcb_atom_t a : atoms)
+            cookies.append(xcb_get_atom_name(m_conn, a));
+        QStringList types;
+        bool hasUriList = false;
+        bool kdeHint = false;
+        for (qsizetype i = 0; i < atoms.size(); ++i) {
+            Freed name(xcb_get_atom_name_reply(m_conn, cookies[i], nullptr));
+            if (!name)
+                continue;
+            const QByteArray target(xcb_get_atom_name_name(name.p), xcb_get_atom_name_name_length(name.p));
+            m_atoms.insert(target, atoms[i]);
+            if (target == X11Targets::uriList)
+                hasUriList = true;
+            if (target == X11Targets::kdePasswordHint)
+                kdeHint = true;
+            const QString type = X11Targets::typeForTarget(target);
+            if (type.isEmpty())
+                continue;
+            if (!types.contains(type))
+                types.append(type);
+            m_targetsOf[type].append(target);
+        }
+        bool marked = std::any_of(types.begin(), types.end(),
+            [](const QString& t) { return t.startsWith(QLatin1String("org.nspasteboard.")); });
+        if (kdeHint) {
+            xcb_atom_t ignored = 0;
+            const auto hint = convert(m_atoms.value(X11Targets::kdePasswordHint), ignored);
+            if (hint && hint->trimmed() == "secret") {
+                types.append(QStringLiteral("org.nspasteboard.ConcealedType"));
+                marked = true;
+            }
+        }
+        QList<QStringList> items { types };
+        if (hasUriList && !marked) {
+            xcb_atom_t ignored = 0;
+            if (const auto data = convert(m_atoms.value(X11Targets::uriList), ignored)) {
+                m_uris = X11Targets::parseUriList(*data);
+                for (qsizetype i = 0; i < m_uris.size(); ++i) {
+                    const QString type = uriType(m_uris[i]);
+                    if (i == 0) {
+                        if (!items[0].contains(type))
+                            items[0].append(type);
+                    } else {
+                        items.append({ type });
+                    }
+                }
+            }
+        }
+        if (m_failed)
+            return std::nullopt;
+        if (items.size() == 1 && items[0].isEmpty())
+            return QList<QStringList> {};
+        m_items = items;
+        return items;
+    }
+
+    std::optional<QByteArray> data(int item, const QString& type) override
+    {
+        if (!m_items && !items())
+            return std::nullopt;
+        if (item < 0 || item >= m_items->size())
+            return std::nullopt;
+        if (item < m_uris.size() && uriType(m_uris[item]) == type)
+            return m_uris[item];
+        if (item > 0)
+            return std::nullopt;
+        const QList<QByteArray> offered = m_targetsOf.value(type);
+        QList<QByteArray> order = X11Targets::targetsForType(type);
+        for (const QByteArray& target : offered)
+            if (!order.contains(target))
+                order.append(target);
+        for (const QByteArray& target : order) {
+            if (!offered.contains(target))
+                continue;
+            xcb_atom_t replyType = 0;
+            auto bytes = convert(m_atoms.value(target), replyType);
+            if (m_failed)
+                return std::nullopt;
+            if (!bytes)
+                continue;
+            if (target == "TEXT") { // may come as COMPOUND_TEXT, which the program does not decode
+                if (replyType == m_utf8)
+                    return bytes;
+                if (replyType == XCB_ATOM_STRING)
+                    return X11Targets::toTypeData("STRING", *bytes);
+                continue;
+            }
+            return X11Targets::toTypeData(target, *bytes);
+        }
+        return std::nullopt;
+    }
+
+private:
+    static QString uriType(const QByteArray& uri)
+    {
+        return uri.startsWith("file:") ? QStringLiteral("public.file-url") : QStringLiteral("public.url");
+    }
+
+    // Waits for the next event matching `match`, until the deadline; none on time-out or a broken connection.
+    template <typename Match> xcb_generic_event_t* waitFor(Clock::time_point deadline, Match match)
+    {
+        const int fd = xcb_get_file_descriptor(m_conn);
+        while (true) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_conn)) {
+                if (match(event))
+                    return event;
+                std::free(event);
+            }
+            if (xcb_connection_has_error(m_conn))
+                return nullptr;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return nullptr;
+            pollfd pfd { fd, POLLIN, 0 };
+            ::poll(&pfd, 1, int(left));
+        }
+    }
+
+    std::optional<QByteArray> convert(xcb_atom_t target, xcb_atom_t& replyType)
+    {
+        if (m_failed || target == XCB_ATOM_NONE)
+            return std::nullopt;
+        xcb_delete_property(m_conn, m_window, m_property);
+        xcb_convert_selection(m_conn, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
+        xcb_flush(m_conn);
+        Freed notified(reinterpret_cast<xcb_selection_notify_event_t*>(
+            waitFor(Clock::now() + m_state->timeout, [this, target](xcb_generic_event_t* e) {
+                if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+                    return false;
+                const auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
+                return n->requestor == m_window && n->target == target;
+            })));
+        if (!notified) {
+            fail();
+            return std::nullopt;
+        }
+        if (notified->property == XCB_ATOM_NONE)
+            return std::nullopt; // the owner refused this target
+        Freed reply(xcb_get_property_reply(m_conn,
+            xcb_get_property(m_conn, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxRead / 4 + 1),
+            nullptr));
+        if (!reply)
+            return std::nullopt;
+        replyType = reply->type;
+        if (reply->type != m_incr)
+            return bytesOf(reply.p);
+        // Pieces follow, each announced by a new value of the property; an empty piece ends them.
+        QByteArray data;
+        while (true) {
+            Freed event(waitFor(Clock::now() + m_state->timeout, [this](xcb_generic_event_t* e) {
+                if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+                    return false;
+                const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                return p->window == m_window && p->atom == m_property && p->state == XCB_PROPERTY_NEW_VALUE;
+            }));
+            if (!event) {
+                fail(); // the owner died or stalled in the middle
+                return std::nullopt;
+            }
+            Freed piece(xcb_get_property_reply(m_conn,
+                xcb_get_property(m_conn, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxRead / 4 + 1),
+                nullptr));
+            if (!piece) {
+                fail();
+                return std::nullopt;
+            }
+            replyType = piece->type;
+            const QByteArray bytes = bytesOf(piece.p);
+            if (bytes.isEmpty())
+                return data;
+            data.append(bytes);
+            if (data.size() >= kMaxRead)
+                return data; // over every limit: the rest is not fetched
+        }
+    }
+
+    static QByteArray bytesOf(xcb_get_property_reply_t* reply)
+    {
+        const int length = xcb_get_property_value_length(reply);
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply)), std::max(0, length));
+    }
+
+    void fail()
+    {
+        if (!m_failed)
+            qCWarning(lcPasteboard) << "the clipboard owner did not answer in time";
+        m_failed = true;
+    }
+
+    std::shared_ptr<X11Pasteboard::State> m_state;
+    xcb_connection_t* m_conn = nullptr;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_clipboard = 0, m_targets = 0, m_incr = 0, m_property = 0, m_utf8 = 0;
+    bool m_failed = false;
+    std::optional<QList<QStringList>> m_items;
+    QHash<QByteArray, xcb_atom_t> m_atoms;
+    QHash<QString, QList<QByteArray>> m_targetsOf;
+    QList<QByteArray> m_uris;
+};
+
+tl::expected<std::unique_ptr<X11Pasteboard>, QString> X11Pasteboard::create(const Options& options)
+{
+    auto state = std::make_shared<State>();
+    state->display = options.display;
+    state->timeout = options.requestTimeout;
+    state->conn = xcb_connect(options.display.isEmpty() ? nullptr : options.display.constData(), nullptr);
+    if (xcb_connection_has_error(state->conn))
+        return tl::unexpected(QStringLiteral("Cannot connect to the X display."));
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(state->conn, &xcb_xfixes_id);
+    if (!xfixes || !xfixes->present)
+        return tl::unexpected(QStringLiteral("The X server lacks the XFIXES extension."));
+    state->xfixesEvent = xfixes->first_event;
+    Freed version(xcb_xfixes_query_version_reply(state->conn, xcb_xfixes_query_version(state->conn, 5, 0), nullptr));
+    const auto atoms = internAll(state->conn,
+        { "CLIPBOARD", "TARGETS", "TIMESTAMP", "INCR", "ATOM", "INTEGER", "_NET_WM_PID", "UTF8_STRING", "TEXT" });
+    state->clipboard = atoms[0];
+    state->targets = atoms[1];
+    state->timestamp = atoms[2];
+    state->incr = atoms[3];
+    state->atom = atoms[4];
+    state->integer = atoms[5];
+    state->wmPid = atoms[6];
+    state->utf8 = atoms[7];
+    state->text = atoms[8];
+    state->window = makeWindow(state->conn, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    xcb_xfixes_select_selection_input(state->conn, state->window, state->clipboard,
+        XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+            | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    xcb_flush(state->conn);
+    state->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    auto* gui = new QObject;
+    state->gui = gui;
+    state->thread = std::thread([s = state.get()] { s->run(); });
+    auto board = std::unique_ptr<X11Pasteboard>(new X11Pasteboard(state));
+    return board;
+}
+
+X11Pasteboard::X11Pasteboard(std::shared_ptr<State> state)
+    : m_state(std::move(state))
+{
+}
+
+X11Pasteboard::~X11Pasteboard()
+{
+    m_state->quit = true;
+    m_state->wake();
+    if (m_state->thread.joinable())
+        m_state->thread.join();
+    delete m_state->gui.data();
+}
+
+qint64 X11Pasteboard::changeCount() const { return m_state->changeCount.load(); }
+
+std::unique_ptr<PasteboardContents> X11Pasteboard::open() { return std::make_unique<X11PasteboardContents>(m_state); }
+
+bool X11Pasteboard::write(const QList<PasteboardItem>& items, ReadHandler onRead)
+{
+    State& s = *m_state;
+    auto offer = std::make_shared<Offer>();
+    offer->items = items;
+    offer->onRead = std::move(onRead);
+    QList<QByteArray> targetNames;
+    QList<Offer::Source> sources;
+    bool hasFiles = false;
+    bool hasUrls = false;
+    QSet<QString> typesSeen;
+    for (int i = 0; i < items.size(); ++i) {
+        QStringList types;
+        for (const Representation& rep : items[i].representations)
+            types.append(rep.type);
+        types.append(items[i].promisedTypes);
+        for (const QString& type : types) {
+            if (type == QLatin1String("public.file-url") || type == QLatin1String("public.url")) {
+                (type == QLatin1String("public.file-url") ? hasFiles : hasUrls) = true;
+                continue;
+            }
+            if (typesSeen.contains(type))
+                continue; // the first item offering a type speaks for it
+            typesSeen.insert(type);
+            for (const QByteArray& target : X11Targets::targetsForType(type)) {
+                if (X11Targets::isMetaTarget(target) || targetNames.contains(target))
+                    continue;
+                targetNames.append(target);
+                sources.append({ i, type, target, false });
+            }
+        }
+    }
+    if (hasFiles || hasUrls) {
+        targetNames.append(X11Targets::uriList);
+        sources.append({ 0, QString(), X11Targets::uriList, true });
+    }
+    if (hasFiles) {
+        targetNames.append("x-special/gnome-copied-files");
+        sources.append({ 0, QString(), "x-special/gnome-copied-files", true });
+    }
+    const QList<xcb_atom_t> atoms = internAll(s.conn, targetNames);
+    for (qsizetype i = 0; i < atoms.size(); ++i) {
+        if (atoms[i] == XCB_ATOM_NONE)
+            continue;
+        offer->byTarget.insert(atoms[i], sources[i]);
+        offer->targets.append(atoms[i]);
+    }
+    {
+        QMutexLocker lock(&s.mutex);
+        s.offer = offer;
+    }
+    ++s.pendingOwn;
+    ++s.changeCount;
+    xcb_set_selection_owner(s.conn, s.window, s.clipboard, XCB_CURRENT_TIME);
+    Freed owner(xcb_get_selection_owner_reply(s.conn, xcb_get_selection_owner(s.conn, s.clipboard), nullptr));
+    // Replies read here may have queued events for the pasteboard's thread: let it look.
+    s.wake();
+    return owner && owner->owner == s.window;
+}
+
+} // namespace velmo

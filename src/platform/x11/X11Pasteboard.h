@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <chrono>
+#include <memory>
+#include <tl/expected.hpp>
+
+namespace velmo {
+
+// The CLIPBOARD selection as the program's pasteboard. A thread of its own, on its own X connection, counts
+// owner changes (XFixes) and serves what the program wrote, reporting each read with the reader's process;
+// read handles open their own connection and bound every request by a time-out. Made on the GUI thread.
+class X11Pasteboard final : public Pasteboard {
+public:
+    struct Options {
+        QByteArray display; // empty: $DISPLAY
+        std::chrono::milliseconds requestTimeout { 2000 };
+    };
+
+    static tl::expected<std::unique_ptr<X11Pasteboard>, QString> create(const Options& options);
+    static tl::expected<std::unique_ptr<X11Pasteboard>, QString> create() { return create(Options {}); }
+    ~X11Pasteboard() override;
+
+    qint64 changeCount() const override;
+    std::unique_ptr<PasteboardContents> open() override;
+    bool write(const QList<PasteboardItem>& items, ReadHandler onRead) override;
+
+    struct State;
+
+private:
+    explicit X11Pasteboard(std::shared_ptr<State> state);
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace velmo
