@@ -118,14 +118,9 @@ void ScreenshotWatcher::handle(FolderWatcher::Event event)
     switch (event) {
     case FolderWatcher::Event::entriesChanged:
         break;
-    case FolderWatcher::Event::folderMoved:
-        if (const auto now = m_watcher.currentPath()) {
-            m_folder = *now;
-            renew(*now);
-        }
-        break;
     case FolderWatcher::Event::folderGone:
-        // Wait out the settle time before deciding: a folder being replaced may reappear.
+        // Moved, renamed or deleted: after the settle time the bookmark tells where it is, if anywhere
+        // (a folder being replaced may take a moment to reappear).
         m_lost = true;
         break;
     }
@@ -148,8 +143,9 @@ void ScreenshotWatcher::recover()
 {
     const auto resolved = m_bookmarks.resolve(m_bookmark);
     if (resolved && watchFolder(resolved->path)) {
-        qCInfo(lcScreenshots) << "screenshot folder was replaced; watching the new one";
-        renew(resolved->path);
+        qCInfo(lcScreenshots) << "screenshot folder was moved or replaced; watching it again";
+        if (resolved->stale)
+            renew(resolved->path);
         return;
     }
     qCInfo(lcScreenshots) << "screenshot folder is gone";

@@ -30,8 +30,8 @@ public:
     // Scans a file that is still being written may wait for before it is passed over.
     static constexpr int maxSettleScans = 20;
 
-    ScreenshotWatcher(FolderWatcher& watcher, FolderBookmark& bookmarks, ScreenshotDetector& detector,
-        Scheduler& scheduler);
+    ScreenshotWatcher(
+        FolderWatcher& watcher, FolderBookmark& bookmarks, ScreenshotDetector& detector, Scheduler& scheduler);
     ~ScreenshotWatcher();
     ScreenshotWatcher(const ScreenshotWatcher&) = delete;
     ScreenshotWatcher& operator=(const ScreenshotWatcher&) = delete;

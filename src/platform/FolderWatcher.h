@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <functional>
-#include <optional>
 
 namespace velmo {
 
@@ -12,8 +11,7 @@ class FolderWatcher {
 public:
     enum class Event {
         entriesChanged, // an entry was created, removed, renamed, written or closed after writing
-        folderMoved, // the folder itself was renamed or moved; currentPath() tells where it is now
-        folderGone, // the folder was deleted or its file system unmounted
+        folderGone, // the folder itself was deleted, renamed, moved or its file system unmounted
     };
     using Handler = std::function<void(Event)>;
 
@@ -23,8 +21,6 @@ public:
     virtual bool watch(const QString& path, Handler handler) = 0;
     // Ends the watch; safe when idle. No event is delivered afterwards.
     virtual void unwatch() = 0;
-    // Where the watched folder is now (it may have been moved); none when it was deleted or when idle.
-    virtual std::optional<QString> currentPath() const = 0;
 };
 
 } // namespace velmo

@@ -17,7 +17,7 @@ namespace {
     std::optional<LinuxFolderBookmark::Record> folderAt(const QString& path)
     {
         const QByteArray native = QFile::encodeName(path);
-        struct stat st {};
+        struct stat st { };
         if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
             return std::nullopt;
         return LinuxFolderBookmark::Record { path, quint64(st.st_dev), quint64(st.st_ino) };
