@@ -285,7 +285,7 @@ void X11Pasteboard::State::serve(const xcb_selection_request_event_t& request)
             }
         }
         data = uris.join("\r\n");
-        if (source->target == "x-special/gnome-copied-files")
+        if (source->target == X11Targets::gnomeCopiedFiles)
             data = "copy\n" + uris.join('\n');
     } else {
         const auto [bytes, promised] = current->dataOf(source->item, source->type);
@@ -690,8 +690,8 @@ bool X11Pasteboard::write(const QList<PasteboardItem>& items, ReadHandler onRead
         sources.append({ 0, QString(), X11Targets::uriList, true });
     }
     if (hasFiles) {
-        targetNames.append("x-special/gnome-copied-files");
-        sources.append({ 0, QString(), "x-special/gnome-copied-files", true });
+        targetNames.append(X11Targets::gnomeCopiedFiles);
+        sources.append({ 0, QString(), X11Targets::gnomeCopiedFiles, true });
     }
     const QList<xcb_atom_t> atoms = internAll(s.conn, targetNames);
     for (qsizetype i = 0; i < atoms.size(); ++i) {

@@ -18,7 +18,8 @@ bool isMetaTarget(const QByteArray& target)
 
 QString typeForTarget(const QByteArray& target)
 {
-    if (target.isEmpty() || isMetaTarget(target) || target == uriList)
+    // File managers' own list of copied files repeats text/uri-list, which the program reads instead.
+    if (target.isEmpty() || isMetaTarget(target) || target == uriList || target == gnomeCopiedFiles)
         return {};
     if (kTextTargets.contains(target))
         return kUtf8;

@@ -11,6 +11,7 @@ namespace velmo::X11Targets {
 // own name as the type; the selection's meta targets are never content.
 
 inline constexpr const char* uriList = "text/uri-list";
+inline constexpr const char* gnomeCopiedFiles = "x-special/gnome-copied-files";
 inline constexpr const char* kdePasswordHint = "x-kde-passwordManagerHint";
 
 bool isMetaTarget(const QByteArray& target);

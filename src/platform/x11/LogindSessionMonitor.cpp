@@ -1,0 +1,68 @@
+#include "platform/x11/LogindSessionMonitor.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QLoggingCategory>
+
+namespace velmo {
+
+namespace {
+    Q_LOGGING_CATEGORY(lcSession, "app.velmo.platform.session")
+    const QString kService = QStringLiteral("org.freedesktop.login1");
+} // namespace
+
+LogindSessionMonitor::LogindSessionMonitor(QObject* parent)
+    : QObject(parent)
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        qCDebug(lcSession) << "no system bus: sleep and session changes are not followed";
+        return;
+    }
+    bus.connect(kService, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+        QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    // Signals come from the session's own object path, which "auto" only aliases.
+    QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/auto");
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"));
+    call << quint32(QCoreApplication::applicationPid());
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        sessionPath = qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path();
+    bus.connect(kService, sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"), this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+}
+
+int LogindSessionMonitor::addObserver(Handler handler)
+{
+    m_observers.insert(++m_nextToken, std::move(handler));
+    return m_nextToken;
+}
+
+void LogindSessionMonitor::removeObserver(int token) { m_observers.remove(token); }
+
+void LogindSessionMonitor::prepareForSleep(bool sleeping)
+{
+    send(sleeping ? SessionEvent::willSleep : SessionEvent::didWake);
+}
+
+void LogindSessionMonitor::propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
+{
+    if (interface != QLatin1String("org.freedesktop.login1.Session") || !changed.contains(QStringLiteral("Active")))
+        return;
+    const bool active = changed.value(QStringLiteral("Active")).toBool();
+    if (active == m_active)
+        return;
+    m_active = active;
+    send(active ? SessionEvent::sessionBecameActive : SessionEvent::sessionResignedActive);
+}
+
+void LogindSessionMonitor::send(SessionEvent event)
+{
+    for (const auto& handler : QMap(m_observers))
+        handler(event);
+}
+
+} // namespace velmo

@@ -1,0 +1,138 @@
+#include "platform/x11/X11FrontApplication.h"
+
+#include "platform/x11/DesktopEntries.h"
+
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+namespace velmo {
+
+struct X11FrontApplication::Connection {
+    xcb_connection_t* conn = nullptr;
+    xcb_window_t root = 0;
+    xcb_atom_t activeWindow = 0, wmPid = 0, gtkAppId = 0, utf8 = 0, netWmName = 0;
+
+    ~Connection()
+    {
+        if (conn)
+            xcb_disconnect(conn);
+    }
+
+    QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type, uint32_t longs = 1024) const
+    {
+        auto* reply = xcb_get_property_reply(conn, xcb_get_property(conn, 0, window, name, type, 0, longs), nullptr);
+        if (!reply)
+            return {};
+        const QByteArray value(
+            static_cast<const char*>(xcb_get_property_value(reply)), std::max(0, xcb_get_property_value_length(reply)));
+        std::free(reply);
+        return value;
+    }
+};
+
+tl::expected<std::unique_ptr<X11FrontApplication>, QString> X11FrontApplication::create(const QByteArray& display)
+{
+    auto x = std::make_unique<Connection>();
+    x->conn = xcb_connect(display.isEmpty() ? nullptr : display.constData(), nullptr);
+    if (xcb_connection_has_error(x->conn))
+        return tl::unexpected(QStringLiteral("Cannot connect to the X display."));
+    x->root = xcb_setup_roots_iterator(xcb_get_setup(x->conn)).data->root;
+    const char* names[] = { "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_GTK_APPLICATION_ID", "UTF8_STRING", "_NET_WM_NAME" };
+    xcb_intern_atom_cookie_t cookies[5];
+    for (int i = 0; i < 5; ++i)
+        cookies[i] = xcb_intern_atom(x->conn, 0, uint16_t(qstrlen(names[i])), names[i]);
+    xcb_atom_t* slots[] = { &x->activeWindow, &x->wmPid, &x->gtkAppId, &x->utf8, &x->netWmName };
+    for (int i = 0; i < 5; ++i) {
+        auto* reply = xcb_intern_atom_reply(x->conn, cookies[i], nullptr);
+        *slots[i] = reply ? reply->atom : 0;
+        std::free(reply);
+    }
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(x->conn, x->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(x->conn);
+    return std::unique_ptr<X11FrontApplication>(new X11FrontApplication(std::move(x)));
+}
+
+X11FrontApplication::X11FrontApplication(std::unique_ptr<Connection> connection)
+    : m_x(std::move(connection))
+    , m_entries(std::make_unique<DesktopEntries>())
+{
+    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_x->conn), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &X11FrontApplication::readEvents);
+    m_lastFront = frontmost();
+}
+
+X11FrontApplication::~X11FrontApplication() = default;
+
+std::optional<RunningApplication> X11FrontApplication::frontmost()
+{
+    const QByteArray active = m_x->property(m_x->root, m_x->activeWindow, XCB_ATOM_WINDOW, 1);
+    if (active.size() < 4)
+        return std::nullopt;
+    const xcb_window_t window = *reinterpret_cast<const uint32_t*>(active.constData());
+    if (window == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const QByteArray pidBytes = m_x->property(window, m_x->wmPid, XCB_ATOM_CARDINAL, 1);
+    const qint64 pid = pidBytes.size() >= 4 ? qint64(*reinterpret_cast<const uint32_t*>(pidBytes.constData())) : 0;
+    const QList<QByteArray> wmClass = m_x->property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 256).split('\0');
+    const QString instance = wmClass.size() > 0 ? QString::fromLocal8Bit(wmClass[0]) : QString();
+    const QString klass = wmClass.size() > 1 ? QString::fromLocal8Bit(wmClass[1]) : QString();
+    const QString gtkId = QString::fromUtf8(m_x->property(window, m_x->gtkAppId, m_x->utf8, 256));
+    const QString exe = pid > 0 ? QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() : QString();
+    RunningApplication app;
+    app.pid = pid;
+    if (const auto entry = m_entries->resolve(gtkId, instance, klass, QFileInfo(exe).fileName())) {
+        app.identifier = entry->id;
+        app.name = entry->name;
+    } else {
+        app.identifier = klass.isEmpty() ? instance : klass;
+    }
+    if (app.name.isEmpty())
+        app.name = app.identifier;
+    if (app.identifier.isEmpty() && pid == 0)
+        return std::nullopt;
+    return app;
+}
+
+bool X11FrontApplication::isRunning(const RunningApplication& app)
+{
+    if (app.pid <= 0)
+        return false;
+    return ::kill(pid_t(app.pid), 0) == 0 || errno == EPERM;
+}
+
+int X11FrontApplication::addActivationObserver(ActivationHandler handler)
+{
+    m_observers.insert(++m_nextToken, std::move(handler));
+    return m_nextToken;
+}
+
+void X11FrontApplication::removeActivationObserver(int token) { m_observers.remove(token); }
+
+void X11FrontApplication::readEvents()
+{
+    bool activeChanged = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->conn)) {
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            activeChanged = activeChanged || (e->window == m_x->root && e->atom == m_x->activeWindow);
+        }
+        std::free(event);
+    }
+    if (!activeChanged)
+        return;
+    const auto front = frontmost();
+    if (!front || front == m_lastFront) {
+        m_lastFront = front;
+        return;
+    }
+    m_lastFront = front;
+    for (const auto& handler : QMap(m_observers))
+        handler(*front);
+}
+
+} // namespace velmo

@@ -1,0 +1,205 @@
+#include "capture/ClipboardMonitor.h"
+#include "platform/QtScheduler.h"
+#include "platform/x11/X11FrontApplication.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "support/FakeSessionMonitor.h"
+#include "support/TempDir.h"
+#include "support/XClients.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+// Stands in for the window manager: a window with WM_CLASS and _NET_WM_PID made the active window.
+class ActiveWindow {
+public:
+    ActiveWindow(const QByteArray& instance, const QByteArray& klass)
+    {
+        m_conn = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data;
+        m_window = xcb_generate_id(m_conn);
+        xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 10, 10, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        const QByteArray wmClass = instance + '\0' + klass + '\0';
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+            uint32_t(wmClass.size()), wmClass.constData());
+        const uint32_t pid = uint32_t(::getpid());
+        xcb_change_property(
+            m_conn, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_change_property(
+            m_conn, XCB_PROP_MODE_REPLACE, screen->root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &m_window);
+        std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); // a round trip
+    }
+    ~ActiveWindow() { xcb_disconnect(m_conn); }
+
+private:
+    xcb_atom_t atom(const char* name)
+    {
+        auto* r = xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t a = r->atom;
+        std::free(r);
+        return a;
+    }
+    xcb_connection_t* m_conn;
+    xcb_window_t m_window;
+};
+
+struct Capture {
+    ClipboardPayload payload;
+    QString name, id;
+};
+
+// The whole road of a copy on the test X server: real xclip copies, real timers, the real pasteboard.
+class MonitorX11Test : public ::testing::Test {
+protected:
+    MonitorX11Test()
+    {
+        QFile desktop(m_data.filePath(QStringLiteral("applications/org.example.Editor.desktop")));
+        QDir().mkpath(m_data.filePath(QStringLiteral("applications")));
+        EXPECT_TRUE(desktop.open(QIODevice::WriteOnly));
+        desktop.write("[Desktop Entry]\nType=Application\nName=Example Editor\nExec=example-editor %F\n"
+                      "StartupWMClass=ExampleEditor\n");
+        desktop.close();
+        qputenv("XDG_DATA_HOME", m_data.path().toLocal8Bit());
+        qputenv("XDG_DATA_DIRS", m_data.path().toLocal8Bit());
+        board = std::move(*X11Pasteboard::create({ {}, std::chrono::milliseconds(500) }));
+        front = std::move(*X11FrontApplication::create());
+        monitor = std::make_unique<ClipboardMonitor>(*board, scheduler, *front, session);
+        monitor->onCapture = [this](const ClipboardPayload& p, const QString& n, const QString& i) {
+            captures.append({ p, n, i });
+        };
+        monitor->onStatus = [this](const QString& m) { statuses.append(m); };
+        monitor->setEnabled(true);
+    }
+
+    // Waits until the foreign copy is on the pasteboard, then for two polls and any read they start.
+    void settle(qint64 before)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return board->changeCount() != before; }, 10000));
+        for (int i = 0; i < 2; ++i) {
+            const auto start = scheduler.now();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return scheduler.now() - start > 2 * ClipboardMonitor::pollInterval && !monitor->isReading(); },
+                10000));
+        }
+    }
+    void copy(const QByteArray& target, const QByteArray& data)
+    {
+        const qint64 before = board->changeCount();
+        clients.copy(target, data);
+        settle(before);
+    }
+
+    TempDir m_data;
+    XClients clients;
+    QtScheduler scheduler;
+    FakeSessionMonitor session;
+    std::unique_ptr<X11Pasteboard> board;
+    std::unique_ptr<X11FrontApplication> front;
+    std::unique_ptr<ClipboardMonitor> monitor;
+    QList<Capture> captures;
+    QStringList statuses;
+};
+
+QByteArray pngBytes()
+{
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST_F(MonitorX11Test, ForeignCopiesAreCapturedWithTheFrontApplication)
+{
+    ActiveWindow editor("example-editor", "ExampleEditor");
+    const QByteArray png = pngBytes();
+    struct Case {
+        QByteArray target, data;
+        QList<ClipboardPayload::Item> items;
+    } cases[] = {
+        { "UTF8_STRING", "plain words", { { { QStringLiteral("public.utf8-plain-text"), "plain words" } } } },
+        { "text/html", "<b>bold</b>", { { { QStringLiteral("public.html"), "<b>bold</b>" } } } },
+        { "image/png", png, { { { QStringLiteral("public.png"), png } } } },
+        { "text/uri-list", "file:///etc/hostname\nfile:///etc/passwd\n",
+            { { { QStringLiteral("public.file-url"), "file:///etc/hostname" } },
+                { { QStringLiteral("public.file-url"), "file:///etc/passwd" } } } },
+        { "text/rtf", "{\\rtf1\\ansi Rich\\par}",
+            { { { QStringLiteral("public.rtf"), "{\\rtf1\\ansi Rich\\par}" },
+                { QStringLiteral("public.utf8-plain-text"), "Rich\n" } } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.constData());
+        captures.clear();
+        copy(c.target, c.data);
+        ASSERT_EQ(captures.size(), 1);
+        EXPECT_EQ(captures[0].payload.items(), c.items);
+        EXPECT_EQ(captures[0].id, "org.example.Editor");
+        EXPECT_EQ(captures[0].name, "Example Editor");
+    }
+}
+
+TEST_F(MonitorX11Test, MarkedCopiesAndOwnWritesAreNotCaptured)
+{
+    copy("x-kde-passwordManagerHint", "secret");
+    copy("org.nspasteboard.ConcealedType", "");
+    EXPECT_TRUE(captures.isEmpty());
+
+    const qint64 before = board->changeCount();
+    ASSERT_TRUE(
+        monitor->write(ClipboardPayload({ { { QStringLiteral("public.utf8-plain-text"), "ours" } } }), false, false));
+    settle(before);
+    EXPECT_TRUE(captures.isEmpty());
+    EXPECT_EQ(XClients::paste("UTF8_STRING").data, "ours");
+
+    // A quick second copy: the later contents are the last captured (exact timing is in the fake tests).
+    const qint64 start = board->changeCount();
+    clients.copy("UTF8_STRING", "first");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->changeCount() != start; }, 10000));
+    const qint64 middle = board->changeCount();
+    clients.copy("UTF8_STRING", "second");
+    settle(middle);
+    ASSERT_GE(captures.size(), 1);
+    EXPECT_EQ(captures.last().payload.items()[0][0].data, "second");
+    EXPECT_TRUE(statuses.isEmpty());
+}
+
+TEST_F(MonitorX11Test, AHungOwnerCostsOneTimeOutThenCaptureGoesOn)
+{
+    const qint64 before = board->changeCount();
+    clients.misbehavingOwner(QStringLiteral("hang"));
+    settle(before);
+    EXPECT_TRUE(captures.isEmpty());
+    copy("UTF8_STRING", "next");
+    ASSERT_EQ(captures.size(), 1);
+    EXPECT_EQ(captures[0].payload.items()[0][0].data, "next");
+}
+
+TEST_F(MonitorX11Test, SaveAndRestoreRoundTrip)
+{
+    copy("text/html", "<p>saved</p>");
+    std::optional<std::optional<ClipboardMonitor::SavedItems>> saved;
+    monitor->contents([&](auto items) { saved = std::move(items); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000));
+    ASSERT_TRUE(saved->has_value());
+
+    ASSERT_TRUE(monitor->write(
+        ClipboardPayload({ { { QStringLiteral("public.utf8-plain-text"), "expanded" } } }), false, true));
+    EXPECT_EQ(XClients::paste("UTF8_STRING").data, "expanded");
+    ASSERT_TRUE(monitor->restore(**saved));
+    EXPECT_EQ(XClients::paste("text/html").data, "<p>saved</p>");
+    const auto targets = XClients::paste("TARGETS").data;
+    EXPECT_FALSE(targets.contains("org.nspasteboard.TransientType"));
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+#include "platform/x11/X11Pasteboard.h"
+#include "support/FakePasteboard.h"
+#include "support/XClients.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImage>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+Representation rep(const char* type, QByteArray data) { return { QString::fromLatin1(type), std::move(data) }; }
+
+std::unique_ptr<X11Pasteboard> makeX11(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000))
+{
+    auto board = X11Pasteboard::create({ {}, timeout });
+    EXPECT_TRUE(board.has_value()) << (board ? "" : qPrintable(board.error()));
+    return board ? std::move(*board) : nullptr;
+}
+
+// Reads every item's types and data through a fresh read handle.
+QList<QList<Representation>> readAll(Pasteboard& board)
+{
+    auto contents = board.open();
+    QList<QList<Representation>> all;
+    const auto items = contents->items();
+    if (!items)
+        return all;
+    for (int i = 0; i < int(items->size()); ++i) {
+        QList<Representation> reps;
+        for (const QString& type : (*items)[i])
+            reps.append({ type, contents->data(i, type).value_or(QByteArray("<none>")) });
+        all.append(reps);
+    }
+    return all;
+}
+
+QByteArray pngBytes(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, qRgba(x * 7, y * 13, (x ^ y) & 0xff, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The same table runs against the fake and the real pasteboard, so the fake stays honest.
+enum class Kind { fake, x11 };
+
+class PasteboardContract : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Kind::fake)
+            m_board = std::make_unique<FakePasteboard>();
+        else
+            m_board = makeX11();
+        ASSERT_TRUE(m_board);
+    }
+    std::unique_ptr<Pasteboard> m_board;
+};
+
+TEST_P(PasteboardContract, WhatIsWrittenReadsBack)
+{
+    const QList<QList<QList<Representation>>> cases {
+        { { rep("public.utf8-plain-text", "héllo"), rep("public.html", "<b>h</b>"), rep("public.png", "PNGDATA") } },
+        { { rep("public.file-url", "file:///tmp/a%20b.txt") }, { rep("public.file-url", "file:///tmp/c.png") } },
+        { { rep("public.utf8-plain-text", "x"), rep("com.example.private-format", QByteArray("\0\1\2", 3)) } },
+    };
+    for (const auto& items : cases) {
+        QList<PasteboardItem> write;
+        for (const auto& reps : items)
+            write.append({ reps, {}, {} });
+        const qint64 before = m_board->changeCount();
+        ASSERT_TRUE(m_board->write(write, {}));
+        EXPECT_GT(m_board->changeCount(), before);
+        EXPECT_EQ(readAll(*m_board), items);
+    }
+}
+
+TEST_P(PasteboardContract, PromisedDataIsHandedOverAndEachReadReported)
+{
+    QList<PasteboardRead> reads;
+    PasteboardItem item { { rep("public.html", "<i>set</i>") }, { QStringLiteral("public.utf8-plain-text") },
+        [](const QString& type) {
+            return type == QLatin1String("public.utf8-plain-text") ? QByteArray("lazy") : QByteArray();
+        } };
+    ASSERT_TRUE(m_board->write({ item }, [&](const PasteboardRead& r) { reads.append(r); }));
+    auto contents = m_board->open();
+    EXPECT_EQ(contents->data(0, QStringLiteral("public.html")), QByteArray("<i>set</i>"));
+    EXPECT_EQ(contents->data(0, QStringLiteral("public.utf8-plain-text")), QByteArray("lazy"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.isEmpty(); }, 10000));
+    EXPECT_EQ(reads.size(), 1);
+    EXPECT_EQ(reads[0].type, "public.utf8-plain-text");
+    EXPECT_EQ(reads[0].readerPid, qint64(::getpid()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pasteboards, PasteboardContract, ::testing::Values(Kind::fake, Kind::x11),
+    [](const auto& info) { return info.param == Kind::fake ? std::string("Fake") : std::string("X11"); });
+
+class X11PasteboardTest : public ::testing::Test {
+protected:
+    void waitForNewOwner(qint64 before)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return board->changeCount() != before; }, 10000));
+    }
+    std::unique_ptr<X11Pasteboard> board = makeX11(std::chrono::milliseconds(500));
+    XClients clients;
+};
+
+TEST_F(X11PasteboardTest, ForeignCopiesMapToTypeIdentifiers)
+{
+    const QByteArray png = pngBytes(8);
+    struct Case {
+        QByteArray target;
+        QByteArray data;
+        QList<QList<Representation>> expected;
+    } cases[] = {
+        { "UTF8_STRING", "grüße", { { rep("public.utf8-plain-text", "grüße") } } },
+        { "STRING",
+            "gr\xfc\xdf"
+            "e",
+            { { rep("public.utf8-plain-text", "grüße") } } },
+        { "text/html", "<p>x</p>", { { rep("public.html", "<p>x</p>") } } },
+        { "image/png", png, { { rep("public.png", png) } } },
+        { "text/uri-list", "# comment\r\nfile:///tmp/a.txt\r\nhttps://example.org/\r\n",
+            { { rep("public.file-url", "file:///tmp/a.txt") }, { rep("public.url", "https://example.org/") } } },
+        { "application/x-unknown-thing", "u", { { rep("application/x-unknown-thing", "u") } } },
+        { "x-kde-passwordManagerHint", "secret",
+            { { rep("x-kde-passwordManagerHint", "secret"), rep("org.nspasteboard.ConcealedType", "<none>") } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.constData());
+        const qint64 before = board->changeCount();
+        clients.copy(c.target, c.data);
+        waitForNewOwner(before);
+        EXPECT_EQ(readAll(*board), c.expected);
+    }
+}
+
+TEST_F(X11PasteboardTest, OurWritesPasteInEveryTargetAndReportTheReader)
+{
+    QList<PasteboardRead> reads;
+    const QByteArray png = pngBytes(16);
+    PasteboardItem first { {},
+        { QStringLiteral("public.utf8-plain-text"), QStringLiteral("public.png"), QStringLiteral("public.file-url") },
+        [png](const QString& type) {
+            if (type == QLatin1String("public.png"))
+                return png;
+            if (type == QLatin1String("public.file-url"))
+                return QByteArray("file:///tmp/one.txt");
+            return QByteArray("naïve");
+        } };
+    PasteboardItem second { { rep("public.file-url", "file:///tmp/two.txt") }, {}, {} };
+    ASSERT_TRUE(board->write({ first, second }, [&](const PasteboardRead& r) { reads.append(r); }));
+
+    struct Case {
+        QByteArray target;
+        QByteArray expected;
+        const char* reportedType; // nullptr: nothing promised was read
+    } cases[] = {
+        { "UTF8_STRING", "naïve", "public.utf8-plain-text" },
+        { "STRING", "na\xefve", "public.utf8-plain-text" },
+        { "image/png", png, "public.png" },
+        { "text/uri-list", "file:///tmp/one.txt\r\nfile:///tmp/two.txt", "public.file-url" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.constData());
+        reads.clear();
+        const auto paste = XClients::paste(c.target);
+        EXPECT_EQ(paste.exitCode, 0);
+        EXPECT_EQ(paste.data, c.expected);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.isEmpty(); }, 10000));
+        EXPECT_EQ(reads[0].type, c.reportedType);
+        EXPECT_EQ(reads[0].readerPid, paste.pid);
+    }
+    const auto targets = XClients::paste("TARGETS");
+    for (const char* t : { "UTF8_STRING", "text/html", "image/png", "text/uri-list", "TIMESTAMP", "TARGETS" })
+        EXPECT_EQ(targets.data.contains(t), std::strcmp(t, "text/html") != 0) << t;
+}
+
+TEST_F(X11PasteboardTest, LargeDataCrossesInPiecesBothWays)
+{
+    const QByteArray big = QByteArray(5 << 20, '\0').replace('\0', 'z') + pngBytes(64);
+    // Ours to xclip.
+    ASSERT_TRUE(board->write({ { { rep("public.png", big) }, {}, {} } }, {}));
+    EXPECT_EQ(XClients::paste("image/png").data, big);
+    // xclip's to ours.
+    const qint64 before = board->changeCount();
+    clients.copy("image/png", big);
+    waitForNewOwner(before);
+    auto contents = board->open();
+    EXPECT_EQ(contents->data(0, QStringLiteral("public.png")), big);
+    EXPECT_FALSE(contents->failed());
+}
+
+TEST_F(X11PasteboardTest, MisbehavingOwnersCostOneTimeOutAndNothingMore)
+{
+    struct Case {
+        const char* mode;
+        bool itemsRead;
+        bool failed;
+    } cases[] = {
+        { "hang", false, true },
+        { "die-mid-incr", true, true },
+        { "many-targets", true, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const qint64 before = board->changeCount();
+        clients.misbehavingOwner(QString::fromLatin1(c.mode));
+        waitForNewOwner(before);
+        auto contents = board->open();
+        const auto items = contents->items();
+        ASSERT_EQ(items.has_value(), c.itemsRead);
+        if (items) {
+            ASSERT_EQ(items->size(), 1);
+            EXPECT_LE((*items)[0].size(), 1024);
+            const QString type = (*items)[0].first();
+            EXPECT_FALSE(contents->data(0, type).has_value());
+            EXPECT_FALSE(contents->data(0, type).has_value()); // a failed handle answers at once
+        }
+        EXPECT_EQ(contents->failed(), c.failed);
+
+        // The next copy reads normally.
+        const qint64 again = board->changeCount();
+        clients.copy("UTF8_STRING", "after");
+        waitForNewOwner(again);
+        EXPECT_EQ(readAll(*board), (QList<QList<Representation>> { { rep("public.utf8-plain-text", "after") } }));
+    }
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace velmo::test {
+
+// Real foreign X clients for tests on the test X server: xclip owning the clipboard, xclip reading it,
+// and the misbehaving owner built with the tests. Owners are killed when the object goes.
+class XClients {
+public:
+    ~XClients()
+    {
+        for (auto& p : m_owners) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+
+    // xclip takes the clipboard with `data` under `target`; returns once it runs (it owns the selection
+    // after its first round trips: callers wait for the change count).
+    QProcess* copy(const QByteArray& target, const QByteArray& data)
+    {
+        auto file = std::make_unique<QTemporaryFile>();
+        EXPECT_TRUE(file->open());
+        file->write(data);
+        file->flush();
+        auto* p = start(QStringLiteral("xclip"),
+            { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"), QStringLiteral("-t"),
+                QString::fromLatin1(target), QStringLiteral("-i"), file->fileName() });
+        m_files.push_back(std::move(file));
+        return p;
+    }
+
+    // The misbehaving owner in one of its modes; returns after it printed "ready".
+    QProcess* misbehavingOwner(const QString& mode)
+    {
+        auto* p = start(QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/clipboard_test_owner"), { mode });
+        EXPECT_TRUE(p->waitForReadyRead(10000));
+        return p;
+    }
+
+    struct Paste {
+        QByteArray data;
+        qint64 pid = 0;
+        int exitCode = -1;
+    };
+    // xclip -o for one target, as another application pasting.
+    static Paste paste(const QByteArray& target)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xclip"),
+            { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"), QStringLiteral("-t"),
+                QString::fromLatin1(target) });
+        EXPECT_TRUE(p.waitForStarted(10000));
+        Paste result;
+        result.pid = p.processId();
+        EXPECT_TRUE(p.waitForFinished(30000));
+        result.data = p.readAllStandardOutput();
+        result.exitCode = p.exitCode();
+        return result;
+    }
+
+private:
+    QProcess* start(const QString& program, const QStringList& args)
+    {
+        m_owners.push_back(std::make_unique<QProcess>());
+        QProcess* p = m_owners.back().get();
+        p->start(program, args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    std::vector<std::unique_ptr<QProcess>> m_owners;
+    std::vector<std::unique_ptr<QTemporaryFile>> m_files;
+};
+
+} // namespace velmo::test
