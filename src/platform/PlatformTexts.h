@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace velmo {
+
+// The one place where a text shown to the user names a facility this platform has under another name (a
+// key glyph, a settings pane). Every such adaptation is listed here so that it can be reviewed.
+namespace PlatformTexts {
+    // The paste key combination, where the text would show the Command-V glyphs.
+    inline QString pasteKeys() { return QStringLiteral("Ctrl+V"); }
+} // namespace PlatformTexts
+
+} // namespace velmo
