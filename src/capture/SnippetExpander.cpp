@@ -72,6 +72,14 @@ const ClipboardPayload& SnippetExpander::newline()
     return separator;
 }
 
+QMap<QString, QList<Snippet>> SnippetExpander::group(const QList<Snippet>& snippets)
+{
+    QMap<QString, QList<Snippet>> groups;
+    for (const Snippet& snippet : snippets)
+        groups[snippet.abbreviation].append(snippet);
+    return groups;
+}
+
 QList<ClipboardPayload> SnippetExpander::pasteList(const QList<Snippet>& snippets)
 {
     QList<ClipboardPayload> list;

@@ -50,6 +50,8 @@ public:
     // Told after a successful expansion which snippets were pasted.
     std::function<void(const QList<Snippet>&)> onExpand;
 
+    // Shortcuts by abbreviation, each group in the given order.
+    static QMap<QString, QList<Snippet>> group(const QList<Snippet>& snippets);
     // The separator pasted between two items of one shortcut: a single line feed.
     static const ClipboardPayload& newline();
     // The payloads one expansion pastes: the items in order, with a line feed between two of them unless

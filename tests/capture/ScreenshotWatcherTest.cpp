@@ -1,4 +1,5 @@
 #include "capture/ScreenshotWatcher.h"
+#include "capture/ScreenshotOwner.h"
 #include "platform/x11/InotifyFolderWatcher.h"
 #include "platform/x11/LinuxFolderBookmark.h"
 #include "platform/x11/LinuxScreenshotDetector.h"

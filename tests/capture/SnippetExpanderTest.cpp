@@ -1,4 +1,5 @@
 #include "capture/SnippetExpander.h"
+#include "capture/TextShortcutOwner.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeFrontApplication.h"
 #include "support/FakeKeyPoster.h"
@@ -287,6 +288,18 @@ TEST_F(SnippetExpanderTest, withoutSyntheticKeysNothingIsErased)
     expander.start();
     EXPECT_FALSE(expander.isRunning());
     EXPECT_EQ(keys.keyObserverCount(), 0);
+}
+
+TEST(SnippetPasteListTest, groupsByAbbreviationKeepingTheStoreOrder)
+{
+    const Snippet a1 = snippet(QStringLiteral("ab"), textPayload("1"));
+    Snippet a2 = snippet(QStringLiteral("ab"), textPayload("2"));
+    a2.clipID = QStringLiteral("other");
+    const Snippet c = snippet(QStringLiteral("cd"), textPayload("3"));
+    const auto groups = SnippetExpander::group({ a2, c, a1 });
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups.value(QStringLiteral("ab")), (QList<Snippet> { a2, a1 }));
+    EXPECT_EQ(groups.value(QStringLiteral("cd")), QList<Snippet> { c });
 }
 
 TEST(SnippetPasteListTest, joinsItemsWithALineFeedOnlyWhenNeeded)
