@@ -24,7 +24,8 @@ function(velmo_library name)
 endfunction()
 
 # velmo_tests(<folder> [DEPS ...]): the calling test folder's *Test.cpp files become <folder>_tests;
-# files named *X11Test.cpp become <folder>_x11_tests, labelled x11 (they need a real X server).
+# files named *X11Test.cpp become <folder>_x11_tests, labelled x11 (they need a real X server, whose
+# clipboard and focus are shared, so they take turns).
 function(velmo_tests folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
@@ -52,7 +53,8 @@ function(velmo_tests folder)
                                                   VELMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
         if(kind STREQUAL "x11")
             gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                                 PROPERTIES LABELS x11 TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+                                 PROPERTIES LABELS x11 TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb"
+                                            RESOURCE_LOCK xserver)
         else()
             gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                                  PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -9,6 +9,8 @@ namespace velmo {
 // copies are not captured by default. Stateless; safe on any thread.
 namespace CapturePolicy {
     inline constexpr qint64 maxPayloadBytes = 16'777'216;
+    // The one test of the capture limit, over all representations of all items.
+    inline constexpr bool withinLimit(qint64 byteCount) { return byteCount <= maxPayloadBytes; }
 
     const QSet<QString>& blockedTypes();
     // Password managers, by their identifiers on both platforms the program knows. Compared without case.

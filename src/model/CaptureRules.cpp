@@ -37,6 +37,9 @@ namespace {
     // Case- and diacritic-insensitive form of a text, for plain skip patterns.
     QString folded(const QString& text)
     {
+        // Plain ASCII has no marks and folds by lower-casing alone.
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+            return text.toLower();
         const QString decomposed = text.toUpper().toLower().normalized(QString::NormalizationForm_D);
         QString out;
         out.reserve(decomposed.size());

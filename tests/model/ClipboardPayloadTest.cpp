@@ -71,6 +71,8 @@ struct DerivedCase {
     bool textWithPicture;
 };
 
+void PrintTo(const DerivedCase& c, std::ostream* os) { *os << c.name; }
+
 class ClipboardPayloadDerived : public ::testing::TestWithParam<DerivedCase> { };
 
 TEST_P(ClipboardPayloadDerived, FollowsTheRules)

@@ -1,0 +1,46 @@
+#include "platform/x11/QtSoundPlayer.h"
+
+#include "support/TempDir.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace velmo;
+
+namespace {
+// A short silent 16-bit mono PCM WAV file.
+void writeWav(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QDataStream out(&file);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 samples = 800;
+    const quint32 dataBytes = samples * 2;
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + dataBytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(8000) << quint32(16000) << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << dataBytes;
+    for (quint32 i = 0; i < samples; ++i)
+        out << qint16(0);
+}
+} // namespace
+
+TEST(QtSoundPlayerTest, PlaysOnlyNamedWavFilesOfItsFolders)
+{
+    test::TempDir first;
+    test::TempDir second;
+    writeWav(first.filePath(QStringLiteral("Pop.wav")));
+    writeWav(second.filePath(QStringLiteral("Glass.wav")));
+    writeWav(second.filePath(QStringLiteral("Pop.wav")));
+    QtSoundPlayer player({ first.path(), second.path() });
+    EXPECT_EQ(player.soundNames(), (QStringList { QStringLiteral("Glass"), QStringLiteral("Pop") }));
+    EXPECT_TRUE(player.play(QStringLiteral("Pop"), 0.45f));
+    EXPECT_TRUE(player.play(QStringLiteral("Pop"), 2.0f)); // restarts; the volume is clamped
+    EXPECT_TRUE(player.play(QStringLiteral("Glass"), 0.0f));
+    for (const char* name : { "Missing", "", "../Pop", "./Pop", ".hidden" })
+        EXPECT_FALSE(player.play(QString::fromUtf8(name), 0.5f)) << name;
+}
