@@ -125,7 +125,8 @@ TEST_F(SnippetExpanderTest, erasesPastesAndRestoresTheEarlierContents)
         EXPECT_EQ(poster.strokes.indexOf(erase[0]), 0); // erased before pasting
         EXPECT_EQ(boardText(), "Best regards");
         bool transient = false;
-        for (const Representation& r : board.currentItems().first().representations)
+        const auto written = board.currentItems();
+        for (const Representation& r : written.first().representations)
             transient |= r.type == QStringLiteral("org.nspasteboard.TransientType");
         EXPECT_TRUE(transient);
         ASSERT_EQ(expanded.size(), 1);

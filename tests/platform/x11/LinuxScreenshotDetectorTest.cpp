@@ -66,7 +66,7 @@ TEST(LinuxScreenshotDetectorTest, readsTheSoftwareTextOfRealPngFiles)
     }
 
     // Truncated and hostile chunk lengths end the walk instead of reading past the data.
-    QByteArray hostile("\x89PNG\r\n\x1a\n\xff\xff\xff\xfftEXtSoftware", 28);
+    QByteArray hostile("\x89PNG\r\n\x1a\n\xff\xff\xff\xfftEXtSoftware", 24);
     EXPECT_FALSE(LinuxScreenshotDetector::pngSoftware(hostile));
     EXPECT_FALSE(LinuxScreenshotDetector::pngSoftware(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\x10tE", 14)));
 }
