@@ -152,11 +152,20 @@ bool SnippetExpander::frontIsExcluded() const
     return false;
 }
 
+bool SnippetExpander::keyboardHeldElsewhere()
+{
+    const auto now = m_scheduler.now();
+    if (m_buffer.isEmpty() || now - m_lastKey >= grabCheckPause)
+        m_keyboardHeld = m_poster.secureInputActive();
+    m_lastKey = now;
+    return m_keyboardHeld;
+}
+
 void SnippetExpander::handle(const KeyEvent& event)
 {
     // Typed keys are kept only while nothing private may be going on: not in an excluded application (the
     // password managers), not while another client holds the keyboard (a password prompt, a screen lock).
-    if (m_snippets.isEmpty() || m_expanding || m_frontExcluded || m_poster.secureInputActive()) {
+    if (m_snippets.isEmpty() || m_expanding || m_frontExcluded || keyboardHeldElsewhere()) {
         clearBuffer();
         return;
     }
@@ -212,7 +221,7 @@ void SnippetExpander::expand(const QString& abbreviation, const QList<Snippet>& 
 {
     // Erase nothing unless the expansion can follow: without synthetic keys the user would lose the
     // abbreviation and get nothing for it.
-    if (!m_poster.canPost() || !m_trust.isTrusted()) {
+    if (!m_poster.canPost() || !m_trust.isTrusted() || m_poster.secureInputActive()) {
         qCInfo(lcExpander) << "a text shortcut was typed but keys cannot be posted";
         return;
     }

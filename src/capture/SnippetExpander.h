@@ -27,6 +27,10 @@ public:
     static constexpr qsizetype maxBuffer = 64; // user-perceived characters
     static constexpr Scheduler::Duration pasteInterval { 180 };
     static constexpr Scheduler::Duration restoreDelay { 600 };
+    // Whether another client holds the keyboard is asked again after a reset of the buffer and after a
+    // pause in typing this long (a password prompt or a screen lock comes after a pause), not on every key:
+    // the X11 test briefly grabs the keyboard itself, which must not happen in the middle of fast typing.
+    static constexpr Scheduler::Duration grabCheckPause { 1000 };
 
     SnippetExpander(ClipboardMonitor& monitor, KeyStream& keys, KeyPoster& poster, AccessibilityTrust& trust,
         FrontApplication& front, Scheduler& scheduler);
@@ -62,6 +66,7 @@ private:
     void handle(const KeyEvent& event);
     void clearBuffer();
     bool frontIsExcluded() const;
+    bool keyboardHeldElsewhere();
     void expand(const QString& abbreviation, const QList<Snippet>& snippets);
     void paste(QList<ClipboardPayload> remaining, std::function<void(bool)> completion);
     void finish(bool success, const QList<Snippet>& snippets, const std::optional<ClipboardMonitor::SavedItems>& saved);
@@ -79,6 +84,8 @@ private:
     int m_pointerObserver = 0;
     int m_activationObserver = 0;
     bool m_frontExcluded = false;
+    bool m_keyboardHeld = false;
+    Scheduler::Duration m_lastKey { 0 };
     Scheduler::TaskId m_restoreWork = 0;
     Scheduler::TaskId m_pasteWork = 0;
     std::optional<ClipboardMonitor::SavedItems> m_pendingRestore;

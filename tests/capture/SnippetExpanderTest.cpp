@@ -258,6 +258,13 @@ TEST_F(SnippetExpanderTest, keysStayPrivate)
         EXPECT_EQ(expander.bufferLength(), 2);
         keys.pressPointer();
     }
+    // A prompt that grabs the keyboard after a pause in the middle of a word.
+    type(QStringLiteral("ab"));
+    poster.secureInput = true;
+    scheduler.advance(SnippetExpander::grabCheckPause);
+    type(QStringLiteral("c"));
+    EXPECT_EQ(expander.bufferLength(), 0);
+    poster.secureInput = false;
     type(QStringLiteral("ab"));
     expander.stop();
     EXPECT_EQ(expander.bufferLength(), 0);
