@@ -74,6 +74,8 @@ public:
     // The synchronous body of contents(), for the reader thread.
     static std::optional<SavedItems> contents(PasteboardContents& board);
 
+    // The pasteboard's change count now.
+    qint64 changeCount() const { return m_board.changeCount(); }
     // The current generation: counts poll resets and writes; results of reads begun in an older one are dropped.
     quint64 generation() const { return m_generation; }
     bool isReading() const { return m_reading; }

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "model/CapturePolicy.h"
+#include "model/ClipboardPayload.h"
+#include "platform/FolderWatcher.h"
+#include "platform/Scheduler.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+namespace velmo {
+
+class FolderBookmark;
+class ScreenshotDetector;
+
+// Watches the folder the user chose for screenshots and reports each new screenshot saved in it once,
+// after the folder has been quiet for a moment; also builds the payload of a screenshot file. GUI thread.
+class ScreenshotWatcher {
+public:
+    static constexpr Scheduler::Duration settleTime { 600 };
+    static constexpr qint64 maxFileBytes = CapturePolicy::maxPayloadBytes;
+    // More new screenshots than this in one scan is a bulk copy into the folder, not screenshots being
+    // taken: they are remembered and none is reported, so they cannot flood the history.
+    static constexpr int maxScreenshotsPerScan = 20;
+    // Scans a file that is still being written may wait for before it is passed over.
+    static constexpr int maxSettleScans = 20;
+
+    ScreenshotWatcher(
+        FolderWatcher& watcher, FolderBookmark& bookmarks, ScreenshotDetector& detector, Scheduler& scheduler);
+    ~ScreenshotWatcher();
+    ScreenshotWatcher(const ScreenshotWatcher&) = delete;
+    ScreenshotWatcher& operator=(const ScreenshotWatcher&) = delete;
+
+    // Watches the bookmarked folder; false (and idle) when it cannot be found or watched.
+    bool start(const QByteArray& bookmark);
+    // Ends any watch; safe when idle.
+    void stop();
+    bool isRunning() const { return m_isRunning; }
+    // The folder being watched now.
+    std::optional<QString> folder() const;
+
+    // Told the file URL of each new screenshot.
+    std::function<void(const QUrl&)> onScreenshot;
+    // Told a fresh bookmark when the folder was found moved or replaced.
+    std::function<void(const QByteArray&)> onBookmarkRenewed;
+    // Told folderLostMessage() when the watched folder disappeared for good; the watcher is then idle.
+    std::function<void(const QString&)> onStatus;
+
+    static QString folderLostMessage();
+    // The payload of a screenshot file: its bytes under the type of its extension, then its file URL;
+    // none for a file over 16 MiB, one that is not a regular file or cannot be read, or an unknown type.
+    static std::optional<ClipboardPayload> payload(const QUrl& file);
+    // The folder to suggest: the user's Desktop folder.
+    static QString suggestedFolder();
+
+private:
+    struct Pending {
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+        int scans = 0;
+    };
+
+    bool watchFolder(const QString& path);
+    void handle(FolderWatcher::Event event);
+    void renew(const QString& path);
+    void scheduleScan();
+    void scan();
+    void recover();
+    QStringList listing() const;
+    bool looksComplete(const QString& path, const QString& type, Pending& pending);
+
+    FolderWatcher& m_watcher;
+    FolderBookmark& m_bookmarks;
+    ScreenshotDetector& m_detector;
+    Scheduler& m_scheduler;
+
+    QByteArray m_bookmark;
+    QString m_folder;
+    QSet<QString> m_known; // names of entries already seen
+    QHash<QString, Pending> m_pending; // new image files that still looked unfinished
+    Scheduler::TaskId m_scanWork = 0;
+    Scheduler::TaskId m_renewWork = 0;
+    bool m_lost = false;
+    bool m_isRunning = false;
+};
+
+} // namespace velmo

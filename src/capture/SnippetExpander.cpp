@@ -1,0 +1,304 @@
+#include "capture/SnippetExpander.h"
+
+#include "model/Snippets.h"
+#include "model/TextScan.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/FrontApplication.h"
+#include "platform/KeyPoster.h"
+
+#include <QLoggingCategory>
+#include <QStringView>
+#include <QTextBoundaryFinder>
+
+// Never log typed characters, abbreviations or pasted contents here.
+Q_LOGGING_CATEGORY(lcExpander, "app.velmo.expander")
+
+namespace velmo {
+
+namespace {
+    // Start offsets of the text's user-perceived characters.
+    QList<qsizetype> graphemeStarts(const QString& text)
+    {
+        QList<qsizetype> starts;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype at = 0; at >= 0 && at < text.size(); at = finder.toNextBoundary())
+            starts.append(at);
+        return starts;
+    }
+
+    bool hasControlCharacter(const QString& text)
+    {
+        for (const char32_t c : QStringView(text).toUcs4()) {
+            const auto category = QChar::category(c);
+            if (category == QChar::Other_Control || category == QChar::Other_Format)
+                return true;
+        }
+        return false;
+    }
+
+    bool endsWithLineBreak(const QString& text)
+    {
+        const auto starts = graphemeStarts(text);
+        if (starts.isEmpty())
+            return false;
+        const char16_t c = text.at(starts.last()).unicode();
+        return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    }
+} // namespace
+
+SnippetExpander::SnippetExpander(ClipboardMonitor& monitor, KeyStream& keys, KeyPoster& poster,
+    AccessibilityTrust& trust, FrontApplication& front, Scheduler& scheduler)
+    : m_monitor(monitor)
+    , m_keys(keys)
+    , m_poster(poster)
+    , m_trust(trust)
+    , m_front(front)
+    , m_scheduler(scheduler)
+    , m_self(std::make_shared<SnippetExpander*>(this))
+{
+}
+
+SnippetExpander::~SnippetExpander()
+{
+    stop();
+    m_scheduler.cancel(m_pasteWork);
+    m_scheduler.cancel(m_restoreWork);
+}
+
+const ClipboardPayload& SnippetExpander::newline()
+{
+    static const ClipboardPayload separator(
+        { ClipboardPayload::Item { Representation { QStringLiteral("public.utf8-plain-text"), QByteArray("\n") } } });
+    return separator;
+}
+
+QMap<QString, QList<Snippet>> SnippetExpander::group(const QList<Snippet>& snippets)
+{
+    QMap<QString, QList<Snippet>> groups;
+    for (const Snippet& snippet : snippets)
+        groups[snippet.abbreviation].append(snippet);
+    return groups;
+}
+
+QList<ClipboardPayload> SnippetExpander::pasteList(const QList<Snippet>& snippets)
+{
+    QList<ClipboardPayload> list;
+    for (const Snippet& snippet : snippets) {
+        if (!list.isEmpty()) {
+            const auto text = list.last().text();
+            if (!text || !endsWithLineBreak(*text))
+                list.append(newline());
+        }
+        list.append(snippet.payload);
+    }
+    return list;
+}
+
+qsizetype SnippetExpander::bufferLength() const { return TextScan::graphemeCount(m_buffer); }
+
+void SnippetExpander::start()
+{
+    if (m_isRunning || !m_trust.isTrusted())
+        return;
+    std::weak_ptr<SnippetExpander*> self = m_self;
+    m_keyObserver = m_keys.addKeyObserver([self](const KeyEvent& event) {
+        if (auto expander = self.lock())
+            (*expander)->handle(event);
+    });
+    if (m_keyObserver == 0) {
+        qCWarning(lcExpander) << "the session's keys cannot be watched; text shortcuts stay off";
+        return;
+    }
+    m_pointerObserver = m_keys.addPointerObserver([self] {
+        if (auto expander = self.lock())
+            (*expander)->clearBuffer();
+    });
+    m_activationObserver = m_front.addActivationObserver([self](const RunningApplication&) {
+        if (auto expander = self.lock()) {
+            (*expander)->m_frontExcluded = (*expander)->frontIsExcluded();
+            (*expander)->clearBuffer();
+        }
+    });
+    m_frontExcluded = frontIsExcluded();
+    m_isRunning = true;
+}
+
+void SnippetExpander::stop()
+{
+    m_keys.removeObserver(m_keyObserver);
+    m_keys.removeObserver(m_pointerObserver);
+    m_front.removeActivationObserver(m_activationObserver);
+    m_keyObserver = m_pointerObserver = m_activationObserver = 0;
+    clearBuffer();
+    m_isRunning = false;
+}
+
+void SnippetExpander::clearBuffer()
+{
+    // Overwrite before letting go, so typed characters do not linger in freed memory.
+    m_buffer.fill(QChar(0));
+    m_buffer.clear();
+}
+
+bool SnippetExpander::frontIsExcluded() const
+{
+    const auto front = m_front.frontmost();
+    if (!front)
+        return false;
+    for (const QString& excluded : m_monitor.excludedApps()) {
+        if (!excluded.isEmpty() && excluded.compare(front->identifier, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool SnippetExpander::keyboardHeldElsewhere()
+{
+    const auto now = m_scheduler.now();
+    if (m_buffer.isEmpty() || now - m_lastKey >= grabCheckPause)
+        m_keyboardHeld = m_poster.secureInputActive();
+    m_lastKey = now;
+    return m_keyboardHeld;
+}
+
+void SnippetExpander::handle(const KeyEvent& event)
+{
+    // Typed keys are kept only while nothing private may be going on: not in an excluded application (the
+    // password managers), not while another client holds the keyboard (a password prompt, a screen lock).
+    if (m_snippets.isEmpty() || m_expanding || m_frontExcluded || keyboardHeldElsewhere()) {
+        clearBuffer();
+        return;
+    }
+    if (event.modifiers & (KeyModifier::ctrl | KeyModifier::super)) {
+        clearBuffer();
+        return;
+    }
+    switch (event.keysym) {
+    case Keysym::returnKey:
+    case Keysym::tab:
+    case Keysym::isoLeftTab:
+    case Keysym::escape:
+    case Keysym::keypadEnter:
+    case Keysym::home:
+    case Keysym::pageUp:
+    case Keysym::deleteKey:
+    case Keysym::end:
+    case Keysym::pageDown:
+    case Keysym::left:
+    case Keysym::right:
+    case Keysym::up:
+    case Keysym::down:
+        clearBuffer();
+        return;
+    case Keysym::backSpace:
+        if (event.modifiers & KeyModifier::alt) {
+            clearBuffer(); // deletes a whole word in most editors
+        } else if (!m_buffer.isEmpty()) {
+            m_buffer.truncate(graphemeStarts(m_buffer).last());
+        }
+        return;
+    default:
+        break;
+    }
+    if (event.text.isEmpty() || hasControlCharacter(event.text))
+        return;
+    m_buffer += event.text;
+    const auto starts = graphemeStarts(m_buffer);
+    if (starts.size() > maxBuffer)
+        m_buffer.remove(0, starts.at(starts.size() - maxBuffer));
+
+    const auto matched = Snippets::match(m_buffer, m_snippets.keys());
+    if (!matched)
+        return;
+    const QList<Snippet> list = m_snippets.value(*matched);
+    if (list.isEmpty())
+        return;
+    clearBuffer();
+    expand(*matched, list);
+}
+
+void SnippetExpander::expand(const QString& abbreviation, const QList<Snippet>& snippets)
+{
+    // Erase nothing unless the expansion can follow: without synthetic keys the user would lose the
+    // abbreviation and get nothing for it.
+    if (!m_poster.canPost() || !m_trust.isTrusted() || m_poster.secureInputActive()) {
+        qCInfo(lcExpander) << "a text shortcut was typed but keys cannot be posted";
+        return;
+    }
+    m_scheduler.cancel(m_restoreWork);
+    m_restoreWork = 0;
+    m_expanding = true;
+    // No modifier rides on the presses, even one the user still holds (Alt would delete whole words).
+    if (!m_poster.postKeysym(Keysym::backSpace, {}, int(TextScan::graphemeCount(abbreviation)))) {
+        qCWarning(lcExpander) << "the abbreviation could not be erased";
+        m_expanding = false;
+        return;
+    }
+    auto proceed = [this, snippets](std::optional<ClipboardMonitor::SavedItems> saved) {
+        paste(pasteList(snippets), [this, snippets, saved](bool success) { finish(success, snippets, saved); });
+    };
+    if (m_pendingRestore) {
+        // The contents from before the first of several quick expansions are the ones to put back.
+        proceed(m_pendingRestore);
+        return;
+    }
+    std::weak_ptr<SnippetExpander*> self = m_self;
+    m_monitor.contents([self, proceed](std::optional<ClipboardMonitor::SavedItems> saved) {
+        if (self.lock())
+            proceed(std::move(saved));
+    });
+}
+
+void SnippetExpander::paste(QList<ClipboardPayload> remaining, std::function<void(bool)> completion)
+{
+    if (remaining.isEmpty()) {
+        completion(true);
+        return;
+    }
+    if (m_poster.secureInputActive()) {
+        completion(false);
+        return;
+    }
+    const ClipboardPayload first = remaining.takeFirst();
+    if (!m_monitor.write(first, false, true)) {
+        completion(false);
+        return;
+    }
+    if (m_trust.isTrusted() && !m_poster.postPaste()) {
+        completion(false);
+        return;
+    }
+    if (remaining.isEmpty()) {
+        completion(true);
+        return;
+    }
+    m_pasteWork = m_scheduler.after(pasteInterval, [this, remaining = std::move(remaining), completion] {
+        m_pasteWork = 0;
+        paste(remaining, completion);
+    });
+}
+
+void SnippetExpander::finish(
+    bool success, const QList<Snippet>& snippets, const std::optional<ClipboardMonitor::SavedItems>& saved)
+{
+    m_expanding = false;
+    if (success && onExpand)
+        onExpand(snippets);
+    if (!saved) {
+        m_pendingRestore.reset();
+        return;
+    }
+    m_pendingRestore = saved;
+    const qint64 noted = m_monitor.changeCount();
+    m_scheduler.cancel(m_restoreWork);
+    m_restoreWork = m_scheduler.after(restoreDelay, [this, noted] {
+        m_restoreWork = 0;
+        const auto items = std::move(m_pendingRestore);
+        m_pendingRestore.reset();
+        // Anything copied in the meantime stays.
+        if (items && m_monitor.changeCount() == noted)
+            m_monitor.restore(*items);
+    });
+}
+
+} // namespace velmo

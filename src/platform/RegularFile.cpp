@@ -1,0 +1,114 @@
+#include "platform/RegularFile.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmo::RegularFile {
+
+namespace {
+
+    class Descriptor {
+    public:
+        explicit Descriptor(int fd)
+            : m_fd(fd)
+        {
+        }
+        ~Descriptor()
+        {
+            if (m_fd >= 0)
+                ::close(m_fd);
+        }
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        int get() const { return m_fd; }
+
+    private:
+        int m_fd;
+    };
+
+    // Opens without following a final symbolic link and without blocking on a FIFO, then insists on a
+    // regular file.
+    std::optional<std::pair<int, struct stat>> openRegular(const QString& path)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        if (native.isEmpty() || native.contains('\0'))
+            return std::nullopt;
+        int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return std::nullopt;
+        struct stat st { };
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        return std::make_pair(fd, st);
+    }
+
+    bool readFully(int fd, qint64 offset, qint64 count, QByteArray& out)
+    {
+        out.resize(count);
+        qint64 done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(fd, out.data() + done, size_t(count - done), off_t(offset + done));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            if (n == 0)
+                break;
+            done += n;
+        }
+        out.resize(done);
+        return true;
+    }
+
+} // namespace
+
+std::optional<Status> status(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st { };
+    if (native.isEmpty() || ::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return Status { qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+        quint64(st.st_dev), quint64(st.st_ino) };
+}
+
+std::optional<QByteArray> readAll(const QString& path, qint64 limit)
+{
+    auto opened = openRegular(path);
+    if (!opened)
+        return std::nullopt;
+    Descriptor fd(opened->first);
+    if (opened->second.st_size > limit)
+        return std::nullopt;
+    // Asking one byte more than the size shows a file that changed while it was read.
+    QByteArray data;
+    const qint64 size = opened->second.st_size;
+    if (!readFully(fd.get(), 0, size + 1, data) || data.size() != size)
+        return std::nullopt;
+    return data;
+}
+
+std::optional<QByteArray> read(const QString& path, qint64 offset, qint64 count)
+{
+    auto opened = openRegular(path);
+    if (!opened || count < 0)
+        return std::nullopt;
+    Descriptor fd(opened->first);
+    const qint64 size = opened->second.st_size;
+    if (offset < 0)
+        offset = std::max<qint64>(0, size + offset);
+    if (offset >= size)
+        return QByteArray();
+    QByteArray data;
+    if (!readFully(fd.get(), offset, std::min(count, size - offset), data))
+        return std::nullopt;
+    return data;
+}
+
+} // namespace velmo::RegularFile

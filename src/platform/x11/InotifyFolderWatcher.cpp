@@ -1,0 +1,85 @@
+#include "platform/x11/InotifyFolderWatcher.h"
+
+#include <QFile>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace velmo {
+
+namespace {
+    // Entry changes, plus writes to entries so that a file still being written keeps postponing a scan.
+    constexpr uint32_t kEntryEvents
+        = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
+    constexpr uint32_t kSelfEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
+} // namespace
+
+InotifyFolderWatcher::InotifyFolderWatcher(QObject* parent)
+    : QObject(parent)
+{
+}
+
+InotifyFolderWatcher::~InotifyFolderWatcher() { unwatch(); }
+
+bool InotifyFolderWatcher::watch(const QString& path, Handler handler)
+{
+    unwatch();
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || native.contains('\0'))
+        return false;
+    m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotify < 0)
+        return false;
+    if (::inotify_add_watch(m_inotify, native.constData(), kEntryEvents | kSelfEvents | IN_ONLYDIR) < 0) {
+        unwatch();
+        return false;
+    }
+    m_handler = std::move(handler);
+    m_notifier = new QSocketNotifier(m_inotify, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
+    return true;
+}
+
+void InotifyFolderWatcher::unwatch()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_inotify >= 0)
+        ::close(m_inotify); // also removes the watch
+    m_inotify = -1;
+    m_handler = nullptr;
+}
+
+void InotifyFolderWatcher::readEvents()
+{
+    alignas(struct inotify_event) char buffer[16 * 1024];
+    bool changed = false;
+    bool gone = false;
+    for (;;) {
+        const ssize_t n = ::read(m_inotify, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+            if (event->mask & kSelfEvents)
+                gone = true;
+            else if (event->mask & (kEntryEvents | IN_Q_OVERFLOW))
+                changed = true;
+            at += ssize_t(sizeof(struct inotify_event)) + event->len;
+        }
+    }
+    if (gone && m_notifier)
+        m_notifier->setEnabled(false); // nothing more will come from this watch
+    Handler handler = m_handler; // the handler may end or restart the watch
+    if (!handler)
+        return;
+    if (gone)
+        handler(Event::folderGone);
+    else if (changed)
+        handler(Event::entriesChanged);
+}
+
+} // namespace velmo
