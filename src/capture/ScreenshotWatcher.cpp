@@ -219,10 +219,6 @@ void ScreenshotWatcher::scan()
     }
     if (waiting)
         scheduleScan();
-    if (found.size() > maxScreenshotsPerScan) {
-        qCInfo(lcScreenshots) << found.size() << "images arrived at once; taken as a copied folder, not reported";
-        return;
-    }
     for (const QUrl& url : found) {
         if (!m_isRunning || !onScreenshot)
             break;

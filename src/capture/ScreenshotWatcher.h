@@ -24,9 +24,6 @@ class ScreenshotWatcher {
 public:
     static constexpr Scheduler::Duration settleTime { 600 };
     static constexpr qint64 maxFileBytes = CapturePolicy::maxPayloadBytes;
-    // More new screenshots than this in one scan is a bulk copy into the folder, not screenshots being
-    // taken: they are remembered and none is reported, so they cannot flood the history.
-    static constexpr int maxScreenshotsPerScan = 20;
     // Scans a file that is still being written may wait for before it is passed over.
     static constexpr int maxSettleScans = 20;
 

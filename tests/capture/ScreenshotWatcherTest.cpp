@@ -177,15 +177,21 @@ TEST_F(ScreenshotWatcherTest, aFileThatNeverCompletesIsGivenUp)
     EXPECT_TRUE(reported.isEmpty());
 }
 
-TEST_F(ScreenshotWatcherTest, thousandsOfFilesAtOnceAreTakenAsACopiedFolder)
+TEST_F(ScreenshotWatcherTest, thousandsOfFilesAtOnceAreEachReportedOnce)
 {
     ASSERT_TRUE(watcher.start(bookmark()));
     const QByteArray png = pngBytes();
-    for (int i = 0; i < 3000; ++i)
-        writeFile(in(QStringLiteral("Screenshot_20240501_%1.png").arg(100000 + i)), png);
+    QStringList expected;
+    for (int i = 0; i < 3000; ++i) {
+        const QString name = in(QStringLiteral("Screenshot_20240501_%1.png").arg(100000 + i));
+        writeFile(name, png);
+        expected.append(name);
+    }
     settle();
-    EXPECT_TRUE(reported.isEmpty());
+    reported.sort();
+    EXPECT_EQ(reported, expected);
 
+    reported.clear();
     writeFile(in(kShotName), png);
     settle();
     EXPECT_EQ(reported, QStringList { in(kShotName) });
