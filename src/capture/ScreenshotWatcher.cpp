@@ -1,6 +1,8 @@
 #include "capture/ScreenshotWatcher.h"
 
 #include "platform/FolderBookmark.h"
+#include "platform/FolderChooser.h"
+#include "platform/PlatformTexts.h"
 #include "platform/RegularFile.h"
 #include "platform/ScreenshotDetector.h"
 #include "platform/UniformType.h"
@@ -253,6 +255,15 @@ QString ScreenshotWatcher::suggestedFolder()
     else
         home = QDir::homePath();
     return QDir(home).filePath(QStringLiteral("Desktop"));
+}
+
+void ScreenshotWatcher::chooseFolder(
+    FolderChooser& chooser, FolderBookmark& bookmarks, std::function<void(std::optional<QByteArray>)> completion)
+{
+    chooser.chooseFolder(suggestedFolder(), QStringLiteral("Use Folder"), PlatformTexts::screenshotFolderMessage(),
+        [&bookmarks, completion = std::move(completion)](const std::optional<QString>& path) {
+            completion(path ? bookmarks.make(*path) : std::nullopt);
+        });
 }
 
 } // namespace velmo

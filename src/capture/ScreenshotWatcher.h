@@ -16,6 +16,7 @@
 namespace velmo {
 
 class FolderBookmark;
+class FolderChooser;
 class ScreenshotDetector;
 
 // Watches the folder the user chose for screenshots and reports each new screenshot saved in it once,
@@ -54,6 +55,10 @@ public:
     static std::optional<ClipboardPayload> payload(const QUrl& file);
     // The folder to suggest: the user's Desktop folder.
     static QString suggestedFolder();
+    // Lets the user pick the folder and answers with a bookmark for it; none when the user cancelled or no
+    // bookmark could be made.
+    static void chooseFolder(FolderChooser& chooser, FolderBookmark& bookmarks,
+        std::function<void(std::optional<QByteArray>)> completion);
 
 private:
     struct Pending {

@@ -9,6 +9,12 @@ namespace velmo {
 namespace PlatformTexts {
     // The paste key combination, where the text would show the Command-V glyphs.
     inline QString pasteKeys() { return QStringLiteral("Ctrl+V"); }
+    // The screenshot folder chooser's message, where the text would say where a new Mac saves screenshots.
+    inline QString screenshotFolderMessage()
+    {
+        return QStringLiteral("Choose the folder your screenshots are saved to. On most Linux desktops this is "
+                              "Pictures/Screenshots.");
+    }
 } // namespace PlatformTexts
 
 } // namespace velmo

@@ -1,5 +1,6 @@
 #include "capture/ScreenshotWatcher.h"
 #include "capture/ScreenshotOwner.h"
+#include "platform/FolderChooser.h"
 #include "platform/x11/InotifyFolderWatcher.h"
 #include "platform/x11/LinuxFolderBookmark.h"
 #include "platform/x11/LinuxScreenshotDetector.h"
@@ -294,3 +295,52 @@ TEST(ScreenshotPayloadTest, holdsTheFileAndItsUrlUpTo16MiB)
 }
 
 } // namespace
+
+namespace {
+// Answers every request with a fixed choice and records what it was asked.
+class ScriptedFolderChooser : public FolderChooser {
+public:
+    explicit ScriptedFolderChooser(std::optional<QString> answer)
+        : m_answer(std::move(answer))
+    {
+    }
+    void chooseFolder(const QString& startFolder, const QString& prompt, const QString& message,
+        std::function<void(std::optional<QString>)> done) override
+    {
+        asked = { startFolder, prompt, message };
+        done(m_answer);
+    }
+    QStringList asked;
+
+private:
+    std::optional<QString> m_answer;
+};
+} // namespace
+
+TEST_F(ScreenshotWatcherTest, chooseFolderAnswersWithABookmarkOfTheChosenFolder)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> choice;
+        bool bookmark;
+    };
+    const Case cases[] = {
+        { "chosen folder", folder, true },
+        { "cancelled", std::nullopt, false },
+        { "chosen path is no folder", temp.filePath(QStringLiteral("missing")), false },
+    };
+    for (const auto& c : cases) {
+        ScriptedFolderChooser chooser(c.choice);
+        std::optional<std::optional<QByteArray>> answer;
+        ScreenshotWatcher::chooseFolder(chooser, bookmarks, [&](std::optional<QByteArray> data) { answer = data; });
+        ASSERT_TRUE(answer) << c.name;
+        EXPECT_EQ(answer->has_value(), c.bookmark) << c.name;
+        EXPECT_EQ(chooser.asked.value(0), ScreenshotWatcher::suggestedFolder()) << c.name;
+        EXPECT_EQ(chooser.asked.value(1), QStringLiteral("Use Folder")) << c.name;
+        if (c.bookmark) {
+            EXPECT_TRUE(watcher.start(**answer)) << c.name;
+            EXPECT_EQ(watcher.folder(), folder) << c.name;
+            watcher.stop();
+        }
+    }
+}

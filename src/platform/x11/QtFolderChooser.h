@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/FolderChooser.h"
+
+#include <QPointer>
+
+class QFileDialog;
+
+namespace velmo {
+
+// The folder chooser as a non-modal Qt file dialog (the desktop's own dialog where the platform theme
+// provides one). GUI thread.
+class QtFolderChooser : public FolderChooser {
+public:
+    ~QtFolderChooser() override;
+    void chooseFolder(const QString& startFolder, const QString& prompt, const QString& message,
+        std::function<void(std::optional<QString>)> done) override;
+
+    // The dialog being shown, if any (tests drive it).
+    QFileDialog* dialog() const { return m_dialog; }
+
+private:
+    QPointer<QFileDialog> m_dialog;
+};
+
+} // namespace velmo
