@@ -197,7 +197,8 @@ DROP TABLE shortcuts_old;)");
              "UPDATE clips SET search_rowid = (SELECT entry FROM search_link WHERE search_link.id = clips.id);"
              "DROP TABLE temp.search_link;"
              // Older files kept superseded bodies and rows of deleted items; no item points at them any more.
-             "DELETE FROM clip_search WHERE rowid NOT IN (SELECT search_rowid FROM clips WHERE search_rowid IS NOT NULL);");
+             "DELETE FROM clip_search WHERE rowid NOT IN (SELECT search_rowid FROM clips WHERE search_rowid IS NOT "
+             "NULL);");
     }
     if (!has(m_db, "SELECT 1 FROM pragma_table_info('clips') WHERE name='released'"))
         exec("ALTER TABLE clips ADD COLUMN released REAL NOT NULL DEFAULT 0");

@@ -17,7 +17,8 @@ namespace {
         }
         QString add(const ClipboardPayload& payload, double when = 1e9)
         {
-            return ok(m_store->insert(payload, QStringLiteral("Editor"), QStringLiteral("org.example.editor"), at(when)));
+            return ok(
+                m_store->insert(payload, QStringLiteral("Editor"), QStringLiteral("org.example.editor"), at(when)));
         }
         Clip clip(const QString& id)
         {
@@ -92,24 +93,26 @@ namespace {
             bool imageFile;
         };
         const Case cases[] = {
-            { "text from its first non-empty line", textPayload(QStringLiteral("\n\n  second line\nthird")), ClipKind::text,
-                QStringLiteral("  second line"), {}, false },
+            { "text from its first non-empty line", textPayload(QStringLiteral("\n\n  second line\nthird")),
+                ClipKind::text, QStringLiteral("  second line"), {}, false },
             { "text of empty lines", textPayload(QStringLiteral("\n\r\n\n")), ClipKind::text,
                 QStringLiteral("Formatted text"), {}, false },
-            { "long line cut to 120", textPayload(QString(300, QLatin1Char('w'))), ClipKind::text, QString(120, QLatin1Char('w')),
-                {}, false },
+            { "long line cut to 120", textPayload(QString(300, QLatin1Char('w'))), ClipKind::text,
+                QString(120, QLatin1Char('w')), {}, false },
             { "link by host", textPayload(QStringLiteral("https://example.org/a/b?c=d")), ClipKind::link,
                 QStringLiteral("example.org"), {}, false },
             { "image", typedPayload(QStringLiteral("public.png"), encodeImage(png, "png")), ClipKind::image,
                 QStringLiteral("Image"), QStringLiteral("64 \u00d7 48"), false },
-            { "one image file", fileAt(pngPath), ClipKind::file, QStringLiteral("shot.png"), QStringLiteral("64 \u00d7 48"),
-                true },
-            { "one other file", fileAt(docPath), ClipKind::file, QStringLiteral("notes.txt"), QStringLiteral("3 KB"), false },
+            { "one image file", fileAt(pngPath), ClipKind::file, QStringLiteral("shot.png"),
+                QStringLiteral("64 \u00d7 48"), true },
+            { "one other file", fileAt(docPath), ClipKind::file, QStringLiteral("notes.txt"), QStringLiteral("3 KB"),
+                false },
             { "three files", threeFiles, ClipKind::file, QStringLiteral("3 files"), {}, false },
-            { "PDF held as data", typedPayload(QStringLiteral("com.adobe.pdf"), QByteArray("%PDF-1.4 ...")), ClipKind::file,
-                QStringLiteral("PDF document"), {}, false },
-            { "file address that gives no file", typedPayload(QStringLiteral("public.file-url"), QByteArray("not a url")),
-                ClipKind::file, QStringLiteral("File"), {}, false },
+            { "PDF held as data", typedPayload(QStringLiteral("com.adobe.pdf"), QByteArray("%PDF-1.4 ...")),
+                ClipKind::file, QStringLiteral("PDF document"), {}, false },
+            { "file address that gives no file",
+                typedPayload(QStringLiteral("public.file-url"), QByteArray("not a url")), ClipKind::file,
+                QStringLiteral("File"), {}, false },
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -229,7 +232,8 @@ namespace {
             { "one byte over the limit", typedPayload(QStringLiteral("org.example.blob"), QByteArray(limit + 1, 'b')),
                 QStringLiteral("This clipboard item exceeds the 16 MB capture limit.") },
             { "no items", ClipboardPayload(), QStringLiteral("History storage: Empty clipboard payload") },
-            { "an item without representations", ClipboardPayload(QList<ClipboardPayload::Item> { ClipboardPayload::Item {} }),
+            { "an item without representations",
+                ClipboardPayload(QList<ClipboardPayload::Item> { ClipboardPayload::Item {} }),
                 QStringLiteral("History storage: Empty clipboard payload") },
         };
         for (const Case& c : cases) {
@@ -237,7 +241,8 @@ namespace {
             EXPECT_EQ(failure(m_store->insert(c.payload, {}, {}, at(1))).errorDescription(), c.sentence);
         }
         ok(m_store->updatePolicy(StorePolicy(100, 64, 30)));
-        EXPECT_EQ(failure(m_store->insert(textPayload(QString(500, QLatin1Char('z'))), {}, {}, QDateTime::currentDateTime())),
+        EXPECT_EQ(
+            failure(m_store->insert(textPayload(QString(500, QLatin1Char('z'))), {}, {}, QDateTime::currentDateTime())),
             StoreError::storageFull());
     }
 
@@ -245,7 +250,8 @@ namespace {
     {
         const QString link = add(textPayload(QStringLiteral("https://example.org/")));
         const QString other = add(textPayload(QStringLiteral("other text")));
-        ok(m_store->setLinkMeta(LinkMeta { QStringLiteral("Example"), QStringLiteral("Pelican"), {}, {}, {}, true }, link, at(5)));
+        ok(m_store->setLinkMeta(
+            LinkMeta { QStringLiteral("Example"), QStringLiteral("Pelican"), {}, {}, {}, true }, link, at(5)));
 
         EXPECT_EQ(failure(m_store->replaceText(link, QStringLiteral("other text"))), StoreError::duplicate());
         ok(m_store->replaceText(link, QStringLiteral("https://example.org/"))); // its own text

@@ -16,7 +16,8 @@ namespace {
         QString path() const { return m_dir.filePath(QStringLiteral("history.sqlite")); }
         QString add(const QString& text, double when, const char* sourceID = "org.example.app")
         {
-            return ok(m_store->insert(textPayload(text), QStringLiteral("App"), QString::fromLatin1(sourceID), at(when)));
+            return ok(
+                m_store->insert(textPayload(text), QStringLiteral("App"), QString::fromLatin1(sourceID), at(when)));
         }
 
         TempDir m_dir;
@@ -80,7 +81,9 @@ namespace {
         QStringList titles;
         for (const Clip& clip : ok(m_store->query(ClipQuery {})))
             titles.append(clip.title);
-        EXPECT_EQ(titles, (QStringList { QStringLiteral("chat new"), QStringLiteral("mail old"), QStringLiteral("ancient but saved") }));
+        EXPECT_EQ(titles,
+            (QStringList {
+                QStringLiteral("chat new"), QStringLiteral("mail old"), QStringLiteral("ancient but saved") }));
 
         ok(m_store->setSaved(ancient, false)); // a fresh age starts now
         ok(m_store->maintenance(at(now + 10)));
@@ -108,8 +111,8 @@ namespace {
         open(StorePolicy(1000, qint64(1) << 40, 36'500));
         QImage image(10, 10, QImage::Format_RGB32);
         image.fill(Qt::gray);
-        const QString picture = ok(m_store->insert(
-            typedPayload(QStringLiteral("public.png"), encodeImage(image, "png")), {}, {}, at(kNow)));
+        const QString picture = ok(
+            m_store->insert(typedPayload(QStringLiteral("public.png"), encodeImage(image, "png")), {}, {}, at(kNow)));
         const QString pinnedPicture = ok(m_store->insert(
             typedPayload(QStringLiteral("public.png"), encodeImage(image.scaled(12, 12), "png")), {}, {}, at(kNow)));
         const QString a = add(QStringLiteral("alpha"), kNow);
@@ -139,8 +142,9 @@ namespace {
     bool indexHolds(const QString& path, const QByteArray& word)
     {
         RawDb raw(path);
-        const QString sql = QStringLiteral("SELECT COUNT(*) FROM clip_search_data WHERE instr(block, CAST('%1' AS BLOB)) > 0")
-                                .arg(QString::fromLatin1(word));
+        const QString sql
+            = QStringLiteral("SELECT COUNT(*) FROM clip_search_data WHERE instr(block, CAST('%1' AS BLOB)) > 0")
+                  .arg(QString::fromLatin1(word));
         return raw.number(sql.toUtf8().constData()) > 0;
     }
 

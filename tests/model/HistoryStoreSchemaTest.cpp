@@ -10,7 +10,7 @@ namespace {
 
     int mode(const QString& path)
     {
-        struct stat info {};
+        struct stat info { };
         if (::stat(QFile::encodeName(path).constData(), &info) != 0)
             return -1;
         return int(info.st_mode & 07777);
@@ -35,7 +35,8 @@ namespace {
         {
             auto store = HistoryStore::open(path, roomyPolicy());
             ASSERT_TRUE(store);
-            ok((*store)->insert(textPayload(QStringLiteral("hello")), QStringLiteral("App"), QStringLiteral("app"), at(1e9)));
+            ok((*store)->insert(
+                textPayload(QStringLiteral("hello")), QStringLiteral("App"), QStringLiteral("app"), at(1e9)));
             EXPECT_EQ(mode(folder), 0700);
             for (const char* suffix : { "", "-wal", "-shm" })
                 EXPECT_EQ(mode(path + QString::fromLatin1(suffix)), 0600) << suffix;
@@ -169,7 +170,8 @@ namespace {
         EXPECT_TRUE(refused.error().message().contains(QStringLiteral("back-fill refused")));
         {
             RawDb raw(path);
-            EXPECT_EQ(raw.number("SELECT COUNT(*) FROM pragma_table_info('clips') WHERE name IN ('code','image_file')"), 0);
+            EXPECT_EQ(
+                raw.number("SELECT COUNT(*) FROM pragma_table_info('clips') WHERE name IN ('code','image_file')"), 0);
             ASSERT_TRUE(raw.exec("DROP TRIGGER sabotage"));
         }
         auto opened = HistoryStore::open(path, roomyPolicy());

@@ -17,7 +17,8 @@ namespace {
         }
         QString add(const QString& text, const char* sourceID, double when)
         {
-            return ok(m_store->insert(textPayload(text), QStringLiteral("App"), QString::fromLatin1(sourceID), at(when)));
+            return ok(
+                m_store->insert(textPayload(text), QStringLiteral("App"), QString::fromLatin1(sourceID), at(when)));
         }
         QStringList ids(ClipQuery query)
         {
@@ -61,10 +62,10 @@ namespace {
     TEST_F(HistoryStoreSearch, TextsThatLookLikeQuerySyntaxNeverFail)
     {
         const QStringList texts { QStringLiteral("\""), QStringLiteral("a\"b"), QStringLiteral("NEAR("),
-            QStringLiteral("NEAR(tea cup)"), QStringLiteral("*"), QStringLiteral("-x"), QStringLiteral("tea AND OR NOT"),
-            QStringLiteral("^tea"), QStringLiteral("body:tea"), QStringLiteral("id:x"), QStringLiteral("(tea"),
-            QStringLiteral("tea)"), QStringLiteral("'"), QStringLiteral("\u0301"), QStringLiteral("e\u0301"),
-            QString(5000, QLatin1Char('a')) };
+            QStringLiteral("NEAR(tea cup)"), QStringLiteral("*"), QStringLiteral("-x"),
+            QStringLiteral("tea AND OR NOT"), QStringLiteral("^tea"), QStringLiteral("body:tea"),
+            QStringLiteral("id:x"), QStringLiteral("(tea"), QStringLiteral("tea)"), QStringLiteral("'"),
+            QStringLiteral("\u0301"), QStringLiteral("e\u0301"), QString(5000, QLatin1Char('a')) };
         for (const QString& text : texts) {
             SCOPED_TRACE(text.left(20).toStdString());
             ClipQuery query;
