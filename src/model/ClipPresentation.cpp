@@ -93,9 +93,9 @@ std::optional<quint32> hexValue(const QString& text)
     quint32 value = 0;
     for (QChar c : digits) {
         const int digit = QChar::isDigit(c.unicode()) && c.unicode() < 128 ? c.unicode() - '0'
-            : (c.unicode() >= 'a' && c.unicode() <= 'f')                   ? c.unicode() - 'a' + 10
-            : (c.unicode() >= 'A' && c.unicode() <= 'F')                   ? c.unicode() - 'A' + 10
-                                                                           : -1;
+            : (c.unicode() >= 'a' && c.unicode() <= 'f') ? c.unicode() - 'a' + 10
+            : (c.unicode() >= 'A' && c.unicode() <= 'F') ? c.unicode() - 'A' + 10
+                                                         : -1;
         if (digit < 0)
             return std::nullopt;
         value = value * 16 + quint32(digit);
