@@ -34,11 +34,19 @@ void HistoryDatabase::prune(const QDateTime& now)
     run(QStringLiteral("DELETE FROM clips WHERE ") + kClearable + QStringLiteral(" AND MAX(copied, released) < ?"),
         { nowSeconds - double(m_policy.retentionDays) * 86400.0 });
     deleted += sqlite3_changes(m_db);
-    run(QStringLiteral("DELETE FROM clips WHERE id IN (SELECT id FROM clips WHERE ") + kClearable
-            + QStringLiteral(" ORDER BY MAX(copied, released) DESC,id DESC LIMIT -1 OFFSET ?)"),
-        { qint64(m_policy.maxItems) });
-    deleted += sqlite3_changes(m_db);
-
+    // The whole history within a limit means its clearable part is too; these totals are cheap to read,
+    // the ordered and filtered scans below are not.
+    if (single(QStringLiteral("SELECT COUNT(*) FROM clips")) > m_policy.maxItems) {
+        run(QStringLiteral("DELETE FROM clips WHERE id IN (SELECT id FROM clips WHERE ") + kClearable
+                + QStringLiteral(" ORDER BY MAX(copied, released) DESC,id DESC LIMIT -1 OFFSET ?)"),
+            { qint64(m_policy.maxItems) });
+        deleted += sqlite3_changes(m_db);
+    }
+    if (single(QStringLiteral("SELECT COALESCE(SUM(bytes),0) FROM clips")) <= m_policy.maxBytes) {
+        if (deleted > 0)
+            m_prunedSinceMaintenance = true;
+        return;
+    }
     qint64 total = single(QStringLiteral("SELECT COALESCE(SUM(bytes),0) FROM clips WHERE ") + kClearable);
     if (total > m_policy.maxBytes) {
         QStringList doomed;
