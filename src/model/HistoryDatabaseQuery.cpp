@@ -58,17 +58,19 @@ HistoryDatabase::Conditions HistoryDatabase::filter(const ClipQuery& query, bool
     const QStringList words = tokens(query.text);
     if (!words.isEmpty()) {
         QStringList phrases;
+        // Index rows are matched by rowid: every item is linked to its row (at insert, at the upgrade of an older
+        // file and by a rebuild), and the rowid list needs no look-ups in the index's content table.
         // A token holds only letters, marks and digits, so it cannot close its quoted phrase.
         for (const QString& word : words.mid(0, 20))
             phrases.append(QLatin1Char('"') + word + QStringLiteral("\"*"));
         const QString match = phrases.join(QStringLiteral(" AND "));
         if (containsCJK(query.text)) {
             out.conditions.append(QStringLiteral(
-                "(id IN (SELECT id FROM clip_search WHERE clip_search MATCH ?) OR instr(preview, ?) > 0)"));
+                "(search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?) OR instr(preview, ?) > 0)"));
             out.values.append(match);
             out.values.append(trimSpacesAndTabs(query.text));
         } else {
-            out.conditions.append(QStringLiteral("id IN (SELECT id FROM clip_search WHERE clip_search MATCH ?)"));
+            out.conditions.append(QStringLiteral("search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?)"));
             out.values.append(match);
         }
     } else if (!query.text.isEmpty()) {

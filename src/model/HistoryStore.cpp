@@ -2,33 +2,67 @@
 
 #include "model/ClipImages.h"
 
-#include <QFutureWatcher>
+#include <QThreadPool>
 
 namespace velmo {
 
 HistoryStore::HistoryStore()
+    : m_thread([this] { serve(); })
 {
-    // One thread that never expires: every statement of the connection runs on it, one at a time.
-    m_pool.setMaxThreadCount(1);
-    m_pool.setExpiryTimeout(-1);
-    m_pool.setObjectName(QStringLiteral("HistoryStore"));
 }
 
 HistoryStore::~HistoryStore()
 {
-    m_pool.waitForDone();
-    m_database.reset();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void HistoryStore::enqueue(std::function<void()> work)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(work));
+    }
+    m_wake.notify_one();
+}
+
+// Runs queued work in order until the store is destroyed; work queued before that still runs, and the
+// connection is closed on this thread after the last of it.
+void HistoryStore::serve()
+{
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty()) {
+                m_database.reset();
+                return;
+            }
+            work = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        work();
+    }
 }
 
 StoreResult<std::unique_ptr<HistoryStore>> HistoryStore::open(const QString& path, const StorePolicy& policy)
 {
     std::unique_ptr<HistoryStore> store(new HistoryStore());
     HistoryStore* raw = store.get();
-    auto opened = QtConcurrent::run(&store->m_pool, [raw, path, policy]() -> StoreResult<void> {
-        return guarded<void>([&] { raw->m_database = HistoryDatabase::open(path, policy); });
-    }).result();
-    if (!opened)
-        return tl::unexpected(opened.error());
+    auto promise = std::make_shared<QPromise<StoreResult<void>>>();
+    QFuture<StoreResult<void>> opened = promise->future();
+    promise->start();
+    store->enqueue([raw, path, policy, promise] {
+        promise->addResult(guarded<void>([&] { raw->m_database = HistoryDatabase::open(path, policy); }));
+        promise->finish();
+    });
+    if (auto result = opened.result(); !result)
+        return tl::unexpected(result.error());
     return store;
 }
 

@@ -4,10 +4,14 @@
 #include "model/StoreError.h"
 
 #include <QFuture>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <tl/expected.hpp>
 #include <type_traits>
 
@@ -85,10 +89,23 @@ private:
     template <typename F> auto call(F work) -> QFuture<StoreResult<std::invoke_result_t<F, HistoryDatabase&>>>
     {
         using T = std::invoke_result_t<F, HistoryDatabase&>;
-        return QtConcurrent::run(&m_pool, [this, work = std::move(work)]() -> StoreResult<T> {
-            return guarded<T>([&]() -> T { return work(*m_database); });
+        auto promise = std::make_shared<QPromise<StoreResult<T>>>();
+        QFuture<StoreResult<T>> future = promise->future();
+        promise->start(); // a waiter must see the work as running before the store's thread reaches it
+        enqueue([this, promise, work = std::move(work)]() mutable {
+            promise->addResult(guarded<T>([&]() -> T {
+                if (!m_database)
+                    throw StoreError::sqlite(QStringLiteral("Database closed"));
+                return work(*m_database);
+            }));
+            promise->finish();
         });
+        return future;
     }
+    // Queues work for the store's thread. Unlike a thread-pool task, queued work can never be taken over
+    // by a thread that waits on its future, so the connection is only ever used from the store's thread.
+    void enqueue(std::function<void()> work);
+    void serve();
 
     template <typename T, typename F> static StoreResult<T> guarded(F&& work)
     {
@@ -106,8 +123,12 @@ private:
         }
     }
 
-    QThreadPool m_pool;
     std::unique_ptr<HistoryDatabase> m_database;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_queue;
+    bool m_stopping = false;
+    std::thread m_thread;
 };
 
 } // namespace velmo
