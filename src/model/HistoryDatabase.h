@@ -141,6 +141,8 @@ private:
     bool m_checkedVacuumMode = false;
     int m_maintenanceRuns = 0;
     bool m_prunedSinceMaintenance = false;
+    // The sum of every item's bytes while it is known; inserts keep it, every other write forgets it.
+    std::optional<qint64> m_totalBytes;
 };
 
 } // namespace velmo

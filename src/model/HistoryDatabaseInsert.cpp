@@ -154,8 +154,15 @@ QString HistoryDatabase::insert(
     run(QStringLiteral("INSERT INTO clip_search(id,body) VALUES(?,?)"),
         { id, itemTitle + QLatin1Char(' ') + source + QLatin1Char(' ') + prefix(searchText(payload), kSearchLength) });
     run(QStringLiteral("UPDATE clips SET search_rowid=? WHERE id=?"), { qint64(sqlite3_last_insert_rowid(m_db)), id });
-    prune(now);
-    transaction.commit();
+    try {
+        if (m_totalBytes)
+            *m_totalBytes += size;
+        prune(now);
+        transaction.commit();
+    } catch (...) {
+        m_totalBytes.reset();
+        throw;
+    }
     return id;
 }
 
@@ -189,6 +196,7 @@ std::optional<QByteArray> HistoryDatabase::thumbnail(const QString& id)
 
 void HistoryDatabase::replaceText(const QString& id, const QString& text)
 {
+    m_totalBytes.reset();
     const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
     if (payload.byteCount() > captureLimit)
         throw StoreError::tooLarge();
@@ -224,12 +232,14 @@ void HistoryDatabase::replaceText(const QString& id, const QString& text)
 
 void HistoryDatabase::setThumbnail(const QString& id, const QByteArray& data)
 {
+    m_totalBytes.reset();
     run(QStringLiteral("UPDATE clips SET thumbnail=?, bytes=bytes-LENGTH(COALESCE(thumbnail,''))+? WHERE id=?"),
         { data, qint64(data.size()), id });
 }
 
 std::optional<QByteArray> HistoryDatabase::refreshThumbnail(const QString& id)
 {
+    m_totalBytes.reset();
     const auto stored = payload(id);
     if (!stored)
         return std::nullopt;

@@ -65,12 +65,13 @@ HistoryDatabase::Conditions HistoryDatabase::filter(const ClipQuery& query, bool
             phrases.append(QLatin1Char('"') + word + QStringLiteral("\"*"));
         const QString match = phrases.join(QStringLiteral(" AND "));
         if (containsCJK(query.text)) {
-            out.conditions.append(QStringLiteral(
-                "(search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?) OR instr(preview, ?) > 0)"));
+            out.conditions.append(QStringLiteral("(search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search "
+                                                 "MATCH ?) OR instr(preview, ?) > 0)"));
             out.values.append(match);
             out.values.append(trimSpacesAndTabs(query.text));
         } else {
-            out.conditions.append(QStringLiteral("search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?)"));
+            out.conditions.append(
+                QStringLiteral("search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?)"));
             out.values.append(match);
         }
     } else if (!query.text.isEmpty()) {

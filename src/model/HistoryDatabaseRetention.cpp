@@ -26,12 +26,14 @@ void HistoryDatabase::prune(const QDateTime& now)
     const double nowSeconds = seconds(now);
     int deleted = 0;
     for (auto it = m_policy.appRetention.cbegin(); it != m_policy.appRetention.cend(); ++it) {
-        run(QStringLiteral("DELETE FROM clips WHERE ") + kClearable
+        run(QStringLiteral("DELETE FROM clips INDEXED BY clips_age WHERE ") + kClearable
                 + QStringLiteral(" AND source_id=? AND MAX(copied, released) < ?"),
             { it.key(), nowSeconds - it.value() });
         deleted += sqlite3_changes(m_db);
     }
-    run(QStringLiteral("DELETE FROM clips WHERE ") + kClearable + QStringLiteral(" AND MAX(copied, released) < ?"),
+    // The age index makes these a range scan over the expired items only, not a pass over the history.
+    run(QStringLiteral("DELETE FROM clips INDEXED BY clips_age WHERE ") + kClearable
+            + QStringLiteral(" AND MAX(copied, released) < ?"),
         { nowSeconds - double(m_policy.retentionDays) * 86400.0 });
     deleted += sqlite3_changes(m_db);
     // The whole history within a limit means its clearable part is too; these totals are cheap to read,
@@ -42,11 +44,16 @@ void HistoryDatabase::prune(const QDateTime& now)
             { qint64(m_policy.maxItems) });
         deleted += sqlite3_changes(m_db);
     }
-    if (single(QStringLiteral("SELECT COALESCE(SUM(bytes),0) FROM clips")) <= m_policy.maxBytes) {
+    if (deleted > 0)
+        m_totalBytes.reset();
+    if (!m_totalBytes)
+        m_totalBytes = single(QStringLiteral("SELECT COALESCE(SUM(bytes),0) FROM clips"));
+    if (*m_totalBytes <= m_policy.maxBytes) {
         if (deleted > 0)
             m_prunedSinceMaintenance = true;
         return;
     }
+    m_totalBytes.reset();
     qint64 total = single(QStringLiteral("SELECT COALESCE(SUM(bytes),0) FROM clips WHERE ") + kClearable);
     if (total > m_policy.maxBytes) {
         QStringList doomed;
@@ -70,6 +77,7 @@ void HistoryDatabase::prune(const QDateTime& now)
 
 void HistoryDatabase::maintenance(const QDateTime& now)
 {
+    m_totalBytes.reset();
     {
         SqliteTransaction transaction(m_db);
         prune(now);
@@ -119,6 +127,7 @@ void HistoryDatabase::setSaved(const QStringList& ids, bool saved)
 
 void HistoryDatabase::remove(const QStringList& ids)
 {
+    m_totalBytes.reset();
     if (ids.isEmpty())
         return;
     QList<SqlValue> values;
@@ -132,6 +141,7 @@ void HistoryDatabase::remove(const QStringList& ids)
 
 int HistoryDatabase::eraseHistory()
 {
+    m_totalBytes.reset();
     const int count = int(single(QStringLiteral("SELECT COUNT(*) FROM clips WHERE ") + kClearable));
     run(QStringLiteral("DELETE FROM clips WHERE ") + kClearable);
     optimizeSearchIndex();
@@ -166,6 +176,7 @@ KeptItems HistoryDatabase::keptItems(std::optional<ClipKind> kind, bool codeOnly
 
 int HistoryDatabase::clear(std::optional<ClipKind> kind, bool codeOnly, bool includeKept)
 {
+    m_totalBytes.reset();
     if (!kind && !codeOnly && !includeKept)
         return eraseHistory();
     auto [clause, values] = kindClause(kind, codeOnly);
