@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/ClipboardPayload.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <memory>
+#include <optional>
+
+namespace velmo {
+
+// Pictures of stored items: downsampled thumbnails and previews, their encoding, and the pixel-size or
+// file-size detail line. Stateless; safe on any thread. Image headers are checked before decoding and every
+// decode runs under QImageReader's allocation cap, so a hostile image costs nothing but its header.
+class ClipImages {
+public:
+    static constexpr int thumbnailShortSide = 560;
+    static constexpr qint64 maxImagePixels = 250'000'000;
+    static constexpr int maxImageSide = 1'000'000;
+
+    // The payload's picture (its image data, or its one image file) scaled so that its short side is near
+    // `shortSide`, never enlarged, its long side at most `longCap`, and with `maxRatio` cropped around the
+    // centre to at most that aspect ratio. The orientation stored in the image is applied.
+    static std::optional<QImage> scaledImage(
+        const ClipboardPayload& payload, int shortSide, std::optional<double> maxRatio, int longCap);
+    static std::optional<QImage> previewPicture(const ClipboardPayload& payload);
+    static std::optional<QImage> fullPicture(const ClipboardPayload& payload);
+
+    static bool isOpaque(const QImage& image);
+    // JPEG (quality 90) when opaque, PNG otherwise; empty when the item has no picture or encoding fails.
+    static QByteArray thumbnailData(const ClipboardPayload& payload);
+    static QByteArray encodeThumbnail(const QImage& image);
+    static QByteArray encodePng(const QImage& image);
+
+    // "W × H" for a picture, a file size for one other file, else empty.
+    static QString detail(const ClipboardPayload& payload);
+    // The file-style byte count ("Zero KB", "532 bytes", "14 KB", "2.3 MB").
+    static QString fileSizeText(qint64 bytes);
+
+    // Opens `path` for reading only when it is a regular file (never a FIFO, device or socket, which
+    // could block the caller); symbolic links to regular files are followed.
+    static std::unique_ptr<QFile> openRegularFile(const QString& path);
+    // The one file of the payload when its extension names an image type.
+    static std::optional<QString> imageFilePath(const ClipboardPayload& payload);
+};
+
+} // namespace velmo

@@ -1,0 +1,166 @@
+#include "HistoryStoreTestSupport.h"
+
+namespace velmo::test {
+namespace {
+
+    const double kNow = 2'000'000'000.0;
+
+    class HistoryStoreRetention : public ::testing::Test {
+    protected:
+        void open(const StorePolicy& policy)
+        {
+            auto opened = HistoryStore::open(path(), policy);
+            ASSERT_TRUE(opened);
+            m_store = std::move(*opened);
+        }
+        QString path() const { return m_dir.filePath(QStringLiteral("history.sqlite")); }
+        QString add(const QString& text, double when, const char* sourceID = "org.example.app")
+        {
+            return ok(
+                m_store->insert(textPayload(text), QStringLiteral("App"), QString::fromLatin1(sourceID), at(when)));
+        }
+
+        TempDir m_dir;
+        std::unique_ptr<HistoryStore> m_store;
+    };
+
+    TEST_F(HistoryStoreRetention, CountLimitSparesKeptItems)
+    {
+        open(StorePolicy(100'000, qint64(1) << 40, 36'500));
+        QStringList saved;
+        for (int i = 0; i < 100; ++i)
+            saved.append(add(QStringLiteral("saved %1").arg(i), kNow - 5000 + i));
+        ok(m_store->setSaved(saved, true));
+        for (int i = 0; i < 2500; ++i)
+            add(QStringLiteral("clearable %1").arg(i), kNow - 3000 + i);
+        ok(m_store->updatePolicy(StorePolicy(2000, qint64(1) << 40, 36'500)));
+        EXPECT_EQ(ok(m_store->stats()).first, 2100);
+        EXPECT_EQ(ok(m_store->clearableCount(std::nullopt, false)), std::make_pair(2000, 100));
+        ClipQuery oldest;
+        oldest.limit = 1;
+        oldest.offset = 2099;
+        EXPECT_EQ(ok(m_store->query(oldest)).value(0).title, QStringLiteral("saved 0"));
+        ClipQuery lastKept;
+        lastKept.text = QStringLiteral("clearable 500");
+        EXPECT_EQ(ok(m_store->query(lastKept)).size(), 1);
+        lastKept.text = QStringLiteral("clearable 499");
+        EXPECT_TRUE(ok(m_store->query(lastKept)).isEmpty());
+    }
+
+    TEST_F(HistoryStoreRetention, SizeCapCountsOnlyClearableItems)
+    {
+        open(StorePolicy(1000, qint64(1) << 40, 36'500));
+        const QByteArray block(100'000, 'k');
+        QStringList kept;
+        for (int i = 0; i < 5; ++i)
+            kept.append(add(QStringLiteral("kept %1 ").arg(i) + QString::fromLatin1(block), kNow - 9000 + i));
+        const Board board = ok(m_store->createBoard(QStringLiteral("Keep"), 0));
+        ok(m_store->pin(kept, board.id, at(kNow)));
+        for (int i = 0; i < 20; ++i)
+            add(QStringLiteral("item %1 ").arg(i) + QString::fromLatin1(block), kNow - 1000 + i);
+        const qint64 each = ok(m_store->query(ClipQuery {})).first().bytes;
+        const qint64 cap = each * 12;
+        ok(m_store->updatePolicy(StorePolicy(1000, cap, 36'500)));
+        const auto [count, bytes] = ok(m_store->stats());
+        EXPECT_EQ(count, 5 + 12);
+        EXPECT_GT(bytes, cap) << "kept items stand beside the cap";
+        EXPECT_EQ(ok(m_store->keptItems(std::nullopt, false)), (KeptItems { 5, 0, 5, 0, 0 }));
+    }
+
+    TEST_F(HistoryStoreRetention, LifetimesPerApplicationAndReleaseAge)
+    {
+        open(StorePolicy(1000, qint64(1) << 40, 30));
+        const double now = double(QDateTime::currentSecsSinceEpoch());
+        add(QStringLiteral("chat old"), now - 700, "org.example.chat");
+        add(QStringLiteral("chat new"), now - 100, "org.example.chat");
+        add(QStringLiteral("mail old"), now - 700, "org.example.mail");
+        const QString ancient = add(QStringLiteral("ancient but saved"), now - 40 * 86400.0);
+        ok(m_store->setSaved(ancient, true));
+        QHash<QString, double> lifetimes { { QStringLiteral("org.example.chat"), 600.0 } };
+        ok(m_store->updatePolicy(StorePolicy(1000, qint64(1) << 40, 30, lifetimes)));
+        QStringList titles;
+        for (const Clip& clip : ok(m_store->query(ClipQuery {})))
+            titles.append(clip.title);
+        EXPECT_EQ(titles,
+            (QStringList {
+                QStringLiteral("chat new"), QStringLiteral("mail old"), QStringLiteral("ancient but saved") }));
+
+        ok(m_store->setSaved(ancient, false)); // a fresh age starts now
+        ok(m_store->maintenance(at(now + 10)));
+        EXPECT_EQ(ok(m_store->stats()).first, 3);
+        ok(m_store->maintenance(at(now + 31 * 86400.0)));
+        EXPECT_EQ(ok(m_store->stats()).first, 0);
+    }
+
+    TEST_F(HistoryStoreRetention, SecondMaintenancePassConvertsAnOldFile)
+    {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMO_FIXTURES "/db/v1-base.sqlite"), path()));
+        QFile(path()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        open(StorePolicy(1000, qint64(1) << 40, 36'500));
+        RawDb raw(path());
+        EXPECT_EQ(raw.number("PRAGMA auto_vacuum"), 0);
+        ok(m_store->maintenance(at(1.7e9)));
+        EXPECT_EQ(raw.number("PRAGMA auto_vacuum"), 0);
+        ok(m_store->maintenance(at(1.7e9)));
+        EXPECT_EQ(RawDb(path()).number("PRAGMA auto_vacuum"), 2);
+        EXPECT_EQ(ok(m_store->stats()).first, 5);
+    }
+
+    TEST_F(HistoryStoreRetention, DeleteEraseAndClear)
+    {
+        open(StorePolicy(1000, qint64(1) << 40, 36'500));
+        QImage image(10, 10, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        const QString picture = ok(
+            m_store->insert(typedPayload(QStringLiteral("public.png"), encodeImage(image, "png")), {}, {}, at(kNow)));
+        const QString pinnedPicture = ok(m_store->insert(
+            typedPayload(QStringLiteral("public.png"), encodeImage(image.scaled(12, 12), "png")), {}, {}, at(kNow)));
+        const QString a = add(QStringLiteral("alpha"), kNow);
+        const QString b = add(QStringLiteral("beta"), kNow);
+        const QString c = add(QStringLiteral("gamma"), kNow);
+        const Board board = ok(m_store->createBoard(QStringLiteral("B"), 0));
+        ok(m_store->pin({ pinnedPicture, b }, board.id, at(kNow)));
+        ok(m_store->setReminder(c, at(kNow + 60)));
+
+        ok(m_store->remove(QStringList {}));
+        EXPECT_EQ(ok(m_store->clearableCount(ClipKind::image, false)), std::make_pair(1, 1));
+        EXPECT_EQ(ok(m_store->clear(ClipKind::image, false, false)), 1);
+        EXPECT_FALSE(ok(m_store->payload(picture)).has_value());
+        EXPECT_EQ(ok(m_store->eraseHistory()), 1); // alpha; the pinned picture, beta and gamma are kept
+        EXPECT_FALSE(ok(m_store->payload(a)).has_value());
+        ok(m_store->remove(b)); // kept items go when the user deletes them
+        EXPECT_EQ(ok(m_store->counts(ClipQuery {})).boards.value(board.id), 1);
+        EXPECT_EQ(ok(m_store->clear(std::nullopt, false, true)), 2);
+        EXPECT_EQ(ok(m_store->stats()), std::make_pair(qint64(0), qint64(0)));
+        EXPECT_TRUE(ok(m_store->reminders()).isEmpty());
+        RawDb raw(path());
+        EXPECT_EQ(raw.number("SELECT COUNT(*) FROM clip_search"), 0);
+        EXPECT_EQ(raw.number("SELECT COUNT(*) FROM board_items"), 0);
+    }
+
+    // Whether the text occurs anywhere in the stored index segments.
+    bool indexHolds(const QString& path, const QByteArray& word)
+    {
+        RawDb raw(path);
+        const QString sql
+            = QStringLiteral("SELECT COUNT(*) FROM clip_search_data WHERE instr(block, CAST('%1' AS BLOB)) > 0")
+                  .arg(QString::fromLatin1(word));
+        return raw.number(sql.toUtf8().constData()) > 0;
+    }
+
+    TEST_F(HistoryStoreRetention, PrunedTextLeavesTheIndexAtTheNextMaintenance)
+    {
+        open(StorePolicy(3, qint64(1) << 40, 36'500));
+        add(QStringLiteral("qqzebrasecret"), kNow - 100);
+        for (int i = 0; i < 3; ++i)
+            add(QStringLiteral("filler %1").arg(i), kNow - 50 + i);
+        ClipQuery query;
+        query.text = QStringLiteral("qqzebrasecret");
+        EXPECT_TRUE(ok(m_store->query(query)).isEmpty());
+        ok(m_store->maintenance(at(kNow)));
+        EXPECT_FALSE(indexHolds(path(), "qqzebrasecret"));
+        EXPECT_EQ(ok(m_store->stats()).first, 3);
+    }
+
+} // namespace
+} // namespace velmo::test

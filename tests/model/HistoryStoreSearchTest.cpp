@@ -1,0 +1,147 @@
+#include "HistoryStoreTestSupport.h"
+
+namespace velmo::test {
+namespace {
+
+    class HistoryStoreSearch : public ::testing::Test {
+    protected:
+        void SetUp() override
+        {
+            auto opened = HistoryStore::open(m_dir.filePath(QStringLiteral("history.sqlite")), roomyPolicy());
+            ASSERT_TRUE(opened);
+            m_store = std::move(*opened);
+            m_tea = add(QStringLiteral("Teapot and Cups for the café"), "org.example.notes", 100);
+            m_cjk = add(QStringLiteral("東京タワー の写真"), "org.example.notes", 200);
+            m_symbols = add(QStringLiteral("price: #42 & 50%"), "org.example.sheet", 300);
+            m_link = add(QStringLiteral("https://example.com/"), "org.example.browser", 400);
+        }
+        QString add(const QString& text, const char* sourceID, double when)
+        {
+            return ok(
+                m_store->insert(textPayload(text), QStringLiteral("App"), QString::fromLatin1(sourceID), at(when)));
+        }
+        QStringList ids(ClipQuery query)
+        {
+            QStringList out;
+            for (const Clip& clip : ok(m_store->query(query)))
+                out.append(clip.id);
+            return out;
+        }
+        QStringList search(const QString& text)
+        {
+            ClipQuery query;
+            query.text = text;
+            return ids(query);
+        }
+
+        TempDir m_dir;
+        std::unique_ptr<HistoryStore> m_store;
+        QString m_tea, m_cjk, m_symbols, m_link;
+    };
+
+    TEST_F(HistoryStoreSearch, WordPrefixesInAnyCaseOrderAndAccent)
+    {
+        const QStringList tea { m_tea };
+        EXPECT_EQ(search(QStringLiteral("tea cup")), tea);
+        EXPECT_EQ(search(QStringLiteral("Tea!!!cup")), tea);
+        EXPECT_EQ(search(QStringLiteral("CUPS teapot")), tea);
+        EXPECT_EQ(search(QStringLiteral("cafe")), tea);
+        EXPECT_TRUE(search(QStringLiteral("tea kettle")).isEmpty());
+        EXPECT_TRUE(search(QStringLiteral("apot")).isEmpty()) << "tokens match word beginnings only";
+        EXPECT_EQ(search(QString()).size(), 4);
+    }
+
+    TEST_F(HistoryStoreSearch, CjkAndSymbolFallbacks)
+    {
+        EXPECT_EQ(search(QStringLiteral("タワー ")), QStringList { m_cjk });
+        EXPECT_EQ(search(QStringLiteral("#")), QStringList { m_symbols });
+        EXPECT_EQ(search(QStringLiteral(" & ")), QStringList { m_symbols });
+        EXPECT_TRUE(search(QStringLiteral("~")).isEmpty());
+    }
+
+    TEST_F(HistoryStoreSearch, TextsThatLookLikeQuerySyntaxNeverFail)
+    {
+        const QStringList texts { QStringLiteral("\""), QStringLiteral("a\"b"), QStringLiteral("NEAR("),
+            QStringLiteral("NEAR(tea cup)"), QStringLiteral("*"), QStringLiteral("-x"),
+            QStringLiteral("tea AND OR NOT"), QStringLiteral("^tea"), QStringLiteral("body:tea"),
+            QStringLiteral("id:x"), QStringLiteral("(tea"), QStringLiteral("tea)"), QStringLiteral("'"),
+            QStringLiteral("\u0301"), QStringLiteral("e\u0301"), QString(5000, QLatin1Char('a')) };
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.left(20).toStdString());
+            ClipQuery query;
+            query.text = text;
+            EXPECT_TRUE(m_store->query(query).result().has_value());
+            EXPECT_TRUE(m_store->counts(query).result().has_value());
+        }
+        EXPECT_EQ(search(QStringLiteral("^tea*")), QStringList { m_tea });
+    }
+
+    TEST_F(HistoryStoreSearch, OnlyTheFirstTwentyWordsCount)
+    {
+        QStringList words(20, QStringLiteral("teapot"));
+        words.append(QStringList(5, QStringLiteral("absentword")));
+        EXPECT_EQ(search(words.join(QLatin1Char(' '))), QStringList { m_tea });
+    }
+
+    TEST_F(HistoryStoreSearch, FiltersAndCountsFollowTheQuery)
+    {
+        const Board board = ok(m_store->createBoard(QStringLiteral("Kept"), 1));
+        ok(m_store->pin({ m_tea, m_link }, board.id, at(500)));
+        ok(m_store->setSaved(m_symbols, true));
+
+        ClipQuery onBoard;
+        onBoard.boardID = board.id;
+        EXPECT_EQ(ids(onBoard), (QStringList { m_link, m_tea }));
+        ClipQuery links;
+        links.kind = ClipKind::link;
+        EXPECT_EQ(ids(links), QStringList { m_link });
+        ClipQuery fromSheet;
+        fromSheet.sourceID = QStringLiteral("org.example.sheet");
+        EXPECT_EQ(ids(fromSheet), QStringList { m_symbols });
+        ClipQuery recent;
+        recent.since = at(200);
+        EXPECT_EQ(ids(recent), (QStringList { m_link, m_symbols, m_cjk }));
+        ClipQuery saved;
+        saved.savedOnly = true;
+        EXPECT_EQ(ids(saved), QStringList { m_symbols });
+
+        ClipQuery page;
+        page.limit = 0;
+        EXPECT_EQ(ids(page).size(), 1);
+        page.limit = 2;
+        page.offset = -5;
+        EXPECT_EQ(ids(page), (QStringList { m_link, m_symbols }));
+        page.offset = 2;
+        EXPECT_EQ(ids(page), (QStringList { m_cjk, m_tea }));
+
+        ClipQuery scoped;
+        scoped.kind = ClipKind::link;
+        scoped.boardID = board.id;
+        const ClipCounts counts = ok(m_store->counts(scoped));
+        EXPECT_EQ(counts, ok(m_store->counts(ClipQuery {})));
+        EXPECT_EQ(counts.all, 4);
+        EXPECT_EQ(counts.text, 3);
+        EXPECT_EQ(counts.links, 1);
+        EXPECT_EQ(counts.boards.value(board.id), 2);
+        ClipQuery teaOnly;
+        teaOnly.text = QStringLiteral("tea");
+        EXPECT_EQ(ok(m_store->counts(teaOnly)).boards.value(board.id), 1);
+
+        const QList<ClipSource> sources = ok(m_store->sources());
+        ASSERT_EQ(sources.size(), 3);
+        EXPECT_EQ(sources[0].id, QStringLiteral("org.example.notes"));
+        EXPECT_EQ(sources[0].count, 2);
+    }
+
+    TEST_F(HistoryStoreSearch, RebuildKeepsEveryItemFindable)
+    {
+        EXPECT_FALSE(ok(m_store->repairSearchIndexIfNeeded()));
+        ok(m_store->rebuildSearchIndex());
+        EXPECT_EQ(search(QStringLiteral("teapot")), QStringList { m_tea });
+        RawDb raw(m_dir.filePath(QStringLiteral("history.sqlite")));
+        EXPECT_EQ(raw.number("SELECT COUNT(*) FROM clips WHERE search_rowid IS NOT rowid"), 0);
+        EXPECT_EQ(raw.number("SELECT COUNT(*) FROM clip_search"), 4);
+    }
+
+} // namespace
+} // namespace velmo::test
