@@ -70,11 +70,16 @@ namespace {
 
 HistoryDatabase::HistoryDatabase(sqlite3* db, const StorePolicy& policy)
     : m_db(db)
+    , m_statements(std::make_unique<SqliteStatementCache>(db))
     , m_policy(policy)
 {
 }
 
-HistoryDatabase::~HistoryDatabase() { sqlite3_close_v2(m_db); }
+HistoryDatabase::~HistoryDatabase()
+{
+    m_statements.reset(); // every kept statement is finalized before the connection closes
+    sqlite3_close_v2(m_db);
+}
 
 std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, const StorePolicy& policy)
 {
@@ -258,12 +263,12 @@ bool HistoryDatabase::tryExec(const char* script)
 
 void HistoryDatabase::run(const QString& sql, const QList<SqlValue>& values)
 {
-    SqliteStatement(m_db, sql, values).run();
+    SqliteStatement(*m_statements, sql, values).run();
 }
 
 qint64 HistoryDatabase::single(const QString& sql, const QList<SqlValue>& values)
 {
-    SqliteStatement statement(m_db, sql, values);
+    SqliteStatement statement(*m_statements, sql, values);
     if (!statement.step())
         throw SqliteStatement::connectionError(m_db);
     return statement.int64(0);

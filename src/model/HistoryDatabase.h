@@ -126,6 +126,7 @@ private:
 
     void migrate();
     void prune(const QDateTime& now);
+    void pruneWithinTransaction(const QDateTime& now);
     void updateSearch(const QString& body, const QString& id);
     void exec(const char* script);
     bool tryExec(const char* script);
@@ -136,13 +137,19 @@ private:
     void probeSecureDelete();
 
     sqlite3* m_db = nullptr;
+    std::unique_ptr<SqliteStatementCache> m_statements; // statements of the hot paths, kept prepared
     StorePolicy m_policy;
     bool m_secureSearchDelete = false;
     bool m_checkedVacuumMode = false;
     int m_maintenanceRuns = 0;
     bool m_prunedSinceMaintenance = false;
-    // The sum of every item's bytes while it is known; inserts keep it, every other write forgets it.
-    std::optional<qint64> m_totalBytes;
+    // The number of items and the sum of their bytes while known; inserts and pruning keep them, every other
+    // write forgets them, so a full history does not count itself at each copy.
+    struct Totals {
+        qint64 items = 0;
+        qint64 bytes = 0;
+    };
+    std::optional<Totals> m_totals;
 };
 
 } // namespace velmo

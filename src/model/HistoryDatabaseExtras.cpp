@@ -34,7 +34,7 @@ namespace {
 
 QList<Board> HistoryDatabase::boards()
 {
-    SqliteStatement rows(m_db, QStringLiteral("SELECT id,name,color FROM boards ORDER BY position ASC, name ASC"));
+    SqliteStatement rows(*m_statements, QStringLiteral("SELECT id,name,color FROM boards ORDER BY position ASC, name ASC"));
     QList<Board> result;
     try {
         while (rows.step())
@@ -107,7 +107,7 @@ void HistoryDatabase::clearReminder(const QString& id)
 
 QHash<QString, QDateTime> HistoryDatabase::reminders()
 {
-    SqliteStatement rows(m_db, QStringLiteral("SELECT clip_id,due FROM reminders"));
+    SqliteStatement rows(*m_statements, QStringLiteral("SELECT clip_id,due FROM reminders"));
     QHash<QString, QDateTime> result;
     try {
         while (rows.step())
@@ -119,7 +119,7 @@ QHash<QString, QDateTime> HistoryDatabase::reminders()
 
 QList<UpcomingReminder> HistoryDatabase::upcomingReminders(const QDateTime& after)
 {
-    SqliteStatement rows(m_db,
+    SqliteStatement rows(*m_statements,
         QStringLiteral(
             "SELECT r.clip_id, r.due, COALESCE(NULLIF(l.title,''), c.title), c.source FROM reminders r\n"
             "JOIN clips c ON c.id = r.clip_id LEFT JOIN link_meta l ON l.clip_id = r.clip_id WHERE r.due > ?"),
@@ -187,7 +187,7 @@ int HistoryDatabase::removeAllShortcuts()
 
 QList<Snippet> HistoryDatabase::snippets()
 {
-    SqliteStatement rows(m_db,
+    SqliteStatement rows(*m_statements,
         QStringLiteral(
             "SELECT shortcuts.abbreviation, clips.id, clips.title, clips.payload FROM shortcuts JOIN clips ON "
             "clips.id = shortcuts.clip_id ORDER BY shortcuts.abbreviation, shortcuts.position, "
@@ -213,8 +213,7 @@ QList<Snippet> HistoryDatabase::snippets()
 std::optional<LinkMeta> HistoryDatabase::linkMeta(const QString& id)
 {
     try {
-        SqliteStatement row(
-            m_db, QStringLiteral("SELECT title,summary,site,image,icon,ok FROM link_meta WHERE clip_id=?"), { id });
+        SqliteStatement row(*m_statements, QStringLiteral("SELECT title,summary,site,image,icon,ok FROM link_meta WHERE clip_id=?"), { id });
         if (!row.step())
             return std::nullopt;
         return LinkMeta { row.text(0), row.text(1), row.text(2), row.bytes(3), row.bytes(4), row.int64(5) != 0 };
@@ -235,7 +234,7 @@ void HistoryDatabase::setLinkMeta(const LinkMeta& meta, const QString& id, const
     if (meta.ok && (!meta.title.isEmpty() || !meta.summary.isEmpty())) {
         std::optional<QString> body;
         {
-            SqliteStatement row(m_db, QStringLiteral("SELECT title,source,preview FROM clips WHERE id=?"), { id });
+            SqliteStatement row(*m_statements, QStringLiteral("SELECT title,source,preview FROM clips WHERE id=?"), { id });
             if (row.step())
                 body = QStringList { row.text(0), row.text(1), row.text(2), meta.title, meta.summary }.join(
                     QLatin1Char(' '));

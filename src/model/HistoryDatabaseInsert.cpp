@@ -104,7 +104,7 @@ QString HistoryDatabase::insert(
     const ClipKind kind = payload.kind();
     std::optional<std::pair<QString, QString>> existing;
     {
-        SqliteStatement find(m_db, QStringLiteral("SELECT id,title FROM clips WHERE fingerprint=?"), { fingerprint });
+        SqliteStatement find(*m_statements, QStringLiteral("SELECT id,title FROM clips WHERE fingerprint=?"), { fingerprint });
         if (find.step())
             existing = std::make_pair(find.text(0), find.text(1));
     }
@@ -117,8 +117,7 @@ QString HistoryDatabase::insert(
             { seconds(now), source, sourceID, qint64(code ? 1 : 0), id });
         QString linkText;
         {
-            SqliteStatement meta(
-                m_db, QStringLiteral("SELECT title, summary FROM link_meta WHERE clip_id=? AND ok=1"), { id });
+            SqliteStatement meta(*m_statements, QStringLiteral("SELECT title, summary FROM link_meta WHERE clip_id=? AND ok=1"), { id });
             if (meta.step())
                 linkText = QLatin1Char(' ') + meta.text(0) + QLatin1Char(' ') + meta.text(1);
         }
@@ -155,12 +154,14 @@ QString HistoryDatabase::insert(
         { id, itemTitle + QLatin1Char(' ') + source + QLatin1Char(' ') + prefix(searchText(payload), kSearchLength) });
     run(QStringLiteral("UPDATE clips SET search_rowid=? WHERE id=?"), { qint64(sqlite3_last_insert_rowid(m_db)), id });
     try {
-        if (m_totalBytes)
-            *m_totalBytes += size;
+        if (m_totals) {
+            m_totals->items += 1;
+            m_totals->bytes += size;
+        }
         prune(now);
         transaction.commit();
     } catch (...) {
-        m_totalBytes.reset();
+        m_totals.reset();
         throw;
     }
     return id;
@@ -168,7 +169,7 @@ QString HistoryDatabase::insert(
 
 std::optional<ClipboardPayload> HistoryDatabase::payload(const QString& id)
 {
-    SqliteStatement statement(m_db, QStringLiteral("SELECT payload FROM clips WHERE id=?"), { id });
+    SqliteStatement statement(*m_statements, QStringLiteral("SELECT payload FROM clips WHERE id=?"), { id });
     if (!statement.step())
         return std::nullopt;
     const auto bytes = statement.bytes(0);
@@ -188,7 +189,7 @@ QList<ClipboardPayload> HistoryDatabase::payloads(const QStringList& ids)
 
 std::optional<QByteArray> HistoryDatabase::thumbnail(const QString& id)
 {
-    SqliteStatement statement(m_db, QStringLiteral("SELECT thumbnail FROM clips WHERE id=?"), { id });
+    SqliteStatement statement(*m_statements, QStringLiteral("SELECT thumbnail FROM clips WHERE id=?"), { id });
     if (!statement.step())
         return std::nullopt;
     return statement.bytes(0);
@@ -196,7 +197,7 @@ std::optional<QByteArray> HistoryDatabase::thumbnail(const QString& id)
 
 void HistoryDatabase::replaceText(const QString& id, const QString& text)
 {
-    m_totalBytes.reset();
+    m_totals.reset();
     const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
     if (payload.byteCount() > captureLimit)
         throw StoreError::tooLarge();
@@ -211,8 +212,7 @@ void HistoryDatabase::replaceText(const QString& id, const QString& text)
     QString sourceID;
     QString oldFingerprint;
     {
-        SqliteStatement row(
-            m_db, QStringLiteral("SELECT source, source_id, fingerprint FROM clips WHERE id=?"), { id });
+        SqliteStatement row(*m_statements, QStringLiteral("SELECT source, source_id, fingerprint FROM clips WHERE id=?"), { id });
         if (!row.step())
             throw StoreError::sqlite(QStringLiteral("This item is no longer in your history."));
         source = row.text(0);
@@ -232,14 +232,14 @@ void HistoryDatabase::replaceText(const QString& id, const QString& text)
 
 void HistoryDatabase::setThumbnail(const QString& id, const QByteArray& data)
 {
-    m_totalBytes.reset();
+    m_totals.reset();
     run(QStringLiteral("UPDATE clips SET thumbnail=?, bytes=bytes-LENGTH(COALESCE(thumbnail,''))+? WHERE id=?"),
         { data, qint64(data.size()), id });
 }
 
 std::optional<QByteArray> HistoryDatabase::refreshThumbnail(const QString& id)
 {
-    m_totalBytes.reset();
+    m_totals.reset();
     const auto stored = payload(id);
     if (!stored)
         return std::nullopt;

@@ -141,7 +141,7 @@ QList<Clip> HistoryDatabase::query(const ClipQuery& query)
     built.values.append(qint64(std::clamp(query.limit, 1, 1000)));
     built.values.append(qint64(std::max(query.offset, 0)));
 
-    SqliteStatement rows(m_db, sql, built.values);
+    SqliteStatement rows(*m_statements, sql, built.values);
     QList<Clip> result;
     while (rows.step()) {
         Clip clip;
@@ -175,7 +175,7 @@ ClipCounts HistoryDatabase::counts(const ClipQuery& query)
         : QStringLiteral(" WHERE ") + built.conditions.join(QStringLiteral(" AND "));
     ClipCounts counts;
     {
-        SqliteStatement row(m_db,
+        SqliteStatement row(*m_statements,
             QStringLiteral("SELECT COUNT(*), COALESCE(SUM(kind='text'),0), COALESCE(SUM(kind='link'),0), "
                            "COALESCE(SUM(kind='image' OR image_file=1),0), COALESCE(SUM(kind IN ('file','video') AND "
                            "image_file=0),0), COALESCE(SUM(kind='text' AND code=1),0), COALESCE(SUM(id IN (SELECT "
@@ -192,7 +192,7 @@ ClipCounts HistoryDatabase::counts(const ClipQuery& query)
         counts.code = int(row.int64(5));
         counts.snippets = int(row.int64(6));
     }
-    SqliteStatement boards(m_db,
+    SqliteStatement boards(*m_statements,
         QStringLiteral("SELECT board_id, COUNT(*) FROM board_items JOIN clips ON clips.id = board_items.clip_id")
             + where + QStringLiteral(" GROUP BY board_id"),
         built.values);
@@ -213,7 +213,7 @@ std::pair<qint64, qint64> HistoryDatabase::stats()
 
 QList<ClipSource> HistoryDatabase::sources()
 {
-    SqliteStatement rows(m_db,
+    SqliteStatement rows(*m_statements,
         QStringLiteral("SELECT source_id, source, COUNT(*) FROM clips GROUP BY source_id ORDER BY COUNT(*) DESC, "
                        "source ASC LIMIT 40"));
     QList<ClipSource> result;

@@ -23,6 +23,16 @@ namespace {
 
 void HistoryDatabase::prune(const QDateTime& now)
 {
+    try {
+        pruneWithinTransaction(now);
+    } catch (...) {
+        m_totals.reset(); // the caller rolls back what the totals had counted
+        throw;
+    }
+}
+
+void HistoryDatabase::pruneWithinTransaction(const QDateTime& now)
+{
     const double nowSeconds = seconds(now);
     int deleted = 0;
     for (auto it = m_policy.appRetention.cbegin(); it != m_policy.appRetention.cend(); ++it) {
@@ -36,29 +46,47 @@ void HistoryDatabase::prune(const QDateTime& now)
             + QStringLiteral(" AND MAX(copied, released) < ?"),
         { nowSeconds - double(m_policy.retentionDays) * 86400.0 });
     deleted += sqlite3_changes(m_db);
-    // The whole history within a limit means its clearable part is too; these totals are cheap to read,
-    // the ordered and filtered scans below are not.
-    if (single(QStringLiteral("SELECT COUNT(*) FROM clips")) > m_policy.maxItems) {
-        run(QStringLiteral("DELETE FROM clips WHERE id IN (SELECT id FROM clips WHERE ") + kClearable
-                + QStringLiteral(" ORDER BY MAX(copied, released) DESC,id DESC LIMIT -1 OFFSET ?)"),
-            { qint64(m_policy.maxItems) });
-        deleted += sqlite3_changes(m_db);
-    }
     if (deleted > 0)
-        m_totalBytes.reset();
-    if (!m_totalBytes)
-        m_totalBytes = single(QStringLiteral("SELECT COALESCE(SUM(bytes),0) FROM clips"));
-    if (*m_totalBytes <= m_policy.maxBytes) {
+        m_totals.reset();
+    if (!m_totals) {
+        SqliteStatement totals(*m_statements, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(bytes),0) FROM clips"));
+        if (!totals.step())
+            throw SqliteStatement::connectionError(m_db);
+        m_totals = Totals { totals.int64(0), totals.int64(1) };
+    }
+    // The whole history within a limit means its clearable part is too. Otherwise the oldest clearable items
+    // beyond the limit go, found from the old end of the age index: the kept items are few and counted from
+    // their own tables, so a full history costs a short index walk per copy, not a sort of the history.
+    if (m_totals->items > m_policy.maxItems) {
+        const qint64 kept = single(QStringLiteral(
+            "SELECT COUNT(*) FROM (SELECT id FROM clips WHERE saved>0 UNION SELECT id FROM clips WHERE saved<0 UNION "
+            "SELECT clip_id FROM board_items UNION SELECT clip_id FROM reminders UNION SELECT clip_id FROM "
+            "shortcuts)"));
+        const qint64 excess = m_totals->items - kept - m_policy.maxItems;
+        if (excess > 0) {
+            SqliteStatement doomed(*m_statements,
+                QStringLiteral("DELETE FROM clips WHERE id IN (SELECT id FROM clips INDEXED BY clips_age WHERE ")
+                    + kClearable
+                    + QStringLiteral(" ORDER BY MAX(copied, released) ASC, id ASC LIMIT ?) RETURNING bytes"),
+                { excess });
+            while (doomed.step()) {
+                m_totals->items -= 1;
+                m_totals->bytes -= doomed.int64(0);
+                ++deleted;
+            }
+        }
+    }
+    if (m_totals->bytes <= m_policy.maxBytes) {
         if (deleted > 0)
             m_prunedSinceMaintenance = true;
         return;
     }
-    m_totalBytes.reset();
+    m_totals.reset();
     qint64 total = single(QStringLiteral("SELECT COALESCE(SUM(bytes),0) FROM clips WHERE ") + kClearable);
     if (total > m_policy.maxBytes) {
         QStringList doomed;
         {
-            SqliteStatement rows(m_db,
+            SqliteStatement rows(*m_statements,
                 QStringLiteral("SELECT id,bytes FROM clips WHERE ") + kClearable
                     + QStringLiteral(" ORDER BY MAX(copied, released) ASC,id ASC"));
             while (total > m_policy.maxBytes && rows.step()) {
@@ -77,7 +105,7 @@ void HistoryDatabase::prune(const QDateTime& now)
 
 void HistoryDatabase::maintenance(const QDateTime& now)
 {
-    m_totalBytes.reset();
+    m_totals.reset();
     {
         SqliteTransaction transaction(m_db);
         prune(now);
@@ -127,7 +155,7 @@ void HistoryDatabase::setSaved(const QStringList& ids, bool saved)
 
 void HistoryDatabase::remove(const QStringList& ids)
 {
-    m_totalBytes.reset();
+    m_totals.reset();
     if (ids.isEmpty())
         return;
     QList<SqlValue> values;
@@ -141,7 +169,7 @@ void HistoryDatabase::remove(const QStringList& ids)
 
 int HistoryDatabase::eraseHistory()
 {
-    m_totalBytes.reset();
+    m_totals.reset();
     const int count = int(single(QStringLiteral("SELECT COUNT(*) FROM clips WHERE ") + kClearable));
     run(QStringLiteral("DELETE FROM clips WHERE ") + kClearable);
     optimizeSearchIndex();
@@ -176,7 +204,7 @@ KeptItems HistoryDatabase::keptItems(std::optional<ClipKind> kind, bool codeOnly
 
 int HistoryDatabase::clear(std::optional<ClipKind> kind, bool codeOnly, bool includeKept)
 {
-    m_totalBytes.reset();
+    m_totals.reset();
     if (!kind && !codeOnly && !includeKept)
         return eraseHistory();
     auto [clause, values] = kindClause(kind, codeOnly);

@@ -26,6 +26,33 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql, const QList<Sq
         m_stmt = nullptr;
         throw error;
     }
+    bind(values);
+}
+
+SqliteStatement::SqliteStatement(SqliteStatementCache& cache, const QString& sql, const QList<SqlValue>& values)
+    : m_db(cache.connection())
+    , m_cache(&cache)
+    , m_sql(sql.toUtf8())
+{
+    if (!m_db)
+        throw connectionError(m_db);
+    m_stmt = cache.take(m_sql);
+    if (!m_stmt
+        && (sqlite3_prepare_v3(m_db, m_sql.constData(), int(m_sql.size()), SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr)
+                != SQLITE_OK
+            || !m_stmt)) {
+        StoreError error = m_stmt || sqlite3_errcode(m_db) != SQLITE_OK
+            ? connectionError(m_db)
+            : StoreError::sqlite(QStringLiteral("Empty statement"));
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        throw error;
+    }
+    bind(values);
+}
+
+void SqliteStatement::bind(const QList<SqlValue>& values)
+{
     int index = 1;
     for (const SqlValue& value : values) {
         int rc = SQLITE_OK;
@@ -43,7 +70,7 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql, const QList<Sq
                 : sqlite3_bind_blob64(m_stmt, index, blob->constData(), sqlite3_uint64(blob->size()), SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK) {
-            StoreError error = connectionError(db);
+            StoreError error = connectionError(m_db);
             sqlite3_finalize(m_stmt);
             m_stmt = nullptr;
             throw error;
@@ -55,10 +82,41 @@ SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql, const QList<Sq
 SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
     : m_db(other.m_db)
     , m_stmt(std::exchange(other.m_stmt, nullptr))
+    , m_cache(other.m_cache)
+    , m_sql(std::move(other.m_sql))
 {
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
+SqliteStatement::~SqliteStatement()
+{
+    if (m_cache && m_stmt) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        m_cache->give(m_sql, m_stmt);
+    } else {
+        sqlite3_finalize(m_stmt);
+    }
+}
+
+SqliteStatementCache::~SqliteStatementCache()
+{
+    for (sqlite3_stmt* statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+}
+
+sqlite3_stmt* SqliteStatementCache::take(const QByteArray& sql)
+{
+    // Taken out while in use, so a statement running inside another with the same SQL gets its own.
+    return m_statements.take(sql);
+}
+
+void SqliteStatementCache::give(const QByteArray& sql, sqlite3_stmt* statement)
+{
+    if (m_statements.contains(sql) || m_statements.size() >= capacity)
+        sqlite3_finalize(statement);
+    else
+        m_statements.insert(sql, statement);
+}
 
 bool SqliteStatement::step()
 {

@@ -3,6 +3,7 @@
 #include "model/StoreError.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <initializer_list>
@@ -18,11 +19,37 @@ namespace velmo {
 // Empty bytes are bound as a zero-length BLOB, never as NULL.
 using SqlValue = std::variant<QString, qint64, double, QByteArray>;
 
-// One prepared statement, finalized when it goes out of scope. Used only on the store's thread.
-// Failures throw the connection's StoreError.
+// Prepared statements of one connection kept for reuse, keyed by their SQL: preparing a statement (and
+// compiling the triggers a DELETE fires) costs more than running it. Store thread only; finalizes what it
+// keeps when destroyed, which must happen before the connection is closed.
+class SqliteStatementCache {
+public:
+    explicit SqliteStatementCache(sqlite3* db)
+        : m_db(db)
+    {
+    }
+    ~SqliteStatementCache();
+    SqliteStatementCache(const SqliteStatementCache&) = delete;
+    SqliteStatementCache& operator=(const SqliteStatementCache&) = delete;
+
+    sqlite3* connection() const { return m_db; }
+
+private:
+    friend class SqliteStatement;
+    static constexpr qsizetype capacity = 64; // statements built with varying placeholder lists are many
+    sqlite3_stmt* take(const QByteArray& sql);
+    void give(const QByteArray& sql, sqlite3_stmt* statement);
+
+    sqlite3* m_db;
+    QHash<QByteArray, sqlite3_stmt*> m_statements;
+};
+
+// One prepared statement, finalized when it goes out of scope, or reset and handed back to the cache it
+// came from. Used only on the store's thread. Failures throw the connection's StoreError.
 class SqliteStatement {
 public:
     SqliteStatement(sqlite3* db, const QString& sql, const QList<SqlValue>& values = {});
+    SqliteStatement(SqliteStatementCache& cache, const QString& sql, const QList<SqlValue>& values = {});
     ~SqliteStatement();
     SqliteStatement(const SqliteStatement&) = delete;
     SqliteStatement& operator=(const SqliteStatement&) = delete;
@@ -44,8 +71,12 @@ public:
     static StoreError connectionError(sqlite3* db);
 
 private:
+    void bind(const QList<SqlValue>& values);
+
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    SqliteStatementCache* m_cache = nullptr;
+    QByteArray m_sql; // the cache's key
 };
 
 } // namespace velmo

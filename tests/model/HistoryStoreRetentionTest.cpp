@@ -47,6 +47,43 @@ namespace {
         EXPECT_TRUE(ok(m_store->query(lastKept)).isEmpty());
     }
 
+    // A full history: every copy evicts the oldest clearable item, one at a time, and items kept in each way
+    // (saved, pinned, a reminder, a text shortcut) among the oldest stay and never count; releasing one makes
+    // it clearable again at once.
+    TEST_F(HistoryStoreRetention, EachCopyIntoAFullHistoryEvictsTheOldestClearableItem)
+    {
+        open(StorePolicy(50, qint64(1) << 40, 36'500));
+        QStringList ids;
+        for (int i = 0; i < 4; ++i)
+            ids.append(add(QStringLiteral("first %1").arg(i), kNow - 10'000 + i));
+        ok(m_store->setSaved(ids[0], true));
+        const Board board = ok(m_store->createBoard(QStringLiteral("Keep"), 0));
+        ok(m_store->pin({ ids[1] }, board.id, at(kNow - 10'000)));
+        ok(m_store->setReminder(ids[2], at(kNow + 3600)));
+        ok(m_store->setShortcut(QStringLiteral(";kk"), ids[3]));
+        for (int i = 4; i < 54; ++i)
+            ids.append(add(QStringLiteral("first %1").arg(i), kNow - 10'000 + i));
+        ASSERT_EQ(ok(m_store->stats()).first, 54);
+
+        for (int i = 0; i < 30; ++i) {
+            add(QStringLiteral("next %1").arg(i), kNow - 5000 + i);
+            ASSERT_EQ(ok(m_store->stats()).first, 54) << "after copy " << i; // 50 clearable + 4 kept
+            EXPECT_FALSE(ok(m_store->payload(ids[4 + i])).has_value()) << "after copy " << i;
+            EXPECT_TRUE(ok(m_store->payload(ids[5 + i])).has_value()) << "after copy " << i;
+        }
+        for (const QString& id : ids.mid(0, 4))
+            EXPECT_TRUE(ok(m_store->payload(id)).has_value());
+
+        // The size cap still sees the right totals after the evictions counted one by one.
+        const qint64 total = ok(m_store->stats()).second;
+        ok(m_store->updatePolicy(StorePolicy(50, total / 2, 36'500)));
+        const auto [count, bytes] = ok(m_store->stats());
+        EXPECT_LT(count, 54);
+        EXPECT_LT(bytes, total);
+        for (const QString& id : ids.mid(0, 4))
+            EXPECT_TRUE(ok(m_store->payload(id)).has_value());
+    }
+
     TEST_F(HistoryStoreRetention, SizeCapCountsOnlyClearableItems)
     {
         open(StorePolicy(1000, qint64(1) << 40, 36'500));
