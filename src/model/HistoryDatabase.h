@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Board.h"
+#include "model/CapturePolicy.h"
 #include "model/Clip.h"
 #include "model/ClipCounts.h"
 #include "model/ClipQuery.h"
@@ -45,7 +46,9 @@ struct UpcomingReminder {
 class HistoryDatabase {
 public:
     static constexpr int schemaVersion = 4;
-    static constexpr qint64 captureLimit = 16 * 1024 * 1024;
+    static constexpr qint64 captureLimit = CapturePolicy::maxPayloadBytes;
+    // Below this many index matches a search looks its items up by index row rather than walking the history.
+    static constexpr qint64 sparseMatches = 2000;
 
     // Creates the folder (0700) and the file (0600) when missing, opens it and brings the schema up to date.
     static std::unique_ptr<HistoryDatabase> open(const QString& path, const StorePolicy& policy);
@@ -121,7 +124,10 @@ private:
         QStringList conditions;
         QList<SqlValue> values;
     };
-    static Conditions filter(const ClipQuery& query, bool includeKind);
+    static QString matchExpression(const QString& text);
+    bool fewMatches(const QString& match);
+    bool sparseSearch(const ClipQuery& query);
+    static Conditions filter(const ClipQuery& query, bool includeKind, bool sparse);
     static std::pair<QString, QList<SqlValue>> kindClause(std::optional<ClipKind> kind, bool codeOnly);
 
     void migrate();

@@ -52,26 +52,42 @@ namespace {
     }
 } // namespace
 
-HistoryDatabase::Conditions HistoryDatabase::filter(const ClipQuery& query, bool includeKind)
+QString HistoryDatabase::matchExpression(const QString& text)
+{
+    // A token holds only letters, marks and digits, so it cannot close its quoted phrase.
+    QStringList phrases;
+    for (const QString& word : tokens(text).mid(0, 20))
+        phrases.append(QLatin1Char('"') + word + QStringLiteral("\"*"));
+    return phrases.join(QStringLiteral(" AND "));
+}
+
+bool HistoryDatabase::fewMatches(const QString& match)
+{
+    SqliteStatement rows(*m_statements,
+        QStringLiteral("SELECT rowid FROM clip_search WHERE clip_search MATCH ? LIMIT ?"), { match, sparseMatches });
+    qint64 count = 0;
+    while (rows.step())
+        ++count;
+    return count < sparseMatches;
+}
+
+HistoryDatabase::Conditions HistoryDatabase::filter(const ClipQuery& query, bool includeKind, bool sparse)
 {
     Conditions out;
-    const QStringList words = tokens(query.text);
-    if (!words.isEmpty()) {
-        QStringList phrases;
+    const QString match = matchExpression(query.text);
+    if (!match.isEmpty()) {
         // Index rows are matched by rowid: every item is linked to its row (at insert, at the upgrade of an older
-        // file and by a rebuild), and the rowid list needs no look-ups in the index's content table.
-        // A token holds only letters, marks and digits, so it cannot close its quoted phrase.
-        for (const QString& word : words.mid(0, 20))
-            phrases.append(QLatin1Char('"') + word + QStringLiteral("\"*"));
-        const QString match = phrases.join(QStringLiteral(" AND "));
+        // file and by a rebuild), and the rowid list needs no look-ups in the index's content table. A search
+        // with few matches looks its items up by that rowid; one that matches much of the history walks the
+        // history in its order instead ("+" keeps SQLite off the rowid index) and stops at the page's end.
         if (containsCJK(query.text)) {
             out.conditions.append(QStringLiteral("(search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search "
                                                  "MATCH ?) OR instr(preview, ?) > 0)"));
             out.values.append(match);
             out.values.append(trimSpacesAndTabs(query.text));
         } else {
-            out.conditions.append(
-                QStringLiteral("search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?)"));
+            out.conditions.append((sparse ? QStringLiteral("search_rowid") : QStringLiteral("+search_rowid"))
+                + QStringLiteral(" IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?)"));
             out.values.append(match);
         }
     } else if (!query.text.isEmpty()) {
@@ -119,15 +135,21 @@ std::pair<QString, QList<SqlValue>> HistoryDatabase::kindClause(std::optional<Cl
     ClipQuery query;
     query.kind = kind;
     query.codeOnly = codeOnly;
-    Conditions built = filter(query, true);
+    Conditions built = filter(query, true, false);
     if (built.conditions.isEmpty())
         return { QStringLiteral("1"), {} };
     return { built.conditions.join(QStringLiteral(" AND ")), built.values };
 }
 
+bool HistoryDatabase::sparseSearch(const ClipQuery& query)
+{
+    const QString match = matchExpression(query.text);
+    return !match.isEmpty() && fewMatches(match);
+}
+
 QList<Clip> HistoryDatabase::query(const ClipQuery& query)
 {
-    Conditions built = filter(query, true);
+    Conditions built = filter(query, true, sparseSearch(query));
     QString sql = QStringLiteral("SELECT id,kind,title,preview,source,source_id,created,copied,bytes,saved,"
                                  "(SELECT detail FROM clip_details WHERE clip_id=clips.id),"
                                  "(SELECT group_concat(board_id) FROM board_items WHERE clip_id=clips.id),"
@@ -169,7 +191,7 @@ QList<Clip> HistoryDatabase::query(const ClipQuery& query)
 
 ClipCounts HistoryDatabase::counts(const ClipQuery& query)
 {
-    const Conditions built = filter(query, false);
+    const Conditions built = filter(query, false, sparseSearch(query));
     const QString where = built.conditions.isEmpty()
         ? QString()
         : QStringLiteral(" WHERE ") + built.conditions.join(QStringLiteral(" AND "));

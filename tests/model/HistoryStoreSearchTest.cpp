@@ -1,4 +1,5 @@
 #include "HistoryStoreTestSupport.h"
+#include "model/HistoryDatabase.h"
 
 namespace velmo::test {
 namespace {
@@ -131,6 +132,38 @@ namespace {
         ASSERT_EQ(sources.size(), 3);
         EXPECT_EQ(sources[0].id, QStringLiteral("org.example.notes"));
         EXPECT_EQ(sources[0].count, 2);
+    }
+
+    // A search matching most of a large history walks it in order; one matching few items looks them up.
+    // Both give the same pages, counts and filters.
+    TEST_F(HistoryStoreSearch, BroadAndNarrowSearchesPageAndCountAlike)
+    {
+        const int many = int(HistoryDatabase::sparseMatches) + 150;
+        QStringList newestFirst;
+        for (int i = 0; i < many; ++i)
+            newestFirst.prepend(add(QStringLiteral("common entry %1%2").arg(i).arg(i % 3 == 0 ? " rare" : ""),
+                i % 2 ? "org.example.odd" : "org.example.even", 1000 + i));
+        ClipQuery broad;
+        broad.text = QStringLiteral("common");
+        EXPECT_EQ(ids(broad), newestFirst.mid(0, 80));
+        broad.offset = 2100;
+        EXPECT_EQ(ids(broad), newestFirst.mid(2100, 50));
+        EXPECT_EQ(ok(m_store->counts(broad)).all, many);
+        broad.offset = 0;
+        broad.sourceID = QStringLiteral("org.example.odd");
+        EXPECT_EQ(ok(m_store->counts(broad)).all, many / 2);
+        EXPECT_EQ(ids(broad).size(), 80);
+
+        ClipQuery narrow;
+        narrow.text = QStringLiteral("common rare");
+        QStringList rare;
+        for (int i = many - 1; i >= 0; --i)
+            if (i % 3 == 0)
+                rare.append(newestFirst[many - 1 - i]);
+        EXPECT_EQ(ok(m_store->counts(narrow)).all, rare.size());
+        EXPECT_EQ(ids(narrow), rare.mid(0, 80));
+        narrow.text = QStringLiteral("entry 7");
+        EXPECT_EQ(ok(m_store->counts(narrow)).all, 111); // 7, 70-79, 700-799
     }
 
     TEST_F(HistoryStoreSearch, RebuildKeepsEveryItemFindable)
