@@ -74,13 +74,34 @@ void counts(benchmark::State& state)
         benchmark::DoNotOptimize(f.store->counts(ClipQuery {}).result());
 }
 
-void prefixSearch(benchmark::State& state)
+// Searches of three breadths: "char del" matches every item (two prefixes of 97 words each), "juliet9" about
+// one item in twelve, "4242" a handful.
+void prefixSearch(benchmark::State& state, const char* text)
 {
     Fixture& f = history(int(state.range(0)));
     ClipQuery query;
-    query.text = QStringLiteral("char del");
+    query.text = QString::fromLatin1(text);
     for (auto _ : state)
         benchmark::DoNotOptimize(f.store->query(query).result());
+}
+
+// The steady state of everyday use: the history is at its 2,000-item limit, so every copy also evicts the
+// oldest item.
+void insertIntoFullHistory(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    auto store = std::move(
+        *HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 256LL << 20, 30)));
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-4000);
+    qint64 n = 0;
+    for (; n < 2000; ++n)
+        store->insert(text(n), QStringLiteral("App"), QStringLiteral("org.example.app"), start.addSecs(n));
+    store->stats().waitForFinished();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store
+                                     ->insert(text(n++), QStringLiteral("App"), QStringLiteral("org.example.app"),
+                                         QDateTime::currentDateTimeUtc())
+                                     .result());
 }
 
 void prune(benchmark::State& state)
@@ -113,7 +134,10 @@ void pruneOverLimit(benchmark::State& state)
 BENCHMARK(insertText)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(firstPage)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(counts)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(prefixSearch)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(prefixSearch, everyItem, "char del")->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(prefixSearch, someItems, "juliet9")->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(prefixSearch, fewItems, "4242")->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(insertIntoFullHistory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(prune)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pruneOverLimit)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Iterations(5);
 

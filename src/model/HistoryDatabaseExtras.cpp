@@ -1,5 +1,6 @@
 #include "model/HistoryDatabase.h"
 
+#include "model/Snippets.h"
 #include "model/SqliteTransaction.h"
 #include "model/TextScan.h"
 
@@ -14,19 +15,13 @@ namespace {
 
     QString placeholders(qsizetype count) { return QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')); }
 
-    // The abbreviation rules of text shortcuts: trimmed, 2 to 32 characters, no white space inside.
+    // The abbreviation in the form to store; a refused one is reported with the rule's own sentence.
     QString validatedAbbreviation(const QString& abbreviation)
     {
-        const QString trimmed = TextScan::trimmed(abbreviation);
-        const qsizetype length = TextScan::graphemeCount(trimmed);
-        if (length < 2)
-            throw StoreError::sqlite(QStringLiteral("Use at least 2 characters."));
-        if (length > 32)
-            throw StoreError::sqlite(QStringLiteral("Use 32 characters or fewer."));
-        for (char32_t c : trimmed.toUcs4())
-            if (QChar::isSpace(c) || (c <= 0xFFFF && TextScan::isWhitespaceOrNewline(QChar(char16_t(c)))))
-                throw StoreError::sqlite(QStringLiteral("Shortcuts can\u2019t contain spaces."));
-        return trimmed;
+        auto checked = Snippets::validate(abbreviation);
+        if (!checked)
+            throw StoreError::shortcut(Snippets::errorDescription(checked.error()));
+        return *checked;
     }
 } // namespace
 
@@ -34,7 +29,8 @@ namespace {
 
 QList<Board> HistoryDatabase::boards()
 {
-    SqliteStatement rows(*m_statements, QStringLiteral("SELECT id,name,color FROM boards ORDER BY position ASC, name ASC"));
+    SqliteStatement rows(
+        *m_statements, QStringLiteral("SELECT id,name,color FROM boards ORDER BY position ASC, name ASC"));
     QList<Board> result;
     try {
         while (rows.step())
@@ -213,7 +209,8 @@ QList<Snippet> HistoryDatabase::snippets()
 std::optional<LinkMeta> HistoryDatabase::linkMeta(const QString& id)
 {
     try {
-        SqliteStatement row(*m_statements, QStringLiteral("SELECT title,summary,site,image,icon,ok FROM link_meta WHERE clip_id=?"), { id });
+        SqliteStatement row(*m_statements,
+            QStringLiteral("SELECT title,summary,site,image,icon,ok FROM link_meta WHERE clip_id=?"), { id });
         if (!row.step())
             return std::nullopt;
         return LinkMeta { row.text(0), row.text(1), row.text(2), row.bytes(3), row.bytes(4), row.int64(5) != 0 };
@@ -234,7 +231,8 @@ void HistoryDatabase::setLinkMeta(const LinkMeta& meta, const QString& id, const
     if (meta.ok && (!meta.title.isEmpty() || !meta.summary.isEmpty())) {
         std::optional<QString> body;
         {
-            SqliteStatement row(*m_statements, QStringLiteral("SELECT title,source,preview FROM clips WHERE id=?"), { id });
+            SqliteStatement row(
+                *m_statements, QStringLiteral("SELECT title,source,preview FROM clips WHERE id=?"), { id });
             if (row.step())
                 body = QStringList { row.text(0), row.text(1), row.text(2), meta.title, meta.summary }.join(
                     QLatin1Char(' '));

@@ -15,6 +15,8 @@ QString StoreError::errorDescription() const
         return QStringLiteral("This history was created by a newer version of Velmo. Update Velmo to open it.");
     case Kind::duplicate:
         return QStringLiteral("An identical item is already in your history.");
+    case Kind::shortcut:
+        return m_message;
     }
     return {};
 }

@@ -98,7 +98,7 @@ namespace {
             const char* name;
             QString abbreviation;
             QStringList ids;
-            QString sentence;
+            QString sentence; // the rule's own sentence stands alone; a storage failure has the storage prefix
         };
         ok(m_store->remove(y));
         const Case refusals[] = {
@@ -106,13 +106,13 @@ namespace {
             { "too long", QString(33, QLatin1Char('k')), { b }, QStringLiteral("Use 32 characters or fewer.") },
             { "inner space", QStringLiteral("a b"), { b }, QStringLiteral("Shortcuts can\u2019t contain spaces.") },
             { "one missing item", QStringLiteral("zz"), { y },
-                QStringLiteral("This item is no longer in your history.") },
+                QStringLiteral("History storage: This item is no longer in your history.") },
             { "one of several missing", QStringLiteral("zz"), { b, y },
-                QStringLiteral("One of these items is no longer in your history.") },
+                QStringLiteral("History storage: One of these items is no longer in your history.") },
         };
         for (const Case& c : refusals) {
             SCOPED_TRACE(c.name);
-            EXPECT_TRUE(failure(m_store->setShortcut(c.abbreviation, c.ids)).errorDescription().endsWith(c.sentence));
+            EXPECT_EQ(failure(m_store->setShortcut(c.abbreviation, c.ids)).errorDescription(), c.sentence);
         }
         EXPECT_TRUE(snippetOrder(QStringLiteral("zz")).isEmpty());
         EXPECT_EQ(ok(m_store->counts(ClipQuery {})).snippets, 3);
