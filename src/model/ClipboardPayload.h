@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/ClipKind.h"
-#include "model/Representation.h"
+#include "platform/Representation.h"
 
 #include <QList>
 #include <QUrl>

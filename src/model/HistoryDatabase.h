@@ -48,7 +48,7 @@ public:
     static constexpr int schemaVersion = 4;
     static constexpr qint64 captureLimit = CapturePolicy::maxPayloadBytes;
     // Below this many index matches a search looks its items up by index row rather than walking the history.
-    static constexpr qint64 sparseMatches = 2000;
+    static constexpr qint64 sparseMatches = 500;
 
     // Creates the folder (0700) and the file (0600) when missing, opens it and brings the schema up to date.
     static std::unique_ptr<HistoryDatabase> open(const QString& path, const StorePolicy& policy);

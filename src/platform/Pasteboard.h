@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Representation.h"
+#include "platform/Representation.h"
 
 #include <QList>
 #include <QString>

@@ -146,8 +146,8 @@ namespace {
         ClipQuery broad;
         broad.text = QStringLiteral("common");
         EXPECT_EQ(ids(broad), newestFirst.mid(0, 80));
-        broad.offset = 2100;
-        EXPECT_EQ(ids(broad), newestFirst.mid(2100, 50));
+        broad.offset = many - 50;
+        EXPECT_EQ(ids(broad), newestFirst.mid(many - 50, 50));
         EXPECT_EQ(ok(m_store->counts(broad)).all, many);
         broad.offset = 0;
         broad.sourceID = QStringLiteral("org.example.odd");
@@ -162,8 +162,11 @@ namespace {
                 rare.append(newestFirst[many - 1 - i]);
         EXPECT_EQ(ok(m_store->counts(narrow)).all, rare.size());
         EXPECT_EQ(ids(narrow), rare.mid(0, 80));
-        narrow.text = QStringLiteral("entry 7");
-        EXPECT_EQ(ok(m_store->counts(narrow)).all, 111); // 7, 70-79, 700-799
+        narrow.text = QStringLiteral("entry 6");
+        int sixes = 0; // 6, 60-69, 600-...
+        for (int i = 0; i < many; ++i)
+            sixes += QString::number(i).startsWith(QLatin1Char('6')) ? 1 : 0;
+        EXPECT_EQ(ok(m_store->counts(narrow)).all, sixes);
     }
 
     TEST_F(HistoryStoreSearch, RebuildKeepsEveryItemFindable)
