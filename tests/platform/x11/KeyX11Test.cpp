@@ -4,6 +4,9 @@
 #include "platform/x11/X11SyntheticKeys.h"
 #include "support/PrivateXServer.h"
 
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velmo;
@@ -104,3 +107,61 @@ TEST_F(KeyX11Test, KeyStreamReportsTheUsersKeysButNotOurOwn)
 }
 
 } // namespace
+
+namespace {
+
+std::optional<QByteArray> runTool(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput().trimmed();
+}
+
+} // namespace
+
+// Keys typed into the program's own windows are not the user's typing in other applications: the key stream
+// leaves them out, on the display the program's windows live on, and reports the same keys typed elsewhere.
+TEST(KeyStreamOwnWindowsX11Test, KeysTypedIntoOurOwnWindowsAreLeftOut)
+{
+    auto ownKeys = std::make_shared<X11SyntheticKeys>();
+    auto created = X11KeyStream::create(ownKeys);
+    ASSERT_TRUE(created.has_value()) << created.error().toStdString();
+    std::unique_ptr<X11KeyStream> stream = std::move(*created);
+    QList<KeyEvent> seen;
+    const int token = stream->addKeyObserver([&seen](const KeyEvent& e) { seen.append(e); });
+    ASSERT_NE(token, 0);
+
+    QLineEdit ours;
+    ours.setWindowTitle(QStringLiteral("velmo own window"));
+    ours.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ours));
+    const QString ourWindow = QString::number(ours.winId());
+    ASSERT_TRUE(runTool(QStringLiteral("xdotool"), { "windowfocus", "--sync", ourWindow }));
+    ASSERT_TRUE(runTool(QStringLiteral("xdotool"), { "type", "--delay", "20", "secret" }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ours.text() == QLatin1String("secret"); }, 10000))
+        << ours.text().toStdString();
+    QTest::qWait(300);
+    EXPECT_TRUE(seen.isEmpty()) << seen.size() << " keys reported from our own window";
+
+    QProcess foreign;
+    foreign.start(helperPath, {});
+    ASSERT_TRUE(foreign.waitForStarted(10000));
+    QByteArray window;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window = runTool(QStringLiteral("xdotool"), { "search", "--name", "velmo line edit helper" })
+                         .value_or(QByteArray())
+                         .split('\n')
+                         .value(0);
+            return !window.isEmpty();
+        },
+        20000));
+    ASSERT_TRUE(runTool(QStringLiteral("xdotool"), { "windowfocus", "--sync", QString::fromLatin1(window) }));
+    ASSERT_TRUE(runTool(QStringLiteral("xdotool"), { "type", "--delay", "20", "ok" }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 2; }, 10000)) << seen.size();
+    stream->removeObserver(token);
+    foreign.kill();
+    foreign.waitForFinished(5000);
+}
