@@ -222,7 +222,8 @@ END;
 CREATE INDEX IF NOT EXISTS clips_retention ON clips(saved, copied, released, bytes, id);
 CREATE INDEX IF NOT EXISTS clips_created ON clips(created DESC, id DESC);
 CREATE INDEX IF NOT EXISTS clips_age ON clips(MAX(copied, released), id);
-CREATE INDEX IF NOT EXISTS clips_search_row ON clips(search_rowid);)");
+CREATE INDEX IF NOT EXISTS clips_search_row ON clips(search_rowid);
+CREATE INDEX IF NOT EXISTS clips_kinds ON clips(kind, image_file, code);)");
     if (!has(m_db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='clip_details'")) {
         exec("CREATE TABLE clip_details (clip_id TEXT PRIMARY KEY, detail TEXT NOT NULL);"
              "INSERT INTO clip_details SELECT id, detail FROM clips WHERE detail <> '';");

@@ -197,22 +197,34 @@ ClipCounts HistoryDatabase::counts(const ClipQuery& query)
         : QStringLiteral(" WHERE ") + built.conditions.join(QStringLiteral(" AND "));
     ClipCounts counts;
     {
-        SqliteStatement row(*m_statements,
-            QStringLiteral("SELECT COUNT(*), COALESCE(SUM(kind='text'),0), COALESCE(SUM(kind='link'),0), "
-                           "COALESCE(SUM(kind='image' OR image_file=1),0), COALESCE(SUM(kind IN ('file','video') AND "
-                           "image_file=0),0), COALESCE(SUM(kind='text' AND code=1),0), COALESCE(SUM(id IN (SELECT "
-                           "clip_id FROM shortcuts)),0) FROM clips")
-                + where,
+        // Grouped by the three columns the tabs read, which the kinds index covers: an unfiltered count reads
+        // that index rather than every row of the history.
+        SqliteStatement groups(*m_statements,
+            QStringLiteral("SELECT kind, image_file, code, COUNT(*) FROM clips") + where
+                + QStringLiteral(" GROUP BY kind, image_file, code"),
             built.values);
-        if (!row.step())
-            throw SqliteStatement::connectionError(m_db);
-        counts.all = int(row.int64(0));
-        counts.text = int(row.int64(1));
-        counts.links = int(row.int64(2));
-        counts.images = int(row.int64(3));
-        counts.files = int(row.int64(4));
-        counts.code = int(row.int64(5));
-        counts.snippets = int(row.int64(6));
+        while (groups.step()) {
+            const QString kind = groups.text(0);
+            const qint64 imageFile = groups.int64(1);
+            const bool code = groups.int64(2) == 1;
+            const int n = int(groups.int64(3));
+            counts.all += n;
+            if (kind == QLatin1String("text")) {
+                counts.text += n;
+                if (code)
+                    counts.code += n;
+            } else if (kind == QLatin1String("link")) {
+                counts.links += n;
+            }
+            if (kind == QLatin1String("image") || imageFile == 1)
+                counts.images += n;
+            else if ((kind == QLatin1String("file") || kind == QLatin1String("video")) && imageFile == 0)
+                counts.files += n;
+        }
+        counts.snippets = int(single(QStringLiteral("SELECT COUNT(*) FROM clips")
+                + (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QStringLiteral(" AND "))
+                + QStringLiteral("id IN (SELECT clip_id FROM shortcuts)"),
+            built.values));
     }
     SqliteStatement boards(*m_statements,
         QStringLiteral("SELECT board_id, COUNT(*) FROM board_items JOIN clips ON clips.id = board_items.clip_id")

@@ -1,4 +1,5 @@
 #include "HistoryStoreTestSupport.h"
+#include "model/CodeDetector.h"
 #include "model/HistoryDatabase.h"
 
 namespace velmo::test {
@@ -132,6 +133,46 @@ namespace {
         ASSERT_EQ(sources.size(), 3);
         EXPECT_EQ(sources[0].id, QStringLiteral("org.example.notes"));
         EXPECT_EQ(sources[0].count, 2);
+    }
+
+    // Every tab's number, over a history of every kind: pictures and picture files count as images, other files
+    // and films as files, code among the texts.
+    TEST_F(HistoryStoreSearch, CountsOfEveryTab)
+    {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        add(QStringLiteral("def main():\n    return 1\n"), "org.example.editor", 500);
+        ok(m_store->insert(typedPayload(QStringLiteral("public.png"), encodeImage(image, "PNG")), QStringLiteral("App"),
+            QStringLiteral("org.example.paint"), at(510)));
+        ok(m_store->insert(typedPayload(QStringLiteral("public.file-url"), "file:///home/ann/cat.png"),
+            QStringLiteral("Files"), QStringLiteral("org.example.files"), at(520)));
+        ok(m_store->insert(typedPayload(QStringLiteral("public.file-url"), "file:///home/ann/report.odt"),
+            QStringLiteral("Files"), QStringLiteral("org.example.files"), at(530)));
+        ok(m_store->insert(typedPayload(QStringLiteral("public.mpeg-4"), "MP4"), QStringLiteral("Films"),
+            QStringLiteral("org.example.films"), at(540)));
+        ok(m_store->setShortcut(QStringLiteral(";tea"), m_tea));
+
+        ClipCounts expected;
+        expected.all = 9;
+        expected.text = 4; // tea, CJK, symbols, code
+        expected.links = 1;
+        expected.images = 2;
+        expected.files = 2;
+        expected.code
+            = CodeDetector::isCode(QStringLiteral("def main():\n    return 1\n"), QStringLiteral("org.example.editor"))
+            ? 1
+            : 0;
+        ASSERT_EQ(expected.code, 1) << "the sample must read as code for the code tab to be counted";
+        expected.snippets = 1;
+        EXPECT_EQ(ok(m_store->counts(ClipQuery {})), expected);
+
+        ClipQuery files;
+        files.sourceID = QStringLiteral("org.example.files");
+        ClipCounts fromFiles;
+        fromFiles.all = 2;
+        fromFiles.images = 1;
+        fromFiles.files = 1;
+        EXPECT_EQ(ok(m_store->counts(files)), fromFiles);
     }
 
     // A search matching most of a large history walks it in order; one matching few items looks them up.
