@@ -11,9 +11,8 @@ bool Clip::operator==(const Clip& o) const
         && canonicallyEqual(preview, o.preview) && canonicallyEqual(source, o.source)
         && canonicallyEqual(sourceID, o.sourceID) && created == o.created && lastCopied == o.lastCopied
         && bytes == o.bytes && saved == o.saved && canonicallyEqual(detail, o.detail)
-        && canonicallyEqual(boardIDs, o.boardIDs) && reminder == o.reminder
-        && canonicallyEqual(linkTitle, o.linkTitle) && canonicallyEqual(abbreviation, o.abbreviation)
-        && isCode == o.isCode;
+        && canonicallyEqual(boardIDs, o.boardIDs) && reminder == o.reminder && canonicallyEqual(linkTitle, o.linkTitle)
+        && canonicallyEqual(abbreviation, o.abbreviation) && isCode == o.isCode;
 }
 
 } // namespace velmo

@@ -18,7 +18,8 @@ std::optional<Source> source(const ClipboardPayload& payload)
 {
     if (const auto movie = payload.movie())
         return DataSource { movie->data, movie->type };
-    for (const char* wanted : { "public.png", "public.jpeg", "public.heic", "com.compuserve.gif", "org.webmproject.webp" }) {
+    for (const char* wanted :
+        { "public.png", "public.jpeg", "public.heic", "com.compuserve.gif", "org.webmproject.webp" }) {
         const QString type = QString::fromLatin1(wanted);
         if (const auto data = payload.first({ type }))
             return DataSource { *data, type };
@@ -30,7 +31,8 @@ std::optional<Source> source(const ClipboardPayload& payload)
     const auto urls = payload.fileURLs();
     if (urls.size() == 1) {
         const auto type = UniformType::fromFilenameExtension(QFileInfo(urls.first().path()).suffix());
-        if (type && (type->conformsTo(QStringLiteral("public.image")) || type->conformsTo(QStringLiteral("public.movie"))))
+        if (type
+            && (type->conformsTo(QStringLiteral("public.image")) || type->conformsTo(QStringLiteral("public.movie"))))
             return FileSource { urls.first() };
     }
     return std::nullopt;

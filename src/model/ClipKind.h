@@ -10,8 +10,8 @@ namespace velmo {
 enum class ClipKind { text, link, image, file, video };
 
 namespace ClipKinds {
-    inline constexpr std::array<ClipKind, 5> allCases { ClipKind::text, ClipKind::link, ClipKind::image,
-        ClipKind::file, ClipKind::video };
+    inline constexpr std::array<ClipKind, 5> allCases { ClipKind::text, ClipKind::link, ClipKind::image, ClipKind::file,
+        ClipKind::video };
 
     QString rawValue(ClipKind kind);
     std::optional<ClipKind> fromRawValue(const QString& raw);

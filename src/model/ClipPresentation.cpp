@@ -72,15 +72,7 @@ ClipPresentation classify(ClipKind kind, const QString& preview, bool detectCode
 std::optional<quint32> hexValue(const QString& text)
 {
     const QStringList lines = TextScan::splitLines(text);
-    QString line = lines.isEmpty() ? QString() : lines.first();
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(line[begin]))
-        ++begin;
-    while (end > begin && blank(line[end - 1]))
-        --end;
-    line = line.mid(begin, end - begin);
+    const QString line = TextScan::trimmedSpacesAndTabs(lines.isEmpty() ? QString() : lines.first());
     if (line.size() != 7 || line[0] != QLatin1Char('#'))
         return std::nullopt;
     // Read by hand: QString::toUInt would also accept surrounding spaces and a "0x" prefix.
@@ -93,9 +85,9 @@ std::optional<quint32> hexValue(const QString& text)
     quint32 value = 0;
     for (QChar c : digits) {
         const int digit = QChar::isDigit(c.unicode()) && c.unicode() < 128 ? c.unicode() - '0'
-            : (c.unicode() >= 'a' && c.unicode() <= 'f') ? c.unicode() - 'a' + 10
-            : (c.unicode() >= 'A' && c.unicode() <= 'F') ? c.unicode() - 'A' + 10
-                                                         : -1;
+            : (c.unicode() >= 'a' && c.unicode() <= 'f')                   ? c.unicode() - 'a' + 10
+            : (c.unicode() >= 'A' && c.unicode() <= 'F')                   ? c.unicode() - 'A' + 10
+                                                                           : -1;
         if (digit < 0)
             return std::nullopt;
         value = value * 16 + quint32(digit);

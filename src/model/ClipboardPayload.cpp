@@ -99,7 +99,8 @@ std::optional<QString> ClipboardPayload::plainText() const
             }
         }
         if (const auto url = fileUrlOf(item)) {
-            const bool hasImage = std::any_of(item.begin(), item.end(), [](const auto& r) { return isImageType(r.type); });
+            const bool hasImage
+                = std::any_of(item.begin(), item.end(), [](const auto& r) { return isImageType(r.type); });
             if (!hasImage)
                 parts.append(url->path(QUrl::FullyDecoded));
             continue;
@@ -220,7 +221,8 @@ QString ClipboardPayload::fingerprint() const
             [](const Representation* a, const Representation* b) { return a->type < b->type; });
         for (const Representation* rep : sorted) {
             const QByteArray type = rep->type.toUtf8();
-            hash.addData(QByteArray::number(type.size()) + ':' + type + ':' + QByteArray::number(rep->data.size()) + ':');
+            hash.addData(
+                QByteArray::number(type.size()) + ':' + type + ':' + QByteArray::number(rep->data.size()) + ':');
             hash.addData(rep->data);
         }
     }

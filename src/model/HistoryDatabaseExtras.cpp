@@ -10,10 +10,6 @@
 namespace velmo {
 
 namespace {
-    double seconds(const QDateTime& time) { return double(time.toMSecsSinceEpoch()) / 1000.0; }
-    QDateTime date(double seconds) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0))); }
-
-    QString placeholders(qsizetype count) { return QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')); }
 
     // The abbreviation in the form to store; a refused one is reported with the rule's own sentence.
     QString validatedAbbreviation(const QString& abbreviation)
@@ -65,7 +61,7 @@ void HistoryDatabase::pin(const QStringList& ids, const QString& boardID, const 
     for (const QString& id : ids)
         run(QStringLiteral(
                 "INSERT OR IGNORE INTO board_items(board_id,clip_id,added) SELECT ?, id, ? FROM clips WHERE id=?"),
-            { boardID, seconds(now), id });
+            { boardID, sqlSeconds(now), id });
     transaction.commit();
 }
 
@@ -83,7 +79,7 @@ void HistoryDatabase::unpin(const QStringList& ids, const QString& boardID)
     QList<SqlValue> values { boardID };
     for (const QString& id : ids)
         values.append(id);
-    run(QStringLiteral("DELETE FROM board_items WHERE board_id=? AND clip_id IN (") + placeholders(ids.size())
+    run(QStringLiteral("DELETE FROM board_items WHERE board_id=? AND clip_id IN (") + sqlPlaceholders(ids.size())
             + QLatin1Char(')'),
         values);
 }
@@ -93,7 +89,7 @@ void HistoryDatabase::unpin(const QStringList& ids, const QString& boardID)
 void HistoryDatabase::setReminder(const QString& id, const QDateTime& due)
 {
     run(QStringLiteral("INSERT OR REPLACE INTO reminders(clip_id,due) SELECT ?,? FROM clips WHERE id=?"),
-        { id, seconds(due), id });
+        { id, sqlSeconds(due), id });
 }
 
 void HistoryDatabase::clearReminder(const QString& id)
@@ -107,7 +103,7 @@ QHash<QString, QDateTime> HistoryDatabase::reminders()
     QHash<QString, QDateTime> result;
     try {
         while (rows.step())
-            result.insert(rows.text(0), date(rows.real(1)));
+            result.insert(rows.text(0), sqlDate(rows.real(1)));
     } catch (const StoreError&) {
     }
     return result;
@@ -119,11 +115,11 @@ QList<UpcomingReminder> HistoryDatabase::upcomingReminders(const QDateTime& afte
         QStringLiteral(
             "SELECT r.clip_id, r.due, COALESCE(NULLIF(l.title,''), c.title), c.source FROM reminders r\n"
             "JOIN clips c ON c.id = r.clip_id LEFT JOIN link_meta l ON l.clip_id = r.clip_id WHERE r.due > ?"),
-        { seconds(after) });
+        { sqlSeconds(after) });
     QList<UpcomingReminder> result;
     try {
         while (rows.step())
-            result.append(UpcomingReminder { rows.text(0), date(rows.real(1)), rows.text(2), rows.text(3) });
+            result.append(UpcomingReminder { rows.text(0), sqlDate(rows.real(1)), rows.text(2), rows.text(3) });
     } catch (const StoreError&) {
     }
     return result;
@@ -131,7 +127,7 @@ QList<UpcomingReminder> HistoryDatabase::upcomingReminders(const QDateTime& afte
 
 void HistoryDatabase::clearReminders(const QDateTime& before)
 {
-    run(QStringLiteral("DELETE FROM reminders WHERE due < ?"), { seconds(before) });
+    run(QStringLiteral("DELETE FROM reminders WHERE due < ?"), { sqlSeconds(before) });
 }
 
 // --- Text shortcuts ------------------------------------------------------------------------------------
@@ -227,7 +223,7 @@ void HistoryDatabase::setLinkMeta(const LinkMeta& meta, const QString& id, const
     run(QStringLiteral("INSERT OR REPLACE INTO link_meta(clip_id,title,summary,site,image,icon,fetched,ok) SELECT "
                        "?,?,?,?,?,?,?,? FROM clips WHERE id=?"),
         { id, meta.title, meta.summary, meta.site, meta.image.value_or(QByteArray()), meta.icon.value_or(QByteArray()),
-            seconds(now), qint64(meta.ok ? 1 : 0), id });
+            sqlSeconds(now), qint64(meta.ok ? 1 : 0), id });
     if (meta.ok && (!meta.title.isEmpty() || !meta.summary.isEmpty())) {
         std::optional<QString> body;
         {

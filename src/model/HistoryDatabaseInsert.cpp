@@ -17,8 +17,6 @@ namespace {
     constexpr int kPreviewLength = 4000;
     constexpr int kSearchLength = 100'000;
 
-    double seconds(const QDateTime& time) { return double(time.toMSecsSinceEpoch()) / 1000.0; }
-
     // The first `count` user-perceived characters; a text of at most `count` UTF-16 units is already short enough.
     QString prefix(const QString& text, qsizetype count)
     {
@@ -104,7 +102,8 @@ QString HistoryDatabase::insert(
     const ClipKind kind = payload.kind();
     std::optional<std::pair<QString, QString>> existing;
     {
-        SqliteStatement find(*m_statements, QStringLiteral("SELECT id,title FROM clips WHERE fingerprint=?"), { fingerprint });
+        SqliteStatement find(
+            *m_statements, QStringLiteral("SELECT id,title FROM clips WHERE fingerprint=?"), { fingerprint });
         if (find.step())
             existing = std::make_pair(find.text(0), find.text(1));
     }
@@ -114,10 +113,11 @@ QString HistoryDatabase::insert(
         SqliteTransaction transaction(m_db);
         const bool code = kind == ClipKind::text && CodeDetector::isCode(payload.text().value_or(QString()), sourceID);
         run(QStringLiteral("UPDATE clips SET copied=?, source=?, source_id=?, code=MAX(code, ?) WHERE id=?"),
-            { seconds(now), source, sourceID, qint64(code ? 1 : 0), id });
+            { sqlSeconds(now), source, sourceID, qint64(code ? 1 : 0), id });
         QString linkText;
         {
-            SqliteStatement meta(*m_statements, QStringLiteral("SELECT title, summary FROM link_meta WHERE clip_id=? AND ok=1"), { id });
+            SqliteStatement meta(
+                *m_statements, QStringLiteral("SELECT title, summary FROM link_meta WHERE clip_id=? AND ok=1"), { id });
             if (meta.step())
                 linkText = QLatin1Char(' ') + meta.text(0) + QLatin1Char(' ') + meta.text(1);
         }
@@ -146,8 +146,8 @@ QString HistoryDatabase::insert(
     run(QStringLiteral(
             "INSERT INTO clips(id,fingerprint,kind,title,preview,source,source_id,created,copied,bytes,payload,"
             "thumbnail,detail,code,image_file) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-        { id, fingerprint, ClipKinds::rawValue(kind), itemTitle, preview, source, sourceID, seconds(now), seconds(now),
-            size, encoded, thumbnail, QString(), qint64(code ? 1 : 0), qint64(imageFile ? 1 : 0) });
+        { id, fingerprint, ClipKinds::rawValue(kind), itemTitle, preview, source, sourceID, sqlSeconds(now),
+            sqlSeconds(now), size, encoded, thumbnail, QString(), qint64(code ? 1 : 0), qint64(imageFile ? 1 : 0) });
     if (!detail.isEmpty())
         run(QStringLiteral("INSERT OR REPLACE INTO clip_details(clip_id, detail) VALUES(?,?)"), { id, detail });
     run(QStringLiteral("INSERT INTO clip_search(id,body) VALUES(?,?)"),
@@ -212,7 +212,8 @@ void HistoryDatabase::replaceText(const QString& id, const QString& text)
     QString sourceID;
     QString oldFingerprint;
     {
-        SqliteStatement row(*m_statements, QStringLiteral("SELECT source, source_id, fingerprint FROM clips WHERE id=?"), { id });
+        SqliteStatement row(
+            *m_statements, QStringLiteral("SELECT source, source_id, fingerprint FROM clips WHERE id=?"), { id });
         if (!row.step())
             throw StoreError::sqlite(QStringLiteral("This item is no longer in your history."));
         source = row.text(0);

@@ -1,13 +1,13 @@
 #include "model/HistoryDatabase.h"
 
+#include "model/TextScan.h"
+
 #include <QStringView>
 #include <cmath>
 
 namespace velmo {
 
 namespace {
-    double seconds(const QDateTime& time) { return double(time.toMSecsSinceEpoch()) / 1000.0; }
-    QDateTime date(double seconds) { return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0))); }
 
     bool isWordCharacter(char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c); }
 
@@ -39,17 +39,6 @@ namespace {
         return false;
     }
 
-    QString trimSpacesAndTabs(const QString& text)
-    {
-        qsizetype begin = 0;
-        qsizetype end = text.size();
-        auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-        while (begin < end && blank(text[begin]))
-            ++begin;
-        while (end > begin && blank(text[end - 1]))
-            --end;
-        return text.mid(begin, end - begin);
-    }
 } // namespace
 
 QString HistoryDatabase::matchExpression(const QString& text)
@@ -84,7 +73,7 @@ HistoryDatabase::Conditions HistoryDatabase::filter(const ClipQuery& query, bool
             out.conditions.append(QStringLiteral("(search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search "
                                                  "MATCH ?) OR instr(preview, ?) > 0)"));
             out.values.append(match);
-            out.values.append(trimSpacesAndTabs(query.text));
+            out.values.append(TextScan::trimmedSpacesAndTabs(query.text));
         } else {
             out.conditions.append((sparse ? QStringLiteral("search_rowid") : QStringLiteral("+search_rowid"))
                 + QStringLiteral(" IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?)"));
@@ -102,7 +91,7 @@ HistoryDatabase::Conditions HistoryDatabase::filter(const ClipQuery& query, bool
     }
     if (query.since) {
         out.conditions.append(QStringLiteral("copied >= ?"));
-        out.values.append(seconds(*query.since));
+        out.values.append(sqlSeconds(*query.since));
     }
     if (!includeKind)
         return out;
@@ -173,14 +162,14 @@ QList<Clip> HistoryDatabase::query(const ClipQuery& query)
         clip.preview = rows.text(3);
         clip.source = rows.text(4);
         clip.sourceID = rows.text(5);
-        clip.created = date(rows.real(6));
-        clip.lastCopied = date(rows.real(7));
+        clip.created = sqlDate(rows.real(6));
+        clip.lastCopied = sqlDate(rows.real(7));
         clip.bytes = rows.int64(8);
         clip.saved = rows.int64(9) != 0;
         clip.detail = rows.text(10);
         clip.boardIDs = rows.text(11).split(QLatin1Char(','), Qt::SkipEmptyParts);
         if (!rows.isNull(12))
-            clip.reminder = date(rows.real(12));
+            clip.reminder = sqlDate(rows.real(12));
         clip.linkTitle = rows.optionalText(13);
         clip.abbreviation = rows.optionalText(14);
         clip.isCode = rows.int64(15) != 0;

@@ -7,18 +7,12 @@
 namespace velmo {
 
 namespace {
-    double seconds(const QDateTime& time) { return double(time.toMSecsSinceEpoch()) / 1000.0; }
 
     const QString kClearable = QStringLiteral(
         "saved=0 AND id NOT IN (SELECT clip_id FROM board_items) AND id NOT IN (SELECT clip_id FROM reminders) AND id "
         "NOT IN (SELECT clip_id FROM shortcuts)");
     const QString kKept = QStringLiteral("NOT (") + kClearable + QLatin1Char(')');
 
-    QString placeholders(qsizetype count)
-    {
-        QStringList marks(count, QStringLiteral("?"));
-        return marks.join(QLatin1Char(','));
-    }
 } // namespace
 
 void HistoryDatabase::prune(const QDateTime& now)
@@ -33,7 +27,7 @@ void HistoryDatabase::prune(const QDateTime& now)
 
 void HistoryDatabase::pruneWithinTransaction(const QDateTime& now)
 {
-    const double nowSeconds = seconds(now);
+    const double nowSeconds = sqlSeconds(now);
     int deleted = 0;
     for (auto it = m_policy.appRetention.cbegin(); it != m_policy.appRetention.cend(); ++it) {
         run(QStringLiteral("DELETE FROM clips INDEXED BY clips_age WHERE ") + kClearable
@@ -150,7 +144,8 @@ void HistoryDatabase::setSaved(const QStringList& ids, bool saved)
     QList<SqlValue> values { qint64(saved ? 1 : 0) };
     for (const QString& id : ids)
         values.append(id);
-    run(QStringLiteral("UPDATE clips SET saved=? WHERE id IN (") + placeholders(ids.size()) + QLatin1Char(')'), values);
+    run(QStringLiteral("UPDATE clips SET saved=? WHERE id IN (") + sqlPlaceholders(ids.size()) + QLatin1Char(')'),
+        values);
 }
 
 void HistoryDatabase::remove(const QStringList& ids)
@@ -161,7 +156,7 @@ void HistoryDatabase::remove(const QStringList& ids)
     QList<SqlValue> values;
     for (const QString& id : ids)
         values.append(id);
-    run(QStringLiteral("DELETE FROM clips WHERE id IN (") + placeholders(ids.size()) + QLatin1Char(')'), values);
+    run(QStringLiteral("DELETE FROM clips WHERE id IN (") + sqlPlaceholders(ids.size()) + QLatin1Char(')'), values);
     if (!m_secureSearchDelete)
         optimizeSearchIndex();
     checkpoint(true);

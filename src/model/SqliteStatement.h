@@ -3,9 +3,12 @@
 #include "model/StoreError.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <variant>
@@ -18,6 +21,18 @@ namespace velmo {
 // A value bound to a "?" placeholder: text (bound with its UTF-8 byte length), integer, real or bytes.
 // Empty bytes are bound as a zero-length BLOB, never as NULL.
 using SqlValue = std::variant<QString, qint64, double, QByteArray>;
+
+// Stored times are seconds since 1970 as reals.
+inline double sqlSeconds(const QDateTime& time) { return double(time.toMSecsSinceEpoch()) / 1000.0; }
+inline QDateTime sqlDate(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)));
+}
+// "?,?,?" for a list of `count` bound values.
+inline QString sqlPlaceholders(qsizetype count)
+{
+    return QStringList(count, QStringLiteral("?")).join(QLatin1Char(','));
+}
 
 // Prepared statements of one connection kept for reuse, keyed by their SQL: preparing a statement (and
 // compiling the triggers a DELETE fires) costs more than running it. Store thread only; finalizes what it

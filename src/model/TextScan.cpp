@@ -66,6 +66,18 @@ QString trimmed(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+QString trimmedSpacesAndTabs(const QString& text)
+{
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
 qsizetype graphemeCount(const QString& text)
 {
     if (text.isEmpty())

@@ -23,6 +23,8 @@ bool isNewline(QChar c);
 bool isWhitespaceOrNewline(QChar c);
 // Removes white space and line breaks from both ends.
 QString trimmed(const QString& text);
+// Removes only spaces and tabs from both ends (line breaks stay).
+QString trimmedSpacesAndTabs(const QString& text);
 
 // Number of user-perceived characters (grapheme clusters).
 qsizetype graphemeCount(const QString& text);
