@@ -1,19 +1,20 @@
 #include "capture/PasteboardSnapshot.h"
 
+#include "platform/RegularFile.h"
+
 #include "capture/RtfText.h"
 #include "model/CapturePolicy.h"
 #include "model/ClipboardFormats.h"
 #include "platform/Pasteboard.h"
+#include "platform/RegularFile.h"
 #include "platform/UniformType.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringDecoder>
 #include <QUrl>
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace velmo::PasteboardSnapshot {
 
@@ -88,15 +89,7 @@ namespace {
     // picture never stalls the reader.
     bool canOpenForReading(const QString& path)
     {
-        const QByteArray native = QFile::encodeName(path);
-        struct stat st { };
-        if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            return false;
-        const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
-            return false;
-        ::close(fd);
-        return true;
+        return RegularFile::open(path, RegularFile::Links::follow) != nullptr;
     }
 
 } // namespace

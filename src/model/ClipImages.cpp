@@ -1,5 +1,6 @@
 #include "model/ClipImages.h"
 
+#include "platform/RegularFile.h"
 #include "platform/UniformType.h"
 
 #include <QBuffer>
@@ -7,10 +8,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <cmath>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace velmo {
 
@@ -34,37 +32,12 @@ namespace {
             return buffer;
         }
         if (auto path = ClipImages::imageFilePath(payload))
-            return ClipImages::openRegularFile(*path);
+            return RegularFile::open(*path, RegularFile::Links::follow);
         return nullptr;
     }
 
     long roundHalfAway(double v) { return std::lround(v); }
 } // namespace
-
-std::unique_ptr<QFile> ClipImages::openRegularFile(const QString& path)
-{
-    if (path.isEmpty())
-        return nullptr;
-    const QByteArray native = QFile::encodeName(path);
-    // O_NONBLOCK keeps a FIFO swapped in after any check from blocking the open itself.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return file;
-}
 
 std::optional<QString> ClipImages::imageFilePath(const ClipboardPayload& payload)
 {
@@ -219,7 +192,7 @@ QString ClipImages::detail(const ClipboardPayload& payload)
         if (urls.size() != 1)
             return {};
         const QString path = urls.first().toLocalFile();
-        auto file = openRegularFile(path);
+        auto file = RegularFile::open(path, RegularFile::Links::follow);
         if (!file)
             return {};
         if (imageFilePath(payload)) {

@@ -38,9 +38,6 @@ public:
     // The file-style byte count ("Zero KB", "532 bytes", "14 KB", "2.3 MB").
     static QString fileSizeText(qint64 bytes);
 
-    // Opens `path` for reading only when it is a regular file (never a FIFO, device or socket, which
-    // could block the caller); symbolic links to regular files are followed.
-    static std::unique_ptr<QFile> openRegularFile(const QString& path);
     // The one file of the payload when its extension names an image type.
     static std::optional<QString> imageFilePath(const ClipboardPayload& payload);
 };

@@ -29,14 +29,15 @@ namespace {
         int m_fd;
     };
 
-    // Opens without following a final symbolic link and without blocking on a FIFO, then insists on a
-    // regular file.
-    std::optional<std::pair<int, struct stat>> openRegular(const QString& path)
+    // Opens without blocking on a FIFO (and, unless told, without following a final symbolic link), then
+    // insists on a regular file.
+    std::optional<std::pair<int, struct stat>> openRegular(const QString& path, Links links = Links::refuse)
     {
         const QByteArray native = QFile::encodeName(path);
         if (native.isEmpty() || native.contains('\0'))
             return std::nullopt;
-        int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
+        int fd = ::open(native.constData(), O_RDONLY | noFollow | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             return std::nullopt;
         struct stat st { };
@@ -109,6 +110,23 @@ std::optional<QByteArray> read(const QString& path, qint64 offset, qint64 count)
     if (!readFully(fd.get(), offset, std::min(count, size - offset), data))
         return std::nullopt;
     return data;
+}
+
+std::unique_ptr<QFile> open(const QString& path, Links links)
+{
+    auto opened = openRegular(path, links);
+    if (!opened)
+        return nullptr;
+    const int fd = opened->first;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    auto file = std::make_unique<QFile>();
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
 }
 
 } // namespace velmo::RegularFile

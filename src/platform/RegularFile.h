@@ -2,14 +2,20 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class QFile;
 
 namespace velmo {
 
-// Reads files that are regular files and nothing else: a symbolic link, FIFO, socket or device is never
-// opened (the last path component is not followed, and the opened descriptor is checked again), so a
-// hostile entry in a watched folder can neither block the reader nor redirect it. Any thread.
+// Reads files that are regular files and nothing else: a FIFO, socket or device is never read (the opened
+// descriptor is checked, and opening never blocks), so a hostile path can neither block the reader nor make
+// it read a device. Status and reads by path also refuse a symbolic link as the last component, for entries of
+// a watched folder. Any thread.
 namespace RegularFile {
+    enum class Links { refuse, follow };
+
     struct Status {
         qint64 size = 0;
         qint64 modifiedNs = 0; // modification time in nanoseconds since the epoch
@@ -23,6 +29,9 @@ namespace RegularFile {
     std::optional<QByteArray> readAll(const QString& path, qint64 limit);
     // At most `count` bytes from `offset` (a negative offset counts from the end).
     std::optional<QByteArray> read(const QString& path, qint64 offset, qint64 count);
+    // The file open for reading, in blocking mode; none unless the path leads to a regular file. Paths from
+    // the clipboard may be links to the file the user copied, so their links are followed.
+    std::unique_ptr<QFile> open(const QString& path, Links links);
 } // namespace RegularFile
 
 } // namespace velmo
