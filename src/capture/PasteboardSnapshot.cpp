@@ -1,10 +1,9 @@
 #include "capture/PasteboardSnapshot.h"
 
-#include "platform/RegularFile.h"
-
 #include "capture/RtfText.h"
 #include "model/CapturePolicy.h"
 #include "model/ClipboardFormats.h"
+#include "model/TextScan.h"
 #include "platform/Pasteboard.h"
 #include "platform/RegularFile.h"
 #include "platform/UniformType.h"
@@ -42,15 +41,6 @@ namespace {
         return nullptr;
     }
 
-    std::optional<QString> decodeUtf8(const QByteArray& data)
-    {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(data);
-        if (decoder.hasError())
-            return std::nullopt;
-        return text;
-    }
-
     // The derived plain text of an item that offers only UTF-16 or rich text.
     std::optional<QString> derivedText(const ClipboardPayload::Item& reps)
     {
@@ -81,7 +71,7 @@ namespace {
             return false;
         if (!rep.type.contains(QLatin1String("plain-text")))
             return true;
-        const auto text = rep.type.contains(QLatin1String("utf16")) ? utf16Text(rep) : decodeUtf8(rep.data);
+        const auto text = rep.type.contains(QLatin1String("utf16")) ? utf16Text(rep) : TextScan::decodeUtf8(rep.data);
         return !text || !isBlankText(*text);
     }
 

@@ -8,7 +8,6 @@
 
 #include <QLoggingCategory>
 #include <QStringView>
-#include <QTextBoundaryFinder>
 
 // Never log typed characters, abbreviations or pasted contents here.
 Q_LOGGING_CATEGORY(lcExpander, "app.velmo.expander")
@@ -16,15 +15,6 @@ Q_LOGGING_CATEGORY(lcExpander, "app.velmo.expander")
 namespace velmo {
 
 namespace {
-    // Start offsets of the text's user-perceived characters.
-    QList<qsizetype> graphemeStarts(const QString& text)
-    {
-        QList<qsizetype> starts;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-        for (qsizetype at = 0; at >= 0 && at < text.size(); at = finder.toNextBoundary())
-            starts.append(at);
-        return starts;
-    }
 
     bool hasControlCharacter(const QString& text)
     {
@@ -38,11 +28,10 @@ namespace {
 
     bool endsWithLineBreak(const QString& text)
     {
-        const auto starts = graphemeStarts(text);
+        const auto starts = TextScan::graphemeStarts(text);
         if (starts.isEmpty())
             return false;
-        const char16_t c = text.at(starts.last()).unicode();
-        return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+        return TextScan::isNewline(text.at(starts.last()));
     }
 } // namespace
 
@@ -194,7 +183,7 @@ void SnippetExpander::handle(const KeyEvent& event)
         if (event.modifiers & KeyModifier::alt) {
             clearBuffer(); // deletes a whole word in most editors
         } else if (!m_buffer.isEmpty()) {
-            m_buffer.truncate(graphemeStarts(m_buffer).last());
+            m_buffer.truncate(TextScan::graphemeStarts(m_buffer).last());
         }
         return;
     default:
@@ -203,7 +192,7 @@ void SnippetExpander::handle(const KeyEvent& event)
     if (event.text.isEmpty() || hasControlCharacter(event.text))
         return;
     m_buffer += event.text;
-    const auto starts = graphemeStarts(m_buffer);
+    const auto starts = TextScan::graphemeStarts(m_buffer);
     if (starts.size() > maxBuffer)
         m_buffer.remove(0, starts.at(starts.size() - maxBuffer));
 

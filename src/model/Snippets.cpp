@@ -2,7 +2,6 @@
 
 #include "model/TextScan.h"
 
-#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace velmo::Snippets {
@@ -10,23 +9,6 @@ namespace velmo::Snippets {
 namespace {
     constexpr qsizetype kMinLength = 2;
     constexpr qsizetype kMaxLength = 32;
-
-    // Start offsets of the user-perceived characters of the text.
-    QList<qsizetype> graphemeStarts(const QString& text)
-    {
-        QList<qsizetype> starts;
-        if (text.isEmpty())
-            return starts;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-        qsizetype pos = 0;
-        while (pos < text.size()) {
-            starts.append(pos);
-            pos = finder.toNextBoundary();
-            if (pos == -1)
-                break;
-        }
-        return starts;
-    }
 
     char32_t firstCodePoint(QStringView text)
     {
@@ -85,7 +67,7 @@ std::optional<QString> match(const QString& typed, const QStringList& abbreviati
     std::stable_sort(
         sorted.begin(), sorted.end(), [](const Candidate& a, const Candidate& b) { return a.length > b.length; });
 
-    const QList<qsizetype> starts = graphemeStarts(typed);
+    const QList<qsizetype> starts = TextScan::graphemeStarts(typed);
     const qsizetype count = starts.size();
     for (const Candidate& candidate : sorted) {
         if (candidate.length == 0 || candidate.length > count)

@@ -26,6 +26,8 @@ QString trimmed(const QString& text);
 // Removes only spaces and tabs from both ends (line breaks stay).
 QString trimmedSpacesAndTabs(const QString& text);
 
+// Start offsets of the text's user-perceived characters (grapheme clusters), in order.
+QList<qsizetype> graphemeStarts(const QString& text);
 // Number of user-perceived characters (grapheme clusters).
 qsizetype graphemeCount(const QString& text);
 // The first `count` user-perceived characters of the text.
