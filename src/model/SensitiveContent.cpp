@@ -90,13 +90,6 @@ namespace {
         return characters;
     }
 
-    char32_t firstCodePoint(QStringView character)
-    {
-        if (character.size() > 1 && character[0].isHighSurrogate() && character[1].isLowSurrogate())
-            return QChar::surrogateToUcs4(character[0], character[1]);
-        return character.isEmpty() ? 0 : character[0].unicode();
-    }
-
     std::optional<Reason> cardNumber(const QString& candidate)
     {
         if (!card().match(candidate).hasMatch())
@@ -226,7 +219,7 @@ bool looksLikePassword(const QString& candidate)
     bool symbol = false;
     static const QString symbols = QStringLiteral("!@#$%^&*?~+=<>|");
     for (const QStringView character : *characters) {
-        const char32_t c = firstCodePoint(character);
+        const char32_t c = TextScan::firstCodePoint(character);
         lower = lower || QChar::isLower(c);
         upper = upper || QChar::isUpper(c);
         number = number || QChar::isNumber(c);

@@ -10,18 +10,9 @@ namespace {
     constexpr qsizetype kMinLength = 2;
     constexpr qsizetype kMaxLength = 32;
 
-    char32_t firstCodePoint(QStringView text)
-    {
-        if (text.isEmpty())
-            return 0;
-        if (text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
-            return QChar::surrogateToUcs4(text[0], text[1]);
-        return text[0].unicode();
-    }
-
     bool isLetterOrNumber(QStringView character)
     {
-        const char32_t c = firstCodePoint(character);
+        const char32_t c = TextScan::firstCodePoint(character);
         return QChar::isLetter(c) || QChar::isNumber(c);
     }
 } // namespace

@@ -19,6 +19,8 @@ std::optional<QUrl> parseUrl(const QString& text);
 QStringList splitLines(const QString& text);
 
 bool isNewline(QChar c);
+// The first code point of the text (a surrogate pair read whole); 0 for an empty text.
+char32_t firstCodePoint(QStringView text);
 // White space in the Unicode sense, line breaks included.
 bool isWhitespaceOrNewline(QChar c);
 // Removes white space and line breaks from both ends.
