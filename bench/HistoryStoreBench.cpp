@@ -1,6 +1,6 @@
 // Timings of the history store on 2,000 and 100,000 stored texts: insert, the first page, the tab counts,
 // a prefix search and a prune (maintenance pass). Run a Release build.
-#include "model/HistoryStore.h"
+#include "store/HistoryStore.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

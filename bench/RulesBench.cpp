@@ -1,8 +1,8 @@
 // Cost of the capture-time tests of one copy: the sensitive-content test, the capture rules and the
 // code detector, over an ordinary short copy, a 4000-character text and a 100 KB text.
-#include "model/CaptureRules.h"
-#include "model/CodeDetector.h"
-#include "model/SensitiveContent.h"
+#include "rules/CaptureRules.h"
+#include "rules/CodeDetector.h"
+#include "rules/SensitiveContent.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 
 #include "capture/RtfText.h"
 #include "model/CapturePolicy.h"
-#include "model/ClipboardFormats.h"
+#include "rules/ClipboardFormats.h"
 #include "model/TextScan.h"
 #include "platform/Pasteboard.h"
 #include "platform/RegularFile.h"

@@ -1,6 +1,6 @@
 #include "capture/SnippetExpander.h"
 
-#include "model/Snippets.h"
+#include "rules/Snippets.h"
 #include "model/TextScan.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/FrontApplication.h"

@@ -1,6 +1,5 @@
 #include "model/ClipPresentation.h"
 
-#include "model/CodeDetector.h"
 #include "model/TextScan.h"
 #include "platform/UniformType.h"
 
@@ -35,7 +34,7 @@ ClipPresentation classify(const Clip& clip)
     return classify(clip.kind, clip.preview, false);
 }
 
-ClipPresentation classify(ClipKind kind, const QString& preview, bool detectCode)
+ClipPresentation classify(ClipKind kind, const QString& preview, bool isCode)
 {
     switch (kind) {
     case ClipKind::link:
@@ -60,7 +59,7 @@ ClipPresentation classify(ClipKind kind, const QString& preview, bool detectCode
         return ClipPresentation::file;
     }
     case ClipKind::text:
-        if (detectCode && CodeDetector::isCode(preview, QString()))
+        if (isCode)
             return ClipPresentation::code;
         if (hexValue(preview))
             return ClipPresentation::color;

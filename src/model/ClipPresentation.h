@@ -17,7 +17,9 @@ namespace ClipPresentations {
 
     // For a stored item: its stored code flag decides about code.
     ClipPresentation classify(const Clip& clip);
-    ClipPresentation classify(ClipKind kind, const QString& preview, bool detectCode);
+    // isCode: the text has been found to be code (the code detector lives with the capture rules, so the
+    // caller that wants detection runs it and passes its answer).
+    ClipPresentation classify(ClipKind kind, const QString& preview, bool isCode);
     // The colour 0xRRGGBB a text names in the "#RRGGBB" form, on its first non-empty line.
     std::optional<quint32> hexValue(const QString& text);
 } // namespace ClipPresentations

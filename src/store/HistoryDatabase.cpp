@@ -1,0 +1,337 @@
+#include "store/HistoryDatabase.h"
+
+#include "model/ClipPresentation.h"
+#include "rules/CodeDetector.h"
+#include "store/SqliteTransaction.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmo {
+
+Q_LOGGING_CATEGORY(lcHistory, "app.velmo.history")
+
+namespace {
+    bool has(sqlite3* db, const char* probe)
+    {
+        SqliteStatement statement(db, QString::fromUtf8(probe));
+        return statement.step();
+    }
+
+    StoreError fileError(const QString& what, const QString& path)
+    {
+        return StoreError::sqlite(
+            what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    }
+
+    // The folder, created 0700 with its parents; an existing folder of ours is tightened to 0700.
+    void prepareFolder(const QString& folder)
+    {
+        if (!QDir().mkpath(folder))
+            throw fileError(QStringLiteral("Could not create the folder"), folder);
+        const QByteArray native = QFile::encodeName(folder);
+        struct stat info { };
+        if (::stat(native.constData(), &info) != 0)
+            throw fileError(QStringLiteral("Could not read the folder"), folder);
+        if (info.st_uid == ::getuid() && (info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+            throw fileError(QStringLiteral("Could not protect the folder"), folder);
+    }
+
+    // The file is made (or tightened to) 0600 before SQLite writes anything to it; SQLite then gives its
+    // -wal and -shm files the same mode. Existing -wal/-shm files of ours are tightened as well.
+    void prepareFile(const QString& path)
+    {
+        const QByteArray native = QFile::encodeName(path);
+        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            throw fileError(QStringLiteral("Could not open"), path);
+        struct stat info { };
+        const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+            && (info.st_uid != ::getuid() || (info.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
+        ::close(fd);
+        if (!ok)
+            throw fileError(QStringLiteral("Could not protect"), path);
+        for (const char* suffix : { "-wal", "-shm" }) {
+            const QByteArray side = native + suffix;
+            struct stat sideInfo { };
+            if (::lstat(side.constData(), &sideInfo) == 0 && S_ISREG(sideInfo.st_mode) && sideInfo.st_uid == ::getuid()
+                && (sideInfo.st_mode & 07777) != 0600)
+                ::chmod(side.constData(), 0600);
+        }
+    }
+} // namespace
+
+HistoryDatabase::HistoryDatabase(sqlite3* db, const StorePolicy& policy)
+    : m_db(db)
+    , m_statements(std::make_unique<SqliteStatementCache>(db))
+    , m_policy(policy)
+{
+}
+
+HistoryDatabase::~HistoryDatabase()
+{
+    m_statements.reset(); // every kept statement is finalized before the connection closes
+    sqlite3_close_v2(m_db);
+}
+
+std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, const StorePolicy& policy)
+{
+    prepareFolder(QFileInfo(path).absolutePath());
+    prepareFile(path);
+
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK || !handle) {
+        StoreError error = handle ? SqliteStatement::connectionError(handle)
+                                  : StoreError::sqlite(QStringLiteral("Could not open database"));
+        sqlite3_close_v2(handle);
+        throw error;
+    }
+    std::unique_ptr<HistoryDatabase> store(new HistoryDatabase(handle, policy));
+    sqlite3_busy_timeout(handle, 2000);
+    sqlite3_extended_result_codes(handle, 0);
+
+    // The version is read before anything is written, so a newer (or foreign) file stays untouched.
+    int version = -1;
+    try {
+        SqliteStatement statement(handle, QStringLiteral("PRAGMA user_version"));
+        if (statement.step())
+            version = int(statement.int64(0));
+    } catch (const StoreError&) {
+        version = -1;
+    }
+    if (version < 0 || version > schemaVersion)
+        throw StoreError::unsupportedVersion();
+
+    store->exec("PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                "PRAGMA secure_delete=ON;");
+    store->migrate();
+    store->probeSecureDelete();
+    prepareFile(path);
+    return store;
+}
+
+void HistoryDatabase::migrate()
+{
+    // Every step of the upgrade, back-fills included, is one transaction: a step that fails leaves the file
+    // as it was, and the whole upgrade is tried again at the next open.
+    SqliteTransaction transaction(m_db);
+    exec(R"(CREATE TABLE IF NOT EXISTS clips (
+    id TEXT PRIMARY KEY, fingerprint TEXT NOT NULL UNIQUE, kind TEXT NOT NULL,
+    title TEXT NOT NULL, preview TEXT NOT NULL, source TEXT NOT NULL, source_id TEXT NOT NULL,
+    created REAL NOT NULL, copied REAL NOT NULL, bytes INTEGER NOT NULL,
+    saved INTEGER NOT NULL DEFAULT 0, payload BLOB NOT NULL, thumbnail BLOB
+);
+CREATE INDEX IF NOT EXISTS clips_order ON clips(copied DESC, id DESC);
+CREATE INDEX IF NOT EXISTS clips_saved ON clips(saved, copied DESC);
+CREATE VIRTUAL TABLE IF NOT EXISTS clip_search USING fts5(id UNINDEXED, body, tokenize='unicode61 remove_diacritics 2');
+CREATE TABLE IF NOT EXISTS boards (
+    id TEXT PRIMARY KEY, name TEXT NOT NULL, color INTEGER NOT NULL, position REAL NOT NULL
+);
+CREATE TABLE IF NOT EXISTS board_items (
+    board_id TEXT NOT NULL, clip_id TEXT NOT NULL, added REAL NOT NULL, PRIMARY KEY(board_id, clip_id)
+);
+CREATE INDEX IF NOT EXISTS board_items_clip ON board_items(clip_id);
+CREATE TRIGGER IF NOT EXISTS clip_board_delete AFTER DELETE ON clips BEGIN
+    DELETE FROM board_items WHERE clip_id = old.id;
+END;
+CREATE TRIGGER IF NOT EXISTS board_delete AFTER DELETE ON boards BEGIN
+    DELETE FROM board_items WHERE board_id = old.id;
+END;)");
+    if (!has(m_db, "SELECT 1 FROM pragma_table_info('clips') WHERE name='detail'"))
+        exec("ALTER TABLE clips ADD COLUMN detail TEXT NOT NULL DEFAULT ''");
+    exec(R"(CREATE TABLE IF NOT EXISTS link_meta (
+    clip_id TEXT PRIMARY KEY, title TEXT NOT NULL DEFAULT '', summary TEXT NOT NULL DEFAULT '', site TEXT NOT NULL DEFAULT '',
+    image BLOB, icon BLOB, fetched REAL NOT NULL, ok INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS reminders (clip_id TEXT PRIMARY KEY, due REAL NOT NULL);
+CREATE TRIGGER IF NOT EXISTS clip_extras_delete AFTER DELETE ON clips BEGIN
+    DELETE FROM link_meta WHERE clip_id = old.id;
+    DELETE FROM reminders WHERE clip_id = old.id;
+END;
+CREATE TABLE IF NOT EXISTS shortcuts (abbreviation TEXT PRIMARY KEY, clip_id TEXT NOT NULL UNIQUE);
+CREATE TRIGGER IF NOT EXISTS clip_shortcut_delete AFTER DELETE ON clips BEGIN
+    DELETE FROM shortcuts WHERE clip_id = old.id;
+END;)");
+    if (single(QStringLiteral("PRAGMA user_version")) != schemaVersion)
+        exec("PRAGMA user_version=4");
+    if (!has(m_db, "SELECT 1 FROM pragma_table_info('shortcuts') WHERE name='position'")) {
+        exec(R"(DROP TABLE IF EXISTS temp.shortcuts_old;
+CREATE TEMP TABLE shortcuts_old AS SELECT abbreviation, clip_id FROM shortcuts;
+DROP TABLE shortcuts;
+CREATE TABLE shortcuts (clip_id TEXT PRIMARY KEY, abbreviation TEXT NOT NULL, position REAL NOT NULL DEFAULT 0);
+INSERT INTO shortcuts(clip_id,abbreviation) SELECT clip_id, abbreviation FROM shortcuts_old;
+DROP TABLE shortcuts_old;)");
+    }
+    exec("CREATE INDEX IF NOT EXISTS shortcuts_order ON shortcuts(abbreviation, position)");
+
+    if (!has(m_db, "SELECT 1 FROM pragma_table_info('clips') WHERE name='code'")) {
+        exec("ALTER TABLE clips ADD COLUMN code INTEGER NOT NULL DEFAULT 0");
+        QStringList marked;
+        SqliteStatement rows(m_db, QStringLiteral("SELECT id, preview, source_id FROM clips WHERE kind='text'"));
+        while (rows.step())
+            if (CodeDetector::isCode(rows.text(1), rows.text(2)))
+                marked.append(rows.text(0));
+        for (const QString& id : marked)
+            run(QStringLiteral("UPDATE clips SET code=1 WHERE id=?"), { id });
+    }
+    if (!has(m_db, "SELECT 1 FROM pragma_table_info('clips') WHERE name='image_file'")) {
+        exec("ALTER TABLE clips ADD COLUMN image_file INTEGER NOT NULL DEFAULT 0");
+        QStringList marked;
+        SqliteStatement rows(m_db, QStringLiteral("SELECT id, preview FROM clips WHERE kind='file'"));
+        while (rows.step())
+            if (ClipPresentations::classify(ClipKind::file, rows.text(1), false) == ClipPresentation::image)
+                marked.append(rows.text(0));
+        for (const QString& id : marked)
+            run(QStringLiteral("UPDATE clips SET image_file=1 WHERE id=?"), { id });
+    }
+    if (!has(m_db, "SELECT 1 FROM pragma_table_info('clips') WHERE name='search_rowid'")) {
+        exec("ALTER TABLE clips ADD COLUMN search_rowid INTEGER");
+        // When one item has several index rows, the last one read wins.
+        exec("DROP TABLE IF EXISTS temp.search_link;"
+             "CREATE TEMP TABLE search_link (id TEXT PRIMARY KEY, entry INTEGER NOT NULL);"
+             "INSERT INTO search_link SELECT id, MAX(rowid) FROM clip_search GROUP BY id;"
+             "UPDATE clips SET search_rowid = (SELECT entry FROM search_link WHERE search_link.id = clips.id);"
+             "DROP TABLE temp.search_link;"
+             // Older files kept superseded bodies and rows of deleted items; no item points at them any more.
+             "DELETE FROM clip_search WHERE rowid NOT IN (SELECT search_rowid FROM clips WHERE search_rowid IS NOT "
+             "NULL);");
+    }
+    if (!has(m_db, "SELECT 1 FROM pragma_table_info('clips') WHERE name='released'"))
+        exec("ALTER TABLE clips ADD COLUMN released REAL NOT NULL DEFAULT 0");
+    exec(R"(CREATE TRIGGER IF NOT EXISTS released_unpin AFTER DELETE ON board_items BEGIN
+    UPDATE clips SET released = CAST(strftime('%s','now') AS REAL) WHERE id = old.clip_id;
+END;
+CREATE TRIGGER IF NOT EXISTS released_reminder AFTER DELETE ON reminders BEGIN
+    UPDATE clips SET released = CAST(strftime('%s','now') AS REAL) WHERE id = old.clip_id;
+END;
+CREATE TRIGGER IF NOT EXISTS released_shortcut AFTER DELETE ON shortcuts BEGIN
+    UPDATE clips SET released = CAST(strftime('%s','now') AS REAL) WHERE id = old.clip_id;
+END;
+CREATE TRIGGER IF NOT EXISTS released_unsave AFTER UPDATE OF saved ON clips WHEN old.saved = 1 AND new.saved = 0 BEGIN
+    UPDATE clips SET released = CAST(strftime('%s','now') AS REAL) WHERE id = new.id;
+END;
+CREATE INDEX IF NOT EXISTS clips_retention ON clips(saved, copied, released, bytes, id);
+CREATE INDEX IF NOT EXISTS clips_created ON clips(created DESC, id DESC);
+CREATE INDEX IF NOT EXISTS clips_age ON clips(MAX(copied, released), id);
+CREATE INDEX IF NOT EXISTS clips_search_row ON clips(search_rowid);
+CREATE INDEX IF NOT EXISTS clips_kinds ON clips(kind, image_file, code);)");
+    if (!has(m_db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='clip_details'")) {
+        exec("CREATE TABLE clip_details (clip_id TEXT PRIMARY KEY, detail TEXT NOT NULL);"
+             "INSERT INTO clip_details SELECT id, detail FROM clips WHERE detail <> '';");
+    }
+    exec(R"(CREATE TRIGGER IF NOT EXISTS clip_details_delete AFTER DELETE ON clips BEGIN
+    DELETE FROM clip_details WHERE clip_id = old.id;
+END;
+DROP TRIGGER IF EXISTS clip_delete;
+CREATE TRIGGER IF NOT EXISTS clip_search_delete AFTER DELETE ON clips WHEN old.search_rowid IS NOT NULL BEGIN
+    DELETE FROM clip_search WHERE rowid = old.search_rowid;
+END;
+CREATE TRIGGER IF NOT EXISTS clip_search_delete_legacy AFTER DELETE ON clips WHEN old.search_rowid IS NULL BEGIN
+    DELETE FROM clip_search WHERE id = old.id;
+END;)");
+    transaction.commit();
+}
+
+void HistoryDatabase::probeSecureDelete()
+{
+    m_secureSearchDelete = tryExec("INSERT INTO clip_search(clip_search, rank) VALUES('secure-delete', 1)");
+}
+
+// --- Helpers -------------------------------------------------------------------------------------------
+
+void HistoryDatabase::exec(const char* script)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, script, nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_free(message);
+        throw StoreError::sqlite(text);
+    }
+}
+
+bool HistoryDatabase::tryExec(const char* script)
+{
+    return sqlite3_exec(m_db, script, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void HistoryDatabase::run(const QString& sql, const QList<SqlValue>& values)
+{
+    SqliteStatement(*m_statements, sql, values).run();
+}
+
+qint64 HistoryDatabase::single(const QString& sql, const QList<SqlValue>& values)
+{
+    SqliteStatement statement(*m_statements, sql, values);
+    if (!statement.step())
+        throw SqliteStatement::connectionError(m_db);
+    return statement.int64(0);
+}
+
+void HistoryDatabase::checkpoint(bool truncate)
+{
+    sqlite3_wal_checkpoint_v2(
+        m_db, nullptr, truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void HistoryDatabase::optimizeSearchIndex() { tryExec("INSERT INTO clip_search(clip_search) VALUES('optimize')"); }
+
+// --- Search index --------------------------------------------------------------------------------------
+
+QString HistoryDatabase::searchText(const ClipboardPayload& payload)
+{
+    if (payload.kind() == ClipKind::file) {
+        QStringList paths;
+        for (const QUrl& url : payload.fileURLs())
+            paths.append(url.toLocalFile());
+        return paths.join(QLatin1Char('\n'));
+    }
+    return payload.text().value_or(QString());
+}
+
+void HistoryDatabase::updateSearch(const QString& body, const QString& id)
+{
+    run(QStringLiteral("UPDATE clip_search SET body=? WHERE rowid=(SELECT search_rowid FROM clips WHERE id=?)"),
+        { body, id });
+    if (sqlite3_changes(m_db) == 0)
+        run(QStringLiteral("UPDATE clip_search SET body=? WHERE id=?"), { body, id });
+}
+
+void HistoryDatabase::rebuildSearchIndex()
+{
+    {
+        SqliteTransaction transaction(m_db);
+        run(QStringLiteral("DROP TABLE IF EXISTS temp.search_copy"));
+        run(QStringLiteral("CREATE TEMP TABLE search_copy AS SELECT c0 AS clip_id, c1 AS body, id AS entry FROM "
+                           "clip_search_content"));
+        run(QStringLiteral("CREATE INDEX temp.search_copy_clip ON search_copy(clip_id, entry)"));
+        run(QStringLiteral("DROP TABLE clip_search"));
+        run(QStringLiteral("CREATE VIRTUAL TABLE clip_search USING fts5(id UNINDEXED, body, tokenize='unicode61 "
+                           "remove_diacritics 2')"));
+        run(QStringLiteral("INSERT INTO clip_search(rowid, id, body) SELECT clips.rowid, clips.id,\n"
+                           "    COALESCE((SELECT body FROM search_copy WHERE clip_id = clips.id ORDER BY entry DESC "
+                           "LIMIT 1), clips.title || ' ' || clips.source || ' ' || clips.preview)\nFROM clips"));
+        run(QStringLiteral("UPDATE clips SET search_rowid = rowid"));
+        run(QStringLiteral("DROP TABLE temp.search_copy"));
+        transaction.commit();
+    }
+    probeSecureDelete();
+}
+
+bool HistoryDatabase::repairSearchIndexIfNeeded()
+{
+    if (tryExec("INSERT INTO clip_search(clip_search, rank) VALUES('integrity-check', 1)"))
+        return false;
+    rebuildSearchIndex();
+    return true;
+}
+
+} // namespace velmo

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "model/Board.h"
+#include "model/CapturePolicy.h"
+#include "model/Clip.h"
+#include "model/ClipCounts.h"
+#include "model/ClipQuery.h"
+#include "model/ClipSource.h"
+#include "model/ClipboardPayload.h"
+#include "model/KeptItems.h"
+#include "model/LinkMeta.h"
+#include "model/Snippet.h"
+#include "model/UpcomingReminder.h"
+#include "store/SqliteStatement.h"
+#include "model/StorePolicy.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+
+namespace velmo {
+
+// The history file and its one SQLite connection: schema and migrations, inserts, queries, retention,
+// pinboards, reminders, text shortcuts, link metadata and the full-text index. Synchronous and not
+// thread-safe: HistoryStore owns it and calls it only on the store's thread. Failures throw StoreError.
+class HistoryDatabase {
+public:
+    static constexpr int schemaVersion = 4;
+    static constexpr qint64 captureLimit = CapturePolicy::maxPayloadBytes;
+    // Below this many index matches a search looks its items up by index row rather than walking the history.
+    static constexpr qint64 sparseMatches = 500;
+
+    // Creates the folder (0700) and the file (0600) when missing, opens it and brings the schema up to date.
+    static std::unique_ptr<HistoryDatabase> open(const QString& path, const StorePolicy& policy);
+    ~HistoryDatabase();
+    HistoryDatabase(const HistoryDatabase&) = delete;
+    HistoryDatabase& operator=(const HistoryDatabase&) = delete;
+
+    // Insert, payloads and pictures.
+    QString insert(
+        const ClipboardPayload& payload, const QString& source, const QString& sourceID, const QDateTime& now);
+    std::optional<ClipboardPayload> payload(const QString& id);
+    QList<ClipboardPayload> payloads(const QStringList& ids);
+    std::optional<QByteArray> thumbnail(const QString& id);
+    void replaceText(const QString& id, const QString& text);
+    void setThumbnail(const QString& id, const QByteArray& data);
+    std::optional<QByteArray> refreshThumbnail(const QString& id);
+
+    // Search index.
+    bool repairSearchIndexIfNeeded();
+    void rebuildSearchIndex();
+    static QString searchText(const ClipboardPayload& payload);
+
+    // Reading.
+    QList<Clip> query(const ClipQuery& query);
+    ClipCounts counts(const ClipQuery& query);
+    std::pair<qint64, qint64> stats(); // (items, bytes)
+    QList<ClipSource> sources();
+
+    // Retention and deletion.
+    void maintenance(const QDateTime& now);
+    void updatePolicy(const StorePolicy& policy);
+    void setSaved(const QString& id, bool saved);
+    void setSaved(const QStringList& ids, bool saved);
+    void remove(const QStringList& ids);
+    int eraseHistory();
+    std::pair<int, int> clearableCount(std::optional<ClipKind> kind, bool codeOnly); // (deletable, kept)
+    KeptItems keptItems(std::optional<ClipKind> kind, bool codeOnly);
+    int clear(std::optional<ClipKind> kind, bool codeOnly, bool includeKept);
+
+    // Pinboards.
+    QList<Board> boards();
+    Board createBoard(const QString& name, int color);
+    void updateBoard(const QString& id, const QString& name, int color);
+    void deleteBoard(const QString& id);
+    void pin(const QStringList& ids, const QString& boardID, const QDateTime& now);
+    int unpinAll(const QString& boardID);
+    void unpin(const QStringList& ids, const QString& boardID);
+
+    // Reminders.
+    void setReminder(const QString& id, const QDateTime& due);
+    void clearReminder(const QString& id);
+    QHash<QString, QDateTime> reminders();
+    QList<UpcomingReminder> upcomingReminders(const QDateTime& after);
+    void clearReminders(const QDateTime& before);
+
+    // Text shortcuts.
+    void setShortcut(const QString& abbreviation, const QStringList& ids);
+    void removeShortcut(const QString& id);
+    int removeAllShortcuts();
+    QList<Snippet> snippets();
+
+    // Link metadata.
+    std::optional<LinkMeta> linkMeta(const QString& id);
+    void setLinkMeta(const LinkMeta& meta, const QString& id, const QDateTime& now);
+
+    bool secureSearchDelete() const { return m_secureSearchDelete; }
+    int maintenanceRuns() const { return m_maintenanceRuns; }
+
+private:
+    HistoryDatabase(sqlite3* db, const StorePolicy& policy);
+
+    struct Conditions {
+        QStringList conditions;
+        QList<SqlValue> values;
+    };
+    static QString matchExpression(const QString& text);
+    bool fewMatches(const QString& match);
+    bool sparseSearch(const ClipQuery& query);
+    static Conditions filter(const ClipQuery& query, bool includeKind, bool sparse);
+    static std::pair<QString, QList<SqlValue>> kindClause(std::optional<ClipKind> kind, bool codeOnly);
+
+    void migrate();
+    void prune(const QDateTime& now);
+    void pruneWithinTransaction(const QDateTime& now);
+    void updateSearch(const QString& body, const QString& id);
+    void exec(const char* script);
+    bool tryExec(const char* script);
+    void run(const QString& sql, const QList<SqlValue>& values = {});
+    qint64 single(const QString& sql, const QList<SqlValue>& values = {});
+    void checkpoint(bool truncate);
+    void optimizeSearchIndex();
+    void probeSecureDelete();
+
+    sqlite3* m_db = nullptr;
+    std::unique_ptr<SqliteStatementCache> m_statements; // statements of the hot paths, kept prepared
+    StorePolicy m_policy;
+    bool m_secureSearchDelete = false;
+    bool m_checkedVacuumMode = false;
+    int m_maintenanceRuns = 0;
+    bool m_prunedSinceMaintenance = false;
+    // The number of items and the sum of their bytes while known; inserts and pruning keep them, every other
+    // write forgets them, so a full history does not count itself at each copy.
+    struct Totals {
+        qint64 items = 0;
+        qint64 bytes = 0;
+    };
+    std::optional<Totals> m_totals;
+};
+
+} // namespace velmo

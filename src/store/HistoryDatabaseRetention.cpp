@@ -1,0 +1,216 @@
+#include "store/HistoryDatabase.h"
+
+#include "store/SqliteTransaction.h"
+
+#include <sqlite3.h>
+
+namespace velmo {
+
+namespace {
+
+    const QString kClearable = QStringLiteral(
+        "saved=0 AND id NOT IN (SELECT clip_id FROM board_items) AND id NOT IN (SELECT clip_id FROM reminders) AND id "
+        "NOT IN (SELECT clip_id FROM shortcuts)");
+    const QString kKept = QStringLiteral("NOT (") + kClearable + QLatin1Char(')');
+
+} // namespace
+
+void HistoryDatabase::prune(const QDateTime& now)
+{
+    try {
+        pruneWithinTransaction(now);
+    } catch (...) {
+        m_totals.reset(); // the caller rolls back what the totals had counted
+        throw;
+    }
+}
+
+void HistoryDatabase::pruneWithinTransaction(const QDateTime& now)
+{
+    const double nowSeconds = sqlSeconds(now);
+    int deleted = 0;
+    for (auto it = m_policy.appRetention.cbegin(); it != m_policy.appRetention.cend(); ++it) {
+        run(QStringLiteral("DELETE FROM clips INDEXED BY clips_age WHERE ") + kClearable
+                + QStringLiteral(" AND source_id=? AND MAX(copied, released) < ?"),
+            { it.key(), nowSeconds - it.value() });
+        deleted += sqlite3_changes(m_db);
+    }
+    // The age index makes these a range scan over the expired items only, not a pass over the history.
+    run(QStringLiteral("DELETE FROM clips INDEXED BY clips_age WHERE ") + kClearable
+            + QStringLiteral(" AND MAX(copied, released) < ?"),
+        { nowSeconds - double(m_policy.retentionDays) * 86400.0 });
+    deleted += sqlite3_changes(m_db);
+    if (deleted > 0)
+        m_totals.reset();
+    if (!m_totals) {
+        SqliteStatement totals(*m_statements, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(bytes),0) FROM clips"));
+        if (!totals.step())
+            throw SqliteStatement::connectionError(m_db);
+        m_totals = Totals { totals.int64(0), totals.int64(1) };
+    }
+    // The whole history within a limit means its clearable part is too. Otherwise the oldest clearable items
+    // beyond the limit go, found from the old end of the age index: the kept items are few and counted from
+    // their own tables, so a full history costs a short index walk per copy, not a sort of the history.
+    if (m_totals->items > m_policy.maxItems) {
+        const qint64 kept = single(QStringLiteral(
+            "SELECT COUNT(*) FROM (SELECT id FROM clips WHERE saved>0 UNION SELECT id FROM clips WHERE saved<0 UNION "
+            "SELECT clip_id FROM board_items UNION SELECT clip_id FROM reminders UNION SELECT clip_id FROM "
+            "shortcuts)"));
+        const qint64 excess = m_totals->items - kept - m_policy.maxItems;
+        if (excess > 0) {
+            SqliteStatement doomed(*m_statements,
+                QStringLiteral("DELETE FROM clips WHERE id IN (SELECT id FROM clips INDEXED BY clips_age WHERE ")
+                    + kClearable
+                    + QStringLiteral(" ORDER BY MAX(copied, released) ASC, id ASC LIMIT ?) RETURNING bytes"),
+                { excess });
+            while (doomed.step()) {
+                m_totals->items -= 1;
+                m_totals->bytes -= doomed.int64(0);
+                ++deleted;
+            }
+        }
+    }
+    if (m_totals->bytes <= m_policy.maxBytes) {
+        if (deleted > 0)
+            m_prunedSinceMaintenance = true;
+        return;
+    }
+    m_totals.reset();
+    qint64 total = single(QStringLiteral("SELECT COALESCE(SUM(bytes),0) FROM clips WHERE ") + kClearable);
+    if (total > m_policy.maxBytes) {
+        QStringList doomed;
+        {
+            SqliteStatement rows(*m_statements,
+                QStringLiteral("SELECT id,bytes FROM clips WHERE ") + kClearable
+                    + QStringLiteral(" ORDER BY MAX(copied, released) ASC,id ASC"));
+            while (total > m_policy.maxBytes && rows.step()) {
+                doomed.append(rows.text(0));
+                total -= rows.int64(1);
+            }
+        }
+        for (const QString& id : doomed) {
+            run(QStringLiteral("DELETE FROM clips WHERE id=?"), { id });
+            deleted += sqlite3_changes(m_db);
+        }
+    }
+    if (deleted > 0)
+        m_prunedSinceMaintenance = true;
+}
+
+void HistoryDatabase::maintenance(const QDateTime& now)
+{
+    m_totals.reset();
+    {
+        SqliteTransaction transaction(m_db);
+        prune(now);
+        transaction.commit();
+    }
+    // This SQLite has no FTS5 'secure-delete': text of pruned rows stays in the index segments until they are
+    // merged, so the index is compacted here whenever pruning removed rows since the last pass.
+    if (m_prunedSinceMaintenance && !m_secureSearchDelete)
+        optimizeSearchIndex();
+    m_prunedSinceMaintenance = false;
+    checkpoint(false);
+    tryExec("PRAGMA incremental_vacuum(512)");
+    ++m_maintenanceRuns;
+    if (m_maintenanceRuns < 2 || m_checkedVacuumMode)
+        return;
+    m_checkedVacuumMode = true;
+    try {
+        if (single(QStringLiteral("PRAGMA auto_vacuum")) == 0) {
+            tryExec("PRAGMA auto_vacuum=INCREMENTAL");
+            tryExec("VACUUM");
+        }
+    } catch (const StoreError&) {
+        // The pass has committed; a failed conversion is tried again at the next launch.
+    }
+}
+
+void HistoryDatabase::updatePolicy(const StorePolicy& policy)
+{
+    m_policy = policy;
+    maintenance(QDateTime::currentDateTimeUtc());
+}
+
+void HistoryDatabase::setSaved(const QString& id, bool saved)
+{
+    run(QStringLiteral("UPDATE clips SET saved=? WHERE id=?"), { qint64(saved ? 1 : 0), id });
+}
+
+void HistoryDatabase::setSaved(const QStringList& ids, bool saved)
+{
+    if (ids.isEmpty())
+        return;
+    QList<SqlValue> values { qint64(saved ? 1 : 0) };
+    for (const QString& id : ids)
+        values.append(id);
+    run(QStringLiteral("UPDATE clips SET saved=? WHERE id IN (") + sqlPlaceholders(ids.size()) + QLatin1Char(')'),
+        values);
+}
+
+void HistoryDatabase::remove(const QStringList& ids)
+{
+    m_totals.reset();
+    if (ids.isEmpty())
+        return;
+    QList<SqlValue> values;
+    for (const QString& id : ids)
+        values.append(id);
+    run(QStringLiteral("DELETE FROM clips WHERE id IN (") + sqlPlaceholders(ids.size()) + QLatin1Char(')'), values);
+    if (!m_secureSearchDelete)
+        optimizeSearchIndex();
+    checkpoint(true);
+}
+
+int HistoryDatabase::eraseHistory()
+{
+    m_totals.reset();
+    const int count = int(single(QStringLiteral("SELECT COUNT(*) FROM clips WHERE ") + kClearable));
+    run(QStringLiteral("DELETE FROM clips WHERE ") + kClearable);
+    optimizeSearchIndex();
+    checkpoint(true);
+    tryExec("VACUUM");
+    checkpoint(true);
+    return count;
+}
+
+std::pair<int, int> HistoryDatabase::clearableCount(std::optional<ClipKind> kind, bool codeOnly)
+{
+    const auto [clause, values] = kindClause(kind, codeOnly);
+    const int total = int(single(QStringLiteral("SELECT COUNT(*) FROM clips WHERE ") + clause, values));
+    const int deletable = int(single(
+        QStringLiteral("SELECT COUNT(*) FROM clips WHERE ") + clause + QStringLiteral(" AND ") + kClearable, values));
+    return { deletable, total - deletable };
+}
+
+KeptItems HistoryDatabase::keptItems(std::optional<ClipKind> kind, bool codeOnly)
+{
+    const auto [clause, values] = kindClause(kind, codeOnly);
+    auto count = [&](const QString& condition) {
+        return int(
+            single(QStringLiteral("SELECT COUNT(*) FROM clips WHERE ") + clause + QStringLiteral(" AND ") + condition,
+                values));
+    };
+    return KeptItems { count(kKept), count(QStringLiteral("saved=1")),
+        count(QStringLiteral("id IN (SELECT clip_id FROM board_items)")),
+        count(QStringLiteral("id IN (SELECT clip_id FROM reminders)")),
+        count(QStringLiteral("id IN (SELECT clip_id FROM shortcuts)")) };
+}
+
+int HistoryDatabase::clear(std::optional<ClipKind> kind, bool codeOnly, bool includeKept)
+{
+    m_totals.reset();
+    if (!kind && !codeOnly && !includeKept)
+        return eraseHistory();
+    auto [clause, values] = kindClause(kind, codeOnly);
+    if (!includeKept)
+        clause += QStringLiteral(" AND ") + kClearable;
+    const int count = int(single(QStringLiteral("SELECT COUNT(*) FROM clips WHERE ") + clause, values));
+    run(QStringLiteral("DELETE FROM clips WHERE ") + clause, values);
+    if (!m_secureSearchDelete)
+        optimizeSearchIndex();
+    checkpoint(true);
+    return count;
+}
+
+} // namespace velmo

@@ -1,0 +1,296 @@
+#include "store/HistoryStore.h"
+
+#include "store/ClipImages.h"
+#include "store/HistoryDatabase.h"
+
+#include <QThreadPool>
+
+namespace velmo {
+
+HistoryStore::HistoryStore()
+    : m_thread([this] { serve(); })
+{
+}
+
+HistoryStore::~HistoryStore()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void HistoryStore::enqueue(std::function<void()> work)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.push_back(std::move(work));
+    }
+    m_wake.notify_one();
+}
+
+// Runs queued work in order until the store is destroyed; work queued before that still runs, and the
+// connection is closed on this thread after the last of it.
+void HistoryStore::serve()
+{
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty()) {
+                m_database.reset();
+                return;
+            }
+            work = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        work();
+    }
+}
+
+StoreResult<std::unique_ptr<HistoryStore>> HistoryStore::open(const QString& path, const StorePolicy& policy)
+{
+    std::unique_ptr<HistoryStore> store(new HistoryStore());
+    HistoryStore* raw = store.get();
+    auto promise = std::make_shared<QPromise<StoreResult<void>>>();
+    QFuture<StoreResult<void>> opened = promise->future();
+    promise->start();
+    store->enqueue([raw, path, policy, promise] {
+        promise->addResult(guarded<void>([&] { raw->m_database = HistoryDatabase::open(path, policy); }));
+        promise->finish();
+    });
+    if (auto result = opened.result(); !result)
+        return tl::unexpected(result.error());
+    return store;
+}
+
+QFuture<StoreResult<QString>> HistoryStore::insert(
+    const ClipboardPayload& payload, const QString& source, const QString& sourceID, const QDateTime& now)
+{
+    return call([=](HistoryDatabase& db) { return db.insert(payload, source, sourceID, now); });
+}
+
+QFuture<StoreResult<std::optional<ClipboardPayload>>> HistoryStore::payload(const QString& id)
+{
+    return call([=](HistoryDatabase& db) { return db.payload(id); });
+}
+
+QFuture<StoreResult<QList<ClipboardPayload>>> HistoryStore::payloads(const QStringList& ids)
+{
+    return call([=](HistoryDatabase& db) { return db.payloads(ids); });
+}
+
+QFuture<StoreResult<std::optional<QByteArray>>> HistoryStore::thumbnail(const QString& id)
+{
+    return call([=](HistoryDatabase& db) { return db.thumbnail(id); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::replaceText(const QString& id, const QString& text)
+{
+    return call([=](HistoryDatabase& db) { db.replaceText(id, text); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::setThumbnail(const QString& id, const QByteArray& data)
+{
+    return call([=](HistoryDatabase& db) { db.setThumbnail(id, data); });
+}
+
+QFuture<StoreResult<std::optional<QByteArray>>> HistoryStore::refreshThumbnail(const QString& id)
+{
+    return call([=](HistoryDatabase& db) { return db.refreshThumbnail(id); });
+}
+
+QFuture<StoreResult<std::optional<QByteArray>>> HistoryStore::previewImage(const QString& id)
+{
+    return payload(id).then(QThreadPool::globalInstance(),
+        [](const StoreResult<std::optional<ClipboardPayload>>& loaded) -> StoreResult<std::optional<QByteArray>> {
+            if (!loaded)
+                return tl::unexpected(loaded.error());
+            if (!*loaded)
+                return std::optional<QByteArray>();
+            const auto picture = ClipImages::previewPicture(**loaded);
+            if (!picture)
+                return std::optional<QByteArray>();
+            QByteArray png = ClipImages::encodePng(*picture);
+            if (png.isEmpty())
+                return std::optional<QByteArray>();
+            return std::optional<QByteArray>(std::move(png));
+        });
+}
+
+QFuture<StoreResult<bool>> HistoryStore::repairSearchIndexIfNeeded()
+{
+    return call([](HistoryDatabase& db) { return db.repairSearchIndexIfNeeded(); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::rebuildSearchIndex()
+{
+    return call([](HistoryDatabase& db) { db.rebuildSearchIndex(); });
+}
+
+QFuture<StoreResult<QList<Clip>>> HistoryStore::query(const ClipQuery& query)
+{
+    return call([=](HistoryDatabase& db) { return db.query(query); });
+}
+
+QFuture<StoreResult<ClipCounts>> HistoryStore::counts(const ClipQuery& query)
+{
+    return call([=](HistoryDatabase& db) { return db.counts(query); });
+}
+
+QFuture<StoreResult<std::pair<qint64, qint64>>> HistoryStore::stats()
+{
+    return call([](HistoryDatabase& db) { return db.stats(); });
+}
+
+QFuture<StoreResult<QList<ClipSource>>> HistoryStore::sources()
+{
+    return call([](HistoryDatabase& db) { return db.sources(); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::maintenance(const QDateTime& now)
+{
+    return call([=](HistoryDatabase& db) { db.maintenance(now); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::updatePolicy(const StorePolicy& policy)
+{
+    return call([=](HistoryDatabase& db) { db.updatePolicy(policy); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::setSaved(const QString& id, bool saved)
+{
+    return call([=](HistoryDatabase& db) { db.setSaved(id, saved); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::setSaved(const QStringList& ids, bool saved)
+{
+    return call([=](HistoryDatabase& db) { db.setSaved(ids, saved); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::remove(const QString& id) { return remove(QStringList { id }); }
+
+QFuture<StoreResult<void>> HistoryStore::remove(const QStringList& ids)
+{
+    return call([=](HistoryDatabase& db) { db.remove(ids); });
+}
+
+QFuture<StoreResult<int>> HistoryStore::eraseHistory()
+{
+    return call([](HistoryDatabase& db) { return db.eraseHistory(); });
+}
+
+QFuture<StoreResult<std::pair<int, int>>> HistoryStore::clearableCount(std::optional<ClipKind> kind, bool codeOnly)
+{
+    return call([=](HistoryDatabase& db) { return db.clearableCount(kind, codeOnly); });
+}
+
+QFuture<StoreResult<KeptItems>> HistoryStore::keptItems(std::optional<ClipKind> kind, bool codeOnly)
+{
+    return call([=](HistoryDatabase& db) { return db.keptItems(kind, codeOnly); });
+}
+
+QFuture<StoreResult<int>> HistoryStore::clear(std::optional<ClipKind> kind, bool codeOnly, bool includeKept)
+{
+    return call([=](HistoryDatabase& db) { return db.clear(kind, codeOnly, includeKept); });
+}
+
+QFuture<StoreResult<QList<Board>>> HistoryStore::boards()
+{
+    return call([](HistoryDatabase& db) { return db.boards(); });
+}
+
+QFuture<StoreResult<Board>> HistoryStore::createBoard(const QString& name, int color)
+{
+    return call([=](HistoryDatabase& db) { return db.createBoard(name, color); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::updateBoard(const QString& id, const QString& name, int color)
+{
+    return call([=](HistoryDatabase& db) { db.updateBoard(id, name, color); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::deleteBoard(const QString& id)
+{
+    return call([=](HistoryDatabase& db) { db.deleteBoard(id); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::pin(const QStringList& ids, const QString& boardID, const QDateTime& now)
+{
+    return call([=](HistoryDatabase& db) { db.pin(ids, boardID, now); });
+}
+
+QFuture<StoreResult<int>> HistoryStore::unpinAll(const QString& boardID)
+{
+    return call([=](HistoryDatabase& db) { return db.unpinAll(boardID); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::unpin(const QStringList& ids, const QString& boardID)
+{
+    return call([=](HistoryDatabase& db) { db.unpin(ids, boardID); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::setReminder(const QString& id, const QDateTime& due)
+{
+    return call([=](HistoryDatabase& db) { db.setReminder(id, due); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::clearReminder(const QString& id)
+{
+    return call([=](HistoryDatabase& db) { db.clearReminder(id); });
+}
+
+QFuture<StoreResult<QHash<QString, QDateTime>>> HistoryStore::reminders()
+{
+    return call([](HistoryDatabase& db) { return db.reminders(); });
+}
+
+QFuture<StoreResult<QList<UpcomingReminder>>> HistoryStore::upcomingReminders(const QDateTime& after)
+{
+    return call([=](HistoryDatabase& db) { return db.upcomingReminders(after); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::clearReminders(const QDateTime& before)
+{
+    return call([=](HistoryDatabase& db) { db.clearReminders(before); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::setShortcut(const QString& abbreviation, const QString& id)
+{
+    return setShortcut(abbreviation, QStringList { id });
+}
+
+QFuture<StoreResult<void>> HistoryStore::setShortcut(const QString& abbreviation, const QStringList& ids)
+{
+    return call([=](HistoryDatabase& db) { db.setShortcut(abbreviation, ids); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::removeShortcut(const QString& id)
+{
+    return call([=](HistoryDatabase& db) { db.removeShortcut(id); });
+}
+
+QFuture<StoreResult<int>> HistoryStore::removeAllShortcuts()
+{
+    return call([](HistoryDatabase& db) { return db.removeAllShortcuts(); });
+}
+
+QFuture<StoreResult<QList<Snippet>>> HistoryStore::snippets()
+{
+    return call([](HistoryDatabase& db) { return db.snippets(); });
+}
+
+QFuture<StoreResult<std::optional<LinkMeta>>> HistoryStore::linkMeta(const QString& id)
+{
+    return call([=](HistoryDatabase& db) { return db.linkMeta(id); });
+}
+
+QFuture<StoreResult<void>> HistoryStore::setLinkMeta(const LinkMeta& meta, const QString& id, const QDateTime& now)
+{
+    return call([=](HistoryDatabase& db) { db.setLinkMeta(meta, id, now); });
+}
+
+} // namespace velmo

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "model/Board.h"
+#include "model/Clip.h"
+#include "model/ClipCounts.h"
+#include "model/ClipQuery.h"
+#include "model/ClipSource.h"
+#include "model/ClipboardPayload.h"
+#include "model/KeptItems.h"
+#include "model/LinkMeta.h"
+#include "model/Snippet.h"
+#include "model/StoreError.h"
+#include "model/StorePolicy.h"
+#include "model/UpcomingReminder.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <tl/expected.hpp>
+#include <type_traits>
+
+namespace velmo {
+
+class HistoryDatabase;
+
+template <typename T> using StoreResult = tl::expected<T, StoreError>;
+
+// The history: the one owner of the history file. Every operation is queued on the store's own thread, which
+// holds the SQLite connection, and answers through a future whose failure is the store's error. Callers on
+// the GUI thread continue with .then(context, ...); tests may simply wait with result().
+class HistoryStore {
+public:
+    // Opens (creating when missing) the history file on the store's thread; blocks until it is ready.
+    static StoreResult<std::unique_ptr<HistoryStore>> open(const QString& path, const StorePolicy& policy);
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    QFuture<StoreResult<QString>> insert(
+        const ClipboardPayload& payload, const QString& source, const QString& sourceID, const QDateTime& now);
+    QFuture<StoreResult<std::optional<ClipboardPayload>>> payload(const QString& id);
+    QFuture<StoreResult<QList<ClipboardPayload>>> payloads(const QStringList& ids);
+    QFuture<StoreResult<std::optional<QByteArray>>> thumbnail(const QString& id);
+    QFuture<StoreResult<void>> replaceText(const QString& id, const QString& text);
+    QFuture<StoreResult<void>> setThumbnail(const QString& id, const QByteArray& data);
+    QFuture<StoreResult<std::optional<QByteArray>>> refreshThumbnail(const QString& id);
+    // A large PNG of the item's picture; the payload is read on the store's thread, the picture made off it.
+    QFuture<StoreResult<std::optional<QByteArray>>> previewImage(const QString& id);
+
+    QFuture<StoreResult<bool>> repairSearchIndexIfNeeded();
+    QFuture<StoreResult<void>> rebuildSearchIndex();
+
+    QFuture<StoreResult<QList<Clip>>> query(const ClipQuery& query);
+    QFuture<StoreResult<ClipCounts>> counts(const ClipQuery& query);
+    QFuture<StoreResult<std::pair<qint64, qint64>>> stats();
+    QFuture<StoreResult<QList<ClipSource>>> sources();
+
+    QFuture<StoreResult<void>> maintenance(const QDateTime& now);
+    QFuture<StoreResult<void>> updatePolicy(const StorePolicy& policy);
+    QFuture<StoreResult<void>> setSaved(const QString& id, bool saved);
+    QFuture<StoreResult<void>> setSaved(const QStringList& ids, bool saved);
+    QFuture<StoreResult<void>> remove(const QString& id);
+    QFuture<StoreResult<void>> remove(const QStringList& ids);
+    QFuture<StoreResult<int>> eraseHistory();
+    QFuture<StoreResult<std::pair<int, int>>> clearableCount(std::optional<ClipKind> kind, bool codeOnly);
+    QFuture<StoreResult<KeptItems>> keptItems(std::optional<ClipKind> kind, bool codeOnly);
+    QFuture<StoreResult<int>> clear(std::optional<ClipKind> kind, bool codeOnly, bool includeKept);
+
+    QFuture<StoreResult<QList<Board>>> boards();
+    QFuture<StoreResult<Board>> createBoard(const QString& name, int color);
+    QFuture<StoreResult<void>> updateBoard(const QString& id, const QString& name, int color);
+    QFuture<StoreResult<void>> deleteBoard(const QString& id);
+    QFuture<StoreResult<void>> pin(const QStringList& ids, const QString& boardID, const QDateTime& now);
+    QFuture<StoreResult<int>> unpinAll(const QString& boardID);
+    QFuture<StoreResult<void>> unpin(const QStringList& ids, const QString& boardID);
+
+    QFuture<StoreResult<void>> setReminder(const QString& id, const QDateTime& due);
+    QFuture<StoreResult<void>> clearReminder(const QString& id);
+    QFuture<StoreResult<QHash<QString, QDateTime>>> reminders();
+    QFuture<StoreResult<QList<UpcomingReminder>>> upcomingReminders(const QDateTime& after);
+    QFuture<StoreResult<void>> clearReminders(const QDateTime& before);
+
+    QFuture<StoreResult<void>> setShortcut(const QString& abbreviation, const QString& id);
+    QFuture<StoreResult<void>> setShortcut(const QString& abbreviation, const QStringList& ids);
+    QFuture<StoreResult<void>> removeShortcut(const QString& id);
+    QFuture<StoreResult<int>> removeAllShortcuts();
+    QFuture<StoreResult<QList<Snippet>>> snippets();
+
+    QFuture<StoreResult<std::optional<LinkMeta>>> linkMeta(const QString& id);
+    QFuture<StoreResult<void>> setLinkMeta(const LinkMeta& meta, const QString& id, const QDateTime& now);
+
+private:
+    HistoryStore();
+
+    template <typename F> auto call(F work) -> QFuture<StoreResult<std::invoke_result_t<F, HistoryDatabase&>>>
+    {
+        using T = std::invoke_result_t<F, HistoryDatabase&>;
+        auto promise = std::make_shared<QPromise<StoreResult<T>>>();
+        QFuture<StoreResult<T>> future = promise->future();
+        promise->start(); // a waiter must see the work as running before the store's thread reaches it
+        enqueue([this, promise, work = std::move(work)]() mutable {
+            promise->addResult(guarded<T>([&]() -> T {
+                if (!m_database)
+                    throw StoreError::sqlite(QStringLiteral("Database closed"));
+                return work(*m_database);
+            }));
+            promise->finish();
+        });
+        return future;
+    }
+    // Queues work for the store's thread. Unlike a thread-pool task, queued work can never be taken over
+    // by a thread that waits on its future, so the connection is only ever used from the store's thread.
+    void enqueue(std::function<void()> work);
+    void serve();
+
+    template <typename T, typename F> static StoreResult<T> guarded(F&& work)
+    {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                work();
+                return {};
+            } else {
+                return work();
+            }
+        } catch (const StoreError& error) {
+            return tl::unexpected(error);
+        } catch (const std::exception& error) {
+            return tl::unexpected(StoreError::sqlite(QString::fromUtf8(error.what())));
+        }
+    }
+
+    std::unique_ptr<HistoryDatabase> m_database;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_queue;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace velmo

@@ -1,0 +1,183 @@
+#include "HistoryStoreTestSupport.h"
+#include "rules/CodeDetector.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <sys/stat.h>
+
+namespace velmo::test {
+namespace {
+
+    int mode(const QString& path)
+    {
+        struct stat info { };
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return -1;
+        return int(info.st_mode & 07777);
+    }
+
+    QByteArray digest(const QString& path)
+    {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    }
+
+    const char* kSchemaDump = "SELECT group_concat(type || ':' || name || ':' || COALESCE(sql,''), char(10)) FROM "
+                              "(SELECT * FROM sqlite_master ORDER BY name)";
+
+    TEST(HistoryStoreSchema, NewFileIsPrivateCurrentAndStable)
+    {
+        TempDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Velmo"));
+        const QString path = folder + QStringLiteral("/history.sqlite");
+        QString schema;
+        {
+            auto store = HistoryStore::open(path, roomyPolicy());
+            ASSERT_TRUE(store);
+            ok((*store)->insert(
+                textPayload(QStringLiteral("hello")), QStringLiteral("App"), QStringLiteral("app"), at(1e9)));
+            EXPECT_EQ(mode(folder), 0700);
+            for (const char* suffix : { "", "-wal", "-shm" })
+                EXPECT_EQ(mode(path + QString::fromLatin1(suffix)), 0600) << suffix;
+            RawDb raw(path);
+            EXPECT_EQ(raw.number("PRAGMA user_version"), 4);
+            EXPECT_EQ(raw.number("PRAGMA auto_vacuum"), 2);
+            EXPECT_EQ(raw.text("PRAGMA journal_mode"), QStringLiteral("wal"));
+            EXPECT_EQ(raw.number("SELECT COUNT(*) FROM pragma_table_info('shortcuts') WHERE name='position'"), 1);
+            schema = raw.text(kSchemaDump);
+        }
+        auto again = HistoryStore::open(path, roomyPolicy());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(RawDb(path).text(kSchemaDump), schema);
+        EXPECT_EQ(ok((*again)->stats()).first, 1);
+    }
+
+    TEST(HistoryStoreSchema, ExistingLooseFolderAndFilesAreTightened)
+    {
+        TempDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Velmo"));
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+        const QString path = folder + QStringLiteral("/history.sqlite");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.close();
+        ::chmod(QFile::encodeName(path).constData(), 0644);
+        auto store = HistoryStore::open(path, roomyPolicy());
+        ASSERT_TRUE(store);
+        EXPECT_EQ(mode(folder), 0700);
+        EXPECT_EQ(mode(path), 0600);
+    }
+
+    TEST(HistoryStoreSchema, RefusedFilesStayUntouched)
+    {
+        struct Case {
+            const char* name;
+            QByteArray contents; // empty: the newer-version fixture
+        };
+        const Case cases[] = {
+            { "newer version", {} },
+            { "not a database", QByteArray("just some text that is not SQLite at all, long enough to matter") },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            TempDir dir;
+            const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+            if (c.contents.isEmpty()) {
+                QFile::copy(QStringLiteral(VELMO_FIXTURES "/db/v5-newer.sqlite"), path);
+            } else {
+                QFile file(path);
+                file.open(QIODevice::WriteOnly);
+                file.write(c.contents);
+            }
+            const QByteArray before = digest(path);
+            auto store = HistoryStore::open(path, roomyPolicy());
+            ASSERT_FALSE(store);
+            EXPECT_EQ(store.error(), StoreError::unsupportedVersion());
+            EXPECT_EQ(digest(path), before);
+        }
+    }
+
+    class HistoryStoreMigration : public ::testing::TestWithParam<const char*> { };
+
+    TEST_P(HistoryStoreMigration, OlderFileReachesTheCurrentSchemaWithItsRows)
+    {
+        TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMO_FIXTURES "/db/") + QString::fromLatin1(GetParam()), path));
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const bool hadExtras = QString::fromLatin1(GetParam()) != QLatin1String("v1-base.sqlite");
+        {
+            auto opened = HistoryStore::open(path, roomyPolicy());
+            ASSERT_TRUE(opened) << opened.error().errorDescription().toStdString();
+            HistoryStore& store = **opened;
+            const QList<Clip> clips = ok(store.query(ClipQuery {}));
+            ASSERT_EQ(clips.size(), 5);
+            QHash<QString, Clip> byID;
+            for (const Clip& clip : clips)
+                byID.insert(clip.id, clip);
+            EXPECT_EQ(byID[QStringLiteral("T1")].boardIDs, QStringList { QStringLiteral("B1") });
+            EXPECT_EQ(byID[QStringLiteral("T2")].isCode,
+                CodeDetector::isCode(byID[QStringLiteral("T2")].preview, QStringLiteral("org.example.code")));
+            EXPECT_EQ(ok(store.payload(QStringLiteral("T1")))->text(), QStringLiteral("alpha first text"));
+            if (hadExtras) {
+                EXPECT_EQ(byID[QStringLiteral("F1")].detail, QStringLiteral("640 \u00d7 480"));
+                EXPECT_EQ(byID[QStringLiteral("T1")].linkTitle, QStringLiteral("Page"));
+                EXPECT_TRUE(byID[QStringLiteral("T2")].reminder.has_value());
+                const QList<Snippet> snippets = ok(store.snippets());
+                ASSERT_EQ(snippets.size(), 1);
+                EXPECT_EQ(snippets[0].abbreviation, QStringLiteral(";sig"));
+                EXPECT_EQ(snippets[0].clipID, QStringLiteral("T3"));
+            }
+            ClipQuery images;
+            images.kind = ClipKind::image;
+            const QList<Clip> imageFiles = ok(store.query(images));
+            ASSERT_EQ(imageFiles.size(), 1);
+            EXPECT_EQ(imageFiles[0].id, QStringLiteral("F1"));
+            ClipQuery search;
+            search.text = QStringLiteral("searchable");
+            EXPECT_EQ(ok(store.query(search)).size(), 4);
+            // The item without an index row, and the item with two, both leave the index when deleted.
+            ok(store.remove(QStringList { QStringLiteral("T3"), QStringLiteral("T1") }));
+        }
+        RawDb raw(path);
+        EXPECT_EQ(raw.number("PRAGMA user_version"), 4);
+        EXPECT_EQ(raw.text("PRAGMA integrity_check"), QStringLiteral("ok"));
+        EXPECT_EQ(raw.number("SELECT COUNT(*) FROM clip_search WHERE id IN ('T1','T3')"), 0);
+        EXPECT_EQ(raw.number("SELECT COUNT(*) FROM clips WHERE search_rowid IS NULL"), 0);
+        EXPECT_EQ(raw.number("SELECT COUNT(*) FROM sqlite_master WHERE name='clip_delete'"), 0);
+        EXPECT_EQ(raw.number("SELECT COUNT(*) FROM sqlite_master WHERE name='clip_details'"), 1);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Fixtures, HistoryStoreMigration,
+        ::testing::Values("v1-base.sqlite", "v3-shortcuts-by-abbreviation.sqlite", "v4-before-code.sqlite",
+            "v4-before-details.sqlite"));
+
+    TEST(HistoryStoreSchema, FailedBackFillIsRetriedAtTheNextOpen)
+    {
+        TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELMO_FIXTURES "/db/v4-before-code.sqlite"), path));
+        QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        {
+            RawDb raw(path);
+            ASSERT_TRUE(raw.exec("CREATE TRIGGER sabotage BEFORE UPDATE OF image_file ON clips BEGIN "
+                                 "SELECT RAISE(ABORT, 'back-fill refused'); END"));
+        }
+        auto refused = HistoryStore::open(path, roomyPolicy());
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(refused.error().message().contains(QStringLiteral("back-fill refused")));
+        {
+            RawDb raw(path);
+            EXPECT_EQ(
+                raw.number("SELECT COUNT(*) FROM pragma_table_info('clips') WHERE name IN ('code','image_file')"), 0);
+            ASSERT_TRUE(raw.exec("DROP TRIGGER sabotage"));
+        }
+        auto opened = HistoryStore::open(path, roomyPolicy());
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(RawDb(path).text("SELECT group_concat(id) FROM clips WHERE image_file=1"), QStringLiteral("F1"));
+    }
+
+} // namespace
+} // namespace velmo::test
