@@ -1,25 +1,35 @@
 # Shared compile settings and the helpers that turn one folder into one target.
 
 add_library(velmo_options INTERFACE)
-target_compile_options(velmo_options INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(velmo_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                               -Woverloaded-virtual -Wold-style-cast)
 target_compile_definitions(velmo_options INTERFACE QT_NO_KEYWORDS)
 if(VELMO_WERROR)
     target_compile_options(velmo_options INTERFACE -Werror)
+endif()
+if(VELMO_SANITIZE AND VELMO_TSAN)
+    message(FATAL_ERROR "VELMO_SANITIZE and VELMO_TSAN cannot be combined: use two build directories")
 endif()
 if(VELMO_SANITIZE)
     target_compile_options(velmo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                    -fno-sanitize-recover=undefined)
     target_link_options(velmo_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(VELMO_TSAN)
+    target_compile_options(velmo_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(velmo_options INTERFACE -fsanitize=thread)
+endif()
 
-# velmo_library(<name> [DEPS ...]): every .cpp/.h of the calling folder becomes the static library
-# velmo_<name>; the folder's parent (src/) is the include root, so code includes "model/Clip.h".
+# velmo_library(<name> [PUBLIC_DEPS ...] [DEPS ...]): every .cpp/.h of the calling folder becomes the
+# static library velmo_<name>; the folder's parent (src/) is the include root, so code includes
+# "model/Clip.h". PUBLIC_DEPS are the libraries the folder's headers need, so they pass on to its users;
+# DEPS are used by the sources alone and stay private. scripts/check-includes.py holds the layer rules.
 function(velmo_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_library(velmo_${name} STATIC ${sources})
     target_include_directories(velmo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(velmo_${name} PUBLIC velmo_options ${ARG_DEPS})
+    target_link_libraries(velmo_${name} PUBLIC velmo_options ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
     set_property(GLOBAL APPEND PROPERTY VELMO_LIBRARIES velmo_${name})
 endfunction()
 

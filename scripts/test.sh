@@ -21,4 +21,4 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
-    dbus-run-session -- ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+    dbus-run-session -- ctest --output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 600

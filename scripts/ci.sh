@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Everything CI checks, in order: includes follow the layer direction, the code is formatted, every test
+# passes with warnings as errors under AddressSanitizer + UndefinedBehaviorSanitizer, and the tests that
+# run our own threads (store, pasteboard reader, key stream) pass under ThreadSanitizer.
+# Usage: scripts/ci.sh   (build trees: build-ci and build-tsan at the repository root)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+"$root/scripts/install-deps.sh"
+
+echo "== include direction"
+python3 scripts/check-includes.py "$root"
+
+echo "== clang-format"
+find src tests bench -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 --no-run-if-empty clang-format-14 --dry-run -Werror
+
+echo "== tests, AddressSanitizer + UndefinedBehaviorSanitizer"
+scripts/test.sh "$root/build-ci" -DVELMO_WERROR=ON -DVELMO_SANITIZE=ON
+
+echo "== threaded tests, ThreadSanitizer"
+scripts/tsan.sh "$root/build-tsan"

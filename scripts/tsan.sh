@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the tests that run our own threads (the store's writer thread, the pasteboard reader, the key
+# stream) with ThreadSanitizer and runs them on a private Xvfb server. Suppressions: tests/tsan.supp.
+# Usage: scripts/tsan.sh [build-dir]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-"$root/build-tsan"}
+
+targets=(store_tests store_writer capture_tests capture_x11_tests platform_x11_x11_tests
+         velmo_lineedit_helper clipboard_test_owner)
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMO_TSAN=ON -DVELMO_WERROR=ON \
+    -DVELMO_BENCH=OFF
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+
+runtime=$(mktemp -d /tmp/velmo-tsan-runtime.XXXXXX)
+chmod 700 "$runtime"
+trap 'rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR="$runtime"
+export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+
+cd "$build"
+status=0
+for exe in tests/store/store_tests tests/capture/capture_tests; do
+    echo "-- $exe"
+    QT_QPA_PLATFORM=offscreen "./$exe" || status=1
+done
+# The X11 tests share one server's clipboard and focus, so they run one after the other.
+for exe in tests/capture/capture_x11_tests tests/platform/x11/platform_x11_x11_tests; do
+    echo "-- $exe"
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" dbus-run-session -- "./$exe" ||
+        status=1
+done
+exit $status
