@@ -2,11 +2,11 @@
 
 #include "capture/RtfText.h"
 #include "model/CapturePolicy.h"
-#include "rules/ClipboardFormats.h"
 #include "model/TextScan.h"
 #include "platform/Pasteboard.h"
 #include "platform/RegularFile.h"
 #include "platform/UniformType.h"
+#include "rules/ClipboardFormats.h"
 
 #include <QFile>
 #include <QFileInfo>

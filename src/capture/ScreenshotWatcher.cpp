@@ -261,9 +261,8 @@ void ScreenshotWatcher::chooseFolder(
     FolderChooser& chooser, FolderBookmark& bookmarks, std::function<void(std::optional<QByteArray>)> completion)
 {
     chooser.chooseFolder(suggestedFolder(), QStringLiteral("Use Folder"), PlatformTexts::screenshotFolderMessage(),
-        [&bookmarks, completion = std::move(completion)](const std::optional<QString>& path) {
-            completion(path ? bookmarks.make(*path) : std::nullopt);
-        });
+        [&bookmarks, completion = std::move(completion)](
+            const std::optional<QString>& path) { completion(path ? bookmarks.make(*path) : std::nullopt); });
 }
 
 } // namespace velmo

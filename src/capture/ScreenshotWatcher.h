@@ -57,8 +57,8 @@ public:
     static QString suggestedFolder();
     // Lets the user pick the folder and answers with a bookmark for it; none when the user cancelled or no
     // bookmark could be made.
-    static void chooseFolder(FolderChooser& chooser, FolderBookmark& bookmarks,
-        std::function<void(std::optional<QByteArray>)> completion);
+    static void chooseFolder(
+        FolderChooser& chooser, FolderBookmark& bookmarks, std::function<void(std::optional<QByteArray>)> completion);
 
 private:
     struct Pending {

@@ -5,14 +5,14 @@
 
 namespace velmo {
 
-StorePolicy::StorePolicy(int maxItems, qint64 maxBytes, int retentionDays, const QHash<QString, double>& appRetention)
-    : maxItems(std::max(maxItems, 1))
-    , maxBytes(std::max<qint64>(maxBytes, 1))
-    , retentionDays(std::max(retentionDays, 1))
+StorePolicy::StorePolicy(int items, qint64 bytes, int days, const QHash<QString, double>& retentionByApp)
+    : maxItems(std::max(items, 1))
+    , maxBytes(std::max<qint64>(bytes, 1))
+    , retentionDays(std::max(days, 1))
 {
-    for (auto it = appRetention.cbegin(); it != appRetention.cend(); ++it)
+    for (auto it = retentionByApp.cbegin(); it != retentionByApp.cend(); ++it)
         if (std::isfinite(it.value()) && it.value() > 0)
-            this->appRetention.insert(it.key(), it.value());
+            appRetention.insert(it.key(), it.value());
 }
 
 } // namespace velmo

@@ -1,7 +1,7 @@
 #include "rules/CaptureRules.h"
 
-#include "rules/ClipboardFormats.h"
 #include "model/TextScan.h"
+#include "rules/ClipboardFormats.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -10,9 +10,9 @@
 #include "model/KeptItems.h"
 #include "model/LinkMeta.h"
 #include "model/Snippet.h"
+#include "model/StorePolicy.h"
 #include "model/UpcomingReminder.h"
 #include "store/SqliteStatement.h"
-#include "model/StorePolicy.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "store/HistoryDatabase.h"
 
+#include "model/TextScan.h"
 #include "rules/Snippets.h"
 #include "store/SqliteTransaction.h"
-#include "model/TextScan.h"
 
 #include <QUuid>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "store/HistoryDatabase.h"
 
-#include "store/ClipImages.h"
 #include "model/ClipPresentation.h"
-#include "rules/CodeDetector.h"
-#include "store/SqliteTransaction.h"
 #include "model/TextScan.h"
+#include "rules/CodeDetector.h"
+#include "store/ClipImages.h"
+#include "store/SqliteTransaction.h"
 
 #include <QFileInfo>
 #include <QUuid>

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, SnapshotTypes,
         TypesCase { "ItemsInPasteboardOrder",
             { { rep("public.file-url", "file:///a") }, { rep("public.file-url", "file:///b") } },
             { { "public.file-url" }, { "public.file-url" } } }),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(PasteboardSnapshot, DerivedTextsDecodeAsThePlatformDoes)
 {

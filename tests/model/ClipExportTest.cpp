@@ -37,10 +37,12 @@ TEST(ClipExport, Source)
             QStringLiteral("jpeg"), false },
         { "picture file", ClipboardPayload({ { rep("public.file-url", "file:///home/ann/Beach.JPG") } }),
             FileSource { QUrl(QStringLiteral("file:///home/ann/Beach.JPG")) }, QStringLiteral("jpg"), false },
-        { "two picture files", ClipboardPayload({ { rep("public.file-url", "file:///a/1.png") },
-                                   { rep("public.file-url", "file:///a/2.png") } }),
+        { "two picture files",
+            ClipboardPayload(
+                { { rep("public.file-url", "file:///a/1.png") }, { rep("public.file-url", "file:///a/2.png") } }),
             std::nullopt, QString(), false },
-        { "pdf file", ClipboardPayload({ { rep("public.file-url", "file:///a/doc.pdf") } }), std::nullopt, QString(), false },
+        { "pdf file", ClipboardPayload({ { rep("public.file-url", "file:///a/doc.pdf") } }), std::nullopt, QString(),
+            false },
         { "text", ClipboardPayload({ { rep("public.utf8-plain-text", "hi") } }), std::nullopt, QString(), false },
     };
     for (const auto& c : cases) {
@@ -90,7 +92,8 @@ TEST(ClipExport, UniquePathOnAFolder)
 
     EXPECT_EQ(uniquePath(dir.path(), QStringLiteral("Notes: week 1/2"), QStringLiteral("png"), {}, exists),
         dir.filePath(QStringLiteral("Notes. week 1-2.png")));
-    EXPECT_EQ(uniquePath(dir.path(), QStringLiteral("README"), QString(), {}, exists), dir.filePath(QStringLiteral("README")));
+    EXPECT_EQ(uniquePath(dir.path(), QStringLiteral("README"), QString(), {}, exists),
+        dir.filePath(QStringLiteral("README")));
     // A base name cannot climb out of the chosen folder.
     EXPECT_EQ(uniquePath(dir.path(), QStringLiteral("../../etc/passwd"), QString(), {}, exists),
         dir.filePath(QStringLiteral("..-..-etc-passwd")));

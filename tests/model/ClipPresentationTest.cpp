@@ -78,7 +78,8 @@ TEST(ClipPresentation, RawValuesAndLabels)
 
 TEST(FileGroup, UrlsAndCount)
 {
-    const QString preview = QStringLiteral("\nfile:///a/one.png\r\nhttps://example.com/x\nnot a url\nfile:///b/two.pdf\n");
+    const QString preview
+        = QStringLiteral("\nfile:///a/one.png\r\nhttps://example.com/x\nnot a url\nfile:///b/two.pdf\n");
     const auto urls = FileGroup::urls(preview);
     ASSERT_EQ(urls.size(), 2);
     EXPECT_EQ(urls[1].path(), QStringLiteral("/b/two.pdf"));

@@ -27,7 +27,8 @@ TEST(ItemRecords, BoardClean)
         { QString(41, QLatin1Char('a')), QString(40, QLatin1Char('a')) },
         { QString(39, QLatin1Char('b')) + QStringLiteral(" tail"), QString(39, QLatin1Char('b')) + QLatin1Char(' ') },
         { family.repeated(41), family.repeated(40) },
-        { QString(40, QLatin1Char('e')) + QStringLiteral("\u0301x"), QString(39, QLatin1Char('e')) + QStringLiteral("e\u0301") },
+        { QString(40, QLatin1Char('e')) + QStringLiteral("\u0301x"),
+            QString(39, QLatin1Char('e')) + QStringLiteral("e\u0301") },
     };
     for (const auto& c : cases)
         EXPECT_EQ(Board::clean(c.name), c.cleaned) << c.name.toStdString();

@@ -46,7 +46,8 @@ TEST(UniformType, ExtensionAndMimeLookups)
 
     EXPECT_EQ(UniformType::fromIdentifier(QStringLiteral("public.jpeg"))->preferredFilenameExtension(),
         QStringLiteral("jpeg"));
-    EXPECT_EQ(UniformType::fromIdentifier(QStringLiteral("public.png"))->preferredMimeType(), QStringLiteral("image/png"));
+    EXPECT_EQ(
+        UniformType::fromIdentifier(QStringLiteral("public.png"))->preferredMimeType(), QStringLiteral("image/png"));
     EXPECT_TRUE(UniformType::fromIdentifier(QStringLiteral("public.url"))->preferredFilenameExtension().isEmpty());
 
     struct Case {

@@ -1,5 +1,5 @@
-#include "model/CapturePolicy.h"
 #include "rules/ClipboardFormats.h"
+#include "model/CapturePolicy.h"
 #include "model/ClipboardPayload.h"
 
 #include <gtest/gtest.h>

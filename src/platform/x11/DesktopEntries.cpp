@@ -98,16 +98,17 @@ std::optional<DesktopEntries::Entry> DesktopEntries::resolve(
     };
     auto same
         = [](const QString& a, const QString& b) { return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0; };
-    if (auto e = find([&](const Entry& e) { return same(gtkApplicationId, e.id); }))
+    if (auto e = find([&](const Entry& entry) { return same(gtkApplicationId, entry.id); }))
         return e;
     for (const QString& part : { wmClass, wmInstance })
-        if (auto e = find([&](const Entry& e) { return same(part, e.wmClass); }))
+        if (auto e = find([&](const Entry& entry) { return same(part, entry.wmClass); }))
             return e;
     for (const QString& part : { wmClass, wmInstance })
-        if (auto e
-            = find([&](const Entry& e) { return same(part, e.id) || same(part, e.id.section(QLatin1Char('.'), -1)); }))
+        if (auto e = find([&](const Entry& entry) {
+                return same(part, entry.id) || same(part, entry.id.section(QLatin1Char('.'), -1));
+            }))
             return e;
-    if (auto e = find([&](const Entry& e) { return same(exe, e.executable); }))
+    if (auto e = find([&](const Entry& entry) { return same(exe, entry.executable); }))
         return e;
     return std::nullopt;
 }

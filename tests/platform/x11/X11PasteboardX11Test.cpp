@@ -106,7 +106,7 @@ TEST_P(PasteboardContract, PromisedDataIsHandedOverAndEachReadReported)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pasteboards, PasteboardContract, ::testing::Values(Kind::fake, Kind::x11),
-    [](const auto& info) { return info.param == Kind::fake ? std::string("Fake") : std::string("X11"); });
+    [](const auto& testInfo) { return testInfo.param == Kind::fake ? std::string("Fake") : std::string("X11"); });
 
 class X11PasteboardTest : public ::testing::Test {
 protected:
