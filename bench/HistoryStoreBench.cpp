@@ -1,11 +1,15 @@
 // Timings of the history store on 2,000 and 100,000 stored texts: insert, the first page, the tab counts,
-// a prefix search and a prune (maintenance pass). Run a Release build.
+// searches of every breadth (page and counts apart, with their 95th percentile per call) and a prune
+// (maintenance pass). Run a Release build.
 #include "store/HistoryStore.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -20,6 +24,10 @@ ClipboardPayload text(qint64 n)
     QString body = QStringLiteral("note %1 ").arg(n);
     for (int i = 0; i < 12; ++i)
         body += kWords[(n * 7 + i * 3) % kWords.size()] + QString::number((n + i) % 97) + QLatin1Char(' ');
+    if (n % 50 == 0)
+        body += QStringLiteral("東京タワー ");
+    if (n % 40 == 0)
+        body += QStringLiteral("#%1 ").arg(n % 7);
     return ClipboardPayload({ { Representation { QStringLiteral("public.utf8-plain-text"), body.toUtf8() } } });
 }
 
@@ -85,6 +93,35 @@ void prefixSearch(benchmark::State& state, const char* text)
         benchmark::DoNotOptimize(f.store->query(query).result());
 }
 
+// What the search field asks at each keystroke: the page, the tab counts (whose "all" is the total), and both
+// in turn as the field asks them. Before each call an unchanged item is written again, so that nothing the
+// store may keep from the previous call of the same search is reused. Each call's time is kept and its 95th
+// percentile reported as p95_us.
+enum class Part { page, counts, keystroke };
+
+void search(benchmark::State& state, const char* text, Part part)
+{
+    Fixture& f = history(int(state.range(0)));
+    const QString touched = f.store->query(ClipQuery {}).result()->first().id;
+    ClipQuery query;
+    query.text = QString::fromUtf8(text);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.store->setSaved(touched, false).waitForFinished();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (part != Part::counts)
+            benchmark::DoNotOptimize(f.store->query(query).result());
+        if (part != Part::page)
+            benchmark::DoNotOptimize(f.store->counts(query).result());
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(micros.begin(), micros.end());
+    if (!micros.empty())
+        state.counters["p95_us"] = micros[std::min(micros.size() - 1, micros.size() * 95 / 100)];
+}
+
 // The steady state of everyday use: the history is at its 2,000-item limit, so every copy also evicts the
 // oldest item.
 void insertIntoFullHistory(benchmark::State& state)
@@ -137,6 +174,22 @@ BENCHMARK(counts)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(prefixSearch, everyItem, "char del")->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(prefixSearch, someItems, "juliet9")->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(prefixSearch, fewItems, "4242")->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+#define VELMO_SEARCH_BENCH(name, text)                                                                                 \
+    BENCHMARK_CAPTURE(search, name##Page, text, Part::page)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);    \
+    BENCHMARK_CAPTURE(search, name##Counts, text, Part::counts)                                                        \
+        ->Arg(2000)                                                                                                    \
+        ->Arg(100000)                                                                                                  \
+        ->Unit(benchmark::kMicrosecond);                                                                               \
+    BENCHMARK_CAPTURE(search, name##Keystroke, text, Part::keystroke)                                                  \
+        ->Arg(2000)                                                                                                    \
+        ->Arg(100000)                                                                                                  \
+        ->Unit(benchmark::kMicrosecond)
+VELMO_SEARCH_BENCH(oneLetter, "c");
+VELMO_SEARCH_BENCH(twoLetters, "ch");
+VELMO_SEARCH_BENCH(twoOneLetterWords, "c d");
+VELMO_SEARCH_BENCH(narrowWord, "4242");
+VELMO_SEARCH_BENCH(cjkText, "東京");
+VELMO_SEARCH_BENCH(symbol, "#");
 BENCHMARK(insertIntoFullHistory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(prune)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pruneOverLimit)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Iterations(5);

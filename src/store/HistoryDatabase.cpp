@@ -115,6 +115,7 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, cons
                 "PRAGMA secure_delete=ON;");
     store->migrate();
     store->probeSecureDelete();
+    store->installSearchFunctions();
     prepareFile(path);
     return store;
 }
@@ -131,9 +132,9 @@ void HistoryDatabase::migrate()
     saved INTEGER NOT NULL DEFAULT 0, payload BLOB NOT NULL, thumbnail BLOB
 );
 CREATE INDEX IF NOT EXISTS clips_order ON clips(copied DESC, id DESC);
-CREATE INDEX IF NOT EXISTS clips_saved ON clips(saved, copied DESC);
-CREATE VIRTUAL TABLE IF NOT EXISTS clip_search USING fts5(id UNINDEXED, body, tokenize='unicode61 remove_diacritics 2');
-CREATE TABLE IF NOT EXISTS boards (
+CREATE INDEX IF NOT EXISTS clips_saved ON clips(saved, copied DESC);)");
+    exec(searchTableDefinition(true));
+    exec(R"(CREATE TABLE IF NOT EXISTS boards (
     id TEXT PRIMARY KEY, name TEXT NOT NULL, color INTEGER NOT NULL, position REAL NOT NULL
 );
 CREATE TABLE IF NOT EXISTS board_items (
@@ -205,6 +206,19 @@ DROP TABLE shortcuts_old;)");
              "DELETE FROM clip_search WHERE rowid NOT IN (SELECT search_rowid FROM clips WHERE search_rowid IS NOT "
              "NULL);");
     }
+    if (!has(m_db,
+            "SELECT 1 FROM sqlite_master WHERE type='table' AND name='clip_search' AND sql LIKE '%prefix=''1 2''%'")) {
+        // A file made before the prefix indexes: the table is made again with the same rows under the same
+        // rowids, so every item stays linked to its row. It is one step of the upgrade's transaction: a file
+        // closed in the middle keeps its old, whole table and is upgraded at the next open.
+        exec("DROP TABLE IF EXISTS temp.search_keep;"
+             "CREATE TEMP TABLE search_keep AS SELECT id AS entry, c0 AS clip_id, c1 AS body FROM "
+             "clip_search_content;"
+             "DROP TABLE clip_search;");
+        exec(searchTableDefinition(false));
+        exec("INSERT INTO clip_search(rowid, id, body) SELECT entry, clip_id, body FROM temp.search_keep;"
+             "DROP TABLE temp.search_keep;");
+    }
     if (!has(m_db, "SELECT 1 FROM pragma_table_info('clips') WHERE name='released'"))
         exec("ALTER TABLE clips ADD COLUMN released REAL NOT NULL DEFAULT 0");
     exec(R"(CREATE TRIGGER IF NOT EXISTS released_unpin AFTER DELETE ON board_items BEGIN
@@ -223,7 +237,8 @@ CREATE INDEX IF NOT EXISTS clips_retention ON clips(saved, copied, released, byt
 CREATE INDEX IF NOT EXISTS clips_created ON clips(created DESC, id DESC);
 CREATE INDEX IF NOT EXISTS clips_age ON clips(MAX(copied, released), id);
 CREATE INDEX IF NOT EXISTS clips_search_row ON clips(search_rowid);
-CREATE INDEX IF NOT EXISTS clips_kinds ON clips(kind, image_file, code);)");
+DROP INDEX IF EXISTS clips_kinds;
+CREATE INDEX IF NOT EXISTS clips_facets ON clips(kind, image_file, code, search_rowid);)");
     if (!has(m_db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='clip_details'")) {
         exec("CREATE TABLE clip_details (clip_id TEXT PRIMARY KEY, detail TEXT NOT NULL);"
              "INSERT INTO clip_details SELECT id, detail FROM clips WHERE detail <> '';");
@@ -297,8 +312,17 @@ QString HistoryDatabase::searchText(const ClipboardPayload& payload)
     return payload.text().value_or(QString());
 }
 
+const char* HistoryDatabase::searchTableDefinition(bool ifNotExists)
+{
+    return ifNotExists ? "CREATE VIRTUAL TABLE IF NOT EXISTS clip_search USING fts5(id UNINDEXED, body, "
+                         "tokenize='unicode61 remove_diacritics 2', prefix='1 2')"
+                       : "CREATE VIRTUAL TABLE clip_search USING fts5(id UNINDEXED, body, "
+                         "tokenize='unicode61 remove_diacritics 2', prefix='1 2')";
+}
+
 void HistoryDatabase::updateSearch(const QString& body, const QString& id)
 {
+    m_searchRowsDropped = true;
     run(QStringLiteral("UPDATE clip_search SET body=? WHERE rowid=(SELECT search_rowid FROM clips WHERE id=?)"),
         { body, id });
     if (sqlite3_changes(m_db) == 0)
@@ -314,8 +338,7 @@ void HistoryDatabase::rebuildSearchIndex()
                            "clip_search_content"));
         run(QStringLiteral("CREATE INDEX temp.search_copy_clip ON search_copy(clip_id, entry)"));
         run(QStringLiteral("DROP TABLE clip_search"));
-        run(QStringLiteral("CREATE VIRTUAL TABLE clip_search USING fts5(id UNINDEXED, body, tokenize='unicode61 "
-                           "remove_diacritics 2')"));
+        run(QString::fromUtf8(searchTableDefinition(false)));
         run(QStringLiteral("INSERT INTO clip_search(rowid, id, body) SELECT clips.rowid, clips.id,\n"
                            "    COALESCE((SELECT body FROM search_copy WHERE clip_id = clips.id ORDER BY entry DESC "
                            "LIMIT 1), clips.title || ' ' || clips.source || ' ' || clips.preview)\nFROM clips"));
@@ -323,6 +346,9 @@ void HistoryDatabase::rebuildSearchIndex()
         run(QStringLiteral("DROP TABLE temp.search_copy"));
         transaction.commit();
     }
+    m_facetsKnown = false;
+    m_facets.clear();
+    m_staleFacets.clear();
     probeSecureDelete();
 }
 

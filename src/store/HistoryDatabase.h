@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 
@@ -98,6 +99,10 @@ public:
     std::optional<LinkMeta> linkMeta(const QString& id);
     void setLinkMeta(const LinkMeta& meta, const QString& id, const QDateTime& now);
 
+    // Called by the connection's own SQL functions (search matches held in memory, changed tab facets).
+    bool isSearchHitForSql(qint64 rowid) const;
+    void noteFacetChangeForSql(qint64 rowid);
+
     bool secureSearchDelete() const { return m_secureSearchDelete; }
     int maintenanceRuns() const { return m_maintenanceRuns; }
 
@@ -108,10 +113,21 @@ private:
         QStringList conditions;
         QList<SqlValue> values;
     };
+    // How a search condition reaches the index: by a look-up of the few matching rows, or by testing each
+    // row against the matches held in memory (searchHits).
+    enum class SearchPlan { sparse, held };
     static QString matchExpression(const QString& text);
-    bool fewMatches(const QString& match);
-    bool sparseSearch(const ClipQuery& query);
-    static Conditions filter(const ClipQuery& query, bool includeKind, bool sparse);
+    static Conditions filter(const ClipQuery& query, bool includeKind, SearchPlan plan);
+    SearchPlan planSearch(const ClipQuery& query);
+    const std::vector<qint64>& searchHits(const QString& match);
+    bool isSearchHit(qint64 rowid) const;
+    bool countHits(const ClipQuery& query, ClipCounts& counts);
+    const std::vector<std::pair<qint64, quint8>>& searchFacets();
+    void installSearchFunctions();
+    // The full-text table, in one definition for its creation, its rebuild and the upgrade of older files.
+    // Prefix indexes of one and two characters let the first letters typed read one list instead of
+    // merging the lists of every word they begin.
+    static const char* searchTableDefinition(bool ifNotExists);
     static std::pair<QString, QList<SqlValue>> kindClause(std::optional<ClipKind> kind, bool codeOnly);
 
     void migrate();
@@ -132,7 +148,23 @@ private:
     bool m_secureSearchDelete = false;
     bool m_checkedVacuumMode = false;
     int m_maintenanceRuns = 0;
-    bool m_prunedSinceMaintenance = false;
+    // An index row was deleted or rewritten since the last maintenance pass: its old text lies in the index's
+    // pages until the index is compacted.
+    bool m_searchRowsDropped = false;
+    // The index rows (ascending rowids) matching the last broad search, valid while no write happened
+    // (sqlite3_total_changes64 of the connection is unchanged).
+    struct SearchHits {
+        QString match;
+        qint64 generation = -1;
+        std::vector<qint64> rowids;
+    };
+    SearchHits m_hits;
+    // What the tab counts read of each item, by index rowid (ascending): the kind and its flags. Temporary
+    // triggers of this connection note the rows whose kind, flags or index row change; those are read again
+    // before the next use.
+    std::vector<std::pair<qint64, quint8>> m_facets;
+    bool m_facetsKnown = false;
+    std::vector<qint64> m_staleFacets;
     // The number of items and the sum of their bytes while known; inserts and pruning keep them, every other
     // write forgets them, so a full history does not count itself at each copy.
     struct Totals {

@@ -3,7 +3,9 @@
 #include "model/TextScan.h"
 
 #include <QStringView>
+#include <algorithm>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace velmo {
 
@@ -50,17 +52,7 @@ QString HistoryDatabase::matchExpression(const QString& text)
     return phrases.join(QStringLiteral(" AND "));
 }
 
-bool HistoryDatabase::fewMatches(const QString& match)
-{
-    SqliteStatement rows(*m_statements,
-        QStringLiteral("SELECT rowid FROM clip_search WHERE clip_search MATCH ? LIMIT ?"), { match, sparseMatches });
-    qint64 count = 0;
-    while (rows.step())
-        ++count;
-    return count < sparseMatches;
-}
-
-HistoryDatabase::Conditions HistoryDatabase::filter(const ClipQuery& query, bool includeKind, bool sparse)
+HistoryDatabase::Conditions HistoryDatabase::filter(const ClipQuery& query, bool includeKind, SearchPlan plan)
 {
     Conditions out;
     const QString match = matchExpression(query.text);
@@ -68,17 +60,19 @@ HistoryDatabase::Conditions HistoryDatabase::filter(const ClipQuery& query, bool
         // Index rows are matched by rowid: every item is linked to its row (at insert, at the upgrade of an older
         // file and by a rebuild), and the rowid list needs no look-ups in the index's content table. A search
         // with few matches looks its items up by that rowid; one that matches much of the history walks the
-        // history in its order instead ("+" keeps SQLite off the rowid index) and stops at the page's end.
-        if (containsCJK(query.text)) {
-            out.conditions.append(QStringLiteral("(search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search "
-                                                 "MATCH ?) OR instr(preview, ?) > 0)"));
+        // history in its order instead, testing each item against the matches held in memory, and stops at
+        // the page's end.
+        const bool cjk = containsCJK(query.text);
+        QString condition = plan == SearchPlan::sparse
+            ? QStringLiteral("search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?)")
+            : QStringLiteral("velmo_search_hit(search_rowid)");
+        if (plan == SearchPlan::sparse)
             out.values.append(match);
+        if (cjk) {
+            condition = QLatin1Char('(') + condition + QStringLiteral(" OR instr(preview, ?) > 0)");
             out.values.append(TextScan::trimmedSpacesAndTabs(query.text));
-        } else {
-            out.conditions.append((sparse ? QStringLiteral("search_rowid") : QStringLiteral("+search_rowid"))
-                + QStringLiteral(" IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?)"));
-            out.values.append(match);
         }
+        out.conditions.append(condition);
     } else if (!query.text.isEmpty()) {
         out.conditions.append(QStringLiteral("instr(preview, ?) > 0"));
         out.values.append(query.text);
@@ -124,21 +118,44 @@ std::pair<QString, QList<SqlValue>> HistoryDatabase::kindClause(std::optional<Cl
     ClipQuery query;
     query.kind = kind;
     query.codeOnly = codeOnly;
-    Conditions built = filter(query, true, false);
+    Conditions built = filter(query, true, SearchPlan::sparse);
     if (built.conditions.isEmpty())
         return { QStringLiteral("1"), {} };
     return { built.conditions.join(QStringLiteral(" AND ")), built.values };
 }
 
-bool HistoryDatabase::sparseSearch(const ClipQuery& query)
+HistoryDatabase::SearchPlan HistoryDatabase::planSearch(const ClipQuery& query)
 {
     const QString match = matchExpression(query.text);
-    return !match.isEmpty() && fewMatches(match);
+    if (match.isEmpty())
+        return SearchPlan::sparse;
+    return qint64(searchHits(match).size()) < sparseMatches ? SearchPlan::sparse : SearchPlan::held;
+}
+
+const std::vector<qint64>& HistoryDatabase::searchHits(const QString& match)
+{
+    const qint64 generation = sqlite3_total_changes64(m_db);
+    if (m_hits.generation == generation && m_hits.match == match)
+        return m_hits.rowids;
+    m_hits.generation = -1;
+    m_hits.rowids.clear();
+    SqliteStatement rows(*m_statements,
+        QStringLiteral("SELECT rowid FROM clip_search WHERE clip_search MATCH ? ORDER BY rowid"), { match });
+    while (rows.step())
+        m_hits.rowids.push_back(rows.int64(0));
+    m_hits.match = match;
+    m_hits.generation = generation;
+    return m_hits.rowids;
+}
+
+bool HistoryDatabase::isSearchHit(qint64 rowid) const
+{
+    return std::binary_search(m_hits.rowids.begin(), m_hits.rowids.end(), rowid);
 }
 
 QList<Clip> HistoryDatabase::query(const ClipQuery& query)
 {
-    Conditions built = filter(query, true, sparseSearch(query));
+    Conditions built = filter(query, true, planSearch(query));
     QString sql = QStringLiteral("SELECT id,kind,title,preview,source,source_id,created,copied,bytes,saved,"
                                  "(SELECT detail FROM clip_details WHERE clip_id=clips.id),"
                                  "(SELECT group_concat(board_id) FROM board_items WHERE clip_id=clips.id),"
@@ -180,11 +197,14 @@ QList<Clip> HistoryDatabase::query(const ClipQuery& query)
 
 ClipCounts HistoryDatabase::counts(const ClipQuery& query)
 {
-    const Conditions built = filter(query, false, sparseSearch(query));
+    const SearchPlan plan = planSearch(query);
+    ClipCounts counts;
+    if (plan == SearchPlan::held && countHits(query, counts))
+        return counts;
+    const Conditions built = filter(query, false, plan);
     const QString where = built.conditions.isEmpty()
         ? QString()
         : QStringLiteral(" WHERE ") + built.conditions.join(QStringLiteral(" AND "));
-    ClipCounts counts;
     {
         // Grouped by the three columns the tabs read, which the kinds index covers: an unfiltered count reads
         // that index rather than every row of the history.
@@ -226,6 +246,183 @@ ClipCounts HistoryDatabase::counts(const ClipQuery& query)
         // What was counted before a failed step is still shown.
     }
     return counts;
+}
+
+namespace {
+    // The byte kept per item for the tab counts.
+    enum Facet : quint8 {
+        kindMask = 0x7,
+        textKind = 0,
+        linkKind = 1,
+        imageKind = 2,
+        fileKind = 3,
+        videoKind = 4,
+        otherKind = 5,
+        imageFileSet = 0x8, // image_file = 1
+        imageFileClear = 0x10, // image_file = 0
+        codeSet = 0x20, // code = 1
+    };
+
+    quint8 facet(const QString& kind, qint64 imageFile, qint64 code)
+    {
+        quint8 bits = otherKind;
+        if (kind == QLatin1String("text"))
+            bits = textKind;
+        else if (kind == QLatin1String("link"))
+            bits = linkKind;
+        else if (kind == QLatin1String("image"))
+            bits = imageKind;
+        else if (kind == QLatin1String("file"))
+            bits = fileKind;
+        else if (kind == QLatin1String("video"))
+            bits = videoKind;
+        if (imageFile == 1)
+            bits |= imageFileSet;
+        if (imageFile == 0)
+            bits |= imageFileClear;
+        if (code == 1)
+            bits |= codeSet;
+        return bits;
+    }
+
+    void searchHitFunction(sqlite3_context* context, int, sqlite3_value** arguments)
+    {
+        const auto* store = static_cast<const HistoryDatabase*>(sqlite3_user_data(context));
+        sqlite3_result_int(context,
+            sqlite3_value_type(arguments[0]) == SQLITE_INTEGER
+                && store->isSearchHitForSql(sqlite3_value_int64(arguments[0])));
+    }
+
+    void facetChangedFunction(sqlite3_context* context, int count, sqlite3_value** arguments)
+    {
+        auto* store = static_cast<HistoryDatabase*>(sqlite3_user_data(context));
+        for (int i = 0; i < count; ++i)
+            if (sqlite3_value_type(arguments[i]) == SQLITE_INTEGER)
+                store->noteFacetChangeForSql(sqlite3_value_int64(arguments[i]));
+        sqlite3_result_null(context);
+    }
+} // namespace
+
+bool HistoryDatabase::isSearchHitForSql(qint64 rowid) const { return isSearchHit(rowid); }
+
+void HistoryDatabase::noteFacetChangeForSql(qint64 rowid)
+{
+    if (!m_facetsKnown)
+        return;
+    // A rebuild touches every row: reading the facets again at once is cheaper than row by row.
+    if (m_staleFacets.size() >= 4096) {
+        m_facetsKnown = false;
+        m_facets.clear();
+        m_staleFacets.clear();
+        return;
+    }
+    m_staleFacets.push_back(rowid);
+}
+
+void HistoryDatabase::installSearchFunctions()
+{
+    // Direct-only: the functions serve this connection's own statements and its temporary triggers, never
+    // a view or trigger stored in a file.
+    const int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+    if (sqlite3_create_function_v2(
+            m_db, "velmo_search_hit", 1, flags, this, searchHitFunction, nullptr, nullptr, nullptr)
+            != SQLITE_OK
+        || sqlite3_create_function_v2(
+               m_db, "velmo_facet_changed", 2, flags, this, facetChangedFunction, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+        throw SqliteStatement::connectionError(m_db);
+    // Temporary triggers live in this connection only; the file keeps none of them.
+    exec(R"(CREATE TEMP TRIGGER IF NOT EXISTS velmo_facets_insert AFTER INSERT ON main.clips BEGIN
+    SELECT velmo_facet_changed(new.search_rowid, NULL);
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS velmo_facets_update AFTER UPDATE OF kind, image_file, code, search_rowid ON main.clips
+BEGIN
+    SELECT velmo_facet_changed(new.search_rowid, old.search_rowid);
+END;)");
+}
+
+const std::vector<std::pair<qint64, quint8>>& HistoryDatabase::searchFacets()
+{
+    if (!m_facetsKnown) {
+        m_facets.clear();
+        m_staleFacets.clear();
+        SqliteStatement rows(*m_statements,
+            QStringLiteral("SELECT search_rowid, kind, image_file, code FROM clips INDEXED BY clips_facets "
+                           "WHERE search_rowid IS NOT NULL"));
+        while (rows.step())
+            m_facets.emplace_back(rows.int64(0), facet(rows.text(1), rows.int64(2), rows.int64(3)));
+        std::sort(m_facets.begin(), m_facets.end());
+        m_facetsKnown = true;
+        return m_facets;
+    }
+    if (m_staleFacets.empty())
+        return m_facets;
+    std::sort(m_staleFacets.begin(), m_staleFacets.end());
+    m_staleFacets.erase(std::unique(m_staleFacets.begin(), m_staleFacets.end()), m_staleFacets.end());
+    const auto byRowid = [](const std::pair<qint64, quint8>& entry, qint64 rowid) { return entry.first < rowid; };
+    for (const qint64 rowid : m_staleFacets) {
+        auto at = std::lower_bound(m_facets.begin(), m_facets.end(), rowid, byRowid);
+        while (at != m_facets.end() && at->first == rowid)
+            at = m_facets.erase(at);
+        SqliteStatement rows(
+            *m_statements, QStringLiteral("SELECT kind, image_file, code FROM clips WHERE search_rowid=?"), { rowid });
+        while (rows.step()) {
+            at = m_facets.insert(at, { rowid, facet(rows.text(0), rows.int64(1), rows.int64(2)) });
+            ++at;
+        }
+    }
+    m_staleFacets.clear();
+    return m_facets;
+}
+
+bool HistoryDatabase::countHits(const ClipQuery& query, ClipCounts& counts)
+{
+    // Only a plain search is counted from memory; one narrowed by the saved flag, source or date, or one that
+    // also matches previews (CJK), goes through SQL.
+    if (query.savedOnly || query.sourceID || query.since || containsCJK(query.text))
+        return false;
+    const std::vector<qint64>& hits = searchHits(matchExpression(query.text));
+    const std::vector<std::pair<qint64, quint8>>& facets = searchFacets();
+    counts = ClipCounts {};
+    auto entry = facets.begin();
+    for (const qint64 rowid : hits) {
+        while (entry != facets.end() && entry->first < rowid)
+            ++entry;
+        for (auto item = entry; item != facets.end() && item->first == rowid; ++item) {
+            const quint8 bits = item->second;
+            const quint8 kind = bits & kindMask;
+            ++counts.all;
+            if (kind == textKind) {
+                ++counts.text;
+                if (bits & codeSet)
+                    ++counts.code;
+            } else if (kind == linkKind) {
+                ++counts.links;
+            }
+            if (kind == imageKind || (bits & imageFileSet))
+                ++counts.images;
+            else if ((kind == fileKind || kind == videoKind) && (bits & imageFileClear))
+                ++counts.files;
+        }
+    }
+    {
+        SqliteStatement rows(*m_statements,
+            QStringLiteral("SELECT search_rowid FROM clips WHERE id IN (SELECT clip_id FROM shortcuts)"));
+        while (rows.step())
+            if (!rows.isNull(0) && isSearchHit(rows.int64(0)))
+                ++counts.snippets;
+    }
+    SqliteStatement boards(*m_statements,
+        QStringLiteral("SELECT board_id, clips.search_rowid FROM board_items JOIN clips ON clips.id = "
+                       "board_items.clip_id"));
+    try {
+        while (boards.step())
+            if (!boards.isNull(1) && isSearchHit(boards.int64(1)))
+                counts.boards[boards.text(0)] += 1;
+    } catch (const StoreError&) {
+        // What was counted before a failed step is still shown.
+    }
+    return true;
 }
 
 std::pair<qint64, qint64> HistoryDatabase::stats()

@@ -72,7 +72,7 @@ void HistoryDatabase::pruneWithinTransaction(const QDateTime& now)
     }
     if (m_totals->bytes <= m_policy.maxBytes) {
         if (deleted > 0)
-            m_prunedSinceMaintenance = true;
+            m_searchRowsDropped = true;
         return;
     }
     m_totals.reset();
@@ -94,7 +94,7 @@ void HistoryDatabase::pruneWithinTransaction(const QDateTime& now)
         }
     }
     if (deleted > 0)
-        m_prunedSinceMaintenance = true;
+        m_searchRowsDropped = true;
 }
 
 void HistoryDatabase::maintenance(const QDateTime& now)
@@ -105,12 +105,14 @@ void HistoryDatabase::maintenance(const QDateTime& now)
         prune(now);
         transaction.commit();
     }
-    // This SQLite has no FTS5 'secure-delete': text of pruned rows stays in the index segments until they are
-    // merged, so the index is compacted here whenever pruning removed rows since the last pass.
-    if (m_prunedSinceMaintenance && !m_secureSearchDelete)
+    // Without FTS5 'secure-delete' the text of deleted and rewritten index rows (pruned items, edited texts,
+    // re-copies) stays in the index segments until they are merged, so the index is compacted here whenever
+    // one was dropped since the last pass, and the log that held the old pages is emptied.
+    const bool compact = m_searchRowsDropped && !m_secureSearchDelete;
+    if (compact)
         optimizeSearchIndex();
-    m_prunedSinceMaintenance = false;
-    checkpoint(false);
+    m_searchRowsDropped = false;
+    checkpoint(compact);
     tryExec("PRAGMA incremental_vacuum(512)");
     ++m_maintenanceRuns;
     if (m_maintenanceRuns < 2 || m_checkedVacuumMode)

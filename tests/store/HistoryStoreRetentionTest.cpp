@@ -199,5 +199,29 @@ namespace {
         EXPECT_EQ(ok(m_store->stats()).first, 3);
     }
 
+    // An edited-out secret must not stay in the file: the edit rewrites the item's index row, and the next
+    // maintenance pass compacts the index even though it pruned nothing.
+    TEST_F(HistoryStoreRetention, EditedOutTextLeavesTheFileAtTheNextMaintenance)
+    {
+        open(roomyPolicy());
+        const QString id = add(QStringLiteral("login hunter2qqsecret"), kNow - 100);
+        for (int i = 0; i < 20; ++i)
+            add(QStringLiteral("filler text %1").arg(i), kNow - 50 + i);
+        ok(m_store->replaceText(id, QStringLiteral("login (password removed)")));
+        ok(m_store->maintenance(at(kNow)));
+        EXPECT_FALSE(indexHolds(path(), "hunter2qqsecret"));
+        m_store.reset();
+        for (const QString& file : { path(), path() + QStringLiteral("-wal") }) {
+            QFile stored(file);
+            if (!stored.open(QIODevice::ReadOnly))
+                continue;
+            EXPECT_FALSE(stored.readAll().contains("hunter2qqsecret")) << file.toStdString();
+        }
+        ClipQuery query;
+        query.text = QStringLiteral("password");
+        open(roomyPolicy());
+        EXPECT_EQ(ok(m_store->query(query)).size(), 1);
+    }
+
 } // namespace
 } // namespace velmo::test

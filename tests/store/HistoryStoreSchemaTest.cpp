@@ -3,6 +3,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <sys/stat.h>
 
 namespace velmo::test {
@@ -22,6 +25,8 @@ namespace {
         file.open(QIODevice::ReadOnly);
         return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
     }
+
+    const QString kPrefixes = QStringLiteral("prefix='1 2'");
 
     const char* kSchemaDump = "SELECT group_concat(type || ':' || name || ':' || COALESCE(sql,''), char(10)) FROM "
                               "(SELECT * FROM sqlite_master ORDER BY name)";
@@ -148,6 +153,8 @@ namespace {
         EXPECT_EQ(raw.number("SELECT COUNT(*) FROM clips WHERE search_rowid IS NULL"), 0);
         EXPECT_EQ(raw.number("SELECT COUNT(*) FROM sqlite_master WHERE name='clip_delete'"), 0);
         EXPECT_EQ(raw.number("SELECT COUNT(*) FROM sqlite_master WHERE name='clip_details'"), 1);
+        EXPECT_TRUE(raw.text("SELECT sql FROM sqlite_master WHERE name='clip_search'").contains(kPrefixes));
+        EXPECT_TRUE(raw.exec("INSERT INTO clip_search(clip_search, rank) VALUES('integrity-check', 1)"));
     }
 
     INSTANTIATE_TEST_SUITE_P(Fixtures, HistoryStoreMigration,
@@ -177,6 +184,76 @@ namespace {
         auto opened = HistoryStore::open(path, roomyPolicy());
         ASSERT_TRUE(opened);
         EXPECT_EQ(RawDb(path).text("SELECT group_concat(id) FROM clips WHERE image_file=1"), QStringLiteral("F1"));
+    }
+
+    // A file whose index was made before the prefix indexes: 30,000 items made straight in SQL.
+    void makeFileBeforePrefixes(const QString& path, int items)
+    {
+        {
+            auto opened = HistoryStore::open(path, roomyPolicy());
+            ASSERT_TRUE(opened);
+        }
+        RawDb raw(path);
+        ASSERT_TRUE(raw.exec("DROP TABLE clip_search; CREATE VIRTUAL TABLE clip_search USING fts5(id UNINDEXED, body, "
+                             "tokenize='unicode61 remove_diacritics 2')"));
+        const QByteArray fill = QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
+            "INSERT INTO clips(id,fingerprint,kind,title,preview,source,source_id,created,copied,bytes,payload,"
+            "thumbnail) SELECT printf('K%05d', i), 'fp' || i, CASE WHEN i % 10 = 0 THEN 'link' ELSE 'text' END, "
+            "'kept ' || i, 'kept ' || i || ' charlie delta', 'App', 'org.example.app', i, i, 1, x'00', x'' FROM n; "
+            "INSERT INTO clip_search(rowid, id, body) SELECT rowid, id, title || ' App ' || preview FROM clips; "
+            "UPDATE clips SET search_rowid = rowid;")
+                                    .arg(items)
+                                    .toUtf8();
+        ASSERT_TRUE(raw.exec(fill.constData()));
+        ASSERT_FALSE(raw.text("SELECT sql FROM sqlite_master WHERE name='clip_search'").contains(kPrefixes));
+    }
+
+    void expectWholeIndex(const QString& path, qint64 items)
+    {
+        RawDb raw(path);
+        EXPECT_EQ(raw.text("PRAGMA integrity_check"), QStringLiteral("ok"));
+        EXPECT_TRUE(raw.exec("INSERT INTO clip_search(clip_search, rank) VALUES('integrity-check', 1)"));
+        EXPECT_EQ(raw.number("SELECT COUNT(*) FROM clips"), raw.number("SELECT COUNT(*) FROM clip_search"));
+        EXPECT_EQ(raw.number("SELECT COUNT(*) FROM clips LEFT JOIN clip_search ON clip_search.rowid = "
+                             "clips.search_rowid WHERE clip_search.id IS NOT clips.id"),
+            0);
+        EXPECT_GE(raw.number("SELECT COUNT(*) FROM clip_search WHERE clip_search MATCH 'charlie'"), items);
+    }
+
+    // The upgrade of the index keeps every row under its rowid, and a process killed in the middle of it
+    // leaves a file that opens with its index whole, old or new.
+    TEST(HistoryStoreSchema, IndexUpgradeKeepsItsRowsAndSurvivesAKill)
+    {
+        TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        const int items = 30'000;
+        makeFileBeforePrefixes(path, items);
+        QRandomGenerator random(77);
+        for (int round = 0; round < 6; ++round) {
+            QProcess writer;
+            writer.start(QStringLiteral(VELMO_BINARY_DIR "/tests/store/store_writer"),
+                { path, QString::number(1'000'000 + round * 1000) });
+            ASSERT_TRUE(writer.waitForStarted(10'000));
+            QThread::msleep(20 + random.bounded(400));
+            writer.kill(); // SIGKILL, at the open's upgrade or among the inserts after it
+            writer.waitForFinished(10'000);
+            expectWholeIndex(path, items);
+        }
+        auto opened = HistoryStore::open(path, roomyPolicy());
+        ASSERT_TRUE(opened) << opened.error().errorDescription().toStdString();
+        EXPECT_TRUE(RawDb(path).text("SELECT sql FROM sqlite_master WHERE name='clip_search'").contains(kPrefixes));
+        ClipQuery search;
+        search.text = QStringLiteral("k");
+        const ClipCounts counts = ok((*opened)->counts(search));
+        EXPECT_EQ(counts.all, items);
+        EXPECT_EQ(counts.links, items / 10);
+        search.text = QStringLiteral("kept 29999");
+        const QList<Clip> found = ok((*opened)->query(search));
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].id, QStringLiteral("K29999"));
+        opened->reset();
+        expectWholeIndex(path, items);
     }
 
 } // namespace
