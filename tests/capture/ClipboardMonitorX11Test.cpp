@@ -167,14 +167,15 @@ TEST_F(MonitorX11Test, CopiesFromDesktopApplicationsArriveWhole)
         QByteArray sourceUrl; // else the page kept beside the text
     } cases[] = {
         { "one file from a file manager that ends its list with a NUL",
-            { { "text/uri-list", QByteArray("file:///etc/hostname\r\n") + '\0' } }, { fileItem("file:///etc/hostname") },
-            {} },
+            { { "text/uri-list", QByteArray("file:///etc/hostname\r\n") + '\0' } },
+            { fileItem("file:///etc/hostname") }, {} },
         { "two files, and the file manager's own list beside",
             { { "text/uri-list", QByteArray("file:///etc/hostname\r\nfile:///etc/passwd") + '\0' },
                 { "x-special/gnome-copied-files", "copy\nfile:///etc/hostname\nfile:///etc/passwd" } },
             { fileItem("file:///etc/hostname"), fileItem("file:///etc/passwd") }, {} },
         { "a page's text from Chromium",
-            { { "UTF8_STRING", "some words" }, { "text/html", "<p>some words</p>" }, { "chromium/x-source-url", page } },
+            { { "UTF8_STRING", "some words" }, { "text/html", "<p>some words</p>" },
+                { "chromium/x-source-url", page } },
             {}, page },
         { "a page's text from Firefox",
             { { "text/html", "<p>some words</p>" }, { "text/x-moz-url-priv", pageUtf16 },

@@ -45,7 +45,8 @@ TEST(SnippetExpanderX11Test, replacesTheAbbreviationInAForeignLineEditAndRestore
     QByteArray window;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            window = run(QStringLiteral("xdotool"), { "search", "--name", "velmo line edit helper" }).split('\n').value(0);
+            window
+                = run(QStringLiteral("xdotool"), { "search", "--name", "velmo line edit helper" }).split('\n').value(0);
             return !window.isEmpty();
         },
         10000));

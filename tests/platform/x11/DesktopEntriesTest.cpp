@@ -49,13 +49,17 @@ TEST_F(DesktopEntriesTest, FollowsApplicationsInstalledAndRemovedWhileRunning)
         std::optional<QString> expected;
     } steps[] = {
         { "installed into a user folder that did not exist",
-            [&] { write(folder(QStringLiteral("home")) + QStringLiteral("/org.example.Fresh.desktop"), "Fresh", "Fresh"); },
+            [&] {
+                write(folder(QStringLiteral("home")) + QStringLiteral("/org.example.Fresh.desktop"), "Fresh", "Fresh");
+            },
             "Fresh", QStringLiteral("org.example.Fresh Fresh") },
         { "installed into a subfolder",
             [&] { write(folder(QStringLiteral("system")) + QStringLiteral("/vendor/tool.desktop"), "Tool", "Tool"); },
             "Tool", QStringLiteral("vendor-tool Tool") },
         { "renamed by an update",
-            [&] { write(folder(QStringLiteral("system")) + QStringLiteral("/org.example.Old.desktop"), "Old", "Renamed"); },
+            [&] {
+                write(folder(QStringLiteral("system")) + QStringLiteral("/org.example.Old.desktop"), "Old", "Renamed");
+            },
             "Old", QStringLiteral("org.example.Old Renamed") },
         { "the user's own entry hides the system's",
             [&] { write(folder(QStringLiteral("home")) + QStringLiteral("/org.example.Old.desktop"), "Old", "Mine"); },
@@ -67,8 +71,8 @@ TEST_F(DesktopEntriesTest, FollowsApplicationsInstalledAndRemovedWhileRunning)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.change();
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return nameOf(entries, QString::fromLatin1(step.wmClass)) == step.expected; }, 10000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return nameOf(entries, QString::fromLatin1(step.wmClass)) == step.expected; }, 10000))
             << nameOf(entries, QString::fromLatin1(step.wmClass)).value_or(QStringLiteral("none")).toStdString();
     }
 }

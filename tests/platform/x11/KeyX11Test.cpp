@@ -170,7 +170,8 @@ TEST_F(KeyX11Test, AskingAboutPromptsLosesNoTypedKey)
     const QString typed = QStringLiteral("the quick brown fox jumps over the lazy dog 0123456789");
     QProcess xdotool;
     xdotool.setProcessEnvironment(x.environment());
-    xdotool.start(QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("8"), typed });
+    xdotool.start(
+        QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("8"), typed });
     ASSERT_TRUE(xdotool.waitForStarted(10000));
     int asked = 0;
     while (xdotool.state() != QProcess::NotRunning) {

@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -57,15 +57,15 @@ static void answer(xcb_connection_t* c, const xcb_selection_request_event_t* r, 
         std::vector<xcb_atom_t> list { targets };
         for (const auto& [target, bytes] : offered)
             list.push_back(target);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, property, XCB_ATOM_ATOM, 32,
-            uint32_t(list.size()), list.data());
+        xcb_change_property(
+            c, XCB_PROP_MODE_REPLACE, r->requestor, property, XCB_ATOM_ATOM, 32, uint32_t(list.size()), list.data());
         notify(c, r, property);
         return;
     }
     for (const auto& [target, bytes] : offered) {
         if (target == r->target) {
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, property, target, 8, uint32_t(bytes.size()),
-                bytes.data());
+            xcb_change_property(
+                c, XCB_PROP_MODE_REPLACE, r->requestor, property, target, 8, uint32_t(bytes.size()), bytes.data());
             notify(c, r, property);
             return;
         }
