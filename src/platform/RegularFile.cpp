@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QFile>
 #include <cerrno>
 #include <fcntl.h>
@@ -10,42 +12,21 @@ namespace velmo::RegularFile {
 
 namespace {
 
-    class Descriptor {
-    public:
-        explicit Descriptor(int fd)
-            : m_fd(fd)
-        {
-        }
-        ~Descriptor()
-        {
-            if (m_fd >= 0)
-                ::close(m_fd);
-        }
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-        int get() const { return m_fd; }
-
-    private:
-        int m_fd;
-    };
-
     // Opens without blocking on a FIFO (and, unless told, without following a final symbolic link), then
     // insists on a regular file.
-    std::optional<std::pair<int, struct stat>> openRegular(const QString& path, Links links = Links::refuse)
+    std::optional<std::pair<UniqueFd, struct stat>> openRegular(const QString& path, Links links = Links::refuse)
     {
         const QByteArray native = QFile::encodeName(path);
         if (native.isEmpty() || native.contains('\0'))
             return std::nullopt;
         const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
-        int fd = ::open(native.constData(), O_RDONLY | noFollow | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
+        UniqueFd fd(::open(native.constData(), O_RDONLY | noFollow | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (!fd)
             return std::nullopt;
         struct stat st { };
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
             return std::nullopt;
-        }
-        return std::make_pair(fd, st);
+        return std::make_pair(std::move(fd), st);
     }
 
     bool readFully(int fd, qint64 offset, qint64 count, QByteArray& out)
@@ -84,7 +65,7 @@ std::optional<QByteArray> readAll(const QString& path, qint64 limit)
     auto opened = openRegular(path);
     if (!opened)
         return std::nullopt;
-    Descriptor fd(opened->first);
+    const UniqueFd& fd = opened->first;
     if (opened->second.st_size > limit)
         return std::nullopt;
     // Asking one byte more than the size shows a file that changed while it was read.
@@ -100,7 +81,7 @@ std::optional<QByteArray> read(const QString& path, qint64 offset, qint64 count)
     auto opened = openRegular(path);
     if (!opened || count < 0)
         return std::nullopt;
-    Descriptor fd(opened->first);
+    const UniqueFd& fd = opened->first;
     const qint64 size = opened->second.st_size;
     if (offset < 0)
         offset = std::max<qint64>(0, size + offset);
@@ -117,15 +98,14 @@ std::unique_ptr<QFile> open(const QString& path, Links links)
     auto opened = openRegular(path, links);
     if (!opened)
         return nullptr;
-    const int fd = opened->first;
-    const int flags = ::fcntl(fd, F_GETFL);
+    UniqueFd& fd = opened->first;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     auto file = std::make_unique<QFile>();
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file->open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return nullptr;
-    }
+    fd.release(); // the file closes it now
     return file;
 }
 

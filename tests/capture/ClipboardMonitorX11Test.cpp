@@ -149,6 +149,59 @@ TEST_F(MonitorX11Test, ForeignCopiesAreCapturedWithTheFrontApplication)
     }
 }
 
+// Copies as file managers and browsers offer them (their targets, their bytes) are captured whole.
+TEST_F(MonitorX11Test, CopiesFromDesktopApplicationsArriveWhole)
+{
+    ActiveWindow editor("example-editor", "ExampleEditor");
+    const QByteArray page = "https://example.org/article";
+    QByteArray pageUtf16;
+    for (const char c : page)
+        pageUtf16 += QByteArray(1, c) + '\0';
+    const auto fileItem = [](const char* url) {
+        return ClipboardPayload::Item { { QStringLiteral("public.file-url"), url } };
+    };
+    struct Case {
+        const char* name;
+        QList<std::pair<QByteArray, QByteArray>> targets;
+        QList<ClipboardPayload::Item> files; // the items when files were copied
+        QByteArray sourceUrl; // else the page kept beside the text
+    } cases[] = {
+        { "one file from a file manager that ends its list with a NUL",
+            { { "text/uri-list", QByteArray("file:///etc/hostname\r\n") + '\0' } },
+            { fileItem("file:///etc/hostname") }, {} },
+        { "two files, and the file manager's own list beside",
+            { { "text/uri-list", QByteArray("file:///etc/hostname\r\nfile:///etc/passwd") + '\0' },
+                { "x-special/gnome-copied-files", "copy\nfile:///etc/hostname\nfile:///etc/passwd" } },
+            { fileItem("file:///etc/hostname"), fileItem("file:///etc/passwd") }, {} },
+        { "a page's text from Chromium",
+            { { "UTF8_STRING", "some words" }, { "text/html", "<p>some words</p>" },
+                { "chromium/x-source-url", page } },
+            {}, page },
+        { "a page's text from Firefox",
+            { { "text/html", "<p>some words</p>" }, { "text/x-moz-url-priv", pageUtf16 },
+                { "text/plain;charset=utf-8", "some words" } },
+            {}, page },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        captures.clear();
+        const qint64 before = board->changeCount();
+        clients.offer(c.targets);
+        settle(before);
+        ASSERT_EQ(captures.size(), 1);
+        if (!c.files.isEmpty()) {
+            EXPECT_EQ(captures[0].payload.items(), c.files);
+            continue;
+        }
+        const auto& reps = captures[0].payload.items().value(0);
+        const auto source = std::find_if(reps.begin(), reps.end(),
+            [](const Representation& r) { return r.type == QLatin1String("org.chromium.source-url"); });
+        ASSERT_NE(source, reps.end());
+        EXPECT_EQ(source->data, c.sourceUrl);
+    }
+    EXPECT_TRUE(statuses.isEmpty()) << statuses.join('\n').toStdString();
+}
+
 TEST_F(MonitorX11Test, MarkedCopiesAndOwnWritesAreNotCaptured)
 {
     copy("x-kde-passwordManagerHint", "secret");

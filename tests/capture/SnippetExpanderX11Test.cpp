@@ -87,6 +87,15 @@ TEST(SnippetExpanderX11Test, replacesTheAbbreviationInAForeignLineEditAndRestore
     // The user's earlier contents come back once the restore delay has passed.
     ASSERT_TRUE(QTest::qWaitFor([&] { return XClients::paste("UTF8_STRING").data == "earlier contents"; }, 10000));
 
+    // Typing on, quickly, while the expander watches every key: not one key goes astray.
+    const QString more = QStringLiteral(" - the quick brown fox jumps over the lazy dog; 0123456789 and again");
+    QProcess typist;
+    typist.start(QStringLiteral("xdotool"), { "type", "--delay", "8", more });
+    ASSERT_TRUE(typist.waitForStarted(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lastText == QStringLiteral("Hi Best regards") + more; }, 15000))
+        << lastText.toStdString();
+    typist.waitForFinished(10000);
+
     expander.stop();
     edit.kill();
     edit.waitForFinished(5000);

@@ -46,6 +46,33 @@ public:
         return p;
     }
 
+    // The test owner offering exactly these targets with these bytes, in this order, as an application
+    // offers its copy; returns once it owns the selection.
+    QProcess* offer(const QList<std::pair<QByteArray, QByteArray>>& targets)
+    {
+        QStringList args { QStringLiteral("offer") };
+        for (const auto& [target, bytes] : targets) {
+            auto file = std::make_unique<QTemporaryFile>();
+            EXPECT_TRUE(file->open());
+            file->write(bytes);
+            file->flush();
+            args << QString::fromLatin1(target) << file->fileName();
+            m_files.push_back(std::move(file));
+        }
+        auto* p = start(QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/clipboard_test_owner"), args);
+        EXPECT_TRUE(p->waitForReadyRead(10000));
+        return p;
+    }
+
+    // The test owner taking the selection `times` times in quick succession; it prints "done" after the last.
+    QProcess* flap(int times)
+    {
+        auto* p = start(QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/clipboard_test_owner"),
+            { QStringLiteral("flap"), QString::number(times) });
+        EXPECT_TRUE(p->waitForReadyRead(10000));
+        return p;
+    }
+
     struct Paste {
         QByteArray data;
         qint64 pid = 0;

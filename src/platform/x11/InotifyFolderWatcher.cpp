@@ -28,15 +28,15 @@ bool InotifyFolderWatcher::watch(const QString& path, Handler handler)
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty() || native.contains('\0'))
         return false;
-    m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_inotify < 0)
+    m_inotify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!m_inotify)
         return false;
-    if (::inotify_add_watch(m_inotify, native.constData(), kEntryEvents | kSelfEvents | IN_ONLYDIR) < 0) {
+    if (::inotify_add_watch(m_inotify.get(), native.constData(), kEntryEvents | kSelfEvents | IN_ONLYDIR) < 0) {
         unwatch();
         return false;
     }
     m_handler = std::move(handler);
-    m_notifier = new QSocketNotifier(m_inotify, QSocketNotifier::Read, this);
+    m_notifier = new QSocketNotifier(m_inotify.get(), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
     return true;
 }
@@ -45,9 +45,7 @@ void InotifyFolderWatcher::unwatch()
 {
     delete m_notifier;
     m_notifier = nullptr;
-    if (m_inotify >= 0)
-        ::close(m_inotify); // also removes the watch
-    m_inotify = -1;
+    m_inotify.reset(); // also removes the watch
     m_handler = nullptr;
 }
 
@@ -57,7 +55,7 @@ void InotifyFolderWatcher::readEvents()
     bool changed = false;
     bool gone = false;
     for (;;) {
-        const ssize_t n = ::read(m_inotify, buffer, sizeof buffer);
+        const ssize_t n = ::read(m_inotify.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FolderWatcher.h"
+#include "platform/UniqueFd.h"
 
 #include <QObject>
 
@@ -21,7 +22,7 @@ public:
 private:
     void readEvents();
 
-    int m_inotify = -1;
+    UniqueFd m_inotify;
     QSocketNotifier* m_notifier = nullptr;
     Handler m_handler;
 };

@@ -1,8 +1,10 @@
 #include "platform/x11/X11FrontApplication.h"
 
 #include "platform/x11/DesktopEntries.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
@@ -10,6 +12,10 @@
 #include <xcb/xcb.h>
 
 namespace velmo {
+
+namespace {
+    Q_LOGGING_CATEGORY(lcFront, "app.velmo.platform.front")
+}
 
 struct X11FrontApplication::Connection {
     xcb_connection_t* conn = nullptr;
@@ -22,15 +28,17 @@ struct X11FrontApplication::Connection {
             xcb_disconnect(conn);
     }
 
+    // The window may go at any moment (the active one most of all): its failure is an empty value.
     QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type, uint32_t longs = 1024) const
     {
-        auto* reply = xcb_get_property_reply(conn, xcb_get_property(conn, 0, window, name, type, 0, longs), nullptr);
-        if (!reply)
+        const XcbReply reply(conn, xcb_get_property(conn, 0, window, name, type, 0, longs), xcb_get_property_reply);
+        if (!reply) {
+            if (reply.error())
+                qCDebug(lcFront) << "a property of window" << window << "could not be read: X error" << reply.error();
             return {};
-        const QByteArray value(
-            static_cast<const char*>(xcb_get_property_value(reply)), std::max(0, xcb_get_property_value_length(reply)));
-        std::free(reply);
-        return value;
+        }
+        return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
+            std::max(0, xcb_get_property_value_length(reply.get())));
     }
 };
 
@@ -47,9 +55,8 @@ tl::expected<std::unique_ptr<X11FrontApplication>, QString> X11FrontApplication:
         cookies[i] = xcb_intern_atom(x->conn, 0, uint16_t(qstrlen(names[i])), names[i]);
     xcb_atom_t* slots[] = { &x->activeWindow, &x->wmPid, &x->gtkAppId, &x->utf8, &x->netWmName };
     for (int i = 0; i < 5; ++i) {
-        auto* reply = xcb_intern_atom_reply(x->conn, cookies[i], nullptr);
+        const XcbReply reply(x->conn, cookies[i], xcb_intern_atom_reply);
         *slots[i] = reply ? reply->atom : 0;
-        std::free(reply);
     }
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(x->conn, x->root, XCB_CW_EVENT_MASK, &mask);
@@ -70,6 +77,9 @@ X11FrontApplication::~X11FrontApplication() = default;
 
 std::optional<RunningApplication> X11FrontApplication::frontmost()
 {
+    // Waiting for the replies below reads the connection: activations that arrived meanwhile now sit in
+    // xcb's queue, where the socket notifier never sees them. They are looked at once this call returns.
+    drainSoon();
     const QByteArray active = m_x->property(m_x->root, m_x->activeWindow, XCB_ATOM_WINDOW, 1);
     if (active.size() < 4)
         return std::nullopt;
@@ -113,8 +123,17 @@ int X11FrontApplication::addActivationObserver(ActivationHandler handler)
 
 void X11FrontApplication::removeActivationObserver(int token) { m_observers.remove(token); }
 
+void X11FrontApplication::drainSoon()
+{
+    if (m_drainPosted)
+        return;
+    m_drainPosted = true;
+    QMetaObject::invokeMethod(this, &X11FrontApplication::readEvents, Qt::QueuedConnection);
+}
+
 void X11FrontApplication::readEvents()
 {
+    m_drainPosted = false;
     bool activeChanged = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->conn)) {
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {

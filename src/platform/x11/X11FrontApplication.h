@@ -32,6 +32,7 @@ public:
 private:
     explicit X11FrontApplication(std::unique_ptr<Connection> connection);
     void readEvents();
+    void drainSoon();
 
     std::unique_ptr<Connection> m_x;
     std::unique_ptr<DesktopEntries> m_entries;
@@ -39,6 +40,7 @@ private:
     QMap<int, ActivationHandler> m_observers;
     int m_nextToken = 0;
     std::optional<RunningApplication> m_lastFront;
+    bool m_drainPosted = false;
 };
 
 } // namespace velmo

@@ -1,13 +1,16 @@
 #include "platform/x11/X11KeyPoster.h"
 
+#include "platform/x11/X11ErrorTrap.h"
 #include "platform/x11/X11SyntheticKeys.h"
 
 #include <QList>
 #include <QLoggingCategory>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -16,6 +19,70 @@
 namespace velmo {
 
 Q_LOGGING_CATEGORY(lcKeyPoster, "app.velmo.platform.keys")
+
+namespace {
+    // Window classes (either part of WM_CLASS, compared without case) of the password prompts and screen
+    // locks that take the keyboard. A class beginning with "pinentry" counts too.
+    const char* const kPromptClasses[] = { "gcr-prompter", "ssh-askpass", "x11-ssh-askpass", "gnome-ssh-askpass",
+        "ksshaskpass", "lxqt-openssh-askpass", "polkit-gnome-authentication-agent-1",
+        "polkit-kde-authentication-agent-1", "polkit-mate-authentication-agent-1", "lxpolkit", "lxqt-policykit-agent",
+        "xfce-polkit", "kwalletd5", "kwalletd6", "xscreensaver", "i3lock", "xsecurelock", "slock", "xlock" };
+
+    bool isPasswordPrompt(Display* dpy, Window window)
+    {
+        XClassHint hint {};
+        if (!XGetClassHint(dpy, window, &hint))
+            return false;
+        bool prompt = false;
+        for (const char* part : { hint.res_name, hint.res_class }) {
+            const QByteArray name = QByteArray(part ? part : "").toLower();
+            prompt = prompt || name.startsWith("pinentry");
+            for (const char* known : kPromptClasses)
+                prompt = prompt || name == known;
+        }
+        if (hint.res_name)
+            XFree(hint.res_name);
+        if (hint.res_class)
+            XFree(hint.res_class);
+        return prompt;
+    }
+
+    Window activeWindow(Display* dpy)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        Window active = None;
+        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
+                XA_WINDOW, &type, &format, &count, &after, &data)
+                == Success
+            && data && format == 32 && count == 1)
+            active = Window(*reinterpret_cast<unsigned long*>(data));
+        if (data)
+            XFree(data);
+        return active;
+    }
+
+    // The windows from `window` up to (not including) the root; empty when one of them went meanwhile.
+    QList<Window> ancestry(Display* dpy, Window window)
+    {
+        QList<Window> chain;
+        for (int depth = 0; window != None && depth < 64; ++depth) {
+            chain.append(window);
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(dpy, window, &root, &parent, &children, &count))
+                return {};
+            if (children)
+                XFree(children);
+            if (parent == root)
+                break;
+            window = parent;
+        }
+        return chain;
+    }
+} // namespace
 
 struct X11KeyPoster::State {
     Display* display = nullptr;
@@ -139,6 +206,7 @@ bool X11KeyPoster::postKeyCode(quint32 keycode, KeyModifiers modifiers, int coun
         }
     }
 
+    X11ErrorTrap trap(dpy, "posting synthetic keys");
     bool ok = true;
     auto fake = [&](quint32 kc, bool down) {
         if (m_state->ownKeys)
@@ -157,7 +225,7 @@ bool X11KeyPoster::postKeyCode(quint32 keycode, KeyModifiers modifiers, int coun
         fake(*it, false);
     for (quint32 kc : held)
         fake(kc, true);
-    XSync(dpy, False);
+    ok = trap.sync() == 0 && ok;
     if (!ok)
         qCWarning(lcKeyPoster, "synthetic key events were refused");
     return ok;
@@ -165,15 +233,33 @@ bool X11KeyPoster::postKeyCode(quint32 keycode, KeyModifiers modifiers, int coun
 
 bool X11KeyPoster::secureInputActive()
 {
-    // A password prompt holds the whole keyboard; posted keys would go to it, not to the front application.
+    // Told without touching the keyboard: a test that grabs it, however briefly, takes the keys the user types
+    // meanwhile. What holds the keyboard shows in the focus: a known password prompt or screen lock, or a
+    // window no window manager placed (override-redirect) that took the focus away from the active window.
     Display* dpy = m_state->display;
-    const int status = XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (status == GrabSuccess) {
-        XUngrabKeyboard(dpy, CurrentTime);
-        XSync(dpy, False);
+    X11ErrorTrap trap(dpy, "looking for a password prompt");
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    if (focus == None || focus == PointerRoot)
         return false;
-    }
-    return status == AlreadyGrabbed || status == GrabFrozen;
+    const QList<Window> focusChain = ancestry(dpy, focus);
+    for (Window window : focusChain)
+        if (isPasswordPrompt(dpy, window))
+            return true;
+    const Window active = activeWindow(dpy);
+    if (active == None || focusChain.isEmpty())
+        return false;
+    if (isPasswordPrompt(dpy, active))
+        return true;
+    // The focus inside the active window, or on the frame around it, is the usual case.
+    const QList<Window> activeChain = ancestry(dpy, active);
+    if (focusChain.contains(active) || activeChain.contains(focusChain.last()))
+        return false;
+    XWindowAttributes attributes {};
+    const bool overrideRedirect
+        = XGetWindowAttributes(dpy, focusChain.last(), &attributes) && attributes.override_redirect;
+    return overrideRedirect && trap.sync() == 0;
 }
 
 } // namespace velmo

@@ -1,6 +1,8 @@
 #include "platform/x11/X11Pasteboard.h"
 
+#include "platform/UniqueFd.h"
 #include "platform/x11/X11Targets.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -34,19 +36,6 @@ namespace {
     // Targets beyond this many are ignored: no owner offers that many real formats.
     constexpr int kMaxTargets = 1024;
 
-    template <typename T> struct Freed {
-        T* p;
-        explicit Freed(T* ptr)
-            : p(ptr)
-        {
-        }
-        ~Freed() { std::free(p); }
-        T* operator->() const { return p; }
-        explicit operator bool() const { return p != nullptr; }
-        Freed(const Freed&) = delete;
-        Freed& operator=(const Freed&) = delete;
-    };
-
     QList<xcb_atom_t> internAll(xcb_connection_t* conn, const QList<QByteArray>& names)
     {
         QList<xcb_intern_atom_cookie_t> cookies;
@@ -54,7 +43,7 @@ namespace {
             cookies.append(xcb_intern_atom(conn, 0, uint16_t(name.size()), name.constData()));
         QList<xcb_atom_t> atoms;
         for (auto cookie : cookies) {
-            Freed reply(xcb_intern_atom_reply(conn, cookie, nullptr));
+            const XcbReply reply(conn, cookie, xcb_intern_atom_reply);
             atoms.append(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
         }
         return atoms;
@@ -74,18 +63,21 @@ namespace {
     qint64 pidOfWindowClient(xcb_connection_t* conn, xcb_window_t window, xcb_atom_t wmPid)
     {
         xcb_res_client_id_spec_t spec { window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID };
-        Freed ids(xcb_res_query_client_ids_reply(conn, xcb_res_query_client_ids(conn, 1, &spec), nullptr));
+        const XcbReply ids(conn, xcb_res_query_client_ids(conn, 1, &spec), xcb_res_query_client_ids_reply);
         if (ids) {
-            for (auto it = xcb_res_query_client_ids_ids_iterator(ids.p); it.rem; xcb_res_client_id_value_next(&it)) {
+            for (auto it = xcb_res_query_client_ids_ids_iterator(ids.get()); it.rem;
+                 xcb_res_client_id_value_next(&it)) {
                 if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
                     && xcb_res_client_id_value_value_length(it.data) >= 1)
                     return qint64(*xcb_res_client_id_value_value(it.data));
             }
         }
-        Freed prop(
-            xcb_get_property_reply(conn, xcb_get_property(conn, 0, window, wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr));
-        if (prop && prop->format == 32 && xcb_get_property_value_length(prop.p) >= 4)
-            return qint64(*static_cast<uint32_t*>(xcb_get_property_value(prop.p)));
+        const XcbReply prop(
+            conn, xcb_get_property(conn, 0, window, wmPid, XCB_ATOM_CARDINAL, 0, 1), xcb_get_property_reply);
+        if (prop && prop->format == 32 && xcb_get_property_value_length(prop.get()) >= 4)
+            return qint64(*static_cast<uint32_t*>(xcb_get_property_value(prop.get())));
+        if (ids.error() || prop.error())
+            qCDebug(lcPasteboard) << "the reader's window went before its process was known";
         return 0;
     }
 
@@ -141,14 +133,16 @@ struct X11Pasteboard::State {
                text = 0;
 
     std::atomic<qint64> changeCount { 1 };
-    std::atomic<int> pendingOwn { 0 };
     std::atomic<bool> quit { false };
-    int wakeFd = -1;
+    UniqueFd wakeFd;
     std::thread thread;
     QPointer<QObject> gui; // reports are delivered on its thread
 
+    // The offer and the count of our own ownership changes not yet seen come and go together: a foreign
+    // owner change seen between the two would otherwise drop an offer we are about to serve.
     QMutex mutex;
     std::shared_ptr<const Offer> offer;
+    int pendingOwn = 0;
     std::atomic<xcb_timestamp_t> ownedSince { 0 };
 
     std::vector<Transfer> transfers; // the event thread's only
@@ -157,14 +151,12 @@ struct X11Pasteboard::State {
     {
         if (conn)
             xcb_disconnect(conn);
-        if (wakeFd >= 0)
-            ::close(wakeFd);
     }
 
     void wake()
     {
         const uint64_t one = 1;
-        [[maybe_unused]] const auto n = ::write(wakeFd, &one, sizeof one);
+        [[maybe_unused]] const auto n = ::write(wakeFd.get(), &one, sizeof one);
     }
 
     void run();
@@ -190,11 +182,11 @@ void X11Pasteboard::State::run()
         const auto now = Clock::now();
         std::erase_if(transfers, [now](const Transfer& t) { return t.finished || t.deadline < now; });
         xcb_flush(conn);
-        pollfd fds[2] = { { xfd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
+        pollfd fds[2] = { { xfd, POLLIN, 0 }, { wakeFd.get(), POLLIN, 0 } };
         ::poll(fds, 2, transfers.empty() ? -1 : 250);
         if (fds[1].revents & POLLIN) {
             uint64_t value;
-            [[maybe_unused]] const auto n = ::read(wakeFd, &value, sizeof value);
+            [[maybe_unused]] const auto n = ::read(wakeFd.get(), &value, sizeof value);
         }
     }
 }
@@ -202,18 +194,24 @@ void X11Pasteboard::State::run()
 void X11Pasteboard::State::handle(xcb_generic_event_t* event)
 {
     const uint8_t type = event->response_type & 0x7f;
-    if (type == xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+    if (type == 0) {
+        // A request that failed: most often a reader's window that went while we answered it.
+        const auto* error = reinterpret_cast<xcb_generic_error_t*>(event);
+        qCDebug(lcPasteboard) << "X error" << error->error_code << "for request" << error->major_code;
+        if (error->error_code == XCB_WINDOW)
+            std::erase_if(transfers, [error](const Transfer& t) { return t.requestor == error->resource_id; });
+    } else if (type == xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
         const auto* e = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
         if (e->selection != clipboard)
             return;
+        QMutexLocker lock(&mutex);
         if (e->owner == window) {
             ownedSince.store(e->selection_timestamp);
-            pendingOwn.fetch_sub(1);
-        } else if (pendingOwn.load() <= 0) {
+            --pendingOwn;
+        } else if (pendingOwn <= 0) {
             // A new owner (or none). An event older than our own pending ownership is not counted: the
             // program's write already moved the count past it.
             ++changeCount;
-            QMutexLocker lock(&mutex);
             offer.reset();
         }
     } else if (type == XCB_SELECTION_REQUEST) {
@@ -401,16 +399,16 @@ public:
         for (xcb_atom_t a : atoms)
             cookies.append(xcb_get_atom_name(m_conn, a));
         QStringList types;
-        bool hasUriList = false;
+        QList<QByteArray> fileLists;
         bool kdeHint = false;
         for (qsizetype i = 0; i < atoms.size(); ++i) {
-            Freed name(xcb_get_atom_name_reply(m_conn, cookies[i], nullptr));
+            const XcbReply name(m_conn, cookies[i], xcb_get_atom_name_reply);
             if (!name)
                 continue;
-            const QByteArray target(xcb_get_atom_name_name(name.p), xcb_get_atom_name_name_length(name.p));
+            const QByteArray target(xcb_get_atom_name_name(name.get()), xcb_get_atom_name_name_length(name.get()));
             m_atoms.insert(target, atoms[i]);
-            if (target == X11Targets::uriList)
-                hasUriList = true;
+            if (X11Targets::fileListTargets().contains(target))
+                fileLists.append(target);
             if (target == X11Targets::kdePasswordHint)
                 kdeHint = true;
             const QString type = X11Targets::typeForTarget(target);
@@ -431,18 +429,25 @@ public:
             }
         }
         QList<QStringList> items { types };
-        if (hasUriList && !marked) {
-            xcb_atom_t ignored = 0;
-            if (const auto data = convert(m_atoms.value(X11Targets::uriList), ignored)) {
-                m_uris = X11Targets::parseUriList(*data);
-                for (qsizetype i = 0; i < m_uris.size(); ++i) {
-                    const QString type = uriType(m_uris[i]);
-                    if (i == 0) {
-                        if (!items[0].contains(type))
-                            items[0].append(type);
-                    } else {
-                        items.append({ type });
-                    }
+        if (!marked) {
+            // The first list that names any file speaks; the file managers' own lists stand in for an empty
+            // or missing URI list.
+            for (const QByteArray& target : X11Targets::fileListTargets()) {
+                if (!fileLists.contains(target) || m_failed)
+                    continue;
+                xcb_atom_t ignored = 0;
+                if (const auto data = convert(m_atoms.value(target), ignored))
+                    m_uris = X11Targets::parseFileList(target, *data);
+                if (!m_uris.isEmpty())
+                    break;
+            }
+            for (qsizetype i = 0; i < m_uris.size(); ++i) {
+                const QString type = uriType(m_uris[i]);
+                if (i == 0) {
+                    if (!items[0].contains(type))
+                        items[0].append(type);
+                } else {
+                    items.append({ type });
                 }
             }
         }
@@ -523,7 +528,7 @@ private:
         xcb_delete_property(m_conn, m_window, m_property);
         xcb_convert_selection(m_conn, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
         xcb_flush(m_conn);
-        Freed notified(reinterpret_cast<xcb_selection_notify_event_t*>(
+        XcbReply notified(reinterpret_cast<xcb_selection_notify_event_t*>(
             waitFor(Clock::now() + m_state->timeout, [this, target](xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
                     return false;
@@ -536,18 +541,18 @@ private:
         }
         if (notified->property == XCB_ATOM_NONE)
             return std::nullopt; // the owner refused this target
-        Freed reply(xcb_get_property_reply(m_conn,
+        const XcbReply reply(m_conn,
             xcb_get_property(m_conn, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxRead / 4 + 1),
-            nullptr));
+            xcb_get_property_reply);
         if (!reply)
             return std::nullopt;
         replyType = reply->type;
         if (reply->type != m_incr)
-            return bytesOf(reply.p);
+            return bytesOf(reply.get());
         // Pieces follow, each announced by a new value of the property; an empty piece ends them.
         QByteArray data;
         while (true) {
-            Freed event(waitFor(Clock::now() + m_state->timeout, [this](xcb_generic_event_t* e) {
+            XcbReply event(waitFor(Clock::now() + m_state->timeout, [this](xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                     return false;
                 const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
@@ -557,15 +562,15 @@ private:
                 fail(); // the owner died or stalled in the middle
                 return std::nullopt;
             }
-            Freed piece(xcb_get_property_reply(m_conn,
+            const XcbReply piece(m_conn,
                 xcb_get_property(m_conn, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxRead / 4 + 1),
-                nullptr));
+                xcb_get_property_reply);
             if (!piece) {
                 fail();
                 return std::nullopt;
             }
             replyType = piece->type;
-            const QByteArray bytes = bytesOf(piece.p);
+            const QByteArray bytes = bytesOf(piece.get());
             if (bytes.isEmpty())
                 return data;
             data.append(bytes);
@@ -610,7 +615,7 @@ tl::expected<std::unique_ptr<X11Pasteboard>, QString> X11Pasteboard::create(cons
     if (!xfixes || !xfixes->present)
         return tl::unexpected(QStringLiteral("The X server lacks the XFIXES extension."));
     state->xfixesEvent = xfixes->first_event;
-    Freed version(xcb_xfixes_query_version_reply(state->conn, xcb_xfixes_query_version(state->conn, 5, 0), nullptr));
+    const XcbReply version(state->conn, xcb_xfixes_query_version(state->conn, 5, 0), xcb_xfixes_query_version_reply);
     const auto atoms = internAll(state->conn,
         { "CLIPBOARD", "TARGETS", "TIMESTAMP", "INCR", "ATOM", "INTEGER", "_NET_WM_PID", "UTF8_STRING", "TEXT" });
     state->clipboard = atoms[0];
@@ -627,7 +632,7 @@ tl::expected<std::unique_ptr<X11Pasteboard>, QString> X11Pasteboard::create(cons
         XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
             | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     xcb_flush(state->conn);
-    state->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    state->wakeFd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     auto* gui = new QObject;
     state->gui = gui;
     state->thread = std::thread([s = state.get()] { s->run(); });
@@ -703,11 +708,11 @@ bool X11Pasteboard::write(const QList<PasteboardItem>& items, ReadHandler onRead
     {
         QMutexLocker lock(&s.mutex);
         s.offer = offer;
+        ++s.pendingOwn;
+        ++s.changeCount;
     }
-    ++s.pendingOwn;
-    ++s.changeCount;
     xcb_set_selection_owner(s.conn, s.window, s.clipboard, XCB_CURRENT_TIME);
-    Freed owner(xcb_get_selection_owner_reply(s.conn, xcb_get_selection_owner(s.conn, s.clipboard), nullptr));
+    const XcbReply owner(s.conn, xcb_get_selection_owner(s.conn, s.clipboard), xcb_get_selection_owner_reply);
     // Replies read here may have queued events for the pasteboard's thread: let it look.
     s.wake();
     return owner && owner->owner == s.window;

@@ -6,6 +6,47 @@ namespace velmo::X11Targets {
 
 namespace {
     const QString kUtf8 = QStringLiteral("public.utf8-plain-text");
+    const QString kSourceUrl = QStringLiteral("org.chromium.source-url");
+
+    // UTF-16 as the browsers write it: little-endian unless a byte-order mark says otherwise, sometimes ended
+    // by a NUL.
+    QString fromUtf16(const QByteArray& data)
+    {
+        QByteArray bytes = data;
+        bool bigEndian = false;
+        if (bytes.startsWith("\xfe\xff") || bytes.startsWith("\xff\xfe")) {
+            bigEndian = bytes.startsWith("\xfe\xff");
+            bytes.remove(0, 2);
+        }
+        QString text(bytes.size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const auto lo = uchar(bytes[2 * i + (bigEndian ? 1 : 0)]);
+            const auto hi = uchar(bytes[2 * i + (bigEndian ? 0 : 1)]);
+            text[i] = QChar(char16_t(lo | (hi << 8)));
+        }
+        while (text.endsWith(QChar(0)))
+            text.chop(1);
+        return text;
+    }
+
+    QByteArray toUtf16(const QByteArray& utf8)
+    {
+        const QString text = QString::fromUtf8(utf8);
+        QByteArray bytes;
+        bytes.reserve(text.size() * 2);
+        for (const QChar c : text) {
+            bytes.append(char(c.unicode() & 0xff));
+            bytes.append(char(c.unicode() >> 8));
+        }
+        return bytes;
+    }
+
+    QByteArray withoutTrailingNuls(QByteArray data)
+    {
+        while (data.endsWith('\0'))
+            data.chop(1);
+        return data;
+    }
     const QList<QByteArray> kTextTargets { "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT" };
 } // namespace
 
@@ -18,11 +59,13 @@ bool isMetaTarget(const QByteArray& target)
 
 QString typeForTarget(const QByteArray& target)
 {
-    // File managers' own list of copied files repeats text/uri-list, which the program reads instead.
-    if (target.isEmpty() || isMetaTarget(target) || target == uriList || target == gnomeCopiedFiles)
+    // Lists of files become items; the mark of a cut is no content.
+    if (target.isEmpty() || isMetaTarget(target) || fileListTargets().contains(target) || target == kdeCutSelection)
         return {};
     if (kTextTargets.contains(target))
         return kUtf8;
+    if (target == chromiumSourceUrl || target == mozillaSourceUrl)
+        return kSourceUrl;
     const QString name = QString::fromLatin1(target);
     if (name.contains(QLatin1Char('/'))) {
         if (const auto type = UniformType::fromMimeType(name)) {
@@ -39,6 +82,8 @@ QList<QByteArray> targetsForType(const QString& type)
     if (type == kUtf8)
         return kTextTargets;
     QList<QByteArray> targets;
+    if (type == kSourceUrl)
+        targets = { chromiumSourceUrl, mozillaSourceUrl };
     if (const auto uti = UniformType::fromIdentifier(type)) {
         for (const QString& mime : uti->mimeTypes())
             if (!targets.contains(mime.toLatin1()))
@@ -53,6 +98,12 @@ QByteArray toTypeData(const QByteArray& target, const QByteArray& data)
 {
     if (target == "STRING")
         return QString::fromLatin1(data).toUtf8();
+    if (target == mozillaSourceUrl)
+        return fromUtf16(data).trimmed().toUtf8();
+    if (target == mozillaUrl) // the address, a line feed, the page's title
+        return fromUtf16(data).section(QLatin1Char('\n'), 0, 0).trimmed().toUtf8();
+    if (target == chromiumSourceUrl)
+        return withoutTrailingNuls(data).trimmed();
     return data;
 }
 
@@ -60,18 +111,32 @@ QByteArray fromTypeData(const QByteArray& target, const QByteArray& data)
 {
     if (target == "STRING")
         return QString::fromUtf8(data).toLatin1(); // characters outside Latin-1 become '?'
+    if (target == mozillaSourceUrl || target == mozillaUrl)
+        return toUtf16(data);
     return data;
 }
 
 QList<QByteArray> parseUriList(const QByteArray& data)
 {
     QList<QByteArray> uris;
-    for (QByteArray line : data.split('\n')) {
-        line = line.trimmed();
+    for (QByteArray line : withoutTrailingNuls(data).split('\n')) {
+        line = withoutTrailingNuls(line).trimmed();
+        // A NUL inside a line is no URI: such a line is dropped, not cut short into another address.
         if (line.isEmpty() || line.startsWith('#') || line.contains('\0'))
             continue;
         uris.append(line);
     }
+    return uris;
+}
+
+QList<QByteArray> fileListTargets() { return { uriList, gnomeCopiedFiles, mateCopiedFiles, kdeUriList }; }
+
+QList<QByteArray> parseFileList(const QByteArray& target, const QByteArray& data)
+{
+    QList<QByteArray> uris = parseUriList(data);
+    if ((target == gnomeCopiedFiles || target == mateCopiedFiles) && !uris.isEmpty()
+        && (uris.first() == "copy" || uris.first() == "cut"))
+        uris.removeFirst();
     return uris;
 }
 

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -71,6 +72,115 @@ TEST_F(KeyX11Test, PostedPasteTypesVInEveryLayoutAndIgnoresHeldModifiers)
     ASSERT_TRUE(poster->postKeysym(Keysym::backSpace, {}, 5));
     EXPECT_TRUE(edit->waitForText("hellohello"));
     EXPECT_FALSE(poster->postKeyCode(3, {})); // not a key code
+}
+
+// Windows made on the test server by hand: a password prompt, a lock screen, another application.
+class Windows {
+public:
+    explicit Windows(const QByteArray& display)
+        : m_conn(xcb_connect(display.constData(), nullptr))
+        , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root)
+    {
+    }
+    ~Windows() { xcb_disconnect(m_conn); }
+
+    xcb_window_t make(const QByteArray& instance, const QByteArray& klass, bool overrideRedirect = false)
+    {
+        const xcb_window_t window = xcb_generate_id(m_conn);
+        const uint32_t values[] = { overrideRedirect ? 1u : 0u };
+        xcb_create_window(m_conn, XCB_COPY_FROM_PARENT, window, m_root, 0, 0, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+            XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+        const QByteArray wmClass = instance + '\0' + klass + '\0';
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+            uint32_t(wmClass.size()), wmClass.constData());
+        xcb_map_window(m_conn, window);
+        roundTrip();
+        return window;
+    }
+    void focus(xcb_window_t window)
+    {
+        xcb_set_input_focus(m_conn, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+        roundTrip();
+    }
+    void activate(xcb_window_t window)
+    {
+        auto* r = xcb_intern_atom_reply(m_conn, xcb_intern_atom(m_conn, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, m_root, r->atom, XCB_ATOM_WINDOW, 32, 1, &window);
+        std::free(r);
+        roundTrip();
+    }
+    void destroy(xcb_window_t window)
+    {
+        xcb_destroy_window(m_conn, window);
+        roundTrip();
+    }
+
+private:
+    void roundTrip() { std::free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr)); }
+    xcb_connection_t* m_conn;
+    xcb_window_t m_root;
+};
+
+// A password prompt or screen lock is told from the focus alone; an ordinary window is not one.
+TEST_F(KeyX11Test, PasswordPromptsAreToldFromTheFocus)
+{
+    auto* edit = x.startLineEdit(helperPath);
+    ASSERT_TRUE(edit);
+    const xcb_window_t editWindow = edit->window.toUInt();
+    Windows windows(x.display());
+    const xcb_window_t pinentry = windows.make("pinentry-gtk-2", "Pinentry-gtk-2");
+    const xcb_window_t askpass = windows.make("gcr-prompter", "Gcr-prompter");
+    const xcb_window_t other = windows.make("other", "Other");
+    const xcb_window_t lock = windows.make("locker", "Locker", true);
+    const xcb_window_t menu = windows.make("menu", "Menu", true);
+
+    struct Case {
+        const char* name;
+        xcb_window_t active; // 0: no window manager says
+        xcb_window_t focus;
+        bool held;
+    } cases[] = {
+        { "typing into an application", 0, editWindow, false },
+        { "a pinentry prompt", 0, pinentry, true },
+        { "a keyring prompt the window manager made active", askpass, askpass, true },
+        { "the active application", editWindow, editWindow, false },
+        { "another managed window", editWindow, other, false },
+        { "an unmanaged window took the focus from the active one", editWindow, lock, true },
+        { "an unmanaged window without a window manager", 0, menu, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.activate(c.active);
+        windows.focus(c.focus);
+        EXPECT_EQ(poster->secureInputActive(), c.held);
+    }
+
+    // A window that vanished while it is looked at is an error caught, not the end of the program.
+    windows.activate(pinentry);
+    windows.destroy(pinentry);
+    windows.focus(editWindow);
+    EXPECT_FALSE(poster->secureInputActive());
+}
+
+// Asking never takes the keyboard: keys typed meanwhile all arrive.
+TEST_F(KeyX11Test, AskingAboutPromptsLosesNoTypedKey)
+{
+    auto* edit = x.startLineEdit(helperPath);
+    ASSERT_TRUE(edit);
+    const QString typed = QStringLiteral("the quick brown fox jumps over the lazy dog 0123456789");
+    QProcess xdotool;
+    xdotool.setProcessEnvironment(x.environment());
+    xdotool.start(
+        QStringLiteral("xdotool"), { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("8"), typed });
+    ASSERT_TRUE(xdotool.waitForStarted(10000));
+    int asked = 0;
+    while (xdotool.state() != QProcess::NotRunning) {
+        EXPECT_FALSE(poster->secureInputActive());
+        ++asked;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(asked, 10);
+    EXPECT_TRUE(edit->waitForText(typed)) << edit->text.toStdString();
 }
 
 TEST_F(KeyX11Test, KeyStreamReportsTheUsersKeysButNotOurOwn)

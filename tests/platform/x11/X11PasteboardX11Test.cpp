@@ -108,12 +108,29 @@ TEST_P(PasteboardContract, PromisedDataIsHandedOverAndEachReadReported)
 INSTANTIATE_TEST_SUITE_P(Pasteboards, PasteboardContract, ::testing::Values(Kind::fake, Kind::x11),
     [](const auto& testInfo) { return testInfo.param == Kind::fake ? std::string("Fake") : std::string("X11"); });
 
+QByteArray utf16(const QString& text)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xff));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
 class X11PasteboardTest : public ::testing::Test {
 protected:
     void waitForNewOwner(qint64 before)
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return board->changeCount() != before; }, 10000));
     }
+    void offer(const QList<std::pair<QByteArray, QByteArray>>& targets)
+    {
+        const qint64 before = board->changeCount();
+        clients.offer(targets);
+        waitForNewOwner(before);
+    }
+
     std::unique_ptr<X11Pasteboard> board = makeX11(std::chrono::milliseconds(500));
     XClients clients;
 };
@@ -145,6 +162,109 @@ TEST_F(X11PasteboardTest, ForeignCopiesMapToTypeIdentifiers)
         clients.copy(c.target, c.data);
         waitForNewOwner(before);
         EXPECT_EQ(readAll(*board), c.expected);
+    }
+}
+
+// File managers' copies, byte for byte as they offer them: every file arrives, whatever list carries them.
+TEST_F(X11PasteboardTest, FileManagersCopiesArriveWhole)
+{
+    const auto file = [](const char* url) { return QList<Representation> { rep("public.file-url", url) }; };
+    struct Case {
+        const char* name;
+        QList<std::pair<QByteArray, QByteArray>> targets;
+        QList<QList<Representation>> expected;
+    } cases[] = {
+        { "two files, the list ended by a NUL",
+            { { "text/uri-list", QByteArray("file:///tmp/a.txt\r\nfile:///tmp/b%20c.txt") + '\0' },
+                { "x-special/gnome-copied-files",
+                    QByteArray("copy\nfile:///tmp/a.txt\nfile:///tmp/b%20c.txt") + '\0' } },
+            { file("file:///tmp/a.txt"), file("file:///tmp/b%20c.txt") } },
+        { "one file, the list ended by a NUL", { { "text/uri-list", QByteArray("file:///tmp/a.txt") + '\0' } },
+            { file("file:///tmp/a.txt") } },
+        { "comments, line feeds alone and a last line end",
+            { { "text/uri-list", "# copied\nfile:///tmp/a.txt\n#file:///tmp/not.txt\r\nfile:///tmp/b.txt\r\n" } },
+            { file("file:///tmp/a.txt"), file("file:///tmp/b.txt") } },
+        { "an empty URI list beside the file manager's own, of a cut",
+            { { "text/uri-list", "" },
+                { "x-special/gnome-copied-files", "cut\nfile:///tmp/a.txt\nfile:///tmp/b.txt" } },
+            { file("file:///tmp/a.txt"), file("file:///tmp/b.txt") } },
+        { "the file manager's own list alone", { { "x-special/gnome-copied-files", "copy\nfile:///tmp/a.txt\n" } },
+            { file("file:///tmp/a.txt") } },
+        { "KDE's list and its mark of a cut",
+            { { "application/x-kde4-urilist", "file:///tmp/k.txt\r\n" }, { "application/x-kde-cutselection", "1" } },
+            { file("file:///tmp/k.txt") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        offer(c.targets);
+        EXPECT_EQ(readAll(*board), c.expected);
+    }
+}
+
+// Browsers' copies keep the address of their page, as the type the program gives it, in UTF-8.
+TEST_F(X11PasteboardTest, BrowsersCopiesKeepTheirPage)
+{
+    const QString page = QStringLiteral("https://example.org/caf\u00e9?q=1");
+    struct Case {
+        const char* name;
+        QList<std::pair<QByteArray, QByteArray>> targets;
+        QList<QList<Representation>> expected;
+    } cases[] = {
+        { "Chromium",
+            { { "text/html", "<b>x</b>" }, { "UTF8_STRING", "x" }, { "chromium/x-source-url", page.toUtf8() } },
+            { { rep("public.html", "<b>x</b>"), rep("public.utf8-plain-text", "x"),
+                rep("org.chromium.source-url", page.toUtf8()) } } },
+        { "Firefox",
+            { { "text/html", "<b>x</b>" }, { "text/x-moz-url-priv", utf16(page) },
+                { "text/plain;charset=utf-8", "x" } },
+            { { rep("public.html", "<b>x</b>"), rep("org.chromium.source-url", page.toUtf8()),
+                rep("public.utf8-plain-text", "x") } } },
+        { "Firefox, with a byte-order mark and a NUL",
+            { { "text/x-moz-url-priv", "\xff\xfe" + utf16(page) + '\0' + '\0' } },
+            { { rep("org.chromium.source-url", page.toUtf8()) } } },
+        { "a link from either browser: the address then its title",
+            { { "text/x-moz-url", utf16(page + QStringLiteral("\nThe page")) } },
+            { { rep("public.url", page.toUtf8()) } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        offer(c.targets);
+        EXPECT_EQ(readAll(*board), c.expected);
+    }
+
+    // Written back, each browser finds the address in its own form.
+    ASSERT_TRUE(board->write(
+        { { { rep("public.utf8-plain-text", "x"), rep("org.chromium.source-url", page.toUtf8()) }, {}, {} } }, {}));
+    EXPECT_EQ(XClients::paste("chromium/x-source-url").data, page.toUtf8());
+    EXPECT_EQ(XClients::paste("text/x-moz-url-priv").data, utf16(page));
+}
+
+// Our writes racing a foreign owner that keeps taking the selection: whoever is left owning it answers.
+TEST_F(X11PasteboardTest, AWriteRacingAForeignCopyNeverLeavesARefusingSelection)
+{
+    for (int round = 0; round < 15; ++round) {
+        SCOPED_TRACE(round);
+        QProcess* flapper = clients.flap(200);
+        QByteArray said = flapper->readAll();
+        int writes = 0;
+        while (!said.contains("done") && writes < 5000) {
+            const QByteArray text = "ours " + QByteArray::number(++writes);
+            board->write({ { { rep("public.utf8-plain-text", text) }, {}, {} } }, {});
+            QCoreApplication::processEvents();
+            flapper->waitForReadyRead(0);
+            said += flapper->readAll();
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                said += flapper->readAll();
+                return said.contains("done");
+            },
+            20000));
+        const auto paste = XClients::paste("UTF8_STRING");
+        EXPECT_EQ(paste.exitCode, 0);
+        EXPECT_TRUE(paste.data == "foreign" || paste.data.startsWith("ours ")) << paste.data.constData();
+        flapper->kill();
+        flapper->waitForFinished(5000);
     }
 }
 

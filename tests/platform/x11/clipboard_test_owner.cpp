@@ -1,12 +1,22 @@
-// A misbehaving CLIPBOARD owner for tests. Modes:
+// A CLIPBOARD owner for tests, standing in for applications the tests do not need. Modes:
 //   hang          takes the selection and never answers a request
 //   die-mid-incr  offers image/png, starts handing it over in pieces, then exits after the first piece
 //   many-targets  answers TARGETS with 5000 targets and refuses every conversion
+//   offer T1 F1 [T2 F2 ...]
+//                 offers exactly the targets T1, T2, ... (in that order) with the bytes of the files F1, F2, ...,
+//                 as a file manager or a browser offers its copy
+//   flap N        takes the selection N times in quick succession (answering UTF8_STRING "foreign" while it
+//                 owns it), prints "done", then keeps answering
 // Prints "ready" once it owns the selection.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
@@ -32,6 +42,37 @@ static void notify(xcb_connection_t* c, const xcb_selection_request_event_t* r, 
     xcb_flush(c);
 }
 
+static std::string fileBytes(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Answers one request from `offered` (TARGETS included), or refuses it.
+static void answer(xcb_connection_t* c, const xcb_selection_request_event_t* r, xcb_atom_t targets,
+    const std::vector<std::pair<xcb_atom_t, std::string>>& offered)
+{
+    const xcb_atom_t property = r->property == XCB_ATOM_NONE ? r->target : r->property;
+    if (r->target == targets) {
+        std::vector<xcb_atom_t> list { targets };
+        for (const auto& [target, bytes] : offered)
+            list.push_back(target);
+        xcb_change_property(
+            c, XCB_PROP_MODE_REPLACE, r->requestor, property, XCB_ATOM_ATOM, 32, uint32_t(list.size()), list.data());
+        notify(c, r, property);
+        return;
+    }
+    for (const auto& [target, bytes] : offered) {
+        if (target == r->target) {
+            xcb_change_property(
+                c, XCB_PROP_MODE_REPLACE, r->requestor, property, target, 8, uint32_t(bytes.size()), bytes.data());
+            notify(c, r, property);
+            return;
+        }
+    }
+    notify(c, r, XCB_ATOM_NONE);
+}
+
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "hang";
@@ -44,16 +85,44 @@ int main(int argc, char** argv)
         XCB_COPY_FROM_PARENT, 0, nullptr);
     const xcb_atom_t clipboard = atom(c, "CLIPBOARD"), targets = atom(c, "TARGETS"), png = atom(c, "image/png"),
                      incr = atom(c, "INCR");
+    std::vector<std::pair<xcb_atom_t, std::string>> offered;
+    if (mode == "offer")
+        for (int i = 2; i + 1 < argc; i += 2)
+            offered.emplace_back(atom(c, argv[i]), fileBytes(argv[i + 1]));
+    if (mode == "flap")
+        offered.emplace_back(atom(c, "UTF8_STRING"), "foreign");
+    if (mode == "flap") {
+        const int times = argc > 2 ? std::atoi(argv[2]) : 100;
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (int i = 0; i < times; ++i) {
+            xcb_set_selection_owner(c, w, clipboard, XCB_CURRENT_TIME);
+            xcb_flush(c);
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST)
+                    answer(c, reinterpret_cast<xcb_selection_request_event_t*>(e), targets, offered);
+                std::free(e);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 7)));
+        }
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // all taken before "done"
+        std::printf("done\n");
+        std::fflush(stdout);
+    }
     std::vector<xcb_atom_t> many;
     if (mode == "many-targets")
         for (int i = 0; i < 5000; ++i)
             many.push_back(atom(c, "com.example.target" + std::to_string(i)));
-    xcb_set_selection_owner(c, w, clipboard, XCB_CURRENT_TIME);
-    xcb_flush(c);
-    std::printf("ready\n");
-    std::fflush(stdout);
+    if (mode != "flap") {
+        xcb_set_selection_owner(c, w, clipboard, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // owned before "ready"
+        std::printf("ready\n");
+        std::fflush(stdout);
+    }
     while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
-        if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST && mode != "hang") {
+        if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST && (mode == "offer" || mode == "flap")) {
+            answer(c, reinterpret_cast<xcb_selection_request_event_t*>(e), targets, offered);
+        } else if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST && mode != "hang") {
             auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
             if (r->target == targets) {
                 std::vector<xcb_atom_t> list = mode == "many-targets" ? many : std::vector<xcb_atom_t> { targets, png };
