@@ -11,6 +11,16 @@
 
 namespace velmo::Motion {
 
+Spring springFromResponse(double response, double dampingFraction)
+{
+    // Mass 1: stiffness = (2 pi / response)^2, damping = 2 * fraction * sqrt(stiffness).
+    const double omega = 2 * M_PI / response;
+    return Spring { omega * omega, 2 * dampingFraction * omega };
+}
+
+Spring snappy() { return springFromResponse(0.3, 0.82); }
+Spring smooth() { return springFromResponse(0.36, 1.0); }
+
 double settlingDuration(Spring s)
 {
     if (!(s.stiffness > 0) || !(s.damping > 0))

@@ -15,6 +15,12 @@ struct Spring {
     double damping;
 };
 
+// A spring given by its response (seconds per undamped swing) and damping fraction, as design tools state it.
+Spring springFromResponse(double response, double dampingFraction);
+// The springs of the settings windows: every press and switch, and step changes.
+Spring snappy();
+Spring smooth();
+
 // Seconds until the spring's swing stays within 0.1 % of the distance travelled.
 double settlingDuration(Spring spring);
 // Fraction of the way from start to target after `seconds` (overshoots above 1 when under-damped).
