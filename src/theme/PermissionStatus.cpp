@@ -30,6 +30,7 @@ PermissionStatus::PermissionStatus(bool granted, std::function<void()> action, Q
             action();
     });
     setFont(ThemeFonts::system(12.5, QFont::DemiBold));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setGranted(granted);
 }
 

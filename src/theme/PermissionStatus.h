@@ -18,6 +18,7 @@ public:
     void setGranted(bool granted);
     PillButton* allowButton() const { return m_allow; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -15,6 +15,7 @@ public:
     bool destructive() const { return m_destructive; }
     QColor titleColor() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintFace(QPainter& painter, const QRectF& rect) override;

@@ -517,8 +517,9 @@ void VelmoButton::paintEvent(QPaintEvent*)
         const QImage image = glyph(*m_symbol, symbolColour, glyphSize);
         if (!image.isNull()) {
             const QSizeF drawn = image.deviceIndependentSize().scaled(glyphSize, glyphSize, Qt::KeepAspectRatio);
-            const qreal x
-                = text().isEmpty() ? (bounds.width() - drawn.width()) / 2 : left + (glyphSize - drawn.width()) / 2;
+            // After the dot, so that a dot and a symbol never overlap.
+            const qreal x = text().isEmpty() ? (bounds.width() - drawn.width()) / 2
+                                             : left + dotWidth + (glyphSize - drawn.width()) / 2;
             p.drawImage(QRectF(QPointF(x, midY - drawn.height() / 2), drawn), image);
         }
     }
