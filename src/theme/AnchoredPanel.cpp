@@ -182,9 +182,13 @@ bool AnchoredPanel::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Escape || stack().isEmpty() || stack().last() != this)
+        if (stack().isEmpty() || stack().last() != this || !watched->isWidgetType())
             return false;
-        if (!watched->isWidgetType() && !watched->isWindowType())
+        if (event->type() == QEvent::KeyPress && keyHandler && key->key() != Qt::Key_Escape) {
+            if (keyHandler(key))
+                return true;
+        }
+        if (key->key() != Qt::Key_Escape)
             return false;
         if (event->type() == QEvent::ShortcutOverride) {
             event->accept(); // keep Escape from turning into a shortcut; the key press follows

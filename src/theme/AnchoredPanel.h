@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <functional>
 
+class QKeyEvent;
 class QWidget;
 
 namespace velmo {
@@ -39,6 +40,9 @@ public:
     AnchoredSurface* surface() const { return m_surface; }
     Edge side() const { return m_side; }
     std::function<void()> onClose;
+    // Keys typed while this is the top popover go here first (the panel never takes focus itself); true
+    // when the key was used. Escape closes the panel when the handler leaves it.
+    std::function<bool(QKeyEvent*)> keyHandler;
 
     static int openCount();
     // The tint's alpha now: 0.9, 0.8 at night, 1 under Reduce Transparency.

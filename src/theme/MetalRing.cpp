@@ -249,12 +249,9 @@ void MetalRing::paint(QPainter& p) const
         }
         return g;
     };
-    // The glow: wider, fainter strokes of the glint in the bloom colour stand in for a blurred shadow.
-    const qreal glow = glowOpacity(m_finish);
-    for (const auto& [extra, alpha] : { std::pair { 14.0, 0.08 }, { 9.0, 0.14 }, { 5.0, 0.22 } }) {
-        p.setPen(QPen(QBrush(glintGradient(m_bloom, alpha * glow)), glintLineWidth() + extra * m_scale));
-        p.drawPath(m_path);
-    }
+    // The glow: one wider, fainter stroke of the glint in the bloom colour stands in for a blurred shadow.
+    p.setPen(QPen(QBrush(glintGradient(m_bloom, 0.25 * glowOpacity(m_finish))), glintLineWidth() + 6 * m_scale));
+    p.drawPath(m_path);
     p.setPen(QPen(QBrush(glintGradient(Qt::white, 1.0)), glintLineWidth()));
     p.drawPath(m_path);
     p.restore();

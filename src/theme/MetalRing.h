@@ -26,7 +26,7 @@ public:
 
     static constexpr double kSheenPeriod = 8.8; // seconds per turn
     static constexpr double kGlintPeriod = 5.5;
-    static constexpr int kFrameMs = 16;
+    static constexpr int kFrameMs = 33; // the ring turns slowly: 30 frames a second are smooth
 
     MetalRing(Finish finish, const QColor& bloom, QObject* parent = nullptr);
     ~MetalRing() override;

@@ -82,7 +82,7 @@ TEST_F(Ring, TurnsAtItsPeriodsWhileItsWindowIsInFront)
     EXPECT_NEAR(ring.sheenAngle(), 90, 0.5);
     EXPECT_NEAR(ring.glintAngle(), -144, 0.5); // 2.2 / 5.5 of a turn the other way
     const quint64 frames = ring.frames();
-    EXPECT_GT(frames, 100u);
+    EXPECT_EQ(frames, quint64(2200 / MetalRing::kFrameMs));
     // Fitting again with the same size keeps turning without a jump.
     ring.fit(QSizeF(200, 100), 14, 1);
     EXPECT_NEAR(ring.sheenAngle(), 90, 0.5);
