@@ -1,13 +1,12 @@
 #pragma once
 
 #include "theme/AnchoredPanel.h"
+#include "theme/MenuContent.h"
 #include "theme/MenuEntry.h"
 
 #include <QPointer>
 
 namespace velmo {
-
-class MenuContent;
 
 // A menu of custom rows in an anchored popover; showing it while open closes it. GUI thread.
 class MenuPopover final : public QObject {

@@ -5,11 +5,13 @@
 #include "theme/Colors.h"
 #include "theme/KeycapView.h"
 #include "theme/MascotView.h"
+#include "theme/MenuPopover.h"
 #include "theme/MetalRing.h"
 #include "theme/PermissionStatus.h"
 #include "theme/PillButton.h"
 #include "theme/SettingCard.h"
 #include "theme/SettingText.h"
+#include "theme/ToastController.h"
 #include "theme/VelmoButton.h"
 #include "theme/VelmoSwitch.h"
 #include "theme/ViewAppearance.h"
@@ -182,5 +184,59 @@ TEST_F(Screenshots, EveryControlInEveryLook)
         ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
         if (qEnvironmentVariableIsSet("VELMO_SHOW_PATHS"))
             std::printf("%s\n", qPrintable(path));
+    }
+}
+
+TEST_F(Screenshots, MenuPopoverAndToastInEveryLook)
+{
+    m_desktop.setReduceMotion(true); // final states at once
+    for (const char* look : kLooks) {
+        VelmoTheme::apply(QString::fromLatin1(look));
+        Canvas window;
+        window.resize(400, 300);
+        auto* anchor = new VelmoButton(QStringLiteral("Menu"), QStringLiteral("ellipsis"), Style::Quiet, {}, &window);
+        anchor->setGeometry(20, 20, 80, 32);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        MenuPopover menu;
+        MenuEntry heading;
+        heading.title = QStringLiteral("Pinboards");
+        heading.heading = true;
+        auto entry = [](const char* title, const char* symbol, const char* shortcut = "") {
+            MenuEntry e;
+            e.title = QString::fromUtf8(title);
+            e.symbol = QString::fromLatin1(symbol);
+            e.shortcut = QString::fromLatin1(shortcut);
+            return e;
+        };
+        MenuEntry work = entry("Work", "");
+        work.dotColor = QColor::fromRgbF(0.24, 0.75, 0.48);
+        work.checked = true;
+        MenuEntry disabled = entry("Paste in Sequence", "doc.on.clipboard");
+        disabled.enabled = false;
+        MenuEntry erase = entry("Erase History…", "trash");
+        erase.destructive = true;
+        menu.show(anchor, AnchoredPanel::Edge::Below, QStringLiteral("Velmo"),
+            QStringLiteral("Capturing. Your history stays on this computer."),
+            { { entry("Open Shelf", "tray.full", "Ctrl+Shift+V"), entry("Settings…", "slider.horizontal.3", "Ctrl+,") },
+                { heading, work, disabled }, { erase } },
+            260, QStringLiteral("Version 1.0"), 0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.panel().window()));
+        QTest::qWait(100);
+        ASSERT_TRUE(menu.panel().window()->grab().save(shotPath(QStringLiteral("menu-") + QString::fromLatin1(look))));
+        menu.close();
+
+        ToastController toast;
+        ToastController::Content c;
+        c.title = QStringLiteral("Copied");
+        c.subtitle = QStringLiteral("From Firefox — a rather long subtitle that has to be cut at its tail");
+        c.mascotState = MascotState::Captured;
+        c.thumbnail = QImage(80, 60, QImage::Format_RGB32);
+        c.thumbnail.fill(QColor(90, 140, 220));
+        toast.show(c);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(toast.window()));
+        QTest::qWait(100);
+        ASSERT_TRUE(toast.window()->grab().save(shotPath(QStringLiteral("toast-") + QString::fromLatin1(look))));
+        toast.hide();
     }
 }
