@@ -17,6 +17,7 @@ TEST_PKGS=(
     qt6-image-formats-plugins
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     python3 sqlite3 clang-format-14
+    openbox fonts-dejavu-core adwaita-icon-theme x11-utils
 )
 
 missing=()

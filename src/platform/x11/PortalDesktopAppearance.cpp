@@ -1,0 +1,93 @@
+#include "platform/x11/PortalDesktopAppearance.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QGuiApplication>
+#include <X11/Xlib.h>
+
+namespace velmo {
+
+namespace {
+    const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+    const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+    const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+    const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
+    const QString kInterfaceSettings = QStringLiteral("org.gnome.desktop.interface");
+    constexpr int kTimeoutMs = 400;
+
+    // The portal wraps values once (ReadOne) or twice (the older Read); unwrap every layer.
+    QVariant unwrap(QVariant value)
+    {
+        while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+            value = value.value<QDBusVariant>().variant();
+        return value;
+    }
+
+    std::optional<QVariant> read(const QString& group, const QString& key)
+    {
+        auto bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return std::nullopt;
+        for (const char* method : { "ReadOne", "Read" }) {
+            QDBusMessage call
+                = QDBusMessage::createMethodCall(kService, kPath, kInterface, QString::fromLatin1(method));
+            call << group << key;
+            const QDBusMessage reply = bus.call(call, QDBus::Block, kTimeoutMs);
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                return unwrap(reply.arguments().constFirst());
+            if (reply.type() == QDBusMessage::ErrorMessage
+                && reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+} // namespace
+
+PortalDesktopAppearance::PortalDesktopAppearance(QObject* parent)
+    : DesktopAppearance(parent)
+{
+    if (const auto v = read(kAppearance, QStringLiteral("color-scheme")))
+        take(kAppearance, QStringLiteral("color-scheme"), *v);
+    if (const auto v = read(kAppearance, QStringLiteral("contrast")))
+        take(kAppearance, QStringLiteral("contrast"), *v);
+    if (const auto v = read(kInterfaceSettings, QStringLiteral("enable-animations")))
+        take(kInterfaceSettings, QStringLiteral("enable-animations"), *v);
+    QDBusConnection::sessionBus().connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+}
+
+void PortalDesktopAppearance::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+{
+    take(group, key, unwrap(value.variant()));
+}
+
+void PortalDesktopAppearance::take(const QString& group, const QString& key, const QVariant& value)
+{
+    if (group == kAppearance && key == QLatin1String("color-scheme")) {
+        // 0 no preference, 1 prefer dark, 2 prefer light.
+        const uint v = value.toUInt();
+        m_scheme = v == 1 ? ColorScheme::Dark : v == 2 ? ColorScheme::Light : ColorScheme::NoPreference;
+    } else if (group == kAppearance && key == QLatin1String("contrast")) {
+        m_contrast = value.toUInt() == 1;
+    } else if (group == kInterfaceSettings && key == QLatin1String("enable-animations")) {
+        m_reduceMotion = !value.toBool();
+    } else {
+        return;
+    }
+    Q_EMIT changed();
+}
+
+bool PortalDesktopAppearance::reduceTransparency() const
+{
+    // Translucent paint shows black without a compositing manager, the owner of _NET_WM_CM_S<screen>.
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return true;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    const Atom atom = XInternAtom(display, name.constData(), False);
+    return XGetSelectionOwner(display, atom) == None;
+}
+
+} // namespace velmo

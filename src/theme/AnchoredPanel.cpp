@@ -1,0 +1,220 @@
+#include "theme/AnchoredPanel.h"
+
+#include "theme/AnchoredSurface.h"
+#include "theme/Motion.h"
+#include "theme/ThemeClock.h"
+#include "theme/VelmoTheme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+
+namespace velmo {
+
+namespace {
+    int g_openCount = 0;
+
+    // Open panels, the most recently shown last: Escape closes the top one only.
+    QList<AnchoredPanel*>& stack()
+    {
+        static QList<AnchoredPanel*> panels;
+        return panels;
+    }
+} // namespace
+
+AnchoredPanel::AnchoredPanel(QObject* parent)
+    : QObject(parent)
+    , m_surface(new AnchoredSurface)
+{
+}
+
+AnchoredPanel::~AnchoredPanel()
+{
+    stack().removeAll(this);
+    if (m_filtering && qApp)
+        qApp->removeEventFilter(this);
+    if (m_finishTask)
+        ThemeClock::get().cancel(m_finishTask);
+    if (m_counted)
+        g_openCount = std::max(g_openCount - 1, 0);
+    delete m_surface;
+}
+
+int AnchoredPanel::openCount() { return g_openCount; }
+
+qreal AnchoredPanel::tintAlpha()
+{
+    if (VelmoTheme::reduceTransparency())
+        return 1.0;
+    return VelmoTheme::night() ? 0.8 : 0.9;
+}
+
+QWidget* AnchoredPanel::window() const { return m_surface; }
+
+bool AnchoredPanel::isOpen() const { return m_surface->isVisible(); }
+
+void AnchoredPanel::toggle(QWidget* content, QWidget* anchor, Edge edge)
+{
+    if (isOpen() && !m_closing)
+        close();
+    else
+        show(content, anchor, edge);
+}
+
+void AnchoredPanel::show(QWidget* content, QWidget* anchor, Edge edge)
+{
+    if (!content || !anchor || !anchor->isVisible())
+        return; // an anchor that is not in a shown window
+    m_anchor = anchor;
+    m_anchorWindow = anchor->window();
+    m_closing = false; // a close still fading will not finish
+    ++m_generation;
+    if (m_finishTask) {
+        ThemeClock::get().cancel(m_finishTask);
+        m_finishTask = 0;
+    }
+
+    m_surface->setContent(content);
+    const QSize size = content->size();
+    const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    std::optional<QRect> visible;
+    if (const QScreen* screen = m_anchorWindow->screen())
+        visible = screen->availableGeometry();
+    else if (const QScreen* primary = QGuiApplication::primaryScreen())
+        visible = primary->availableGeometry();
+    const auto placed
+        = PopoverPlacement::place(a, size, edge, visible, m_anchorWindow->property("velmoStatusBar").toBool());
+    m_side = placed.side;
+    m_surface->setGeometry(placed.frame);
+
+    // The panel takes the anchor window's look.
+    m_surface->setProperty("velmoForcedDark", m_anchorWindow->property("velmoForcedDark"));
+
+    if (!m_counted) {
+        m_counted = true;
+        ++g_openCount;
+    }
+    stack().removeAll(this);
+    stack().append(this);
+    if (!m_filtering) {
+        qApp->installEventFilter(this);
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, &AnchoredPanel::appStateChanged,
+            Qt::UniqueConnection);
+        m_filtering = true;
+    }
+
+    if (VelmoTheme::reduceMotion()) {
+        Motion::animate(m_surface, "windowOpacity", 1.0, 0);
+        m_surface->show();
+    } else {
+        m_surface->setWindowOpacity(0);
+        m_surface->show();
+        Motion::animate(m_surface, "windowOpacity", 1.0, 0.12);
+    }
+    m_surface->raise();
+}
+
+void AnchoredPanel::close()
+{
+    if (!isOpen() || m_closing)
+        return;
+    m_closing = true;
+    stack().removeAll(this);
+    if (m_filtering) {
+        qApp->removeEventFilter(this);
+        disconnect(qApp, &QGuiApplication::applicationStateChanged, this, &AnchoredPanel::appStateChanged);
+        m_filtering = false;
+    }
+    const quint64 generation = m_generation;
+    if (VelmoTheme::reduceMotion()) {
+        finish(generation);
+        return;
+    }
+    Motion::animate(m_surface, "windowOpacity", 0.0, 0.1);
+    QPointer<AnchoredPanel> self(this);
+    m_finishTask = ThemeClock::get().after(Scheduler::Duration(100), [self, generation] {
+        if (self) {
+            self->m_finishTask = 0;
+            self->finish(generation);
+        }
+    });
+}
+
+void AnchoredPanel::finish(quint64 generation)
+{
+    if (generation != m_generation || !m_closing)
+        return;
+    m_surface->hide();
+    Motion::animate(m_surface, "windowOpacity", 1.0, 0);
+    m_closing = false;
+    if (m_counted) {
+        m_counted = false;
+        g_openCount = std::max(g_openCount - 1, 0);
+    }
+    QWidget* active = QApplication::activeWindow();
+    if ((!active || active == m_surface) && m_anchorWindow && m_anchorWindow->isVisible())
+        m_anchorWindow->activateWindow();
+    if (onClose)
+        onClose();
+    Q_EMIT closed();
+}
+
+void AnchoredPanel::appStateChanged()
+{
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        return;
+    // A click in another application: close on the next turn.
+    QPointer<AnchoredPanel> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->close();
+    });
+}
+
+bool AnchoredPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!isOpen() || m_closing)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (stack().isEmpty() || stack().last() != this || !watched->isWidgetType())
+            return false;
+        if (event->type() == QEvent::KeyPress && keyHandler && key->key() != Qt::Key_Escape) {
+            if (keyHandler(key))
+                return true;
+        }
+        if (key->key() != Qt::Key_Escape)
+            return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept(); // keep Escape from turning into a shortcut; the key press follows
+            return false;
+        }
+        close();
+        return true; // swallowed
+    }
+    case QEvent::MouseButtonPress: {
+        if (!watched->isWidgetType())
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton)
+            return false;
+        auto* target = static_cast<QWidget*>(watched);
+        if (target->window() == m_surface)
+            return false; // inside the panel
+        const bool onAnchor = m_anchor && qobject_cast<QAbstractButton*>(m_anchor.data())
+            && target->window() == m_anchor->window()
+            && m_anchor->rect().contains(m_anchor->mapFromGlobal(mouse->globalPosition().toPoint()));
+        close();
+        return onAnchor; // the anchor button must not reopen what it just closed
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace velmo

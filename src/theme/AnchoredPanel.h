@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/Scheduler.h"
+#include "theme/PopoverPlacement.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QKeyEvent;
+class QWidget;
+
+namespace velmo {
+
+class AnchoredSurface;
+
+// The program's popover: a borderless panel opened above or below an anchor view, with a rounded tinted
+// surface and a short fade. It never takes focus from the window the user works in; Escape (swallowed), a
+// click outside it in our windows, and our application losing activation close it. A process-wide count of
+// open panels lets the shelf stay open while any popover shows. GUI thread.
+class AnchoredPanel final : public QObject {
+    Q_OBJECT
+public:
+    using Edge = PopoverPlacement::Edge;
+
+    explicit AnchoredPanel(QObject* parent = nullptr);
+    ~AnchoredPanel() override;
+
+    // Opens (or re-opens and repositions) the panel with `content`, sized by the content's size now.
+    // Nothing happens when the anchor is not in a window.
+    void show(QWidget* content, QWidget* anchor, Edge edge);
+    // The callers' habit: closes an open panel (not one already closing), shows it otherwise.
+    void toggle(QWidget* content, QWidget* anchor, Edge edge);
+    // Closes with a fade; nothing when not open or already closing.
+    void close();
+
+    bool isOpen() const;
+    bool isClosing() const { return m_closing; }
+    QWidget* window() const;
+    AnchoredSurface* surface() const { return m_surface; }
+    Edge side() const { return m_side; }
+    std::function<void()> onClose;
+    // Keys typed while this is the top popover go here first (the panel never takes focus itself); true
+    // when the key was used. Escape closes the panel when the handler leaves it.
+    std::function<bool(QKeyEvent*)> keyHandler;
+
+    static int openCount();
+    // The tint's alpha now: 0.9, 0.8 at night, 1 under Reduce Transparency.
+    static qreal tintAlpha();
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void finish(quint64 generation);
+    void appStateChanged();
+
+    AnchoredSurface* m_surface;
+    QPointer<QWidget> m_anchor;
+    QPointer<QWidget> m_anchorWindow;
+    bool m_counted = false;
+    bool m_closing = false;
+    bool m_filtering = false;
+    Edge m_side = Edge::Below;
+    quint64 m_generation = 0;
+    Scheduler::TaskId m_finishTask = 0;
+};
+
+} // namespace velmo

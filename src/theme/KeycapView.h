@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QWidget>
+
+namespace velmo {
+
+// A view that shows one keycap at its own size in its top-left corner. GUI thread.
+class KeycapView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit KeycapView(const QString& text, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QString m_text;
+};
+
+} // namespace velmo

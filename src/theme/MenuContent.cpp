@@ -1,0 +1,157 @@
+#include "theme/MenuContent.h"
+
+#include "theme/Colors.h"
+#include "theme/MascotView.h"
+#include "theme/ThemeFonts.h"
+#include "theme/VelmoButton.h"
+#include "theme/ViewAppearance.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <cmath>
+
+namespace velmo {
+
+namespace {
+    QLabel* label(
+        QWidget* parent, const QString& text, const QFont& font, const AdaptiveColor& colour, const QRect& frame)
+    {
+        auto* l = new QLabel(parent);
+        l->setTextFormat(Qt::PlainText);
+        l->setFont(font);
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, ViewAppearance::resolved(parent, colour));
+        l->setPalette(p);
+        l->setGeometry(frame);
+        // One line, cut at the tail.
+        l->setText(QFontMetrics(font).elidedText(text, Qt::ElideRight, frame.width()));
+        l->setToolTip(text);
+        return l;
+    }
+} // namespace
+
+MenuContent::MenuContent(const std::optional<QString>& title, const std::optional<QString>& detail,
+    const QList<QList<MenuEntry>>& groups, int width, const std::optional<QString>& footer,
+    std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent)
+    , m_dismiss(std::move(dismiss))
+{
+    const int w = std::max(width, 0);
+    resize(w, 100);
+    int y = 6;
+    if (title) {
+        auto* mascot = new MascotView(this);
+        mascot->setGeometry(19, 19, 20, 20);
+        m_title = label(
+            this, *title, ThemeFonts::system(13, QFont::DemiBold), Colors::velmoInk(), QRect(54, 13, w - 68, 17));
+        m_detail = new QLabel(detail.value_or(QString()), this);
+        m_detail->setTextFormat(Qt::PlainText);
+        m_detail->setWordWrap(true);
+        m_detail->setFont(ThemeFonts::system(11));
+        QPalette p = m_detail->palette();
+        p.setColor(QPalette::WindowText, ViewAppearance::resolved(this, Colors::velmoSecondary()));
+        m_detail->setPalette(p);
+        int h = m_detail->heightForWidth(std::max(w - 68, 1));
+        h = h > 0 ? std::min(h, 400) + 1 : 15;
+        h = std::max(h, 15);
+        m_detail->setGeometry(54, 30, w - 68, h);
+        y = std::max(30 + h + 10, 56);
+    }
+    bool first = true;
+    for (const auto& group : groups) {
+        if (!(first && !title)) {
+            m_separators.append(y + 4);
+            y += 9;
+        }
+        first = false;
+        for (const MenuEntry& entry : group) {
+            if (entry.heading) {
+                label(this, entry.title, ThemeFonts::system(11, QFont::DemiBold), Colors::velmoSecondary(),
+                    QRect(16, y + 6, w - 32, 15));
+                y += 24;
+                continue;
+            }
+            auto* row = new VelmoButton(entry.title,
+                entry.symbol.isEmpty() ? std::nullopt : std::optional<QString>(entry.symbol), VelmoButton::Style::Menu,
+                {}, this);
+            row->setDotColor(entry.dotColor);
+            row->setIconImage(entry.image);
+            row->setAccessory(entry.checked ? QStringLiteral("✓") : entry.shortcut);
+            row->setDestructive(entry.destructive);
+            row->setEnabled(entry.enabled);
+            row->setGeometry(6, y, w - 12, 30);
+            QPointer<MenuContent> self(this);
+            const auto action = entry.action;
+            row->onPress = [self, action] {
+                if (self && self->m_dismiss)
+                    self->m_dismiss(); // the menu closes first, then the action runs
+                if (action)
+                    action();
+            };
+            m_rows.append(row);
+            y += 30;
+        }
+        y += 2;
+    }
+    if (footer) {
+        label(this, *footer, ThemeFonts::system(11), Colors::velmoTertiary(), QRect(16, y + 5, w - 32, 15));
+        y += 26;
+    }
+    y += 4;
+    resize(w, y);
+}
+
+void MenuContent::select(int index)
+{
+    if (index < 0 || index >= m_rows.size())
+        return;
+    m_selected = index;
+    for (int i = 0; i < m_rows.size(); ++i)
+        m_rows[i]->setRowHighlighted(i == index);
+}
+
+bool MenuContent::handleKey(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (m_dismiss)
+            m_dismiss();
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        const int n = int(m_rows.size());
+        if (n == 0)
+            return false;
+        const int step = event->key() == Qt::Key_Down ? 1 : -1;
+        int index = m_selected.value_or(step > 0 ? -1 : n);
+        for (int tried = 0; tried < n; ++tried) {
+            index = ((index + step) % n + n) % n;
+            if (m_rows[index]->isEnabled())
+                break;
+        }
+        select(index);
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_selected && m_rows[*m_selected]->isEnabled()) {
+            m_rows[*m_selected]->click();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void MenuContent::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QColor line = ViewAppearance::resolved(this, Colors::velmoLine());
+    for (int top : m_separators)
+        p.fillRect(QRect(14, top, width() - 28, 1), line);
+}
+
+} // namespace velmo

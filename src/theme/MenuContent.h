@@ -1,0 +1,48 @@
+#pragma once
+
+#include "theme/MenuEntry.h"
+
+#include <QList>
+#include <QWidget>
+#include <optional>
+
+class QKeyEvent;
+class QLabel;
+
+namespace velmo {
+
+class MascotView;
+class VelmoButton;
+
+// The laid-out body of a popover menu: an optional header (mascot, title, wrapping detail), groups of rows
+// separated by hairlines, headings and a footer; arrow keys, Return and Escape drive it. GUI thread.
+class MenuContent final : public QWidget {
+    Q_OBJECT
+public:
+    MenuContent(const std::optional<QString>& title, const std::optional<QString>& detail,
+        const QList<QList<MenuEntry>>& groups, int width, const std::optional<QString>& footer,
+        std::function<void()> dismiss, QWidget* parent = nullptr);
+
+    const QList<VelmoButton*>& rows() const { return m_rows; }
+    std::optional<int> selectedIndex() const { return m_selected; }
+    void select(int index);
+    // Arrow keys, Return and Escape; true when the key was used.
+    bool handleKey(QKeyEvent* event);
+    // Top edges of the separators and headings laid out, for inspection.
+    const QList<int>& separatorTops() const { return m_separators; }
+    QLabel* detailLabel() const { return m_detail; }
+    QLabel* titleLabel() const { return m_title; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QList<VelmoButton*> m_rows;
+    QList<int> m_separators;
+    std::optional<int> m_selected;
+    std::function<void()> m_dismiss;
+    QLabel* m_title = nullptr;
+    QLabel* m_detail = nullptr;
+};
+
+} // namespace velmo

@@ -1,0 +1,43 @@
+#include "theme/MenuPopover.h"
+
+#include "theme/MenuContent.h"
+
+#include <QKeyEvent>
+
+namespace velmo {
+
+MenuPopover::MenuPopover(QObject* parent)
+    : QObject(parent)
+{
+    m_panel.onClose = [this] {
+        if (onClose)
+            onClose();
+    };
+    m_panel.keyHandler = [this](QKeyEvent* event) { return m_content && m_content->handleKey(event); };
+}
+
+void MenuPopover::show(QWidget* anchor, AnchoredPanel::Edge edge, const std::optional<QString>& title,
+    const std::optional<QString>& detail, const QList<QList<MenuEntry>>& groups, int width,
+    const std::optional<QString>& footer, std::optional<int> selected)
+{
+    if (m_panel.isOpen() && !m_panel.isClosing()) {
+        m_panel.close();
+        return;
+    }
+    QPointer<MenuPopover> self(this);
+    auto* content = new MenuContent(title, detail, groups, width, footer, [self] {
+        if (self)
+            self->m_panel.close();
+    });
+    if (selected && !content->rows().isEmpty())
+        content->select(*selected);
+    if (m_content && m_content != content)
+        m_content->deleteLater();
+    m_content = content;
+    m_panel.show(content, anchor, edge);
+    if (!m_panel.isOpen() && m_content) { // the anchor was not in a window
+        m_content->deleteLater();
+    }
+}
+
+} // namespace velmo

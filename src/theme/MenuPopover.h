@@ -1,0 +1,31 @@
+#pragma once
+
+#include "theme/AnchoredPanel.h"
+#include "theme/MenuContent.h"
+#include "theme/MenuEntry.h"
+
+#include <QPointer>
+
+namespace velmo {
+
+// A menu of custom rows in an anchored popover; showing it while open closes it. GUI thread.
+class MenuPopover final : public QObject {
+    Q_OBJECT
+public:
+    explicit MenuPopover(QObject* parent = nullptr);
+
+    void show(QWidget* anchor, AnchoredPanel::Edge edge, const std::optional<QString>& title,
+        const std::optional<QString>& detail, const QList<QList<MenuEntry>>& groups, int width = 260,
+        const std::optional<QString>& footer = std::nullopt, std::optional<int> selected = std::nullopt);
+    void close() { m_panel.close(); }
+
+    AnchoredPanel& panel() { return m_panel; }
+    MenuContent* content() const { return m_content; }
+    std::function<void()> onClose;
+
+private:
+    AnchoredPanel m_panel;
+    QPointer<MenuContent> m_content;
+};
+
+} // namespace velmo

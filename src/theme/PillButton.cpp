@@ -1,0 +1,51 @@
+#include "theme/PillButton.h"
+
+#include "theme/Colors.h"
+#include "theme/SettingsPalette.h"
+#include "theme/ThemeFonts.h"
+#include "theme/ViewAppearance.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+namespace velmo {
+
+PillButton::PillButton(const QString& title, bool prominent, bool destructive, QWidget* parent)
+    : SoftButton(0.75, parent)
+    , m_prominent(prominent)
+    , m_destructive(destructive)
+{
+    setText(title);
+    setAccessibleName(title);
+    setFont(ThemeFonts::system(12.5, QFont::DemiBold));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QColor PillButton::titleColor() const
+{
+    if (m_prominent)
+        return Qt::white;
+    if (m_destructive)
+        return Colors::systemRed();
+    return ViewAppearance::resolved(this, SettingsPalette::ink());
+}
+
+QSize PillButton::sizeHint() const
+{
+    return QSize(int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 28, 30);
+}
+
+void PillButton::paintFace(QPainter& p, const QRectF& r)
+{
+    QPainterPath capsule;
+    capsule.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.fillPath(
+        capsule, m_prominent ? SettingsPalette::accent() : ViewAppearance::resolved(this, SettingsPalette::wash()));
+    p.setFont(font());
+    p.setPen(titleColor());
+    const QString shown = QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, std::max<qreal>(0, r.width() - 28));
+    p.drawText(r.adjusted(14, 0, -14, 0), Qt::AlignCenter | Qt::TextSingleLine, shown);
+}
+
+} // namespace velmo

@@ -1,0 +1,246 @@
+#include "theme/ToastController.h"
+
+#include "theme/MascotView.h"
+#include "theme/Motion.h"
+#include "theme/SymbolImages.h"
+#include "theme/ThemeClock.h"
+#include "theme/ThemeFonts.h"
+#include "theme/VelmoTheme.h"
+#include "theme/ViewAppearance.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+
+namespace velmo {
+
+namespace {
+    QEasingCurve hideCurve()
+    {
+        QEasingCurve e(QEasingCurve::BezierSpline);
+        e.addCubicBezierSegment(QPointF(0.4, 0), QPointF(0.2, 1), QPointF(1, 1));
+        return e;
+    }
+    QRectF lerp(const QRectF& a, const QRectF& b, qreal t)
+    {
+        return QRectF(a.x() + (b.x() - a.x()) * t, a.y() + (b.y() - a.y()) * t, a.width() + (b.width() - a.width()) * t,
+            a.height() + (b.height() - a.height()) * t);
+    }
+} // namespace
+
+ToastWindow::ToastWindow()
+    : QWidget(nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+            | Qt::WindowTransparentForInput)
+    , m_mascot(new MascotView(this))
+{
+    setWindowTitle(QStringLiteral("Velmo Toast"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_X11NetWmWindowTypeNotification);
+    setFocusPolicy(Qt::NoFocus);
+    resize(kSize);
+    ViewAppearance::setForcedDark(this, true); // drawn dark in every look
+    m_mascot->hide();
+}
+
+void ToastWindow::setMorph(qreal v)
+{
+    m_morph = v;
+    update();
+}
+
+void ToastWindow::setContentOpacity(qreal v)
+{
+    m_contentOpacity = v;
+    update();
+}
+
+QRectF ToastWindow::bodyRect() const { return lerp(kCollapsed, kExpanded, m_morph); }
+qreal ToastWindow::bodyRadius() const { return 14 + (29 - 14) * m_morph; }
+
+QRectF ToastWindow::iconFrame() const { return QRectF(kContent.left(), kContent.top() + (46 - 30) / 2.0, 30, 30); }
+QRectF ToastWindow::thumbnailFrame() const
+{
+    return QRectF(kContent.right() - 40, kContent.top() + (46 - 36) / 2.0, 40, 36);
+}
+QRectF ToastWindow::titleFrame() const
+{
+    const qreal reserve = thumbnail.isNull() ? 0 : 50;
+    return QRectF(kContent.left() + 42, kContent.top() + 6, 364 - 42 - reserve, 17);
+}
+QRectF ToastWindow::subtitleFrame() const
+{
+    const QRectF t = titleFrame();
+    return QRectF(t.left(), kContent.top() + 25, t.width(), 15);
+}
+
+void ToastWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(rect(), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRectF body = bodyRect();
+    const qreal r = std::min(bodyRadius(), std::min(body.width(), body.height()) / 2);
+    // A soft shadow, 4 down.
+    for (int i = 4; i >= 1; --i) {
+        QPainterPath s;
+        s.addRoundedRect(body.translated(0, 4).adjusted(-i * 2, -i * 2, i * 2, i * 2), r + i * 2, r + i * 2);
+        p.fillPath(s, QColor::fromRgbF(0, 0, 0, 0.28 / 6));
+    }
+    QPainterPath path;
+    path.addRoundedRect(body, r, r);
+    p.fillPath(path, VelmoTheme::night() ? QColor::fromRgbF(0.05, 0.07, 0.15) : QColor::fromRgbF(0.04, 0.04, 0.04));
+    if (m_contentOpacity <= 0)
+        return;
+    p.setOpacity(m_contentOpacity);
+    p.setClipPath(path);
+    if (!leading.isNull() && !m_mascot->isVisible()) {
+        const QSizeF s = leading.deviceIndependentSize().scaled(30, 30, Qt::KeepAspectRatio);
+        const QRectF f = iconFrame();
+        p.drawImage(QRectF(f.center() - QPointF(s.width() / 2, s.height() / 2), s), leading);
+    }
+    if (!thumbnail.isNull()) {
+        QPainterPath clip;
+        clip.addRoundedRect(thumbnailFrame(), 6, 6);
+        p.save();
+        p.setClipPath(clip, Qt::IntersectClip);
+        const QSizeF s = thumbnail.size().scaled(40, 36, Qt::KeepAspectRatio);
+        const QRectF f = thumbnailFrame();
+        p.drawImage(QRectF(f.center() - QPointF(s.width() / 2, s.height() / 2), s), thumbnail);
+        p.restore();
+    }
+    const QFont titleFont = ThemeFonts::system(12.5, QFont::DemiBold);
+    const QFont subtitleFont = ThemeFonts::system(11.5);
+    p.setFont(titleFont);
+    p.setPen(Qt::white);
+    const QRectF tf = titleFrame();
+    p.drawText(tf, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QFontMetricsF(titleFont).elidedText(title, Qt::ElideRight, tf.width()));
+    p.setFont(subtitleFont);
+    p.setPen(QColor::fromRgbF(1, 1, 1, 0.66));
+    const QRectF sf = subtitleFrame();
+    p.drawText(sf, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QFontMetricsF(subtitleFont).elidedText(subtitle, Qt::ElideRight, sf.width()));
+}
+
+ToastController::ToastController(QObject* parent)
+    : QObject(parent)
+    , m_window(new ToastWindow)
+{
+}
+
+ToastController::~ToastController()
+{
+    for (auto task : { m_hideWork, m_fadeIn, m_orderOut })
+        if (task)
+            ThemeClock::get().cancel(task);
+    delete m_window;
+}
+
+bool ToastController::isShowing() const { return m_window->isVisible(); }
+
+QRect ToastController::frameFor(const QRect& screenGeometry, const QRect& available)
+{
+    return QRect(screenGeometry.center().x() + 1 - ToastWindow::kSize.width() / 2, available.top(),
+        ToastWindow::kSize.width(), ToastWindow::kSize.height());
+}
+
+void ToastController::layoutContent(const Content& content)
+{
+    m_window->title = content.title;
+    m_window->subtitle = content.subtitle;
+    m_window->thumbnail = content.thumbnail;
+    m_window->leading = !content.icon.isNull() ? content.icon
+        : content.symbol ? SymbolImages::symbolImage(*content.symbol, 18, Qt::white, m_window->devicePixelRatioF())
+                         : QImage();
+    MascotView* mascot = m_window->mascot();
+    mascot->setGeometry(m_window->iconFrame().adjusted(5, 5, -5, -5).toRect());
+    mascot->setVisible(content.mascotState.has_value());
+    mascot->reset();
+}
+
+void ToastController::show(const Content& content, std::optional<double> duration)
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return; // no screen at all
+    const bool alreadyShowing = m_window->isVisible() && m_hasGeometry;
+    m_window->setGeometry(frameFor(screen->geometry(), screen->availableGeometry()));
+    m_hasGeometry = true;
+    layoutContent(content);
+
+    for (auto* task : { &m_hideWork, &m_fadeIn, &m_orderOut })
+        if (*task) {
+            ThemeClock::get().cancel(*task);
+            *task = 0;
+        }
+    ++m_generation;
+
+    if (!alreadyShowing) {
+        Motion::animate(m_window, "morph", 0.0, 0);
+        Motion::animate(m_window, "contentOpacity", 0.0, 0);
+        Motion::animate(m_window, "windowOpacity", 0.0, 0);
+        m_window->show();
+        m_window->raise();
+    }
+    if (VelmoTheme::reduceMotion()) {
+        Motion::animate(m_window, "morph", 1.0, 0);
+        Motion::animate(m_window, "contentOpacity", 1.0, 0);
+        Motion::animate(m_window, "windowOpacity", 1.0, 0);
+    } else {
+        Motion::spring(m_window, "morph", 1.0, { 280, 22 });
+        Motion::animate(m_window, "windowOpacity", 1.0, 0.22);
+        if (alreadyShowing) {
+            Motion::animate(m_window, "contentOpacity", 1.0, 0.18);
+        } else {
+            m_fadeIn = ThemeClock::get().after(Scheduler::Duration(120), [this] {
+                m_fadeIn = 0;
+                Motion::animate(m_window, "contentOpacity", 1.0, 0.18);
+            });
+        }
+    }
+    if (content.mascotState)
+        m_window->mascot()->respond(*content.mascotState);
+    if (duration && *duration >= 0)
+        m_hideWork = ThemeClock::get().after(Scheduler::Duration(qint64(*duration * 1000)), [this] {
+            m_hideWork = 0;
+            hide();
+        });
+}
+
+void ToastController::hide()
+{
+    m_window->mascot()->reset();
+    if (!m_window->isVisible() || !m_hasGeometry)
+        return;
+    if (m_fadeIn) {
+        ThemeClock::get().cancel(m_fadeIn);
+        m_fadeIn = 0;
+    }
+    if (VelmoTheme::reduceMotion()) {
+        Motion::animate(m_window, "contentOpacity", 0.0, 0);
+        m_window->hide();
+        return;
+    }
+    Motion::animate(m_window, "contentOpacity", 0.0, 0.12);
+    Motion::animate(m_window, "morph", 0.0, 0.28, hideCurve());
+    Motion::animate(m_window, "windowOpacity", 0.0, 0.24);
+    const quint64 generation = m_generation;
+    if (m_orderOut)
+        ThemeClock::get().cancel(m_orderOut);
+    m_orderOut = ThemeClock::get().after(Scheduler::Duration(240), [this, generation] {
+        m_orderOut = 0;
+        if (generation == m_generation) // a newer show keeps the toast on screen
+            m_window->hide();
+    });
+}
+
+} // namespace velmo

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "app/MascotState.h"
+#include "platform/Scheduler.h"
+
+#include <QImage>
+#include <QObject>
+#include <QRectF>
+#include <QWidget>
+#include <optional>
+
+namespace velmo {
+
+class MascotView;
+
+// The toast window: an always-dark capsule that grows from a small pill, with a leading icon, symbol or
+// mascot, a title, a subtitle and an optional thumbnail. It never takes focus or clicks. GUI thread.
+class ToastWindow final : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal morph READ morph WRITE setMorph)
+    Q_PROPERTY(qreal contentOpacity READ contentOpacity WRITE setContentOpacity)
+public:
+    static constexpr QSize kSize { 448, 98 };
+    static constexpr QRectF kExpanded { 24, 10, 400, 58 };
+    static constexpr QRectF kCollapsed { 144, 4, 160, 38 };
+    static constexpr QRectF kContent { 42, 16, 364, 46 };
+
+    ToastWindow();
+
+    qreal morph() const { return m_morph; } // 0 collapsed .. 1 expanded
+    void setMorph(qreal v);
+    qreal contentOpacity() const { return m_contentOpacity; }
+    void setContentOpacity(qreal v);
+    // The body's rectangle and corner radius at the current morph.
+    QRectF bodyRect() const;
+    qreal bodyRadius() const;
+
+    QString title;
+    QString subtitle;
+    QImage leading; // icon or symbol picture
+    QImage thumbnail;
+    MascotView* mascot() const { return m_mascot; }
+    // Frames inside the content rectangle (window coordinates).
+    QRectF iconFrame() const;
+    QRectF thumbnailFrame() const;
+    QRectF titleFrame() const;
+    QRectF subtitleFrame() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    MascotView* m_mascot;
+    qreal m_morph = 0;
+    qreal m_contentOpacity = 0;
+};
+
+// Shows short notices at the top centre of the screen under the pointer, below the desktop's top panel,
+// and hides them after a time or on request; a newer show always wins over a hide still running.
+// GUI thread.
+class ToastController final : public QObject {
+    Q_OBJECT
+public:
+    struct Content {
+        QString title;
+        QString subtitle;
+        QImage icon;
+        QImage thumbnail;
+        std::optional<QString> symbol;
+        std::optional<MascotState> mascotState;
+    };
+    enum class Placement { Automatic, Notch, Top };
+
+    explicit ToastController(QObject* parent = nullptr);
+    ~ToastController() override;
+
+    // Shows or replaces the notice; with a duration it hides itself that many seconds later.
+    void show(const Content& content, std::optional<double> duration = std::nullopt);
+    void hide();
+
+    ToastWindow* window() const { return m_window; }
+    bool isShowing() const;
+    quint64 generation() const { return m_generation; }
+    // The panel's frame for a screen: centred, its top edge at the work area's top.
+    static QRect frameFor(const QRect& screenGeometry, const QRect& availableGeometry);
+
+    // Kept for the owner; this desktop has no camera housing and X11 cannot hide windows from capture.
+    Placement placement = Placement::Automatic;
+    bool hideFromCapture = true;
+
+private:
+    void layoutContent(const Content& content);
+
+    ToastWindow* m_window;
+    Scheduler::TaskId m_hideWork = 0;
+    Scheduler::TaskId m_fadeIn = 0;
+    Scheduler::TaskId m_orderOut = 0;
+    quint64 m_generation = 0;
+    bool m_hasGeometry = false;
+};
+
+} // namespace velmo

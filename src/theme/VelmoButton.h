@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QImage>
+#include <functional>
+#include <optional>
+
+namespace velmo {
+
+class MetalRing;
+
+// The one push button of the program's windows: six styles on the shared palette with an optional symbol,
+// title, count badge, colour dot, menu icon and trailing accessory text; hover, press and pop animations;
+// accepts item ids dragged out of the shelf; wears the metallic ring as a primary button in a dark look.
+// GUI thread.
+class VelmoButton final : public QAbstractButton {
+    Q_OBJECT
+    Q_PROPERTY(qreal pressScale READ pressScale WRITE setPressScale)
+    Q_PROPERTY(qreal hoverOpacity READ hoverOpacity WRITE setHoverOpacity)
+public:
+    enum class Style { Quiet, Pill, Primary, Menu, Tool, Tab };
+
+    // The drag type of item ids: a string of ids separated by line feeds.
+    static constexpr char kClipIdsType[] = "app.velmo.clip-ids";
+
+    VelmoButton(const QString& title, const std::optional<QString>& symbol, Style style,
+        std::function<void()> action = {}, QWidget* parent = nullptr);
+    ~VelmoButton() override;
+
+    Style style() const { return m_style; }
+    std::optional<QString> symbol() const { return m_symbol; }
+    void setSymbol(const std::optional<QString>& symbol);
+    QString accessory() const { return m_accessory; }
+    void setAccessory(const QString& text);
+    QString count() const { return m_count; }
+    void setCount(const QString& count);
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool on);
+    bool isDestructive() const { return m_destructive; }
+    void setDestructive(bool on);
+    bool rowHighlighted() const { return m_rowHighlighted; }
+    void setRowHighlighted(bool on);
+    std::optional<QColor> dotColor() const { return m_dotColor; }
+    void setDotColor(const std::optional<QColor>& color);
+    QImage iconImage() const { return m_iconImage; }
+    void setIconImage(const QImage& image);
+    std::optional<QColor> tint() const { return m_tint; }
+    void setTint(const std::optional<QColor>& color);
+
+    std::function<void()> onPress;
+    std::function<void(bool)> onHoverChange;
+    std::function<void()> onRightClick;
+    // Item ids dropped on the button; a button without it refuses drops.
+    void setDropHandler(std::function<void(const QStringList&)> handler);
+    bool dropTargeted() const { return m_dropTargeted; }
+    bool isHovered() const { return m_hovered; }
+
+    void setHover(bool on);
+    // A small bounce that confirms an action.
+    void pop();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Number of times the size was invalidated (a count of equal text does not invalidate it).
+    int sizeInvalidations() const { return m_sizeInvalidations; }
+
+    // What the button would draw, for inspection.
+    QColor foreground() const;
+    qreal styleRadius() const;
+    qreal titleX() const;
+    MetalRing* ring() const { return m_ring; }
+    int glyphCacheSize() const { return int(m_glyphCache.size()); }
+
+    qreal pressScale() const { return m_pressScale; }
+    void setPressScale(qreal s);
+    qreal hoverOpacity() const { return m_hoverOpacity; }
+    void setHoverOpacity(qreal o);
+
+    // Turns the drop highlight on or off; emits dropTargetChanged when the value changes.
+    void setDropTargeted(bool on);
+    // The drop of a string of ids: calls the handler with the non-empty ids, true when there was one.
+    bool performDrop(const QString& ids);
+
+Q_SIGNALS:
+    void dropTargetChanged(bool targeted);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool darkLook() const;
+    bool capsule() const;
+    void invalidateSize();
+    void updateRing();
+    void springScale(qreal to, double stiffness, double damping);
+    QImage glyph(const QString& name, const QColor& color, qreal size);
+    QFont titleFont() const;
+    qreal titleWidth() const;
+
+    Style m_style;
+    std::optional<QString> m_symbol;
+    QString m_accessory;
+    QString m_count;
+    bool m_selected = false;
+    bool m_destructive = false;
+    bool m_rowHighlighted = false;
+    std::optional<QColor> m_dotColor;
+    QImage m_iconImage;
+    std::optional<QColor> m_tint;
+    std::function<void(const QStringList&)> m_dropHandler;
+    bool m_dropTargeted = false;
+    bool m_hovered = false;
+    qreal m_pressScale = 1;
+    qreal m_hoverOpacity = 0;
+    int m_sizeInvalidations = 0;
+    QHash<QString, QImage> m_glyphCache;
+    MetalRing* m_ring = nullptr;
+};
+
+} // namespace velmo

@@ -1,0 +1,191 @@
+// The popover on a real X server with a real window manager (openbox): it never takes focus, Escape and
+// clicks outside close it, the anchor window keeps or gets back the focus, and the open count returns to 0.
+#include "ThemeFixture.h"
+
+#include "theme/AnchoredPanel.h"
+#include "theme/AnchoredSurface.h"
+#include "theme/VelmoButton.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+class Popover : public ThemeFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            return;
+        s_wm = new QProcess;
+        s_wm->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+        s_wm->waitForStarted(5000);
+        QTest::qWait(600); // let it take over the screen
+    }
+    static void TearDownTestSuite()
+    {
+        if (s_wm) {
+            s_wm->terminate();
+            s_wm->waitForFinished(3000);
+            delete s_wm;
+            s_wm = nullptr;
+        }
+    }
+    void SetUp() override
+    {
+        ThemeFixture::SetUp();
+        m_desktop.setReduceMotion(true); // open and close at once; timing is tested elsewhere
+        m_window.setWindowTitle(QStringLiteral("anchor window"));
+        auto* layout = new QVBoxLayout(&m_window);
+        m_field = new QLineEdit;
+        m_anchor = new VelmoButton(QStringLiteral("Open"), std::nullopt, VelmoButton::Style::Pill);
+        m_anchor->setFixedSize(80, 32);
+        layout->addWidget(m_field);
+        layout->addWidget(m_anchor);
+        m_window.resize(300, 200);
+        m_window.move(200, 200);
+        m_window.show();
+        m_window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        m_field->setFocus();
+        m_content = new QPushButton(QStringLiteral("Inside"));
+        m_content->resize(160, 80);
+    }
+    void TearDown() override
+    {
+        m_panel.close();
+        QTest::qWait(50);
+        ThemeFixture::TearDown();
+    }
+    void open()
+    {
+        m_panel.show(m_content, m_anchor, AnchoredPanel::Edge::Below);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_panel.window()));
+        QTest::qWait(100);
+    }
+
+    static inline QProcess* s_wm = nullptr;
+    QWidget m_window;
+    QLineEdit* m_field = nullptr;
+    VelmoButton* m_anchor = nullptr;
+    QPushButton* m_content = nullptr;
+    AnchoredPanel m_panel;
+};
+
+} // namespace
+
+TEST_F(Popover, OpensBelowItsAnchorWithoutTakingFocus)
+{
+    open();
+    EXPECT_EQ(AnchoredPanel::openCount(), 1);
+    EXPECT_TRUE(m_window.isActiveWindow());
+    EXPECT_TRUE(m_field->hasFocus());
+    const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+    EXPECT_EQ(m_panel.window()->geometry().top(), anchor.bottom() + 1 + 6);
+    EXPECT_EQ(m_panel.window()->size(), QSize(160, 80));
+    // Showing again while open re-lays it out and does not count twice.
+    open();
+    EXPECT_EQ(AnchoredPanel::openCount(), 1);
+}
+
+TEST_F(Popover, EscapeClosesTheTopPopoverAndIsSwallowed)
+{
+    int escapesSeen = 0;
+    struct Watch : QObject {
+        int* count;
+        explicit Watch(int* c)
+            : count(c)
+        {
+        }
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+                ++*count;
+            return false;
+        }
+    } watch(&escapesSeen);
+    m_field->installEventFilter(&watch);
+    AnchoredPanel second;
+    auto* other = new QPushButton(QStringLiteral("Second"));
+    other->resize(100, 40);
+    open();
+    second.show(other, m_anchor, AnchoredPanel::Edge::Above);
+    QTest::qWait(100);
+    EXPECT_EQ(AnchoredPanel::openCount(), 2);
+
+    QTest::keyClick(m_field, Qt::Key_Escape);
+    EXPECT_FALSE(second.isOpen());
+    EXPECT_TRUE(m_panel.isOpen());
+    QTest::keyClick(m_field, Qt::Key_Escape);
+    EXPECT_FALSE(m_panel.isOpen());
+    EXPECT_EQ(escapesSeen, 0) << "Escape must not reach the window below";
+    EXPECT_EQ(AnchoredPanel::openCount(), 0);
+    m_panel.close(); // closing a closed popover changes nothing
+    EXPECT_EQ(AnchoredPanel::openCount(), 0);
+    EXPECT_TRUE(m_window.isActiveWindow());
+}
+
+TEST_F(Popover, ClickOutsideClosesAndTheAnchorDoesNotReopen)
+{
+    int presses = 0;
+    m_anchor->onPress = [&] {
+        ++presses;
+        m_panel.toggle(m_content, m_anchor, AnchoredPanel::Edge::Below);
+    };
+    QTest::mouseClick(m_anchor, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::qWait(100);
+    ASSERT_TRUE(m_panel.isOpen());
+    QTest::mouseClick(m_anchor, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::qWait(100);
+    EXPECT_FALSE(m_panel.isOpen()) << "the click on the anchor closes it and does not reopen it";
+    EXPECT_EQ(presses, 1);
+
+    open();
+    QSignalSpy closed(&m_panel, &AnchoredPanel::closed);
+    QTest::mouseClick(m_field, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(m_panel.isOpen());
+    EXPECT_EQ(AnchoredPanel::openCount(), 0);
+
+    open();
+    QTest::mouseClick(m_content, Qt::LeftButton, {}, QPoint(5, 5)); // inside: stays open
+    EXPECT_TRUE(m_panel.isOpen());
+}
+
+TEST_F(Popover, ClickInAnotherApplicationClosesIt)
+{
+    open();
+    QProcess other;
+    other.start(QStringLiteral("xmessage"),
+        { QStringLiteral("-geometry"), QStringLiteral("+700+500"), QStringLiteral("another application") });
+    ASSERT_TRUE(other.waitForStarted(3000));
+    QTest::qWait(800);
+    QProcess::execute(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("730"), QStringLiteral("510"), QStringLiteral("click"),
+            QStringLiteral("1") });
+    for (int i = 0; i < 100 && m_panel.isOpen(); ++i)
+        QTest::qWait(20);
+    EXPECT_FALSE(m_panel.isOpen());
+    EXPECT_EQ(AnchoredPanel::openCount(), 0);
+    other.kill();
+    other.waitForFinished(3000);
+}
+
+TEST_F(Popover, AnAnchorOutsideAShownWindowDoesNothing)
+{
+    QWidget loose;
+    auto* button = new QPushButton(&loose);
+    m_panel.show(m_content, button, AnchoredPanel::Edge::Below);
+    EXPECT_FALSE(m_panel.isOpen());
+    EXPECT_EQ(AnchoredPanel::openCount(), 0);
+    m_panel.show(nullptr, m_anchor, AnchoredPanel::Edge::Below);
+    EXPECT_FALSE(m_panel.isOpen());
+}

@@ -1,0 +1,64 @@
+#include "theme/PopoverPlacement.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmo;
+using Edge = PopoverPlacement::Edge;
+
+TEST(PopoverPlacement, SideFlipsOnlyWhenTheAskedSideIsTooSmallAndTheOtherRoomier)
+{
+    const QRect screen(0, 0, 1000, 800);
+    struct Case {
+        const char* what;
+        QRect anchor;
+        QSize size;
+        Edge asked;
+        Edge side;
+        QRect frame;
+    };
+    const Case cases[] = {
+        { "below with room", QRect(100, 100, 40, 20), QSize(200, 100), Edge::Below, Edge::Below,
+            QRect(20, 126, 200, 100) },
+        { "below near the bottom flips above", QRect(400, 740, 40, 20), QSize(200, 100), Edge::Below, Edge::Above,
+            QRect(320, 634, 200, 100) },
+        { "above near the top flips below", QRect(400, 20, 40, 20), QSize(200, 100), Edge::Above, Edge::Below,
+            QRect(320, 46, 200, 100) },
+        // Equal room above and below (394 each) but too little for 500: the asked side stays, clamped.
+        { "tie keeps the asked side", QRect(400, 390, 40, 20), QSize(200, 500), Edge::Below, Edge::Below,
+            QRect(320, 300, 200, 500) },
+        { "wider than the screen pins to the right clamp", QRect(10, 100, 40, 20), QSize(990, 50), Edge::Below,
+            Edge::Below, QRect(1000 - 990 - 8, 126, 990, 50) },
+        { "left clamp", QRect(0, 100, 10, 20), QSize(200, 50), Edge::Below, Edge::Below, QRect(8, 126, 200, 50) },
+        { "right clamp", QRect(990, 100, 10, 20), QSize(200, 50), Edge::Below, Edge::Below, QRect(792, 126, 200, 50) },
+        { "taller than the screen: the bottom clamp wins", QRect(400, 100, 40, 20), QSize(100, 2000), Edge::Above,
+            Edge::Below, QRect(370, 800 - 2000, 100, 2000) },
+        { "zero size", QRect(100, 100, 40, 20), QSize(0, 0), Edge::Below, Edge::Below, QRect(120, 126, 0, 0) },
+    };
+    for (const auto& c : cases) {
+        const auto placed = PopoverPlacement::place(c.anchor, c.size, c.asked, screen);
+        EXPECT_EQ(placed.side, c.side) << c.what;
+        EXPECT_EQ(placed.frame, c.frame) << c.what;
+    }
+}
+
+TEST(PopoverPlacement, SecondScreenStatusBarAndNoScreen)
+{
+    // A screen right of the first, its work area below a 30 pt panel.
+    const QRect second(1920, 30, 1280, 994);
+    const auto onSecond = PopoverPlacement::place(QRect(1930, 40, 30, 20), QSize(300, 200), Edge::Below, second);
+    EXPECT_EQ(onSecond.frame, QRect(1928, 66, 300, 200));
+
+    // A status-bar anchor may put the popover up to 40 above the work area's top.
+    const QRect work(0, 30, 1000, 770);
+    const auto bar = PopoverPlacement::place(QRect(500, 40, 20, 24), QSize(100, 30), Edge::Above, work, true);
+    EXPECT_EQ(bar.side, Edge::Above);
+    EXPECT_EQ(bar.frame.top(), 4);
+    const auto plain = PopoverPlacement::place(QRect(500, 40, 20, 24), QSize(100, 30), Edge::Above, work, false);
+    EXPECT_EQ(plain.side, Edge::Below);
+    EXPECT_EQ(plain.frame.top(), 70);
+
+    // No screen at all: the fixed 1440 by 900 frame.
+    const auto none = PopoverPlacement::place(QRect(1400, 880, 20, 20), QSize(200, 100), Edge::Below, std::nullopt);
+    EXPECT_EQ(none.side, Edge::Above);
+    EXPECT_EQ(none.frame, QRect(1440 - 200 - 8, 880 - 6 - 100, 200, 100));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "support/FakeDesktopAppearance.h"
+#include "theme/VelmoTheme.h"
+
+#include <QDir>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace velmo::test {
+
+// Gives every test a fake desktop (light, animations on) and puts the process-wide theme back afterwards.
+class ThemeFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_desktop.setColorScheme(DesktopAppearance::ColorScheme::Light);
+        VelmoTheme::setDesktop(&m_desktop);
+        VelmoTheme::apply(QStringLiteral("light"));
+    }
+    void TearDown() override
+    {
+        VelmoTheme::setDesktop(nullptr);
+        VelmoTheme::setSettings(nullptr);
+        VelmoTheme::apply(QStringLiteral("light"));
+    }
+
+    // Where screenshots go: the build tree, never the source tree.
+    static QString shotPath(const QString& name)
+    {
+        const QString dir = QStringLiteral(VELMO_BINARY_DIR "/screenshots/theme");
+        QDir().mkpath(dir);
+        return dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    }
+
+    FakeDesktopAppearance m_desktop;
+};
+
+inline const char* const kLooks[] = { "light", "dark", "night" };
+
+} // namespace velmo::test

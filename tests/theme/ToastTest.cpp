@@ -1,0 +1,140 @@
+#include "ThemeFixture.h"
+
+#include "support/FakeScheduler.h"
+#include "theme/MascotView.h"
+#include "theme/Motion.h"
+#include "theme/ThemeClock.h"
+#include "theme/ToastController.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+using namespace velmo;
+using namespace velmo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class Toast : public ThemeFixture {
+protected:
+    void SetUp() override
+    {
+        ThemeFixture::SetUp();
+        ThemeClock::set(&m_clock);
+    }
+    void TearDown() override
+    {
+        ThemeClock::set(nullptr);
+        ThemeFixture::TearDown();
+    }
+    static ToastController::Content copied()
+    {
+        ToastController::Content c;
+        c.title = QStringLiteral("Copied");
+        c.subtitle = QStringLiteral("From Firefox");
+        c.symbol = QStringLiteral("doc.on.doc");
+        return c;
+    }
+    FakeScheduler m_clock;
+};
+
+} // namespace
+
+TEST_F(Toast, FramesOfTheCapsule)
+{
+    EXPECT_EQ(ToastController::frameFor(QRect(0, 0, 1280, 800), QRect(0, 28, 1280, 772)), QRect(416, 28, 448, 98));
+    EXPECT_EQ(ToastController::frameFor(QRect(1280, 0, 1920, 1080), QRect(1280, 0, 1920, 1040)),
+        QRect(1280 + 960 - 224, 0, 448, 98));
+    ToastWindow w;
+    w.setMorph(1);
+    EXPECT_EQ(w.bodyRect(), QRectF(24, 10, 400, 58));
+    EXPECT_DOUBLE_EQ(w.bodyRadius(), 29);
+    w.setMorph(0);
+    EXPECT_EQ(w.bodyRect(), QRectF(144, 4, 160, 38));
+    EXPECT_DOUBLE_EQ(w.bodyRadius(), 14);
+    // A thumbnail makes the text 50 narrower.
+    const qreal wide = w.titleFrame().width();
+    w.thumbnail = QImage(80, 60, QImage::Format_RGB32);
+    EXPECT_DOUBLE_EQ(w.titleFrame().width(), wide - 50);
+    EXPECT_DOUBLE_EQ(w.subtitleFrame().width(), wide - 50);
+}
+
+TEST_F(Toast, ReduceMotionShowsAndHidesAtOnce)
+{
+    m_desktop.setReduceMotion(true);
+    ToastController toast;
+    toast.show(copied(), 1.5);
+    EXPECT_TRUE(toast.isShowing());
+    EXPECT_DOUBLE_EQ(toast.window()->morph(), 1);
+    EXPECT_DOUBLE_EQ(toast.window()->contentOpacity(), 1);
+    EXPECT_EQ(toast.window()->title, QStringLiteral("Copied"));
+    EXPECT_FALSE(toast.window()->leading.isNull());
+    m_clock.advance(1499ms);
+    EXPECT_TRUE(toast.isShowing());
+    m_clock.advance(1ms);
+    EXPECT_FALSE(toast.isShowing());
+}
+
+TEST_F(Toast, ASecondShowReplacesTheFirstAndItsTimer)
+{
+    ToastController toast;
+    toast.show(copied(), 1.0);
+    m_clock.advance(120ms); // the content fades in after 0.12 s
+    EXPECT_TRUE(Motion::isAnimating(toast.window(), "contentOpacity"));
+    m_clock.advance(380ms);
+    auto second = copied();
+    second.title = QStringLiteral("Copied from Terminal");
+    toast.show(second, 2.0);
+    EXPECT_EQ(toast.window()->title, QStringLiteral("Copied from Terminal"));
+    m_clock.advance(1000ms); // the first timer would have fired here
+    EXPECT_TRUE(toast.isShowing());
+    m_clock.advance(1000ms); // the second one starts the hide
+    m_clock.advance(240ms);
+    EXPECT_FALSE(toast.isShowing());
+}
+
+TEST_F(Toast, AShowDuringTheHideKeepsItOnScreen)
+{
+    ToastController toast;
+    toast.show(copied());
+    m_clock.advance(10s); // no duration: it stays
+    EXPECT_TRUE(toast.isShowing());
+    toast.hide();
+    m_clock.advance(100ms);
+    toast.show(copied());
+    m_clock.advance(1s);
+    EXPECT_TRUE(toast.isShowing());
+    toast.hide();
+    toast.hide(); // twice is fine
+    m_clock.advance(240ms);
+    EXPECT_FALSE(toast.isShowing());
+}
+
+TEST_F(Toast, LeadingSlot)
+{
+    m_desktop.setReduceMotion(true);
+    ToastController toast;
+    auto both = copied();
+    both.icon = QImage(16, 16, QImage::Format_ARGB32);
+    both.icon.fill(Qt::red);
+    toast.show(both);
+    EXPECT_EQ(toast.window()->leading.pixelColor(8, 8), QColor(Qt::red)); // the icon wins over the symbol
+    EXPECT_FALSE(toast.window()->mascot()->isVisibleTo(toast.window()));
+    auto withMascot = copied();
+    withMascot.mascotState = MascotState::Captured;
+    toast.show(withMascot);
+    EXPECT_TRUE(toast.window()->mascot()->isVisibleTo(toast.window()));
+    EXPECT_EQ(toast.window()->mascot()->geometry(), QRect(47, 29, 20, 20));
+    EXPECT_EQ(toast.window()->mascot()->ink(), QColor(Qt::white));
+    auto unknown = copied();
+    unknown.symbol = QStringLiteral("no.such.symbol");
+    toast.show(unknown);
+    EXPECT_TRUE(toast.window()->leading.isNull());
+    // Long titles are cut at the tail; the picture still draws.
+    auto longTitle = copied();
+    longTitle.title = QStringLiteral("A very long title ").repeated(30);
+    longTitle.subtitle = QStringLiteral("مرحبا بالعالم");
+    toast.show(longTitle);
+    EXPECT_FALSE(toast.window()->grab().isNull());
+}
