@@ -45,7 +45,7 @@ X11ErrorTrap::X11ErrorTrap(Display* display, const char* what)
                 return 0;
             XErrorHandler previous = nullptr;
             {
-                std::lock_guard lock(s_mutex);
+                std::lock_guard handlerLock(s_mutex);
                 previous = s_previous;
             }
             return previous ? previous(d, event) : 0;
