@@ -4,7 +4,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -66,9 +65,9 @@ public:
     // A new read handle, to be used on the calling thread only.
     virtual std::unique_ptr<PasteboardContents> open() = 0;
     // Replaces the contents with `items` (all with at least one type). True when the pasteboard accepted
-    // them; the change count has moved past them either way when this returns. `onRead`, when set, is
-    // called on the thread of `context` for each read of a promised type, until the next write, and never
-    // once `context` is gone.
+    // them; the change count has moved past them either way when this returns. `onRead` is called on the
+    // GUI thread for each read of a promised type, until the next write, while `context` lives (without a
+    // context, reads are not reported). Providers are called on the pasteboard's own thread.
     virtual bool write(const QList<PasteboardItem>& items, QObject* context, ReadHandler onRead) = 0;
     bool write(const QList<PasteboardItem>& items) { return write(items, nullptr, {}); }
 
