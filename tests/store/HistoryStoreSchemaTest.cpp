@@ -255,6 +255,8 @@ namespace {
         EXPECT_EQ(found[0].id, QStringLiteral("K29999"));
         opened->reset();
         expectWholeIndex(path, items);
+    }
+
     // The caller is not held up: the open answers later, on the caller's thread through a context, with a
     // store whose queued work runs after the open; an answer nobody takes closes the store by itself.
     TEST(HistoryStoreSchema, OpenAnswersThroughAFutureWithoutHoldingTheCaller)

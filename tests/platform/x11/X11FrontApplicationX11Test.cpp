@@ -80,7 +80,8 @@ protected:
         auto created = X11FrontApplication::create();
         EXPECT_TRUE(created.has_value());
         front = std::move(*created);
-        front->addActivationObserver([this](const RunningApplication& app) { activations.append(app.identifier); });
+        QObject::connect(front.get(), &FrontApplication::didActivateApplication, front.get(),
+            [this](const RunningApplication& app) { activations.append(app.identifier); });
     }
     void install(const QString& id, const QByteArray& contents)
     {
@@ -108,12 +109,13 @@ TEST_F(X11FrontApplicationTest, AnAskRightAfterAnActivationLosesNoActivation)
 
     // The same inside an observer: another activation arrives while it asks.
     bool switched = false;
-    front->addActivationObserver([&](const RunningApplication& app) {
-        if (app.identifier != QLatin1String("Terminal") || std::exchange(switched, true))
-            return;
-        wm.activate(editor);
-        (void)front->frontmost();
-    });
+    QObject::connect(
+        front.get(), &FrontApplication::didActivateApplication, front.get(), [&](const RunningApplication& app) {
+            if (app.identifier != QLatin1String("Terminal") || std::exchange(switched, true))
+                return;
+            wm.activate(editor);
+            (void)front->frontmost();
+        });
     wm.activate(terminal);
     ASSERT_TRUE(QTest::qWaitFor([&] { return activations.size() >= 3; }, 5000)) << activations.join(',').toStdString();
     EXPECT_EQ(activations, (QStringList { "Editor", "Terminal", "Editor" }));

@@ -273,7 +273,7 @@ TEST_F(X11PasteboardTest, BrowsersCopiesKeepTheirPage)
 
     // Written back, each browser finds the address in its own form.
     ASSERT_TRUE(board->write(
-        { { { rep("public.utf8-plain-text", "x"), rep("org.chromium.source-url", page.toUtf8()) }, {}, {} } }, {}));
+        { { { rep("public.utf8-plain-text", "x"), rep("org.chromium.source-url", page.toUtf8()) }, {}, {} } }, nullptr, {}));
     EXPECT_EQ(XClients::paste("chromium/x-source-url").data, page.toUtf8());
     EXPECT_EQ(XClients::paste("text/x-moz-url-priv").data, utf16(page));
 }
@@ -288,7 +288,7 @@ TEST_F(X11PasteboardTest, AWriteRacingAForeignCopyNeverLeavesARefusingSelection)
         int writes = 0;
         while (!said.contains("done") && writes < 5000) {
             const QByteArray text = "ours " + QByteArray::number(++writes);
-            board->write({ { { rep("public.utf8-plain-text", text) }, {}, {} } }, {});
+            board->write({ { { rep("public.utf8-plain-text", text) }, {}, {} } }, nullptr, {});
             QCoreApplication::processEvents();
             flapper->waitForReadyRead(0);
             said += flapper->readAll();
