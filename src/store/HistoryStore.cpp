@@ -1,5 +1,7 @@
 #include "store/HistoryStore.h"
 
+#include "platform/MemoryReturn.h"
+
 #include "store/ClipImages.h"
 #include "store/HistoryDatabase.h"
 
@@ -53,6 +55,8 @@ void HistoryStore::serve()
 
 StoreResult<std::unique_ptr<HistoryStore>> HistoryStore::open(const QString& path, const StorePolicy& policy)
 {
+    // Copies of up to 16 MB pass through the store: their buffers go back to the system when freed.
+    MemoryReturn::mapLargeBuffers();
     std::unique_ptr<HistoryStore> store(new HistoryStore());
     HistoryStore* raw = store.get();
     auto promise = std::make_shared<QPromise<StoreResult<void>>>();
