@@ -63,6 +63,14 @@ qint64 residentKiB()
     return fields.size() > 1 ? fields[1].toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
+double cpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 qint64 peakKiB()
 {
     rusage usage {};
@@ -71,7 +79,8 @@ qint64 peakKiB()
 }
 
 // The child: one copy down the road; prints "peak_kib rss_before_kib rss_after_kib snapshot_ms rules_ms
-// store_ms bytes".
+// store_ms bytes cpu_ms" (cpu_ms: processor time of every thread along the road, which a loaded machine
+// inflates less than the wall-clock times).
 int runCase(const QString& file, const QString& type, const QString& folder)
 {
     auto store = HistoryStore::open(folder + QStringLiteral("/history.sqlite"), StorePolicy(2000, qint64(1) << 34, 30));
@@ -90,6 +99,7 @@ int runCase(const QString& file, const QString& type, const QString& folder)
         bytes = in.readAll();
     }
     const qint64 before = residentKiB();
+    const double cpuBefore = cpuMs();
     const qint64 size = bytes.size();
     double snapshotMs = 0;
     double rulesMs = 0;
@@ -125,9 +135,10 @@ int runCase(const QString& file, const QString& type, const QString& folder)
             return 7;
         storeMs = double(clock.nsecsElapsed()) / 1e6;
     }
+    const double cpu = cpuMs() - cpuBefore;
     const qint64 after = residentKiB();
-    printf("%lld %lld %lld %.1f %.1f %.1f %lld\n", (long long)peakKiB(), (long long)before, (long long)after,
-        snapshotMs, rulesMs, storeMs, (long long)size);
+    printf("%lld %lld %lld %.1f %.1f %.1f %lld %.1f\n", (long long)peakKiB(), (long long)before, (long long)after,
+        snapshotMs, rulesMs, storeMs, (long long)size, cpu);
     fflush(stdout);
     return 0;
 }
@@ -198,7 +209,7 @@ void road(benchmark::State& state, const QString& name, const QString& type, std
         child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--case"), file, type, folder.path() });
         child.waitForFinished(-1);
         const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
-        if (child.exitCode() != 0 || f.size() != 7) {
+        if (child.exitCode() != 0 || f.size() != 8) {
             state.SkipWithError(("the case failed with " + QByteArray::number(child.exitCode())).constData());
             return;
         }
@@ -210,6 +221,7 @@ void road(benchmark::State& state, const QString& name, const QString& type, std
         state.counters["rules_ms"] = f[4].toDouble();
         state.counters["store_ms"] = f[5].toDouble();
         state.counters["copy_MiB"] = f[6].toDouble() / (mib * mib);
+        state.counters["road_cpu_ms"] = f[7].toDouble();
         state.counters["goal_peak_MiB"] = 4 * f[6].toDouble() / (mib * mib) + 60;
     }
 }
