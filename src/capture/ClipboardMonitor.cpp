@@ -266,15 +266,13 @@ std::optional<ClipboardMonitor::SavedItems> ClipboardMonitor::contents(Pasteboar
         for (const QString& type : (*items)[i]) {
             if (type.contains(QLatin1String("promise"), Qt::CaseInsensitive))
                 return std::nullopt;
-            const auto data = board.data(i, type);
-            if (board.failed())
+            const auto got = board.dataWithin(i, type, kMaxSavedBytes - total);
+            if (board.failed() || got.tooLarge)
                 return std::nullopt;
-            if (!data)
+            if (!got.bytes)
                 continue;
-            total += data->size();
-            if (total > kMaxSavedBytes)
-                return std::nullopt;
-            copy.append({ type, *data });
+            total += got.bytes->size();
+            copy.append({ type, *got.bytes });
         }
         if (!copy.isEmpty())
             saved.append(std::move(copy));

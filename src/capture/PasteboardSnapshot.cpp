@@ -82,6 +82,48 @@ namespace {
         return RegularFile::open(path, RegularFile::Links::follow) != nullptr;
     }
 
+    // Still raster encodings one picture is offered in (a toolkit converts the picture it holds into each
+    // format it can write), in the order they are preferred; any other type is no such encoding (-1).
+    // PNG keeps every pixel in the least space. TIFF and BMP keep them too, at more bytes (BMP never
+    // compresses). JPEG, WebP, HEIF and AVIF are usually lossy re-encodings of the held picture, so they come
+    // after the lossless ones, and take the place of a lossless one that would not fit the budget. Icons hold
+    // small sizes only, so they come last. GIF (animation), SVG (vectors), Photoshop and raw pictures hold
+    // more than a still raster and stay as they are.
+    int pictureRank(const QString& type)
+    {
+        static const QStringList order { kPng, kTiff, QStringLiteral("com.microsoft.bmp"),
+            QStringLiteral("org.webmproject.webp"), QStringLiteral("public.jpeg"), QStringLiteral("public.heic"),
+            QStringLiteral("public.heif"), QStringLiteral("public.avif"), QStringLiteral("com.truevision.tga-image"),
+            QStringLiteral("com.microsoft.ico") };
+        return int(order.indexOf(type));
+    }
+
+    // The one encoding of the item's picture that is kept: the first in order of preference that has data and
+    // fits the budget. Encodings over the budget are not fetched and, while another fits, never fail the copy;
+    // none when no encoding has data. Too large when every encoding with data exceeds the budget.
+    tl::expected<std::optional<Representation>, ClipboardReadError> onePicture(
+        PasteboardContents& board, int item, const QStringList& candidates, qint64 budget)
+    {
+        QStringList encodings;
+        for (const QString& type : candidates)
+            if (pictureRank(type) >= 0)
+                encodings.append(type);
+        std::stable_sort(encodings.begin(), encodings.end(),
+            [](const QString& a, const QString& b) { return pictureRank(a) < pictureRank(b); });
+        bool anyTooLarge = false;
+        for (const QString& type : encodings) {
+            const auto got = board.dataWithin(item, type, CapturePolicy::maxPayloadBytes - budget);
+            if (board.failed())
+                return std::nullopt;
+            anyTooLarge = anyTooLarge || got.tooLarge;
+            if (got.bytes && !got.bytes->isEmpty())
+                return Representation { type, *got.bytes };
+        }
+        if (anyTooLarge)
+            return tl::unexpected(ClipboardReadError::tooLarge());
+        return std::nullopt;
+    }
+
 } // namespace
 
 std::optional<QString> utf16Text(const Representation& representation)
@@ -176,19 +218,34 @@ Result take(PasteboardContents& board, const QString& sourceID, const QSet<QStri
         });
 
         ClipboardPayload::Item reps;
-        bool tookPng = false;
+        bool pictureDone = false;
         for (const QString& type : candidates) {
-            if (type == kTiff && tookPng)
+            if (pictureRank(type) >= 0) {
+                // One picture offered in several encodings is read once, in the encoding that keeps it best.
+                if (pictureDone)
+                    continue;
+                pictureDone = true;
+                auto picture = onePicture(board, i, candidates, budget);
+                if (!picture)
+                    return tl::unexpected(picture.error());
+                if (*picture) {
+                    budget += (*picture)->data.size();
+                    reps.append(std::move(**picture));
+                }
                 continue;
-            const auto data = board.data(i, type);
-            if (!data || data->isEmpty())
-                continue;
-            budget += data->size();
-            if (overBudget(budget))
+            }
+            const auto got = board.dataWithin(i, type, CapturePolicy::maxPayloadBytes - budget);
+            if (got.tooLarge)
                 return tl::unexpected(ClipboardReadError::tooLarge());
-            reps.append({ type, *data });
-            tookPng = tookPng || type == kPng;
+            if (!got.bytes || got.bytes->isEmpty())
+                continue;
+            budget += got.bytes->size();
+            reps.append({ type, *got.bytes });
         }
+        // The picture stands where its own type sorts among the others.
+        std::stable_sort(reps.begin(), reps.end(), [&](const Representation& a, const Representation& b) {
+            return candidates.indexOf(a.type) < candidates.indexOf(b.type);
+        });
         if (board.failed())
             return std::nullopt; // the owner stopped answering: this copy ends here, silently
         if (reps.isEmpty())
@@ -224,13 +281,16 @@ Result take(PasteboardContents& board, const QString& sourceID, const QSet<QStri
             if (!ClipboardFormats::isAppFormat(type) || seen.contains(type))
                 continue;
             seen.insert(type);
-            const auto data = board.data(i, type);
+            const qint64 left = CapturePolicy::maxPayloadBytes - budget;
+            if (left <= 0)
+                return ClipboardPayload(std::move(result)); // nothing more can fit
+            const auto got = board.dataWithin(i, type, left);
             if (board.failed())
                 return std::nullopt;
-            if (!data || data->isEmpty() || overBudget(budget + data->size()))
+            if (got.tooLarge || !got.bytes || got.bytes->isEmpty())
                 continue;
-            budget += data->size();
-            result[i].append({ type, *data });
+            budget += got.bytes->size();
+            result[i].append({ type, *got.bytes });
         }
     }
     return ClipboardPayload(std::move(result));

@@ -54,6 +54,9 @@ namespace {
     {
         if (parts.isEmpty())
             return std::nullopt;
+        if (parts.size() == 1)
+            return parts.first(); // shared, where joining would copy a text of up to 16 MB
+
         return parts.join(QLatin1Char('\n'));
     }
 
@@ -187,16 +190,48 @@ ClipKind ClipboardPayload::kind() const
         return ClipKind::image;
     if (first({ kPdf }) && !isTextWithPicture())
         return ClipKind::file;
+    if (hasInnerBlank())
+        return ClipKind::text;
     const auto text = this->text();
     if (!text)
         return ClipKind::text;
-    const auto url = TextScan::parseUrl(TextScan::trimmed(*text));
+    // A link has no white space inside: a text with some is told apart without copying it.
+    qsizetype begin = 0;
+    qsizetype end = text->size();
+    while (begin < end && TextScan::isWhitespaceOrNewline(text->at(begin)))
+        ++begin;
+    while (end > begin && TextScan::isWhitespaceOrNewline(text->at(end - 1)))
+        --end;
+    for (qsizetype i = begin; i < end; ++i)
+        if (text->at(i).unicode() <= 0x20 || text->at(i).isSpace())
+            return ClipKind::text;
+    const auto url = TextScan::parseUrl(text->mid(begin, end - begin));
     if (!url)
         return ClipKind::text;
     const QString scheme = url->scheme().toLower();
     if (scheme == QLatin1String("https") || scheme == QLatin1String("http") || scheme == QLatin1String("mailto"))
         return text->contains(QLatin1Char('\n')) ? ClipKind::text : ClipKind::link;
     return ClipKind::text;
+}
+
+bool ClipboardPayload::hasInnerBlank() const
+{
+    // Only for one item whose text can come from its plain text alone: when those bytes do not decode, the
+    // text is none and the kind is text all the same.
+    if (m_items.size() != 1 || firstOfType(m_items.first(), kUrl) || firstOfType(m_items.first(), kFileUrl))
+        return false;
+    const Representation* plain = firstOfType(m_items.first(), kPlainText);
+    if (!plain)
+        return false;
+    // A space or control byte with a printable ASCII character on each side lies inside the trimmed text,
+    // where no link may have one. Other bytes are not judged: they may be white space themselves.
+    const QByteArray& bytes = plain->data;
+    auto printable = [](char c) { return c > 0x20 && c < 0x7f; };
+    const auto first = std::find_if(bytes.begin(), bytes.end(), printable);
+    if (first == bytes.end())
+        return false;
+    const auto blank = std::find_if(first, bytes.end(), [](char c) { return uchar(c) <= 0x20; });
+    return blank != bytes.end() && std::any_of(blank, bytes.end(), printable);
 }
 
 qint64 ClipboardPayload::byteCount() const
@@ -257,6 +292,7 @@ QByteArray ClipboardPayload::encode() const
     char* bytes = nullptr;
     uint32_t length = 0;
     plist_to_bin(root.get(), &bytes, &length);
+    root.reset(); // the tree holds a copy of every representation: freed before the result is copied
     QByteArray out(bytes, qsizetype(length));
     plist_to_bin_free(bytes);
     return out;

@@ -47,6 +47,10 @@ public:
     bool operator==(const ClipboardPayload&) const = default;
 
 private:
+    // Whether the text has a space, line break or control character inside it, told from the bytes without
+    // decoding them; false when that cannot be told so.
+    bool hasInnerBlank() const;
+
     QList<Item> m_items;
 };
 

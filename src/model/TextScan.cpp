@@ -162,3 +162,49 @@ bool canonicallyEqual(const QStringList& a, const QStringList& b)
 }
 
 } // namespace velmo::TextScan
+
+namespace velmo::TextScan {
+
+namespace {
+    // The first `count` user-perceived characters of text[begin, end), copying only a window around them.
+    QString rangePrefix(const QString& text, qsizetype begin, qsizetype end, qsizetype count)
+    {
+        const qsizetype length = end - begin;
+        for (qsizetype window = count + 64;; window *= 2) {
+            const bool whole = window >= length;
+            const QString part = text.mid(begin, whole ? length : window);
+            const QString cut = graphemePrefix(part, count);
+            // A boundary followed by another character of the window is a boundary of the whole text too.
+            if (whole || cut.size() < part.size())
+                return cut;
+        }
+    }
+} // namespace
+
+QString trimmedPrefix(const QString& text, qsizetype count)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isWhitespaceOrNewline(text[begin]))
+        ++begin;
+    while (end > begin && isWhitespaceOrNewline(text[end - 1]))
+        --end;
+    if (count <= 0 || begin == end)
+        return {};
+    return rangePrefix(text, begin, end, count);
+}
+
+std::optional<QString> firstLinePrefix(const QString& text, qsizetype count)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || isNewline(text[i])) {
+            if (i > start)
+                return rangePrefix(text, start, i, count);
+            start = i + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace velmo::TextScan

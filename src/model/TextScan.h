@@ -43,3 +43,12 @@ bool canonicallyEqual(const QString& a, const QString& b);
 bool canonicallyEqual(const std::optional<QString>& a, const std::optional<QString>& b);
 bool canonicallyEqual(const QStringList& a, const QStringList& b);
 } // namespace velmo::TextScan
+
+namespace velmo::TextScan {
+// The first `count` user-perceived characters of the text trimmed of white space and line breaks at both
+// ends; only the part it needs is copied, so it costs little on a huge text.
+QString trimmedPrefix(const QString& text, qsizetype count);
+// The first `count` user-perceived characters of the first non-empty line (lines as splitLines cuts them);
+// none when every line is empty. Reads no further than that line.
+std::optional<QString> firstLinePrefix(const QString& text, qsizetype count);
+} // namespace velmo::TextScan

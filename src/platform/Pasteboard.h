@@ -47,6 +47,23 @@ public:
     virtual std::optional<QByteArray> data(int item, const QString& type) = 0;
     // True after a request timed out or the owner failed mid-transfer.
     virtual bool failed() const = 0;
+
+    // The result of a read bounded in size: the bytes, or `tooLarge` when the data holds more than the
+    // bound and was not fetched. No bytes and not too large: the type cannot be read.
+    struct BoundedData {
+        std::optional<QByteArray> bytes;
+        bool tooLarge = false;
+    };
+    // Like data(), but fetches nothing of a type whose data holds more than `limit` bytes: the size is learnt
+    // first wherever the owner tells it (the size an incremental transfer announces, a reply's length), and a
+    // transfer that grows past the bound is abandoned. This fallback reads first and checks after.
+    virtual BoundedData dataWithin(int item, const QString& type, qsizetype limit)
+    {
+        auto bytes = data(item, type);
+        if (bytes && bytes->size() > limit)
+            return { std::nullopt, true };
+        return { std::move(bytes), false };
+    }
 };
 
 // The general pasteboard: a change count moved by every new owner of the contents, typed items to read,

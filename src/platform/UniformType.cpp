@@ -73,8 +73,11 @@ namespace {
         { "public.heif", { "public.heif-standard" }, { "heif" }, { "image/heif" } },
         { "public.avif", { "public.image" }, { "avif" }, { "image/avif" } },
         { "org.webmproject.webp", { "public.image" }, { "webp" }, { "image/webp" } },
-        { "com.microsoft.bmp", { "public.image" }, { "bmp" }, { "image/bmp" } },
-        { "com.microsoft.ico", { "public.image" }, { "ico" }, { "image/vnd.microsoft.icon", "image/x-icon" } },
+        // GTK offers a picture under every MIME alias its image writers list.
+        { "com.microsoft.bmp", { "public.image" }, { "bmp" }, { "image/bmp", "image/x-bmp", "image/x-ms-bmp" } },
+        { "com.microsoft.ico", { "public.image" }, { "ico" },
+            { "image/vnd.microsoft.icon", "image/x-icon", "image/x-ico", "image/ico", "image/x-win-bitmap",
+                "application/ico" } },
         { "com.apple.icns", { "public.image" }, { "icns" }, { "image/icns" } },
         { "public.svg-image", { "public.image", "public.xml" }, { "svg" }, { "image/svg+xml" } },
         { "com.adobe.photoshop-image", { "public.image" }, { "psd" }, { "image/vnd.adobe.photoshop" } },

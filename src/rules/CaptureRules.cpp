@@ -153,6 +153,35 @@ namespace {
         return ClipboardPayload(std::move(items));
     }
 
+    // Valid UTF-8 with white space and line breaks removed from both ends. Only the ends are decoded; the
+    // middle is cut out of the bytes as it stands.
+    QByteArray trimmedUtf8(const QByteArray& bytes)
+    {
+        qsizetype begin = 0;
+        while (begin < bytes.size()) {
+            qsizetype next = begin + 1;
+            while (next < bytes.size() && (uchar(bytes[next]) & 0xC0) == 0x80)
+                ++next;
+            const QString c = QString::fromUtf8(bytes.constData() + begin, next - begin);
+            if (c.isEmpty() || !std::all_of(c.begin(), c.end(), TextScan::isWhitespaceOrNewline))
+                break;
+            begin = next;
+        }
+        qsizetype end = bytes.size();
+        while (end > begin) {
+            qsizetype start = end - 1;
+            while (start > begin && (uchar(bytes[start]) & 0xC0) == 0x80)
+                --start;
+            const QString c = QString::fromUtf8(bytes.constData() + start, end - start);
+            if (c.isEmpty() || !std::all_of(c.begin(), c.end(), TextScan::isWhitespaceOrNewline))
+                break;
+            end = start;
+        }
+        if (begin == 0 && end == bytes.size())
+            return bytes;
+        return bytes.mid(begin, end - begin);
+    }
+
     bool isPlainOnly(const ClipboardPayload& payload)
     {
         for (const ClipboardPayload::Item& item : payload.items())
@@ -165,14 +194,24 @@ namespace {
 
 CaptureRules::Outcome CaptureRules::apply(const ClipboardPayload& payload) const
 {
-    const std::optional<QString> text = payload.text();
-    const QString trimmed = text ? TextScan::trimmed(*text) : QString();
     const ClipKind kind = payload.kind();
+    const std::optional<QString> text = payload.text();
+    // The text trimmed at both ends, as a range: a copy may hold 16 MB of text, and no test below needs more
+    // than its head (a link, a code or the pattern window) unless the text is rewritten.
+    qsizetype begin = 0;
+    qsizetype end = text ? text->size() : 0;
+    while (begin < end && TextScan::isWhitespaceOrNewline(text->at(begin)))
+        ++begin;
+    while (end > begin && TextScan::isWhitespaceOrNewline(text->at(end - 1)))
+        --end;
+    const bool untrimmed = text && (begin > 0 || end < text->size());
+    constexpr qsizetype kLongestOneTimeCode = 22; // "ABC-123-456", each character up to two code units
 
-    if (skipOneTimeCodes && kind == ClipKind::text && isOneTimeCode(trimmed))
+    if (skipOneTimeCodes && kind == ClipKind::text && end - begin <= kLongestOneTimeCode
+        && isOneTimeCode(text ? text->mid(begin, end - begin) : QString()))
         return Outcome::skip(QStringLiteral("one-time code"));
 
-    const QString window = TextScan::graphemePrefix(trimmed, kPatternTextLimit);
+    const QString window = text ? TextScan::trimmedPrefix(*text, kPatternTextLimit) : QString();
     if (!window.isEmpty()) {
         std::optional<QString> foldedWindow;
         for (const QString& entry : skipPatterns)
@@ -182,13 +221,13 @@ CaptureRules::Outcome CaptureRules::apply(const ClipboardPayload& payload) const
 
     ClipboardPayload result = payload;
     if (cleanLinks && kind == ClipKind::link) {
+        const QString trimmed = text->mid(begin, end - begin);
         const std::optional<QString> cleaned = cleanURL(trimmed);
         if (cleaned && *cleaned != trimmed)
             result = replacingText(payload, *cleaned, { kPlainUtf8, kPublicUrl });
     }
 
-    if (trimWhitespace && kind == ClipKind::text && text && *text != trimmed && !trimmed.isEmpty()
-        && isPlainOnly(payload)) {
+    if (trimWhitespace && kind == ClipKind::text && untrimmed && end > begin && isPlainOnly(payload)) {
         QList<ClipboardPayload::Item> items;
         items.reserve(payload.items().size());
         for (const ClipboardPayload::Item& item : payload.items()) {
@@ -197,8 +236,8 @@ CaptureRules::Outcome CaptureRules::apply(const ClipboardPayload& payload) const
                 if (rep.type != kPlainUtf8)
                     continue;
                 // Bytes that are not valid UTF-8 are never rewritten.
-                if (const auto decoded = TextScan::decodeUtf8(rep.data))
-                    rep.data = TextScan::trimmed(*decoded).toUtf8();
+                if (rep.data.isValidUtf8())
+                    rep.data = trimmedUtf8(rep.data);
             }
             items.append(std::move(copy));
         }

@@ -221,11 +221,11 @@ bool isSentence(const QString& text)
 
 bool isCode(const QString& text, const QString& sourceID)
 {
-    const QString trimmed = TextScan::trimmed(text);
-    if (trimmed.size() < kMinLength
-        || TextScan::graphemeCount(TextScan::graphemePrefix(trimmed, kMinLength)) < kMinLength)
+    // Only the head of the trimmed text is looked at, so it alone is copied.
+    const QString prepared = TextScan::trimmedPrefix(text, kTextLimit);
+    if (prepared.size() < kMinLength
+        || TextScan::graphemeCount(TextScan::graphemePrefix(prepared, kMinLength)) < kMinLength)
         return false;
-    const QString prepared = TextScan::graphemePrefix(trimmed, kTextLimit);
     const int points = score(prepared);
     if (!isEditor(sourceID))
         return points >= kOrdinaryThreshold;

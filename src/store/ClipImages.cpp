@@ -2,11 +2,13 @@
 
 #include "platform/RegularFile.h"
 #include "platform/UniformType.h"
+#include "store/PngScaler.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QTransform>
 #include <cmath>
 #include <mutex>
 
@@ -37,6 +39,20 @@ namespace {
     }
 
     long roundHalfAway(double v) { return std::lround(v); }
+
+    // The picture turned and mirrored as its stored orientation says, as the image reader does.
+    QImage transformed(QImage image, QImageIOHandler::Transformations orientation)
+    {
+        if (orientation == QImageIOHandler::TransformationNone)
+            return image;
+        if (orientation == QImageIOHandler::TransformationRotate270)
+            return image.transformed(QTransform().rotate(270));
+        image = image.mirrored(
+            orientation & QImageIOHandler::TransformationMirror, orientation & QImageIOHandler::TransformationFlip);
+        if (orientation & QImageIOHandler::TransformationRotate90)
+            image = image.transformed(QTransform().rotate(90));
+        return image;
+    }
 } // namespace
 
 std::optional<QString> ClipImages::imageFilePath(const ClipboardPayload& payload)
@@ -58,6 +74,7 @@ std::optional<QImage> ClipImages::scaledImage(
     std::unique_ptr<QIODevice> source = pictureSource(payload);
     if (!source)
         return std::nullopt;
+    const bool png = PngScaler::isPng(*source);
     QImageReader reader(source.get());
     reader.setAutoTransform(true);
     const QSize raw = reader.size();
@@ -71,12 +88,34 @@ std::optional<QImage> ClipImages::scaledImage(
     const qint64 shorter = std::min(w, h);
     const qint64 wanted = qint64(std::ceil(double(shortSide) * double(longer) / double(shorter)));
     const qint64 largest = std::max<qint64>(1, std::min({ qint64(longCap), longer, wanted }));
+    QSize scaled { int(w), int(h) };
     if (largest < longer) {
         const double scale = double(largest) / double(longer);
-        reader.setScaledSize(QSize(int(std::max<long>(1, roundHalfAway(double(w) * scale))),
-            int(std::max<long>(1, roundHalfAway(double(h) * scale)))));
+        scaled = QSize(int(std::max<long>(1, roundHalfAway(double(w) * scale))),
+            int(std::max<long>(1, roundHalfAway(double(h) * scale))));
+        reader.setScaledSize(scaled);
     }
-    QImage image = reader.read();
+    // A PNG is read a band of rows at a time straight into the scaled size; JPEG's reader scales while it
+    // decodes. Other formats (and interlaced PNGs) are decoded whole first, within the allocation limit.
+    QImage image;
+    const QImageIOHandler::Transformations orientation = reader.transformation();
+    if (png && source->seek(0)) {
+        if (auto banded = PngScaler::read(*source, scaled)) {
+            image = transformed(std::move(*banded), orientation);
+        } else {
+            // The reader has looked at the source already: a fresh one decodes it whole.
+            source = pictureSource(payload);
+            if (!source)
+                return std::nullopt;
+            QImageReader whole(source.get());
+            whole.setAutoTransform(true);
+            if (scaled != QSize(int(w), int(h)))
+                whole.setScaledSize(scaled);
+            image = whole.read();
+        }
+    } else {
+        image = reader.read();
+    }
     if (image.isNull())
         return std::nullopt;
     if (maxRatio) {
@@ -175,9 +214,11 @@ namespace {
     }
 } // namespace
 
-QString ClipImages::detail(const ClipboardPayload& payload)
+QString ClipImages::detail(const ClipboardPayload& payload) { return detail(payload, payload.kind()); }
+
+QString ClipImages::detail(const ClipboardPayload& payload, ClipKind kind)
 {
-    switch (payload.kind()) {
+    switch (kind) {
     case ClipKind::image: {
         const auto data = payload.imageData();
         if (!data)

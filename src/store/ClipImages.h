@@ -35,6 +35,8 @@ public:
 
     // "W × H" for a picture, a file size for one other file, else empty.
     static QString detail(const ClipboardPayload& payload);
+    // The same, for a payload whose kind is already known (finding it decodes the payload's text).
+    static QString detail(const ClipboardPayload& payload, ClipKind kind);
     // The file-style byte count ("Zero KB", "532 bytes", "14 KB", "2.3 MB").
     static QString fileSizeText(qint64 bytes);
 

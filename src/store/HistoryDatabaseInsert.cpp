@@ -2,6 +2,7 @@
 
 #include "model/ClipPresentation.h"
 #include "model/TextScan.h"
+#include "platform/MemoryReturn.h"
 #include "rules/CodeDetector.h"
 #include "store/ClipImages.h"
 #include "store/SqliteTransaction.h"
@@ -16,6 +17,19 @@ namespace {
     constexpr int kTitleLength = 120;
     constexpr int kPreviewLength = 4000;
     constexpr int kSearchLength = 100'000;
+    // After storing a copy this large, freed memory is handed back to the system: the allocator would keep
+    // the tens of megabytes its texts and encodings passed through.
+    constexpr qint64 kTrimAfterBytes = 1 << 20;
+
+    // Trims the heap when it leaves scope after a large insert, whether it succeeded or not.
+    struct TrimAfterLargeCopy {
+        bool large;
+        ~TrimAfterLargeCopy()
+        {
+            if (large)
+                MemoryReturn::trim();
+        }
+    };
 
     // The first `count` user-perceived characters; a text of at most `count` UTF-16 units is already short enough.
     QString prefix(const QString& text, qsizetype count)
@@ -25,13 +39,7 @@ namespace {
         return TextScan::graphemePrefix(text, count);
     }
 
-    std::optional<QString> firstLine(const QString& text)
-    {
-        const QStringList lines = TextScan::splitLines(text);
-        if (lines.isEmpty())
-            return std::nullopt;
-        return prefix(lines.first(), kTitleLength);
-    }
+    std::optional<QString> firstLine(const QString& text) { return TextScan::firstLinePrefix(text, kTitleLength); }
 
     bool holdsPdf(const ClipboardPayload& payload)
     {
@@ -94,6 +102,7 @@ QString HistoryDatabase::insert(
 {
     if (payload.byteCount() > captureLimit)
         throw StoreError::tooLarge();
+    const TrimAfterLargeCopy trim { payload.byteCount() > kTrimAfterBytes };
     if (payload.items().isEmpty()
         || std::any_of(payload.items().begin(), payload.items().end(), [](const auto& item) { return item.isEmpty(); }))
         throw StoreError::sqlite(QStringLiteral("Empty clipboard payload"));
@@ -111,7 +120,9 @@ QString HistoryDatabase::insert(
     if (existing) {
         const auto& [id, storedTitle] = *existing;
         SqliteTransaction transaction(m_db);
-        const bool code = kind == ClipKind::text && CodeDetector::isCode(payload.text().value_or(QString()), sourceID);
+        // The text is decoded once: a copy may hold 16 MB of it.
+        const QString text = itemText(payload, kind);
+        const bool code = kind == ClipKind::text && CodeDetector::isCode(text, sourceID);
         run(QStringLiteral("UPDATE clips SET copied=?, source=?, source_id=?, code=MAX(code, ?) WHERE id=?"),
             { sqlSeconds(now), source, sourceID, qint64(code ? 1 : 0), id });
         QString linkText;
@@ -122,7 +133,7 @@ QString HistoryDatabase::insert(
                 linkText = QLatin1Char(' ') + meta.text(0) + QLatin1Char(' ') + meta.text(1);
         }
         updateSearch(storedTitle + QLatin1Char(' ') + source + QLatin1Char(' ')
-                + prefix(searchText(payload), kSearchLength) + linkText,
+                + prefix(kind == ClipKind::file ? searchText(payload) : text, kSearchLength) + linkText,
             id);
         transaction.commit();
         return id;
@@ -134,25 +145,31 @@ QString HistoryDatabase::insert(
     if (m_policy.maxBytes < size)
         throw StoreError::storageFull();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const QString text = itemText(payload, kind);
+    QString text = itemText(payload, kind);
     const QString itemTitle = title(payload, kind, text);
     const QString preview = prefix(text, kPreviewLength);
-    const QString detail = ClipImages::detail(payload);
+    const QString detail = ClipImages::detail(payload, kind);
+    // For every kind but files the index body is the item text itself.
+    const QString body = prefix(kind == ClipKind::file ? searchText(payload) : text, kSearchLength);
 
     SqliteTransaction transaction(m_db);
     const bool code = kind == ClipKind::text && CodeDetector::isCode(text, sourceID);
     const bool imageFile = kind == ClipKind::file
         && ClipPresentations::classify(ClipKind::file, preview, false) == ClipPresentation::image;
+    text.clear(); // up to 32 MB that the statements below do not need
+    // The index row comes first so that the new row is written once with its index row number: updating a
+    // row afterwards would write its payload of up to 16 MB a second time.
+    run(QStringLiteral("INSERT INTO clip_search(id,body) VALUES(?,?)"),
+        { id, itemTitle + QLatin1Char(' ') + source + QLatin1Char(' ') + body });
+    const qint64 searchRow = sqlite3_last_insert_rowid(m_db);
     run(QStringLiteral(
             "INSERT INTO clips(id,fingerprint,kind,title,preview,source,source_id,created,copied,bytes,payload,"
-            "thumbnail,detail,code,image_file) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            "thumbnail,detail,code,image_file,search_rowid) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
         { id, fingerprint, ClipKinds::rawValue(kind), itemTitle, preview, source, sourceID, sqlSeconds(now),
-            sqlSeconds(now), size, encoded, thumbnail, QString(), qint64(code ? 1 : 0), qint64(imageFile ? 1 : 0) });
+            sqlSeconds(now), size, encoded, thumbnail, QString(), qint64(code ? 1 : 0), qint64(imageFile ? 1 : 0),
+            searchRow });
     if (!detail.isEmpty())
         run(QStringLiteral("INSERT OR REPLACE INTO clip_details(clip_id, detail) VALUES(?,?)"), { id, detail });
-    run(QStringLiteral("INSERT INTO clip_search(id,body) VALUES(?,?)"),
-        { id, itemTitle + QLatin1Char(' ') + source + QLatin1Char(' ') + prefix(searchText(payload), kSearchLength) });
-    run(QStringLiteral("UPDATE clips SET search_rowid=? WHERE id=?"), { qint64(sqlite3_last_insert_rowid(m_db)), id });
     try {
         if (m_totals) {
             m_totals->items += 1;

@@ -1,5 +1,7 @@
 #include "store/HistoryStore.h"
 
+#include "platform/MemoryReturn.h"
+
 #include "store/ClipImages.h"
 #include "store/HistoryDatabase.h"
 
@@ -57,6 +59,8 @@ void HistoryStore::serve(const std::shared_ptr<Worker>& worker)
 
 QFuture<StoreResult<std::unique_ptr<HistoryStore>>> HistoryStore::open(const QString& path, const StorePolicy& policy)
 {
+    // Copies of up to 16 MB pass through the store: their buffers go back to the system when freed.
+    MemoryReturn::mapLargeBuffers();
     using Result = StoreResult<std::unique_ptr<HistoryStore>>;
     auto store = std::make_shared<std::unique_ptr<HistoryStore>>(new HistoryStore());
     Worker* worker = (*store)->m_worker.get();

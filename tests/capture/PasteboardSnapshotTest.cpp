@@ -5,6 +5,8 @@
 #include "support/FakePasteboard.h"
 #include "support/TempDir.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -176,6 +178,112 @@ TEST(PasteboardSnapshot, ByteBudget)
     const auto result = snapshot(board);
     ASSERT_TRUE(result.has_value() && result->has_value());
     EXPECT_EQ(typesOf((*result)->items()[0]), QStringList { "public.utf8-plain-text" });
+}
+
+TEST(PasteboardSnapshot, BudgetsAreCheckedBeforeAnythingIsFetched)
+{
+    // An over-limit text is refused from its size alone.
+    FakePasteboard board;
+    board.copy({ { rep("public.utf8-plain-text", QByteArray(CapturePolicy::maxPayloadBytes + 1, 'a')) } });
+    auto result = snapshot(board);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind(), ClipboardReadError::Kind::tooLarge);
+    EXPECT_EQ(board.bytesRead.load(), 0);
+
+    // 500 extras of 100 KB: those that fit are kept, the others are not fetched, and reading stops once the
+    // copy is full.
+    const qsizetype extra = 100 * 1000;
+    QList<Representation> reps { rep("public.utf8-plain-text", "text") };
+    for (int i = 0; i < 500; ++i)
+        reps.append({ QStringLiteral("com.example.format%1").arg(i, 3, 10, QLatin1Char('0')), QByteArray(extra, 'x') });
+    board.copy({ reps });
+    result = snapshot(board);
+    ASSERT_TRUE(result.has_value() && result->has_value());
+    const qsizetype kept = (*result)->items()[0].size() - 1;
+    EXPECT_EQ(kept, (CapturePolicy::maxPayloadBytes - 4) / extra);
+    EXPECT_EQ(board.bytesRead.load(), 4 + kept * extra);
+
+    // A small extra still fits after a large one that does not.
+    board.copy({ { rep("public.utf8-plain-text", QByteArray(CapturePolicy::maxPayloadBytes - 10, 'a')),
+        rep("com.example.big", QByteArray(100, 'b')), rep("com.example.small", "c") } });
+    result = snapshot(board);
+    ASSERT_TRUE(result.has_value() && result->has_value());
+    EXPECT_EQ(typesOf((*result)->items()[0]), (QStringList { "public.utf8-plain-text", "com.example.small" }));
+    EXPECT_FALSE(board.fetchedTypes().contains(QStringLiteral("com.example.big")));
+}
+
+// A picture in the encodings a toolkit converts it into: PNG, JPEG, BMP, TIFF, ICO.
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format)) << format;
+    return bytes;
+}
+
+QImage gradient(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(x * 255 / width, y * 255 / height, 128);
+    }
+    return image;
+}
+
+TEST(PasteboardSnapshot, OnePictureIsKeptInOneEncoding)
+{
+    const QImage small = gradient(120, 80);
+    const QByteArray png = encoded(small, "PNG");
+    const QByteArray jpeg = encoded(small, "JPEG");
+    const QByteArray bmp = encoded(small, "BMP");
+    const QByteArray tiff = encoded(small, "TIFF");
+    const QByteArray ico = encoded(small, "ICO");
+    const QByteArray hugeBmp(CapturePolicy::maxPayloadBytes + 1, 'B'); // an 18 MB bitmap of a large picture
+    struct Case {
+        const char* name;
+        QList<Representation> offered;
+        const char* kept;
+        QStringList fetched;
+    } cases[] = {
+        { "PNG beside every other encoding",
+            { rep("public.png", png), rep("public.jpeg", jpeg), rep("com.microsoft.bmp", bmp),
+                rep("com.microsoft.ico", ico), rep("public.tiff", tiff) },
+            "public.png", { "public.png" } },
+        { "PNG beside an over-limit bitmap", { rep("public.png", png), rep("com.microsoft.bmp", hugeBmp) },
+            "public.png", { "public.png" } },
+        { "a lossless encoding before a lossy one",
+            { rep("public.jpeg", jpeg), rep("com.microsoft.bmp", bmp), rep("public.tiff", tiff) }, "public.tiff",
+            { "public.tiff" } },
+        { "the lossy one when the lossless one cannot fit",
+            { rep("public.jpeg", jpeg), rep("com.microsoft.bmp", hugeBmp) }, "public.jpeg", { "public.jpeg" } },
+        { "an empty PNG gives way", { rep("public.png", ""), rep("public.jpeg", jpeg) }, "public.jpeg",
+            { "public.png", "public.jpeg" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePasteboard board;
+        board.copy({ c.offered + QList<Representation> { rep("public.html", "<img>") } });
+        const auto result = snapshot(board);
+        ASSERT_TRUE(result.has_value() && result->has_value());
+        const auto& item = (*result)->items()[0];
+        // The picture stands where its type sorts: PNG first, the others by identifier.
+        const QString kept = QString::fromLatin1(c.kept);
+        const QStringList expected = kept == QLatin1String("public.png") ? QStringList { kept, "public.html" }
+                                                                         : QStringList { "public.html", kept };
+        EXPECT_EQ(typesOf(item), expected);
+        EXPECT_EQ(board.fetchedTypes(), c.fetched + QStringList { "public.html" });
+    }
+
+    // A picture that fits in no encoding is too large.
+    FakePasteboard board;
+    board.copy({ { rep("public.png", hugeBmp), rep("com.microsoft.bmp", hugeBmp) } });
+    const auto result = snapshot(board);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind(), ClipboardReadError::Kind::tooLarge);
+    EXPECT_EQ(board.bytesRead.load(), 0);
 }
 
 TEST(PasteboardSnapshot, ItemsWithoutReadableTypesFailTheCopy)

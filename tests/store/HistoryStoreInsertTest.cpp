@@ -100,6 +100,11 @@ namespace {
                 QStringLiteral("Formatted text"), {}, false },
             { "long line cut to 120", textPayload(QString(300, QLatin1Char('w'))), ClipKind::text,
                 QString(120, QLatin1Char('w')), {}, false },
+            { "huge text of one-character lines", textPayload(QStringLiteral("\n\na\n").repeated(500'000)),
+                ClipKind::text, QStringLiteral("a"), {}, false },
+            { "120 characters of two code units each",
+                textPayload(QStringLiteral("\n") + QStringLiteral("e\u0301").repeated(300) + QStringLiteral("\nx")),
+                ClipKind::text, QStringLiteral("e\u0301").repeated(120), {}, false },
             { "link by host", textPayload(QStringLiteral("https://example.org/a/b?c=d")), ClipKind::link,
                 QStringLiteral("example.org"), {}, false },
             { "image", typedPayload(QStringLiteral("public.png"), encodeImage(png, "png")), ClipKind::image,
@@ -149,6 +154,44 @@ namespace {
         EXPECT_EQ(thumb.size(), QSize(1232, 560));
         EXPECT_EQ(format, QByteArray("jpeg"));
         EXPECT_EQ(clip(id).detail, QStringLiteral("3000 \u00d7 1000"));
+    }
+
+    // PNGs are thumbnailed a band of rows at a time: every pixel form comes out the right size and colour.
+    TEST_F(HistoryStoreInsert, PngThumbnailsOfEveryPixelForm)
+    {
+        struct Case {
+            const char* name;
+            QImage::Format format;
+            bool transparent;
+        } cases[] = {
+            { "1-bit", QImage::Format_Mono, false },
+            { "palette", QImage::Format_Indexed8, false },
+            { "grey", QImage::Format_Grayscale8, false },
+            { "16-bit with alpha", QImage::Format_RGBA64, true },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            // White on the left half, black (or clear) on the right.
+            QImage source(2400, 1600, QImage::Format_ARGB32);
+            source.fill(Qt::white);
+            for (int y = 0; y < source.height(); ++y)
+                for (int x = source.width() / 2; x < source.width(); ++x)
+                    source.setPixel(x, y, c.transparent ? qRgba(0, 0, 0, 0) : qRgb(0, 0, 0));
+            const QImage image = c.format == QImage::Format_Indexed8 || c.format == QImage::Format_Mono
+                ? source.convertToFormat(c.format, Qt::ThresholdDither)
+                : source.convertToFormat(c.format);
+            QByteArray format;
+            const QImage thumb
+                = thumbnailImage(add(typedPayload(QStringLiteral("public.png"), encodeImage(image, "png"))), &format);
+            ASSERT_EQ(thumb.size(), QSize(840, 560));
+            EXPECT_EQ(format, c.transparent ? QByteArray("png") : QByteArray("jpeg"));
+            EXPECT_GT(qGray(thumb.pixel(100, 280)), 240);
+            EXPECT_EQ(qAlpha(thumb.pixel(100, 280)), 255);
+            if (c.transparent)
+                EXPECT_EQ(qAlpha(thumb.pixel(740, 280)), 0);
+            else
+                EXPECT_LT(qGray(thumb.pixel(740, 280)), 15);
+        }
     }
 
     TEST_F(HistoryStoreInsert, TransparencyDecidesPngOverJpeg)

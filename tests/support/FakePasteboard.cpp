@@ -42,11 +42,32 @@ public:
         if (!request())
             return std::nullopt;
         ++m_board.dataRequests;
-        return m_board.dataOf(item, type, qint64(::getpid()));
+        return fetched(type, m_board.dataOf(item, type, qint64(::getpid())));
+    }
+    // Sizes are known before anything moves, as an owner announces them.
+    BoundedData dataWithin(int item, const QString& type, qsizetype limit) override
+    {
+        if (m_board.onDataRequest)
+            m_board.onDataRequest(item, type);
+        if (!request())
+            return {};
+        ++m_board.dataRequests;
+        if (const auto size = m_board.sizeOf(item, type); size && *size > limit)
+            return { std::nullopt, true };
+        return { fetched(type, m_board.dataOf(item, type, qint64(::getpid()))), false };
     }
     bool failed() const override { return m_failed; }
 
 private:
+    std::optional<QByteArray> fetched(const QString& type, std::optional<QByteArray> data)
+    {
+        if (data) {
+            m_board.bytesRead += data->size();
+            QMutexLocker lock(&m_board.m_mutex);
+            m_board.m_fetched.append(type);
+        }
+        return data;
+    }
     bool request()
     {
         if (m_failed)
@@ -98,6 +119,8 @@ void FakePasteboard::copy(const QList<QList<Representation>>& items)
 {
     QMutexLocker lock(&m_mutex);
     m_items.clear();
+    m_fetched.clear();
+    bytesRead = 0;
     for (const auto& reps : items)
         m_items.append(PasteboardItem { reps, {}, {} });
     m_typesOnly.clear();
@@ -114,6 +137,23 @@ void FakePasteboard::copyTypes(const QList<QStringList>& types)
     m_onRead = {};
     ++m_changeCount;
     announce();
+}
+
+QStringList FakePasteboard::fetchedTypes() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_fetched;
+}
+
+std::optional<qsizetype> FakePasteboard::sizeOf(int item, const QString& type) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (item < 0 || item >= m_items.size())
+        return std::nullopt;
+    for (const Representation& rep : m_items[item].representations)
+        if (rep.type == type)
+            return rep.data.size();
+    return std::nullopt; // promised data is made only when read
 }
 
 QList<PasteboardItem> FakePasteboard::currentItems() const

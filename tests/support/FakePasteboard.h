@@ -33,16 +33,21 @@ public:
     // Requests of read handles after this many fail as timed out (-1: never).
     std::atomic<int> failAfterRequests { -1 };
     std::atomic<int> dataRequests { 0 };
+    // Bytes handed to read handles, and the types they fetched, in order (sizes asked are not fetched).
+    std::atomic<qint64> bytesRead { 0 };
+    QStringList fetchedTypes() const;
 
 private:
     friend class FakePasteboardContents;
     std::optional<QByteArray> dataOf(int item, const QString& type, qint64 readerPid);
     void announce();
+    std::optional<qsizetype> sizeOf(int item, const QString& type) const;
 
     mutable QMutex m_mutex;
     QList<PasteboardItem> m_items;
     QList<QStringList> m_typesOnly; // items whose data cannot be read
     ReadHandler m_onRead;
+    QStringList m_fetched;
     std::atomic<qint64> m_changeCount { 1 };
     std::atomic<bool> m_announcing { false };
 };

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <poll.h>
@@ -33,6 +34,8 @@ namespace {
     constexpr qsizetype kChunk = 256 * 1024;
     // A read stops here: one byte over the largest amount any caller keeps, so the caller's own limit trips.
     constexpr qsizetype kMaxRead = 33'554'433;
+    // The first look at a reply reads this much: most values arrive whole in it.
+    constexpr qsizetype kHeadRead = 64 * 1024;
     // Targets beyond this many are ignored: no owner offers that many real formats.
     constexpr int kMaxTargets = 1024;
 
@@ -479,14 +482,35 @@ public:
 
     std::optional<QByteArray> data(int item, const QString& type) override
     {
+        return read(item, type, { kMaxRead, false }).bytes;
+    }
+
+    BoundedData dataWithin(int item, const QString& type, qsizetype limit) override
+    {
+        return read(item, type, { std::clamp<qsizetype>(limit, 0, kMaxRead), true });
+    }
+
+private:
+    // How much one read may bring back: at most `limit` bytes; over it, a refusing read fetches nothing more
+    // and answers "too large", a truncating one keeps the first bytes (enough for the caller's limit to trip).
+    struct Bound {
+        qsizetype limit;
+        bool refuse;
+    };
+
+    BoundedData read(int item, const QString& type, Bound bound)
+    {
         if (!m_items && !items())
-            return std::nullopt;
+            return {};
         if (item < 0 || item >= m_items->size())
-            return std::nullopt;
-        if (item < m_uris.size() && uriType(m_uris[item]) == type)
-            return m_uris[item];
+            return {};
+        if (item < m_uris.size() && uriType(m_uris[item]) == type) {
+            if (bound.refuse && m_uris[item].size() > bound.limit)
+                return { std::nullopt, true };
+            return { m_uris[item], false };
+        }
         if (item > 0)
-            return std::nullopt;
+            return {};
         const QList<QByteArray> offered = m_targetsOf.value(type);
         QList<QByteArray> order = X11Targets::targetsForType(type);
         for (const QByteArray& target : offered)
@@ -496,24 +520,26 @@ public:
             if (!offered.contains(target))
                 continue;
             xcb_atom_t replyType = 0;
-            auto bytes = convert(m_atoms.value(target), replyType);
+            bool tooLarge = false;
+            auto bytes = convert(m_atoms.value(target), replyType, bound, &tooLarge);
             if (m_failed)
-                return std::nullopt;
+                return {};
+            if (tooLarge)
+                return { std::nullopt, true }; // the other targets of this type hold the same data
             if (!bytes)
                 continue;
             if (target == "TEXT") { // may come as COMPOUND_TEXT, which the program does not decode
                 if (replyType == m_utf8)
-                    return bytes;
+                    return { bytes, false };
                 if (replyType == XCB_ATOM_STRING)
-                    return X11Targets::toTypeData("STRING", *bytes);
+                    return { X11Targets::toTypeData("STRING", *bytes), false };
                 continue;
             }
-            return X11Targets::toTypeData(target, *bytes);
+            return { X11Targets::toTypeData(target, *bytes), false };
         }
-        return std::nullopt;
+        return {};
     }
 
-private:
     static QString uriType(const QByteArray& uri)
     {
         return uri.startsWith("file:") ? QStringLiteral("public.file-url") : QStringLiteral("public.url");
@@ -539,7 +565,8 @@ private:
         }
     }
 
-    std::optional<QByteArray> convert(xcb_atom_t target, xcb_atom_t& replyType)
+    std::optional<QByteArray> convert(
+        xcb_atom_t target, xcb_atom_t& replyType, Bound bound = { kMaxRead, false }, bool* tooLarge = nullptr)
     {
         if (m_failed || target == XCB_ATOM_NONE)
             return std::nullopt;
@@ -559,16 +586,53 @@ private:
         }
         if (notified->property == XCB_ATOM_NONE)
             return std::nullopt; // the owner refused this target
-        const XcbReply reply(m_conn,
-            xcb_get_property(m_conn, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, kMaxRead / 4 + 1),
+        // A first look tells the type and the whole size, and brings a small value in one round trip.
+        const XcbReply head(m_conn,
+            xcb_get_property(m_conn, 0, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, kHeadRead / 4),
             xcb_get_property_reply);
-        if (!reply)
+        if (!head)
             return std::nullopt;
-        replyType = reply->type;
-        if (reply->type != m_incr)
+        replyType = head->type;
+        const auto over = [&](qsizetype size) {
+            if (!bound.refuse || size <= bound.limit)
+                return false;
+            if (tooLarge)
+                *tooLarge = true;
+            return true;
+        };
+        if (head->type != m_incr) {
+            const qsizetype size = xcb_get_property_value_length(head.get()) + qsizetype(head->bytes_after);
+            if (over(size)) {
+                xcb_delete_property(m_conn, m_window, m_property);
+                return std::nullopt;
+            }
+            if (head->bytes_after == 0) {
+                xcb_delete_property(m_conn, m_window, m_property);
+                return bytesOf(head.get());
+            }
+            const qsizetype wanted = std::min(size, bound.limit);
+            const XcbReply reply(m_conn,
+                xcb_get_property(
+                    m_conn, 1, m_window, m_property, XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(wanted / 4 + 1)),
+                xcb_get_property_reply);
+            if (!reply)
+                return std::nullopt;
             return bytesOf(reply.get());
-        // Pieces follow, each announced by a new value of the property; an empty piece ends them.
+        }
+        // An incremental transfer announces its size (at least the size to come) before any piece moves.
+        qsizetype announced = 0;
+        if (xcb_get_property_value_length(head.get()) >= 4)
+            announced = qsizetype(*static_cast<const uint32_t*>(xcb_get_property_value(head.get())));
+        if (over(announced)) {
+            abandonTransfer();
+            return std::nullopt;
+        }
+        // Pieces follow once the announcement is deleted, each announced by a new value of the property; an
+        // empty piece ends them.
         QByteArray data;
+        data.reserve(std::min(announced, bound.limit));
+        xcb_delete_property(m_conn, m_window, m_property);
+        xcb_flush(m_conn);
         while (true) {
             XcbReply event(waitFor(Clock::now() + m_state->timeout, [this](xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
@@ -588,13 +652,29 @@ private:
                 return std::nullopt;
             }
             replyType = piece->type;
-            const QByteArray bytes = bytesOf(piece.get());
-            if (bytes.isEmpty())
+            const int length = xcb_get_property_value_length(piece.get());
+            if (length <= 0) {
+                data.squeeze();
                 return data;
-            data.append(bytes);
-            if (data.size() >= kMaxRead)
-                return data; // over every limit: the rest is not fetched
+            }
+            if (over(data.size() + length)) {
+                abandonTransfer(); // the announcement was short: the rest is not fetched
+                return std::nullopt;
+            }
+            data.append(static_cast<const char*>(xcb_get_property_value(piece.get())), length);
+            if (!bound.refuse && data.size() >= bound.limit) {
+                abandonTransfer(); // over every limit: the rest is not fetched
+                return data;
+            }
         }
+    }
+
+    // Leaves an incremental transfer where it stands: the owner waits for a deletion that never comes (and
+    // gives up on its own time-out), and later reads use a fresh property, so no late piece can mix into them.
+    void abandonTransfer()
+    {
+        const QByteArray name = "VELMO_SELECTION_" + QByteArray::number(++m_abandoned);
+        m_property = internAll(m_conn, { name }).value(0, m_property);
     }
 
     static QByteArray bytesOf(xcb_get_property_reply_t* reply)
@@ -615,6 +695,7 @@ private:
     xcb_window_t m_window = 0;
     xcb_atom_t m_clipboard = 0, m_targets = 0, m_incr = 0, m_property = 0, m_utf8 = 0;
     bool m_failed = false;
+    int m_abandoned = 0;
     std::optional<QList<QStringList>> m_items;
     QHash<QByteArray, xcb_atom_t> m_atoms;
     QHash<QString, QList<QByteArray>> m_targetsOf;
