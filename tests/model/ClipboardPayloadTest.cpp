@@ -38,7 +38,8 @@ TEST(ClipboardPayloadFingerprint, OrderRules)
     const auto a = rep("public.utf8-plain-text", "hello");
     const auto b = rep("public.html", "HHH");
     const auto c = rep("public.png", "PNG");
-    EXPECT_EQ(payload({}).fingerprint(), QString::fromLatin1(QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(payload({}).fingerprint(),
+        QString::fromLatin1(QCryptographicHash::hash({}, QCryptographicHash::Sha256).toHex()));
     EXPECT_EQ(payload({ { a, b } }).fingerprint(), payload({ { b, a } }).fingerprint());
     EXPECT_NE(payload({ { a }, { c } }).fingerprint(), payload({ { c }, { a } }).fingerprint());
     // Representations of one type keep their relative order and both count.
@@ -89,20 +90,20 @@ const QByteArray kPng("\x89PNG\r\n\x1a\n....", 12);
 const QString kCaption = QStringLiteral("A sunset over the bay");
 
 INSTANTIATE_TEST_SUITE_P(Table, ClipboardPayloadDerived,
-    ::testing::Values(
-        DerivedCase { "plain text", payload({ { rep("public.utf8-plain-text", "hello world") } }), ClipKind::text,
-            QStringLiteral("hello world"), QStringLiteral("hello world"), false, false },
+    ::testing::Values(DerivedCase { "plain text", payload({ { rep("public.utf8-plain-text", "hello world") } }),
+                          ClipKind::text, QStringLiteral("hello world"), QStringLiteral("hello world"), false, false },
         DerivedCase { "https link", payload({ { rep("public.utf8-plain-text", "https://example.com/a?b=c") } }),
             ClipKind::link, QStringLiteral("https://example.com/a?b=c"), QStringLiteral("https://example.com/a?b=c"),
             false, false },
         DerivedCase { "link then line feed", payload({ { rep("public.utf8-plain-text", "https://example.com\n") } }),
             ClipKind::text, QStringLiteral("https://example.com\n"), QStringLiteral("https://example.com\n"), false,
             false },
-        DerivedCase { "link with spaces around", payload({ { rep("public.utf8-plain-text", "  http://example.com  ") } }),
-            ClipKind::link, QStringLiteral("  http://example.com  "), QStringLiteral("  http://example.com  "), false,
+        DerivedCase { "link with spaces around",
+            payload({ { rep("public.utf8-plain-text", "  http://example.com  ") } }), ClipKind::link,
+            QStringLiteral("  http://example.com  "), QStringLiteral("  http://example.com  "), false, false },
+        DerivedCase { "mailto", payload({ { rep("public.utf8-plain-text", "mailto:ann@example.com") } }),
+            ClipKind::link, QStringLiteral("mailto:ann@example.com"), QStringLiteral("mailto:ann@example.com"), false,
             false },
-        DerivedCase { "mailto", payload({ { rep("public.utf8-plain-text", "mailto:ann@example.com") } }), ClipKind::link,
-            QStringLiteral("mailto:ann@example.com"), QStringLiteral("mailto:ann@example.com"), false, false },
         DerivedCase { "ftp is text", payload({ { rep("public.utf8-plain-text", "ftp://example.com/file") } }),
             ClipKind::text, QStringLiteral("ftp://example.com/file"), QStringLiteral("ftp://example.com/file"), false,
             false },
@@ -113,18 +114,20 @@ INSTANTIATE_TEST_SUITE_P(Table, ClipboardPayloadDerived,
             QStringLiteral("https://a.example\nhttps://b.example"), false, false },
         DerivedCase { "invalid utf8 falls back to the url",
             payload({ { rep("public.utf8-plain-text", kInvalidUtf8), rep("public.url", "https://example.org") } }),
-            ClipKind::link, QStringLiteral("https://example.org"), QStringLiteral("https://example.org"), false, false },
+            ClipKind::link, QStringLiteral("https://example.org"), QStringLiteral("https://example.org"), false,
+            false },
         DerivedCase { "invalid utf8 alone gives no text", payload({ { rep("public.utf8-plain-text", kInvalidUtf8) } }),
             ClipKind::text, std::nullopt, std::nullopt, false, false },
         DerivedCase { "file url to a document",
             payload({ { rep("public.file-url", "file:///home/ann/My%20Notes.txt"),
                 rep("public.utf8-plain-text", "My Notes.txt") } }),
             ClipKind::file, QStringLiteral("My Notes.txt"), QStringLiteral("/home/ann/My Notes.txt"), false, false },
-        DerivedCase { "picture file", payload({ { rep("public.file-url", "file:///home/ann/cat.png"), rep("public.png", kPng) } }),
+        DerivedCase { "picture file",
+            payload({ { rep("public.file-url", "file:///home/ann/cat.png"), rep("public.png", kPng) } }),
             ClipKind::file, QStringLiteral("file:///home/ann/cat.png"), std::nullopt, true, false },
         DerivedCase { "unparsable file url falls through",
-            payload({ { rep("public.file-url", "not a url"), rep("public.utf8-plain-text", "fallback") } }), ClipKind::file,
-            QStringLiteral("fallback"), QStringLiteral("fallback"), false, false },
+            payload({ { rep("public.file-url", "not a url"), rep("public.utf8-plain-text", "fallback") } }),
+            ClipKind::file, QStringLiteral("fallback"), QStringLiteral("fallback"), false, false },
         DerivedCase { "caption with picture",
             payload({ { rep("public.png", kPng), rep("public.html", "<img>"),
                 rep("public.utf8-plain-text", kCaption.toUtf8()) } }),
@@ -152,8 +155,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ClipboardPayloadDerived,
             payload({ { rep("com.adobe.pdf", "%PDF"), rep("public.html", "<p>") },
                 { rep("public.utf8-plain-text", "two words") } }),
             ClipKind::file, QStringLiteral("two words"), QStringLiteral("two words"), false, false },
-        DerivedCase { "movie wins over picture", payload({ { rep("public.png", kPng) }, { rep("public.mpeg-4", "MP4") } }),
-            ClipKind::video, std::nullopt, std::nullopt, true, false },
+        DerivedCase { "movie wins over picture",
+            payload({ { rep("public.png", kPng) }, { rep("public.mpeg-4", "MP4") } }), ClipKind::video, std::nullopt,
+            std::nullopt, true, false },
         DerivedCase { "unknown image type is no image", payload({ { rep("com.example.private", "bytes") } }),
             ClipKind::text, std::nullopt, std::nullopt, false, false }),
     [](const auto& info) {
@@ -175,8 +179,9 @@ TEST(ClipboardPayload, ImageAndFilePreferences)
     EXPECT_EQ(webp.imageData(), QByteArray("WEBP"));
     EXPECT_EQ(webp.kind(), ClipKind::image);
 
-    const auto files = payload({ { rep("public.file-url", "file:///a/one.txt") }, { rep("public.file-url", "https://x.example/") },
-        { rep("public.file-url", kInvalidUtf8) }, { rep("public.file-url", "file:///b/two.pdf") } });
+    const auto files
+        = payload({ { rep("public.file-url", "file:///a/one.txt") }, { rep("public.file-url", "https://x.example/") },
+            { rep("public.file-url", kInvalidUtf8) }, { rep("public.file-url", "file:///b/two.pdf") } });
     ASSERT_EQ(files.fileURLs().size(), 2);
     EXPECT_EQ(files.fileURLs()[0].path(), QStringLiteral("/a/one.txt"));
     EXPECT_EQ(files.fileURLs()[1].path(), QStringLiteral("/b/two.pdf"));
@@ -193,8 +198,9 @@ TEST(ClipboardPayloadStoredFormat, RoundTripsThroughOurOwnCoder)
     QByteArray big(70000, '\0');
     for (int i = 0; i < big.size(); ++i)
         big[i] = char(i * 31);
-    const auto original = payload({ { rep("public.utf8-plain-text", QByteArray("nul\0inside", 10)), rep("public.png", big) },
-        {}, { rep("app.example.private", {}) } });
+    const auto original
+        = payload({ { rep("public.utf8-plain-text", QByteArray("nul\0inside", 10)), rep("public.png", big) }, {},
+            { rep("app.example.private", {}) } });
     const QByteArray stored = original.encode();
     EXPECT_TRUE(stored.startsWith("bplist00"));
     const auto decoded = ClipboardPayload::decode(stored);
@@ -209,13 +215,13 @@ TEST(ClipboardPayloadStoredFormat, RoundTripsThroughOurOwnCoder)
 
 TEST(ClipboardPayloadStoredFormat, ReadsWhatAnotherWriterWrote)
 {
-    const auto expected = payload({ { rep("public.utf8-plain-text", "hello"), rep("public.html", "HHH") },
-        { rep("public.png", [] {
-              QByteArray b(256, '\0');
-              for (int i = 0; i < 256; ++i)
-                  b[i] = char(i);
-              return b;
-          }()) } });
+    const auto expected
+        = payload({ { rep("public.utf8-plain-text", "hello"), rep("public.html", "HHH") }, { rep("public.png", [] {
+                       QByteArray b(256, '\0');
+                       for (int i = 0; i < 256; ++i)
+                           b[i] = char(i);
+                       return b;
+                   }()) } });
     for (const char* name : { "two-items.bin.plist", "two-items.xml.plist" }) {
         const auto decoded = ClipboardPayload::decode(fixture(name));
         ASSERT_TRUE(decoded) << name << ": " << decoded.error().toStdString();
@@ -263,11 +269,94 @@ TEST(ClipboardPayloadStoredFormat, AnotherReaderReadsWhatWeWrite)
     out.close();
 
     QProcess python;
-    python.start(QStringLiteral("python3"),
-        { QStringLiteral(VELMO_FIXTURES "/payloads/check_roundtrip.py"), out.fileName() });
+    python.start(
+        QStringLiteral("python3"), { QStringLiteral(VELMO_FIXTURES "/payloads/check_roundtrip.py"), out.fileName() });
     ASSERT_TRUE(python.waitForFinished(30000));
     ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     EXPECT_EQ(python.readAllStandardOutput().trimmed(),
-        QByteArray(R"({"format_binary": true, "items": [[{"type": "public.utf8-plain-text", "data": "636166c3a9"}, )"
-                   R"({"type": "public.html", "data": "3c623e783c2f623e"}], [{"type": "public.png", "data": "0001ff"}]]})"));
+        QByteArray(
+            R"({"format_binary": true, "items": [[{"type": "public.utf8-plain-text", "data": "636166c3a9"}, )"
+            R"({"type": "public.html", "data": "3c623e783c2f623e"}], [{"type": "public.png", "data": "0001ff"}]]})"));
+}
+
+namespace {
+
+// A binary property list laid out from its values' encodings, with one-byte references and four-byte offsets.
+QByteArray binaryPlist(const QList<QByteArray>& values)
+{
+    QByteArray out = "bplist00";
+    QList<quint32> offsets;
+    for (const QByteArray& value : values) {
+        offsets.append(quint32(out.size()));
+        out += value;
+    }
+    const quint32 table = quint32(out.size());
+    auto bigEndian = [](quint64 v, int width) {
+        QByteArray b(width, '\0');
+        for (int i = width - 1; i >= 0; --i, v >>= 8)
+            b[i] = char(v & 0xFF);
+        return b;
+    };
+    for (quint32 offset : offsets)
+        out += bigEndian(offset, 4);
+    out += QByteArray(6, '\0') + char(4) + char(1) + bigEndian(quint64(values.size()), 8) + bigEndian(0, 8)
+        + bigEndian(table, 8);
+    return out;
+}
+
+// {"items": [item × copies]} where the one item [{"type": "public.png", "data": <bytes × size>}] is stored once.
+QByteArray sharedItemPlist(int copies, int size)
+{
+    QByteArray items
+        = QByteArray(1, char(0xAF)) + QByteArray::fromHex("10") + char(copies) + QByteArray(copies, char(3));
+    return binaryPlist({ QByteArray::fromHex("d10102"), "\x55items", items, QByteArray::fromHex("a104"),
+        QByteArray::fromHex("d205060708"), "\x54type", "\x54" "data", "\x5apublic.png",
+        QByteArray::fromHex("4f12") + QByteArray(1, char(size >> 24)) + char(size >> 16) + char(size >> 8) + char(size)
+            + QByteArray(size, 'x') });
+}
+
+} // namespace
+
+// Damaged or tampered stored values found by fuzzing: each is refused with the decoder's error, never an abort,
+// a huge allocation or a payload over the capture limit.
+TEST(ClipboardPayloadStoredFormat, RefusesHostileValues)
+{
+    struct Case {
+        const char* name;
+        QByteArray stored;
+    };
+    QByteArray deepXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < 10000; ++i)
+        deepXml += "<array>";
+    const Case cases[] = {
+        // {"items": [[{"data": <>, "type": "b\0\xe9"}]]}: the type holds a NUL.
+        { "NUL in type",
+            QByteArray::fromHex(
+                "62706c6973743030d10102556974656d73a103a104d20506070854646174615474797065406200e90000080b1113151a1f24"
+                "25000000000000010100000000000000090000000000000000000000000000002a") },
+        // Ten references to the next array, ten levels deep: over 2 GB once the references are copied.
+        { "nested references",
+            QByteArray::fromHex(
+                "62706c6973743030d201020304556974656d73517aa0aa05050505050505050505aa06060606060606060606aa0707070707"
+                "0707070707aa08080808080808080808aa09090909090909090909aa0a0a0a0a0a0a0a0a0a0aaa0b0b0b0b0b0b0b0b0b0baa"
+                "0c0c0c0c0c0c0c0c0c0ca10d40080d131516212c37424d58636e700000000000000101000000000000000e00000000000000"
+                "000000000000000071") },
+        // One item of 1 MiB stored once and listed 17 times: 1 MiB on disk, 17 MiB once read.
+        { "shared item over the limit", sharedItemPlist(17, 1 << 20) },
+        { "deep XML", deepXml },
+    };
+    for (const Case& c : cases) {
+        const auto decoded = ClipboardPayload::decode(c.stored);
+        EXPECT_FALSE(decoded) << c.name;
+        if (!decoded) {
+            EXPECT_FALSE(decoded.error().isEmpty()) << c.name;
+        }
+    }
+
+    // Shared values within the bounds are read as the parser expands them.
+    const auto shared = ClipboardPayload::decode(sharedItemPlist(15, 1 << 20));
+    ASSERT_TRUE(shared) << shared.error().toStdString();
+    EXPECT_EQ(shared->items().size(), 15);
+    EXPECT_EQ(shared->byteCount(), 15 << 20);
+    EXPECT_EQ(shared->items().last().first().type, QStringLiteral("public.png"));
 }
