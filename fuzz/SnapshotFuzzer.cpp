@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto offered = ClipboardPayload::decode(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     if (!offered)
         return 0;
-    FakePasteboard board;
+    test::FakePasteboard board;
     board.copy(offered->items());
     auto contents = board.open();
     const auto taken = PasteboardSnapshot::take(*contents, QStringLiteral("org.example.app"), {});
