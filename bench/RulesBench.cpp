@@ -1,5 +1,6 @@
 // Cost of the capture-time tests of one copy: the sensitive-content test, the capture rules and the
-// code detector, over an ordinary short copy, a 4000-character text and a 100 KB text.
+// code detector, over an ordinary short copy, a 4000-character text and a 100 KB text; and each test over the
+// worst texts known for it, at 64 KB and 1 MB.
 #include "rules/CaptureRules.h"
 #include "rules/CodeDetector.h"
 #include "rules/SensitiveContent.h"
@@ -114,6 +115,46 @@ static void BM_RunawaySkipPattern(benchmark::State& state)
         benchmark::DoNotOptimize(rules.apply(payload));
 }
 
+// Worst cases, each at 64 KB and 1 MB (state.range(0) is the size in code units).
+namespace {
+QString repeatedTo(const QString& unit, qsizetype size) { return unit.repeated(size / unit.size() + 1).left(size); }
+
+// A web-token header may start after every hyphen of one long run of token characters.
+QString manyHeaderStarts(qsizetype size) { return repeatedTo(QStringLiteral("-eyJ"), size - 1) + QLatin1Char('.'); }
+// Leading emoji take the script of the first letter, at the very end: the grapheme windows see no letter.
+QString emojiBeforeScript(qsizetype size)
+{
+    return repeatedTo(QString::fromUtf8("\xf0\x9f\x91\x8d"), size - 1) + QString::fromUtf8("\xe0\xa4\x95");
+}
+// Tailored clusters all the way through.
+QString devanagari(qsizetype size)
+{
+    return repeatedTo(QString::fromUtf8("\xe0\xa4\x95\xe0\xa5\x8d\xe0\xa4\xb7\xe0\xa4\xbf "), size);
+}
+// One long run of token-prefix characters with no boundary.
+QString tokenPrefixes(qsizetype size) { return repeatedTo(QStringLiteral("xoxb-sk-glpat-AKIA"), size); }
+// Almost a card number, again and again.
+QString digitRun(qsizetype size) { return repeatedTo(QStringLiteral("4111 1111 "), size); }
+
+void worst(benchmark::State& state, QString (*make)(qsizetype))
+{
+    const QString text = make(state.range(0));
+    const CaptureRules rules = userRules();
+    const ClipboardPayload payload = payloadOf(text);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SensitiveContent::reason(text));
+        benchmark::DoNotOptimize(rules.apply(payload));
+        benchmark::DoNotOptimize(CodeDetector::isCode(text, kSourceID));
+    }
+}
+} // namespace
+
+static void BM_WorstManyHeaderStarts(benchmark::State& state) { worst(state, manyHeaderStarts); }
+static void BM_WorstEmojiBeforeScript(benchmark::State& state) { worst(state, emojiBeforeScript); }
+static void BM_WorstDevanagari(benchmark::State& state) { worst(state, devanagari); }
+static void BM_WorstTokenPrefixes(benchmark::State& state) { worst(state, tokenPrefixes); }
+static void BM_WorstDigitRun(benchmark::State& state) { worst(state, digitRun); }
+
 BENCHMARK(BM_CaptureTestOrdinaryCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CaptureTest4000Characters)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CaptureTest100KB)->Unit(benchmark::kMicrosecond);
@@ -124,5 +165,11 @@ BENCHMARK(BM_CaptureRules100KB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeDetector4000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CodeDetector100KB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunawaySkipPattern)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_WorstManyHeaderStarts)->Arg(64 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstEmojiBeforeScript)->Arg(64 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstDevanagari)->Arg(64 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstTokenPrefixes)->Arg(64 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorstDigitRun)->Arg(64 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

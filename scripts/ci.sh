@@ -19,6 +19,9 @@ find src tests bench -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
 echo "== tests, AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/test.sh "$root/build-ci" -DVELMO_WERROR=ON -DVELMO_SANITIZE=ON
 
+echo "== fuzz targets, a short run each from their seeds"
+scripts/fuzz.sh "$root/build-fuzz"
+
 # Still reports Qt's own event-queue handoffs (a futex-based QMutex it cannot see): on only with
 # VELMO_CI_TSAN=1 until tests/tsan.supp covers them.
 if [[ ${VELMO_CI_TSAN:-0} == 1 ]]; then

@@ -16,7 +16,7 @@ TEST_PKGS=(
     libgl1-mesa-dri libglx-mesa0 libegl-mesa0
     qt6-image-formats-plugins
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
-    python3 sqlite3 clang-format-14
+    python3 sqlite3 clang-format-14 clang-14 libclang-rt-14-dev
     openbox fonts-dejavu-core adwaita-icon-theme x11-utils
 )
 

@@ -1,11 +1,12 @@
 #include "model/ClipboardPayload.h"
 
+#include "model/CapturePolicy.h"
+#include "model/PropertyListCheck.h"
 #include "model/TextScan.h"
 #include "platform/UniformType.h"
 
 #include <QCryptographicHash>
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <plist/plist.h>
@@ -303,6 +304,8 @@ tl::expected<ClipboardPayload, QString> ClipboardPayload::decode(const QByteArra
     using Fail = tl::unexpected<QString>;
     if (stored.isEmpty() || quint64(stored.size()) > std::numeric_limits<uint32_t>::max())
         return Fail(QStringLiteral("The stored payload is not a property list."));
+    if (const auto problem = PropertyListCheck::problem(stored, CapturePolicy::maxPayloadBytes))
+        return Fail(*problem);
     plist_t raw = nullptr;
     plist_from_memory(stored.constData(), uint32_t(stored.size()), &raw);
     PlistPtr root(raw);
@@ -333,17 +336,23 @@ tl::expected<ClipboardPayload, QString> ClipboardPayload::decode(const QByteArra
                 return Fail(QStringLiteral("A stored representation has no \"type\" string."));
             if (!data || plist_get_node_type(data) != PLIST_DATA)
                 return Fail(QStringLiteral("A stored representation has no \"data\" value."));
-            char* typeText = nullptr;
-            plist_get_string_val(type, &typeText);
-            const QString typeString = QString::fromUtf8(typeText);
-            std::free(typeText);
+            // Read with its length: the parser keeps a NUL inside a string, and its own getter aborts on one.
+            uint64_t typeLength = 0;
+            const char* typeText = plist_get_string_ptr(type, &typeLength);
+            const QByteArrayView typeBytes(typeText, typeText ? qsizetype(typeLength) : 0);
+            if (typeBytes.contains('\0'))
+                return Fail(QStringLiteral("A stored representation's type holds a NUL character."));
+            const QString typeString = QString::fromUtf8(typeBytes);
             uint64_t length = 0;
             const char* bytes = plist_get_data_ptr(data, &length);
             item.append(Representation { typeString, QByteArray(bytes, qsizetype(length)) });
         }
         result.append(std::move(item));
     }
-    return ClipboardPayload(std::move(result));
+    ClipboardPayload payload(std::move(result));
+    if (!CapturePolicy::withinLimit(payload.byteCount()))
+        return Fail(QStringLiteral("The stored payload is larger than a capture may be."));
+    return payload;
 }
 
 } // namespace velmo

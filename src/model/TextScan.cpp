@@ -87,11 +87,45 @@ QString trimmedSpacesAndTabs(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+namespace {
+    // The finder's next cut. Qt tailors the cuts of some scripts (Indic, Thai, Tibetan, ...) per script run, and
+    // that tailoring cuts between the two halves of a surrogate pair: such a cut is no cut.
+    qsizetype nextCut(QTextBoundaryFinder& finder, QStringView text)
+    {
+        for (;;) {
+            const qsizetype at = finder.toNextBoundary();
+            if (at <= 0 || at >= text.size() || !(text[at - 1].isHighSurrogate() && text[at].isLowSurrogate()))
+                return at;
+        }
+    }
+
+    // Cuts are only trusted this many code units before the end of a window: past that, what follows the window
+    // may still move them.
+    constexpr qsizetype kWindowMargin = 256;
+
+    // The script a run of leading common characters (digits, punctuation, emoji) takes is the script of the first
+    // character that has one, however far into the text it is; and the finder tailors its cuts by script. Where
+    // that first character is, or -1 when the text has none.
+    qsizetype firstScriptCharacter(const QString& text)
+    {
+        constexpr int marks
+            = (1 << QChar::Mark_NonSpacing) | (1 << QChar::Mark_SpacingCombining) | (1 << QChar::Mark_Enclosing);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char32_t c = firstCodePoint(QStringView(text).mid(i));
+            if (QChar::script(c) > QChar::Script_Common && !((1 << QChar::category(c)) & marks))
+                return i;
+            if (QChar::requiresSurrogates(c))
+                ++i;
+        }
+        return -1;
+    }
+} // namespace
+
 QList<qsizetype> graphemeStarts(const QString& text)
 {
     QList<qsizetype> starts;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype at = 0; at >= 0 && at < text.size(); at = finder.toNextBoundary())
+    for (qsizetype at = 0; at >= 0 && at < text.size(); at = nextCut(finder, text))
         starts.append(at);
     return starts;
 }
@@ -102,7 +136,7 @@ qsizetype graphemeCount(const QString& text)
         return 0;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
+    while (nextCut(finder, text) != -1)
         ++count;
     return count;
 }
@@ -112,18 +146,29 @@ QString graphemePrefix(const QString& text, qsizetype count)
     if (count <= 0)
         return {};
     // Every character takes at least one code unit, and the finder analyses all of the text it is given,
-    // so a huge text is looked at in growing windows rather than whole.
+    // so a huge text is looked at in growing windows rather than whole. A window's cuts are those of the whole
+    // text when the window sees the script its leading common characters take, and the cut is far enough
+    // from the window's end.
     if (text.size() <= count)
         return text;
-    for (qsizetype window = count + 64;; window *= 2) {
+    qsizetype scriptAt = -2;
+    for (qsizetype window = count + kWindowMargin;; window *= 2) {
         const bool whole = window >= text.size();
-        const QString part = whole ? text : text.left(window);
+        QString part = whole ? text : text.left(window);
+        if (!whole) {
+            if (scriptAt == -2)
+                scriptAt = firstScriptCharacter(text);
+            if (scriptAt >= window)
+                part += text.mid(
+                    scriptAt, QChar::requiresSurrogates(firstCodePoint(QStringView(text).mid(scriptAt))) ? 2 : 1);
+        }
+        const qsizetype trusted = whole ? text.size() : window - kWindowMargin;
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, part);
         qsizetype seen = 0;
         qsizetype pos = 0;
         while (seen < count) {
-            const qsizetype next = finder.toNextBoundary();
-            if (next == -1 || (!whole && next == part.size()))
+            const qsizetype next = nextCut(finder, part);
+            if (next == -1 || next > trusted)
                 break;
             pos = next;
             ++seen;

@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTextBoundaryFinder>
 #include <cmath>
 
 namespace velmo::SensitiveContent {
@@ -40,13 +39,82 @@ namespace {
         return patterns;
     }
 
-    // "eyJ" is how `{"` and a letter or underscore begin in base64url: every encoded JSON object whose
-    // first key starts with a letter.
-    const QRegularExpression& jwt()
+    bool isTokenCharacter(QChar c)
     {
-        static const QRegularExpression expression
-            = compiled(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]{8,}\.eyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\b)"));
-        return expression;
+        const ushort u = c.unicode();
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+    }
+
+    // A word character as the regular expressions see it: a letter, a number or an underscore.
+    bool isWordCharacter(char32_t c) { return c == '_' || QChar::isLetterOrNumber(c); }
+
+    bool wordBefore(const QString& text, qsizetype at)
+    {
+        if (at <= 0)
+            return false;
+        if (at >= 2 && text[at - 1].isLowSurrogate() && text[at - 2].isHighSurrogate())
+            return isWordCharacter(QChar::surrogateToUcs4(text[at - 2], text[at - 1]));
+        return isWordCharacter(text[at - 1].unicode());
+    }
+
+    bool wordAt(const QString& text, qsizetype at)
+    {
+        return at < text.size() && isWordCharacter(TextScan::firstCodePoint(QStringView(text).mid(at)));
+    }
+
+    qsizetype runEnd(const QString& text, qsizetype from)
+    {
+        while (from < text.size() && isTokenCharacter(text[from]))
+            ++from;
+        return from;
+    }
+
+    bool startsWithHeader(const QString& text, qsizetype at)
+    {
+        return at + 3 <= text.size() && text[at] == QLatin1Char('e') && text[at + 1] == QLatin1Char('y')
+            && text[at + 2] == QLatin1Char('J');
+    }
+
+    // The part of a web token after its header: ".eyJ" and at least 8 token characters, "." and at least 8 token
+    // characters ending at a word boundary.
+    bool webTokenRestAt(const QString& text, qsizetype at)
+    {
+        if (at >= text.size() || text[at] != QLatin1Char('.') || !startsWithHeader(text, at + 1))
+            return false;
+        const qsizetype payloadEnd = runEnd(text, at + 4);
+        if (payloadEnd - (at + 4) < 8 || payloadEnd >= text.size() || text[payloadEnd] != QLatin1Char('.'))
+            return false;
+        const qsizetype signature = payloadEnd + 1;
+        const qsizetype signatureEnd = runEnd(text, signature);
+        for (qsizetype end = signature + 8; end <= signatureEnd; ++end)
+            if (wordBefore(text, end) != wordAt(text, end))
+                return true;
+        return false;
+    }
+
+    // A JSON web token: `\beyJ[A-Za-z0-9_-]{8,}\.eyJ[A-Za-z0-9_-]{8,}\.[A-Za-z0-9_-]{8,}\b`, found in linear time.
+    // "eyJ" is how `{"` and a letter or underscore begin in base64url: every encoded JSON object whose first key
+    // starts with a letter. The header's run of token characters must reach the first ".", so every start within
+    // one run leads to the same rest: each run is looked at once.
+    bool hasWebToken(const QString& text)
+    {
+        qsizetype at = 0;
+        while (at < text.size()) {
+            if (!isTokenCharacter(text[at])) {
+                ++at;
+                continue;
+            }
+            const qsizetype start = at;
+            const qsizetype end = runEnd(text, start);
+            bool header = false;
+            for (qsizetype p = start; p + 11 <= end && !header; ++p)
+                header = startsWithHeader(text, p)
+                    && (p == start ? !wordBefore(text, p) : text[p - 1] == QLatin1Char('-'));
+            if (header && webTokenRestAt(text, end))
+                return true;
+            at = end;
+        }
+        return false;
     }
 
     const QRegularExpression& card()
@@ -77,15 +145,13 @@ namespace {
     // The user-perceived characters of the text, or nothing when there are more than `limit` of them.
     std::optional<QList<QStringView>> graphemesUpTo(const QString& text, qsizetype limit)
     {
+        if (TextScan::graphemePrefix(text, limit).size() < text.size())
+            return std::nullopt;
+        const QList<qsizetype> starts = TextScan::graphemeStarts(text);
         QList<QStringView> characters;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-        qsizetype start = 0;
-        for (qsizetype next = finder.toNextBoundary(); next != -1 && start < text.size();
-             next = finder.toNextBoundary()) {
-            if (characters.size() == limit)
-                return std::nullopt;
-            characters.append(QStringView(text).mid(start, next - start));
-            start = next;
+        for (qsizetype i = 0; i < starts.size(); ++i) {
+            const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+            characters.append(QStringView(text).mid(starts[i], end - starts[i]));
         }
         return characters;
     }
@@ -167,7 +233,7 @@ std::optional<Reason> reason(const std::optional<QString>& text)
     for (const QRegularExpression& token : tokenPatterns())
         if (token.match(candidate).hasMatch())
             return Reason::accessToken;
-    if (jwt().match(candidate).hasMatch())
+    if (hasWebToken(candidate))
         return Reason::webToken;
     if (const auto result = cardNumber(candidate))
         return result;

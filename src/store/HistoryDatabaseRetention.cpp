@@ -187,7 +187,10 @@ std::pair<int, int> HistoryDatabase::clearableCount(std::optional<ClipKind> kind
 
 KeptItems HistoryDatabase::keptItems(std::optional<ClipKind> kind, bool codeOnly)
 {
-    const auto [clause, values] = kindClause(kind, codeOnly);
+    // Named copies rather than structured bindings: the lambda below captures them.
+    const auto filter = kindClause(kind, codeOnly);
+    const QString& clause = filter.first;
+    const QList<SqlValue>& values = filter.second;
     auto count = [&](const QString& condition) {
         return int(
             single(QStringLiteral("SELECT COUNT(*) FROM clips WHERE ") + clause + QStringLiteral(" AND ") + condition,

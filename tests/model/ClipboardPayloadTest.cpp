@@ -278,3 +278,85 @@ TEST(ClipboardPayloadStoredFormat, AnotherReaderReadsWhatWeWrite)
             R"({"format_binary": true, "items": [[{"type": "public.utf8-plain-text", "data": "636166c3a9"}, )"
             R"({"type": "public.html", "data": "3c623e783c2f623e"}], [{"type": "public.png", "data": "0001ff"}]]})"));
 }
+
+namespace {
+
+// A binary property list laid out from its values' encodings, with one-byte references and four-byte offsets.
+QByteArray binaryPlist(const QList<QByteArray>& values)
+{
+    QByteArray out = "bplist00";
+    QList<quint32> offsets;
+    for (const QByteArray& value : values) {
+        offsets.append(quint32(out.size()));
+        out += value;
+    }
+    const quint32 table = quint32(out.size());
+    auto bigEndian = [](quint64 v, int width) {
+        QByteArray b(width, '\0');
+        for (int i = width - 1; i >= 0; --i, v >>= 8)
+            b[i] = char(v & 0xFF);
+        return b;
+    };
+    for (quint32 offset : offsets)
+        out += bigEndian(offset, 4);
+    out += QByteArray(6, '\0') + char(4) + char(1) + bigEndian(quint64(values.size()), 8) + bigEndian(0, 8)
+        + bigEndian(table, 8);
+    return out;
+}
+
+// {"items": [item × copies]} where the one item [{"type": "public.png", "data": <bytes × size>}] is stored once.
+QByteArray sharedItemPlist(int copies, int size)
+{
+    QByteArray items
+        = QByteArray(1, char(0xAF)) + QByteArray::fromHex("10") + char(copies) + QByteArray(copies, char(3));
+    return binaryPlist({ QByteArray::fromHex("d10102"), "\x55items", items, QByteArray::fromHex("a104"),
+        QByteArray::fromHex("d205060708"), "\x54type", "\x54" "data", "\x5apublic.png",
+        QByteArray::fromHex("4f12") + QByteArray(1, char(size >> 24)) + char(size >> 16) + char(size >> 8) + char(size)
+            + QByteArray(size, 'x') });
+}
+
+} // namespace
+
+// Damaged or tampered stored values found by fuzzing: each is refused with the decoder's error, never an abort,
+// a huge allocation or a payload over the capture limit.
+TEST(ClipboardPayloadStoredFormat, RefusesHostileValues)
+{
+    struct Case {
+        const char* name;
+        QByteArray stored;
+    };
+    QByteArray deepXml = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+    for (int i = 0; i < 10000; ++i)
+        deepXml += "<array>";
+    const Case cases[] = {
+        // {"items": [[{"data": <>, "type": "b\0\xe9"}]]}: the type holds a NUL.
+        { "NUL in type",
+            QByteArray::fromHex(
+                "62706c6973743030d10102556974656d73a103a104d20506070854646174615474797065406200e90000080b1113151a1f24"
+                "25000000000000010100000000000000090000000000000000000000000000002a") },
+        // Ten references to the next array, ten levels deep: over 2 GB once the references are copied.
+        { "nested references",
+            QByteArray::fromHex(
+                "62706c6973743030d201020304556974656d73517aa0aa05050505050505050505aa06060606060606060606aa0707070707"
+                "0707070707aa08080808080808080808aa09090909090909090909aa0a0a0a0a0a0a0a0a0a0aaa0b0b0b0b0b0b0b0b0b0baa"
+                "0c0c0c0c0c0c0c0c0c0ca10d40080d131516212c37424d58636e700000000000000101000000000000000e00000000000000"
+                "000000000000000071") },
+        // One item of 1 MiB stored once and listed 17 times: 1 MiB on disk, 17 MiB once read.
+        { "shared item over the limit", sharedItemPlist(17, 1 << 20) },
+        { "deep XML", deepXml },
+    };
+    for (const Case& c : cases) {
+        const auto decoded = ClipboardPayload::decode(c.stored);
+        EXPECT_FALSE(decoded) << c.name;
+        if (!decoded) {
+            EXPECT_FALSE(decoded.error().isEmpty()) << c.name;
+        }
+    }
+
+    // Shared values within the bounds are read as the parser expands them.
+    const auto shared = ClipboardPayload::decode(sharedItemPlist(15, 1 << 20));
+    ASSERT_TRUE(shared) << shared.error().toStdString();
+    EXPECT_EQ(shared->items().size(), 15);
+    EXPECT_EQ(shared->byteCount(), 15 << 20);
+    EXPECT_EQ(shared->items().last().first().type, QStringLiteral("public.png"));
+}
