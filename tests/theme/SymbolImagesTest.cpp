@@ -76,6 +76,8 @@ TEST_F(Symbols, UnknownNamesAndBadSizesGiveNothing)
 
 TEST_F(Symbols, WithoutAnyIconThemeThemedNamesGiveNothingAndOurOwnStillDraw)
 {
+    // The first lookup adds the desktop's icon folders; take them away only after that.
+    ASSERT_FALSE(SymbolImages::symbolImage(QStringLiteral("magnifyingglass"), 14, Qt::black).isNull());
     const QStringList paths = QIcon::themeSearchPaths();
     QIcon::setThemeSearchPaths({ QStringLiteral("/nonexistent") });
     EXPECT_TRUE(SymbolImages::symbolImage(QStringLiteral("magnifyingglass"), 14, Qt::black).isNull());
