@@ -1,7 +1,7 @@
 #pragma once
 
-#include "rules/CaptureRules.h"
 #include "model/ShelfEdge.h"
+#include "rules/CaptureRules.h"
 
 #include <QByteArray>
 #include <QObject>
