@@ -18,6 +18,7 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/TempDir.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -78,16 +79,18 @@ protected:
     // Lets every store call and every continuation run until the model is at rest.
     void settle()
     {
-        for (int round = 0; round < 200; ++round) {
+        QDeadlineTimer deadline(20000);
+        int quietRounds = 0;
+        while (!deadline.hasExpired()) {
             if (store)
                 store->stats().waitForFinished();
             QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-            if (model
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const bool busy = model
                 && (model->isRefreshing() || model->pendingCaptures() > 0 || model->isRepairingSearch()
-                    || model->monitor().isReading()))
-                continue;
-            if (round > 3)
+                    || model->monitor().isReading());
+            quietRounds = busy ? 0 : quietRounds + 1;
+            if (quietRounds > 3)
                 return;
         }
         ADD_FAILURE() << "the model did not come to rest: refreshing " << model->isRefreshing() << ", pending "

@@ -1,4 +1,5 @@
 #include "AppModelFixture.h"
+#include "support/FakeShelf.h"
 
 #include "capture/PasteStack.h"
 #include "capture/SnippetExpander.h"
@@ -323,7 +324,7 @@ TEST_F(AppModelCaptureTest, PendingCapturesAreCountedOnceOnEveryPath)
                 EXPECT_EQ(m.message(), QStringLiteral("This clipboard item exceeds the 16 MB capture limit."));
             } },
         { "stored again", [&] { copy(QStringLiteral("two")); } },
-        { "pin refused",
+        { "auto-pin to a missing pinboard",
             [&] {
                 CaptureRules rules;
                 rules.autoPin = { { QString(), QStringLiteral("Unknown"), QStringLiteral("any") } };
@@ -331,7 +332,7 @@ TEST_F(AppModelCaptureTest, PendingCapturesAreCountedOnceOnEveryPath)
                 copy(QStringLiteral("three"));
                 prefs->setRules({});
             } },
-        { "shut out", [&] { copy(QStringLiteral("four")); } },
+        { "still capturing", [&] { copy(QStringLiteral("four")); } },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -579,6 +580,35 @@ TEST_F(AppModelListTest, SortOrderFollowsTheSetting)
     m.refresh(false, false);
     settle();
     EXPECT_EQ(m.clips().first().preview, QStringLiteral("newer"));
+}
+
+TEST_F(AppModelListTest, TheShelfMarksNewItemsAndRevealsAnItemPagesAway)
+{
+    fill(200);
+    AppModel& m = make();
+    front.front = RunningApplication { QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 31 };
+    FakeShelf shelf(m, front);
+    shelf.hideTime = [this] { return clock(); };
+    shelf.show(false);
+    settle();
+    EXPECT_EQ(m.pasteTarget(), front.front);
+    EXPECT_EQ(m.freshCutoff(), start);
+    EXPECT_EQ(shelf.shownIDs.size(), 80);
+
+    scheduler.advance(Seconds(30));
+    shelf.hide(true);
+    EXPECT_EQ(defaults.numberValue(QStringLiteral("lastSeenCopy")), double(start.addSecs(30).toSecsSinceEpoch()));
+    shelf.show(false);
+    EXPECT_EQ(m.freshCutoff(), start.addSecs(30));
+
+    ClipQuery oldest;
+    oldest.limit = 1;
+    oldest.offset = 199;
+    const QString id = storeValue(store->query(oldest)).first().id;
+    shelf.reveal(id);
+    settle();
+    EXPECT_EQ(shelf.revealed, (QList<std::pair<QString, bool>> { { id, true } }));
+    EXPECT_TRUE(shelf.shownIDs.contains(id));
 }
 
 // --- Maintenance, errors and the search index ------------------------------------------------------------------
