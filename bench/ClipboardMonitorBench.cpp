@@ -1,6 +1,6 @@
 // End-to-end figures of the clipboard monitor on a real X server: latency from a foreign client's copy
-// (xclip) to the payload delivered, and the monitor's CPU use while nothing is copied. Starts its own
-// Xvfb when DISPLAY is not set. VELMO_BENCH_IDLE_SECONDS shortens the idle run (default 60).
+// (xclip) to the payload delivered, and the monitor's CPU use and timer wake-ups while nothing is copied. Starts its
+// own Xvfb when DISPLAY is not set. VELMO_BENCH_IDLE_SECONDS shortens the idle run (default 60).
 #include "capture/ClipboardMonitor.h"
 #include "platform/FrontApplication.h"
 #include "platform/QtScheduler.h"
@@ -27,15 +27,9 @@ class NoFront final : public FrontApplication {
 public:
     std::optional<RunningApplication> frontmost() override { return std::nullopt; }
     bool isRunning(const RunningApplication&) override { return false; }
-    int addActivationObserver(ActivationHandler) override { return 1; }
-    void removeActivationObserver(int) override { }
 };
 
-class NoSession final : public SessionMonitor {
-public:
-    int addObserver(Handler) override { return 1; }
-    void removeObserver(int) override { }
-};
+class NoSession final : public SessionMonitor { };
 
 bool waitFor(const std::function<bool()>& done, int ms)
 {
@@ -61,12 +55,12 @@ void CopyToPayload(benchmark::State& state)
 {
     Rig rig;
     int delivered = 0;
-    rig.monitor.onCapture = [&](const ClipboardPayload&, const QString&, const QString&) { ++delivered; };
+    QObject::connect(&rig.monitor, &ClipboardMonitor::captured, &rig.monitor, [&] { ++delivered; });
     rig.monitor.setEnabled(true);
     std::vector<double> latencies;
     for (auto _ : state) {
         for (int i = 0; i < 200; ++i) {
-            // Copies land at random moments of the poll, as a user's do.
+            // Copies land at random moments, as a user's do.
             QEventLoop pause;
             QTimer::singleShot(int(QRandomGenerator::global()->bounded(250)), &pause, &QEventLoop::quit);
             pause.exec();
@@ -110,10 +104,15 @@ void IdleCpu(benchmark::State& state)
 {
     Rig rig;
     rig.monitor.setEnabled(true);
+    // The one look after capture starts is over before the idle time is measured.
+    QEventLoop settle;
+    QTimer::singleShot(1000, &settle, &QEventLoop::quit);
+    settle.exec();
     const int seconds = qEnvironmentVariableIntValue("VELMO_BENCH_IDLE_SECONDS") > 0
         ? qEnvironmentVariableIntValue("VELMO_BENCH_IDLE_SECONDS")
         : 60;
     for (auto _ : state) {
+        const quint64 wakeupsBefore = rig.monitor.timerWakeups();
         const double cpuBefore = cpuSeconds();
         QElapsedTimer wall;
         wall.start();
@@ -123,6 +122,7 @@ void IdleCpu(benchmark::State& state)
         const double cpu = cpuSeconds() - cpuBefore;
         state.counters["cpu_percent_of_core"] = 100.0 * cpu / (double(wall.elapsed()) / 1000.0);
         state.counters["idle_seconds"] = double(wall.elapsed()) / 1000.0;
+        state.counters["monitor_wakeups"] = double(rig.monitor.timerWakeups() - wakeupsBefore);
     }
 }
 BENCHMARK(IdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -113,12 +113,6 @@ Preferences::Preferences(SettingsStore& defaults, SoundPlayer& sounds, QObject* 
     setScreenshotFolder(m_screenshotFolder);
 }
 
-void Preferences::changed()
-{
-    if (onChange)
-        onChange();
-}
-
 // Announce (the object, then the setting with its new value), store, write the key, report.
 #define VELMO_ASSIGN(field, signal, key, stored)                                                                       \
     do {                                                                                                               \
@@ -126,7 +120,7 @@ void Preferences::changed()
         Q_EMIT signal(value);                                                                                          \
         field = value;                                                                                                 \
         m_defaults.setValue(key, stored);                                                                              \
-        changed();                                                                                                     \
+        Q_EMIT changed();                                                                                              \
     } while (false)
 
 void Preferences::setShowMenuBarIcon(bool value)
@@ -203,7 +197,7 @@ void Preferences::setRules(const CaptureRules& value)
     if (encoded.isEmpty())
         return;
     m_defaults.setValue(kCaptureRules, encoded);
-    changed();
+    Q_EMIT changed();
 }
 
 void Preferences::setScreenshotFolder(const std::optional<QByteArray>& value)
@@ -213,7 +207,7 @@ void Preferences::setScreenshotFolder(const std::optional<QByteArray>& value)
     Q_EMIT screenshotFolderWillChange(folder);
     m_screenshotFolder = folder;
     m_defaults.setValue(kScreenshotFolder, folder.value_or(QByteArray()));
-    changed();
+    Q_EMIT changed();
 }
 
 double Preferences::cardScale() const { return m_cardSize == CardSize::compact ? 0.82 : 1.0; }

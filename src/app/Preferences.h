@@ -17,7 +17,7 @@ class SoundPlayer;
 
 // The user's settings: read from the settings store at creation, each assignment announced to
 // subscribers (with the new value, before it is stored), stored, written at once and then reported
-// through `onChange`. Lives on the GUI thread; the shell owns the one instance.
+// through `changed`. Lives on the GUI thread; the shell owns the one instance.
 class Preferences : public QObject {
     Q_OBJECT
 public:
@@ -38,9 +38,6 @@ public:
     static std::optional<ToastPlacement> toastPlacementFromRawValue(const QString& raw);
 
     Preferences(SettingsStore& defaults, SoundPlayer& sounds, QObject* parent = nullptr);
-
-    // Called after every change has been written.
-    std::function<void()> onChange;
 
     bool showMenuBarIcon() const { return m_showMenuBarIcon; }
     bool showInDock() const { return m_showInDock; }
@@ -118,10 +115,10 @@ Q_SIGNALS:
     void screenshotToastWillChange(bool value);
     void screenshotToClipboardWillChange(bool value);
     void screenshotFolderWillChange(const std::optional<QByteArray>& value);
-
-private:
+    // Emitted after every change has been written.
     void changed();
 
+private:
     SettingsStore& m_defaults;
     SoundPlayer& m_sounds;
 

@@ -50,19 +50,19 @@ ClipboardMonitor::ClipboardMonitor(
     , m_lastChange(board.changeCount())
     , m_excludedApps(CapturePolicy::defaultExcludedApps())
 {
-    QPointer<ClipboardMonitor> self(this);
-    m_sessionObserver = m_session.addObserver([self](SessionEvent event) {
-        if (self)
-            self->handleSession(event);
-    });
-    m_observing = true;
+    // Queued: a write of the program announces its own change before m_lastChange has caught up with it.
+    connect(&m_board, &Pasteboard::changeCountChanged, this, &ClipboardMonitor::check, Qt::QueuedConnection);
+    m_sessionConnections = {
+        connect(&m_session, &SessionMonitor::willSleep, this, [this] { handleSession(true); }),
+        connect(&m_session, &SessionMonitor::didWake, this, [this] { handleSession(false); }),
+        connect(&m_session, &SessionMonitor::sessionDidResignActive, this, [this] { handleSession(true); }),
+        connect(&m_session, &SessionMonitor::sessionDidBecomeActive, this, [this] { handleSession(false); }),
+    };
 }
 
 ClipboardMonitor::~ClipboardMonitor()
 {
     m_scheduler.cancel(m_timer);
-    if (m_observing)
-        m_session.removeObserver(m_sessionObserver);
     // Joins the reader thread before the members its job posts back to go away.
     m_reader.reset();
 }
@@ -73,9 +73,9 @@ void ClipboardMonitor::setEnabled(bool enabled)
     resetTimer();
 }
 
-void ClipboardMonitor::handleSession(SessionEvent event)
+void ClipboardMonitor::handleSession(bool sleeping)
 {
-    m_isSleeping = event == SessionEvent::willSleep || event == SessionEvent::sessionResignedActive;
+    m_isSleeping = sleeping;
     resetTimer();
 }
 
@@ -87,20 +87,21 @@ void ClipboardMonitor::resetTimer()
     m_lastChange = m_board.changeCount();
     if (!m_enabled || m_isSleeping)
         return;
-    schedulePoll();
+    // One look shortly after capture resumes: an announcement may have been turned away just before.
+    scheduleLook();
 }
 
-void ClipboardMonitor::schedulePoll()
+void ClipboardMonitor::scheduleLook()
 {
+    if (m_timer != 0)
+        return;
     QPointer<ClipboardMonitor> self(this);
     m_timer = m_scheduler.after(pollInterval, [self] {
         if (!self)
             return;
         self->m_timer = 0;
+        ++self->m_timerWakeups;
         self->check();
-        // check() may have reset the poll through a callback; never run two timers.
-        if (self && self->m_timer == 0 && self->m_enabled && !self->m_isSleeping)
-            self->schedulePoll();
     });
 }
 
@@ -111,9 +112,13 @@ void ClipboardMonitor::check()
     if (m_board.changeCount() == m_lastChange)
         return;
     if (m_reading)
+        return; // looked at again when the running read ends
+    if (canCapture && !canCapture()) {
+        scheduleLook();
         return;
-    if (canCapture && !canCapture())
-        return;
+    }
+    m_scheduler.cancel(m_timer);
+    m_timer = 0;
     const qint64 cc = m_board.changeCount();
     const auto app = m_front.frontmost();
     const QString sourceID = app ? app->identifier : QString();
@@ -144,13 +149,14 @@ void ClipboardMonitor::finishRead(quint64 generation, qint64 changeCount, const 
 {
     m_reading = false;
     if (!result) {
-        if (m_enabled && m_generation == generation && onStatus)
-            onStatus(result.error().errorDescription());
-        return;
+        if (m_enabled && m_generation == generation)
+            Q_EMIT status(result.error().errorDescription());
+    } else if (m_enabled && !m_isSleeping && m_generation == generation && m_board.changeCount() == changeCount
+        && *result) {
+        Q_EMIT captured(**result, name, sourceID);
     }
-    if (m_enabled && !m_isSleeping && m_generation == generation && m_board.changeCount() == changeCount && *result
-        && onCapture)
-        onCapture(**result, name, sourceID);
+    // The count moved while the read ran (the end of a burst of copies): read the newest contents now.
+    check();
 }
 
 void ClipboardMonitor::requestAccess()
@@ -164,14 +170,13 @@ void ClipboardMonitor::stop()
     setEnabled(false);
     m_scheduler.cancel(m_timer);
     m_timer = 0;
-    if (m_observing) {
-        m_session.removeObserver(m_sessionObserver);
-        m_observing = false;
-    }
+    for (const QMetaObject::Connection& connection : std::as_const(m_sessionConnections))
+        disconnect(connection);
+    m_sessionConnections.clear();
 }
 
 bool ClipboardMonitor::write(
-    const ClipboardPayload& payload, bool plainText, bool transient, ReadHandler onRead, bool eager)
+    const ClipboardPayload& payload, bool plainText, bool transient, QObject* context, ReadHandler onRead, bool eager)
 {
     QList<PasteboardItem> items;
     if (plainText) {
@@ -209,7 +214,7 @@ bool ClipboardMonitor::write(
     if (transient)
         items.first().representations.append({ kTransient, QByteArray() });
     ++m_generation;
-    const bool accepted = m_board.write(items, std::move(onRead));
+    const bool accepted = m_board.write(items, context, std::move(onRead));
     m_lastChange = m_board.changeCount();
     if (!accepted)
         qCWarning(lcMonitor) << "the pasteboard refused a write";
@@ -224,19 +229,28 @@ bool ClipboardMonitor::restore(const SavedItems& saved)
     for (const ClipboardPayload::Item& reps : saved)
         items.append(PasteboardItem { reps, {}, {} });
     ++m_generation;
-    const bool accepted = m_board.write(items, {});
+    const bool accepted = m_board.write(items);
     m_lastChange = m_board.changeCount();
     return accepted;
 }
 
-void ClipboardMonitor::contents(std::function<void(std::optional<SavedItems>)> done)
+void ClipboardMonitor::contents(QObject* context, std::function<void(std::optional<SavedItems>)> done)
 {
     Pasteboard* board = &m_board;
-    m_reader->run([this, board, done = std::move(done)]() mutable {
+    QPointer<QObject> receiver(context);
+    m_reader->run([this, board, receiver, done = std::move(done)]() mutable {
         const auto handle = board->open();
         auto saved = contents(*handle);
+        // Through the monitor, which outlives this job; the receiver is asked on its own thread.
         QMetaObject::invokeMethod(
-            this, [done = std::move(done), saved = std::move(saved)] { done(saved); }, Qt::QueuedConnection);
+            this,
+            [receiver, done = std::move(done), saved = std::move(saved)]() mutable {
+                if (!receiver)
+                    return;
+                QMetaObject::invokeMethod(
+                    receiver.data(), [done = std::move(done), saved = std::move(saved)] { done(saved); });
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -19,20 +19,19 @@ namespace velmo {
 class FrontApplication;
 class PasteboardReader;
 
-// Notices new copies on the general pasteboard by polling its change count, reads them off the GUI thread
-// and hands them upward as payloads with their source application; it also performs every write of the
-// program to the pasteboard, so that the program never captures its own writes. GUI thread only.
+// Notices new copies on the general pasteboard as soon as the pasteboard announces that its change count
+// moved, reads them off the GUI thread and hands them upward as payloads with their source application; it
+// also performs every write of the program to the pasteboard, so that the program never captures its own
+// writes. A timer runs only while a copy waits for a later look. GUI thread only.
 class ClipboardMonitor : public QObject {
     Q_OBJECT
 public:
-    using CaptureHandler
-        = std::function<void(const ClipboardPayload& payload, const QString& sourceName, const QString& sourceID)>;
-    using StatusHandler = std::function<void(const QString& message)>;
     using CanCaptureHandler = std::function<bool()>;
     using ReadHandler = Pasteboard::ReadHandler;
     // Items saved from the pasteboard for a later restore: each item's types with their data.
     using SavedItems = QList<ClipboardPayload::Item>;
 
+    // The delay of a later look at a copy held back, and of the first look after capture resumes.
     static constexpr Scheduler::Duration pollInterval { 250 };
 
     // Starts disabled and awake; the owner switches it on with setEnabled(true).
@@ -41,49 +40,61 @@ public:
     ~ClipboardMonitor() override;
 
     bool enabled() const { return m_enabled; }
-    // Always restarts or stops the poll; whatever is on the pasteboard now counts as seen.
+    // Always restarts or stops watching; whatever is on the pasteboard now counts as seen.
     void setEnabled(bool enabled);
 
     // Identifiers of applications whose copies are never read (compared without case).
     const QSet<QString>& excludedApps() const { return m_excludedApps; }
     void setExcludedApps(QSet<QString> apps) { m_excludedApps = std::move(apps); }
 
-    // Set by the owner; read at each poll. Unset callbacks drop what they would receive; an unset
-    // canCapture never holds a copy back.
-    CaptureHandler onCapture;
-    StatusHandler onStatus;
+    // Set by the owner; asked before each read: false holds the copy back for a later look. Unset, no copy
+    // is held back.
     CanCaptureHandler canCapture;
 
-    // One poll step (the timer calls it).
+    // One look at the pasteboard (the announcement of a change and the timer call it).
     void check();
     // Access needs no grant on this platform: takes the current contents as seen.
     void requestAccess();
-    // Ends polling and sleep/session observation for good; called once when the program quits.
+    // Ends watching and sleep/session observation for good; called once when the program quits.
     void stop();
 
     // Puts `payload` on the pasteboard: its plain text only, its full items, or with data promised and
-    // each read reported through `onRead` (with `eager`, only the first item's plain text is promised).
-    // `transient` adds the transient marker. True when the pasteboard accepted the items.
-    bool write(
-        const ClipboardPayload& payload, bool plainText, bool transient, ReadHandler onRead = {}, bool eager = false);
+    // each read reported through `onRead` on the thread of `context`, while it lives (with `eager`, only
+    // the first item's plain text is promised). `transient` adds the transient marker. True when the
+    // pasteboard accepted the items.
+    bool write(const ClipboardPayload& payload, bool plainText, bool transient, QObject* context = nullptr,
+        ReadHandler onRead = {}, bool eager = false);
     // Puts back items saved by contents(); false for an empty list.
     bool restore(const SavedItems& items);
-    // Saves the current contents for a later restore, read off the GUI thread; `done` runs on the GUI thread
-    // with none when they cannot be saved (no items, over 100 items, a file promise, over 32 MiB).
-    void contents(std::function<void(std::optional<SavedItems>)> done);
+    // Saves the current contents for a later restore, read off the GUI thread; `done` runs on the thread of
+    // `context` while it lives, with none when they cannot be saved (no items, over 100 items, a file
+    // promise, over 32 MiB).
+    void contents(QObject* context, std::function<void(std::optional<SavedItems>)> done);
     // The synchronous body of contents(), for the reader thread.
     static std::optional<SavedItems> contents(PasteboardContents& board);
 
     // The pasteboard's change count now.
     qint64 changeCount() const { return m_board.changeCount(); }
-    // The current generation: counts poll resets and writes; results of reads begun in an older one are dropped.
+    // The current generation: counts resets and writes; results of reads begun in an older one are dropped.
     quint64 generation() const { return m_generation; }
     bool isReading() const { return m_reading; }
+    // The change count last taken as seen.
+    qint64 lastChange() const { return m_lastChange; }
+    // True while a later look is due.
+    bool hasTimer() const { return m_timer != 0; }
+    // How often the timer has woken the monitor.
+    quint64 timerWakeups() const { return m_timerWakeups; }
+
+Q_SIGNALS:
+    // One new copy: the payload, the source application's display name and its identifier.
+    void captured(const velmo::ClipboardPayload& payload, const QString& sourceName, const QString& sourceID);
+    // A one-line message for the user about a failed read.
+    void status(const QString& message);
 
 private:
     void resetTimer();
-    void schedulePoll();
-    void handleSession(SessionEvent event);
+    void scheduleLook();
+    void handleSession(bool sleeping);
     void finishRead(quint64 generation, qint64 changeCount, const QString& name, const QString& sourceID,
         const tl::expected<std::optional<ClipboardPayload>, ClipboardReadError>& result);
 
@@ -95,8 +106,8 @@ private:
 
     Scheduler::TaskId m_timer = 0;
     qint64 m_lastChange = 0;
-    int m_sessionObserver = 0;
-    bool m_observing = false;
+    QList<QMetaObject::Connection> m_sessionConnections;
+    quint64 m_timerWakeups = 0;
     bool m_isSleeping = false;
     bool m_enabled = false;
     QSet<QString> m_excludedApps;

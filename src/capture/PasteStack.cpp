@@ -61,18 +61,13 @@ PasteStack::PasteStack(Services services, QObject* parent)
         return direct && direct->takesOneFilePerPaste(app);
     };
 
-    QPointer<PasteStack> self(this);
-    m_activationObserver = m_front.addActivationObserver([self](const RunningApplication& app) {
-        if (self)
-            self->appActivated(app);
-    });
+    connect(&m_front, &FrontApplication::didActivateApplication, this, &PasteStack::appActivated);
 }
 
 PasteStack::~PasteStack()
 {
     removeKeyMonitor();
     cancelAdvance();
-    m_front.removeActivationObserver(m_activationObserver);
 }
 
 // ---- shared pieces ---------------------------------------------------------------------------------------
@@ -98,8 +93,7 @@ void PasteStack::stop(bool silently, const std::optional<QString>& reason)
                        symbolStopped },
             finishShown);
     }
-    if (onFinish)
-        onFinish();
+    Q_EMIT finished();
 }
 
 bool PasteStack::isTextStep(int i) const
@@ -124,18 +118,14 @@ bool PasteStack::writeStep(int i, bool transient)
 {
     Q_ASSERT(i >= 0 && i < m_items.size());
     if (!isTextStep(i))
-        return m_monitor.write(m_items.at(i).payload, false, transient, {}, false);
-    QPointer<PasteStack> self(this);
+        return m_monitor.write(m_items.at(i).payload, false, transient);
     const int run = m_run;
-    Scheduler* scheduler = &m_scheduler;
     return m_monitor.write(
-        m_items.at(i).payload, false, transient,
-        [self, i, run, scheduler](const PasteboardRead& read) {
-            if (!self)
-                return;
-            const Scheduler::Duration at = scheduler->now();
-            if (self->countsAsFrontRead(read))
-                self->stepRead(i, run, at, read.type);
+        m_items.at(i).payload, false, transient, this,
+        [this, i, run](const PasteboardRead& read) {
+            const Scheduler::Duration at = m_scheduler.now();
+            if (countsAsFrontRead(read))
+                stepRead(i, run, at, read.type);
         },
         false);
 }
@@ -143,31 +133,28 @@ bool PasteStack::writeStep(int i, bool transient)
 bool PasteStack::writeReadStep(int i, bool transient)
 {
     Q_ASSERT(i >= 0 && i < m_items.size());
-    QPointer<PasteStack> self(this);
     const int run = m_run;
     return m_monitor.write(
-        m_items.at(i).payload, false, transient,
-        [self, i, run](const PasteboardRead& read) {
-            if (self && self->countsAsFrontRead(read))
-                self->readStepTaken(i, run);
+        m_items.at(i).payload, false, transient, this,
+        [this, i, run](const PasteboardRead& read) {
+            if (countsAsFrontRead(read))
+                readStepTaken(i, run);
         },
         !isTextStep(i));
 }
 
 void PasteStack::installKeyMonitor()
 {
-    QPointer<PasteStack> self(this);
-    m_keyMonitor = m_keys.addKeyObserver([self](const KeyEvent& event) {
-        if (self)
-            self->handle(event);
-    });
+    removeKeyMonitor();
+    m_keyMonitor = connect(&m_keys, &KeyStream::keyDown, this, &PasteStack::handle);
+    if (!m_keys.start())
+        removeKeyMonitor();
 }
 
 void PasteStack::removeKeyMonitor()
 {
-    if (m_keyMonitor != 0)
-        m_keys.removeObserver(m_keyMonitor);
-    m_keyMonitor = 0;
+    disconnect(m_keyMonitor);
+    m_keyMonitor = {};
 }
 
 void PasteStack::cancelAdvance()
@@ -219,7 +206,7 @@ bool PasteStack::start(const QList<PasteStep>& steps)
     m_index = 0;
     m_pasteKey = m_directPaste.pasteKeyCode();
     // A refused first write would leave the previous contents for the first Ctrl+V to paste: stop instead.
-    if (!m_monitor.write(m_items.first().payload, false, true, {}, false)) {
+    if (!m_monitor.write(m_items.first().payload, false, true)) {
         stop(false);
         return false;
     }
@@ -276,7 +263,7 @@ void PasteStack::handle(const KeyEvent& event)
 
 void PasteStack::advance()
 {
-    if (m_keyMonitor == 0)
+    if (!m_keyMonitor)
         return;
     if (m_board.changeCount() != m_expectedChange) {
         stop(false, copiedElse);
@@ -289,12 +276,11 @@ void PasteStack::advance()
         m_items.clear();
         m_index = 0;
         m_hud.show({ QStringLiteral("Sequence finished"), itemsPasted(n), symbolDone }, finishShown);
-        if (onFinish)
-            onFinish();
+        Q_EMIT finished();
         return;
     }
     // A refused write would let the next Ctrl+V paste the previous step again while the notice counts on.
-    if (!m_monitor.write(m_items.at(m_index).payload, false, true, {}, false)) {
+    if (!m_monitor.write(m_items.at(m_index).payload, false, true)) {
         stop(false);
         return;
     }
@@ -429,8 +415,7 @@ void PasteStack::finish()
         m_handoff->until = m_scheduler.now() + handoffLapse;
     }
     m_hud.show({ itemsPasted(n), QString(), symbolDone }, finishShown);
-    if (onFinish)
-        onFinish();
+    Q_EMIT finished();
 }
 
 // ---- read-driven sequence and handoff --------------------------------------------------------------------
@@ -554,7 +539,7 @@ void PasteStack::appActivated(const RunningApplication& app)
     }
     qCInfo(lcPaste, "handoff: all %d steps as one item for a native app", int(offer.steps.size()));
     stop(true);
-    if (!m_monitor.write(offer.whole, false, true, {}, false))
+    if (!m_monitor.write(offer.whole, false, true))
         return;
     m_handoff = Handoff { offer.steps, offer.whole, app, distantFuture };
     m_wholeOnClipboard = true;

@@ -73,10 +73,10 @@ public:
     bool pastesAll() const { return m_pastesAll; }
     bool isRunning() const { return m_running; }
     bool isReadDriven() const { return m_readDriven; }
-    bool isKeyDriven() const { return !m_items.isEmpty() && m_keyMonitor != 0 && !m_pastesAll && !m_readDriven; }
+    bool isKeyDriven() const { return !m_items.isEmpty() && bool(m_keyMonitor) && !m_pastesAll && !m_readDriven; }
     bool isIdle() const
     {
-        return m_items.isEmpty() && !m_pastesAll && !m_running && !m_readDriven && m_keyMonitor == 0 && !m_target;
+        return m_items.isEmpty() && !m_pastesAll && !m_running && !m_readDriven && !m_keyMonitor && !m_target;
     }
     bool hasHandoff() const { return m_handoff.has_value(); }
     // The step on the pasteboard now, counted from 0.
@@ -87,7 +87,11 @@ public:
     // The category of every message of paste in sequence and of the program's other paste roads.
     static const QLoggingCategory& log();
 
-    std::function<void()> onFinish;
+Q_SIGNALS:
+    // The sequence, paste all or handoff ended, stopped or ran out.
+    void finished();
+
+public:
     bool requiresTrust = true;
     SendPaste sendPaste;
     OneFileTest takesOneFilePerPaste;
@@ -143,7 +147,7 @@ private:
 
     QList<PasteStep> m_items;
     int m_index = 0;
-    int m_keyMonitor = 0;
+    QMetaObject::Connection m_keyMonitor;
     Scheduler::TaskId m_advanceWork = 0;
     qint64 m_expectedChange = 0;
     quint32 m_pasteKey = 0;
@@ -156,7 +160,6 @@ private:
     std::optional<ReadMark> m_lastRead;
     std::optional<Handoff> m_handoff;
     bool m_wholeOnClipboard = false;
-    int m_activationObserver = 0;
 };
 
 } // namespace velmo

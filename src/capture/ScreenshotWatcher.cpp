@@ -27,13 +27,16 @@ namespace {
     }
 } // namespace
 
-ScreenshotWatcher::ScreenshotWatcher(
-    FolderWatcher& watcher, FolderBookmark& bookmarks, ScreenshotDetector& detector, Scheduler& scheduler)
-    : m_watcher(watcher)
+ScreenshotWatcher::ScreenshotWatcher(FolderWatcher& watcher, FolderBookmark& bookmarks, ScreenshotDetector& detector,
+    Scheduler& scheduler, QObject* parent)
+    : QObject(parent)
+    , m_watcher(watcher)
     , m_bookmarks(bookmarks)
     , m_detector(detector)
     , m_scheduler(scheduler)
 {
+    connect(&m_watcher, &FolderWatcher::entriesChanged, this, [this] { handle(false); });
+    connect(&m_watcher, &FolderWatcher::folderGone, this, [this] { handle(true); });
 }
 
 ScreenshotWatcher::~ScreenshotWatcher()
@@ -91,7 +94,7 @@ bool ScreenshotWatcher::watchFolder(const QString& path)
     m_pending.clear();
     m_lost = false;
     m_isRunning = false;
-    if (!m_watcher.watch(path, [this](FolderWatcher::Event event) { handle(event); }))
+    if (!m_watcher.watch(path))
         return false;
     m_folder = path;
     m_isRunning = true;
@@ -115,17 +118,14 @@ void ScreenshotWatcher::renew(const QString& path)
     });
 }
 
-void ScreenshotWatcher::handle(FolderWatcher::Event event)
+void ScreenshotWatcher::handle(bool folderGone)
 {
-    switch (event) {
-    case FolderWatcher::Event::entriesChanged:
-        break;
-    case FolderWatcher::Event::folderGone:
-        // Moved, renamed or deleted: after the settle time the bookmark tells where it is, if anywhere
-        // (a folder being replaced may take a moment to reappear).
+    if (!m_isRunning)
+        return;
+    // Moved, renamed or deleted: after the settle time the bookmark tells where it is, if anywhere (a
+    // folder being replaced may take a moment to reappear).
+    if (folderGone)
         m_lost = true;
-        break;
-    }
     scheduleScan();
 }
 
@@ -261,9 +261,8 @@ void ScreenshotWatcher::chooseFolder(
     FolderChooser& chooser, FolderBookmark& bookmarks, std::function<void(std::optional<QByteArray>)> completion)
 {
     chooser.chooseFolder(suggestedFolder(), QStringLiteral("Use Folder"), PlatformTexts::screenshotFolderMessage(),
-        [&bookmarks, completion = std::move(completion)](const std::optional<QString>& path) {
-            completion(path ? bookmarks.make(*path) : std::nullopt);
-        });
+        [&bookmarks, completion = std::move(completion)](
+            const std::optional<QString>& path) { completion(path ? bookmarks.make(*path) : std::nullopt); });
 }
 
 } // namespace velmo

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -21,18 +22,17 @@ class ScreenshotDetector;
 
 // Watches the folder the user chose for screenshots and reports each new screenshot saved in it once,
 // after the folder has been quiet for a moment; also builds the payload of a screenshot file. GUI thread.
-class ScreenshotWatcher {
+class ScreenshotWatcher : public QObject {
+    Q_OBJECT
 public:
     static constexpr Scheduler::Duration settleTime { 600 };
     static constexpr qint64 maxFileBytes = CapturePolicy::maxPayloadBytes;
     // Scans a file that is still being written may wait for before it is passed over.
     static constexpr int maxSettleScans = 20;
 
-    ScreenshotWatcher(
-        FolderWatcher& watcher, FolderBookmark& bookmarks, ScreenshotDetector& detector, Scheduler& scheduler);
-    ~ScreenshotWatcher();
-    ScreenshotWatcher(const ScreenshotWatcher&) = delete;
-    ScreenshotWatcher& operator=(const ScreenshotWatcher&) = delete;
+    ScreenshotWatcher(FolderWatcher& watcher, FolderBookmark& bookmarks, ScreenshotDetector& detector,
+        Scheduler& scheduler, QObject* parent = nullptr);
+    ~ScreenshotWatcher() override;
 
     // Watches the bookmarked folder; false (and idle) when it cannot be found or watched.
     bool start(const QByteArray& bookmark);
@@ -57,8 +57,8 @@ public:
     static QString suggestedFolder();
     // Lets the user pick the folder and answers with a bookmark for it; none when the user cancelled or no
     // bookmark could be made.
-    static void chooseFolder(FolderChooser& chooser, FolderBookmark& bookmarks,
-        std::function<void(std::optional<QByteArray>)> completion);
+    static void chooseFolder(
+        FolderChooser& chooser, FolderBookmark& bookmarks, std::function<void(std::optional<QByteArray>)> completion);
 
 private:
     struct Pending {
@@ -68,7 +68,7 @@ private:
     };
 
     bool watchFolder(const QString& path);
-    void handle(FolderWatcher::Event event);
+    void handle(bool folderGone);
     void renew(const QString& path);
     void scheduleScan();
     void scan();

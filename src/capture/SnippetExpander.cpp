@@ -1,10 +1,10 @@
 #include "capture/SnippetExpander.h"
 
-#include "rules/Snippets.h"
 #include "model/TextScan.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/FrontApplication.h"
 #include "platform/KeyPoster.h"
+#include "rules/Snippets.h"
 
 #include <QLoggingCategory>
 #include <QStringView>
@@ -36,14 +36,14 @@ namespace {
 } // namespace
 
 SnippetExpander::SnippetExpander(ClipboardMonitor& monitor, KeyStream& keys, KeyPoster& poster,
-    AccessibilityTrust& trust, FrontApplication& front, Scheduler& scheduler)
-    : m_monitor(monitor)
+    AccessibilityTrust& trust, FrontApplication& front, Scheduler& scheduler, QObject* parent)
+    : QObject(parent)
+    , m_monitor(monitor)
     , m_keys(keys)
     , m_poster(poster)
     , m_trust(trust)
     , m_front(front)
     , m_scheduler(scheduler)
-    , m_self(std::make_shared<SnippetExpander*>(this))
 {
 }
 
@@ -89,37 +89,33 @@ void SnippetExpander::start()
 {
     if (m_isRunning || !m_trust.isTrusted())
         return;
-    std::weak_ptr<SnippetExpander*> self = m_self;
-    m_keyObserver = m_keys.addKeyObserver([self](const KeyEvent& event) {
-        if (auto expander = self.lock())
-            (*expander)->handle(event);
-    });
-    if (m_keyObserver == 0) {
+    m_connections = {
+        connect(&m_keys, &KeyStream::keyDown, this, &SnippetExpander::handle),
+        connect(&m_keys, &KeyStream::pointerDown, this, &SnippetExpander::clearBuffer),
+        connect(&m_front, &FrontApplication::didActivateApplication, this, &SnippetExpander::frontChanged),
+    };
+    if (!m_keys.start()) {
         qCWarning(lcExpander) << "the session's keys cannot be watched; text shortcuts stay off";
+        stop();
         return;
     }
-    m_pointerObserver = m_keys.addPointerObserver([self] {
-        if (auto expander = self.lock())
-            (*expander)->clearBuffer();
-    });
-    m_activationObserver = m_front.addActivationObserver([self](const RunningApplication&) {
-        if (auto expander = self.lock()) {
-            (*expander)->m_frontExcluded = (*expander)->frontIsExcluded();
-            (*expander)->clearBuffer();
-        }
-    });
     m_frontExcluded = frontIsExcluded();
     m_isRunning = true;
 }
 
 void SnippetExpander::stop()
 {
-    m_keys.removeObserver(m_keyObserver);
-    m_keys.removeObserver(m_pointerObserver);
-    m_front.removeActivationObserver(m_activationObserver);
-    m_keyObserver = m_pointerObserver = m_activationObserver = 0;
+    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
     clearBuffer();
     m_isRunning = false;
+}
+
+void SnippetExpander::frontChanged()
+{
+    m_frontExcluded = frontIsExcluded();
+    clearBuffer();
 }
 
 void SnippetExpander::clearBuffer()
@@ -231,11 +227,8 @@ void SnippetExpander::expand(const QString& abbreviation, const QList<Snippet>& 
         proceed(m_pendingRestore);
         return;
     }
-    std::weak_ptr<SnippetExpander*> self = m_self;
-    m_monitor.contents([self, proceed](std::optional<ClipboardMonitor::SavedItems> saved) {
-        if (self.lock())
-            proceed(std::move(saved));
-    });
+    m_monitor.contents(
+        this, [proceed](std::optional<ClipboardMonitor::SavedItems> saved) { proceed(std::move(saved)); });
 }
 
 void SnippetExpander::paste(QList<ClipboardPayload> remaining, std::function<void(bool)> completion)
@@ -271,8 +264,8 @@ void SnippetExpander::finish(
     bool success, const QList<Snippet>& snippets, const std::optional<ClipboardMonitor::SavedItems>& saved)
 {
     m_expanding = false;
-    if (success && onExpand)
-        onExpand(snippets);
+    if (success)
+        Q_EMIT expanded(snippets);
     if (!saved) {
         m_pendingRestore.reset();
         return;

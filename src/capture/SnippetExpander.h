@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -22,7 +23,8 @@ class KeyPoster;
 // Expands text shortcuts typed in other applications: keeps the last characters typed, and when they end
 // with an abbreviation erases it, pastes the shortcut's items through the pasteboard and afterwards puts
 // the user's earlier contents back. Typed characters stay in memory only. GUI thread.
-class SnippetExpander {
+class SnippetExpander : public QObject {
+    Q_OBJECT
 public:
     static constexpr qsizetype maxBuffer = 64; // user-perceived characters
     static constexpr Scheduler::Duration pasteInterval { 180 };
@@ -33,10 +35,8 @@ public:
     static constexpr Scheduler::Duration grabCheckPause { 1000 };
 
     SnippetExpander(ClipboardMonitor& monitor, KeyStream& keys, KeyPoster& poster, AccessibilityTrust& trust,
-        FrontApplication& front, Scheduler& scheduler);
-    ~SnippetExpander();
-    SnippetExpander(const SnippetExpander&) = delete;
-    SnippetExpander& operator=(const SnippetExpander&) = delete;
+        FrontApplication& front, Scheduler& scheduler, QObject* parent = nullptr);
+    ~SnippetExpander() override;
 
     // Text shortcuts by abbreviation; each list in the order its items are pasted. Takes effect at the next key.
     const QMap<QString, QList<Snippet>>& snippets() const { return m_snippets; }
@@ -51,9 +51,6 @@ public:
     // How many characters are held, never which.
     qsizetype bufferLength() const;
 
-    // Told after a successful expansion which snippets were pasted.
-    std::function<void(const QList<Snippet>&)> onExpand;
-
     // Shortcuts by abbreviation, each group in the given order.
     static QMap<QString, QList<Snippet>> group(const QList<Snippet>& snippets);
     // The separator pasted between two items of one shortcut: a single line feed.
@@ -62,8 +59,13 @@ public:
     // the earlier one's text already ends with a line break.
     static QList<ClipboardPayload> pasteList(const QList<Snippet>& snippets);
 
+Q_SIGNALS:
+    // A successful expansion pasted these snippets.
+    void expanded(const QList<velmo::Snippet>& snippets);
+
 private:
     void handle(const KeyEvent& event);
+    void frontChanged();
     void clearBuffer();
     bool frontIsExcluded() const;
     bool keyboardHeldElsewhere();
@@ -80,9 +82,7 @@ private:
 
     QMap<QString, QList<Snippet>> m_snippets;
     QString m_buffer;
-    int m_keyObserver = 0;
-    int m_pointerObserver = 0;
-    int m_activationObserver = 0;
+    QList<QMetaObject::Connection> m_connections;
     bool m_frontExcluded = false;
     bool m_keyboardHeld = false;
     Scheduler::Duration m_lastKey { 0 };
@@ -91,8 +91,6 @@ private:
     std::optional<ClipboardMonitor::SavedItems> m_pendingRestore;
     bool m_expanding = false;
     bool m_isRunning = false;
-    // Callbacks that may outlive the expander (the monitor's save) hold this weakly.
-    std::shared_ptr<SnippetExpander*> m_self;
 };
 
 } // namespace velmo

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace velmo {
@@ -18,20 +18,20 @@ struct RunningApplication {
 
 // Which application is in front, and when another one comes to the front. GUI thread; asks only the X
 // server, never another client.
-class FrontApplication {
+class FrontApplication : public QObject {
+    Q_OBJECT
 public:
-    using ActivationHandler = std::function<void(const RunningApplication&)>;
-
-    virtual ~FrontApplication() = default;
+    using QObject::QObject;
 
     // The application owning the active window; none when there is no active window.
     virtual std::optional<RunningApplication> frontmost() = 0;
     // True while the application's process still runs.
     virtual bool isRunning(const RunningApplication& app) = 0;
-    // Called on the GUI thread each time another application comes to the front; returns a token for
-    // removeActivationObserver.
-    virtual int addActivationObserver(ActivationHandler handler) = 0;
-    virtual void removeActivationObserver(int token) = 0;
+
+Q_SIGNALS:
+    // Another application came to the front; emitted on the GUI thread. frontmost() called from here on
+    // already answers `app`.
+    void didActivateApplication(const velmo::RunningApplication& app);
 };
 
 } // namespace velmo

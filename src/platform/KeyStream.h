@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QFlags>
+#include <QMetaType>
+#include <QObject>
 #include <QString>
-#include <functional>
 
 namespace velmo {
 
@@ -48,20 +49,21 @@ struct KeyEvent {
 };
 
 // The session's global key stream: key presses typed into other applications and pointer-button presses.
-// Keys the program posted itself and keys typed into the program's own windows never arrive. Handlers run
-// on the GUI thread, a moment after the event, in event order; they may add or remove observers.
-class KeyStream {
+// Keys the program posted itself and keys typed into the program's own windows never arrive. Signals are
+// emitted on the GUI thread, a moment after the event, in event order; a receiver may connect or
+// disconnect others meanwhile. The stream listens only while something is connected to it.
+class KeyStream : public QObject {
+    Q_OBJECT
 public:
-    using KeyHandler = std::function<void(const KeyEvent&)>;
-    using PointerHandler = std::function<void()>;
+    using QObject::QObject;
 
-    virtual ~KeyStream() = default;
+    // Makes sure the stream listens, for receivers connected before or after the call; false when it cannot
+    // be had (then no signal will come). Listening ends by itself once nothing is connected.
+    virtual bool start() = 0;
 
-    // Returns a token for removeObserver, or 0 when the stream cannot be had (then no event will come).
-    virtual int addKeyObserver(KeyHandler handler) = 0;
-    virtual int addPointerObserver(PointerHandler handler) = 0;
-    // Unknown tokens and 0 are ignored.
-    virtual void removeObserver(int token) = 0;
+Q_SIGNALS:
+    void keyDown(const velmo::KeyEvent& event);
+    void pointerDown();
 };
 
 } // namespace velmo

@@ -3,6 +3,8 @@
 #include "platform/Representation.h"
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -50,20 +52,29 @@ public:
 
 // The general pasteboard: a change count moved by every new owner of the contents, typed items to read,
 // and writes that may promise data and report each read. changeCount() and open() work from any thread;
-// write() is called on the GUI thread and never waits on another client.
-class Pasteboard {
+// write() is called on the GUI thread and never waits on another client. Every move of the count is
+// announced through changeCountChanged, on the GUI thread; a move by write() may be announced before
+// write() returns, so receivers that write connect queued.
+class Pasteboard : public QObject {
+    Q_OBJECT
 public:
     using ReadHandler = std::function<void(const PasteboardRead&)>;
 
-    virtual ~Pasteboard() = default;
+    using QObject::QObject;
 
     virtual qint64 changeCount() const = 0;
     // A new read handle, to be used on the calling thread only.
     virtual std::unique_ptr<PasteboardContents> open() = 0;
     // Replaces the contents with `items` (all with at least one type). True when the pasteboard accepted
     // them; the change count has moved past them either way when this returns. `onRead`, when set, is
-    // called on the GUI thread for each read of a promised type, until the next write.
-    virtual bool write(const QList<PasteboardItem>& items, ReadHandler onRead) = 0;
+    // called on the thread of `context` for each read of a promised type, until the next write, and never
+    // once `context` is gone.
+    virtual bool write(const QList<PasteboardItem>& items, QObject* context, ReadHandler onRead) = 0;
+    bool write(const QList<PasteboardItem>& items) { return write(items, nullptr, {}); }
+
+Q_SIGNALS:
+    // The count moved to `changeCount` (counts skipped between two announcements were moved too).
+    void changeCountChanged(qint64 changeCount);
 };
 
 } // namespace velmo

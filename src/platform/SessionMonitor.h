@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <QObject>
 
 namespace velmo {
 
@@ -12,15 +12,37 @@ enum class SessionEvent {
 };
 
 // Tells when the machine goes to sleep or wakes, and when the user's session stops or starts being the
-// active one. GUI thread; handlers run on the GUI thread.
-class SessionMonitor {
+// active one. GUI thread; its signals are emitted on the GUI thread.
+class SessionMonitor : public QObject {
+    Q_OBJECT
 public:
-    using Handler = std::function<void(SessionEvent)>;
+    using QObject::QObject;
 
-    virtual ~SessionMonitor() = default;
+protected:
+    // Emits the signal of `event`.
+    void announce(SessionEvent event)
+    {
+        switch (event) {
+        case SessionEvent::willSleep:
+            Q_EMIT willSleep();
+            break;
+        case SessionEvent::didWake:
+            Q_EMIT didWake();
+            break;
+        case SessionEvent::sessionResignedActive:
+            Q_EMIT sessionDidResignActive();
+            break;
+        case SessionEvent::sessionBecameActive:
+            Q_EMIT sessionDidBecomeActive();
+            break;
+        }
+    }
 
-    virtual int addObserver(Handler handler) = 0;
-    virtual void removeObserver(int token) = 0;
+Q_SIGNALS:
+    void willSleep();
+    void didWake();
+    void sessionDidResignActive();
+    void sessionDidBecomeActive();
 };
 
 } // namespace velmo

@@ -142,8 +142,8 @@ TEST_F(PreferencesTest, SubscribersSeeTheNewValueBeforeItIsStoredThenTheKeyThenO
                       .arg(Preferences::rawValue(value), Preferences::rawValue(prefs.sortOrder()),
                           store.stringValue(QStringLiteral("sortOrder")).value_or(QStringLiteral("none")));
     });
-    prefs.onChange
-        = [&] { events << QStringLiteral("change, stored %1").arg(*store.stringValue(QStringLiteral("sortOrder"))); };
+    QObject::connect(&prefs, &Preferences::changed, &prefs,
+        [&] { events << QStringLiteral("change, stored %1").arg(*store.stringValue(QStringLiteral("sortOrder"))); });
     prefs.setSortOrder(Preferences::SortOrder::firstCopied);
     prefs.setSortOrder(Preferences::SortOrder::firstCopied); // the same value is written and announced again
     EXPECT_EQ(events,
@@ -158,7 +158,7 @@ TEST_F(PreferencesTest, EachSettingIsWrittenInItsStoredForm)
 {
     Preferences prefs(store, sounds);
     int changes = 0;
-    prefs.onChange = [&] { ++changes; };
+    QObject::connect(&prefs, &Preferences::changed, &prefs, [&] { ++changes; });
     prefs.setShowMenuBarIcon(false);
     prefs.setSoundVolume(0.8);
     prefs.setSoundName(QStringLiteral("Glass"));

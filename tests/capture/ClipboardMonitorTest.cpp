@@ -4,6 +4,7 @@
 #include "support/FakeScheduler.h"
 #include "support/FakeSessionMonitor.h"
 
+#include <QCoreApplication>
 #include <QSemaphore>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -21,23 +22,43 @@ struct Capture {
     QString id;
 };
 
-// A monitor on fakes; tick() moves the clock by one poll and waits until the read it started (if any) ended.
+// A monitor on fakes. settle() delivers the pasteboard's announcements and waits until every read they
+// started has ended; tick() moves the clock by one poll interval and settles.
 class MonitorTest : public ::testing::Test {
 public:
     MonitorTest()
     {
         front.front = RunningApplication { QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), 42 };
-        monitor.onCapture = [this](const ClipboardPayload& p, const QString& n, const QString& i) {
-            captures.append({ p, n, i });
-        };
-        monitor.onStatus = [this](const QString& m) { statuses.append(m); };
+        QObject::connect(&monitor, &ClipboardMonitor::captured, &monitor,
+            [this](const ClipboardPayload& p, const QString& n, const QString& i) {
+                captures.append({ p, n, i });
+            });
+        QObject::connect(
+            &monitor, &ClipboardMonitor::status, &monitor, [this](const QString& m) { statuses.append(m); });
         monitor.setEnabled(true);
+        tick(); // the first look after capture starts
     }
 
+    static void deliverPosted()
+    {
+        // An announcement posts the monitor's look in turn: one pass each.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    void settle()
+    {
+        for (;;) {
+            deliverPosted();
+            if (!monitor.isReading())
+                return;
+            ASSERT_TRUE(QTest::qWaitFor([this] { return !monitor.isReading(); }, 10000));
+        }
+    }
     void tick()
     {
+        settle();
         scheduler.advance(ClipboardMonitor::pollInterval);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !monitor.isReading(); }, 10000));
+        settle();
     }
     void copy(const QString& s) { board.copy({ { text(s) } }); }
     QString capturedText(int i) const { return QString::fromUtf8(captures.at(i).payload.items()[0][0].data); }
@@ -51,10 +72,11 @@ public:
     QStringList statuses;
 };
 
-TEST_F(MonitorTest, CapturesEachNewCopyWithTheFrontApplication)
+TEST_F(MonitorTest, CapturesEachNewCopyAtOnceWithTheFrontApplication)
 {
+    const quint64 wakeups = monitor.timerWakeups();
     copy(QStringLiteral("one"));
-    tick();
+    settle(); // no clock needed: the announcement starts the read
     ASSERT_EQ(captures.size(), 1);
     EXPECT_EQ(capturedText(0), "one");
     EXPECT_EQ(captures[0].name, "Text Editor");
@@ -64,12 +86,32 @@ TEST_F(MonitorTest, CapturesEachNewCopyWithTheFrontApplication)
 
     front.front.reset();
     copy(QStringLiteral("two"));
-    copy(QStringLiteral("three")); // two copies within one poll: only the later one
-    tick();
+    copy(QStringLiteral("three")); // two copies before the announcement arrives: only the later one
+    settle();
     ASSERT_EQ(captures.size(), 2);
     EXPECT_EQ(capturedText(1), "three");
     EXPECT_EQ(captures[1].name, "Unknown app");
     EXPECT_EQ(captures[1].id, "");
+    // Nothing waited for a later look: the timer never ran and none is due.
+    EXPECT_FALSE(monitor.hasTimer());
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
+    EXPECT_EQ(monitor.timerWakeups(), wakeups);
+}
+
+TEST_F(MonitorTest, AnIdleMonitorHasNoTimer)
+{
+    EXPECT_FALSE(monitor.hasTimer());
+    const quint64 wakeups = monitor.timerWakeups();
+    scheduler.advance(std::chrono::minutes(1));
+    EXPECT_EQ(monitor.timerWakeups(), wakeups);
+    // Each resume looks once, a moment later, and then rests again.
+    monitor.setEnabled(false);
+    EXPECT_FALSE(monitor.hasTimer());
+    monitor.setEnabled(true);
+    EXPECT_TRUE(monitor.hasTimer());
+    scheduler.advance(std::chrono::minutes(1));
+    EXPECT_EQ(monitor.timerWakeups(), wakeups + 1);
+    EXPECT_FALSE(monitor.hasTimer());
 }
 
 TEST_F(MonitorTest, ContentsPresentWhenCaptureResumesAreNeverCaptured)
@@ -95,11 +137,29 @@ TEST_F(MonitorTest, ContentsPresentWhenCaptureResumesAreNeverCaptured)
         step.resume(*this);
         tick();
         EXPECT_TRUE(captures.isEmpty());
+        // The first change after resuming is seen at once, without waiting for the clock.
         copy(QStringLiteral("after"));
-        tick();
+        settle();
         ASSERT_EQ(captures.size(), 1);
         EXPECT_EQ(capturedText(0), "after");
     }
+}
+
+TEST_F(MonitorTest, AnAnnouncementFromBeforeAWakeCapturesNothing)
+{
+    session.send(SessionEvent::willSleep);
+    copy(QStringLiteral("before waking"));
+    // The wake is told before the announcement of the copy arrives: the copy counts as seen.
+    session.send(SessionEvent::didWake);
+    settle();
+    EXPECT_TRUE(captures.isEmpty());
+    copy(QStringLiteral("first after waking"));
+    session.send(SessionEvent::willSleep); // asleep again before the announcement is delivered
+    session.send(SessionEvent::didWake);
+    copy(QStringLiteral("second after waking"));
+    tick();
+    ASSERT_EQ(captures.size(), 1);
+    EXPECT_EQ(capturedText(0), "second after waking");
 }
 
 TEST_F(MonitorTest, CanCaptureHoldsTheCopyAndTheLaterFrontApplicationIsItsSource)
@@ -107,6 +167,8 @@ TEST_F(MonitorTest, CanCaptureHoldsTheCopyAndTheLaterFrontApplicationIsItsSource
     bool allow = false;
     monitor.canCapture = [&] { return allow; };
     copy(QStringLiteral("held"));
+    settle();
+    EXPECT_TRUE(monitor.hasTimer()); // a held copy is looked at again later
     tick();
     tick();
     EXPECT_TRUE(captures.isEmpty());
@@ -115,23 +177,41 @@ TEST_F(MonitorTest, CanCaptureHoldsTheCopyAndTheLaterFrontApplicationIsItsSource
     tick();
     ASSERT_EQ(captures.size(), 1);
     EXPECT_EQ(captures[0].id, "firefox");
+    EXPECT_FALSE(monitor.hasTimer());
 }
 
-TEST_F(MonitorTest, ACopyDuringAReadIsTakenOnlyAfterIt)
+TEST_F(MonitorTest, ACopyHeldWhileTwoCapturesArePendingIsCapturedOnceTheyFinish)
 {
-    QSemaphore proceed;
+    int pending = 0;
+    monitor.canCapture = [&] { return pending < 2; };
+    QObject::connect(&monitor, &ClipboardMonitor::captured, &monitor, [&] { ++pending; });
+    copy(QStringLiteral("a"));
+    settle();
+    copy(QStringLiteral("b"));
+    settle();
+    ASSERT_EQ(pending, 2);
+    copy(QStringLiteral("c")); // two still being stored: held back
+    settle();
+    tick();
+    EXPECT_EQ(captures.size(), 2);
+    pending = 0; // both stored
+    tick();
+    ASSERT_EQ(captures.size(), 3);
+    EXPECT_EQ(capturedText(2), "c");
+}
+
+TEST_F(MonitorTest, ACopyDuringAReadIsReadOnceThatReadEnds)
+{
     bool once = true;
     board.onDataRequest = [&](int, const QString&) {
-        if (std::exchange(once, false)) {
+        if (std::exchange(once, false))
             board.copy({ { text(QStringLiteral("second")) } }); // the running read sees the count move
-        }
     };
     copy(QStringLiteral("first"));
-    tick();
-    EXPECT_TRUE(captures.isEmpty());
-    tick();
+    settle(); // the first read is dropped and the newest contents read right after it, with no clock
     ASSERT_EQ(captures.size(), 1);
     EXPECT_EQ(capturedText(0), "second");
+    EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
 
 TEST_F(MonitorTest, ResultsOfAnOlderGenerationAreDropped)
@@ -160,12 +240,12 @@ TEST_F(MonitorTest, ResultsOfAnOlderGenerationAreDropped)
             release.acquire();
         };
         copy(QStringLiteral("big"));
-        scheduler.advance(ClipboardMonitor::pollInterval);
+        deliverPosted(); // the announcement starts the read
         started.acquire();
         c.duringRead(*this);
         board.onDataRequest = {};
         release.release(100);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !monitor.isReading(); }, 10000));
+        settle();
         tick();
         EXPECT_TRUE(captures.isEmpty());
         EXPECT_TRUE(statuses.isEmpty());
@@ -195,15 +275,35 @@ TEST_F(MonitorTest, AHungReadCostsOneCopyAndCaptureGoesOn)
     EXPECT_EQ(capturedText(0), "next");
 }
 
-TEST_F(MonitorTest, StopEndsPollingAndObservation)
+TEST_F(MonitorTest, StopEndsWatchingAndObservation)
 {
     monitor.stop();
     EXPECT_FALSE(monitor.enabled());
     EXPECT_EQ(session.observerCount(), 0);
     EXPECT_EQ(scheduler.pendingCount(), 0u);
+    session.send(SessionEvent::didWake);
     copy(QStringLiteral("after stop"));
+    settle();
     scheduler.advance(std::chrono::seconds(5));
     EXPECT_TRUE(captures.isEmpty());
+}
+
+TEST_F(MonitorTest, NothingReachesAReceiverThatIsGone)
+{
+    {
+        QObject receiver;
+        QObject::connect(&monitor, &ClipboardMonitor::captured, &receiver, [] { FAIL() << "called when gone"; });
+    }
+    copy(QStringLiteral("after the receiver went"));
+    settle();
+    EXPECT_EQ(captures.size(), 1);
+    // A save whose receiver went before it ended is dropped; the marker's, asked for later, arrives.
+    auto receiver = std::make_unique<QObject>();
+    monitor.contents(receiver.get(), [](auto) { FAIL() << "called when gone"; });
+    receiver.reset();
+    bool marker = false;
+    monitor.contents(&monitor, [&](auto) { marker = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marker; }, 10000));
 }
 
 // Writes --------------------------------------------------------------------------------------------
@@ -246,7 +346,7 @@ TEST_F(MonitorTest, PlainAndTransientWrites)
     EXPECT_EQ(monitor.generation(), gen);
     EXPECT_FALSE(monitor.write(ClipboardPayload(), false, false));
     EXPECT_FALSE(monitor.write(ClipboardPayload(QList<ClipboardPayload::Item> { ClipboardPayload::Item() }), false,
-        false, [](const PasteboardRead&) {}));
+        false, &monitor, [](const PasteboardRead&) {}));
 
     const ClipboardPayload two(
         { { text(QStringLiteral("a")), { QStringLiteral("public.html"), "<i>" } }, { text(QStringLiteral("b")) } });
@@ -270,7 +370,7 @@ TEST_F(MonitorTest, LazyAndEagerWritesReportEachRead)
                                          { QStringLiteral("public.png"), "second" }, text(QStringLiteral("t")) },
         { text(QStringLiteral("later")) } });
 
-    ASSERT_TRUE(monitor.write(payload, false, false, onRead, false));
+    ASSERT_TRUE(monitor.write(payload, false, false, &monitor, onRead, false));
     EXPECT_EQ(board.readAs(0, QStringLiteral("public.png"), 99), QByteArray("first"));
     EXPECT_EQ(board.readAs(1, QStringLiteral("public.utf8-plain-text"), 99), QByteArray("later"));
     ASSERT_EQ(reads.size(), 2);
@@ -280,17 +380,17 @@ TEST_F(MonitorTest, LazyAndEagerWritesReportEachRead)
 
     reads.clear();
     const ClipboardPayload image({ { { QStringLiteral("public.png"), "P" } } });
-    ASSERT_TRUE(monitor.write(image, false, false, onRead, true));
+    ASSERT_TRUE(monitor.write(image, false, false, &monitor, onRead, true));
     EXPECT_EQ(board.readAs(0, QStringLiteral("public.png"), 5), QByteArray("P")); // set at once: not reported
     EXPECT_EQ(board.readAs(0, QStringLiteral("public.utf8-plain-text"), 5), QByteArray());
     ASSERT_EQ(reads.size(), 1);
     EXPECT_EQ(reads[0].type, "public.utf8-plain-text");
 
     // An eager write leaves out the text of later items; an item left with nothing fails the whole write.
-    EXPECT_FALSE(monitor.write(payload, false, false, onRead, true));
+    EXPECT_FALSE(monitor.write(payload, false, false, &monitor, onRead, true));
     const ClipboardPayload two(
         { { text(QStringLiteral("a")) }, { text(QStringLiteral("b")), { QStringLiteral("public.html"), "<b>" } } });
-    ASSERT_TRUE(monitor.write(two, false, false, onRead, true));
+    ASSERT_TRUE(monitor.write(two, false, false, &monitor, onRead, true));
     EXPECT_EQ(board.readAs(0, QStringLiteral("public.utf8-plain-text"), 5), QByteArray("a"));
     EXPECT_EQ(board.readAs(1, QStringLiteral("public.utf8-plain-text"), 5), std::nullopt);
 }
@@ -302,7 +402,7 @@ TEST_F(MonitorTest, SaveAndRestoreRoundTrip)
         { { QStringLiteral("public.file-url"), "file:///tmp/a" } } };
     board.copy(original);
     std::optional<std::optional<ClipboardMonitor::SavedItems>> saved;
-    monitor.contents([&](std::optional<ClipboardMonitor::SavedItems> items) { saved = std::move(items); });
+    monitor.contents(&monitor, [&](std::optional<ClipboardMonitor::SavedItems> items) { saved = std::move(items); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000));
     ASSERT_TRUE(saved->has_value());
     EXPECT_EQ(**saved, original);

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -73,23 +74,33 @@ protected:
         board = std::move(*X11Pasteboard::create({ {}, std::chrono::milliseconds(500) }));
         front = std::move(*X11FrontApplication::create());
         monitor = std::make_unique<ClipboardMonitor>(*board, scheduler, *front, session);
-        monitor->onCapture = [this](const ClipboardPayload& p, const QString& n, const QString& i) {
-            captures.append({ p, n, i });
-        };
-        monitor->onStatus = [this](const QString& m) { statuses.append(m); };
+        QObject::connect(monitor.get(), &ClipboardMonitor::captured, monitor.get(),
+            [this](const ClipboardPayload& p, const QString& n, const QString& i) {
+                captures.append({ p, n, i });
+            });
+        QObject::connect(
+            monitor.get(), &ClipboardMonitor::status, monitor.get(), [this](const QString& m) { statuses.append(m); });
         monitor->setEnabled(true);
     }
 
-    // Waits until the foreign copy is on the pasteboard, then for two polls and any read they start.
+    // Waits until the foreign copy is on the pasteboard and the monitor has taken it as seen and read it.
     void settle(qint64 before)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return board->changeCount() != before; }, 10000));
-        for (int i = 0; i < 2; ++i) {
-            const auto start = scheduler.now();
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return scheduler.now() - start > 2 * ClipboardMonitor::pollInterval && !monitor->isReading(); },
-                10000));
-        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const qint64 now = board->changeCount();
+                return now != before && monitor->lastChange() == now && !monitor->isReading();
+            },
+            10000));
+    }
+    // Copies a marker and waits until it is captured: whatever came before it has been dealt with.
+    void marker()
+    {
+        const QByteArray text = "marker " + QByteArray::number(++m_markers);
+        clients.copy("UTF8_STRING", text);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !captures.isEmpty() && captures.last().payload.items()[0][0].data == text; }, 10000));
+        captures.removeLast();
     }
     void copy(const QByteArray& target, const QByteArray& data)
     {
@@ -107,6 +118,7 @@ protected:
     std::unique_ptr<ClipboardMonitor> monitor;
     QList<Capture> captures;
     QStringList statuses;
+    int m_markers = 0;
 };
 
 QByteArray pngBytes()
@@ -153,24 +165,42 @@ TEST_F(MonitorX11Test, MarkedCopiesAndOwnWritesAreNotCaptured)
 {
     copy("x-kde-passwordManagerHint", "secret");
     copy("org.nspasteboard.ConcealedType", "");
-    EXPECT_TRUE(captures.isEmpty());
-
-    const qint64 before = board->changeCount();
     ASSERT_TRUE(
         monitor->write(ClipboardPayload({ { { QStringLiteral("public.utf8-plain-text"), "ours" } } }), false, false));
-    settle(before);
-    EXPECT_TRUE(captures.isEmpty());
     EXPECT_EQ(XClients::paste("UTF8_STRING").data, "ours");
+    ASSERT_TRUE(monitor->write(ClipboardPayload({ { { QStringLiteral("public.utf8-plain-text"), "ours, promised" } } }),
+        false, true, monitor.get(), [](const PasteboardRead&) {}));
+    EXPECT_EQ(XClients::paste("UTF8_STRING").data, "ours, promised");
+    marker();
+    EXPECT_TRUE(captures.isEmpty());
+    EXPECT_TRUE(statuses.isEmpty());
+}
 
-    // A quick second copy: the later contents are the last captured (exact timing is in the fake tests).
-    const qint64 start = board->changeCount();
-    clients.copy("UTF8_STRING", "first");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return board->changeCount() != start; }, 10000));
-    const qint64 middle = board->changeCount();
-    clients.copy("UTF8_STRING", "second");
-    settle(middle);
-    ASSERT_GE(captures.size(), 1);
-    EXPECT_EQ(captures.last().payload.items()[0][0].data, "second");
+TEST_F(MonitorX11Test, ABurstOfCopiesEndsWithTheLastCapturedAndNothingTwice)
+{
+    constexpr int burst = 20;
+    const qint64 before = board->changeCount();
+    for (int i = 0; i < burst; ++i) {
+        // Each copy once the one before owns the clipboard: all twenty really happen, in this order.
+        const qint64 prior = board->changeCount();
+        clients.copy("UTF8_STRING", "burst " + QByteArray::number(i));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return board->changeCount() != prior; }, 10000)) << i;
+    }
+    const QByteArray last = "burst " + QByteArray::number(burst - 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !captures.isEmpty() && captures.last().payload.items()[0][0].data == last; }, 10000));
+    marker();
+    QSet<QByteArray> seen;
+    int previous = -1;
+    for (const Capture& c : captures) {
+        const QByteArray data = c.payload.items()[0][0].data;
+        EXPECT_FALSE(seen.contains(data)) << data.constData() << " captured twice";
+        seen.insert(data);
+        const int number = data.mid(6).toInt();
+        EXPECT_GT(number, previous) << "captured out of order";
+        previous = number;
+    }
+    EXPECT_GE(board->changeCount() - before, burst);
     EXPECT_TRUE(statuses.isEmpty());
 }
 
@@ -189,7 +219,7 @@ TEST_F(MonitorX11Test, SaveAndRestoreRoundTrip)
 {
     copy("text/html", "<p>saved</p>");
     std::optional<std::optional<ClipboardMonitor::SavedItems>> saved;
-    monitor->contents([&](auto items) { saved = std::move(items); });
+    monitor->contents(monitor.get(), [&](auto items) { saved = std::move(items); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000));
     ASSERT_TRUE(saved->has_value());
 

@@ -63,7 +63,7 @@ public:
         front.runningPids = { browser.pid, editor.pid, viewer.pid, manager.pid };
         front.front = browser;
         monitor.setEnabled(true);
-        stack.onFinish = [this] { ++finishes; };
+        QObject::connect(&stack, &PasteStack::finished, &stack, [this] { ++finishes; });
         info.executables = {};
         // Browsers and the viewer take one file per paste.
         stack.takesOneFilePerPaste = [this](const std::optional<RunningApplication>& app) {

@@ -43,7 +43,8 @@ public:
         board.copy({ { Representation { kText, "earlier" } } });
         expander.setSnippets(
             { { QStringLiteral(";sig"), { snippet(QStringLiteral(";sig"), textPayload("Best regards")) } } });
-        expander.onExpand = [this](const QList<Snippet>& s) { expanded.append(s); };
+        QObject::connect(
+            &expander, &SnippetExpander::expanded, &expander, [this](const QList<Snippet>& s) { expanded.append(s); });
         expander.start();
     }
 

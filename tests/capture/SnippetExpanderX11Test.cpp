@@ -45,7 +45,8 @@ TEST(SnippetExpanderX11Test, replacesTheAbbreviationInAForeignLineEditAndRestore
     QByteArray window;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            window = run(QStringLiteral("xdotool"), { "search", "--name", "velmo line edit helper" }).split('\n').value(0);
+            window
+                = run(QStringLiteral("xdotool"), { "search", "--name", "velmo line edit helper" }).split('\n').value(0);
             return !window.isEmpty();
         },
         10000));
@@ -73,7 +74,7 @@ TEST(SnippetExpanderX11Test, replacesTheAbbreviationInAForeignLineEditAndRestore
     const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), "Best regards" } } });
     expander.setSnippets({ { QStringLiteral(";sig"), { Snippet { ";sig", "1", "Signature", payload } } } });
     QList<Snippet> expanded;
-    expander.onExpand = [&](const QList<Snippet>& s) { expanded = s; };
+    QObject::connect(&expander, &SnippetExpander::expanded, &expander, [&](const QList<Snippet>& s) { expanded = s; });
     expander.start();
     ASSERT_TRUE(expander.isRunning());
     QTest::qWait(200); // let the key stream's recording begin

@@ -2,41 +2,10 @@
 
 namespace velmo::test {
 
-int FakeKeyStream::addKeyObserver(KeyHandler handler)
-{
-    if (!available)
-        return 0;
-    const int token = m_next++;
-    m_keys.insert(token, std::move(handler));
-    return token;
-}
-
-int FakeKeyStream::addPointerObserver(PointerHandler handler)
-{
-    if (!available)
-        return 0;
-    const int token = m_next++;
-    m_pointers.insert(token, std::move(handler));
-    return token;
-}
-
-void FakeKeyStream::removeObserver(int token)
-{
-    m_keys.remove(token);
-    m_pointers.remove(token);
-}
-
 void FakeKeyStream::type(const KeyEvent& event)
 {
-    // A handler may remove itself or others: deliver to a snapshot, skipping those removed meanwhile.
-    const QList<int> tokens = m_keys.keys();
-    for (int token : tokens) {
-        auto it = m_keys.constFind(token);
-        if (it == m_keys.constEnd())
-            continue;
-        KeyHandler handler = it.value();
-        handler(event);
-    }
+    if (available)
+        Q_EMIT keyDown(event);
 }
 
 KeyEvent FakeKeyStream::key(const QString& text, KeyModifiers modifiers, quint32 keycode)
@@ -72,9 +41,8 @@ KeyEvent FakeKeyStream::namedKey(quint32 keysym, KeyModifiers modifiers, quint32
 
 void FakeKeyStream::pressPointer()
 {
-    const QList<PointerHandler> handlers = m_pointers.values();
-    for (const PointerHandler& handler : handlers)
-        handler();
+    if (available)
+        Q_EMIT pointerDown();
 }
 
 } // namespace velmo::test

@@ -62,16 +62,35 @@ private:
 
 std::unique_ptr<PasteboardContents> FakePasteboard::open() { return std::make_unique<FakePasteboardContents>(*this); }
 
-bool FakePasteboard::write(const QList<PasteboardItem>& items, ReadHandler onRead)
+bool FakePasteboard::write(const QList<PasteboardItem>& items, QObject* context, ReadHandler onRead)
 {
     QMutexLocker lock(&m_mutex);
     ++m_changeCount;
+    announce();
     if (!acceptWrites.load())
         return false;
     m_items = items;
     m_typesOnly.clear();
-    m_onRead = std::move(onRead);
+    m_onRead = {};
+    if (onRead && context)
+        m_onRead = [receiver = QPointer<QObject>(context), onRead = std::move(onRead)](const PasteboardRead& read) {
+            if (receiver)
+                onRead(read);
+        };
     return true;
+}
+
+void FakePasteboard::announce()
+{
+    if (m_announcing.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_announcing = false;
+            Q_EMIT changeCountChanged(m_changeCount.load());
+        },
+        Qt::QueuedConnection);
 }
 
 void FakePasteboard::copy(const QList<QList<Representation>>& items)
@@ -83,6 +102,7 @@ void FakePasteboard::copy(const QList<QList<Representation>>& items)
     m_typesOnly.clear();
     m_onRead = {};
     ++m_changeCount;
+    announce();
 }
 
 void FakePasteboard::copyTypes(const QList<QStringList>& types)
@@ -92,6 +112,7 @@ void FakePasteboard::copyTypes(const QList<QStringList>& types)
     m_typesOnly = types;
     m_onRead = {};
     ++m_changeCount;
+    announce();
 }
 
 QList<PasteboardItem> FakePasteboard::currentItems() const
@@ -125,7 +146,7 @@ std::optional<QByteArray> FakePasteboard::dataOf(int item, const QString& type, 
         if (QThread::currentThread() == qApp->thread())
             report();
         else
-            QMetaObject::invokeMethod(qApp, report, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, report, Qt::QueuedConnection);
     }
     return data;
 }

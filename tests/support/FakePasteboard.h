@@ -7,13 +7,16 @@
 
 namespace velmo::test {
 
-// An in-memory pasteboard. Tests copy as another client would (copy()), read as another client would
-// (readAs()), and can hook every data request of a read handle (which runs on the reader thread).
+// An in-memory pasteboard. Tests copy as another client would (copy(), from any thread), read as another
+// client would (readAs()), and can hook every data request of a read handle (which runs on the reader
+// thread). Every move of the count is announced on the GUI thread by a posted event, as the real one does.
 class FakePasteboard final : public Pasteboard {
+    Q_OBJECT
 public:
     qint64 changeCount() const override { return m_changeCount.load(); }
     std::unique_ptr<PasteboardContents> open() override;
-    bool write(const QList<PasteboardItem>& items, ReadHandler onRead) override;
+    bool write(const QList<PasteboardItem>& items, QObject* context, ReadHandler onRead) override;
+    using Pasteboard::write;
 
     // Another client puts these items (types with data) on the pasteboard.
     void copy(const QList<QList<Representation>>& items);
@@ -34,12 +37,14 @@ public:
 private:
     friend class FakePasteboardContents;
     std::optional<QByteArray> dataOf(int item, const QString& type, qint64 readerPid);
+    void announce();
 
     mutable QMutex m_mutex;
     QList<PasteboardItem> m_items;
     QList<QStringList> m_typesOnly; // items whose data cannot be read
     ReadHandler m_onRead;
     std::atomic<qint64> m_changeCount { 1 };
+    std::atomic<bool> m_announcing { false };
 };
 
 } // namespace velmo::test

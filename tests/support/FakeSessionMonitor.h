@@ -2,30 +2,18 @@
 
 #include "platform/SessionMonitor.h"
 
-#include <QMap>
-
 namespace velmo::test {
 
 // Sleep and session changes happen when the test sends them.
 class FakeSessionMonitor final : public SessionMonitor {
+    Q_OBJECT
 public:
-    int addObserver(Handler handler) override
+    void send(SessionEvent event) { announce(event); }
+    int observerCount() const
     {
-        m_observers.insert(++m_nextToken, std::move(handler));
-        return m_nextToken;
+        return receivers(SIGNAL(willSleep())) + receivers(SIGNAL(didWake()))
+            + receivers(SIGNAL(sessionDidResignActive())) + receivers(SIGNAL(sessionDidBecomeActive()));
     }
-    void removeObserver(int token) override { m_observers.remove(token); }
-
-    void send(SessionEvent event)
-    {
-        for (const auto& handler : QMap(m_observers))
-            handler(event);
-    }
-    int observerCount() const { return int(m_observers.size()); }
-
-private:
-    QMap<int, Handler> m_observers;
-    int m_nextToken = 0;
 };
 
 } // namespace velmo::test

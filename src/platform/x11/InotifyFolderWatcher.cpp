@@ -16,13 +16,13 @@ namespace {
 } // namespace
 
 InotifyFolderWatcher::InotifyFolderWatcher(QObject* parent)
-    : QObject(parent)
+    : FolderWatcher(parent)
 {
 }
 
 InotifyFolderWatcher::~InotifyFolderWatcher() { unwatch(); }
 
-bool InotifyFolderWatcher::watch(const QString& path, Handler handler)
+bool InotifyFolderWatcher::watch(const QString& path)
 {
     unwatch();
     const QByteArray native = QFile::encodeName(path);
@@ -35,7 +35,6 @@ bool InotifyFolderWatcher::watch(const QString& path, Handler handler)
         unwatch();
         return false;
     }
-    m_handler = std::move(handler);
     m_notifier = new QSocketNotifier(m_inotify, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { readEvents(); });
     return true;
@@ -48,7 +47,6 @@ void InotifyFolderWatcher::unwatch()
     if (m_inotify >= 0)
         ::close(m_inotify); // also removes the watch
     m_inotify = -1;
-    m_handler = nullptr;
 }
 
 void InotifyFolderWatcher::readEvents()
@@ -73,13 +71,10 @@ void InotifyFolderWatcher::readEvents()
     }
     if (gone && m_notifier)
         m_notifier->setEnabled(false); // nothing more will come from this watch
-    Handler handler = m_handler; // the handler may end or restart the watch
-    if (!handler)
-        return;
     if (gone)
-        handler(Event::folderGone);
+        Q_EMIT folderGone();
     else if (changed)
-        handler(Event::entriesChanged);
+        Q_EMIT entriesChanged();
 }
 
 } // namespace velmo

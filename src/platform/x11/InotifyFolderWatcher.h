@@ -2,20 +2,19 @@
 
 #include "platform/FolderWatcher.h"
 
-#include <QObject>
-
 class QSocketNotifier;
 
 namespace velmo {
 
 // Watches one folder through inotify, read through a socket notifier on the GUI thread. No descriptor on
 // the folder is kept open, so its removal is reported at once. GUI thread.
-class InotifyFolderWatcher final : public QObject, public FolderWatcher {
+class InotifyFolderWatcher final : public FolderWatcher {
+    Q_OBJECT
 public:
     explicit InotifyFolderWatcher(QObject* parent = nullptr);
     ~InotifyFolderWatcher() override;
 
-    bool watch(const QString& path, Handler handler) override;
+    bool watch(const QString& path) override;
     void unwatch() override;
 
 private:
@@ -23,7 +22,6 @@ private:
 
     int m_inotify = -1;
     QSocketNotifier* m_notifier = nullptr;
-    Handler m_handler;
 };
 
 } // namespace velmo

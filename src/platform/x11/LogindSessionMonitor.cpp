@@ -14,7 +14,7 @@ namespace {
 } // namespace
 
 LogindSessionMonitor::LogindSessionMonitor(QObject* parent)
-    : QObject(parent)
+    : SessionMonitor(parent)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
@@ -35,17 +35,9 @@ LogindSessionMonitor::LogindSessionMonitor(QObject* parent)
         QStringLiteral("PropertiesChanged"), this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
 }
 
-int LogindSessionMonitor::addObserver(Handler handler)
-{
-    m_observers.insert(++m_nextToken, std::move(handler));
-    return m_nextToken;
-}
-
-void LogindSessionMonitor::removeObserver(int token) { m_observers.remove(token); }
-
 void LogindSessionMonitor::prepareForSleep(bool sleeping)
 {
-    send(sleeping ? SessionEvent::willSleep : SessionEvent::didWake);
+    announce(sleeping ? SessionEvent::willSleep : SessionEvent::didWake);
 }
 
 void LogindSessionMonitor::propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&)
@@ -56,13 +48,7 @@ void LogindSessionMonitor::propertiesChanged(const QString& interface, const QVa
     if (active == m_active)
         return;
     m_active = active;
-    send(active ? SessionEvent::sessionBecameActive : SessionEvent::sessionResignedActive);
-}
-
-void LogindSessionMonitor::send(SessionEvent event)
-{
-    for (const auto& handler : QMap(m_observers))
-        handler(event);
+    announce(active ? SessionEvent::sessionBecameActive : SessionEvent::sessionResignedActive);
 }
 
 } // namespace velmo

@@ -105,14 +105,6 @@ bool X11FrontApplication::isRunning(const RunningApplication& app)
     return ::kill(pid_t(app.pid), 0) == 0 || errno == EPERM;
 }
 
-int X11FrontApplication::addActivationObserver(ActivationHandler handler)
-{
-    m_observers.insert(++m_nextToken, std::move(handler));
-    return m_nextToken;
-}
-
-void X11FrontApplication::removeActivationObserver(int token) { m_observers.remove(token); }
-
 void X11FrontApplication::readEvents()
 {
     bool activeChanged = false;
@@ -131,8 +123,7 @@ void X11FrontApplication::readEvents()
         return;
     }
     m_lastFront = front;
-    for (const auto& handler : QMap(m_observers))
-        handler(*front);
+    Q_EMIT didActivateApplication(*front);
 }
 
 } // namespace velmo

@@ -17,15 +17,14 @@ class DesktopEntries;
 // The front application from _NET_ACTIVE_WINDOW on the root window, named by its desktop-file ID through
 // the window's _GTK_APPLICATION_ID, WM_CLASS or executable; activations from PropertyNotify on the root.
 // GUI thread, on an X connection of its own (only the server is asked, never another client).
-class X11FrontApplication final : public QObject, public FrontApplication {
+class X11FrontApplication final : public FrontApplication {
+    Q_OBJECT
 public:
     static tl::expected<std::unique_ptr<X11FrontApplication>, QString> create(const QByteArray& display = {});
     ~X11FrontApplication() override;
 
     std::optional<RunningApplication> frontmost() override;
     bool isRunning(const RunningApplication& app) override;
-    int addActivationObserver(ActivationHandler handler) override;
-    void removeActivationObserver(int token) override;
 
     struct Connection;
 
@@ -36,8 +35,6 @@ private:
     std::unique_ptr<Connection> m_x;
     std::unique_ptr<DesktopEntries> m_entries;
     QSocketNotifier* m_notifier = nullptr;
-    QMap<int, ActivationHandler> m_observers;
-    int m_nextToken = 0;
     std::optional<RunningApplication> m_lastFront;
 };
 

@@ -146,6 +146,8 @@ struct X11Pasteboard::State {
     int wakeFd = -1;
     std::thread thread;
     QPointer<QObject> gui; // reports are delivered on its thread
+    X11Pasteboard* board = nullptr; // outlives `gui`
+    std::atomic<bool> announcing { false };
 
     QMutex mutex;
     std::shared_ptr<const Offer> offer;
@@ -172,6 +174,7 @@ struct X11Pasteboard::State {
     void serve(const xcb_selection_request_event_t& request);
     void continueTransfer(const xcb_property_notify_event_t& notify);
     void report(const QList<PasteboardRead>& reads, const Pasteboard::ReadHandler& onRead);
+    void announce();
     void notify(const xcb_selection_request_event_t& request, xcb_atom_t property);
 };
 
@@ -213,8 +216,11 @@ void X11Pasteboard::State::handle(xcb_generic_event_t* event)
             // A new owner (or none). An event older than our own pending ownership is not counted: the
             // program's write already moved the count past it.
             ++changeCount;
-            QMutexLocker lock(&mutex);
-            offer.reset();
+            {
+                QMutexLocker lock(&mutex);
+                offer.reset();
+            }
+            announce();
         }
     } else if (type == XCB_SELECTION_REQUEST) {
         serve(*reinterpret_cast<xcb_selection_request_event_t*>(event));
@@ -347,6 +353,20 @@ void X11Pasteboard::State::report(const QList<PasteboardRead>& reads, const Past
         [reads, onRead] {
             for (const PasteboardRead& read : reads)
                 onRead(read);
+        },
+        Qt::QueuedConnection);
+}
+
+void X11Pasteboard::State::announce()
+{
+    // One announcement in flight at a time: a burst of owner changes is told once, with the newest count.
+    if (!gui || announcing.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        gui.data(),
+        [this] {
+            announcing = false;
+            Q_EMIT board->changeCountChanged(changeCount.load());
         },
         Qt::QueuedConnection);
 }
@@ -632,6 +652,7 @@ tl::expected<std::unique_ptr<X11Pasteboard>, QString> X11Pasteboard::create(cons
     state->gui = gui;
     state->thread = std::thread([s = state.get()] { s->run(); });
     auto board = std::unique_ptr<X11Pasteboard>(new X11Pasteboard(state));
+    state->board = board.get();
     return board;
 }
 
@@ -653,12 +674,19 @@ qint64 X11Pasteboard::changeCount() const { return m_state->changeCount.load(); 
 
 std::unique_ptr<PasteboardContents> X11Pasteboard::open() { return std::make_unique<X11PasteboardContents>(m_state); }
 
-bool X11Pasteboard::write(const QList<PasteboardItem>& items, ReadHandler onRead)
+bool X11Pasteboard::write(const QList<PasteboardItem>& items, QObject* context, ReadHandler onRead)
 {
     State& s = *m_state;
     auto offer = std::make_shared<Offer>();
     offer->items = items;
-    offer->onRead = std::move(onRead);
+    if (onRead && context) {
+        // Reports reach the GUI thread through `gui`; the receiver is asked there whether it still lives.
+        offer->onRead
+            = [receiver = QPointer<QObject>(context), onRead = std::move(onRead)](const PasteboardRead& read) {
+                  if (receiver)
+                      onRead(read);
+              };
+    }
     QList<QByteArray> targetNames;
     QList<Offer::Source> sources;
     bool hasFiles = false;
@@ -706,6 +734,7 @@ bool X11Pasteboard::write(const QList<PasteboardItem>& items, ReadHandler onRead
     }
     ++s.pendingOwn;
     ++s.changeCount;
+    s.announce();
     xcb_set_selection_owner(s.conn, s.window, s.clipboard, XCB_CURRENT_TIME);
     Freed owner(xcb_get_selection_owner_reply(s.conn, xcb_get_selection_owner(s.conn, s.clipboard), nullptr));
     // Replies read here may have queued events for the pasteboard's thread: let it look.

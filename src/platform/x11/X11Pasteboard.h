@@ -12,6 +12,7 @@ namespace velmo {
 // owner changes (XFixes) and serves what the program wrote, reporting each read with the reader's process;
 // read handles open their own connection and bound every request by a time-out. Made on the GUI thread.
 class X11Pasteboard final : public Pasteboard {
+    Q_OBJECT
 public:
     struct Options {
         QByteArray display; // empty: $DISPLAY
@@ -24,7 +25,8 @@ public:
 
     qint64 changeCount() const override;
     std::unique_ptr<PasteboardContents> open() override;
-    bool write(const QList<PasteboardItem>& items, ReadHandler onRead) override;
+    bool write(const QList<PasteboardItem>& items, QObject* context, ReadHandler onRead) override;
+    using Pasteboard::write;
 
     struct State;
 

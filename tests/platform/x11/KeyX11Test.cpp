@@ -78,15 +78,18 @@ TEST_F(KeyX11Test, KeyStreamReportsTheUsersKeysButNotOurOwn)
     auto* edit = x.startLineEdit(helperPath);
     ASSERT_TRUE(edit);
     QList<KeyEvent> seen;
-    const int token = stream->addKeyObserver([&seen](const KeyEvent& e) { seen.append(e); });
-    ASSERT_NE(token, 0);
+    QObject receiver;
+    QObject::connect(stream.get(), &KeyStream::keyDown, &receiver, [&seen](const KeyEvent& e) { seen.append(e); });
+    ASSERT_TRUE(stream->start());
 
     ASSERT_TRUE(poster->postKeysym(0x61 /* a */, {}));
     ASSERT_TRUE(poster->postPaste());
     ASSERT_TRUE(xdotool({ "key", "ctrl+v" }));
     ASSERT_TRUE(xdotool({ "key", "shift+b" }));
-    ASSERT_TRUE(QTest::qWaitFor([&seen] { return seen.size() >= 2; }, 15000));
-    QTest::qWait(200);
+    // Keys arrive in order: once the marker is seen, nothing of ours can still come before it.
+    ASSERT_TRUE(xdotool({ "key", "z" }));
+    ASSERT_TRUE(QTest::qWaitFor([&seen] { return !seen.isEmpty() && seen.last().text == "z"; }, 15000));
+    seen.removeLast();
 
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0].modifiers, KeyModifiers(KeyModifier::ctrl));
@@ -102,7 +105,7 @@ TEST_F(KeyX11Test, KeyStreamReportsTheUsersKeysButNotOurOwn)
     ASSERT_TRUE(xdotool({ "key", "--clearmodifiers", "period" }));
     ASSERT_TRUE(QTest::qWaitFor([&seen] { return !seen.isEmpty(); }, 15000));
     EXPECT_EQ(seen[0].text, ".");
-    stream->removeObserver(token);
+    QObject::disconnect(stream.get(), nullptr, &receiver, nullptr);
     ASSERT_TRUE(x.run(QStringLiteral("setxkbmap"), { QStringLiteral("us") }));
 }
 
@@ -130,8 +133,9 @@ TEST(KeyStreamOwnWindowsX11Test, KeysTypedIntoOurOwnWindowsAreLeftOut)
     ASSERT_TRUE(created.has_value()) << created.error().toStdString();
     std::unique_ptr<X11KeyStream> stream = std::move(*created);
     QList<KeyEvent> seen;
-    const int token = stream->addKeyObserver([&seen](const KeyEvent& e) { seen.append(e); });
-    ASSERT_NE(token, 0);
+    QObject receiver;
+    QObject::connect(stream.get(), &KeyStream::keyDown, &receiver, [&seen](const KeyEvent& e) { seen.append(e); });
+    ASSERT_TRUE(stream->start());
 
     QLineEdit ours;
     ours.setWindowTitle(QStringLiteral("velmo own window"));
@@ -142,8 +146,6 @@ TEST(KeyStreamOwnWindowsX11Test, KeysTypedIntoOurOwnWindowsAreLeftOut)
     ASSERT_TRUE(runTool(QStringLiteral("xdotool"), { "type", "--delay", "20", "secret" }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ours.text() == QLatin1String("secret"); }, 10000))
         << ours.text().toStdString();
-    QTest::qWait(300);
-    EXPECT_TRUE(seen.isEmpty()) << seen.size() << " keys reported from our own window";
 
     QProcess foreign;
     foreign.start(helperPath, {});
@@ -160,8 +162,12 @@ TEST(KeyStreamOwnWindowsX11Test, KeysTypedIntoOurOwnWindowsAreLeftOut)
         20000));
     ASSERT_TRUE(runTool(QStringLiteral("xdotool"), { "windowfocus", "--sync", QString::fromLatin1(window) }));
     ASSERT_TRUE(runTool(QStringLiteral("xdotool"), { "type", "--delay", "20", "ok" }));
+    // The foreign keys come after those typed into our window: when they are all there is, ours were left out.
     EXPECT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 2; }, 10000)) << seen.size();
-    stream->removeObserver(token);
+    ASSERT_EQ(seen.size(), 2) << "keys reported from our own window";
+    EXPECT_EQ(seen[0].text, "o");
+    EXPECT_EQ(seen[1].text, "k");
+    QObject::disconnect(stream.get(), nullptr, &receiver, nullptr);
     foreign.kill();
     foreign.waitForFinished(5000);
 }

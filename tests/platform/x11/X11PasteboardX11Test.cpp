@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -82,7 +84,7 @@ TEST_P(PasteboardContract, WhatIsWrittenReadsBack)
         for (const auto& reps : items)
             write.append({ reps, {}, {} });
         const qint64 before = m_board->changeCount();
-        ASSERT_TRUE(m_board->write(write, {}));
+        ASSERT_TRUE(m_board->write(write));
         EXPECT_GT(m_board->changeCount(), before);
         EXPECT_EQ(readAll(*m_board), items);
     }
@@ -91,11 +93,12 @@ TEST_P(PasteboardContract, WhatIsWrittenReadsBack)
 TEST_P(PasteboardContract, PromisedDataIsHandedOverAndEachReadReported)
 {
     QList<PasteboardRead> reads;
+    QObject receiver;
     PasteboardItem item { { rep("public.html", "<i>set</i>") }, { QStringLiteral("public.utf8-plain-text") },
         [](const QString& type) {
             return type == QLatin1String("public.utf8-plain-text") ? QByteArray("lazy") : QByteArray();
         } };
-    ASSERT_TRUE(m_board->write({ item }, [&](const PasteboardRead& r) { reads.append(r); }));
+    ASSERT_TRUE(m_board->write({ item }, &receiver, [&](const PasteboardRead& r) { reads.append(r); }));
     auto contents = m_board->open();
     EXPECT_EQ(contents->data(0, QStringLiteral("public.html")), QByteArray("<i>set</i>"));
     EXPECT_EQ(contents->data(0, QStringLiteral("public.utf8-plain-text")), QByteArray("lazy"));
@@ -103,6 +106,42 @@ TEST_P(PasteboardContract, PromisedDataIsHandedOverAndEachReadReported)
     EXPECT_EQ(reads.size(), 1);
     EXPECT_EQ(reads[0].type, "public.utf8-plain-text");
     EXPECT_EQ(reads[0].readerPid, qint64(::getpid()));
+}
+
+TEST_P(PasteboardContract, EveryMoveOfTheCountIsAnnouncedOnTheGuiThread)
+{
+    QList<qint64> announced;
+    bool offThread = false;
+    QObject receiver;
+    QObject::connect(m_board.get(), &Pasteboard::changeCountChanged, &receiver, [&](qint64 count) {
+        offThread = offThread || QThread::currentThread() != qApp->thread();
+        announced.append(count);
+    });
+    for (const char* text : { "one", "two" }) {
+        ASSERT_TRUE(m_board->write({ { { rep("public.utf8-plain-text", text) }, {}, {} } }));
+        const qint64 now = m_board->changeCount();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !announced.isEmpty() && announced.last() == now; }, 10000));
+    }
+    EXPECT_FALSE(offThread);
+    // Announcements may merge, but never go back.
+    EXPECT_TRUE(std::is_sorted(announced.begin(), announced.end()));
+}
+
+TEST_P(PasteboardContract, ReadsAreNotReportedToAReceiverThatIsGone)
+{
+    int reports = 0;
+    auto receiver = std::make_unique<QObject>();
+    PasteboardItem item { {}, { QStringLiteral("public.utf8-plain-text") }, [](const QString&) { return "lazy"; } };
+    ASSERT_TRUE(m_board->write({ item }, receiver.get(), [&](const PasteboardRead&) { ++reports; }));
+    receiver.reset();
+    EXPECT_EQ(m_board->open()->data(0, QStringLiteral("public.utf8-plain-text")), QByteArray("lazy"));
+    // A later write's report is the marker: the earlier one, had it been delivered, came before it.
+    QObject marker;
+    bool markerSeen = false;
+    ASSERT_TRUE(m_board->write({ item }, &marker, [&](const PasteboardRead&) { markerSeen = true; }));
+    EXPECT_EQ(m_board->open()->data(0, QStringLiteral("public.utf8-plain-text")), QByteArray("lazy"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return markerSeen; }, 10000));
+    EXPECT_EQ(reports, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pasteboards, PasteboardContract, ::testing::Values(Kind::fake, Kind::x11),
@@ -151,6 +190,7 @@ TEST_F(X11PasteboardTest, ForeignCopiesMapToTypeIdentifiers)
 TEST_F(X11PasteboardTest, OurWritesPasteInEveryTargetAndReportTheReader)
 {
     QList<PasteboardRead> reads;
+    QObject receiver;
     const QByteArray png = pngBytes(16);
     PasteboardItem first { {},
         { QStringLiteral("public.utf8-plain-text"), QStringLiteral("public.png"), QStringLiteral("public.file-url") },
@@ -162,7 +202,7 @@ TEST_F(X11PasteboardTest, OurWritesPasteInEveryTargetAndReportTheReader)
             return QByteArray("naïve");
         } };
     PasteboardItem second { { rep("public.file-url", "file:///tmp/two.txt") }, {}, {} };
-    ASSERT_TRUE(board->write({ first, second }, [&](const PasteboardRead& r) { reads.append(r); }));
+    ASSERT_TRUE(board->write({ first, second }, &receiver, [&](const PasteboardRead& r) { reads.append(r); }));
 
     struct Case {
         QByteArray target;
@@ -193,7 +233,7 @@ TEST_F(X11PasteboardTest, LargeDataCrossesInPiecesBothWays)
 {
     const QByteArray big = QByteArray(5 << 20, '\0').replace('\0', 'z') + pngBytes(64);
     // Ours to xclip.
-    ASSERT_TRUE(board->write({ { { rep("public.png", big) }, {}, {} } }, {}));
+    ASSERT_TRUE(board->write({ { { rep("public.png", big) }, {}, {} } }));
     EXPECT_EQ(XClients::paste("image/png").data, big);
     // xclip's to ours.
     const qint64 before = board->changeCount();
