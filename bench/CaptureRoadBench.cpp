@@ -24,6 +24,7 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <map>
 
@@ -41,21 +42,33 @@ public:
         return m_count;
     }
     std::unique_ptr<PasteboardContents> open() override { return std::make_unique<Contents>(*this); }
-    bool write(const QList<PasteboardItem>& items, ReadHandler) override
+    bool write(const QList<PasteboardItem>& items, QObject*, ReadHandler) override
     {
-        QMutexLocker lock(&m_mutex);
-        m_items.clear();
-        for (const PasteboardItem& item : items)
-            m_items.append(item.representations);
-        ++m_count;
+        qint64 count;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_items.clear();
+            for (const PasteboardItem& item : items)
+                m_items.append(item.representations);
+            count = ++m_count;
+        }
+        Q_EMIT changeCountChanged(count);
         return true;
     }
+    // Another application copies `text`; the change is announced at once, as the X11 pasteboard does.
     void copy(const QString& text)
     {
-        QMutexLocker lock(&m_mutex);
-        m_items = { { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } };
-        ++m_count;
+        qint64 count;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_items = { { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } };
+            count = ++m_count;
+        }
+        Q_EMIT changeCountChanged(count);
     }
+    // When the reader last took data off the pasteboard.
+    std::atomic<qint64> lastRead { 0 };
+    QElapsedTimer* clock = nullptr;
 
 private:
     class Contents final : public PasteboardContents {
@@ -79,6 +92,8 @@ private:
         }
         std::optional<QByteArray> data(int item, const QString& type) override
         {
+            if (m_board.clock)
+                m_board.lastRead = m_board.clock->nsecsElapsed();
             QMutexLocker lock(&m_board.m_mutex);
             if (item < 0 || item >= m_board.m_items.size())
                 return std::nullopt;
@@ -117,36 +132,32 @@ private:
     QMap<QString, SettingsValue> m_values;
 };
 
-struct Silent final : SoundPlayer,
-                      FrontApplication,
-                      SessionMonitor,
-                      AccessibilityTrust,
-                      KeyStream,
-                      KeyPoster,
-                      NoticeSink,
-                      ApplicationInfo {
+struct Silent final : SoundPlayer, AccessibilityTrust, KeyPoster, NoticeSink, ApplicationInfo {
     QStringList soundNames() const override { return {}; }
     bool play(const QString&, float) override { return false; }
-    std::optional<RunningApplication> frontmost() override
-    {
-        return RunningApplication { QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 1 };
-    }
-    bool isRunning(const RunningApplication&) override { return true; }
-    int addActivationObserver(ActivationHandler) override { return 1; }
-    void removeActivationObserver(int) override { }
-    int addObserver(Handler) override { return 1; }
-    void removeObserver(int) override { }
     bool isTrusted() override { return true; }
     bool requestTrust() override { return true; }
     void show(const NoticeContent&, std::optional<std::chrono::milliseconds>) override { }
-    int addKeyObserver(KeyHandler) override { return 1; }
-    int addPointerObserver(PointerHandler) override { return 1; }
     bool canPost() override { return true; }
     quint32 pasteKeyCode() override { return 55; }
     bool postKeyCode(quint32, KeyModifiers, int) override { return true; }
     bool postKeysym(quint32, KeyModifiers, int) override { return true; }
     bool secureInputActive() override { return false; }
     std::optional<QString> executablePath(qint64) override { return std::nullopt; }
+};
+
+struct Editor final : FrontApplication {
+    std::optional<RunningApplication> frontmost() override
+    {
+        return RunningApplication { QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 1 };
+    }
+    bool isRunning(const RunningApplication&) override { return true; }
+};
+
+struct AlwaysAwake final : SessionMonitor { };
+
+struct NoKeys final : KeyStream {
+    bool start() override { return false; }
 };
 
 QString noteText(qint64 n)
@@ -173,26 +184,17 @@ struct Road {
                 ClipboardPayload(
                     { { Representation { QStringLiteral("public.utf8-plain-text"), noteText(i).toUtf8() } } }),
                 QStringLiteral("App"), QStringLiteral("org.example.app"), start.addSecs(i));
-            if (i % 1000 == 999 || i == items - 1) {
-                id.waitForFinished();
-            }
             ids.append(id.result().value_or(QString()));
         }
         store->setSaved(ids, true).waitForFinished();
         settings.setValue(QStringLiteral("captureEnabled"), true);
         prefs = std::make_unique<Preferences>(settings, silent);
-        direct = std::make_unique<DirectPaste>(scheduler, silent, silent, silent, silent);
-        model = std::make_unique<AppModel>(AppModel::Services { store.get(), *prefs, settings, scheduler, board, silent,
-                                               silent, silent, silent, silent, *direct, silent },
+        direct = std::make_unique<DirectPaste>(scheduler, editor, silent, silent, silent);
+        model = std::make_unique<AppModel>(AppModel::Services { store.get(), *prefs, settings, scheduler, board, editor,
+                                               session, silent, keys, silent, *direct, silent },
             false);
-        // The monitor's poll is replaced by an immediate check, as the clipboard's change signal does.
-        model->monitor().setEnabled(true);
-        auto inner = model->monitor().onCapture;
-        model->monitor().onCapture = [this, inner](const ClipboardPayload& p, const QString& n, const QString& i) {
-            readAt = clock.nsecsElapsed();
-            inner(p, n, i);
-        };
         clock.start();
+        board.clock = &clock;
         settle();
         next = items;
     }
@@ -216,12 +218,11 @@ struct Road {
         });
         const qint64 begin = clock.nsecsElapsed();
         board.copy(text);
-        model->monitor().check();
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const qint64 end = clock.nsecsElapsed();
         QObject::disconnect(connection);
-        return { end - begin, end - readAt };
+        return { end - begin, end - board.lastRead.load() };
     }
 
     qint64 insertOnce()
@@ -240,19 +241,23 @@ struct Road {
     std::unique_ptr<HistoryStore> store;
     Settings settings;
     Silent silent;
+    Editor editor;
+    AlwaysAwake session;
+    NoKeys keys;
     QtScheduler scheduler;
     MemoryPasteboard board;
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<DirectPaste> direct;
     std::unique_ptr<AppModel> model;
     QElapsedTimer clock;
-    qint64 readAt = 0;
     qint64 next = 0;
 };
 
+// Filled once per size and shared by the runs of that size; emptied before the application goes.
+std::map<int, std::unique_ptr<Road>> roads;
+
 Road& road(int items)
 {
-    static std::map<int, std::unique_ptr<Road>> roads;
     auto& slot = roads[items];
     if (!slot)
         slot = std::make_unique<Road>(items);
@@ -309,5 +314,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    roads.clear();
     return 0;
 }

@@ -122,14 +122,8 @@ AppModel::AppModel(Services services, bool demo, QObject* parent)
     QPointer<AppModel> self(this);
     m_monitor->canCapture
         = [self] { return self && self->m_store && !self->m_shutDown && self->m_pendingCaptures < maxPendingCaptures; };
-    m_monitor->onCapture = [self](const ClipboardPayload& payload, const QString& name, const QString& sourceID) {
-        if (self)
-            self->capture(payload, name, sourceID);
-    };
-    m_monitor->onStatus = [self](const QString& text) {
-        if (self)
-            self->status(text);
-    };
+    connect(m_monitor.get(), &ClipboardMonitor::captured, this, &AppModel::capture);
+    connect(m_monitor.get(), &ClipboardMonitor::status, this, &AppModel::status);
     updateExclusions();
     m_monitor->setEnabled(m_capturing && !m_demo);
 
@@ -476,8 +470,8 @@ void AppModel::insert(WaitingCapture capture)
 {
     // The call is made before the continuation takes the capture over.
     auto inserted = m_store->insert(capture.payload, capture.source, capture.sourceID, now());
-    whenReady(std::move(inserted), this,
-        [this, capture = std::move(capture)](const StoreResult<QString>& result) mutable {
+    whenReady(
+        std::move(inserted), this, [this, capture = std::move(capture)](const StoreResult<QString>& result) mutable {
             if (!result) {
                 report(result.error());
                 capture.token->release();

@@ -35,6 +35,7 @@ public:
     explicit CountingPasteboard(Pasteboard& real)
         : m_real(real)
     {
+        connect(&real, &Pasteboard::changeCountChanged, this, &Pasteboard::changeCountChanged);
     }
     qint64 changeCount() const override { return m_real.changeCount(); }
     std::unique_ptr<PasteboardContents> open() override
@@ -42,9 +43,9 @@ public:
         ++opened;
         return std::make_unique<Contents>(m_real.open(), dataReads);
     }
-    bool write(const QList<PasteboardItem>& items, ReadHandler onRead) override
+    bool write(const QList<PasteboardItem>& items, QObject* context, ReadHandler onRead) override
     {
-        return m_real.write(items, std::move(onRead));
+        return m_real.write(items, context, std::move(onRead));
     }
 
     std::atomic<int> opened { 0 };

@@ -1,5 +1,6 @@
 #include "app/MascotState.h"
 
+#include <QStringList>
 #include <gtest/gtest.h>
 
 using namespace velmo;
