@@ -38,7 +38,8 @@ Fixture& history(int items)
     auto& slot = cache[items];
     if (!slot) {
         slot = std::make_unique<Fixture>();
-        slot->store = std::move(*HistoryStore::open(slot->dir.filePath(QStringLiteral("history.sqlite")), roomy()));
+        slot->store = std::move(
+            *HistoryStore::open(slot->dir.filePath(QStringLiteral("history.sqlite")), roomy()).takeResult());
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-items);
         for (; slot->next < items; ++slot->next)
             slot->store->insert(
@@ -91,7 +92,8 @@ void insertIntoFullHistory(benchmark::State& state)
 {
     QTemporaryDir dir;
     auto store = std::move(
-        *HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 256LL << 20, 30)));
+        *HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 256LL << 20, 30))
+             .takeResult());
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-4000);
     qint64 n = 0;
     for (; n < 2000; ++n)

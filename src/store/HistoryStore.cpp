@@ -8,63 +8,71 @@
 namespace velmo {
 
 HistoryStore::HistoryStore()
-    : m_thread([this] { serve(); })
+    : m_worker(std::make_shared<Worker>())
+    , m_thread([worker = m_worker] { serve(worker); })
 {
 }
 
 HistoryStore::~HistoryStore()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        std::lock_guard lock(m_worker->mutex);
+        m_worker->stopping = true;
     }
-    m_wake.notify_one();
-    m_thread.join();
+    m_worker->wake.notify_one();
+    if (m_thread.get_id() == std::this_thread::get_id())
+        m_thread.detach(); // let go from inside a job: the thread ends by itself after the queue
+    else
+        m_thread.join();
 }
 
 void HistoryStore::enqueue(std::function<void()> work)
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(work));
+        std::lock_guard lock(m_worker->mutex);
+        m_worker->queue.push_back(std::move(work));
     }
-    m_wake.notify_one();
+    m_worker->wake.notify_one();
 }
 
 // Runs queued work in order until the store is destroyed; work queued before that still runs, and the
 // connection is closed on this thread after the last of it.
-void HistoryStore::serve()
+void HistoryStore::serve(const std::shared_ptr<Worker>& worker)
 {
     for (;;) {
         std::function<void()> work;
         {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty()) {
-                m_database.reset();
+            std::unique_lock lock(worker->mutex);
+            worker->wake.wait(lock, [&] { return worker->stopping || !worker->queue.empty(); });
+            if (worker->queue.empty()) {
+                worker->database.reset();
                 return;
             }
-            work = std::move(m_queue.front());
-            m_queue.pop_front();
+            work = std::move(worker->queue.front());
+            worker->queue.pop_front();
         }
         work();
     }
 }
 
-StoreResult<std::unique_ptr<HistoryStore>> HistoryStore::open(const QString& path, const StorePolicy& policy)
+QFuture<StoreResult<std::unique_ptr<HistoryStore>>> HistoryStore::open(const QString& path, const StorePolicy& policy)
 {
-    std::unique_ptr<HistoryStore> store(new HistoryStore());
-    HistoryStore* raw = store.get();
-    auto promise = std::make_shared<QPromise<StoreResult<void>>>();
-    QFuture<StoreResult<void>> opened = promise->future();
+    using Result = StoreResult<std::unique_ptr<HistoryStore>>;
+    auto store = std::make_shared<std::unique_ptr<HistoryStore>>(new HistoryStore());
+    Worker* worker = (*store)->m_worker.get();
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
     promise->start();
-    store->enqueue([raw, path, policy, promise] {
-        promise->addResult(guarded<void>([&] { raw->m_database = HistoryDatabase::open(path, policy); }));
+    (*store)->enqueue([worker, store, path, policy, promise]() mutable {
+        auto opened = guarded<void>([&] { worker->database = HistoryDatabase::open(path, policy); });
+        if (opened)
+            promise->addResult(Result(std::move(*store)));
+        else
+            promise->addResult(Result(tl::unexpected(opened.error())));
+        store.reset(); // a failed store goes here, on its own thread
         promise->finish();
     });
-    if (auto result = opened.result(); !result)
-        return tl::unexpected(result.error());
-    return store;
+    return future;
 }
 
 QFuture<StoreResult<QString>> HistoryStore::insert(

@@ -36,8 +36,10 @@ template <typename T> using StoreResult = tl::expected<T, StoreError>;
 // the GUI thread continue with .then(context, ...); tests may simply wait with result().
 class HistoryStore {
 public:
-    // Opens (creating when missing) the history file on the store's thread; blocks until it is ready.
-    static StoreResult<std::unique_ptr<HistoryStore>> open(const QString& path, const StorePolicy& policy);
+    // Opens (creating when missing) the history file without blocking the caller: the open, migrations and
+    // back-fills run on the store's thread, and the future answers with the store once it is ready (take
+    // it with takeResult()). A store whose answer is never taken closes itself.
+    static QFuture<StoreResult<std::unique_ptr<HistoryStore>>> open(const QString& path, const StorePolicy& policy);
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
@@ -104,11 +106,11 @@ private:
         auto promise = std::make_shared<QPromise<StoreResult<T>>>();
         QFuture<StoreResult<T>> future = promise->future();
         promise->start(); // a waiter must see the work as running before the store's thread reaches it
-        enqueue([this, promise, work = std::move(work)]() mutable {
+        enqueue([worker = m_worker.get(), promise, work = std::move(work)]() mutable {
             promise->addResult(guarded<T>([&]() -> T {
-                if (!m_database)
+                if (!worker->database)
                     throw StoreError::sqlite(QStringLiteral("Database closed"));
-                return work(*m_database);
+                return work(*worker->database);
             }));
             promise->finish();
         });
@@ -117,7 +119,17 @@ private:
     // Queues work for the store's thread. Unlike a thread-pool task, queued work can never be taken over
     // by a thread that waits on its future, so the connection is only ever used from the store's thread.
     void enqueue(std::function<void()> work);
-    void serve();
+
+    // What the store's thread works with. The thread shares it, so the store may go away on any thread,
+    // its own included (the last owner may be a job's result).
+    struct Worker {
+        std::unique_ptr<HistoryDatabase> database;
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> queue;
+        bool stopping = false;
+    };
+    static void serve(const std::shared_ptr<Worker>& worker);
 
     template <typename T, typename F> static StoreResult<T> guarded(F&& work)
     {
@@ -135,11 +147,7 @@ private:
         }
     }
 
-    std::unique_ptr<HistoryDatabase> m_database;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_queue;
-    bool m_stopping = false;
+    std::shared_ptr<Worker> m_worker;
     std::thread m_thread;
 };
 

@@ -51,7 +51,7 @@ namespace {
                                  "clips.search_rowid WHERE clip_search.id IS NOT clips.id"),
                 0);
         }
-        auto store = HistoryStore::open(path, roomyPolicy());
+        auto store = HistoryStore::open(path, roomyPolicy()).takeResult();
         ASSERT_TRUE(store);
         QSet<long> stored;
         ClipQuery all;

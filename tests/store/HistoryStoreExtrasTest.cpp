@@ -7,7 +7,8 @@ namespace {
     protected:
         void SetUp() override
         {
-            auto opened = HistoryStore::open(m_dir.filePath(QStringLiteral("history.sqlite")), roomyPolicy());
+            auto opened
+                = HistoryStore::open(m_dir.filePath(QStringLiteral("history.sqlite")), roomyPolicy()).takeResult();
             ASSERT_TRUE(opened);
             m_store = std::move(*opened);
             for (const char* text : { "first", "second", "third", "fourth" })

@@ -11,7 +11,8 @@ namespace {
     protected:
         void SetUp() override
         {
-            auto opened = HistoryStore::open(m_dir.filePath(QStringLiteral("history.sqlite")), roomyPolicy());
+            auto opened
+                = HistoryStore::open(m_dir.filePath(QStringLiteral("history.sqlite")), roomyPolicy()).takeResult();
             ASSERT_TRUE(opened);
             m_store = std::move(*opened);
         }

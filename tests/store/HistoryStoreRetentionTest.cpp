@@ -9,7 +9,7 @@ namespace {
     protected:
         void open(const StorePolicy& policy)
         {
-            auto opened = HistoryStore::open(path(), policy);
+            auto opened = HistoryStore::open(path(), policy).takeResult();
             ASSERT_TRUE(opened);
             m_store = std::move(*opened);
         }

@@ -3,6 +3,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QTest>
+#include <QThread>
 #include <sys/stat.h>
 
 namespace velmo::test {
@@ -33,7 +35,7 @@ namespace {
         const QString path = folder + QStringLiteral("/history.sqlite");
         QString schema;
         {
-            auto store = HistoryStore::open(path, roomyPolicy());
+            auto store = HistoryStore::open(path, roomyPolicy()).takeResult();
             ASSERT_TRUE(store);
             ok((*store)->insert(
                 textPayload(QStringLiteral("hello")), QStringLiteral("App"), QStringLiteral("app"), at(1e9)));
@@ -47,7 +49,7 @@ namespace {
             EXPECT_EQ(raw.number("SELECT COUNT(*) FROM pragma_table_info('shortcuts') WHERE name='position'"), 1);
             schema = raw.text(kSchemaDump);
         }
-        auto again = HistoryStore::open(path, roomyPolicy());
+        auto again = HistoryStore::open(path, roomyPolicy()).takeResult();
         ASSERT_TRUE(again);
         EXPECT_EQ(RawDb(path).text(kSchemaDump), schema);
         EXPECT_EQ(ok((*again)->stats()).first, 1);
@@ -64,7 +66,7 @@ namespace {
         file.open(QIODevice::WriteOnly);
         file.close();
         ::chmod(QFile::encodeName(path).constData(), 0644);
-        auto store = HistoryStore::open(path, roomyPolicy());
+        auto store = HistoryStore::open(path, roomyPolicy()).takeResult();
         ASSERT_TRUE(store);
         EXPECT_EQ(mode(folder), 0700);
         EXPECT_EQ(mode(path), 0600);
@@ -92,7 +94,7 @@ namespace {
                 file.write(c.contents);
             }
             const QByteArray before = digest(path);
-            auto store = HistoryStore::open(path, roomyPolicy());
+            auto store = HistoryStore::open(path, roomyPolicy()).takeResult();
             ASSERT_FALSE(store);
             EXPECT_EQ(store.error(), StoreError::unsupportedVersion());
             EXPECT_EQ(digest(path), before);
@@ -109,7 +111,7 @@ namespace {
         QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         const bool hadExtras = QString::fromLatin1(GetParam()) != QLatin1String("v1-base.sqlite");
         {
-            auto opened = HistoryStore::open(path, roomyPolicy());
+            auto opened = HistoryStore::open(path, roomyPolicy()).takeResult();
             ASSERT_TRUE(opened) << opened.error().errorDescription().toStdString();
             HistoryStore& store = **opened;
             const QList<Clip> clips = ok(store.query(ClipQuery {}));
@@ -165,7 +167,7 @@ namespace {
             ASSERT_TRUE(raw.exec("CREATE TRIGGER sabotage BEFORE UPDATE OF image_file ON clips BEGIN "
                                  "SELECT RAISE(ABORT, 'back-fill refused'); END"));
         }
-        auto refused = HistoryStore::open(path, roomyPolicy());
+        auto refused = HistoryStore::open(path, roomyPolicy()).takeResult();
         ASSERT_FALSE(refused);
         EXPECT_TRUE(refused.error().message().contains(QStringLiteral("back-fill refused")));
         {
@@ -174,9 +176,37 @@ namespace {
                 raw.number("SELECT COUNT(*) FROM pragma_table_info('clips') WHERE name IN ('code','image_file')"), 0);
             ASSERT_TRUE(raw.exec("DROP TRIGGER sabotage"));
         }
-        auto opened = HistoryStore::open(path, roomyPolicy());
+        auto opened = HistoryStore::open(path, roomyPolicy()).takeResult();
         ASSERT_TRUE(opened);
         EXPECT_EQ(RawDb(path).text("SELECT group_concat(id) FROM clips WHERE image_file=1"), QStringLiteral("F1"));
+    }
+
+    // The caller is not held up: the open answers later, on the caller's thread through a context, with a
+    // store whose queued work runs after the open; an answer nobody takes closes the store by itself.
+    TEST(HistoryStoreSchema, OpenAnswersThroughAFutureWithoutHoldingTheCaller)
+    {
+        TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        HistoryStore::open(path, roomyPolicy()); // the answer dropped unread
+        QObject context;
+        std::unique_ptr<HistoryStore> store;
+        QString failure;
+        bool onCallerThread = false;
+        HistoryStore::open(path, roomyPolicy())
+            .then(&context, [&](QFuture<StoreResult<std::unique_ptr<HistoryStore>>> answer) {
+                onCallerThread = QThread::currentThread() == context.thread();
+                auto result = answer.takeResult();
+                if (result)
+                    store = std::move(*result);
+                else
+                    failure = result.error().errorDescription();
+            });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return store || !failure.isEmpty(); }, 20000));
+        ASSERT_TRUE(store) << failure.toStdString();
+        EXPECT_TRUE(onCallerThread);
+        const QString id = ok(store->insert(textPayload(QStringLiteral("after the open")), QStringLiteral("Editor"),
+            QStringLiteral("org.example.Editor"), QDateTime::currentDateTimeUtc()));
+        EXPECT_FALSE(id.isEmpty());
     }
 
 } // namespace

@@ -9,7 +9,8 @@ namespace {
     protected:
         void SetUp() override
         {
-            auto opened = HistoryStore::open(m_dir.filePath(QStringLiteral("history.sqlite")), roomyPolicy());
+            auto opened
+                = HistoryStore::open(m_dir.filePath(QStringLiteral("history.sqlite")), roomyPolicy()).takeResult();
             ASSERT_TRUE(opened);
             m_store = std::move(*opened);
             m_tea = add(QStringLiteral("Teapot and Cups for the café"), "org.example.notes", 100);

@@ -11,7 +11,8 @@ int main(int argc, char** argv)
     if (argc < 3)
         return 2;
     auto store = velmo::HistoryStore::open(
-        QString::fromLocal8Bit(argv[1]), velmo::StorePolicy(1'000'000, qint64(1) << 40, 36'500));
+        QString::fromLocal8Bit(argv[1]), velmo::StorePolicy(1'000'000, qint64(1) << 40, 36'500))
+                     .takeResult();
     if (!store)
         return 1;
     for (long n = std::atol(argv[2]);; ++n) {
