@@ -176,7 +176,7 @@ struct Road {
     explicit Road(int items)
     {
         const QString path = dir.filePath(QStringLiteral("history.sqlite"));
-        store = std::move(*HistoryStore::open(path, StorePolicy(1'000'000, qint64(1) << 40, 36'500)));
+        store = std::move(*HistoryStore::open(path, StorePolicy(1'000'000, qint64(1) << 40, 36'500)).takeResult());
         const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-items - 10);
         QStringList ids;
         for (int i = 0; i < items; ++i) {

@@ -52,8 +52,8 @@ protected:
 
     void openStore()
     {
-        auto opened
-            = HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 1 << 28, 30));
+        auto opened = HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 1 << 28, 30))
+                          .takeResult();
         ASSERT_TRUE(opened.has_value());
         store = std::move(*opened);
     }

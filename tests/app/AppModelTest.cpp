@@ -362,6 +362,8 @@ TEST_F(AppModelCaptureTest, AThirdCopyWaitsWhileTwoAreInFlightAndIsReadAfterward
 
 TEST_F(AppModelCaptureTest, ACopyWhileTheHistoryOpensWaitsForIt)
 {
+    store.reset();
+    auto opening = HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 1 << 28, 30));
     defaults.setValue(QStringLiteral("captureEnabled"), true);
     AppModel& m = make(false, false);
     board.copy(plainText(QStringLiteral("early copy")).items());
@@ -372,6 +374,7 @@ TEST_F(AppModelCaptureTest, ACopyWhileTheHistoryOpensWaitsForIt)
         plainText(QStringLiteral("early screenshot")), QStringLiteral("Screenshots"), QStringLiteral("shots"), false);
     EXPECT_EQ(m.pendingCaptures(), 1);
 
+    store = std::move(*opening.takeResult());
     m.attachStore(*store);
     settle();
     QStringList stored = storedTexts();

@@ -82,7 +82,8 @@ protected:
         x11 = std::move(*X11Pasteboard::create({ {}, std::chrono::milliseconds(2000) }));
         board = std::make_unique<CountingPasteboard>(*x11);
         store = std::move(
-            *HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 1 << 28, 30)));
+            *HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 1 << 28, 30))
+                 .takeResult());
         direct = std::make_unique<DirectPaste>(scheduler, front, trust, poster, info);
         defaults.setValue(QStringLiteral("captureEnabled"), true);
         prefs = std::make_unique<Preferences>(defaults, sounds);
