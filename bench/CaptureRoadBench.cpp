@@ -302,7 +302,7 @@ void copyToRefreshedList(benchmark::State& state)
 BENCHMARK(copyToRefreshedList)
     ->Arg(2000)
     ->Arg(100'000)
-    ->Iterations(300)
+    ->Iterations(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
