@@ -11,7 +11,6 @@
 #include "rules/SensitiveContent.h"
 #include "store/HistoryStore.h"
 
-#include <QLoggingCategory>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -19,8 +18,6 @@
 namespace velmo {
 
 namespace {
-    Q_LOGGING_CATEGORY(lcModel, "app.velmo.model")
-
     const QString kCaptureEnabled = QStringLiteral("captureEnabled");
     const QString kRetentionDays = QStringLiteral("retentionDays");
     const QString kExcludedApps = QStringLiteral("excludedApps");
