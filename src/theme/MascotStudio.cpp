@@ -28,14 +28,14 @@ namespace {
         const char* caption;
     };
     const Entry kEntries[] = {
-        { "Hover", MascotState::Blink, "A small nod to acknowledge you." },
-        { "Press", MascotState::Pressed, "A small press, with no delay." },
-        { "Captured", MascotState::Captured, "The chevron drops into the pocket: saved." },
-        { "Copied", MascotState::Copied, "The clipboard is ready." },
-        { "Paste", MascotState::Pasting, "The chevron lifts to acknowledge a paste." },
-        { "Pause", MascotState::Paused, "History is paused." },
-        { "Attention", MascotState::Attention, "Something needs attention." },
-        { "Reset", MascotState::Idle, "Ready when you are." },
+        { "Hover", MascotState::blink, "A small nod to acknowledge you." },
+        { "Press", MascotState::pressed, "A small press, with no delay." },
+        { "Captured", MascotState::captured, "The chevron drops into the pocket: saved." },
+        { "Copied", MascotState::copied, "The clipboard is ready." },
+        { "Paste", MascotState::pasting, "The chevron lifts to acknowledge a paste." },
+        { "Pause", MascotState::paused, "History is paused." },
+        { "Attention", MascotState::attention, "Something needs attention." },
+        { "Reset", MascotState::idle, "Ready when you are." },
     };
 } // namespace
 
@@ -98,8 +98,8 @@ void MascotStudio::play(MascotState state)
         m_mascot->reset();
         return;
     }
-    if (m_mascot->restingState() != MascotState::Idle) {
-        m_mascot->setRestingState(MascotState::Idle);
+    if (m_mascot->restingState() != MascotState::idle) {
+        m_mascot->setRestingState(MascotState::idle);
         m_mascot->reset();
     }
     m_mascot->respond(state);

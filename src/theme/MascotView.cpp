@@ -104,11 +104,11 @@ void MascotView::apply(MascotState state, bool animated)
     qreal offset = 0;
     qreal scale = 1;
     if (!reduced()) {
-        offset = state == MascotState::Captured ? 36
-            : state == MascotState::Pasting     ? -36
-            : state == MascotState::Blink       ? 12
+        offset = state == MascotState::captured ? 36
+            : state == MascotState::pasting     ? -36
+            : state == MascotState::blink       ? 12
                                                 : 0;
-        scale = state == MascotState::Pressed ? 0.96 : 1;
+        scale = state == MascotState::pressed ? 0.96 : 1;
     }
     if (!animated || reduced()) {
         Motion::animate(this, "chevronOffset", offset, 0);
@@ -117,7 +117,7 @@ void MascotView::apply(MascotState state, bool animated)
         Motion::animate(this, "chevronOffset", offset, 0.16);
         Motion::animate(this, "chevronScale", scale, 0.16);
     }
-    setAccessibleName(QStringLiteral("Velmo · ") + MascotStates::words(state));
+    setAccessibleName(QStringLiteral("Velmo · ") + MascotStates::spokenWords(state));
 }
 
 void MascotView::respond(MascotState state)
@@ -128,7 +128,7 @@ void MascotView::respond(MascotState state)
         return;
     }
     apply(state, true);
-    const int delay = state == MascotState::Idle || state == MascotState::Blink ? 130 : 420;
+    const int delay = state == MascotState::idle || state == MascotState::blink ? 130 : 420;
     m_returnTask = ThemeClock::get().after(Scheduler::Duration(delay), [this] {
         m_returnTask = 0;
         apply(m_restingState, shownInVisibleWindow());
@@ -171,14 +171,14 @@ void MascotView::changeEvent(QEvent* event)
 void MascotView::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    if (m_restingState == MascotState::Idle)
-        respond(MascotState::Blink);
+    if (m_restingState == MascotState::idle)
+        respond(MascotState::blink);
 }
 
 void MascotView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        respond(MascotState::Pressed);
+        respond(MascotState::pressed);
     event->accept();
 }
 

@@ -61,8 +61,8 @@ private:
     bool reduced() const;
     void cancelReturn();
 
-    MascotState m_state = MascotState::Idle;
-    MascotState m_restingState = MascotState::Idle;
+    MascotState m_state = MascotState::idle;
+    MascotState m_restingState = MascotState::idle;
     bool m_reducePreview = false;
     qreal m_offset = 0;
     qreal m_scale = 1;

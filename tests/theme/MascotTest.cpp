@@ -59,14 +59,14 @@ protected:
 TEST_F(Mascot, StatesHaveTheirStoredStringsAndWords)
 {
     QStringList stored;
-    for (MascotState s : MascotStates::all()) {
-        stored << MascotStates::stored(s);
-        EXPECT_EQ(MascotStates::fromStored(MascotStates::stored(s)), s);
+    for (MascotState s : MascotStates::all) {
+        stored << MascotStates::rawValue(s);
+        EXPECT_EQ(MascotStates::fromRawValue(MascotStates::rawValue(s)), s);
     }
     EXPECT_EQ(
         stored.join(QLatin1Char(',')), QStringLiteral("idle,blink,pressed,captured,copied,pasting,paused,attention"));
-    EXPECT_FALSE(MascotStates::fromStored(QStringLiteral("Idle")));
-    EXPECT_FALSE(MascotStates::fromStored(QString()));
+    EXPECT_FALSE(MascotStates::fromRawValue(QStringLiteral("Idle")));
+    EXPECT_FALSE(MascotStates::fromRawValue(QString()));
 }
 
 TEST_F(Mascot, PosesAndReturnDelays)
@@ -77,14 +77,14 @@ TEST_F(Mascot, PosesAndReturnDelays)
         int returnMs;
         const char* words;
     };
-    const Case cases[] = { { MascotState::Captured, 36, 1, 420, "Saved to history" },
-        { MascotState::Pasting, -36, 1, 420, "Paste requested" }, { MascotState::Blink, 12, 1, 130, "Ready" },
-        { MascotState::Pressed, 0, 0.96, 420, "Pressed" }, { MascotState::Copied, 0, 1, 420, "Clipboard ready" },
-        { MascotState::Idle, 0, 1, 130, "Ready" } };
+    const Case cases[] = { { MascotState::captured, 36, 1, 420, "Saved to history" },
+        { MascotState::pasting, -36, 1, 420, "Paste requested" }, { MascotState::blink, 12, 1, 130, "Ready" },
+        { MascotState::pressed, 0, 0.96, 420, "Pressed" }, { MascotState::copied, 0, 1, 420, "Clipboard ready" },
+        { MascotState::idle, 0, 1, 130, "Ready" } };
     for (const auto& c : cases) {
         m_mascot->respond(c.state);
         settle();
-        EXPECT_DOUBLE_EQ(m_mascot->chevronOffset(), c.offset) << MascotStates::stored(c.state).toStdString();
+        EXPECT_DOUBLE_EQ(m_mascot->chevronOffset(), c.offset) << MascotStates::rawValue(c.state).toStdString();
         EXPECT_DOUBLE_EQ(m_mascot->chevronScale(), c.scale);
         EXPECT_EQ(m_mascot->accessibleName(), QStringLiteral("Velmo · ") + QString::fromUtf8(c.words));
         m_clock.advance(std::chrono::milliseconds(c.returnMs - 1));
@@ -92,7 +92,7 @@ TEST_F(Mascot, PosesAndReturnDelays)
         m_clock.advance(1ms);
         EXPECT_FALSE(m_mascot->returnPending());
         settle();
-        EXPECT_EQ(m_mascot->state(), MascotState::Idle);
+        EXPECT_EQ(m_mascot->state(), MascotState::idle);
         EXPECT_DOUBLE_EQ(m_mascot->chevronOffset(), 0);
         EXPECT_EQ(m_mascot->accessibleName(), QStringLiteral("Velmo · Ready"));
     }
@@ -100,21 +100,21 @@ TEST_F(Mascot, PosesAndReturnDelays)
 
 TEST_F(Mascot, ANewerRespondCancelsThePendingReturn)
 {
-    m_mascot->respond(MascotState::Captured);
+    m_mascot->respond(MascotState::captured);
     m_clock.advance(100ms);
-    m_mascot->respond(MascotState::Pasting);
+    m_mascot->respond(MascotState::pasting);
     m_clock.advance(320ms); // the first one's return would be due now
-    EXPECT_EQ(m_mascot->state(), MascotState::Pasting);
+    EXPECT_EQ(m_mascot->state(), MascotState::pasting);
     m_clock.advance(100ms);
-    EXPECT_EQ(m_mascot->state(), MascotState::Idle);
+    EXPECT_EQ(m_mascot->state(), MascotState::idle);
 }
 
 TEST_F(Mascot, OutsideAVisibleWindowItShowsItsRestAtOnce)
 {
-    m_mascot->setRestingState(MascotState::Paused);
+    m_mascot->setRestingState(MascotState::paused);
     m_window.hide();
-    m_mascot->respond(MascotState::Captured);
-    EXPECT_EQ(m_mascot->state(), MascotState::Paused);
+    m_mascot->respond(MascotState::captured);
+    EXPECT_EQ(m_mascot->state(), MascotState::paused);
     EXPECT_FALSE(m_mascot->returnPending());
     EXPECT_DOUBLE_EQ(m_mascot->chevronOffset(), 0);
 }
@@ -122,25 +122,25 @@ TEST_F(Mascot, OutsideAVisibleWindowItShowsItsRestAtOnce)
 TEST_F(Mascot, ReduceMotionMovesNothingButTheLabelFollows)
 {
     m_desktop.setReduceMotion(true);
-    m_mascot->respond(MascotState::Captured);
+    m_mascot->respond(MascotState::captured);
     EXPECT_DOUBLE_EQ(m_mascot->chevronOffset(), 0);
     EXPECT_EQ(m_mascot->accessibleName(), QStringLiteral("Velmo · Saved to history"));
     m_desktop.setReduceMotion(false);
     m_mascot->setReduceMotionForPreview(true);
-    m_mascot->respond(MascotState::Pressed);
+    m_mascot->respond(MascotState::pressed);
     EXPECT_DOUBLE_EQ(m_mascot->chevronScale(), 1);
 }
 
 TEST_F(Mascot, HoverNodsOnlyWhenResting)
 {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-    m_mascot->setRestingState(MascotState::Paused);
+    m_mascot->setRestingState(MascotState::paused);
     m_mascot->reset();
     QCoreApplication::sendEvent(m_mascot, &enter);
-    EXPECT_EQ(m_mascot->state(), MascotState::Paused);
-    m_mascot->setRestingState(MascotState::Idle);
+    EXPECT_EQ(m_mascot->state(), MascotState::paused);
+    m_mascot->setRestingState(MascotState::idle);
     QCoreApplication::sendEvent(m_mascot, &enter);
-    EXPECT_EQ(m_mascot->state(), MascotState::Blink);
+    EXPECT_EQ(m_mascot->state(), MascotState::blink);
 }
 
 TEST_F(Mascot, PressReleasedOutsideDoesNotCallOnPress)
@@ -148,10 +148,10 @@ TEST_F(Mascot, PressReleasedOutsideDoesNotCallOnPress)
     int presses = 0;
     m_mascot->onPress = [&] { ++presses; };
     QTest::mousePress(m_mascot, Qt::LeftButton, {}, QPoint(90, 90));
-    EXPECT_EQ(m_mascot->state(), MascotState::Pressed);
+    EXPECT_EQ(m_mascot->state(), MascotState::pressed);
     QTest::mouseRelease(m_mascot, Qt::LeftButton, {}, QPoint(400, 400));
     EXPECT_EQ(presses, 0);
-    EXPECT_EQ(m_mascot->state(), MascotState::Idle);
+    EXPECT_EQ(m_mascot->state(), MascotState::idle);
     QTest::mouseClick(m_mascot, Qt::LeftButton, {}, QPoint(90, 90));
     EXPECT_EQ(presses, 1);
 }
@@ -187,12 +187,12 @@ TEST_F(Mascot, StudioPlaysStatesAndRestingStates)
     EXPECT_EQ(studio.button(QStringLiteral("Attention"))->geometry(), QRect(54 + 132 * 2, 490 - 69 - 32, 116, 32));
 
     studio.button(QStringLiteral("Pause"))->click();
-    EXPECT_EQ(studio.mascot()->restingState(), MascotState::Paused);
-    EXPECT_EQ(studio.mascot()->state(), MascotState::Paused);
+    EXPECT_EQ(studio.mascot()->restingState(), MascotState::paused);
+    EXPECT_EQ(studio.mascot()->state(), MascotState::paused);
     EXPECT_EQ(studio.caption()->text(), QStringLiteral("History is paused."));
     studio.button(QStringLiteral("Hover"))->click();
-    EXPECT_EQ(studio.mascot()->restingState(), MascotState::Idle);
-    EXPECT_EQ(studio.mascot()->state(), MascotState::Blink);
+    EXPECT_EQ(studio.mascot()->restingState(), MascotState::idle);
+    EXPECT_EQ(studio.mascot()->state(), MascotState::blink);
 
     studio.reduceMotion()->setChecked(true);
     studio.button(QStringLiteral("Captured"))->click();
@@ -202,6 +202,6 @@ TEST_F(Mascot, StudioPlaysStatesAndRestingStates)
 
     studio.button(QStringLiteral("Paste"))->click();
     studio.close();
-    EXPECT_EQ(studio.mascot()->state(), MascotState::Idle);
+    EXPECT_EQ(studio.mascot()->state(), MascotState::idle);
     EXPECT_FALSE(studio.mascot()->returnPending());
 }

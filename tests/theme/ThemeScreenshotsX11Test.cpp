@@ -132,7 +132,7 @@ TEST_F(Screenshots, EveryControlInEveryLook)
         auto* mascots = new QWidget;
         auto* mascotRow = new QHBoxLayout(mascots);
         QList<MascotView*> views;
-        for (int i = 0; i < MascotStates::all().size(); ++i) {
+        for (int i = 0; i < MascotStates::all.size(); ++i) {
             auto* m = new MascotView;
             m->setFixedSize(64, 64);
             mascotRow->addWidget(m);
@@ -177,7 +177,7 @@ TEST_F(Screenshots, EveryControlInEveryLook)
         (void)QTest::qWaitForWindowActive(&window);
         for (int i = 0; i < views.size(); ++i) {
             views[i]->setReduceMotionForPreview(false);
-            views[i]->respond(MascotStates::all()[i]);
+            views[i]->respond(MascotStates::all[i]);
         }
         QTest::qWait(250); // poses and hover plates settle
         const QString path = shotPath(QStringLiteral("controls-") + QString::fromLatin1(look));
@@ -230,7 +230,7 @@ TEST_F(Screenshots, MenuPopoverAndToastInEveryLook)
         ToastController::Content c;
         c.title = QStringLiteral("Copied");
         c.subtitle = QStringLiteral("From Firefox — a rather long subtitle that has to be cut at its tail");
-        c.mascotState = MascotState::Captured;
+        c.mascotState = MascotState::captured;
         c.thumbnail = QImage(80, 60, QImage::Format_RGB32);
         c.thumbnail.fill(QColor(90, 140, 220));
         toast.show(c);

@@ -122,7 +122,7 @@ TEST_F(Toast, LeadingSlot)
     EXPECT_EQ(toast.window()->leading.pixelColor(8, 8), QColor(Qt::red)); // the icon wins over the symbol
     EXPECT_FALSE(toast.window()->mascot()->isVisibleTo(toast.window()));
     auto withMascot = copied();
-    withMascot.mascotState = MascotState::Captured;
+    withMascot.mascotState = MascotState::captured;
     toast.show(withMascot);
     EXPECT_TRUE(toast.window()->mascot()->isVisibleTo(toast.window()));
     EXPECT_EQ(toast.window()->mascot()->geometry(), QRect(47, 29, 20, 20));

@@ -1,0 +1,302 @@
+#pragma once
+
+#include "app/BoundedCache.h"
+#include "app/MascotState.h"
+#include "model/Board.h"
+#include "model/Clip.h"
+#include "model/ClipCounts.h"
+#include "model/ClipQuery.h"
+#include "model/ClipSource.h"
+#include "model/ClipboardPayload.h"
+#include "model/LinkMeta.h"
+#include "model/Snippet.h"
+#include "model/StorePolicy.h"
+#include "platform/FrontApplication.h"
+#include "platform/Scheduler.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmo {
+
+class AccessibilityTrust;
+class ClipboardMonitor;
+class DirectPaste;
+class HistoryStore;
+class KeyPoster;
+class KeyStream;
+class NoticeSink;
+class Pasteboard;
+class PasteStack;
+class Preferences;
+class SessionMonitor;
+class SettingsStore;
+class SnippetExpander;
+class StoreError;
+
+// The one application model: runs the capture road from the clipboard monitor into the history, keeps the
+// loaded history list, maintains the store and turns its errors into the one-line message. Every window and
+// the shell talk to it. Lives on the GUI thread; store calls continue there with the model as context.
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool capturing READ capturing WRITE setCapturing NOTIFY capturingChanged)
+    Q_PROPERTY(int retentionDays READ retentionDays WRITE setRetentionDays NOTIFY retentionDaysChanged)
+    Q_PROPERTY(QString excludedText READ excludedText WRITE setExcludedText NOTIFY excludedTextChanged)
+    Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY messageChanged)
+    Q_PROPERTY(bool directPaste READ directPaste WRITE setDirectPaste NOTIFY directPasteChanged)
+    Q_PROPERTY(bool hideFromScreenSharing READ hideFromScreenSharing WRITE setHideFromScreenSharing NOTIFY
+            hideFromScreenSharingChanged)
+public:
+    // What the model is built on; every service outlives the model. `store` may be missing while the history
+    // is still opening (see attachStore). `clock` gives wall-clock time (the current time when unset).
+    struct Services {
+        HistoryStore* store;
+        Preferences& prefs;
+        SettingsStore& defaults;
+        Scheduler& scheduler;
+        Pasteboard& board;
+        FrontApplication& front;
+        SessionMonitor& session;
+        AccessibilityTrust& trust;
+        KeyStream& keys;
+        KeyPoster& poster;
+        DirectPaste& directPaste;
+        NoticeSink& stackHUD;
+        std::function<QDateTime()> clock = {};
+    };
+
+    // The limits of the history besides the user's retention.
+    static constexpr int maxItems = 2000;
+    static constexpr qint64 maxBytes = 268'435'456;
+    static constexpr int defaultRetentionDays = 30;
+    static constexpr Scheduler::Duration debounceDelay { 90 };
+    static constexpr Scheduler::Duration frequentMaintenance { 60'000 };
+    static constexpr Scheduler::Duration hourlyMaintenance { 3'600'000 };
+    static constexpr Scheduler::Duration trustRecheck { 1500 };
+    // Reminders due longer ago than this are removed by maintenance.
+    static constexpr qint64 reminderGraceSeconds = 60;
+    // Pages of a full reload are read in steps of at most this many rows.
+    static constexpr int reloadPageRows = 1000;
+    static constexpr int maxPendingCaptures = 2;
+    // Link metadata holds pictures: the cache is bounded by bytes and entries.
+    static constexpr qint64 linkMetaCacheCost = 33'554'432;
+    static constexpr qsizetype linkMetaCacheCount = 500;
+
+    AppModel(Services services, bool demo, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Hands over the opened history when the model was built before it was ready; runs the start-up work
+    // that needs it and then the captures and reloads that waited for it.
+    void attachStore(HistoryStore& store);
+    bool hasStore() const { return m_store != nullptr; }
+
+    // --- Capture switch and settings --------------------------------------------------------------------
+    bool capturing() const { return m_capturing; }
+    void setCapturing(bool value);
+    int retentionDays() const { return m_retentionDays; }
+    void setRetentionDays(int value);
+    const QString& excludedText() const { return m_excludedText; }
+    void setExcludedText(const QString& value);
+    const QString& message() const { return m_message; }
+    void setMessage(const QString& value);
+    bool directPaste() const { return m_directPaste; }
+    void setDirectPaste(bool value);
+    bool hideFromScreenSharing() const { return m_hideFromScreenSharing; }
+    void setHideFromScreenSharing(bool value);
+    const std::optional<QDateTime>& pausedUntil() const { return m_pausedUntil; }
+
+    void enable();
+    // Turns capture off; with a duration it comes back on by itself after it.
+    void pause(std::optional<Scheduler::Duration> duration);
+    void toggleCapture();
+    // Called once when the program quits: stops the monitor and every timer. Writes nothing to the store.
+    void shutdown();
+    // Gives the monitor the applications of `excludedText`, which replace its default list entirely.
+    void updateExclusions();
+    // Starts or stops the text-shortcut expander as the setting, the shortcuts and trust allow.
+    void updateExpander();
+    // Reloads the text shortcuts from the store into `snippets` and the expander.
+    void reloadSnippets();
+    // Switches text shortcuts on, asks for trust when it is missing, updates the expander.
+    void enableTextShortcuts();
+
+    // --- Capture road -----------------------------------------------------------------------------------
+    // The one entry into the history for new contents (the monitor's copies, screenshots): counts one pending
+    // capture until the store task ends on any path, inserts, applies auto-pin rules, reloads the list and,
+    // with `announce`, tells the mascot, plays the capture sound and signals captured().
+    void store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce);
+    int pendingCaptures() const { return m_pendingCaptures; }
+
+    // --- History list -----------------------------------------------------------------------------------
+    // Reloads the list, the counts, the total and the pinboards. `completion` runs exactly once, on every
+    // outcome (applied, superseded, cancelled, failed).
+    void refresh(bool debounce, bool fromStart, std::function<void()> completion = {});
+    void loadMore();
+    void loadUntil(const QString& id, int pages, std::function<void(bool)> completion);
+
+    const QList<Clip>& clips() const { return m_clips; }
+    ClipQuery& query() { return m_query; }
+    const ClipQuery& query() const { return m_query; }
+    bool hasMore() const { return m_hasMore; }
+    const ClipCounts& counts() const { return m_counts; }
+    qint64 totalCount() const { return m_totalCount; }
+    const QList<Board>& boards() const { return m_boards; }
+    const QList<ClipSource>& sources() const { return m_sources; }
+    const QList<Snippet>& snippets() const { return m_snippets; }
+    bool isRefreshing() const { return m_refreshing; }
+    bool isLoadingMore() const { return m_loadingMore; }
+    quint64 generation() const { return m_generation; }
+    // Everything of the query but its paging, as one string.
+    static QString queryKey(const ClipQuery& query);
+
+    // --- Maintenance and errors -------------------------------------------------------------------------
+    // Gives the store the current policy, runs a maintenance pass and sets the maintenance timer.
+    void applyPolicy();
+    StorePolicy policy() const;
+    // Shows a store error as the message, or starts one search-index check and rebuild when it names the index.
+    void report(const StoreError& error);
+    // Shows the sentence of an error that does not come from the store.
+    void report(const QString& sentence);
+    bool isRepairingSearch() const { return m_repairingSearch; }
+    std::optional<Scheduler::Duration> maintenanceInterval() const;
+
+    // --- State the shelf sets and reads -----------------------------------------------------------------
+    const QDateTime& freshCutoff() const { return m_freshCutoff; }
+    void setFreshCutoff(const QDateTime& value) { m_freshCutoff = value; }
+    const std::optional<RunningApplication>& pasteTarget() const { return m_pasteTarget; }
+    void setPasteTarget(const std::optional<RunningApplication>& app) { m_pasteTarget = app; }
+    bool sequenceWanted() const { return m_sequenceWanted; }
+    void setSequenceWanted(bool value) { m_sequenceWanted = value; }
+    bool demo() const { return m_demo; }
+
+    HistoryStore* historyStore() const { return m_store; }
+    Preferences& prefs() const { return m_prefs; }
+    SettingsStore& defaults() const { return m_defaults; }
+    ClipboardMonitor& monitor() const { return *m_monitor; }
+    SnippetExpander& expander();
+    PasteStack& stack();
+    bool hasTrustTimer() const { return m_trustTimer != 0; }
+    bool hasResumeTimer() const { return m_resumeTimer != 0; }
+
+    BoundedCache<LinkMeta>& linkMetaCache() { return m_linkMetaCache; }
+    // The cost of one link-metadata entry in the cache: its texts and pictures in bytes.
+    static qint64 cost(const LinkMeta& meta);
+
+Q_SIGNALS:
+    // The list or any shown state of the model changed.
+    void changed();
+    // Something was put on the clipboard for the user; `paste` says whether it is to be pasted as well.
+    void copied(bool paste);
+    void mascotEvent(velmo::MascotState state);
+    void privacyChanged();
+    // A new copy was stored: the payload as stored, the source application's name and identifier.
+    void captured(const velmo::ClipboardPayload& payload, const QString& source, const QString& sourceID);
+    // A copy was not saved; `notice` is the sentence to show.
+    void skipped(const QString& notice);
+
+    void capturingChanged(bool value);
+    void retentionDaysChanged(int value);
+    void excludedTextChanged(const QString& value);
+    void messageChanged(const QString& value);
+    void directPasteChanged(bool value);
+    void hideFromScreenSharingChanged(bool value);
+    void pausedUntilChanged();
+    void boardsChanged();
+    void snippetsChanged();
+
+private:
+    struct Load;
+    struct PendingCapture;
+    struct WaitingCapture {
+        ClipboardPayload payload;
+        QString source, sourceID;
+        bool announce;
+        std::shared_ptr<PendingCapture> token;
+    };
+
+    QDateTime now() const;
+    void readSettings();
+    void startWithStore();
+    void capture(const ClipboardPayload& payload, const QString& source, const QString& sourceID);
+    std::shared_ptr<PendingCapture> beginCapture();
+    void endCapture();
+    void insert(WaitingCapture capture);
+    void pinNext(const QString& id, QStringList boardIDs, WaitingCapture capture);
+    void finishStore(const QString& id, const WaitingCapture& capture);
+    void status(const QString& text);
+    void cancelResume();
+    void scheduleMaintenance(Scheduler::Duration interval);
+    void runMaintenance();
+    void repairSearch(bool quietly, std::optional<StoreError> after);
+    void cancelSearchTask();
+    void startLoad(const std::shared_ptr<Load>& load);
+    void loadPage(const std::shared_ptr<Load>& load);
+    void partDone(const std::shared_ptr<Load>& load);
+    void finishLoad(const std::shared_ptr<Load>& load);
+    void setPausedUntil(const std::optional<QDateTime>& value);
+
+    HistoryStore* m_store;
+    Preferences& m_prefs;
+    SettingsStore& m_defaults;
+    Scheduler& m_scheduler;
+    Pasteboard& m_board;
+    FrontApplication& m_front;
+    AccessibilityTrust& m_trust;
+    KeyStream& m_keys;
+    KeyPoster& m_poster;
+    DirectPaste& m_directPasteService;
+    NoticeSink& m_stackHUD;
+    std::function<QDateTime()> m_clock;
+    const bool m_demo;
+
+    bool m_capturing = false;
+    int m_retentionDays = defaultRetentionDays;
+    QString m_excludedText;
+    QString m_message;
+    bool m_directPaste = false;
+    bool m_hideFromScreenSharing = false;
+    std::optional<QDateTime> m_pausedUntil;
+    QList<Board> m_boards;
+    QList<Snippet> m_snippets;
+    std::unique_ptr<ClipboardMonitor> m_monitor;
+
+    QList<Clip> m_clips;
+    ClipQuery m_query;
+    bool m_hasMore = false;
+    qint64 m_totalCount = 0;
+    ClipCounts m_counts;
+    QList<ClipSource> m_sources; // never filled: the shelf falls back to the listed items
+    std::optional<RunningApplication> m_pasteTarget;
+    QDateTime m_freshCutoff;
+    bool m_sequenceWanted = false;
+
+    Scheduler::TaskId m_resumeTimer = 0;
+    Scheduler::TaskId m_maintenanceTimer = 0;
+    Scheduler::Duration m_maintenanceInterval { 0 };
+    Scheduler::TaskId m_trustTimer = 0;
+
+    // The running reload: its generation, its debounce timer while it waits, its completion until it is called.
+    std::shared_ptr<Load> m_searchTask;
+    quint64 m_generation = 0;
+    bool m_refreshing = false;
+    bool m_loadingMore = false;
+    QString m_listKey;
+
+    int m_pendingCaptures = 0;
+    QList<WaitingCapture> m_waitingForStore;
+    bool m_repairingSearch = false;
+    bool m_shutDown = false;
+
+    std::unique_ptr<SnippetExpander> m_expander;
+    std::unique_ptr<PasteStack> m_stack;
+    BoundedCache<LinkMeta> m_linkMetaCache { linkMetaCacheCost, linkMetaCacheCount };
+};
+
+} // namespace velmo

@@ -1,0 +1,783 @@
+#include "AppModelFixture.h"
+#include "support/FakeShelf.h"
+
+#include "capture/PasteStack.h"
+#include "capture/SnippetExpander.h"
+#include "model/CapturePolicy.h"
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+using Seconds = std::chrono::seconds;
+
+// --- Settings and the capture switch -------------------------------------------------------------------------
+
+using AppModelSettingsTest = AppModelFixture;
+
+TEST_F(AppModelSettingsTest, FirstStartOnEmptySettings)
+{
+    AppModel& m = make();
+    EXPECT_FALSE(m.capturing());
+    EXPECT_FALSE(m.monitor().enabled());
+    EXPECT_EQ(m.retentionDays(), 30);
+    QStringList defaultsSorted = CapturePolicy::defaultExcludedApps().values();
+    std::sort(defaultsSorted.begin(), defaultsSorted.end());
+    EXPECT_EQ(m.excludedText(), defaultsSorted.join(QLatin1Char('\n')));
+    EXPECT_EQ(m.monitor().excludedApps(), CapturePolicy::defaultExcludedApps());
+    EXPECT_FALSE(m.directPaste());
+    EXPECT_FALSE(m.hideFromScreenSharing());
+    EXPECT_EQ(defaults.numberValue(QStringLiteral("lastSeenCopy")), double(start.toSecsSinceEpoch()));
+    EXPECT_EQ(m.freshCutoff(), start);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("captureEnabled"))) << "reading writes nothing";
+    EXPECT_EQ(m.maintenanceInterval(), AppModel::hourlyMaintenance);
+}
+
+TEST_F(AppModelSettingsTest, StoredValuesOfEveryTypeReadAsTheirDefaultWhenMistyped)
+{
+    struct Case {
+        const char* name;
+        QString key;
+        SettingsValue stored;
+        std::function<void(AppModel&)> check;
+    };
+    const Case cases[] = {
+        { "retention 0", QStringLiteral("retentionDays"), 0.0, [](AppModel& m) { EXPECT_EQ(m.retentionDays(), 30); } },
+        { "retention 5", QStringLiteral("retentionDays"), 5.0, [](AppModel& m) { EXPECT_EQ(m.retentionDays(), 5); } },
+        { "retention as text", QStringLiteral("retentionDays"), QStringLiteral("5"),
+            [](AppModel& m) { EXPECT_EQ(m.retentionDays(), 30); } },
+        { "retention as Boolean", QStringLiteral("retentionDays"), true,
+            [](AppModel& m) { EXPECT_EQ(m.retentionDays(), 30); } },
+        { "negative retention", QStringLiteral("retentionDays"), -4.0,
+            [](AppModel& m) { EXPECT_EQ(m.retentionDays(), 30); } },
+        { "capture on", QStringLiteral("captureEnabled"), true,
+            [](AppModel& m) {
+                EXPECT_TRUE(m.capturing());
+                EXPECT_TRUE(m.monitor().enabled());
+            } },
+        { "capture as text", QStringLiteral("captureEnabled"), QStringLiteral("true"),
+            [](AppModel& m) { EXPECT_FALSE(m.capturing()); } },
+        { "hiding as text", QStringLiteral("hideFromScreenSharing"), QStringLiteral("yes"),
+            [](AppModel& m) { EXPECT_FALSE(m.hideFromScreenSharing()); } },
+        { "direct paste as number", QStringLiteral("directPaste"), 1.0,
+            [](AppModel& m) { EXPECT_FALSE(m.directPaste()); } },
+        { "exclusions as number", QStringLiteral("excludedApps"), 3.0,
+            [](AppModel& m) { EXPECT_EQ(m.monitor().excludedApps(), CapturePolicy::defaultExcludedApps()); } },
+        { "no exclusions", QStringLiteral("excludedApps"), QString(),
+            [](AppModel& m) { EXPECT_TRUE(m.monitor().excludedApps().isEmpty()); } },
+        { "last seen as text", QStringLiteral("lastSeenCopy"), QStringLiteral("yesterday"),
+            [this](AppModel& m) { EXPECT_EQ(m.freshCutoff(), start); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.reset();
+        defaults = FakeSettingsStore();
+        defaults.setValue(c.key, c.stored);
+        c.check(make());
+    }
+}
+
+TEST_F(AppModelSettingsTest, ExclusionTextGivesTheMonitorExactlyItsTrimmedLines)
+{
+    AppModel& m = make();
+    m.setExcludedText(QStringLiteral("  org.example.Vault  \n\n\t com.example.keys \n"));
+    EXPECT_EQ(m.monitor().excludedApps(),
+        QSet<QString>({ QStringLiteral("org.example.Vault"), QStringLiteral("com.example.keys") }));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("excludedApps")), m.excludedText());
+    m.setExcludedText(QString());
+    EXPECT_TRUE(m.monitor().excludedApps().isEmpty()) << "an empty text excludes nothing, not even the defaults";
+}
+
+TEST_F(AppModelSettingsTest, SettersStoreTheirValueAndAnnounceIt)
+{
+    AppModel& m = make();
+    QSignalSpy privacy(&m, &AppModel::privacyChanged);
+    m.setCapturing(true);
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("captureEnabled")), true);
+    EXPECT_TRUE(m.monitor().enabled());
+    m.setHideFromScreenSharing(true);
+    EXPECT_EQ(privacy.count(), 1);
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("hideFromScreenSharing")), true);
+
+    trust.trusted = false;
+    m.setDirectPaste(true);
+    m.setDirectPaste(true);
+    m.setDirectPaste(false);
+    EXPECT_EQ(trust.requests, 2) << "each switch on while untrusted asks; switching off never does";
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("directPaste")), false);
+
+    m.setRetentionDays(0);
+    EXPECT_EQ(defaults.numberValue(QStringLiteral("retentionDays")), 0.0);
+    EXPECT_EQ(m.policy().retentionDays, 1) << "the store gets at least one day";
+}
+
+TEST_F(AppModelSettingsTest, PauseThenEnableLeavesNoTimerBehind)
+{
+    AppModel& m = make();
+    m.enable();
+    m.pause(Seconds(900));
+    EXPECT_FALSE(m.capturing());
+    EXPECT_EQ(m.pausedUntil(), start.addSecs(900));
+    EXPECT_TRUE(m.hasResumeTimer());
+
+    m.enable();
+    EXPECT_TRUE(m.capturing());
+    EXPECT_FALSE(m.pausedUntil());
+    EXPECT_FALSE(m.hasResumeTimer());
+
+    m.toggleCapture();
+    scheduler.advance(Seconds(1000));
+    EXPECT_FALSE(m.capturing()) << "the cancelled pause never turns capture on later";
+}
+
+TEST_F(AppModelSettingsTest, TimedPauseEndsByItselfAndAnOpenPauseClearsIt)
+{
+    AppModel& m = make();
+    m.pause(Seconds(60));
+    scheduler.advance(Seconds(59));
+    EXPECT_FALSE(m.capturing());
+    scheduler.advance(Seconds(1));
+    EXPECT_TRUE(m.capturing());
+    EXPECT_FALSE(m.pausedUntil());
+
+    m.pause(Seconds(60));
+    m.pause(std::nullopt);
+    EXPECT_FALSE(m.pausedUntil());
+    EXPECT_FALSE(m.hasResumeTimer());
+    scheduler.advance(Seconds(120));
+    EXPECT_FALSE(m.capturing());
+}
+
+TEST_F(AppModelSettingsTest, DemoBuildNeverCapturesNorStoresTheSwitch)
+{
+    defaults.setValue(QStringLiteral("captureEnabled"), true);
+    defaults.setValue(QStringLiteral("directPaste"), true);
+    AppModel& m = make(true);
+    EXPECT_FALSE(m.capturing());
+    EXPECT_FALSE(m.directPaste());
+    defaults.writes.clear();
+    m.setCapturing(true);
+    EXPECT_FALSE(m.monitor().enabled());
+    EXPECT_FALSE(defaults.writes.contains(QStringLiteral("captureEnabled")));
+}
+
+TEST_F(AppModelSettingsTest, UntrustedTextShortcutsKeepExactlyOneTrustTimer)
+{
+    const QString id = storeValue(store->insert(
+        plainText(QStringLiteral("Kind regards")), QStringLiteral("Mail"), QStringLiteral("org.example.mail"), start));
+    storeValue(store->setShortcut(QStringLiteral("kr"), id));
+    trust.trusted = false;
+    AppModel& m = make();
+    EXPECT_TRUE(prefs->snippets()) << "a first shortcut switches the feature on for a user who never chose";
+    EXPECT_EQ(
+        m.message(), QStringLiteral("Allow Velmo under Accessibility so typing a text shortcut can paste its item."));
+    ASSERT_EQ(m.snippets().size(), 1);
+    EXPECT_TRUE(m.hasTrustTimer());
+    const std::size_t tasks = scheduler.pendingCount();
+    m.updateExpander();
+    m.updateExpander();
+    EXPECT_EQ(scheduler.pendingCount(), tasks);
+    EXPECT_FALSE(m.expander().isRunning());
+
+    trust.trusted = true;
+    scheduler.advance(AppModel::trustRecheck);
+    EXPECT_FALSE(m.hasTrustTimer());
+    EXPECT_TRUE(m.expander().isRunning());
+}
+
+// --- The capture road ------------------------------------------------------------------------------------
+
+class AppModelCaptureTest : public AppModelFixture {
+protected:
+    AppModel& capturingModel()
+    {
+        defaults.setValue(QStringLiteral("captureEnabled"), true);
+        return make();
+    }
+};
+
+TEST_F(AppModelCaptureTest, CopiesTakeTheirRoadIntoTheHistory)
+{
+    front.front = RunningApplication { QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242 };
+    AppModel& m = capturingModel();
+    CaptureRules rules;
+    rules.cleanLinks = true;
+    rules.skipPatterns = { QStringLiteral("internal-only") };
+    prefs->setRules(rules);
+
+    struct Case {
+        const char* name;
+        QString copied;
+        QString notice; // empty when stored
+        QString stored;
+    } cases[] = {
+        { "plain text", QStringLiteral("first note"), {}, QStringLiteral("first note") },
+        { "card number", QStringLiteral("4111 1111 1111 1111"),
+            QStringLiteral("Not saved \u00b7 looks like a card number"), {} },
+        { "access token", QStringLiteral("ghp_") + QString(36, QLatin1Char('a')),
+            QStringLiteral("Not saved \u00b7 looks like an access token"), {} },
+        { "skip pattern", QStringLiteral("this is internal-only text"),
+            QStringLiteral("Not saved \u00b7 matches \u201Cinternal-only\u201D"), {} },
+        { "tracked link", QStringLiteral("https://example.com/page?id=7&utm_source=mail"), {},
+            QStringLiteral("https://example.com/page?id=7") },
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int captured = captures->count();
+        skips->clear();
+        copy(c.copied);
+        if (c.notice.isEmpty()) {
+            expected.prepend(c.stored);
+            EXPECT_EQ(captures->count(), captured + 1) << m.message().toStdString();
+            EXPECT_TRUE(skips->isEmpty());
+        } else {
+            ASSERT_EQ(skips->count(), 1);
+            EXPECT_EQ(skips->first().first().toString(), c.notice);
+            EXPECT_EQ(captures->count(), captured);
+        }
+        EXPECT_EQ(storedTexts(), expected);
+        EXPECT_EQ(m.pendingCaptures(), 0);
+    }
+    // The cleaned link went back to the clipboard, and that write was not taken as a new copy.
+    ASSERT_EQ(board.currentItems().size(), 1);
+    EXPECT_EQ(board.currentItems().first().representations.first().data, "https://example.com/page?id=7");
+    scheduler.advance(Seconds(2));
+    settle();
+    EXPECT_EQ(storedTexts().size(), 2);
+    EXPECT_EQ(m.clips().size(), 2) << "the list was reloaded after each capture";
+    EXPECT_EQ(m.clips().first().source, QStringLiteral("Editor"));
+}
+
+TEST_F(AppModelCaptureTest, SensitiveTextIsStoredWhenTheUserKeepsIt)
+{
+    capturingModel();
+    prefs->setStoreSensitive(true);
+    copy(QStringLiteral("4111 1111 1111 1111"));
+    EXPECT_EQ(storedTexts(), QStringList { QStringLiteral("4111 1111 1111 1111") });
+}
+
+TEST_F(AppModelCaptureTest, AnExcludedApplicationIsNeverRead)
+{
+    front.front = RunningApplication { QStringLiteral("org.example.Vault"), QStringLiteral("Vault"), 77 };
+    AppModel& m = capturingModel();
+    m.setExcludedText(QStringLiteral("org.example.Vault"));
+    int requests = 0;
+    board.onDataRequest = [&](int, const QString&) { ++requests; };
+    copy(QStringLiteral("secret stuff"));
+    EXPECT_EQ(requests, 0);
+    EXPECT_TRUE(storedTexts().isEmpty());
+}
+
+TEST_F(AppModelCaptureTest, AutoPinPutsTheItemOnEveryExistingPinboardOfItsRules)
+{
+    front.front = RunningApplication { QStringLiteral("org.example.Design"), QStringLiteral("Design"), 5 };
+    const Board first = storeValue(store->createBoard(QStringLiteral("Colours"), 1));
+    const Board second = storeValue(store->createBoard(QStringLiteral("Type"), 2));
+    capturingModel();
+    CaptureRules rules;
+    rules.autoPin = {
+        { QStringLiteral("org.example.Design"), QStringLiteral("Design"), first.id },
+        { QStringLiteral("org.example.Design"), QStringLiteral("Design"), QStringLiteral("deleted-board") },
+        { QStringLiteral("org.example.Design"), QStringLiteral("Design"), second.id },
+        { QStringLiteral("org.example.Other"), QStringLiteral("Other"), second.id },
+    };
+    prefs->setRules(rules);
+    copy(QStringLiteral("#ff8800"));
+    EXPECT_TRUE(model->message().isEmpty()) << "a rule naming a deleted pinboard is no error";
+    ASSERT_EQ(model->clips().size(), 1);
+    EXPECT_EQ(QSet<QString>(model->clips().first().boardIDs.begin(), model->clips().first().boardIDs.end()),
+        QSet<QString>({ first.id, second.id }));
+    EXPECT_EQ(model->counts().boards.value(first.id), 1);
+}
+
+TEST_F(AppModelCaptureTest, ACopyOfAKnownItemRefreshesItAndIsStillAnnounced)
+{
+    AppModel& m = capturingModel();
+    copy(QStringLiteral("same words"));
+    copy(QStringLiteral("other words"));
+    copy(QStringLiteral("same words"));
+    EXPECT_EQ(storedTexts(), QStringList({ QStringLiteral("same words"), QStringLiteral("other words") }));
+    EXPECT_EQ(captures->count(), 3);
+    EXPECT_EQ(sounds.played.size(), prefs->captureSound() ? 3 : 0);
+    EXPECT_EQ(mascot->count(), 3);
+    EXPECT_EQ(mascot->last().first().value<MascotState>(), MascotState::captured);
+    EXPECT_EQ(m.clips().first().preview, QStringLiteral("same words"));
+}
+
+TEST_F(AppModelCaptureTest, PendingCapturesAreCountedOnceOnEveryPath)
+{
+    AppModel& m = capturingModel();
+    const QByteArray huge(CapturePolicy::maxPayloadBytes + 1, 'x');
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    } steps[] = {
+        { "stored", [&] { copy(QStringLiteral("one")); } },
+        { "sensitive", [&] { copy(QStringLiteral("4111 1111 1111 1111")); } },
+        { "too large",
+            [&] {
+                m.store(ClipboardPayload({ { Representation { QStringLiteral("public.utf8-plain-text"), huge } } }),
+                    QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), true);
+                settle();
+                EXPECT_EQ(m.message(), QStringLiteral("This clipboard item exceeds the 16 MB capture limit."));
+            } },
+        { "stored again", [&] { copy(QStringLiteral("two")); } },
+        { "auto-pin to a missing pinboard",
+            [&] {
+                CaptureRules rules;
+                rules.autoPin = { { QString(), QStringLiteral("Unknown"), QStringLiteral("any") } };
+                prefs->setRules(rules);
+                copy(QStringLiteral("three"));
+                prefs->setRules({});
+            } },
+        { "still capturing", [&] { copy(QStringLiteral("four")); } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.run();
+        EXPECT_EQ(m.pendingCaptures(), 0);
+    }
+    EXPECT_EQ(storedTexts(),
+        QStringList({ QStringLiteral("four"), QStringLiteral("three"), QStringLiteral("two"), QStringLiteral("one") }))
+        << "capture still runs after every mix of outcomes";
+}
+
+TEST_F(AppModelCaptureTest, AThirdCopyWaitsWhileTwoAreInFlightAndIsReadAfterwards)
+{
+    AppModel& m = capturingModel();
+    // Two captures handed to the store directly fill the road; the store is held by a long transaction.
+    m.store(plainText(QStringLiteral("a")), QStringLiteral("X"), QStringLiteral("x"), false);
+    m.store(plainText(QStringLiteral("b")), QStringLiteral("X"), QStringLiteral("x"), false);
+    EXPECT_EQ(m.pendingCaptures(), 2);
+    board.copy(plainText(QStringLiteral("c")).items());
+    scheduler.advance(ClipboardMonitor::pollInterval);
+    EXPECT_FALSE(m.monitor().isReading()) << "nothing is read while two captures are in flight";
+    settle();
+    const QStringList stored = storedTexts();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored.first(), QStringLiteral("c"));
+}
+
+TEST_F(AppModelCaptureTest, ACopyWhileTheHistoryOpensWaitsForIt)
+{
+    store.reset();
+    auto opening = HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 1 << 28, 30));
+    defaults.setValue(QStringLiteral("captureEnabled"), true);
+    AppModel& m = make(false, false);
+    board.copy(plainText(QStringLiteral("early copy")).items());
+    scheduler.advance(ClipboardMonitor::pollInterval);
+    settle();
+    EXPECT_EQ(captures->count(), 0);
+    m.store(
+        plainText(QStringLiteral("early screenshot")), QStringLiteral("Screenshots"), QStringLiteral("shots"), false);
+    EXPECT_EQ(m.pendingCaptures(), 1);
+
+    store = std::move(*opening.takeResult());
+    m.attachStore(*store);
+    settle();
+    QStringList stored = storedTexts();
+    stored.sort();
+    EXPECT_EQ(stored, QStringList({ QStringLiteral("early copy"), QStringLiteral("early screenshot") }));
+    EXPECT_EQ(m.clips().size(), 2);
+    EXPECT_EQ(m.pendingCaptures(), 0);
+}
+
+TEST_F(AppModelCaptureTest, ALockedHistoryShowsItsSentenceAndKeepsWhatWasStored)
+{
+    AppModel& m = capturingModel();
+    copy(QStringLiteral("kept before"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.filePath(QStringLiteral("history.sqlite")).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    copy(QStringLiteral("while locked"));
+    EXPECT_EQ(m.message(), QStringLiteral("History storage: database is locked"));
+    EXPECT_EQ(mascot->last().first().value<MascotState>(), MascotState::attention);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    copy(QStringLiteral("after the lock"));
+    EXPECT_TRUE(m.message().isEmpty()) << "a stored capture clears the notice";
+    EXPECT_EQ(storedTexts(), QStringList({ QStringLiteral("after the lock"), QStringLiteral("kept before") }));
+}
+
+// --- The history list -------------------------------------------------------------------------------------
+
+class AppModelListTest : public AppModelFixture {
+protected:
+    void fill(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            store->insert(plainText(QStringLiteral("item %1").arg(i)), QStringLiteral("App"), QStringLiteral("app"),
+                start.addSecs(-count + i));
+        settle();
+    }
+};
+
+TEST_F(AppModelListTest, PagesOfEightyAndReloadsThatKeepTheLength)
+{
+    fill(250);
+    AppModel& m = make();
+    m.refresh(false, true);
+    settle();
+    EXPECT_EQ(m.clips().size(), 80);
+    EXPECT_TRUE(m.hasMore());
+    EXPECT_EQ(m.totalCount(), 250);
+    m.loadMore();
+    m.loadMore(); // while one page loads, a second asks for nothing
+    settle();
+    m.loadMore();
+    settle();
+    EXPECT_EQ(m.clips().size(), 240);
+
+    m.store(plainText(QStringLiteral("new one")), QStringLiteral("App"), QStringLiteral("app"), true);
+    settle();
+    EXPECT_EQ(m.clips().size(), 240) << "a capture reloads as many items as were shown";
+    EXPECT_EQ(m.clips().first().preview, QStringLiteral("new one"));
+
+    m.refresh(false, true);
+    settle();
+    EXPECT_EQ(m.clips().size(), 80);
+
+    m.query().text = QStringLiteral("item");
+    m.loadMore();
+    settle();
+    m.refresh(false, false);
+    settle();
+    EXPECT_EQ(m.clips().size(), 80) << "another filter starts over with one page";
+}
+
+TEST_F(AppModelListTest, AFullPageLeavesMoreThatTurnsOutEmpty)
+{
+    fill(80);
+    AppModel& m = make();
+    m.refresh(false, true);
+    settle();
+    EXPECT_TRUE(m.hasMore());
+    m.loadMore();
+    settle();
+    EXPECT_FALSE(m.hasMore());
+    EXPECT_EQ(m.clips().size(), 80);
+}
+
+TEST_F(AppModelListTest, TwoQuickRefreshesApplyOneResultAndCompleteBoth)
+{
+    fill(5);
+    AppModel& m = make();
+    changes->clear();
+    int completed = 0;
+    m.refresh(true, false, [&] { ++completed; });
+    m.query().text = QStringLiteral("item 3");
+    m.refresh(true, false, [&] { ++completed; });
+    scheduler.advance(AppModel::debounceDelay);
+    settle();
+    EXPECT_EQ(completed, 2);
+    EXPECT_EQ(changes->count(), 1);
+    ASSERT_EQ(m.clips().size(), 1);
+    EXPECT_EQ(m.clips().first().preview, QStringLiteral("item 3"));
+}
+
+TEST_F(AppModelListTest, AStaleResultIsDropped)
+{
+    fill(5);
+    AppModel& m = make();
+    changes->clear();
+    bool firstDone = false;
+    m.query().text = QStringLiteral("item 1");
+    m.refresh(false, false, [&] { firstDone = true; });
+    m.query().text = QStringLiteral("item 4");
+    m.refresh(false, false);
+    const quint64 generation = m.generation();
+    settle();
+    EXPECT_TRUE(firstDone);
+    EXPECT_EQ(changes->count(), 1);
+    EXPECT_EQ(m.generation(), generation);
+    ASSERT_EQ(m.clips().size(), 1);
+    EXPECT_EQ(m.clips().first().preview, QStringLiteral("item 4"));
+
+    // A page asked for before a reload is dropped too.
+    fill(200);
+    m.query().text.clear();
+    m.refresh(false, true);
+    settle();
+    m.loadMore();
+    m.refresh(false, true);
+    settle();
+    EXPECT_EQ(m.clips().size(), 80);
+    EXPECT_FALSE(m.isLoadingMore());
+}
+
+TEST_F(AppModelListTest, CountsPerKindAndPinboard)
+{
+    storeValue(store->insert(plainText(QStringLiteral("words")), QStringLiteral("A"), QStringLiteral("a"), start));
+    const QString link = storeValue(store->insert(
+        plainText(QStringLiteral("https://example.com/")), QStringLiteral("A"), QStringLiteral("a"), start));
+    storeValue(store->insert(
+        plainText(QStringLiteral("int main() { return 0; }")), QStringLiteral("A"), QStringLiteral("a"), start));
+    const Board board = storeValue(store->createBoard(QStringLiteral("Links"), 0));
+    storeValue(store->pin({ link }, board.id, start));
+    AppModel& m = make();
+    m.query().kind = ClipKind::link;
+    m.refresh(false, false);
+    settle();
+    EXPECT_EQ(m.clips().size(), 1);
+    EXPECT_EQ(m.counts().all, 3) << "counts ignore the kind filter";
+    EXPECT_EQ(m.counts().links, 1);
+    EXPECT_EQ(m.counts().text, 2);
+    EXPECT_EQ(m.counts().boards.value(board.id), 1);
+    EXPECT_EQ(m.boards(), QList<Board> { board });
+}
+
+TEST_F(AppModelListTest, ADeletedPinboardAsTheFilterFallsBackToEverything)
+{
+    fill(3);
+    const Board board = storeValue(store->createBoard(QStringLiteral("Gone soon"), 3));
+    AppModel& m = make();
+    m.query().boardID = board.id;
+    m.refresh(false, false);
+    settle();
+    EXPECT_TRUE(m.clips().isEmpty());
+    storeValue(store->deleteBoard(board.id));
+    changes->clear();
+    int completed = 0;
+    m.refresh(false, false, [&] { ++completed; });
+    settle();
+    EXPECT_FALSE(m.query().boardID);
+    EXPECT_EQ(m.clips().size(), 3);
+    EXPECT_EQ(changes->count(), 1);
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(AppModelListTest, LoadUntilStopsAfterItsPages)
+{
+    fill(300);
+    AppModel& m = make();
+    m.refresh(false, true);
+    settle();
+    QList<bool> answers;
+    ClipQuery last;
+    last.limit = 1;
+    last.offset = 299;
+    const QString oldest = storeValue(store->query(last)).first().id;
+    m.loadUntil(QStringLiteral("no-such-item"), 2, [&](bool found) { answers.append(found); });
+    settle();
+    EXPECT_EQ(m.clips().size(), 240);
+    m.loadUntil(oldest, 40, [&](bool found) { answers.append(found); });
+    settle();
+    EXPECT_EQ(answers, QList<bool>({ false, true }));
+}
+
+TEST_F(AppModelListTest, SortOrderFollowsTheSetting)
+{
+    storeValue(store->insert(plainText(QStringLiteral("older")), QStringLiteral("A"), QStringLiteral("a"), start));
+    storeValue(
+        store->insert(plainText(QStringLiteral("newer")), QStringLiteral("A"), QStringLiteral("a"), start.addSecs(5)));
+    storeValue(
+        store->insert(plainText(QStringLiteral("older")), QStringLiteral("A"), QStringLiteral("a"), start.addSecs(9)));
+    AppModel& m = make();
+    m.refresh(false, false);
+    settle();
+    EXPECT_EQ(m.clips().first().preview, QStringLiteral("older"));
+    prefs->setSortOrder(Preferences::SortOrder::firstCopied);
+    m.refresh(false, false);
+    settle();
+    EXPECT_EQ(m.clips().first().preview, QStringLiteral("newer"));
+}
+
+TEST_F(AppModelListTest, TheShelfMarksNewItemsAndRevealsAnItemPagesAway)
+{
+    fill(200);
+    AppModel& m = make();
+    front.front = RunningApplication { QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 31 };
+    FakeShelf shelf(m, front);
+    shelf.hideTime = [this] { return clock(); };
+    shelf.show(false);
+    settle();
+    EXPECT_EQ(m.pasteTarget(), front.front);
+    EXPECT_EQ(m.freshCutoff(), start);
+    EXPECT_EQ(shelf.shownIDs.size(), 80);
+
+    scheduler.advance(Seconds(30));
+    shelf.hide(true);
+    EXPECT_EQ(defaults.numberValue(QStringLiteral("lastSeenCopy")), double(start.addSecs(30).toSecsSinceEpoch()));
+    shelf.show(false);
+    EXPECT_EQ(m.freshCutoff(), start.addSecs(30));
+
+    ClipQuery oldest;
+    oldest.limit = 1;
+    oldest.offset = 199;
+    const QString id = storeValue(store->query(oldest)).first().id;
+    shelf.reveal(id);
+    settle();
+    EXPECT_EQ(shelf.revealed, (QList<std::pair<QString, bool>> { { id, true } }));
+    EXPECT_TRUE(shelf.shownIDs.contains(id));
+}
+
+// --- Maintenance, errors and the search index ------------------------------------------------------------------
+
+using AppModelMaintenanceTest = AppModelFixture;
+
+TEST_F(AppModelMaintenanceTest, TheIntervalFollowsPerApplicationRetention)
+{
+    AppModel& m = make();
+    EXPECT_EQ(m.maintenanceInterval(), AppModel::hourlyMaintenance);
+    CaptureRules rules;
+    rules.appRetention = { { QStringLiteral("org.example.chat"), QStringLiteral("Chat"), 10 } };
+    prefs->setRules(rules);
+    m.applyPolicy();
+    EXPECT_EQ(m.maintenanceInterval(), AppModel::frequentMaintenance);
+    const std::size_t tasks = scheduler.pendingCount();
+    m.applyPolicy();
+    EXPECT_EQ(scheduler.pendingCount(), tasks) << "the same rules leave the running timer alone";
+    settle();
+
+    // Items of that application older than ten minutes go at the next pass.
+    storeValue(store->insert(
+        plainText(QStringLiteral("chat line")), QStringLiteral("Chat"), QStringLiteral("org.example.chat"), clock()));
+    scheduler.advance(Seconds(11 * 60));
+    settle();
+    EXPECT_TRUE(storedTexts().isEmpty());
+
+    prefs->setRules({});
+    m.applyPolicy();
+    EXPECT_EQ(m.maintenanceInterval(), AppModel::hourlyMaintenance);
+}
+
+TEST_F(AppModelMaintenanceTest, RemindersDueOverAMinuteAgoAreRemoved)
+{
+    const QString recent = storeValue(
+        store->insert(plainText(QStringLiteral("call back")), QStringLiteral("A"), QStringLiteral("a"), start));
+    const QString old = storeValue(
+        store->insert(plainText(QStringLiteral("pay bill")), QStringLiteral("A"), QStringLiteral("a"), start));
+    make();
+    const QDateTime pass = clock().addMSecs(AppModel::hourlyMaintenance.count());
+    storeValue(store->setReminder(recent, pass.addSecs(-30)));
+    storeValue(store->setReminder(old, pass.addSecs(-61)));
+    scheduler.advance(AppModel::hourlyMaintenance);
+    settle();
+    const auto reminders = storeValue(store->reminders());
+    EXPECT_TRUE(reminders.contains(recent));
+    EXPECT_FALSE(reminders.contains(old));
+}
+
+TEST_F(AppModelMaintenanceTest, ReportedErrorsBecomeTheMessage)
+{
+    AppModel& m = make();
+    struct Case {
+        StoreError error;
+        QString message;
+    } cases[] = {
+        { StoreError::tooLarge(), QStringLiteral("This clipboard item exceeds the 16 MB capture limit.") },
+        { StoreError::storageFull(), QStringLiteral("This item is larger than your history\u2019s storage limit.") },
+        { StoreError::sqlite(QStringLiteral("attempt to write a readonly database")),
+            QStringLiteral("History storage: attempt to write a readonly database") },
+        { StoreError::sqlite(QStringLiteral("database is locked")),
+            QStringLiteral("History storage: database is locked") },
+    };
+    for (const Case& c : cases) {
+        mascot->clear();
+        m.report(c.error);
+        EXPECT_EQ(m.message(), c.message);
+        ASSERT_EQ(mascot->count(), 1);
+        EXPECT_EQ(mascot->first().first().value<MascotState>(), MascotState::attention);
+    }
+    m.report(QStringLiteral("The stored item could not be read."));
+    EXPECT_EQ(m.message(), QStringLiteral("The stored item could not be read."));
+}
+
+TEST_F(AppModelMaintenanceTest, AnIndexErrorOnASoundIndexStartsOneCheckAndShowsTheError)
+{
+    AppModel& m = make();
+    QSignalSpy messages(&m, &AppModel::messageChanged);
+    mascot->clear();
+    const StoreError damaged = StoreError::sqlite(QStringLiteral("database disk image is malformed"));
+    m.report(damaged);
+    EXPECT_TRUE(m.isRepairingSearch());
+    m.report(StoreError::sqlite(QStringLiteral("fts5: corrupt structure record")));
+    EXPECT_TRUE(m.message().isEmpty()) << "nothing is shown while the check runs";
+    settle();
+    EXPECT_FALSE(m.isRepairingSearch());
+    EXPECT_EQ(m.message(), QStringLiteral("History storage: database disk image is malformed"));
+    EXPECT_EQ(messages.count(), 1);
+    EXPECT_EQ(mascot->count(), 1) << "one check, not two";
+}
+
+TEST_F(AppModelMaintenanceTest, ADamagedIndexIsRebuiltQuietlyAtStartAndWithANoticeAfterAnError)
+{
+    for (int i = 0; i < 5; ++i)
+        storeValue(store->insert(plainText(QStringLiteral("findable words %1").arg(i)), QStringLiteral("A"),
+            QStringLiteral("a"), start.addSecs(i)));
+    store.reset();
+    sql(QStringLiteral(
+        "DELETE FROM clip_search_content WHERE rowid IN (SELECT rowid FROM clip_search_content LIMIT 2)"));
+    openStore();
+    AppModel& m = make();
+    EXPECT_TRUE(m.message().isEmpty()) << "the start-up repair shows nothing";
+    EXPECT_TRUE(mascot->isEmpty());
+    m.query().text = QStringLiteral("findable");
+    m.refresh(false, false);
+    settle();
+    EXPECT_EQ(m.clips().size(), 5);
+
+    store->stats().waitForFinished();
+    sql(QStringLiteral(
+        "DELETE FROM clip_search_content WHERE rowid IN (SELECT rowid FROM clip_search_content LIMIT 2)"));
+    m.report(StoreError::sqlite(QStringLiteral("fts5: missing row 3 from content table")));
+    settle();
+    EXPECT_EQ(
+        m.message(), QStringLiteral("Search index repaired \u00b7 copy the last item again if it\u2019s missing"));
+    EXPECT_EQ(m.clips().size(), 5);
+}
+
+// --- Caches and shutdown ----------------------------------------------------------------------------------------
+
+TEST(BoundedCacheTest, EvictsTheLeastRecentlyUsedPastEitherBound)
+{
+    BoundedCache<QByteArray> cache(100, 3);
+    cache.insert(QStringLiteral("a"), "a", 40);
+    cache.insert(QStringLiteral("b"), "b", 40);
+    ASSERT_TRUE(cache.object(QStringLiteral("a")));
+    cache.insert(QStringLiteral("c"), "c", 40); // over the cost: b, the least recently used, goes
+    EXPECT_TRUE(cache.contains(QStringLiteral("a")));
+    EXPECT_FALSE(cache.contains(QStringLiteral("b")));
+    EXPECT_EQ(cache.totalCost(), 80);
+    cache.insert(QStringLiteral("d"), "d", 1);
+    cache.insert(QStringLiteral("e"), "e", 1); // over the count
+    EXPECT_EQ(cache.count(), 3);
+    cache.insert(QStringLiteral("huge"), "h", 101);
+    EXPECT_FALSE(cache.contains(QStringLiteral("huge")));
+    cache.insert(QStringLiteral("e"), "e2", 5);
+    EXPECT_EQ(cache.object(QStringLiteral("e")), QByteArray("e2"));
+    EXPECT_EQ(cache.totalCost(), 40 + 1 + 5);
+}
+
+TEST_F(AppModelFixture, LinkMetadataWithPicturesStaysWithinTheCacheBounds)
+{
+    AppModel& m = make();
+    for (int i = 0; i < 2000; ++i) {
+        LinkMeta meta { QStringLiteral("Title"), QStringLiteral("Summary"), QStringLiteral("site"),
+            QByteArray(200'000, 'p'), QByteArray(2000, 'i'), true };
+        m.linkMetaCache().insert(QString::number(i), meta, AppModel::cost(meta));
+    }
+    EXPECT_LE(m.linkMetaCache().totalCost(), AppModel::linkMetaCacheCost);
+    EXPECT_LE(m.linkMetaCache().count(), AppModel::linkMetaCacheCount);
+    EXPECT_TRUE(m.linkMetaCache().contains(QStringLiteral("1999")));
+}
+
+TEST_F(AppModelFixture, ShutdownStopsEveryTimerAndTheMonitor)
+{
+    defaults.setValue(QStringLiteral("captureEnabled"), true);
+    AppModel& m = make();
+    m.pause(Seconds(600));
+    m.refresh(true, false);
+    m.shutdown();
+    EXPECT_FALSE(m.monitor().enabled());
+    EXPECT_FALSE(m.hasResumeTimer());
+    EXPECT_FALSE(m.maintenanceInterval());
+    scheduler.advance(Seconds(4000));
+    settle();
+    EXPECT_FALSE(m.capturing());
+}
+
+} // namespace
