@@ -83,7 +83,8 @@ qint64 peakKiB()
 // inflates less than the wall-clock times).
 int runCase(const QString& file, const QString& type, const QString& folder)
 {
-    auto store = HistoryStore::open(folder + QStringLiteral("/history.sqlite"), StorePolicy(2000, qint64(1) << 34, 30));
+    auto store = HistoryStore::open(folder + QStringLiteral("/history.sqlite"), StorePolicy(2000, qint64(1) << 34, 30))
+                     .takeResult();
     if (!store)
         return 2;
     // The store is warm before the copy: its first insert sets up statements and pages.
@@ -137,8 +138,9 @@ int runCase(const QString& file, const QString& type, const QString& folder)
     }
     const double cpu = cpuMs() - cpuBefore;
     const qint64 after = residentKiB();
-    printf("%lld %lld %lld %.1f %.1f %.1f %lld %.1f\n", (long long)peakKiB(), (long long)before, (long long)after,
-        snapshotMs, rulesMs, storeMs, (long long)size, cpu);
+    printf("%lld %lld %lld %.1f %.1f %.1f %lld %.1f\n", static_cast<long long>(peakKiB()),
+        static_cast<long long>(before), static_cast<long long>(after), snapshotMs, rulesMs, storeMs,
+        static_cast<long long>(size), cpu);
     fflush(stdout);
     return 0;
 }
