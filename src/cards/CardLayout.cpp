@@ -2,6 +2,7 @@
 
 #include "model/ClipPresentation.h"
 
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <QUrl>
 #include <algorithm>
@@ -152,7 +153,11 @@ std::optional<int> shortcutIndex(int index)
 QString reminderLabel(const QDateTime& due, const QDateTime& now, const QLocale& locale)
 {
     const QDateTime local = due.toLocalTime();
-    const QString time = locale.toString(local.time(), QLocale::ShortFormat);
+    // The locale's short time, never with seconds (some locales' short form carries them).
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    format.remove(seconds);
+    const QString time = locale.toString(local.time(), format);
     if (local.date() == now.toLocalTime().date())
         return time;
     return locale.toString(local.date(), QStringLiteral("MMM d")) + QStringLiteral(", ") + time;

@@ -193,7 +193,7 @@ void CardView::setLift(qreal l)
     if (qFuzzyCompare(1 + m_lift, 1 + l))
         return;
     m_lift = l;
-    update();
+    applyShadow();
 }
 
 void CardView::setShadowRadius(qreal r)
@@ -226,6 +226,9 @@ void CardView::applyShadow()
         m_shadow->setBlurRadius(blur);
     if (m_shadow->color() != c)
         m_shadow->setColor(c);
+    const QPointF offset(0, (2 + m_lift) * width() / CardLayout::kWidth);
+    if (m_shadow->offset() != offset)
+        m_shadow->setOffset(offset);
 }
 
 CardDrawState CardView::drawState() const
@@ -248,7 +251,9 @@ void CardView::paintEvent(QPaintEvent*)
     QPainter p(this);
     const qreal w = width(), h = height();
     const qreal s = w / CardLayout::kWidth;
-    p.translate(w / 2, h / 2 - m_lift * s);
+    // The lift shows in the shadow, which falls further below a raised card: moving the picture itself up
+    // would cut its top edge off at the frame.
+    p.translate(w / 2, h / 2);
     p.scale(m_scale, m_scale);
     p.translate(-w / 2, -h / 2);
     p.save();

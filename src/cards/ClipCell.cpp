@@ -50,6 +50,8 @@ namespace {
 
     QImage typeIcon(const std::optional<QMimeType>& type, int side)
     {
+        if (QIcon::fallbackThemeName().isEmpty())
+            QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
         QIcon icon;
         if (type) {
             icon = QIcon::fromTheme(type->iconName());

@@ -29,7 +29,9 @@ inline QImage samplePicture(int w = 640, int h = 420)
 
 inline QImage themedIcon(const QString& name, int side)
 {
-    const QIcon icon = QIcon::fromTheme(name);
+    if (QIcon::fallbackThemeName().isEmpty())
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    const QIcon icon = QIcon::fromTheme(name, QIcon::fromTheme(QStringLiteral("text-x-generic")));
     return icon.isNull() ? QImage() : icon.pixmap(side, side).toImage();
 }
 
@@ -48,7 +50,7 @@ inline QList<Sample> cardSamples()
         c.preview = preview;
         c.title = title;
         c.source = QStringLiteral("Text Editor");
-        c.sourceIcon = themedIcon(QStringLiteral("accessories-text-editor"), 32);
+        c.sourceIcon = themedIcon(QStringLiteral("x-office-document"), 32);
         c.time = QStringLiteral("5m ago");
         return c;
     };
@@ -101,7 +103,7 @@ inline QList<Sample> cardSamples()
         CardContent c = base(
             ClipPresentation::file, QStringLiteral("file:///home/user/Report.pdf"), QStringLiteral("Report.pdf"));
         c.detail = QStringLiteral("PDF document · 2.4 MB");
-        c.fileIcon = themedIcon(QStringLiteral("application-pdf"), 88);
+        c.fileIcon = themedIcon(QStringLiteral("x-office-document"), 88);
         if (c.fileIcon.isNull())
             c.fileIcon = themedIcon(QStringLiteral("text-x-generic"), 88);
         c.source = QStringLiteral("Files");
@@ -110,7 +112,7 @@ inline QList<Sample> cardSamples()
     {
         CardContent c = base(ClipPresentation::files, QString(), QStringLiteral("3 files"));
         c.detail = QStringLiteral("2 images · 1 PDF");
-        for (const char* n : { "image-x-generic", "application-pdf", "text-x-generic" })
+        for (const char* n : { "image-x-generic", "x-office-document", "text-x-generic" })
             c.fileIcons.append(themedIcon(QString::fromLatin1(n), 72));
         c.source = QStringLiteral("Files");
         out.append({ "files", c });
