@@ -21,15 +21,48 @@ namespace {
     int roundHalfAway(double v) { return int(std::lround(v)); }
 }
 
+namespace {
+    // Boundaries of user-perceived characters, found in a window at the start of the text that grows as
+    // needed, so that a huge text costs no more than its first characters.
+    // Returns the end of the `limit`-th character (or of the text), and the number of characters found.
+    std::pair<qsizetype, int> graphemeEnd(const QString& text, int limit)
+    {
+        qsizetype window = std::max<qsizetype>(64, qsizetype(limit) * 4 + 16);
+        while (true) {
+            const bool whole = window >= text.size();
+            const QString part = whole ? text : text.left(window);
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, part);
+            int count = 0;
+            qsizetype end = 0;
+            while (count < limit) {
+                const qsizetype next = finder.toNextBoundary();
+                if (next <= 0)
+                    break;
+                // The window's own end is no true boundary unless the text ends there.
+                if (!whole && next >= part.size())
+                    break;
+                end = next;
+                ++count;
+            }
+            if (count >= limit || whole)
+                return { end, count };
+            window *= 4;
+        }
+    }
+}
+
 int graphemeCount(const QString& text, int stopAfter)
 {
-    if (text.isEmpty())
+    if (text.isEmpty() || stopAfter <= 0)
         return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (count < stopAfter && finder.toNextBoundary() >= 0)
-        ++count;
-    return count;
+    if (stopAfter == INT_MAX) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        int count = 0;
+        while (finder.toNextBoundary() > 0)
+            ++count;
+        return count;
+    }
+    return graphemeEnd(text, stopAfter).second;
 }
 
 QString graphemePrefix(const QString& text, int limit)
@@ -39,17 +72,7 @@ QString graphemePrefix(const QString& text, int limit)
     // Each user-perceived character is at least one code unit, so a short text needs no search.
     if (text.size() <= limit)
         return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype end = 0;
-    while (count < limit) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-        ++count;
-    }
-    return text.left(end);
+    return text.left(graphemeEnd(text, limit).first);
 }
 
 QStringList textLines(const QString& text, int scanLimit)
@@ -92,7 +115,8 @@ qreal headingHeight(qreal measured)
 
 QString siteName(const QString& preview, const QString& title)
 {
-    const QUrl url(preview.trimmed(), QUrl::StrictMode);
+    // An address is never megabytes long; such a text is no address.
+    const QUrl url(preview.size() > 65536 ? QString() : preview.trimmed(), QUrl::StrictMode);
     QString site = url.isValid() && !url.host().isEmpty() ? url.host() : title;
     // Only the leading label: "foo.www.example.org" keeps its middle "www".
     if (site.startsWith(QLatin1String("www."), Qt::CaseInsensitive))

@@ -24,7 +24,9 @@ namespace {
     {
         if (text.size() <= units)
             return text;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        // Look only at the end of the wanted part, never at the whole of a huge text.
+        const QString part = text.left(units + 1);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, part);
         finder.setPosition(units);
         if (!finder.isAtBoundary())
             finder.toPreviousBoundary();
