@@ -4,6 +4,7 @@
 #include "cards/CardText.h"
 #include "theme/Colors.h"
 
+#include <QCache>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -91,7 +92,23 @@ void fill(QPainter& p, const QImage& image, const QRectF& rect, bool aspectFill)
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(target, image);
+    // A large picture is scaled smoothly once per size it is shown at, not on every pass.
+    const qreal device = p.deviceTransform().m11();
+    const QSize pixels = (drawn * device).toSize();
+    const bool plainScale = p.deviceTransform().type() <= QTransform::TxScale && device > 0;
+    if (plainScale && !pixels.isEmpty() && image.width() > 2 * pixels.width()) {
+        static QCache<QString, QImage> scaled(24);
+        const QString key = QStringLiteral("%1/%2x%3").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height());
+        QImage* hit = scaled.object(key);
+        if (!hit) {
+            hit = new QImage(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            hit->setDevicePixelRatio(device);
+            scaled.insert(key, hit);
+        }
+        p.drawImage(target.topLeft(), *hit);
+    } else {
+        p.drawImage(target, image);
+    }
     p.restore();
 }
 

@@ -128,12 +128,18 @@ ClipCell::~ClipCell()
 {
     m_imageSource.cancel();
     m_linkSource.cancel();
-    delete m_card.data();
+    // Let go of the card before it goes: nothing may look at it while it is being taken apart.
+    CardView* card = m_card.data();
+    m_card.clear();
+    if (card) {
+        card->removeEventFilter(this);
+        delete card;
+    }
 }
 
 bool ClipCell::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_card && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && m_card && watched == static_cast<QObject*>(m_card.data()))
         placeButtons();
     return QObject::eventFilter(watched, event);
 }

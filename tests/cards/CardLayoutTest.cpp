@@ -209,6 +209,10 @@ TEST(CardLayout, GraphemesCountWhatTheUserSees)
     EXPECT_EQ(graphemePrefix(family + accented + QStringLiteral("x"), 2), family + accented);
     EXPECT_EQ(graphemePrefix(QStringLiteral("abc"), 0), QString());
     EXPECT_EQ(graphemeCount(QString(1000, QLatin1Char('a')), 91), 91);
+    // A character carrying thousands of combining marks is still one character.
+    const QString heavy = QLatin1Char('a') + QString(10000, QChar(0x0301)) + QStringLiteral("bc");
+    EXPECT_EQ(graphemePrefix(heavy, 1).size(), 10001);
+    EXPECT_EQ(graphemeCount(heavy, 5), 3);
 }
 
 } // namespace
