@@ -45,6 +45,7 @@ namespace {
             { "doc.on.clipboard", "edit-paste-symbolic" },
             { "doc.on.doc", "edit-copy-symbolic" },
             { "doc.text", "x-office-document-symbolic" },
+            { "drop", "preferences-color-symbolic" },
             { "ellipsis", "view-more-horizontal-symbolic" },
             { "eraser", "edit-clear-all-symbolic" },
             { "exclamationmark.triangle.fill", "dialog-warning-symbolic" },

@@ -1,0 +1,339 @@
+#include "cards/CardView.h"
+
+#include "cards/CardLayout.h"
+#include "cards/CardPainter.h"
+#include "theme/MetalRing.h"
+#include "theme/Motion.h"
+#include "theme/ThemeClock.h"
+#include "theme/VelmoTheme.h"
+#include "theme/ViewAppearance.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+namespace velmo {
+
+namespace {
+    constexpr Motion::Spring kSettle { 520, 36 };
+    constexpr double kShadowSeconds = 0.22;
+}
+
+CardView::CardView(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setMouseTracking(false);
+    resize(int(CardLayout::kWidth), int(CardLayout::kHeight));
+    m_shadow = new QGraphicsDropShadowEffect(this);
+    m_shadow->setOffset(0, 2);
+    setGraphicsEffect(m_shadow);
+    connect(&VelmoTheme::shared(), &VelmoTheme::appearanceChanged, this, &CardView::appearanceChanged);
+    updateElevation(false);
+}
+
+CardView::~CardView() = default;
+
+CardLook CardView::look() const
+{
+    if (VelmoTheme::night())
+        return CardLook::Night;
+    return ViewAppearance::isDarkAppearance(this) ? CardLook::Dark : CardLook::Light;
+}
+
+void CardView::redraw()
+{
+    ++m_redraws;
+    update();
+}
+
+void CardView::setSelected(bool on)
+{
+    if (m_state.selected == on)
+        return;
+    m_state.selected = on;
+    redraw();
+    updateElevation(true);
+    updateMetal();
+}
+
+void CardView::setFocusedCard(bool on)
+{
+    if (m_state.focused == on)
+        return;
+    m_state.focused = on;
+    redraw();
+    updateElevation(true);
+    updateMetal();
+}
+
+void CardView::setMultiSelecting(bool on)
+{
+    if (m_state.multiSelecting == on)
+        return;
+    m_state.multiSelecting = on;
+    Motion::crossfade(this, 0.12);
+    redraw();
+}
+
+void CardView::setShowsShortcut(bool on)
+{
+    const bool changed = m_state.showsShortcut != on;
+    m_state.showsShortcut = on;
+    if (!changed || !m_content.shortcutIndex)
+        return;
+    Motion::crossfade(this, 0.12);
+    redraw();
+}
+
+void CardView::setFresh(bool on)
+{
+    if (m_content.isFresh == on)
+        return;
+    m_content.isFresh = on;
+    redraw();
+}
+
+void CardView::setImage(QImage& field, const QImage& image)
+{
+    // Pictures are compared by identity: the same picture again changes nothing.
+    if (field.isNull() == image.isNull() && (image.isNull() || field.cacheKey() == image.cacheKey()))
+        return;
+    const bool arriving = field.isNull() && !image.isNull();
+    field = image;
+    if (arriving)
+        Motion::crossfade(this, 0.2);
+    redraw();
+}
+
+void CardView::setThumbnail(const QImage& image) { setImage(m_content.thumbnail, image); }
+
+void CardView::setLinkImage(const QImage& image) { setImage(m_content.linkImage, image); }
+
+CardElevation CardView::targetElevation() const
+{
+    return CardElevation::of({ m_hovered, m_pressed, m_state.selected, m_state.focused }, look());
+}
+
+void CardView::updateElevation(bool animated)
+{
+    const CardElevation e = targetElevation();
+    if (e.z != m_z) {
+        m_z = e.z;
+        if (m_z > 0)
+            raise();
+    }
+    if (!animated || VelmoTheme::reduceMotion()) {
+        // Set-up never leaves a hover or press transform behind; the next interaction brings it. A zero-length
+        // animation stops any running one and sets the value at once.
+        Motion::animate(this, "elevationScale", animated ? e.scale : 1.0, 0);
+        Motion::animate(this, "lift", animated ? e.lift : 0.0, 0);
+        Motion::animate(this, "shadowRadius", e.shadowRadius, 0);
+        Motion::animate(this, "shadowOpacity", e.shadowOpacity, 0);
+        Motion::animate(this, "shadowColor", e.shadowColor, 0);
+        return;
+    }
+    Motion::spring(this, "elevationScale", e.scale, kSettle);
+    Motion::spring(this, "lift", e.lift, kSettle);
+    Motion::animate(this, "shadowRadius", e.shadowRadius, kShadowSeconds);
+    Motion::animate(this, "shadowOpacity", e.shadowOpacity, kShadowSeconds);
+    Motion::animate(this, "shadowColor", e.shadowColor, kShadowSeconds);
+}
+
+void CardView::updateMetal()
+{
+    const bool wanted = m_state.selected && m_state.focused && CardLooks::isDarkish(look());
+    if (wanted) {
+        if (!m_metal)
+            m_metal = new MetalRing(MetalRing::Finish::Silver, Qt::white, this);
+        m_metal->setHost(this);
+        const qreal s = width() / CardLayout::kWidth;
+        m_metal->fit(QSizeF(size()), width() * 14 / CardLayout::kWidth, s);
+    } else if (m_metal) {
+        delete m_metal;
+        m_metal = nullptr;
+        update();
+    }
+}
+
+void CardView::pulse()
+{
+    if (VelmoTheme::reduceMotion())
+        return;
+    Motion::spring(this, "elevationScale", 0.95, kSettle);
+    Motion::spring(this, "lift", 0.0, kSettle);
+    QPointer<CardView> self(this);
+    ThemeClock::get().after(std::chrono::milliseconds(90), [self] {
+        if (self)
+            self->updateElevation(true);
+    });
+}
+
+bool CardView::accessibilityPerformPress()
+{
+    if (clicked) {
+        QMouseEvent event(
+            QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        clicked(&event);
+    }
+    return true;
+}
+
+void CardView::setElevationScale(qreal s)
+{
+    if (qFuzzyCompare(m_scale, s))
+        return;
+    m_scale = s;
+    update();
+}
+
+void CardView::setLift(qreal l)
+{
+    if (qFuzzyCompare(1 + m_lift, 1 + l))
+        return;
+    m_lift = l;
+    applyShadow();
+}
+
+void CardView::setShadowRadius(qreal r)
+{
+    m_shadowRadius = r;
+    applyShadow();
+}
+
+void CardView::setShadowOpacity(qreal o)
+{
+    m_shadowOpacity = o;
+    applyShadow();
+}
+
+void CardView::setShadowColor(const QColor& c)
+{
+    m_shadowColor = c;
+    applyShadow();
+}
+
+void CardView::applyShadow()
+{
+    if (!m_shadow)
+        return;
+    QColor c = m_shadowColor.isValid() ? m_shadowColor : QColor(Qt::black);
+    c.setAlphaF(float(std::clamp<qreal>(m_shadowOpacity, 0, 1)));
+    // The effect repaints only when a value it holds really changes.
+    const qreal blur = 2 * m_shadowRadius * width() / CardLayout::kWidth;
+    if (!qFuzzyCompare(1 + m_shadow->blurRadius(), 1 + blur))
+        m_shadow->setBlurRadius(blur);
+    if (m_shadow->color() != c)
+        m_shadow->setColor(c);
+    const QPointF offset(0, (2 + m_lift) * width() / CardLayout::kWidth);
+    if (m_shadow->offset() != offset)
+        m_shadow->setOffset(offset);
+}
+
+CardDrawState CardView::drawState() const
+{
+    CardDrawState state = m_state;
+    state.reduceTransparency = VelmoTheme::reduceTransparency();
+    return state;
+}
+
+void CardView::appearanceChanged()
+{
+    redraw();
+    updateElevation(false);
+    updateMetal();
+}
+
+void CardView::paintEvent(QPaintEvent*)
+{
+    ++m_paints;
+    QPainter p(this);
+    const qreal w = width(), h = height();
+    const qreal s = w / CardLayout::kWidth;
+    // The lift shows in the shadow, which falls further below a raised card: moving the picture itself up
+    // would cut its top edge off at the frame.
+    p.translate(w / 2, h / 2);
+    p.scale(m_scale, m_scale);
+    p.translate(-w / 2, -h / 2);
+    p.save();
+    p.scale(s, h / CardLayout::kHeight);
+    CardPainter::paint(p, m_content, drawState(), look(), devicePixelRatioF() * s);
+    p.restore();
+    if (m_metal)
+        m_metal->paint(p);
+}
+
+void CardView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateElevation(false);
+    updateMetal();
+}
+
+void CardView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton) {
+        if (clicked)
+            clicked(event);
+        if (contextAction)
+            contextAction();
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressed = true;
+    updateElevation(true);
+    const QPointF pos = event->position();
+    m_mouseDownPoint = QPointF(
+        pos.x() * CardLayout::kWidth / std::max(1, width()), pos.y() * CardLayout::kHeight / std::max(1, height()));
+    if (clicked)
+        clicked(event);
+    if (prepareDrag)
+        prepareDrag();
+}
+
+void CardView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool hadPress = m_mouseDownPoint.has_value();
+    m_pressed = false;
+    m_mouseDownPoint.reset();
+    updateElevation(true);
+    if (hadPress && released)
+        released();
+}
+
+void CardView::enterEvent(QEnterEvent*)
+{
+    m_hovered = true;
+    updateElevation(true);
+    if (onHover)
+        onHover(true);
+}
+
+void CardView::leaveEvent(QEvent*)
+{
+    m_hovered = false;
+    m_pressed = false;
+    updateElevation(true);
+    if (onHover)
+        onHover(false);
+}
+
+QImage CardView::renderImage(qreal scale, qreal devicePixelRatio) const
+{
+    const QSize pixels(
+        qCeil(CardLayout::kWidth * scale * devicePixelRatio), qCeil(CardLayout::kHeight * scale * devicePixelRatio));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.scale(scale, scale);
+    CardPainter::paint(p, m_content, drawState(), look(), devicePixelRatio * scale);
+    p.end();
+    return image;
+}
+
+} // namespace velmo

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "cards/CardContent.h"
+#include "cards/CardElevation.h"
+#include "cards/CardLook.h"
+
+#include <QPointF>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QGraphicsDropShadowEffect;
+
+namespace velmo {
+
+class MetalRing;
+
+// The hand-drawn history card. It always draws in its 272 × 292 space, scaled to its size; it lifts, shrinks
+// and casts its shadow as it is hovered, pressed, selected and focused, and wears the metallic ring when it is
+// the focused card of a dark look. It redraws only when something it shows really changes. GUI thread.
+class CardView final : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal elevationScale READ elevationScale WRITE setElevationScale)
+    Q_PROPERTY(qreal lift READ lift WRITE setLift)
+    Q_PROPERTY(qreal shadowRadius READ shadowRadius WRITE setShadowRadius)
+    Q_PROPERTY(qreal shadowOpacity READ shadowOpacity WRITE setShadowOpacity)
+    Q_PROPERTY(QColor shadowColor READ shadowColor WRITE setShadowColor)
+public:
+    explicit CardView(QWidget* parent = nullptr);
+    ~CardView() override;
+
+    CardLook look() const;
+
+    // Observed state: each setter redraws (and re-elevates) only on a real change.
+    bool isSelected() const { return m_state.selected; }
+    void setSelected(bool on);
+    bool isFocusedCard() const { return m_state.focused; }
+    void setFocusedCard(bool on);
+    bool multiSelecting() const { return m_state.multiSelecting; }
+    void setMultiSelecting(bool on);
+    bool showsShortcut() const { return m_state.showsShortcut; }
+    void setShowsShortcut(bool on);
+    bool isFresh() const { return m_content.isFresh; }
+    void setFresh(bool on);
+    QImage thumbnail() const { return m_content.thumbnail; }
+    void setThumbnail(const QImage& image);
+    QImage linkImage() const { return m_content.linkImage; }
+    void setLinkImage(const QImage& image);
+    bool hovered() const { return m_hovered; }
+    void setHovered(bool on) { m_hovered = on; }
+    bool pressed() const { return m_pressed; }
+    void setPressed(bool on) { m_pressed = on; }
+
+    // The plain content fields; whoever changes them calls redraw() once afterwards.
+    const CardContent& content() const { return m_content; }
+    CardContent& content() { return m_content; }
+    void redraw();
+
+    void updateElevation(bool animated);
+    void updateMetal();
+    // The copy feedback: a short squeeze and return.
+    void pulse();
+    bool accessibilityPerformPress();
+    // Where the current press began, in the card's drawing space.
+    std::optional<QPointF> mouseDownPoint() const { return m_mouseDownPoint; }
+
+    // The day the reminder compares with; the current time when unset (tests pin it).
+    void setNow(const QDateTime& now) { m_state.now = now; }
+
+    CardElevation targetElevation() const;
+    int zLevel() const { return m_z; }
+    MetalRing* metal() const { return m_metal; }
+    qreal elevationScale() const { return m_scale; }
+    void setElevationScale(qreal s);
+    qreal lift() const { return m_lift; }
+    void setLift(qreal l);
+    qreal shadowRadius() const { return m_shadowRadius; }
+    void setShadowRadius(qreal r);
+    qreal shadowOpacity() const { return m_shadowOpacity; }
+    void setShadowOpacity(qreal o);
+    QColor shadowColor() const { return m_shadowColor; }
+    void setShadowColor(const QColor& c);
+
+    // Redraw requests and paint passes since the card was made.
+    int redrawCount() const { return m_redraws; }
+    int paintCount() const { return m_paints; }
+
+    // Renders the card alone (no shadow, no elevation transform) into an image of `scale` × the base size.
+    QImage renderImage(qreal scale, qreal devicePixelRatio = 1) const;
+
+    std::function<void(QMouseEvent*)> clicked;
+    std::function<void()> released;
+    std::function<void()> prepareDrag;
+    std::function<void()> contextAction;
+    std::function<void(bool)> onHover;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void appearanceChanged();
+    void applyShadow();
+    void setImage(QImage& field, const QImage& image);
+    CardDrawState drawState() const;
+
+    CardContent m_content;
+    CardDrawState m_state;
+    bool m_hovered = false;
+    bool m_pressed = false;
+    std::optional<QPointF> m_mouseDownPoint;
+    MetalRing* m_metal = nullptr;
+    QGraphicsDropShadowEffect* m_shadow = nullptr;
+    qreal m_scale = 1;
+    qreal m_lift = 0;
+    qreal m_shadowRadius = 9;
+    qreal m_shadowOpacity = 0.09;
+    QColor m_shadowColor;
+    int m_z = 0;
+    int m_redraws = 0;
+    int m_paints = 0;
+};
+
+} // namespace velmo
