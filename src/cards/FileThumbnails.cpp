@@ -142,10 +142,11 @@ std::optional<QImage> FileThumbnails::cachedThumbnail(const QString& path, int p
         reader.setAllocationLimit(ImageDecoding::allocationLimitMB);
         if (!ImageDecoding::withinCaps(reader.size()))
             continue;
-        // Fresh only when the entry records the file's present modification time.
-        if (reader.text(QStringLiteral("Thumb::MTime")).toLongLong() != mtime)
+        // Fresh only when the entry records the file's present modification time (the text may follow the pixels).
+        const QImage entryImage = reader.read();
+        if (entryImage.text(QStringLiteral("Thumb::MTime")).toLongLong() != mtime)
             continue;
-        if (auto image = fitted(reader.read(), pixelSide))
+        if (auto image = fitted(entryImage, pixelSide))
             return image;
     }
     return std::nullopt;
@@ -156,23 +157,22 @@ QString FileThumbnails::iconName(const QUrl& url)
     if (url.path().endsWith(QLatin1Char('/')))
         return QStringLiteral("folder");
     const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(url.fileName());
-    if (!types.isEmpty()) {
-        const QString name = types.first().iconName();
-        if (QIcon::hasThemeIcon(name))
-            return name;
-        const QString generic = types.first().genericIconName();
-        if (QIcon::hasThemeIcon(generic))
-            return generic;
-    }
-    return QStringLiteral("application-octet-stream");
+    if (types.isEmpty())
+        return QStringLiteral("application-octet-stream");
+    return types.first().iconName();
 }
 
 QImage FileThumbnails::icon(const QUrl& url, int pixelSide)
 {
     const QString name = iconName(url);
     QIcon themed = QIcon::fromTheme(name);
+    if (themed.isNull()) {
+        const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(url.fileName());
+        if (!types.isEmpty())
+            themed = QIcon::fromTheme(types.first().genericIconName());
+    }
     if (themed.isNull())
-        themed = QIcon::fromTheme(QStringLiteral("text-x-generic"));
+        themed = QIcon::fromTheme(QStringLiteral("application-octet-stream"));
     QImage image = themed.pixmap(QSize(pixelSide, pixelSide)).toImage();
     if (image.isNull()) {
         // No icon theme at all: a plain sheet, so that callers always get a picture.

@@ -169,8 +169,7 @@ TEST(FileThumbnails, IconsFollowTheTypeWithoutReadingTheFile)
     };
     for (const Case& c : cases) {
         const QString name = FileThumbnails::iconName(c.url);
-        // Themes may lack the specific icon; the generic one of the same family is then used.
-        EXPECT_TRUE(name == c.icon || name.startsWith(c.icon.section('-', 0, 0))) << name.toStdString();
+        EXPECT_EQ(name, c.icon);
         const QImage image = FileThumbnails::icon(c.url, 64);
         EXPECT_FALSE(image.isNull());
         EXPECT_LE(image.width(), 64);
