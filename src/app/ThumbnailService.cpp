@@ -67,7 +67,11 @@ void ThumbnailService::startLoad(const Clip& clip, bool first)
 {
     ++m_loadCount;
     const QString id = clip.id;
-    load(clip, first).then(this, [this, id](const Bytes& bytes) { deliver(id, bytes); });
+    // Delivered on a later turn of the event loop, never inside thumbnail(): a caller may still cancel then.
+    load(clip, first).then(this, [this, id](const Bytes& bytes) {
+        QMetaObject::invokeMethod(
+            this, [this, id, bytes]() { deliver(id, bytes); }, Qt::QueuedConnection);
+    });
 }
 
 void ThumbnailService::deliver(const QString& id, const Bytes& bytes)
