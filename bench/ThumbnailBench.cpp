@@ -83,13 +83,16 @@ struct Fixture {
                 in.open(QIODevice::ReadOnly);
                 payload = ClipboardPayload({ { Representation { "com.adobe.pdf", in.readAll() } } });
             } else {
-                payload = ClipboardPayload({ { Representation { "org.webmproject.webm", movieBytes } } });
+                payload = ClipboardPayload(
+                    { { Representation { "org.webmproject.webm", movieBytes + QByteArray(i, '\0') } } });
                 file = movie;
             }
             files.append(file);
             await(store->insert(payload, "Bench", "bench", QDateTime::currentDateTime().addSecs(-i)));
         }
-        clips = await(store->query(ClipQuery {})).value_or(QList<Clip> {});
+        ClipQuery all;
+        all.limit = 1000;
+        clips = await(store->query(all)).value_or(QList<Clip> {});
     }
 };
 
@@ -103,13 +106,20 @@ void BM_Thumbnails100Cold(benchmark::State& state)
 {
     Fixture& f = fixture();
     int pictures = 0;
+    int videos = 0;
     for (auto _ : state) {
         ThumbnailService service(*f.store, f.videos);
         pictures = 0;
-        for (const Clip& clip : f.clips)
-            pictures += await(service.thumbnail(clip)).has_value();
+        videos = 0;
+        for (const Clip& clip : f.clips) {
+            const bool made = await(service.thumbnail(clip)).has_value();
+            pictures += made;
+            videos += made && clip.kind == ClipKind::video;
+        }
     }
     state.counters["pictures"] = pictures;
+    state.counters["video frames"] = videos;
+    state.counters["items"] = double(f.clips.size());
 }
 BENCHMARK(BM_Thumbnails100Cold)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -216,6 +216,12 @@ TEST_F(ThumbnailServiceTest, VideoItemGetsAnUprightBoundedFirstFrameAndItsTempor
     EXPECT_EQ(QFileInfo(videos.paths.first()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
     EXPECT_TRUE(QTest::qWaitFor([&]() { return !QFile::exists(videos.paths.first()); }, 5000));
     EXPECT_TRUE(privateTempFiles().isEmpty());
+
+    // The reader serves one request after another.
+    const Clip again = insert(payload("org.webmproject.webm", bytes + QByteArray(1, '\0')));
+    const auto second = wait(service.thumbnail(again));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->size(), QSize(560, 315));
 }
 
 TEST_F(ThumbnailServiceTest, UnknownMovieTypeAndCorruptVideoGiveNoFrameAndLeaveNoFile)
