@@ -175,7 +175,7 @@ TEST_F(ThumbnailServiceTest, CorruptStoredThumbnailGivesNothingAndIsNotCached)
     CountingReader videos;
     ThumbnailService service(*m_store, videos);
     const Clip clip = insert(payload("public.png", png(picture(900, 900))));
-    stored(m_store->setThumbnail(clip.id, QByteArray("\x89PNG\r\n\x1a\n garbage", 18)));
+    stored(m_store->setThumbnail(clip.id, QByteArray("\x89PNG\r\n\x1a\n garbage")));
     service.clearCaches();
     EXPECT_FALSE(wait(service.thumbnail(clip)));
     EXPECT_EQ(service.thumbnails().count(), 0);
