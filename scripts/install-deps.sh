@@ -9,13 +9,13 @@ BUILD_PKGS=(
     libsqlite3-dev libplist-dev libplist++-dev libcurl4-openssl-dev
     libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xfixes0-dev libxtst-dev libxfixes-dev libxi-dev
     libxkbcommon-dev libxkbcommon-x11-dev libxcb-res0-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libexpected-dev libheif-dev libpcre2-dev libpng-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libexpected-dev libheif-dev libpcre2-dev libpng-dev libpoppler-qt6-dev
 )
 TEST_PKGS=(
     xvfb xauth xdotool xclip dbus-daemon x11-xkb-utils
     libgl1-mesa-dri libglx-mesa0 libegl-mesa0
     qt6-image-formats-plugins
-    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
     python3 sqlite3 clang-format-14 clang-14 libclang-rt-14-dev
     openbox fonts-dejavu-core adwaita-icon-theme x11-utils
 )

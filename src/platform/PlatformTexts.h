@@ -15,6 +15,43 @@ namespace PlatformTexts {
         return QStringLiteral("Choose the folder your screenshots are saved to. On most Linux desktops this is "
                               "Pictures/Screenshots.");
     }
+    // The source name of the demo's sample file, where the text would name the Mac's file manager.
+    inline QString fileManagerName() { return QStringLiteral("Files"); }
+
+    // AI actions run on a local model service rather than the system's own assistant; these sentences name
+    // that service where the texts name the system's assistant or its settings.
+    inline QString aiNoService()
+    {
+        return QStringLiteral("Start a local language model service on this computer to use AI actions.");
+    }
+    inline QString aiNoModel()
+    {
+        return QStringLiteral("The local language model service has no model yet. Add one to use AI actions.");
+    }
+    inline QString aiNotReady()
+    {
+        return QStringLiteral("The local language model is still getting ready. Try again in a little while.");
+    }
+    inline QString aiUnavailable()
+    {
+        return QStringLiteral("The local language model isn\u2019t available right now.");
+    }
+    inline QString aiTooLong()
+    {
+        return QStringLiteral("This text is too long for the local language model. Try a shorter piece.");
+    }
+    inline QString aiBusy() { return QStringLiteral("The local language model is busy. Try again in a moment."); }
+    inline QString aiGuardrail()
+    {
+        return QStringLiteral(
+            "The model\u2019s safety filter stopped this one. It can flag harmless text too, so try a "
+            "smaller part.");
+    }
+    inline QString aiRefusal() { return QStringLiteral("The local language model declined to work with this text."); }
+    inline QString aiUnsupportedLanguage()
+    {
+        return QStringLiteral("The local language model doesn\u2019t support this language yet.");
+    }
 } // namespace PlatformTexts
 
 } // namespace velmo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velmo {
+
+// Icons of applications by their identity (the desktop-file ID, or a window class when no ID was resolved),
+// from the installed desktop entries and the icon theme, and the program's own icon. Every call looks the
+// icon up again; nothing is cached. GUI thread.
+class ApplicationIcon {
+public:
+    // The program's own desktop-file ID.
+    static inline const QString ownID = QStringLiteral("app.velmo.Velmo");
+
+    // Reads $XDG_DATA_HOME/applications and every $XDG_DATA_DIRS/applications (earlier folders win).
+    ApplicationIcon();
+    ApplicationIcon(QStringList applicationFolders, QString ownIconFile);
+
+    // The program's own icon file; none when it is missing or unreadable.
+    std::optional<QIcon> velmo() const;
+    // The program's own ID (compared exactly) gives the own icon when there is one; otherwise the icon of the
+    // desktop entry with that ID or, failing that, whose StartupWMClass matches without case. None when no
+    // entry names an icon that can be found: the caller shows its own placeholder.
+    std::optional<QIcon> image(const QString& applicationID) const;
+    // The Icon key of the matching desktop entry (name or absolute path).
+    std::optional<QString> iconKey(const QString& applicationID) const;
+
+    static QStringList defaultApplicationFolders();
+
+private:
+    QStringList m_folders;
+    QString m_ownIconFile;
+};
+
+} // namespace velmo

@@ -1,0 +1,141 @@
+#include "app/LinkMetaService.h"
+
+#include "store/HistoryStore.h"
+
+#include <QDateTime>
+#include <QPromise>
+
+namespace velmo {
+
+LinkMetaService::LinkMetaService(
+    HistoryStore& store, LinkPreviews& previews, bool demo, std::function<bool()> previewsOn, QObject* parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_previews(previews)
+    , m_demo(demo)
+    , m_previewsOn(std::move(previewsOn))
+{
+}
+
+std::optional<QUrl> LinkMetaService::address(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+std::optional<LinkMeta> LinkMetaService::cached(const QString& id) const
+{
+    const auto found = m_linkMetaCache.constFind(id);
+    if (found == m_linkMetaCache.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+QFuture<std::optional<LinkMeta>> LinkMetaService::linkMeta(const Clip& clip)
+{
+    if (const auto meta = cached(clip.id)) {
+        snapshotIfMissing(*meta, clip);
+        return QtFuture::makeReadyFuture(std::optional<LinkMeta>(*meta));
+    }
+    return m_store.linkMeta(clip.id).then(this, [this, clip](const StoreResult<std::optional<LinkMeta>>& row) {
+        if (row && *row) {
+            m_linkMetaCache.insert(clip.id, **row);
+            snapshotIfMissing(**row, clip);
+            return std::optional<LinkMeta>(**row);
+        }
+        if (m_previewsOn())
+            fetchLinkMeta(clip.id, clip.preview);
+        return std::optional<LinkMeta>();
+    });
+}
+
+void LinkMetaService::snapshotIfMissing(const LinkMeta& meta, const Clip& clip)
+{
+    if (!m_previewsOn() || m_demo || !meta.ok || meta.image || m_snapshotAttempts.contains(clip.id))
+        return;
+    const auto url = address(clip.preview);
+    if (!url)
+        return;
+    m_snapshotAttempts.insert(clip.id);
+    const QString id = clip.id;
+    m_previews.enqueueSnapshot(*url, true).then(this, [this, id, meta](const LinkPreviews::SnapshotOutcome& outcome) {
+        if (outcome.dropped) {
+            m_snapshotAttempts.remove(id); // a later request may ask again
+            return;
+        }
+        if (!outcome.picture)
+            return;
+        LinkMeta withPicture = meta;
+        withPicture.image = outcome.picture;
+        store(id, withPicture, true);
+    });
+}
+
+void LinkMetaService::fetchLinkMeta(const QString& id, const std::optional<QString>& text)
+{
+    if (m_demo || !text || m_linkFetches.contains(id))
+        return;
+    const auto url = address(*text);
+    if (!url)
+        return;
+    m_linkFetches.insert(id);
+    const QUrl target = *url;
+    m_store.linkMeta(id)
+        .then(this,
+            [this, id, target](const StoreResult<std::optional<LinkMeta>>& row) -> QFuture<std::optional<LinkMeta>> {
+                if (row && *row && (*row)->ok) {
+                    m_linkFetches.remove(id);
+                    m_linkMetaCache.insert(id, **row);
+                    return QtFuture::makeReadyFuture(std::optional<LinkMeta>());
+                }
+                return m_previews.fetch(target)
+                    .then(this,
+                        [this, target](const LinkMeta& fetched) {
+                            if (!fetched.ok || fetched.image)
+                                return QtFuture::makeReadyFuture(std::optional<LinkMeta>(fetched));
+                            return m_previews.enqueueSnapshot(target, false)
+                                .then(this, [fetched](const LinkPreviews::SnapshotOutcome& outcome) {
+                                    LinkMeta meta = fetched;
+                                    meta.image = outcome.dropped ? std::nullopt : outcome.picture;
+                                    return std::optional<LinkMeta>(meta);
+                                });
+                        })
+                    .unwrap();
+            })
+        .unwrap()
+        .then(this, [this, id](const std::optional<LinkMeta>& meta) {
+            if (!meta)
+                return;
+            m_linkFetches.remove(id);
+            store(id, *meta, meta->ok);
+        });
+}
+
+void LinkMetaService::store(const QString& id, const LinkMeta& meta, bool refresh)
+{
+    m_store.setLinkMeta(meta, id, QDateTime::currentDateTime())
+        .then(this, [this, id, meta, refresh](const StoreResult<void>& done) {
+            if (!done) {
+                Q_EMIT storeFailed(done.error());
+                return;
+            }
+            if (meta.ok) {
+                m_linkMetaCache.insert(id, meta);
+            } else {
+                // The store keeps good metadata over a failed fetch: cache what it holds, not the failure.
+                m_store.linkMeta(id).then(this, [this, id](const StoreResult<std::optional<LinkMeta>>& row) {
+                    if (row && *row)
+                        m_linkMetaCache.insert(id, **row);
+                });
+            }
+            if (refresh)
+                Q_EMIT refreshWanted();
+        });
+}
+
+} // namespace velmo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/ImageCache.h"
+#include "model/Clip.h"
+#include "model/ClipboardPayload.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPromise>
+#include <QSet>
+#include <memory>
+#include <optional>
+
+namespace velmo {
+
+class HistoryStore;
+class VideoFrameReader;
+
+// The model's picture service: card thumbnails from the store (shared loads per item, a one-time rebuild of
+// low-resolution thumbnails, first frames of videos) and large preview images, each in a bounded memory
+// cache. Heavy work leaves the GUI thread; caches and bookkeeping live on it. GUI thread.
+class ThumbnailService final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 thumbnailCacheCost = 25'165'824;
+    static constexpr qsizetype thumbnailCacheCount = 100;
+    static constexpr qint64 previewCacheCost = 167'772'160;
+    static constexpr qsizetype previewCacheCount = 8;
+    static constexpr int videoFrameSide = 560;
+
+    ThumbnailService(HistoryStore& store, VideoFrameReader& videos, QObject* parent = nullptr);
+    ~ThumbnailService() override;
+
+    // The card's thumbnail. A caller that cancels its future before the answer gets nothing and caches nothing.
+    QFuture<std::optional<QImage>> thumbnail(const Clip& clip);
+    // A large picture of an item holding an image (or a single image file).
+    QFuture<std::optional<QImage>> previewImage(const Clip& clip);
+    // Drops the item's cached thumbnail, so that the next request reads the store again.
+    void forgetThumbnail(const QString& id);
+    // The memory caches are emptied, as on memory pressure.
+    void clearCaches();
+
+    // The picture's shorter side is under 400 pixels (from its header); false when there is no header.
+    static bool isLowResolution(const QByteArray& bytes);
+    // The first frame of the payload's movie, or of its first file; written to a private temporary file
+    // first when the movie is held in the payload.
+    static QFuture<std::optional<QByteArray>> videoThumbnail(const ClipboardPayload& payload, VideoFrameReader& videos);
+
+    const ImageCache& thumbnails() const { return m_thumbnails; }
+    // Store loads started so far, and whether one for the item is running.
+    int loadCount() const { return m_loadCount; }
+    bool loading(const QString& id) const { return m_thumbnailTasks.contains(id); }
+
+private:
+    using Bytes = std::optional<QByteArray>;
+    struct Load {
+        QList<std::shared_ptr<QPromise<std::optional<QImage>>>> waiters;
+    };
+    void startLoad(const Clip& clip, bool first);
+    void deliver(const QString& id, const Bytes& bytes);
+    QFuture<Bytes> load(const Clip& clip, bool first);
+
+    HistoryStore& m_store;
+    VideoFrameReader& m_videos;
+    ImageCache m_thumbnails { thumbnailCacheCount, thumbnailCacheCost };
+    ImageCache m_previews { previewCacheCount, previewCacheCost };
+    QHash<QString, Load> m_thumbnailTasks;
+    QSet<QString> m_refreshedThumbnails;
+    int m_loadCount = 0;
+};
+
+} // namespace velmo

@@ -1,0 +1,258 @@
+#include "cards/FileThumbnails.h"
+
+#include "app/ImageDecoding.h"
+#include "platform/RegularFile.h"
+#include "platform/Scheduler.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPromise>
+#include <QStandardPaths>
+#include <QtConcurrent>
+#include <memory>
+#include <mutex>
+#include <poppler-qt6.h>
+
+namespace velmo {
+
+namespace {
+
+    // One request's answer: the first of thumbnail and time-out claims it; the other is dropped.
+    struct Once {
+        std::mutex lock;
+        bool resumed = false;
+        QPromise<std::optional<QImage>> promise;
+
+        void resume(std::optional<QImage> image)
+        {
+            const std::lock_guard guard(lock);
+            if (resumed)
+                return;
+            resumed = true;
+            promise.addResult(std::move(image));
+            promise.finish();
+        }
+    };
+
+    std::optional<QImage> fitted(QImage image, int pixelSide)
+    {
+        if (image.isNull())
+            return std::nullopt;
+        if (image.width() > pixelSide || image.height() > pixelSide)
+            image = image.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return image;
+    }
+
+} // namespace
+
+QFuture<std::optional<QImage>> FileThumbnails::thumbnail(const QUrl& url, double side, double scale,
+    std::chrono::milliseconds timeout, Scheduler& scheduler, const Generator& generator)
+{
+    auto once = std::make_shared<Once>();
+    once->promise.start();
+    QFuture<std::optional<QImage>> answer = once->promise.future();
+    const int pixelSide = std::max(1, static_cast<int>(side * scale));
+    if (!url.isLocalFile() || !generator) {
+        once->resume(std::nullopt);
+        return answer;
+    }
+    QFuture<std::optional<QImage>> work = generator(url.toLocalFile(), pixelSide);
+    work.then(QtFuture::Launch::Sync, [once](const std::optional<QImage>& image) { once->resume(image); })
+        .onCanceled([once]() { once->resume(std::nullopt); });
+    scheduler.after(timeout, [once, work]() mutable {
+        work.cancel();
+        once->resume(std::nullopt);
+    });
+    return answer;
+}
+
+FileThumbnails::Generator FileThumbnails::systemGenerator()
+{
+    return [](const QString& path, int pixelSide) {
+        return QtConcurrent::run([path, pixelSide]() { return makeThumbnail(path, pixelSide); });
+    };
+}
+
+std::optional<QImage> FileThumbnails::makeThumbnail(const QString& path, int pixelSide)
+{
+    // A folder, FIFO, socket or device has no thumbnail; nothing here ever opens one.
+    const auto file = RegularFile::open(path, RegularFile::Links::follow);
+    if (!file || file->size() == 0)
+        return std::nullopt;
+    const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(path, file.get());
+    file->close();
+    if (type.name() == QLatin1String("application/pdf"))
+        return pdfFirstPage(path, pixelSide);
+    if (type.name().startsWith(QLatin1String("image/")) && !QImageReader::imageFormat(path).isEmpty())
+        return ImageDecoding::decodeFile(path, pixelSide);
+    return cachedThumbnail(path, pixelSide);
+}
+
+std::optional<QImage> FileThumbnails::pdfFirstPage(const QString& path, int pixelSide)
+{
+    const auto bytes = RegularFile::readAll(path, qint64(256) << 20);
+    if (!bytes)
+        return std::nullopt;
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(*bytes);
+    if (!document || document->isLocked() || document->numPages() < 1)
+        return std::nullopt;
+    std::unique_ptr<Poppler::Page> page = document->page(0);
+    if (!page)
+        return std::nullopt;
+    const QSizeF points = page->pageSizeF();
+    const double longest = std::max(points.width(), points.height());
+    if (longest <= 0)
+        return std::nullopt;
+    document->setRenderHint(Poppler::Document::Antialiasing);
+    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    const double dpi = std::clamp(72.0 * pixelSide / longest, 1.0, 600.0);
+    return fitted(page->renderToImage(dpi, dpi), pixelSide);
+}
+
+std::optional<QImage> FileThumbnails::cachedThumbnail(const QString& path, int pixelSide)
+{
+    const QFileInfo info(path);
+    const QString uri = QString::fromUtf8(QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded());
+    const QString name
+        = QString::fromLatin1(QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex()) + ".png";
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    const qint64 mtime = info.lastModified().toSecsSinceEpoch();
+    // The smallest size that is large enough first, then the largest there is.
+    QStringList sizes { QStringLiteral("normal"), QStringLiteral("large"), QStringLiteral("x-large"),
+        QStringLiteral("xx-large") };
+    const int needed = pixelSide <= 128 ? 0 : pixelSide <= 256 ? 1 : pixelSide <= 512 ? 2 : 3;
+    QStringList order = sizes.mid(needed);
+    for (int i = needed - 1; i >= 0; --i)
+        order.append(sizes.at(i));
+    for (const QString& size : order) {
+        const QString entry = cache + QStringLiteral("/thumbnails/") + size + QLatin1Char('/') + name;
+        const auto file = RegularFile::open(entry, RegularFile::Links::refuse);
+        if (!file)
+            continue;
+        QImageReader reader(file.get(), "png");
+        reader.setAllocationLimit(ImageDecoding::allocationLimitMB);
+        if (!ImageDecoding::withinCaps(reader.size()))
+            continue;
+        // Fresh only when the entry records the file's present modification time (the text may follow the pixels).
+        const QImage entryImage = reader.read();
+        if (entryImage.text(QStringLiteral("Thumb::MTime")).toLongLong() != mtime)
+            continue;
+        if (auto image = fitted(entryImage, pixelSide))
+            return image;
+    }
+    return std::nullopt;
+}
+
+QString FileThumbnails::iconName(const QUrl& url)
+{
+    if (url.path().endsWith(QLatin1Char('/')))
+        return QStringLiteral("folder");
+    const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(url.fileName());
+    if (types.isEmpty())
+        return QStringLiteral("application-octet-stream");
+    return types.first().iconName();
+}
+
+QImage FileThumbnails::icon(const QUrl& url, int pixelSide)
+{
+    const QString name = iconName(url);
+    QIcon themed = QIcon::fromTheme(name);
+    if (themed.isNull()) {
+        const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(url.fileName());
+        if (!types.isEmpty())
+            themed = QIcon::fromTheme(types.first().genericIconName());
+    }
+    if (themed.isNull())
+        themed = QIcon::fromTheme(QStringLiteral("application-octet-stream"));
+    QImage image = themed.pixmap(QSize(pixelSide, pixelSide)).toImage();
+    if (image.isNull()) {
+        // No icon theme at all: a plain sheet, so that callers always get a picture.
+        image = QImage(pixelSide, pixelSide, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(240, 240, 240));
+        painter.setPen(QColor(160, 160, 160));
+        painter.drawRoundedRect(QRectF(pixelSide * 0.2, pixelSide * 0.1, pixelSide * 0.6, pixelSide * 0.8), 4, 4);
+    }
+    return image;
+}
+
+std::optional<QByteArray> FileThumbnails::stack(const QList<QImage>& images)
+{
+    const QList<QImage> used = images.mid(0, 3);
+    if (used.isEmpty())
+        return std::nullopt;
+    struct Slot {
+        double x;
+        double angle;
+    };
+    struct Layout {
+        QList<Slot> slots;
+        QSizeF box;
+        QList<int> order;
+    };
+    static const Layout layouts[3] = {
+        { { { 0, 0 } }, { 520, 340 }, { 0 } },
+        { { { -95, -6 }, { 95, 6 } }, { 330, 300 }, { 0, 1 } },
+        { { { -170, -9 }, { 0, 0 }, { 170, 9 } }, { 330, 300 }, { 0, 2, 1 } },
+    };
+    const Layout& layout = layouts[used.size() - 1];
+
+    QImage canvas(stackCanvas, QImage::Format_ARGB32_Premultiplied);
+    if (canvas.isNull())
+        return std::nullopt;
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    for (const int i : layout.order) {
+        const QImage& image = used.at(i);
+        const Slot slot = layout.slots.at(i);
+        const double aspect = image.height() > 0 ? double(image.width()) / image.height() : 1.0;
+        double width = layout.box.width();
+        double height = width / aspect;
+        if (height > layout.box.height()) {
+            height = layout.box.height();
+            width = aspect * height;
+        }
+        painter.save();
+        painter.translate(360 + slot.x, 210);
+        // Positive angles tilt clockwise; y grows downwards here, so Qt's rotation already turns that way.
+        painter.rotate(slot.angle);
+        const QRectF print(-width / 2, -height / 2, width, height);
+        const QRectF frame = print.adjusted(-6, -6, 6, 6);
+        // A soft shadow below the frame: layered translucent outlines stand in for the blur.
+        painter.setPen(Qt::NoPen);
+        for (int step = 14; step > 0; step -= 2) {
+            painter.setBrush(QColor(0, 0, 0, static_cast<int>(0.35 * 255 * 2 / 14.0 * (1.0 - step / 15.0))));
+            painter.drawRoundedRect(frame.translated(0, 4).adjusted(-step / 2.0, -step / 2.0, step / 2.0, step / 2.0),
+                12 + step / 2.0, 12 + step / 2.0);
+        }
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(frame, 12, 12);
+        QPainterPath clip;
+        clip.addRoundedRect(print, 7, 7);
+        painter.setClipPath(clip);
+        painter.fillRect(print, QColor::fromRgbF(0.94f, 0.94f, 0.94f));
+        painter.drawImage(print, image);
+        painter.restore();
+    }
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!canvas.save(&buffer, "PNG"))
+        return std::nullopt;
+    return png;
+}
+
+} // namespace velmo

@@ -1,0 +1,283 @@
+#include "app/ThumbnailService.h"
+#include "model/ClipPresentation.h"
+#include "platform/x11/QtVideoFrameReader.h"
+#include "store/HistoryStore.h"
+#include "support/TempDir.h"
+#include "support/TestVideo.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace velmo;
+
+namespace {
+
+QByteArray png(const QImage& image)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+QImage picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    return image;
+}
+
+template <typename T> T wait(QFuture<T> future)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return future.isFinished(); }, 30'000));
+    return future.isFinished() && future.resultCount() > 0 ? future.result() : T {};
+}
+
+template <typename T> T stored(QFuture<StoreResult<T>> future)
+{
+    auto result = future.result();
+    EXPECT_TRUE(result.has_value());
+    if constexpr (!std::is_void_v<T>)
+        return result ? *result : T {};
+}
+
+ClipboardPayload payload(const QString& type, const QByteArray& data)
+{
+    return ClipboardPayload({ { Representation { type, data } } });
+}
+
+// Counts first-frame requests and answers them from a fixed table, or passes them to a real reader.
+class CountingReader final : public VideoFrameReader {
+public:
+    explicit CountingReader(VideoFrameReader* real = nullptr)
+        : m_real(real)
+    {
+    }
+    QFuture<std::optional<QByteArray>> firstFrame(const QString& path, int maxSide) override
+    {
+        paths.append(path);
+        seenFile = QFile::exists(path);
+        if (m_real)
+            return m_real->firstFrame(path, maxSide);
+        return QtFuture::makeReadyFuture(std::optional<QByteArray>());
+    }
+    QStringList paths;
+    bool seenFile = false;
+
+private:
+    VideoFrameReader* m_real;
+};
+
+class ThumbnailServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto opened = HistoryStore::open(m_dir.filePath("history.sqlite"), StorePolicy(1000, qint64(1) << 34, 3650));
+        ASSERT_TRUE(opened.has_value());
+        m_store = std::move(*opened);
+        qputenv("XDG_RUNTIME_DIR", m_dir.filePath("run").toUtf8());
+        QDir().mkpath(m_dir.filePath("run"));
+    }
+    Clip insert(const ClipboardPayload& p)
+    {
+        Clip clip;
+        clip.id = stored(m_store->insert(p, "Tests", "tests", QDateTime::currentDateTime()));
+        auto page = stored(m_store->query(ClipQuery {}));
+        for (const Clip& c : page)
+            if (c.id == clip.id)
+                return c;
+        ADD_FAILURE() << "inserted item not listed";
+        return clip;
+    }
+    QStringList privateFiles() const
+    {
+        return QDir(m_dir.filePath("run")).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    }
+    QStringList privateTempFiles() const
+    {
+        QStringList all;
+        for (const QString& folder : QDir(m_dir.filePath("run")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            all += QDir(m_dir.filePath("run/" + folder)).entryList(QDir::Files);
+        return all;
+    }
+
+    test::TempDir m_dir;
+    std::unique_ptr<HistoryStore> m_store;
+};
+
+} // namespace
+
+TEST(ThumbnailResolution, ShorterSideUnder400IsLow)
+{
+    struct Case {
+        QSize size;
+        bool low;
+    };
+    for (const Case& c : { Case { { 300, 800 }, true }, Case { { 400, 400 }, false }, Case { { 399, 2000 }, true },
+             Case { { 1200, 560 }, false } })
+        EXPECT_EQ(ThumbnailService::isLowResolution(png(picture(c.size.width(), c.size.height()))), c.low)
+            << c.size.width();
+    EXPECT_FALSE(ThumbnailService::isLowResolution(QByteArray()));
+    EXPECT_FALSE(ThumbnailService::isLowResolution("not a picture at all"));
+}
+
+TEST_F(ThumbnailServiceTest, ConcurrentRequestsShareOneLoadAndLowResolutionIsRebuiltOnce)
+{
+    CountingReader videos;
+    ThumbnailService service(*m_store, videos);
+    const Clip clip = insert(payload("public.png", png(picture(1600, 1200))));
+    stored(m_store->setThumbnail(clip.id, png(picture(300, 800))));
+
+    auto a = service.thumbnail(clip);
+    auto b = service.thumbnail(clip);
+    EXPECT_EQ(service.loadCount(), 1);
+    const auto first = wait(a);
+    const auto second = wait(b);
+    ASSERT_TRUE(first && second);
+    // The rebuilt thumbnail comes from the 1600 × 1200 payload, not the 300 × 800 one stored.
+    EXPECT_GE(std::min(first->width(), first->height()), 400);
+    EXPECT_EQ(first->size(), second->size());
+
+    // Low again, the cache emptied: the stored picture is read, with no second rebuild in this run.
+    stored(m_store->setThumbnail(clip.id, png(picture(300, 800))));
+    service.clearCaches();
+    const auto third = wait(service.thumbnail(clip));
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->size(), QSize(300, 800));
+    EXPECT_EQ(service.loadCount(), 2);
+}
+
+TEST_F(ThumbnailServiceTest, A400PixelThumbnailIsNeverRebuiltAndAnEmptyOneCountsAsNone)
+{
+    CountingReader videos;
+    ThumbnailService service(*m_store, videos);
+    const Clip clip = insert(payload("public.png", png(picture(1600, 1200))));
+    stored(m_store->setThumbnail(clip.id, png(picture(400, 400))));
+    const auto image = wait(service.thumbnail(clip));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(400, 400));
+
+    const Clip text = insert(payload("public.utf8-plain-text", "just words"));
+    stored(m_store->setThumbnail(text.id, QByteArray()));
+    EXPECT_FALSE(wait(service.thumbnail(text)));
+    EXPECT_TRUE(videos.paths.isEmpty());
+}
+
+TEST_F(ThumbnailServiceTest, CorruptStoredThumbnailGivesNothingAndIsNotCached)
+{
+    CountingReader videos;
+    ThumbnailService service(*m_store, videos);
+    const Clip clip = insert(payload("public.png", png(picture(900, 900))));
+    stored(m_store->setThumbnail(clip.id, QByteArray("\x89PNG\r\n\x1a\n garbage")));
+    service.clearCaches();
+    EXPECT_FALSE(wait(service.thumbnail(clip)));
+    EXPECT_EQ(service.thumbnails().count(), 0);
+}
+
+TEST_F(ThumbnailServiceTest, ACancelledCallerGetsNothingAndCachesNothing)
+{
+    CountingReader videos;
+    ThumbnailService service(*m_store, videos);
+    const Clip clip = insert(payload("public.png", png(picture(900, 900))));
+    auto reused = service.thumbnail(clip);
+    reused.cancel();
+    QTest::qWait(0);
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return service.loadCount() == 1 && reused.isFinished(); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return !service.loading(clip.id); }, 10'000));
+    EXPECT_EQ(service.thumbnails().count(), 0);
+}
+
+TEST_F(ThumbnailServiceTest, VideoItemGetsAnUprightBoundedFirstFrameAndItsTemporaryFileIsGone)
+{
+    const QString movie = m_dir.filePath("clip.webm");
+    ASSERT_TRUE(test::makeTestVideo(movie, 1280, 720)) << "gst-launch-1.0 with vp8enc is needed";
+    QFile file(movie);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    QtVideoFrameReader real;
+    CountingReader videos(&real);
+    ThumbnailService service(*m_store, videos);
+    const Clip clip = insert(payload("org.webmproject.webm", bytes));
+    ASSERT_EQ(ClipPresentations::classify(clip.kind, clip.preview, false), ClipPresentation::video);
+    const auto frame = wait(service.thumbnail(clip));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(560, 315));
+    ASSERT_EQ(videos.paths.size(), 1);
+    EXPECT_TRUE(videos.seenFile);
+    EXPECT_TRUE(QFileInfo(videos.paths.first()).fileName().startsWith("VelmoThumbnail-"));
+    EXPECT_EQ(QFileInfo(videos.paths.first()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return !QFile::exists(videos.paths.first()); }, 5000));
+    EXPECT_TRUE(privateTempFiles().isEmpty());
+
+    // The reader serves one request after another.
+    const Clip again = insert(payload("org.webmproject.webm", bytes + QByteArray(1, '\0')));
+    const auto second = wait(service.thumbnail(again));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->size(), QSize(560, 315));
+}
+
+TEST_F(ThumbnailServiceTest, UnknownMovieTypeAndCorruptVideoGiveNoFrameAndLeaveNoFile)
+{
+    QtVideoFrameReader real(std::chrono::seconds(5));
+    CountingReader videos(&real);
+    ThumbnailService service(*m_store, videos);
+    QByteArray junk(4096, '\0');
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char>((i * 7919) % 251);
+    // A movie type without a known extension is written as ".mov"; neither decodes, neither hangs.
+    const Clip unknown = insert(payload("public.movie", junk));
+    const Clip corrupt = insert(payload("public.mpeg-4", junk));
+    for (const Clip& clip : { unknown, corrupt }) {
+        ASSERT_EQ(ClipPresentations::classify(clip.kind, clip.preview, false), ClipPresentation::video);
+        EXPECT_FALSE(wait(service.thumbnail(clip)));
+    }
+    ASSERT_EQ(videos.paths.size(), 2);
+    EXPECT_TRUE(videos.paths.at(0).endsWith(".mov"));
+    EXPECT_TRUE(videos.paths.at(1).endsWith(".mp4"));
+    for (const QString& path : videos.paths)
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return !QFile::exists(path); }, 5000)) << path.toStdString();
+    EXPECT_TRUE(privateTempFiles().isEmpty());
+}
+
+TEST_F(ThumbnailServiceTest, AFileItemsMovieIsReadInPlaceAndOtherKindsGetNoFrame)
+{
+    CountingReader videos;
+    ThumbnailService service(*m_store, videos);
+    const QString movie = m_dir.filePath("holiday.mov");
+    QFile file(movie);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not really a movie");
+    file.close();
+    const Clip item = insert(payload("public.file-url", QUrl::fromLocalFile(movie).toEncoded()));
+    if (ClipPresentations::classify(item.kind, item.preview, false) == ClipPresentation::video) {
+        wait(service.thumbnail(item));
+        ASSERT_EQ(videos.paths.size(), 1);
+        EXPECT_EQ(videos.paths.first(), movie);
+    }
+    videos.paths.clear();
+    const Clip code = insert(payload("public.utf8-plain-text", "int main() {\n    return 0;\n}\n"));
+    const Clip link = insert(payload("public.utf8-plain-text", "https://example.com/page"));
+    EXPECT_FALSE(wait(service.thumbnail(code)));
+    EXPECT_FALSE(wait(service.thumbnail(link)));
+    EXPECT_TRUE(videos.paths.isEmpty());
+}
+
+TEST_F(ThumbnailServiceTest, PreviewImageIsDecodedAndCached)
+{
+    CountingReader videos;
+    ThumbnailService service(*m_store, videos);
+    const Clip clip = insert(payload("public.png", png(picture(2400, 1600))));
+    const auto preview = wait(service.previewImage(clip));
+    ASSERT_TRUE(preview);
+    EXPECT_LE(std::min(preview->width(), preview->height()), 1100);
+    const Clip text = insert(payload("public.utf8-plain-text", "no picture here"));
+    EXPECT_FALSE(wait(service.previewImage(text)));
+}
