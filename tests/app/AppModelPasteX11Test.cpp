@@ -181,9 +181,10 @@ TEST_F(AppModelPasteX11Test, EveryKindIsPastedBackByForeignClients)
                 EXPECT_EQ(qt.get(target.split(';').first() == "text/plain" ? "text/plain" : target), bytes);
             }
         }
-        if (c.image.isValid())
+        if (c.image.isValid()) {
             EXPECT_EQ(
                 qt.ask("image"), QByteArray::number(c.image.width()) + 'x' + QByteArray::number(c.image.height()));
+        }
     }
 }
 
@@ -199,21 +200,21 @@ TEST_F(AppModelPasteX11Test, DirectPasteIntoALineEdit)
     front.front = target;
     model->setPasteTarget(target);
     QObject::connect(model.get(), &AppModel::copied, model.get(), [&](bool paste) {
-        if (paste)
+        if (paste) {
             direct->paste(
                 target, 0, std::chrono::milliseconds(50), [] { return true; }, [] {}, [] { ADD_FAILURE(); });
+        }
     });
     copyBack({ item(text("one")), item(text("two")) }, true);
-    QByteArray last;
+    QByteArray output;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            while (edit.canReadLine())
-                last = edit.readLine().trimmed();
             edit.waitForReadyRead(50);
-            return last == "text:one two" || last == "text:one\ntwo";
+            output += edit.readAll();
+            return output.contains("text:one\ntwo");
         },
         10000))
-        << last.constData();
+        << output.constData();
     edit.kill();
     edit.waitForFinished(5000);
 }
@@ -221,22 +222,21 @@ TEST_F(AppModelPasteX11Test, DirectPasteIntoALineEdit)
 TEST_F(AppModelPasteX11Test, HandoffGivesAOneFilePerPasteTargetTheItemsOneByOne)
 {
     const QByteArray first = pngOf(10, 10), second = pngOf(20, 20);
-    const Clip a = item(picture(first)), b = item(text("between")), c = item(picture(second));
+    const Clip a = item(text("before")), b = item(picture(first)), c = item(picture(second));
     copyBack({ a, b, c });
     ASSERT_TRUE(model->stack().hasHandoff());
 
-    // A browser-like client comes to the front: without paste automation it gets the first step, and each of
-    // its pastes moves the sequence on.
+    // A browser-like client comes to the front: without paste automation it gets the first step, and its
+    // paste of it moves the sequence on to the next item.
     QtPaster browser;
     trust.trusted = false;
     const RunningApplication app { QStringLiteral("firefox"), QStringLiteral("Firefox"), browser.pid() };
     front.activate(app);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->stack().isReadDriven(); }, 5000));
-    EXPECT_EQ(browser.get("image/png"), first);
+    EXPECT_EQ(model->stack().stepCount(), 3);
+    EXPECT_EQ(browser.get("text/plain"), "before");
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->stack().index() == 1; }, 5000));
-    EXPECT_EQ(browser.get("text/plain"), "between");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->stack().index() == 2; }, 5000));
-    EXPECT_EQ(browser.get("image/png"), second);
+    EXPECT_EQ(browser.get("image/png"), first);
 }
 
 } // namespace

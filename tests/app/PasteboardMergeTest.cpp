@@ -75,8 +75,9 @@ namespace {
             ASSERT_EQ(merged->items().size(), 1);
             EXPECT_EQ(typesOf(merged->items().first()), c.types);
             EXPECT_EQ(stringOf(*merged, kPlain), c.plain);
-            if (!c.html.isEmpty())
+            if (!c.html.isEmpty()) {
                 EXPECT_EQ(stringOf(*merged, kHtml), c.html);
+            }
         }
         // One item stays as it is; no item gives nothing; a plain merge of a lone picture has no text.
         EXPECT_EQ(PasteboardMerge::merge({ text("") }, false), text(""));
