@@ -42,11 +42,16 @@ namespace {
         DragPreparationTest()
             : preparation(
                 [this](const QString& id) -> std::optional<ClipboardPayload> {
+                    std::optional<ClipboardPayload> found;
+                    {
+                        QMutexLocker lock(&mutex);
+                        if (history.contains(id))
+                            found = history.value(id);
+                    }
                     if (holdLoads)
-                        gate.acquire();
+                        gate.acquire(); // held after reading, as a slow store answers what it read
                     ++loads;
-                    QMutexLocker lock(&mutex);
-                    return history.contains(id) ? std::optional(history.value(id)) : std::nullopt;
+                    return found;
                 },
                 [this]() -> std::optional<QString> { return PrivateTempDir::subfolder(dir.path(), "VelmoDrag"); },
                 [this] { return now; })
@@ -263,7 +268,9 @@ namespace {
         preparation.forget("c");
         gate.release(1);
         preparation.waitForWorkers();
-        EXPECT_TRUE(preparation.cachedPayloads({ "c" }).isEmpty());
+        // Either the load read the old text and is not cached, or it started after the change and read the new.
+        const QList<ClipboardPayload> cached = preparation.cachedPayloads({ "c" });
+        EXPECT_TRUE(cached.isEmpty() || cached == QList<ClipboardPayload> { text("new c") });
     }
 
 } // namespace
