@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BoundedCache.h"
+#include "app/DragPreparation.h"
 #include "app/MascotState.h"
 #include "model/Board.h"
 #include "model/Clip.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -189,6 +191,29 @@ public:
     // The cost of one link-metadata entry in the cache: its texts and pictures in bytes.
     static qint64 cost(const LinkMeta& meta);
 
+    // --- Copy, paste back, payload access and drags (AppModelPaste.cpp) ---------------------------------
+    // Puts the items back on the clipboard: one merged write, or the steps of a paste in sequence for a
+    // target that takes one file per paste. Loads the payloads first; copied(paste) follows on success.
+    void copy(const QList<Clip>& items, bool plain, bool paste);
+    void copyText(const QString& text);
+    bool copyTextKeepingShelf(const QString& text);
+    bool offerDroppedText(const QString& text);
+    bool placeMoodboard(const ClipboardPayload& payload, bool paste);
+    // One stored payload, answered on the thread of `context` while it lives; none on any store error.
+    void payload(const QString& id, QObject* context, std::function<void(std::optional<ClipboardPayload>)> done);
+    QList<ClipboardPayload> payloadsBlocking(const QStringList& ids, std::chrono::milliseconds timeout);
+    QList<ClipboardPayload> cachedPayloads(const QStringList& ids);
+    void prepareDrag(const QStringList& ids);
+    std::shared_ptr<const DragPreparation::Prepared> preparedDrag(
+        const QStringList& ids, std::chrono::milliseconds timeout, bool retry);
+    // Drops every cached copy of the item's contents and any prepared drag holding it; called whenever an
+    // item's contents change so that no later drag or paste carries the old contents.
+    void forgetPayload(const QString& id);
+    // The folder drags write their files to, below the user's private temporary folder.
+    static std::optional<QString> dragRoot();
+    // None until the history is open.
+    DragPreparation* drags();
+
 Q_SIGNALS:
     // The list or any shown state of the model changed.
     void changed();
@@ -297,6 +322,8 @@ private:
     std::unique_ptr<SnippetExpander> m_expander;
     std::unique_ptr<PasteStack> m_stack;
     BoundedCache<LinkMeta> m_linkMetaCache { linkMetaCacheCost, linkMetaCacheCount };
+    // Copy, paste back and drags: the drag-payload cache and the current drag preparation.
+    std::unique_ptr<DragPreparation> m_drags;
 };
 
 } // namespace velmo

@@ -1,0 +1,131 @@
+#include "platform/PrivateTempDir.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmo::PrivateTempDir {
+
+namespace {
+    // A real folder (not a link) owned by the user; made 0700 when missing, its mode set to 0700 when it is ours.
+    bool ensureFolder(const QByteArray& folder)
+    {
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        struct stat st { };
+        if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            return false;
+        if ((st.st_mode & 0777) != 0700 && ::chmod(folder.constData(), 0700) != 0)
+            return false;
+        return true;
+    }
+
+    bool removeTree(int parentFd, const char* name)
+    {
+        struct stat st { };
+        if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        if (!S_ISDIR(st.st_mode))
+            return ::unlinkat(parentFd, name, 0) == 0;
+        const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return false;
+        }
+        bool ok = true;
+        while (dirent* entry = ::readdir(dir)) {
+            const QByteArray child(entry->d_name);
+            if (child == "." || child == "..")
+                continue;
+            ok = removeTree(::dirfd(dir), entry->d_name) && ok;
+        }
+        ::closedir(dir);
+        return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 && ok;
+    }
+} // namespace
+
+std::optional<QString> path()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QString folder;
+    if (!base.isEmpty() && QFileInfo(base).isDir())
+        folder = QDir(base).filePath(QStringLiteral("velmo"));
+    else
+        folder = QDir(QDir::tempPath()).filePath(QStringLiteral("velmo-%1").arg(::getuid()));
+    if (!ensureFolder(QFile::encodeName(folder)))
+        return std::nullopt;
+    return folder;
+}
+
+bool isSafeName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.toUtf8().size() > 255)
+        return false;
+    return std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control;
+    });
+}
+
+std::optional<QString> subfolder(const QString& parent, const QString& name)
+{
+    if (!isSafeName(name))
+        return std::nullopt;
+    const QString folder = QDir(parent).filePath(name);
+    if (!ensureFolder(QFile::encodeName(folder)))
+        return std::nullopt;
+    return folder;
+}
+
+bool createFile(const QString& parent, const QString& name, const QByteArray& data)
+{
+    if (!isSafeName(name))
+        return false;
+    const QByteArray filePath = QFile::encodeName(QDir(parent).filePath(name));
+    const int fd = ::open(filePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool ok = written == data.size() && ::close(fd) == 0;
+    if (!ok) {
+        if (written != data.size())
+            ::close(fd);
+        ::unlink(filePath.constData());
+    }
+    return ok;
+}
+
+bool removeBelow(const QString& root, const QString& entry)
+{
+    const QString cleanRoot = QDir::cleanPath(root);
+    const QString cleanPath = QDir::cleanPath(entry);
+    if (!cleanPath.startsWith(cleanRoot + u'/'))
+        return false;
+    const QFileInfo info(cleanPath);
+    const int parentFd
+        = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (parentFd < 0)
+        return false;
+    const bool ok = removeTree(parentFd, QFile::encodeName(info.fileName()).constData());
+    ::close(parentFd);
+    return ok;
+}
+
+} // namespace velmo::PrivateTempDir

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace velmo {
+
+// The user's private folder for temporary files ($XDG_RUNTIME_DIR/velmo, else the system temporary folder's
+// velmo-<uid>): made 0700, and used only while it is a real folder (no link) owned by the user and closed to
+// everybody else. Files are created exclusively with mode 0600 and no link is followed; removal never leaves
+// the folder. Any thread.
+namespace PrivateTempDir {
+    // The folder, made when missing; none when it cannot be made or is not safe to use.
+    std::optional<QString> path();
+    // A subfolder `name` (one path component) of `parent`, made 0700 when missing; none when it is not a real
+    // folder owned by the user.
+    std::optional<QString> subfolder(const QString& parent, const QString& name);
+    // Writes a new file `parent`/`name` with mode 0600; fails when it exists (also as a link) or the write
+    // fails, leaving nothing behind.
+    bool createFile(const QString& parent, const QString& name, const QByteArray& data);
+    // Whether `name` may be used as one file name inside a folder: not empty, not "." or "..", no "/", NUL or
+    // control character, at most 255 bytes in UTF-8.
+    bool isSafeName(const QString& name);
+    // Removes `entry` with everything below it, links as links, only when it lies strictly below `root`.
+    bool removeBelow(const QString& root, const QString& entry);
+} // namespace PrivateTempDir
+
+} // namespace velmo

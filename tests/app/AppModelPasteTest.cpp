@@ -1,0 +1,168 @@
+#include "AppModelFixture.h"
+#include "PasteImages.h"
+
+#include "app/PasteboardMerge.h"
+#include "capture/PasteStack.h"
+
+namespace velmo::test {
+namespace {
+
+    using namespace std::chrono_literals;
+
+    class AppModelPasteTest : public AppModelFixture {
+    protected:
+        void SetUp() override
+        {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+            make();
+            copiedSpy = std::make_unique<QSignalSpy>(model.get(), &AppModel::copied);
+        }
+
+        Clip item(const ClipboardPayload& payload)
+        {
+            Clip clip;
+            clip.id = storeValue(store->insert(payload, QStringLiteral("App"), QStringLiteral("app"), clock()));
+            return clip;
+        }
+
+        ClipboardPayload written() const
+        {
+            QList<ClipboardPayload::Item> items;
+            for (const PasteboardItem& item : board.currentItems())
+                items.append(item.representations);
+            return ClipboardPayload(items);
+        }
+
+        QList<MascotState> mascotStates() const
+        {
+            QList<MascotState> states;
+            for (const auto& args : *mascot)
+                states.append(args.first().value<MascotState>());
+            return states;
+        }
+
+        std::unique_ptr<QSignalSpy> copiedSpy;
+    };
+
+    TEST_F(AppModelPasteTest, CopyRoads)
+    {
+        const ClipboardPayload pic = picture(pngOf(8, 8));
+        const ClipboardPayload rich(
+            { { Representation { "public.html", "<b>a</b>" }, Representation { "public.utf8-plain-text", "a" } } });
+        const Clip richItem = item(rich), textItem = item(text("b")), picItem = item(pic);
+        Clip deleted;
+        deleted.id = QStringLiteral("no-such-id");
+
+        struct Case {
+            const char* name;
+            QList<Clip> items;
+            bool plain;
+            bool accept;
+            std::optional<ClipboardPayload> expected; // what the board holds afterwards; none: failure
+            QString message;
+            bool handoff;
+        };
+        const QList<Case> cases {
+            { "one item unchanged", { richItem }, false, true, rich, {}, false },
+            { "two texts merged", { richItem, textItem }, false, true,
+                PasteboardMerge::merge({ rich, text("b") }, false), {}, false },
+            { "picture and text with a pending hand-off", { picItem, textItem }, false, true,
+                PasteboardMerge::merge({ pic, text("b") }, false), {}, true },
+            { "plain copy of a picture", { picItem }, true, true, std::nullopt,
+                "This item has no plain-text representation.", false },
+            { "deleted items are skipped", { deleted, textItem }, false, true, text("b"), {}, false },
+            { "all deleted", { deleted }, false, true, std::nullopt, "This item is no longer in history.", false },
+            { "refused write", { textItem }, false, false, std::nullopt,
+                "macOS could not restore this item to the clipboard. Please try again.", false },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            model->stack().stop(true);
+            model->setMessage({});
+            board.copy({ { Representation { "public.utf8-plain-text", "before" } } });
+            board.acceptWrites = c.accept;
+            copiedSpy->clear();
+            mascot->clear();
+            model->copy(c.items, c.plain, true);
+            settle();
+            board.acceptWrites = true;
+            if (c.expected) {
+                EXPECT_EQ(written(), *c.expected);
+                ASSERT_EQ(copiedSpy->size(), 1);
+                EXPECT_TRUE(copiedSpy->first().first().toBool());
+                EXPECT_EQ(mascotStates(), QList<MascotState> { MascotState::copied });
+            } else {
+                EXPECT_EQ(copiedSpy->size(), 0);
+                EXPECT_EQ(model->message(), c.message);
+                EXPECT_EQ(mascotStates(), QList<MascotState> { MascotState::attention });
+            }
+            EXPECT_EQ(model->stack().hasHandoff(), c.handoff);
+        }
+        model->copy({}, false, true);
+        settle();
+    }
+
+    TEST_F(AppModelPasteTest, OneFilePerPasteTargetGetsTheSteps)
+    {
+        const Clip picItem = item(picture(pngOf(8, 8))), textItem = item(text("b"));
+        model->setPasteTarget(RunningApplication { "firefox", "Firefox", 0 });
+        trust.trusted = false; // the stack refuses paste all: the read-driven offer of the first step
+        model->copy({ picItem, textItem }, false, true);
+        settle();
+        EXPECT_TRUE(model->stack().isReadDriven());
+        EXPECT_EQ(model->stack().stepCount(), 2);
+        EXPECT_EQ(written(), picture(pngOf(8, 8)));
+        EXPECT_EQ(copiedSpy->size(), 1);
+    }
+
+    TEST_F(AppModelPasteTest, SingleTextsAndMoodboard)
+    {
+        changes->clear();
+        model->copyText("colour #ff0000");
+        EXPECT_EQ(written(), text("colour #ff0000"));
+        EXPECT_EQ(copiedSpy->size(), 1);
+        EXPECT_TRUE(model->copyTextKeepingShelf("kept"));
+        EXPECT_TRUE(model->offerDroppedText("dropped"));
+        EXPECT_EQ(written(), text("dropped"));
+        EXPECT_EQ(copiedSpy->size(), 1);
+        EXPECT_EQ(mascotStates(), (QList<MascotState> { MascotState::copied, MascotState::copied }));
+
+        EXPECT_TRUE(model->placeMoodboard(picture(pngOf(3, 3)), false));
+        EXPECT_EQ(model->message(), "Moodboard copied");
+        EXPECT_EQ(copiedSpy->size(), 1);
+        board.acceptWrites = false;
+        EXPECT_FALSE(model->copyTextKeepingShelf("refused"));
+        EXPECT_FALSE(model->placeMoodboard(picture(pngOf(3, 3)), true));
+        EXPECT_EQ(model->message(), "macOS could not put the moodboard on the clipboard. Please try again.");
+        EXPECT_EQ(mascotStates().size(), 3);
+    }
+
+    TEST_F(AppModelPasteTest, PayloadAccessAndDragsThroughTheModel)
+    {
+        const Clip picItem = item(picture(pngOf(8, 8))), textItem = item(text("old"));
+        std::optional<ClipboardPayload> answered;
+        model->payload(textItem.id, model.get(), [&](std::optional<ClipboardPayload> p) { answered = p; });
+        settle();
+        EXPECT_EQ(answered, text("old"));
+
+        const auto prepared = model->preparedDrag({ picItem.id, textItem.id }, 5s, true);
+        ASSERT_TRUE(prepared && prepared->files);
+        const QString picturePath = QUrl(QString::fromUtf8(prepared->files->at(1).first().data)).toLocalFile();
+        EXPECT_TRUE(picturePath.startsWith(dir.filePath("velmo/VelmoDrag/")));
+        EXPECT_EQ(model->cachedPayloads({ textItem.id }), QList<ClipboardPayload> { text("old") });
+
+        // The text changes: no cached or prepared copy carries the old one any more.
+        storeValue(store->replaceText(textItem.id, "new"));
+        model->forgetPayload(textItem.id);
+        EXPECT_TRUE(model->cachedPayloads({ textItem.id }).isEmpty());
+        const auto again = model->preparedDrag({ picItem.id, textItem.id }, 5s, true);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->payloads.at(1).text(), "new");
+
+        storeValue(store->remove(picItem.id));
+        model->forgetPayload(picItem.id);
+        EXPECT_FALSE(model->preparedDrag({ picItem.id, textItem.id }, 5s, true));
+    }
+
+} // namespace
+} // namespace velmo::test
