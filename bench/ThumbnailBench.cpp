@@ -55,7 +55,8 @@ struct Fixture {
     Fixture()
     {
         store = std::move(
-            *HistoryStore::open(dir.filePath("history.sqlite"), StorePolicy(100'000, qint64(1) << 40, 36'500)));
+            *HistoryStore::open(dir.filePath("history.sqlite"), StorePolicy(100'000, qint64(1) << 40, 36'500))
+                 .takeResult());
         const QString movie = dir.filePath("movie.webm");
         QProcess::execute("gst-launch-1.0",
             { "-q", "videotestsrc", "num-buffers=10", "!", "video/x-raw,width=1280,height=720,framerate=10/1", "!",

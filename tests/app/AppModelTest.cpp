@@ -515,8 +515,8 @@ TEST_F(AppModelListTest, CountsPerKindAndPinboard)
         plainText(QStringLiteral("https://example.com/")), QStringLiteral("A"), QStringLiteral("a"), start));
     storeValue(store->insert(
         plainText(QStringLiteral("int main() { return 0; }")), QStringLiteral("A"), QStringLiteral("a"), start));
-    const Board board = storeValue(store->createBoard(QStringLiteral("Links"), 0));
-    storeValue(store->pin({ link }, board.id, start));
+    const Board pinboard = storeValue(store->createBoard(QStringLiteral("Links"), 0));
+    storeValue(store->pin({ link }, pinboard.id, start));
     AppModel& m = make();
     m.query().kind = ClipKind::link;
     m.refresh(false, false);
@@ -525,20 +525,20 @@ TEST_F(AppModelListTest, CountsPerKindAndPinboard)
     EXPECT_EQ(m.counts().all, 3) << "counts ignore the kind filter";
     EXPECT_EQ(m.counts().links, 1);
     EXPECT_EQ(m.counts().text, 2);
-    EXPECT_EQ(m.counts().boards.value(board.id), 1);
-    EXPECT_EQ(m.boards(), QList<Board> { board });
+    EXPECT_EQ(m.counts().boards.value(pinboard.id), 1);
+    EXPECT_EQ(m.boards(), QList<Board> { pinboard });
 }
 
 TEST_F(AppModelListTest, ADeletedPinboardAsTheFilterFallsBackToEverything)
 {
     fill(3);
-    const Board board = storeValue(store->createBoard(QStringLiteral("Gone soon"), 3));
+    const Board pinboard = storeValue(store->createBoard(QStringLiteral("Gone soon"), 3));
     AppModel& m = make();
-    m.query().boardID = board.id;
+    m.query().boardID = pinboard.id;
     m.refresh(false, false);
     settle();
     EXPECT_TRUE(m.clips().isEmpty());
-    storeValue(store->deleteBoard(board.id));
+    storeValue(store->deleteBoard(pinboard.id));
     changes->clear();
     int completed = 0;
     m.refresh(false, false, [&] { ++completed; });

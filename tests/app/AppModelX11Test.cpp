@@ -186,13 +186,13 @@ TEST_F(AppModelX11Test, ATrackedLinkIsStoredCleanAndPutBackOnTheClipboardOnce)
 
 TEST_F(AppModelX11Test, AutoPinAndExcludedApplications)
 {
-    const Board board = store->createBoard(QStringLiteral("From the editor"), 4).result().value();
+    const Board pinboard = store->createBoard(QStringLiteral("From the editor"), 4).result().value();
     CaptureRules rules = prefs->rules();
-    rules.autoPin = { { editor.identifier, editor.name, board.id } };
+    rules.autoPin = { { editor.identifier, editor.name, pinboard.id } };
     prefs->setRules(rules);
     copyStored("pinned on arrival");
     ASSERT_EQ(model->clips().size(), 1);
-    EXPECT_EQ(model->clips().first().boardIDs, QStringList { board.id });
+    EXPECT_EQ(model->clips().first().boardIDs, QStringList { pinboard.id });
 
     model->setExcludedText(QStringLiteral("org.example.Vault"));
     front.front = RunningApplication { QStringLiteral("org.example.Vault"), QStringLiteral("Vault"), 902 };

@@ -18,7 +18,8 @@ class DemoHistoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto opened = HistoryStore::open(m_dir.filePath("history.sqlite"), StorePolicy(1000, qint64(1) << 34, 3650));
+        auto opened = HistoryStore::open(m_dir.filePath("history.sqlite"), StorePolicy(1000, qint64(1) << 34, 3650))
+                          .takeResult();
         ASSERT_TRUE(opened.has_value());
         m_store = std::move(*opened);
         QImage mountain(800, 500, QImage::Format_RGB32);

@@ -38,7 +38,8 @@ class LinkMetaServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto opened = HistoryStore::open(m_dir.filePath("history.sqlite"), StorePolicy(1000, qint64(1) << 34, 3650));
+        auto opened = HistoryStore::open(m_dir.filePath("history.sqlite"), StorePolicy(1000, qint64(1) << 34, 3650))
+                          .takeResult();
         ASSERT_TRUE(opened.has_value());
         m_store = std::move(*opened);
     }

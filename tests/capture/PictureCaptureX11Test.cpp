@@ -57,7 +57,7 @@ TEST(PictureCaptureX11, APictureOfferedInEveryEncodingIsKeptAsItsPngAlone)
                     { QStringLiteral("com.microsoft.ico"), encoded(icon, "ICO") },
                     { QStringLiteral("public.tiff"), encoded(picture, "TIFF") } },
                 {}, {} } },
-            {}));
+            nullptr, {}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return (*reader)->changeCount() != before; }, 5000));
 
         auto contents = (*reader)->open();
@@ -87,7 +87,7 @@ TEST(PictureCaptureX11, AnOverLimitBitmapGivesWayToTheJpeg)
         const qint64 before = (*reader)->changeCount();
         ASSERT_TRUE((*owner)->write(
             { { { { QStringLiteral("public.jpeg"), jpeg }, { QStringLiteral("com.microsoft.bmp"), bmp } }, {}, {} } },
-            {}));
+            nullptr, {}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return (*reader)->changeCount() != before; }, 5000));
         auto contents = (*reader)->open();
         const auto result = PasteboardSnapshot::take(*contents, {}, {});

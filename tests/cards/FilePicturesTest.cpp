@@ -33,7 +33,8 @@ class FilePicturesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto opened = HistoryStore::open(m_dir.filePath("history.sqlite"), StorePolicy(1000, qint64(1) << 34, 3650));
+        auto opened = HistoryStore::open(m_dir.filePath("history.sqlite"), StorePolicy(1000, qint64(1) << 34, 3650))
+                          .takeResult();
         ASSERT_TRUE(opened.has_value());
         m_store = std::move(*opened);
         m_thumbnails = std::make_unique<ThumbnailService>(*m_store, m_videos);

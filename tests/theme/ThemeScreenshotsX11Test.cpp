@@ -132,7 +132,7 @@ TEST_F(Screenshots, EveryControlInEveryLook)
         auto* mascots = new QWidget;
         auto* mascotRow = new QHBoxLayout(mascots);
         QList<MascotView*> views;
-        for (int i = 0; i < MascotStates::all.size(); ++i) {
+        for (int i = 0; i < int(MascotStates::all.size()); ++i) {
             auto* m = new MascotView;
             m->setFixedSize(64, 64);
             mascotRow->addWidget(m);
