@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<X11HotKeyService> other;
 };
 
-TEST_F(HotKeyX11Test, AClashIsReportedAsTakenAndLeavesNothingHalfGrabbed)
+TEST_F(HotKeyX11Test, AClashIsReportedAsTaken)
 {
     const KeyModifiers altShift = KeyModifiers(KeyModifier::alt) | KeyModifier::shift;
     ASSERT_EQ(other->registerHotKey(1, kSpace, altShift), HotKeyService::Result::registered);
