@@ -132,8 +132,8 @@ ShortcutPreferences::ShortcutPreferences(SettingsStore& defaults, QObject* paren
 
 ShortcutPreferences::~ShortcutPreferences()
 {
-    if (m_monitoring)
-        qApp->removeEventFilter(this);
+    if (m_monitoring && qGuiApp)
+        qGuiApp->removeEventFilter(this);
     disconnect(m_resignObserver);
 }
 
@@ -245,13 +245,15 @@ void ShortcutPreferences::beginRecording(ShortcutAction action)
     setRecording(action);
     if (suspendGlobal)
         suspendGlobal();
+    if (!qGuiApp)
+        return; // no windows, no keys to record
     if (!m_monitoring) {
-        qApp->installEventFilter(this);
+        qGuiApp->installEventFilter(this);
         m_monitoring = true;
     }
     // The recording ends when the window that has the focus now loses it (any window, when none has it).
     m_keyWindow = QGuiApplication::focusWindow();
-    m_resignObserver = connect(qApp, &QGuiApplication::focusWindowChanged, this, &ShortcutPreferences::focusChanged);
+    m_resignObserver = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &ShortcutPreferences::focusChanged);
 }
 
 void ShortcutPreferences::focusChanged(QWindow* window)
@@ -272,8 +274,8 @@ void ShortcutPreferences::cancelRecording()
 {
     if (!m_recording)
         return;
-    if (m_monitoring) {
-        qApp->removeEventFilter(this);
+    if (m_monitoring && qGuiApp) {
+        qGuiApp->removeEventFilter(this);
         m_monitoring = false;
     }
     disconnect(m_resignObserver);

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -365,6 +366,22 @@ TEST_F(RecordingTest, EscapeCancelsWithoutErrorAndAFailedReRegistrationIsTold)
     prefs.cancelRecording();
     prefs.cancelRecording(); // idle: nothing happens
     EXPECT_EQ(prefs.recording(), std::nullopt);
+}
+
+TEST_F(RecordingTest, TheRecordingEndsWhenItsWindowLosesTheFocus)
+{
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    prefs.beginRecording(ShortcutAction::save);
+    QWindow other;
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_EQ(prefs.recording(), std::nullopt);
+    ASSERT_EQ(registered.size(), 1); // the hot key taken again
+    // Keys in the window no longer record.
+    EXPECT_FALSE(press(Qt::Key_K, Qt::ControlModifier));
+    EXPECT_EQ(prefs[ShortcutAction::save], ShortcutActions::defaultShortcut(ShortcutAction::save));
 }
 
 // The hot key over a fake hot-key service.
