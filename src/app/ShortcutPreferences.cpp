@@ -201,7 +201,7 @@ std::optional<QString> ShortcutPreferences::validationError(const KeyShortcut& s
     const bool bare = (mods & (KeyShortcut::control | KeyShortcut::option | KeyShortcut::command)) == 0;
     if (bare && !KeyShortcut::isFunctionKey(shortcut.keyCode)) {
         if (action == ShortcutAction::open || !contains(kFreeKeys, shortcut.keyCode))
-            return QStringLiteral("Include Command, Option or Control so typing keeps working.");
+            return PlatformTexts::bareShortcutRefused();
     }
 
     if ((mods & ~KeyShortcut::shift) == KeyShortcut::command && contains(kReservedKeys, shortcut.keyCode))

@@ -17,6 +17,7 @@ namespace {
 
     constexpr qint64 kMaxRequest = 16;
     constexpr int kWaitMs = 2000;
+    constexpr qsizetype kMaxClients = 8;
 
     // The uid of the process at the other end of a connected local socket; -1 when it cannot be told.
     qint64 peerUid(qintptr fd)
@@ -104,6 +105,12 @@ void SingleInstance::accept()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // Clients that connect and never ask cannot pile up.
+        if (m_server->findChildren<QLocalSocket*>().size() > kMaxClients) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         if (peerUid(socket->socketDescriptor()) != qint64(getuid())) {
             qCWarning(lcInstance) << "refused a connection of another user";
             socket->abort();

@@ -45,6 +45,12 @@ namespace PlatformTexts {
         return QStringLiteral("%1 isn’t available on this computer · Velmo opens with %2 instead.")
             .arg(defaultShortcut, fallbackShortcut);
     }
+    // The refusal of a shortcut without a modifier, where the text would name the Command, Option and Control
+    // keys.
+    inline QString bareShortcutRefused()
+    {
+        return QStringLiteral("Include Ctrl, Alt or Super so typing keeps working.");
+    }
 } // namespace PlatformTexts
 
 } // namespace velmo

@@ -115,7 +115,7 @@ TEST_F(ShortcutPreferencesTest, ValidationRulesInOrder)
 {
     ShortcutPreferences prefs(store);
     const QString escape = QStringLiteral("Escape is reserved for closing and cancelling.");
-    const QString bare = QStringLiteral("Include Command, Option or Control so typing keeps working.");
+    const QString bare = QStringLiteral("Include Ctrl, Alt or Super so typing keeps working.");
     const QString reserved = QStringLiteral("That shortcut is reserved for text editing, app commands or quick copy.");
     struct Case {
         const char* what;
@@ -301,7 +301,7 @@ TEST_F(RecordingTest, TheNextKeyPressBecomesTheBinding)
     press(Qt::Key_Shift, Qt::ShiftModifier);
     EXPECT_EQ(prefs.error(), QString());
     EXPECT_TRUE(press(Qt::Key_G));
-    EXPECT_EQ(prefs.error(), QStringLiteral("Include Command, Option or Control so typing keeps working."));
+    EXPECT_EQ(prefs.error(), QStringLiteral("Include Ctrl, Alt or Super so typing keeps working."));
     EXPECT_EQ(prefs.recording(), ShortcutAction::search);
 
     // Shift+Ctrl+K: stored under the key's upper-case name with its Shift bit.
