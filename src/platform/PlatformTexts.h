@@ -52,6 +52,42 @@ namespace PlatformTexts {
     {
         return QStringLiteral("The local language model doesn\u2019t support this language yet.");
     }
+    // Modifier keys, where the text would show the Command, Option, Shift and Control glyphs. Shortcuts read
+    // as words joined by "+" in the order Ctrl, Alt, Shift, Super ("Ctrl+Shift+V").
+    inline QString commandKeyName() { return QStringLiteral("Ctrl"); }
+    inline QString optionKeyName() { return QStringLiteral("Alt"); }
+    inline QString shiftKeyName() { return QStringLiteral("Shift"); }
+    inline QString controlKeyName() { return QStringLiteral("Super"); }
+    // A key's name on its keycap: Return, Escape, Delete and the arrows keep their glyphs; the forward-delete
+    // glyph, which Linux keyboards label with a word, reads "Del".
+    inline QString keyCapName(const QString& key)
+    {
+        if (key == QStringLiteral("Esc"))
+            return QStringLiteral("⎋");
+        if (key == QStringLiteral("⌦"))
+            return QStringLiteral("Del");
+        return key;
+    }
+    // The refusal of a new system-wide hot key, where the text would say that macOS couldn't register it.
+    inline QString hotKeyRefused(const QString& shortcut)
+    {
+        return QStringLiteral("Your desktop couldn’t register %1. It may already be used by another app. Choose "
+                              "another combination.")
+            .arg(shortcut);
+    }
+    // The notice that the default hot key was taken and the fallback is used, where the text would say
+    // "this Mac".
+    inline QString hotKeyFallbackNotice(const QString& defaultShortcut, const QString& fallbackShortcut)
+    {
+        return QStringLiteral("%1 isn’t available on this computer · Velmo opens with %2 instead.")
+            .arg(defaultShortcut, fallbackShortcut);
+    }
+    // The refusal of a shortcut without a modifier, where the text would name the Command, Option and Control
+    // keys.
+    inline QString bareShortcutRefused()
+    {
+        return QStringLiteral("Include Ctrl, Alt or Super so typing keeps working.");
+    }
 } // namespace PlatformTexts
 
 } // namespace velmo

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace velmo {
+
+// Keeps the program to one instance per user: the first launch listens on a local socket in a folder only
+// the user can enter ($XDG_RUNTIME_DIR/velmo); a later launch asks it to show the shelf and exits. The
+// socket takes one fixed request and nothing else. GUI thread.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Role {
+        primary, // this process listens and goes on
+        secondary, // another instance was asked to show itself: this process should exit
+        failed, // neither: the folder is unsafe or the socket cannot be made; error() says why
+    };
+
+    // `folder` defaults to $XDG_RUNTIME_DIR/velmo (the temporary folder's "velmo-<uid>" without one).
+    explicit SingleInstance(QString folder = {}, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Becomes the listening instance, or hands the show request to the one that runs.
+    Role start();
+    QString error() const { return m_error; }
+    QString socketPath() const;
+
+    static QByteArray showRequest() { return QByteArrayLiteral("show\n"); }
+
+Q_SIGNALS:
+    // Another launch asked this instance to show the shelf.
+    void showRequested();
+
+private:
+    bool prepareFolder();
+    bool askRunningInstance();
+    void accept();
+    void read(QLocalSocket* socket);
+
+    QString m_folder;
+    QString m_error;
+    QLocalServer* m_server = nullptr;
+};
+
+} // namespace velmo

@@ -1,0 +1,114 @@
+#include "app/SingleInstance.h"
+
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTest>
+#include <future>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace velmo;
+using velmo::test::TempDir;
+
+namespace {
+
+// A second launch (or a stranger) talking to the socket from another thread, as another process would.
+std::future<QByteArray> send(const QString& path, const QByteArray& request)
+{
+    return std::async(std::launch::async, [path, request] {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (!socket.waitForConnected(5000))
+            return QByteArray("no connection");
+        socket.write(request);
+        socket.waitForBytesWritten(5000);
+        socket.waitForReadyRead(3000);
+        return socket.readAll();
+    });
+}
+
+QByteArray waitFor(std::future<QByteArray>& answer)
+{
+    (void)QTest::qWaitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
+    return answer.get();
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    QString folder = dir.filePath(QStringLiteral("velmo"));
+};
+
+TEST_F(SingleInstanceTest, FirstListensInAPrivateFolderAndOnlyShowIsTaken)
+{
+    SingleInstance first(folder);
+    ASSERT_EQ(first.start(), SingleInstance::Role::primary) << first.error().toStdString();
+    QSignalSpy shows(&first, &SingleInstance::showRequested);
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0077, 0); // no group or other bits
+    struct stat st { };
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    auto answer = send(first.socketPath(), SingleInstance::showRequest());
+    EXPECT_EQ(waitFor(answer), QByteArray("ok\n"));
+    EXPECT_EQ(shows.size(), 1);
+
+    // Anything but the one request: no answer, nothing shown.
+    for (const QByteArray& request : { QByteArray("open /etc/passwd\n"), QByteArray("SHOW\n"),
+             QByteArray("show\nshow\n"), QByteArray("show"), QByteArray("quit\n"), QByteArray(4096, 'x') }) {
+        auto refused = send(first.socketPath(), request);
+        EXPECT_EQ(waitFor(refused), QByteArray()) << request.left(20).constData();
+    }
+    EXPECT_EQ(shows.size(), 1);
+}
+
+TEST_F(SingleInstanceTest, ASecondLaunchAsksTheFirstAndAStaleSocketIsReplaced)
+{
+    // A socket file left by an instance that crashed: the next launch takes over.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile stale(folder + QStringLiteral("/instance"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    SingleInstance first(folder);
+    ASSERT_EQ(first.start(), SingleInstance::Role::primary) << first.error().toStdString();
+    QSignalSpy shows(&first, &SingleInstance::showRequested);
+
+    auto second = std::async(std::launch::async, [this] {
+        SingleInstance other(folder);
+        return other.start();
+    });
+    (void)QTest::qWaitFor([&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
+    EXPECT_EQ(second.get(), SingleInstance::Role::secondary);
+    EXPECT_EQ(shows.size(), 1);
+}
+
+TEST_F(SingleInstanceTest, AnUnsafeFolderIsMadePrivateOrRefused)
+{
+    ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0777), 0);
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    {
+        SingleInstance instance(folder);
+        ASSERT_EQ(instance.start(), SingleInstance::Role::primary);
+        struct stat st { };
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    // A link planted in place of the folder is not followed.
+    const QString link = dir.filePath(QStringLiteral("linked"));
+    ASSERT_TRUE(QFile::link(folder, link));
+    SingleInstance linked(link);
+    EXPECT_EQ(linked.start(), SingleInstance::Role::failed);
+    EXPECT_FALSE(linked.error().isEmpty());
+    // A file in place of the folder.
+    const QString file = dir.filePath(QStringLiteral("file"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(SingleInstance(file).start(), SingleInstance::Role::failed);
+}
+
+} // namespace
