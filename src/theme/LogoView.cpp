@@ -34,7 +34,6 @@ namespace {
             const qreal t = xh * 0.17;
             hole.addEllipse(QRectF(ringX + t, b.bottom() - xh * 0.72 + t, xh * 0.72 - 2 * t, xh * 0.72 - 2 * t));
             QPainterPath all = letters.united(ring.subtracted(hole));
-            all.setFillRule(Qt::WindingFill);
             // Fit into the wordmark's place on the board: x 22..69, baseline at 15.5, at most 12.5 high.
             b = all.boundingRect();
             const qreal s = std::min(47.0 / b.width(), 12.5 / b.height());

@@ -43,6 +43,8 @@ void PermissionPanel::show(const QList<PermissionSummary::Entry>& missing, QWidg
     if (missing.isEmpty())
         return;
 
+    const qreal s = ThemeFonts::pointScale();
+    const int width = qRound(320 * s);
     auto* stack = new QWidget;
     auto* outer = new QVBoxLayout(stack);
     outer->setContentsMargins(16, 16, 16, 16);
@@ -63,13 +65,13 @@ void PermissionPanel::show(const QList<PermissionSummary::Entry>& missing, QWidg
             sectionText(entry.permission, entry.features), ThemeFonts::system(11.5), Colors::velmoSecondary(), stack);
         text->setObjectName(QStringLiteral("text"));
         text->setWordWrap(true);
-        text->setMaximumWidth(288);
+        text->setMaximumWidth(width - 32);
         const VelmoPermission permission = entry.permission;
         auto* button = new VelmoButton(QStringLiteral("Allow ") + permission.title() + QChar(0x2026),
             permission.symbol(), VelmoButton::Style::Primary, {}, stack);
         button->setObjectName(QStringLiteral("allow"));
         button->setFont(ThemeFonts::system(12, QFont::DemiBold));
-        button->setFixedHeight(28);
+        button->setFixedHeight(qRound(28 * s));
         button->onPress = [self, permission] {
             if (!self)
                 return;
@@ -83,9 +85,11 @@ void PermissionPanel::show(const QList<PermissionSummary::Entry>& missing, QWidg
         section->addWidget(button, 0, Qt::AlignLeft);
         outer->addLayout(section);
     }
-    stack->setFixedWidth(320);
+    // The design's width grown with the text's pixels per point, so that lines break as designed.
+    stack->setFixedWidth(width);
     outer->activate();
-    stack->resize(320, outer->heightForWidth(320) > 0 ? outer->heightForWidth(320) : stack->sizeHint().height());
+    const int fitting = outer->heightForWidth(width);
+    stack->resize(width, fitting > 0 ? fitting : stack->sizeHint().height());
 
     QWidget* old = m_content;
     m_content = stack;

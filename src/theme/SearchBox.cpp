@@ -93,7 +93,6 @@ bool SearchBox::darkLook() const { return VelmoTheme::night() || ViewAppearance:
 void SearchBox::setShortcutHint(const QString& text)
 {
     m_shortcutHint = text;
-    m_key->setText(text);
     m_key->updateGeometry();
     m_key->update();
     layoutParts();
@@ -192,7 +191,14 @@ void SearchBox::layoutParts()
 {
     const int w = width();
     const int h = height();
-    const QSizeF k = Keycap::size(m_key->text());
+    // A shortcut too long for the box is cut short in its keycap, so that the field keeps its 40 points.
+    const qreal maxKey = std::max(18.0, w - 111.0);
+    QString shown = m_shortcutHint;
+    if (Keycap::size(shown).width() > maxKey)
+        shown = QFontMetricsF(Keycap::font()).elidedText(shown, Qt::ElideRight, maxKey - 11);
+    if (m_key->text() != shown)
+        m_key->setText(shown);
+    const QSizeF k = Keycap::size(shown);
     const int kw = int(std::ceil(k.width()));
     const int kh = int(std::ceil(k.height()));
     m_activate->setGeometry(0, 0, 32, h);

@@ -20,7 +20,6 @@ namespace velmo {
 namespace {
     int noOtherItems(const QString&) { return 0; }
 
-    // The field sits in a holder so that it can shake sideways without the layout taking it back.
     constexpr int kFieldX = 16;
 } // namespace
 
@@ -74,10 +73,12 @@ void ShortcutEditor::build()
     const bool trusted = m_trust.isTrusted();
     const int h = trusted ? 196 : 222;
     auto* content = new QWidget;
-    content->setFixedSize(280, h);
-    // Rows are given from the bottom edge, as the design places them.
-    auto place
-        = [h](QWidget* w, int x, int y, int width, int height) { w->setGeometry(x, h - y - height, width, height); };
+    // The design's layout, grown with the text's pixels per point; rows are given from the bottom edge.
+    const qreal s = m_scale = ThemeFonts::pointScale();
+    content->setFixedSize(qRound(280 * s), qRound(h * s));
+    auto place = [h, s](QWidget* w, int x, int y, int width, int height) {
+        w->setGeometry(QRectF(x * s, (h - y - height) * s, width * s, height * s).toRect());
+    };
 
     QString titleText = m_current ? QStringLiteral("Change Text Shortcut") : QStringLiteral("Add Text Shortcut");
     if (m_count >= 2)
@@ -198,14 +199,15 @@ void ShortcutEditor::reject(const QString& message)
     for (int i = 0; i < 7; ++i)
         shake->setKeyValueAt(i / 6.0, values[i]);
     QPointer<QLineEdit> field(m_field);
-    connect(shake, &QVariantAnimation::valueChanged, m_field, [field](const QVariant& v) {
+    const qreal s = m_scale;
+    connect(shake, &QVariantAnimation::valueChanged, m_field, [field, s](const QVariant& v) {
         if (field)
-            field->move(kFieldX + v.toInt(), field->y());
+            field->move(qRound(kFieldX * s) + v.toInt(), field->y());
     });
     shake->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-int ShortcutEditor::shakeOffset() const { return m_field ? m_field->x() - kFieldX : 0; }
+int ShortcutEditor::shakeOffset() const { return m_field ? m_field->x() - qRound(kFieldX * m_scale) : 0; }
 
 bool ShortcutEditor::handleCommand(QKeyEvent* event)
 {

@@ -48,6 +48,8 @@ public:
     bool hasSaveAction() const { return bool(m_onSave); }
     // The field's shake offset now (0 at rest).
     int shakeOffset() const;
+    // Pixels per design point of the content shown.
+    qreal scale() const { return m_scale; }
 
     // The field's key commands: Return saves and Escape closes, both used; other keys are left alone.
     bool handleCommand(QKeyEvent* event);
@@ -75,6 +77,7 @@ private:
     int m_count = 1;
     std::optional<QString> m_current;
     bool m_forwarding = false;
+    qreal m_scale = 1;
 };
 
 } // namespace velmo

@@ -5,6 +5,7 @@
 #include "theme/AnchoredPanel.h"
 #include "theme/PermissionPanel.h"
 #include "theme/ThemeClock.h"
+#include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
@@ -70,7 +71,9 @@ TEST_F(PermissionPanelTest, SectionsTextsAndButtons)
         anchor);
     ASSERT_TRUE(panel->panel()->isOpen());
     EXPECT_EQ(AnchoredPanel::openCount(), 1);
-    EXPECT_EQ(panel->content()->width(), 320);
+    const qreal s = ThemeFonts::pointScale();
+    const int width = qRound(320 * s);
+    EXPECT_EQ(panel->content()->width(), width);
     EXPECT_EQ(panel->panel()->side(), AnchoredPanel::Edge::Above);
 
     ASSERT_EQ(labels("title").size(), 1);
@@ -86,14 +89,14 @@ TEST_F(PermissionPanelTest, SectionsTextsAndButtons)
             + ", then come back. Velmo notices automatically.");
     EXPECT_TRUE(texts[0]->text().startsWith("Needed for pasting directly into apps. Allow Velmo in "));
     // The wrapped text fits in the panel.
-    EXPECT_LE(texts[0]->geometry().right(), 320 - 16);
+    EXPECT_LE(texts[0]->geometry().right(), width - 16);
 
     const auto buttons = panel->content()->findChildren<VelmoButton*>(QStringLiteral("allow"));
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(buttons[0]->text(), QStringLiteral("Allow Accessibility") + QChar(0x2026));
     EXPECT_EQ(buttons[0]->symbol(), "hand.raised.fill");
     EXPECT_EQ(buttons[0]->style(), VelmoButton::Style::Primary);
-    EXPECT_EQ(buttons[0]->height(), 28);
+    EXPECT_EQ(buttons[0]->height(), qRound(28 * s));
     EXPECT_EQ(buttons[1]->text(), QStringLiteral("Allow Clipboard access") + QChar(0x2026));
 
     // The content is laid out to its fitting height: nothing below the last button is cut off.
@@ -143,7 +146,7 @@ TEST_F(PermissionPanelTest, LongAndRightToLeftFeatureNamesStayInsideThePanel)
     ASSERT_TRUE(panel->panel()->isOpen());
     const auto texts = labels("text");
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_LE(texts[0]->geometry().right(), 320 - 16);
+    EXPECT_LE(texts[0]->geometry().right(), panel->content()->width() - 16);
     EXPECT_GT(texts[0]->height(), 60); // wrapped onto many lines
     EXPECT_TRUE(texts[0]->text().contains(rtl));
     const auto buttons = panel->content()->findChildren<VelmoButton*>(QStringLiteral("allow"));

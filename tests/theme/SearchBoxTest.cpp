@@ -131,7 +131,7 @@ TEST_F(SearchBoxTest, LayoutKeepsTheFilterClearOfAWideKeycap)
     const int w = box->width();
     auto expectLayout = [&](const QString& hint) {
         box->setShortcutHint(hint);
-        const int kw = int(std::ceil(Keycap::size(hint).width()));
+        const int kw = int(std::ceil(Keycap::size(box->key()->text()).width()));
         EXPECT_EQ(box->key()->geometry(), QRect(w - kw - 8, 7, kw, 18)) << hint.toStdString();
         const int filterX = w - std::max(32, kw + 14) - 24;
         EXPECT_EQ(box->filterButton()->geometry(), QRect(filterX, 4, 24, 24));
@@ -141,10 +141,17 @@ TEST_F(SearchBoxTest, LayoutKeepsTheFilterClearOfAWideKeycap)
     };
     expectLayout(QStringLiteral("Ctrl+F"));
     const int fieldShort = box->field()->width();
-    expectLayout(QStringLiteral("Ctrl+Alt+Shift+Super+Page Down"));
+    EXPECT_EQ(box->key()->text(), "Ctrl+F");
+    expectLayout(QStringLiteral("Ctrl+Alt+F"));
     EXPECT_LT(box->field()->width(), fieldShort);
+    EXPECT_EQ(box->key()->text(), "Ctrl+Alt+F");
+    // Longer than the box can hold: the keycap is cut short and nothing overlaps the field.
+    expectLayout(QStringLiteral("Ctrl+Alt+Shift+Super+Page Down"));
+    EXPECT_EQ(box->shortcutHint(), "Ctrl+Alt+Shift+Super+Page Down");
+    EXPECT_TRUE(box->key()->text().endsWith(QChar(0x2026)));
     EXPECT_GE(box->field()->width(), 40); // never narrower
-    EXPECT_EQ(box->key()->text(), "Ctrl+Alt+Shift+Super+Page Down");
+    EXPECT_LE(box->field()->geometry().right(), box->filterButton()->x());
+    EXPECT_GE(box->key()->x(), box->filterButton()->geometry().right());
 }
 
 TEST_F(SearchBoxTest, ButtonsCallTheOwnerAndTheFilterShowsItsState)

@@ -5,6 +5,7 @@
 #include "theme/AnchoredPanel.h"
 #include "theme/ShortcutEditor.h"
 #include "theme/ThemeClock.h"
+#include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
@@ -74,13 +75,17 @@ TEST_F(ShortcutEditorTest, TitlesTextsAndSizes)
     EXPECT_EQ(editor->explanation()->text(),
         "Type any short code in any app and Velmo swaps it for this item. Starting with a symbol, like ;sig, keeps it "
         "from firing by accident.");
-    EXPECT_EQ(editor->content()->size(), QSize(280, 196)); // trusted: no note
+    // The design's points grow with the text's pixels per point.
+    const qreal s = ThemeFonts::pointScale();
+    EXPECT_EQ(editor->scale(), s);
+    auto at = [s](qreal x, qreal y, qreal w, qreal h) { return QRectF(x * s, y * s, w * s, h * s).toRect(); };
+    EXPECT_EQ(editor->content()->size(), QSize(qRound(280 * s), qRound(196 * s))); // trusted: no note
     EXPECT_TRUE(editor->accessibilityNote()->isHidden());
     // Rows from the top: title at 14, field at 196 - 66 - 26 = 104, buttons at 196 - 12 - 28 = 156.
-    EXPECT_EQ(editor->title()->geometry(), QRect(16, 14, 248, 18));
-    EXPECT_EQ(editor->field()->geometry(), QRect(16, 104, 248, 26));
-    EXPECT_EQ(editor->cancelButton()->geometry(), QRect(108, 156, 72, 28));
-    EXPECT_EQ(editor->saveButton()->geometry(), QRect(188, 156, 76, 28));
+    EXPECT_EQ(editor->title()->geometry(), at(16, 14, 248, 18));
+    EXPECT_EQ(editor->field()->geometry(), at(16, 104, 248, 26));
+    EXPECT_EQ(editor->cancelButton()->geometry(), at(108, 156, 72, 28));
+    EXPECT_EQ(editor->saveButton()->geometry(), at(188, 156, 76, 28));
     EXPECT_EQ(editor->problem()->geometry(), editor->hint()->geometry());
     editor->show(anchor, std::nullopt, 1, {}, {}); // toggles closed
     closeNow();
@@ -93,7 +98,7 @@ TEST_F(ShortcutEditorTest, TitlesTextsAndSizes)
     EXPECT_EQ(editor->explanation()->text(),
         "Type any short code in any app and Velmo pastes these 3 items one after another, oldest first. Starting "
         "with a symbol, like ;intro, keeps it from firing by accident.");
-    EXPECT_EQ(editor->content()->size(), QSize(280, 222));
+    EXPECT_EQ(editor->content()->size(), QSize(qRound(280 * s), qRound(222 * s)));
     EXPECT_FALSE(editor->accessibilityNote()->isHidden());
     EXPECT_EQ(editor->accessibilityNote()->text(),
         "Velmo will ask for Accessibility permission so it can notice the shortcut.");
@@ -205,6 +210,7 @@ TEST_F(ShortcutEditorTest, TypingElsewhereReachesTheFieldAndNoWindowMeansNoPopov
 
     // A very long current abbreviation and a right-to-left one stay inside the field.
     open(QString::fromUtf8("؛توقيع").repeated(10), 120);
-    EXPECT_EQ(editor->field()->geometry().right(), 16 + 248 - 1);
+    EXPECT_EQ(editor->field()->geometry(),
+        QRectF(16 * editor->scale(), 104 * editor->scale(), 248 * editor->scale(), 26 * editor->scale()).toRect());
     EXPECT_EQ(editor->title()->text(), "Change Text Shortcut for 120 Items");
 }
