@@ -84,11 +84,13 @@ void LogoView::drawArtwork(QPainter& p, bool dark)
     p.drawRoundedRect(QRectF(1, 2, 18, 16), 5, 5);
     p.setBrush(ink);
     p.drawPath(wordmark());
-    // The accent dot in the ring of the o.
+    // The accent dot in the middle of the o's ring, which closes the wordmark at its bottom right.
     const QRectF b = wordmark().boundingRect();
-    const qreal d = b.height() * 0.16;
+    const qreal ring = b.height() * 0.72;
+    const QPointF centre(b.right() - ring / 2, b.bottom() - ring / 2);
+    const qreal d = ring * 0.32;
     p.setBrush(Colors::velmoBlue());
-    p.drawEllipse(QRectF(b.right() - b.height() * 0.36 - d / 2, b.bottom() - b.height() * 0.36 * 0.75 - d / 2, d, d));
+    p.drawEllipse(centre, d / 2, d / 2);
     p.restore();
 }
 
