@@ -120,9 +120,11 @@ TEST_F(TabStripTest, PrioritiesPairWithButtonsAndNarrowStripsDropTheLowestFirst)
     EXPECT_FALSE(strip->isDetached(more[1]));
     EXPECT_TRUE(strip->isDetached(more[2])); // the long pinboard gives way
     EXPECT_FALSE(strip->isDetached(more[3]));
-    for (auto* t : strip->tabs())
-        if (!t->isHidden())
+    for (auto* t : strip->tabs()) {
+        if (!t->isHidden()) {
             EXPECT_LE(t->geometry().right(), strip->width()) << t->text().toStdString();
+        }
+    }
 
     // A detached tab cannot hold the indicator.
     strip->select(more[2]);
