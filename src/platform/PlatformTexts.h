@@ -88,6 +88,14 @@ namespace PlatformTexts {
     {
         return QStringLiteral("Include Ctrl, Alt or Super so typing keeps working.");
     }
+    // Where the permissions panel tells the user to allow key access, where the text would name the Privacy
+    // & Security pane of the system's settings: on X11 trust comes from the X server's extensions.
+    inline QString accessibilityLocation()
+    {
+        return QStringLiteral("your X server's configuration (the XTEST and RECORD extensions)");
+    }
+    // Where clipboard access would be allowed; never shown on X11, where any client may read the clipboard.
+    inline QString clipboardAccessLocation() { return QStringLiteral("your desktop's settings"); }
 } // namespace PlatformTexts
 
 } // namespace velmo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "theme/AdaptiveColor.h"
+
+#include <QLabel>
+#include <optional>
+
+namespace velmo {
+
+// A text label in a palette colour resolved for its view at drawing time. On one line the text is cut at
+// its tail with an ellipsis when too wide (in either writing direction); with word wrap on it wraps. GUI
+// thread.
+class ThemeLabel final : public QLabel {
+    Q_OBJECT
+public:
+    ThemeLabel(const QString& text, const QFont& font, const AdaptiveColor& color, QWidget* parent = nullptr);
+    // A fixed colour instead of a palette colour.
+    void setFixedColor(const QColor& color);
+    QColor color() const;
+    // The text as drawn at the present width (one line only).
+    QString shownText() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AdaptiveColor m_color;
+    std::optional<QColor> m_fixed;
+};
+
+} // namespace velmo
