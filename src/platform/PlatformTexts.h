@@ -15,6 +15,8 @@ namespace PlatformTexts {
         return QStringLiteral("Choose the folder your screenshots are saved to. On most Linux desktops this is "
                               "Pictures/Screenshots.");
     }
+    // Where notifications are allowed, where the text would name the Mac's settings application.
+    inline QString notificationSettings() { return QStringLiteral("your desktop's settings"); }
 } // namespace PlatformTexts
 
 } // namespace velmo

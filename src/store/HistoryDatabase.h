@@ -10,9 +10,9 @@
 #include "model/KeptItems.h"
 #include "model/LinkMeta.h"
 #include "model/Snippet.h"
+#include "model/StorePolicy.h"
 #include "model/UpcomingReminder.h"
 #include "store/SqliteStatement.h"
-#include "model/StorePolicy.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -82,7 +82,8 @@ public:
     void unpin(const QStringList& ids, const QString& boardID);
 
     // Reminders.
-    void setReminder(const QString& id, const QDateTime& due);
+    // Whether a row was stored: an item that no longer exists gets none.
+    bool setReminder(const QString& id, const QDateTime& due);
     void clearReminder(const QString& id);
     QHash<QString, QDateTime> reminders();
     QList<UpcomingReminder> upcomingReminders(const QDateTime& after);
@@ -121,6 +122,8 @@ private:
     void exec(const char* script);
     bool tryExec(const char* script);
     void run(const QString& sql, const QList<SqlValue>& values = {});
+    // Runs a change and answers how many rows it changed.
+    int runCounting(const QString& sql, const QList<SqlValue>& values = {});
     qint64 single(const QString& sql, const QList<SqlValue>& values = {});
     void checkpoint(bool truncate);
     void optimizeSearchIndex();
