@@ -141,7 +141,7 @@ TEST_F(AppModelEditsTest, EmptyingAPinboardAndRemovingShortcutsCountWhatWent)
 {
     AppModel& m = make();
     const QStringList ids { add(QStringLiteral("one")), add(QStringLiteral("two")), add(QStringLiteral("three")) };
-    const Board board = storeValue(store->createBoard(QStringLiteral("Work"), 2));
+    const Board work = storeValue(store->createBoard(QStringLiteral("Work"), 2));
     struct Case {
         QStringList pinned;
         QString message;
@@ -152,8 +152,8 @@ TEST_F(AppModelEditsTest, EmptyingAPinboardAndRemovingShortcutsCountWhatWent)
         { ids, QStringLiteral("Removed 3 items from Work") },
     };
     for (const Case& c : cases) {
-        storeValue(store->pin(c.pinned, board.id, start));
-        m.unpinAll(board);
+        storeValue(store->pin(c.pinned, work.id, start));
+        m.unpinAll(work);
         settle();
         EXPECT_EQ(m.message(), c.message);
     }

@@ -249,6 +249,35 @@ TEST_F(ReminderNotificationsTest, WithoutAServiceTheProgramGoesOnAndSaysSoOnce)
     EXPECT_EQ(told, 1);
 }
 
+// What the reminder centre relies on, held against the fake centre and the D-Bus one alike: answers come later,
+// never within the call; a withdrawal of nothing is harmless; an opened notification names its identifier.
+void checkContract(NotificationCenter& center, const std::function<void(const QString&)>& open)
+{
+    QSignalSpy opened(&center, &NotificationCenter::activated);
+    std::optional<bool> authorized, posted;
+    center.authorize([&](bool ok) { authorized = ok; });
+    const NotificationRequest request { QStringLiteral("reminder.3F2504E0-4F89-11D3-9A0C-0305E82C3301"),
+        QStringLiteral("Reminder"), QStringLiteral("From your clipboard"), QStringLiteral("text"),
+        QStringLiteral("Open") };
+    center.post(request, [&](bool ok) { posted = ok; });
+    EXPECT_FALSE(authorized.has_value());
+    EXPECT_FALSE(posted.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return authorized && posted; }, 5000));
+    EXPECT_TRUE(*authorized);
+    EXPECT_TRUE(*posted);
+    center.withdraw(QStringLiteral("reminder.unknown"));
+    open(request.identifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+    EXPECT_EQ(opened[0][0].toString(), request.identifier);
+}
+
+TEST_F(ReminderNotificationsTest, TheFakeAndTheDBusCentreKeepOneContract)
+{
+    FakeNotificationCenter fake;
+    checkContract(fake, [&](const QString& identifier) { fake.open(identifier); });
+    checkContract(*notifications, [&](const QString&) { invoke(serviceBus, service.notified.last().id); });
+}
+
 // Sleep stops the timer clock but not the wall clock: on waking, a reminder that fell due meanwhile shows.
 TEST(ReminderCenterTest, WakingShowsWhatFellDueDuringSleepAndLongWaitsFollowTheWallClock)
 {
