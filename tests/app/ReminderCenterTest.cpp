@@ -1,5 +1,5 @@
 // Reminder and update notifications through the real D-Bus notification centre, against a fake notification
-// service registered on the test's private session bus (the tests run under dbus-run-session).
+// service registered on a private bus of the test's own.
 #include "app/ReminderCenter.h"
 #include "model/TextScan.h"
 #include "platform/x11/DBusNotificationCenter.h"
@@ -11,6 +11,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -71,12 +72,18 @@ constexpr auto kPath = "/org/freedesktop/Notifications";
 
 class ReminderNotificationsTest : public ::testing::Test {
 protected:
+    // Each test has a bus of its own, so that tests running side by side never meet one another's service.
     void SetUp() override
     {
-        if (!QDBusConnection::sessionBus().isConnected())
-            GTEST_SKIP() << "no session bus (run under dbus-run-session)";
-        serviceBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-service"));
-        programBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("program"));
+        daemon.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+        if (!daemon.waitForStarted(10000) || !daemon.waitForReadyRead(10000))
+            GTEST_SKIP() << "no dbus-daemon";
+        const QString address = QString::fromUtf8(daemon.readLine().trimmed());
+        serviceBus = QDBusConnection::connectToBus(address, QStringLiteral("fake-service"));
+        programBus = QDBusConnection::connectToBus(address, QStringLiteral("program"));
+        foreignBus = QDBusConnection::connectToBus(address, QStringLiteral("foreign"));
+        ASSERT_TRUE(serviceBus.isConnected() && programBus.isConnected() && foreignBus.isConnected());
         ASSERT_TRUE(serviceBus.registerObject(QString::fromLatin1(kPath), &service, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(serviceBus.registerService(QString::fromLatin1(kNotifications)));
         notifications = std::make_unique<DBusNotificationCenter>(programBus);
@@ -86,10 +93,10 @@ protected:
     {
         reminders.reset();
         notifications.reset();
-        serviceBus.unregisterService(QString::fromLatin1(kNotifications));
-        serviceBus.unregisterObject(QString::fromLatin1(kPath));
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-service"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("program"));
+        for (const char* name : { "fake-service", "program", "foreign" })
+            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
+        daemon.kill();
+        daemon.waitForFinished(5000);
     }
 
     bool schedule(const QString& id, const QString& title, const QString& source, int inSeconds)
@@ -123,8 +130,10 @@ protected:
     FakeScheduler scheduler;
     FakeSessionMonitor session;
     FakeNotificationService service;
+    QProcess daemon;
     QDBusConnection serviceBus { QString() };
     QDBusConnection programBus { QString() };
+    QDBusConnection foreignBus { QString() };
     std::unique_ptr<DBusNotificationCenter> notifications;
     std::unique_ptr<ReminderCenter> reminders;
 };
@@ -184,8 +193,7 @@ TEST_F(ReminderNotificationsTest, OnlyTheServiceOwnerOpensOurOwnNotificationsOfW
     const uint ours = service.notified[0].id;
     const uint odd = service.notified[1].id;
 
-    QDBusConnection foreign = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("foreign"));
-    invoke(foreign, ours);
+    invoke(foreignBus, ours);
     invoke(serviceBus, ours + 100); // an id this program never got
     invoke(serviceBus, odd);
     invoke(serviceBus, ours, QStringLiteral("other-action"));
@@ -194,7 +202,6 @@ TEST_F(ReminderNotificationsTest, OnlyTheServiceOwnerOpensOurOwnNotificationsOfW
     QTest::qWait(100);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0][0].toString(), itemID);
-    QDBusConnection::disconnectFromBus(QStringLiteral("foreign"));
 }
 
 TEST_F(ReminderNotificationsTest, TheUpdateNoticeAsksForAnUpdateCheck)
