@@ -404,7 +404,7 @@ void AppModel::restoreReminders()
                 return;
             for (const UpcomingReminder& reminder : *result) {
                 if (reminder.due > at)
-                    m_reminders->schedule(reminder.id, reminder.title, reminder.source, reminder.due, [](bool) {});
+                    m_reminders->restore(reminder.id, reminder.title, reminder.source, reminder.due);
                 else
                     m_reminders->fire(reminder.id, reminder.title, reminder.source);
             }

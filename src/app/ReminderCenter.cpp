@@ -89,11 +89,16 @@ void ReminderCenter::schedule(
             done(false);
             return;
         }
-        self->dropPending(id);
-        self->m_pending.insert(id, Pending { title, source, at, 0 });
-        self->arm(id);
+        self->restore(id, title, source, at);
         done(true);
     });
+}
+
+void ReminderCenter::restore(const QString& id, const QString& title, const QString& source, const QDateTime& at)
+{
+    dropPending(id);
+    m_pending.insert(id, Pending { title, source, at, 0 });
+    arm(id);
 }
 
 void ReminderCenter::arm(const QString& id)

@@ -42,6 +42,9 @@ public:
     void authorize(Answer done);
     // Sets the reminder of item `id` for `at`, replacing an earlier one; `done` gets whether it was set.
     void schedule(const QString& id, const QString& title, const QString& source, const QDateTime& at, Answer done);
+    // Sets a stored reminder again without asking the service first: the service is asked when it falls due,
+    // so a reminder set again at launch still shows once a notification service has started meanwhile.
+    void restore(const QString& id, const QString& title, const QString& source, const QDateTime& at);
     // Shows the reminder of item `id` now, as though it had fallen due.
     void fire(const QString& id, const QString& title, const QString& source);
     // Drops the pending reminder of the item and takes its notification off the screen.

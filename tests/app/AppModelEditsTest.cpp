@@ -365,8 +365,10 @@ TEST_F(AppModelEditsTest, ARemindersThatFellDueWhileNotRunningIsShownAtTheNextLa
     EXPECT_EQ(center.dueOf(ahead), start.addSecs(3600));
 
     model.reset();
+    notifications.allowed = false; // no service at this launch: the reminder still waits for its time
     make();
     EXPECT_EQ(notifications.posted.size(), 1) << "shown once, not at every launch";
+    EXPECT_TRUE(center.isPending(ahead));
 }
 
 TEST_F(AppModelEditsTest, CancellingWithdrawsAndRemovesTheRow)
