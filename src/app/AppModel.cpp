@@ -123,6 +123,7 @@ AppModel::AppModel(Services services, bool demo, QObject* parent)
     connect(m_monitor.get(), &ClipboardMonitor::status, this, &AppModel::status);
     updateExclusions();
     m_monitor->setEnabled(m_capturing && !m_demo);
+    attachReminders(services.reminders);
 
     if (m_store)
         startWithStore();
@@ -172,6 +173,7 @@ void AppModel::startWithStore()
 {
     applyPolicy();
     reloadSnippets();
+    restoreReminders();
     if (!m_demo && !m_repairingSearch) {
         m_repairingSearch = true;
         repairSearch(true, std::nullopt);

@@ -3,12 +3,16 @@
 #include "app/BoundedCache.h"
 #include "app/DragPreparation.h"
 #include "app/MascotState.h"
+#include "app/MissingPermission.h"
+#include "capture/PasteStep.h"
+#include "capture/TextShortcutOwner.h"
 #include "model/Board.h"
 #include "model/Clip.h"
 #include "model/ClipCounts.h"
 #include "model/ClipQuery.h"
 #include "model/ClipSource.h"
 #include "model/ClipboardPayload.h"
+#include "model/KeptItems.h"
 #include "model/LinkMeta.h"
 #include "model/Snippet.h"
 #include "model/StorePolicy.h"
@@ -38,6 +42,7 @@ class NoticeSink;
 class Pasteboard;
 class PasteStack;
 class Preferences;
+class ReminderCenter;
 class SessionMonitor;
 class SettingsStore;
 class SnippetExpander;
@@ -46,7 +51,7 @@ class StoreError;
 // The one application model: runs the capture road from the clipboard monitor into the history, keeps the
 // loaded history list, maintains the store and turns its errors into the one-line message. Every window and
 // the shell talk to it. Lives on the GUI thread; store calls continue there with the model as context.
-class AppModel : public QObject {
+class AppModel : public QObject, public TextShortcutOwner {
     Q_OBJECT
     Q_PROPERTY(bool capturing READ capturing WRITE setCapturing NOTIFY capturingChanged)
     Q_PROPERTY(int retentionDays READ retentionDays WRITE setRetentionDays NOTIFY retentionDaysChanged)
@@ -72,6 +77,8 @@ public:
         DirectPaste& directPaste;
         NoticeSink& stackHUD;
         std::function<QDateTime()> clock = {};
+        // Reminder notifications; without it reminders are stored but never shown.
+        ReminderCenter* reminders = nullptr;
     };
 
     // The limits of the history besides the user's retention.
@@ -123,9 +130,9 @@ public:
     // Gives the monitor the applications of `excludedText`, which replace its default list entirely.
     void updateExclusions();
     // Starts or stops the text-shortcut expander as the setting, the shortcuts and trust allow.
-    void updateExpander();
+    void updateExpander() override;
     // Reloads the text shortcuts from the store into `snippets` and the expander.
-    void reloadSnippets();
+    void reloadSnippets() override;
     // Switches text shortcuts on, asks for trust when it is missing, updates the expander.
     void enableTextShortcuts();
 
@@ -182,7 +189,7 @@ public:
     Preferences& prefs() const { return m_prefs; }
     SettingsStore& defaults() const { return m_defaults; }
     ClipboardMonitor& monitor() const { return *m_monitor; }
-    SnippetExpander& expander();
+    SnippetExpander& expander() override;
     PasteStack& stack();
     bool hasTrustTimer() const { return m_trustTimer != 0; }
     bool hasResumeTimer() const { return m_resumeTimer != 0; }
@@ -324,6 +331,63 @@ private:
     BoundedCache<LinkMeta> m_linkMetaCache { linkMetaCacheCost, linkMetaCacheCount };
     // Copy, paste back and drags: the drag-payload cache and the current drag preparation.
     std::unique_ptr<DragPreparation> m_drags;
+
+    // --- Item edits, clearing, pinboards, text shortcuts, reminders and paste in sequence (AppModelEdits.cpp) --
+public:
+    // The singular and plural word for what a clear deletes.
+    struct Noun {
+        QString one;
+        QString many;
+    };
+    struct ClearableCount {
+        int deletable = 0;
+        KeptItems kept;
+    };
+
+    void toggleSaved(const Clip& item);
+    void setSaved(const QList<Clip>& items, bool saved);
+    // Deletes the items with everything that hangs on them, and withdraws their reminders.
+    void remove(const QList<Clip>& items);
+    void eraseHistory();
+    void clear(std::optional<ClipKind> kind, bool codeOnly, const Noun& noun, bool includeKept);
+    // For a confirmation: never fails (a failure counts as zero).
+    void clearableCount(
+        std::optional<ClipKind> kind, bool codeOnly, QObject* context, std::function<void(ClearableCount)> done);
+    static QString keptDescription(const KeptItems& kept);
+    void unpinAll(const Board& board);
+    void replaceText(const Clip& item, const QString& text, std::function<void(bool)> completion);
+
+    void createBoard(
+        const QString& name, int color, const QList<Clip>& pinning, std::function<void(const Board&)> completion = {});
+    void updateBoard(const Board& board, const QString& name, int color);
+    void deleteBoard(const Board& board);
+    void pin(const QStringList& ids, const Board& board);
+    void unpin(const QList<Clip>& items, const Board& board);
+
+    int shortcutUsers(const QString& abbreviation, const QSet<QString>& excluding) override;
+    void setShortcut(const QString& abbreviation, const QList<Clip>& items, SetShortcutCompletion completion) override;
+    void removeAllShortcuts();
+    void removeShortcuts(const QStringList& clipIDs);
+
+    void remind(const Clip& item, const QDateTime& at);
+    void cancelReminder(const Clip& item);
+    QList<MissingPermission> missingPermissions() const;
+    void startStack(const QList<Clip>& items, std::function<void(bool)> completion);
+
+    // Items in the order they were first put on the clipboard last: oldest copy first, ties as given.
+    static QList<Clip> inCopyOrder(QList<Clip> items);
+    // The sentence that asks the user to allow notifications.
+    static QString notificationsRefused();
+
+private:
+    void clearCaches();
+    void forgetCached(const QString& id);
+    void attachReminders(ReminderCenter* reminders);
+    void restoreReminders();
+    void reminderFired(const QString& id);
+    void readStackItems(QList<Clip> items, QList<PasteStep> steps, std::function<void(bool)> completion);
+
+    ReminderCenter* m_reminders = nullptr;
 };
 
 } // namespace velmo

@@ -12,6 +12,8 @@ QString Board::clean(const QString& name)
     return TextScan::graphemePrefix(trimmed, 40);
 }
 
+int Board::paletteIndex(int color) { return ((color % paletteSize) + paletteSize) % paletteSize; }
+
 bool Board::operator==(const Board& o) const
 {
     return TextScan::canonicallyEqual(id, o.id) && TextScan::canonicallyEqual(name, o.name) && color == o.color;

@@ -13,6 +13,9 @@ struct Board {
 
     // Trims white space and line breaks; an empty result becomes "Untitled"; at most 40 characters.
     static QString clean(const QString& name);
+    // The colour a stored index stands for, 0 to 8: indexes wrap around, negative ones too.
+    static int paletteIndex(int color);
+    static constexpr int paletteSize = 9;
 
     bool operator==(const Board& o) const;
 };

@@ -96,6 +96,8 @@ namespace PlatformTexts {
     }
     // Where clipboard access would be allowed; never shown on X11, where any client may read the clipboard.
     inline QString clipboardAccessLocation() { return QStringLiteral("your desktop's settings"); }
+    // Where notifications are allowed, where the text would name the Mac's settings application.
+    inline QString notificationSettings() { return QStringLiteral("your desktop's settings"); }
 } // namespace PlatformTexts
 
 } // namespace velmo

@@ -283,6 +283,12 @@ void HistoryDatabase::run(const QString& sql, const QList<SqlValue>& values)
     SqliteStatement(*m_statements, sql, values).run();
 }
 
+int HistoryDatabase::runCounting(const QString& sql, const QList<SqlValue>& values)
+{
+    run(sql, values);
+    return sqlite3_changes(m_db);
+}
+
 qint64 HistoryDatabase::single(const QString& sql, const QList<SqlValue>& values)
 {
     SqliteStatement statement(*m_statements, sql, values);

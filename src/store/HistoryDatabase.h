@@ -83,7 +83,8 @@ public:
     void unpin(const QStringList& ids, const QString& boardID);
 
     // Reminders.
-    void setReminder(const QString& id, const QDateTime& due);
+    // Whether a row was stored: an item that no longer exists gets none.
+    bool setReminder(const QString& id, const QDateTime& due);
     void clearReminder(const QString& id);
     QHash<QString, QDateTime> reminders();
     QList<UpcomingReminder> upcomingReminders(const QDateTime& after);
@@ -137,6 +138,8 @@ private:
     void exec(const char* script);
     bool tryExec(const char* script);
     void run(const QString& sql, const QList<SqlValue>& values = {});
+    // Runs a change and answers how many rows it changed.
+    int runCounting(const QString& sql, const QList<SqlValue>& values = {});
     qint64 single(const QString& sql, const QList<SqlValue>& values = {});
     void checkpoint(bool truncate);
     void optimizeSearchIndex();

@@ -67,9 +67,8 @@ void HistoryDatabase::pin(const QStringList& ids, const QString& boardID, const 
 
 int HistoryDatabase::unpinAll(const QString& boardID)
 {
-    const int count = int(single(QStringLiteral("SELECT COUNT(*) FROM board_items WHERE board_id=?"), { boardID }));
-    run(QStringLiteral("DELETE FROM board_items WHERE board_id=?"), { boardID });
-    return count;
+    // The count is what the one statement removed, so it cannot differ from what went.
+    return runCounting(QStringLiteral("DELETE FROM board_items WHERE board_id=?"), { boardID });
 }
 
 void HistoryDatabase::unpin(const QStringList& ids, const QString& boardID)
@@ -86,10 +85,11 @@ void HistoryDatabase::unpin(const QStringList& ids, const QString& boardID)
 
 // --- Reminders -----------------------------------------------------------------------------------------
 
-void HistoryDatabase::setReminder(const QString& id, const QDateTime& due)
+bool HistoryDatabase::setReminder(const QString& id, const QDateTime& due)
 {
-    run(QStringLiteral("INSERT OR REPLACE INTO reminders(clip_id,due) SELECT ?,? FROM clips WHERE id=?"),
-        { id, sqlSeconds(due), id });
+    return runCounting(QStringLiteral("INSERT OR REPLACE INTO reminders(clip_id,due) SELECT ?,? FROM clips WHERE id=?"),
+               { id, sqlSeconds(due), id })
+        > 0;
 }
 
 void HistoryDatabase::clearReminder(const QString& id)
@@ -170,12 +170,7 @@ void HistoryDatabase::removeShortcut(const QString& id)
     run(QStringLiteral("DELETE FROM shortcuts WHERE clip_id=?"), { id });
 }
 
-int HistoryDatabase::removeAllShortcuts()
-{
-    const int count = int(single(QStringLiteral("SELECT COUNT(*) FROM shortcuts")));
-    run(QStringLiteral("DELETE FROM shortcuts"));
-    return count;
-}
+int HistoryDatabase::removeAllShortcuts() { return runCounting(QStringLiteral("DELETE FROM shortcuts")); }
 
 QList<Snippet> HistoryDatabase::snippets()
 {

@@ -167,8 +167,7 @@ void HistoryDatabase::remove(const QStringList& ids)
 int HistoryDatabase::eraseHistory()
 {
     m_totals.reset();
-    const int count = int(single(QStringLiteral("SELECT COUNT(*) FROM clips WHERE ") + kClearable));
-    run(QStringLiteral("DELETE FROM clips WHERE ") + kClearable);
+    const int count = runCounting(QStringLiteral("DELETE FROM clips WHERE ") + kClearable);
     optimizeSearchIndex();
     checkpoint(true);
     tryExec("VACUUM");
@@ -210,8 +209,7 @@ int HistoryDatabase::clear(std::optional<ClipKind> kind, bool codeOnly, bool inc
     auto [clause, values] = kindClause(kind, codeOnly);
     if (!includeKept)
         clause += QStringLiteral(" AND ") + kClearable;
-    const int count = int(single(QStringLiteral("SELECT COUNT(*) FROM clips WHERE ") + clause, values));
-    run(QStringLiteral("DELETE FROM clips WHERE ") + clause, values);
+    const int count = runCounting(QStringLiteral("DELETE FROM clips WHERE ") + clause, values);
     if (!m_secureSearchDelete)
         optimizeSearchIndex();
     checkpoint(true);

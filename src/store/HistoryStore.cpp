@@ -245,9 +245,9 @@ QFuture<StoreResult<void>> HistoryStore::unpin(const QStringList& ids, const QSt
     return call([=](HistoryDatabase& db) { db.unpin(ids, boardID); });
 }
 
-QFuture<StoreResult<void>> HistoryStore::setReminder(const QString& id, const QDateTime& due)
+QFuture<StoreResult<bool>> HistoryStore::setReminder(const QString& id, const QDateTime& due)
 {
-    return call([=](HistoryDatabase& db) { db.setReminder(id, due); });
+    return call([=](HistoryDatabase& db) { return db.setReminder(id, due); });
 }
 
 QFuture<StoreResult<void>> HistoryStore::clearReminder(const QString& id)

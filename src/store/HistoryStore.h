@@ -82,7 +82,8 @@ public:
     QFuture<StoreResult<int>> unpinAll(const QString& boardID);
     QFuture<StoreResult<void>> unpin(const QStringList& ids, const QString& boardID);
 
-    QFuture<StoreResult<void>> setReminder(const QString& id, const QDateTime& due);
+    // Answers whether the reminder was stored (the item still exists).
+    QFuture<StoreResult<bool>> setReminder(const QString& id, const QDateTime& due);
     QFuture<StoreResult<void>> clearReminder(const QString& id);
     QFuture<StoreResult<QHash<QString, QDateTime>>> reminders();
     QFuture<StoreResult<QList<UpcomingReminder>>> upcomingReminders(const QDateTime& after);

@@ -64,7 +64,7 @@ protected:
         prefs = std::make_unique<Preferences>(defaults, sounds);
         model = std::make_unique<AppModel>(
             AppModel::Services { withStore ? store.get() : nullptr, *prefs, defaults, scheduler, board, front, session,
-                trust, keys, poster, *direct, hud, [this] { return clock(); } },
+                trust, keys, poster, *direct, hud, [this] { return clock(); }, reminders },
             demo);
         changes = std::make_unique<QSignalSpy>(model.get(), &AppModel::changed);
         skips = std::make_unique<QSignalSpy>(model.get(), &AppModel::skipped);
@@ -146,6 +146,8 @@ protected:
     std::unique_ptr<Preferences> prefs;
     // Near the real time: the store prunes by age against the real clock when the policy changes.
     QDateTime start = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    // Reminder notifications, when a test gives the model some.
+    ReminderCenter* reminders = nullptr;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<QSignalSpy> changes, skips, captures, mascot;
 };

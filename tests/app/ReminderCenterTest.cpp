@@ -1,0 +1,322 @@
+// Reminder and update notifications through the real D-Bus notification centre, against a fake notification
+// service registered on a private bus of the test's own.
+#include "app/ReminderCenter.h"
+#include "model/TextScan.h"
+#include "platform/x11/DBusNotificationCenter.h"
+#include "support/FakeNotificationCenter.h"
+#include "support/FakeScheduler.h"
+#include "support/FakeSessionMonitor.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+// org.freedesktop.Notifications as a desktop's service offers it, recording what it was asked.
+class FakeNotificationService : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Notified {
+        QString app;
+        uint replaces = 0;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+        uint id = 0;
+    };
+    bool refuse = false;
+    bool markup = false;
+    QList<Notified> notified;
+    QList<uint> closed;
+
+public Q_SLOTS:
+    QStringList GetCapabilities()
+    {
+        if (refuse) {
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("notifications are off"));
+            return {};
+        }
+        QStringList caps { QStringLiteral("actions"), QStringLiteral("body") };
+        if (markup)
+            caps.append(QStringLiteral("body-markup"));
+        return caps;
+    }
+    uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,
+        const QStringList& actions, const QVariantMap& hints, int timeout)
+    {
+        Q_UNUSED(icon)
+        Q_UNUSED(timeout)
+        const uint id = replaces != 0 ? replaces : m_next++;
+        notified.append({ app, replaces, summary, body, actions, hints, id });
+        return id;
+    }
+    void CloseNotification(uint id) { closed.append(id); }
+
+private:
+    uint m_next = 7;
+};
+
+constexpr auto kNotifications = "org.freedesktop.Notifications";
+constexpr auto kPath = "/org/freedesktop/Notifications";
+
+class ReminderNotificationsTest : public ::testing::Test {
+protected:
+    // Each test has a bus of its own, so that tests running side by side never meet one another's service.
+    void SetUp() override
+    {
+        daemon.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+        if (!daemon.waitForStarted(10000) || !daemon.waitForReadyRead(10000))
+            GTEST_SKIP() << "no dbus-daemon";
+        const QString address = QString::fromUtf8(daemon.readLine().trimmed());
+        serviceBus = QDBusConnection::connectToBus(address, QStringLiteral("fake-service"));
+        programBus = QDBusConnection::connectToBus(address, QStringLiteral("program"));
+        foreignBus = QDBusConnection::connectToBus(address, QStringLiteral("foreign"));
+        ASSERT_TRUE(serviceBus.isConnected() && programBus.isConnected() && foreignBus.isConnected());
+        ASSERT_TRUE(serviceBus.registerObject(QString::fromLatin1(kPath), &service, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(serviceBus.registerService(QString::fromLatin1(kNotifications)));
+        notifications = std::make_unique<DBusNotificationCenter>(programBus);
+        reminders = std::make_unique<ReminderCenter>(*notifications, scheduler, session, [this] { return wall; });
+    }
+    void TearDown() override
+    {
+        reminders.reset();
+        notifications.reset();
+        for (const char* name : { "fake-service", "program", "foreign" })
+            QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
+
+    bool schedule(const QString& id, const QString& title, const QString& source, int inSeconds)
+    {
+        std::optional<bool> answer;
+        reminders->schedule(id, title, source, wall.addSecs(inSeconds), [&](bool ok) { answer = ok; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+        return answer.value_or(false);
+    }
+    // Moves both clocks on, as time passes while the machine is awake.
+    void pass(int seconds)
+    {
+        wall = wall.addSecs(seconds);
+        scheduler.advance(std::chrono::seconds(seconds));
+    }
+    bool notifiedCount(qsizetype n)
+    {
+        return QTest::qWaitFor([&] { return service.notified.size() >= n; }, 5000) && service.notified.size() == n;
+    }
+    // A sender on its own connection emits ActionInvoked.
+    static void invoke(QDBusConnection& from, uint id, const QString& action = QStringLiteral("default"))
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(
+            QString::fromLatin1(kPath), QString::fromLatin1(kNotifications), QStringLiteral("ActionInvoked"));
+        signal << id << action;
+        from.send(signal);
+    }
+
+    const QString itemID = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    QDateTime wall = QDateTime(QDate(2026, 6, 10), QTime(9, 0), Qt::UTC);
+    FakeScheduler scheduler;
+    FakeSessionMonitor session;
+    FakeNotificationService service;
+    QProcess daemon;
+    QDBusConnection serviceBus { QString() };
+    QDBusConnection programBus { QString() };
+    QDBusConnection foreignBus { QString() };
+    std::unique_ptr<DBusNotificationCenter> notifications;
+    std::unique_ptr<ReminderCenter> reminders;
+};
+
+TEST_F(ReminderNotificationsTest, AReminderShowsItsTitleSubtitleBodyAndDefaultActionWhenDue)
+{
+    // 200 characters, one of them an emoji of two code units: the body keeps the first 180 characters.
+    const QString text = QStringLiteral("\U0001F600") + QString(199, QLatin1Char('x'));
+    ASSERT_TRUE(schedule(itemID, text, QStringLiteral("Editor"), 60));
+    pass(59);
+    QTest::qWait(50);
+    EXPECT_TRUE(service.notified.isEmpty());
+    pass(1);
+    ASSERT_TRUE(notifiedCount(1));
+    const auto& shown = service.notified[0];
+    EXPECT_EQ(shown.app, QStringLiteral("Velmo"));
+    EXPECT_EQ(shown.summary, QStringLiteral("Reminder"));
+    const QString body = QStringLiteral("\U0001F600") + QString(179, QLatin1Char('x'));
+    EXPECT_EQ(shown.body, QStringLiteral("Copied from Editor\n") + body);
+    EXPECT_EQ(TextScan::graphemeCount(body), 180);
+    EXPECT_EQ(shown.actions, (QStringList { QStringLiteral("default"), QStringLiteral("Open") }));
+
+    ASSERT_TRUE(schedule(itemID, QStringLiteral("again"), QString(), 0));
+    ASSERT_TRUE(notifiedCount(2));
+    EXPECT_EQ(service.notified[1].body, QStringLiteral("From your clipboard\nagain"));
+    EXPECT_EQ(service.notified[1].replaces, shown.id) << "one notification per item";
+}
+
+TEST_F(ReminderNotificationsTest, SchedulingTwiceReplacesAndCancellingCloses)
+{
+    ASSERT_TRUE(schedule(itemID, QStringLiteral("first"), QStringLiteral("Editor"), 60));
+    ASSERT_TRUE(schedule(itemID, QStringLiteral("second"), QStringLiteral("Editor"), 120));
+    pass(60);
+    QTest::qWait(50);
+    EXPECT_TRUE(service.notified.isEmpty()) << "the first time was replaced";
+    pass(60);
+    ASSERT_TRUE(notifiedCount(1));
+    EXPECT_TRUE(service.notified[0].body.endsWith(QStringLiteral("second")));
+
+    reminders->cancel(itemID);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.closed.isEmpty(); }, 5000));
+    EXPECT_EQ(service.closed, QList<uint> { service.notified[0].id });
+
+    ASSERT_TRUE(schedule(itemID, QStringLiteral("third"), QStringLiteral("Editor"), 60));
+    reminders->cancel(itemID);
+    pass(120);
+    QTest::qWait(50);
+    EXPECT_EQ(service.notified.size(), 1) << "a cancelled reminder never shows";
+}
+
+TEST_F(ReminderNotificationsTest, OnlyTheServiceOwnerOpensOurOwnNotificationsOfWellFormedItems)
+{
+    QSignalSpy opened(reminders.get(), &ReminderCenter::openRequested);
+    ASSERT_TRUE(schedule(itemID, QStringLiteral("open me"), QStringLiteral("Editor"), 0));
+    ASSERT_TRUE(schedule(QStringLiteral("not-a-uuid"), QStringLiteral("odd"), QStringLiteral("Editor"), 0));
+    ASSERT_TRUE(notifiedCount(2));
+    const uint ours = service.notified[0].id;
+    const uint odd = service.notified[1].id;
+
+    invoke(foreignBus, ours);
+    invoke(serviceBus, ours + 100); // an id this program never got
+    invoke(serviceBus, odd);
+    invoke(serviceBus, ours, QStringLiteral("other-action"));
+    invoke(serviceBus, ours);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+    QTest::qWait(100);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0][0].toString(), itemID);
+}
+
+TEST_F(ReminderNotificationsTest, TheUpdateNoticeAsksForAnUpdateCheck)
+{
+    QSignalSpy checks(reminders.get(), &ReminderCenter::updateCheckRequested);
+    QSignalSpy opened(reminders.get(), &ReminderCenter::openRequested);
+    std::optional<bool> answer;
+    reminders->announceUpdate(QStringLiteral("2.1"), [&](bool ok) { answer = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    EXPECT_TRUE(*answer);
+    ASSERT_TRUE(notifiedCount(1));
+    EXPECT_EQ(service.notified[0].summary, QStringLiteral("Velmo 2.1 is available"));
+    invoke(serviceBus, service.notified[0].id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !checks.isEmpty(); }, 5000));
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(ReminderNotificationsTest, RefusedNotificationsAndMarkupSafeBodies)
+{
+    service.refuse = true;
+    EXPECT_FALSE(schedule(itemID, QStringLiteral("x"), QStringLiteral("Editor"), 60));
+    EXPECT_FALSE(reminders->isPending(itemID));
+
+    service.refuse = false;
+    service.markup = true;
+    ASSERT_TRUE(schedule(itemID, QStringLiteral("<a href=\"http://x\">click</a> & more"), QStringLiteral("<b>"), 0));
+    ASSERT_TRUE(notifiedCount(1));
+    EXPECT_EQ(service.notified[0].body,
+        QStringLiteral("Copied from &lt;b&gt;\n&lt;a href=&quot;http://x&quot;&gt;click&lt;/a&gt; &amp; more"));
+}
+
+TEST_F(ReminderNotificationsTest, WithoutAServiceTheProgramGoesOnAndSaysSoOnce)
+{
+    serviceBus.unregisterService(QString::fromLatin1(kNotifications));
+    static int told = 0;
+    told = 0;
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+              if (QByteArray(context.category) == "app.velmo.platform.notifications"
+                  && text.contains(QStringLiteral("No notification service")))
+                  ++told;
+          });
+    EXPECT_FALSE(schedule(itemID, QStringLiteral("x"), QStringLiteral("Editor"), 60));
+    std::optional<bool> posted;
+    notifications->post(
+        ReminderCenter::reminderRequest(itemID, QStringLiteral("y"), QString()), [&](bool ok) { posted = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.has_value(); }, 5000));
+    EXPECT_FALSE(*posted);
+    reminders->fire(itemID, QStringLiteral("z"), QString());
+    QTest::qWait(100);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(told, 1);
+}
+
+// What the reminder centre relies on, held against the fake centre and the D-Bus one alike: answers come later,
+// never within the call; a withdrawal of nothing is harmless; an opened notification names its identifier.
+void checkContract(NotificationCenter& center, const std::function<void(const QString&)>& open)
+{
+    QSignalSpy opened(&center, &NotificationCenter::activated);
+    std::optional<bool> authorized, posted;
+    center.authorize([&](bool ok) { authorized = ok; });
+    const NotificationRequest request { QStringLiteral("reminder.3F2504E0-4F89-11D3-9A0C-0305E82C3301"),
+        QStringLiteral("Reminder"), QStringLiteral("From your clipboard"), QStringLiteral("text"),
+        QStringLiteral("Open") };
+    center.post(request, [&](bool ok) { posted = ok; });
+    EXPECT_FALSE(authorized.has_value());
+    EXPECT_FALSE(posted.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return authorized && posted; }, 5000));
+    EXPECT_TRUE(*authorized);
+    EXPECT_TRUE(*posted);
+    center.withdraw(QStringLiteral("reminder.unknown"));
+    open(request.identifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+    EXPECT_EQ(opened[0][0].toString(), request.identifier);
+}
+
+TEST_F(ReminderNotificationsTest, TheFakeAndTheDBusCentreKeepOneContract)
+{
+    FakeNotificationCenter fake;
+    checkContract(fake, [&](const QString& identifier) { fake.open(identifier); });
+    checkContract(*notifications, [&](const QString&) { invoke(serviceBus, service.notified.last().id); });
+}
+
+// Sleep stops the timer clock but not the wall clock: on waking, a reminder that fell due meanwhile shows.
+TEST(ReminderCenterTest, WakingShowsWhatFellDueDuringSleepAndLongWaitsFollowTheWallClock)
+{
+    FakeScheduler scheduler;
+    FakeSessionMonitor session;
+    FakeNotificationCenter notifications;
+    QDateTime wall(QDate(2026, 6, 10), QTime(9, 0), Qt::UTC);
+    ReminderCenter reminders(notifications, scheduler, session, [&] { return wall; });
+    std::optional<bool> answer;
+    const QString id = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    reminders.schedule(id, QStringLiteral("t"), QString(), wall.addSecs(7200), [&](bool ok) { answer = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    const QDateTime laterDue = wall.addDays(40);
+    reminders.schedule(QStringLiteral("later"), QStringLiteral("u"), QString(), laterDue, [](bool) {});
+    QTest::qWait(10);
+
+    wall = wall.addSecs(7200); // asleep: the timers did not move
+    EXPECT_TRUE(notifications.posted.isEmpty());
+    session.send(SessionEvent::didWake);
+    ASSERT_EQ(notifications.posted.size(), 1);
+    EXPECT_EQ(notifications.posted[0].identifier, QStringLiteral("reminder.") + id);
+
+    // Forty days away is more than any one timer waits; it still shows on the day.
+    for (int hour = 0; hour < 40 * 24 && notifications.posted.size() < 2; ++hour) {
+        wall = wall.addSecs(3600);
+        scheduler.advance(ReminderCenter::longestWait);
+    }
+    ASSERT_EQ(notifications.posted.size(), 2);
+    EXPECT_GE(wall, laterDue);
+    EXPECT_LT(wall, laterDue.addSecs(3600));
+}
+
+} // namespace
+
+#include "ReminderCenterTest.moc"
