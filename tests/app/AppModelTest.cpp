@@ -656,9 +656,9 @@ TEST_F(AppModelMaintenanceTest, RemindersDueOverAMinuteAgoAreRemoved)
     storeValue(store->setReminder(old, pass.addSecs(-61)));
     scheduler.advance(AppModel::hourlyMaintenance);
     settle();
-    const auto reminders = storeValue(store->reminders());
-    EXPECT_TRUE(reminders.contains(recent));
-    EXPECT_FALSE(reminders.contains(old));
+    const auto stored = storeValue(store->reminders());
+    EXPECT_TRUE(stored.contains(recent));
+    EXPECT_FALSE(stored.contains(old));
 }
 
 TEST_F(AppModelMaintenanceTest, ReportedErrorsBecomeTheMessage)
