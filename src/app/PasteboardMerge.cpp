@@ -3,7 +3,7 @@
 #include "capture/RtfText.h"
 #include "platform/UniformType.h"
 #include "rules/CodeDetector.h"
-#include "store/ClipImages.h"
+#include "store/HistoryStore.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -167,9 +167,9 @@ std::optional<PictureInfo> measurePicture(const QByteArray& data)
     if (!reader.canRead())
         return std::nullopt;
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > ClipImages::maxImageSide
-        || size.height() > ClipImages::maxImageSide
-        || qint64(size.width()) * size.height() > ClipImages::maxImagePixels)
+    if (!size.isValid() || size.isEmpty() || size.width() > HistoryStore::maxImageSide
+        || size.height() > HistoryStore::maxImageSide
+        || qint64(size.width()) * size.height() > HistoryStore::maxImagePixels)
         return std::nullopt;
     const QString format = QString::fromLatin1(reader.format());
     const auto type = UniformType::fromFilenameExtension(format, QStringLiteral("public.image"));
@@ -294,7 +294,7 @@ std::optional<ClipboardPayload> richMerge(const QList<ClipboardPayload>& payload
                 if (!embeddable) {
                     QImage image = QImage::fromData(data);
                     if (!image.isNull()) {
-                        picture.data = ClipImages::encodePng(image);
+                        picture.data = HistoryStore::encodePng(image);
                         embeddable = !picture.data.isEmpty();
                     }
                 }

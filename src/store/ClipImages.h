@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ClipboardPayload.h"
+#include "store/HistoryStore.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -16,8 +17,8 @@ namespace velmo {
 class ClipImages {
 public:
     static constexpr int thumbnailShortSide = 560;
-    static constexpr qint64 maxImagePixels = 250'000'000;
-    static constexpr int maxImageSide = 1'000'000;
+    static constexpr qint64 maxImagePixels = HistoryStore::maxImagePixels;
+    static constexpr int maxImageSide = HistoryStore::maxImageSide;
 
     // The payload's picture (its image data, or its one image file) scaled so that its short side is near
     // `shortSide`, never enlarged, its long side at most `longCap`, and with `maxRatio` cropped around the

@@ -305,4 +305,6 @@ QFuture<StoreResult<void>> HistoryStore::setLinkMeta(const LinkMeta& meta, const
     return call([=](HistoryDatabase& db) { db.setLinkMeta(meta, id, now); });
 }
 
+QByteArray HistoryStore::encodePng(const QImage& image) { return ClipImages::encodePng(image); }
+
 } // namespace velmo
