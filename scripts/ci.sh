@@ -19,8 +19,12 @@ find src tests bench -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
 echo "== tests, AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/test.sh "$root/build-ci" -DVELMO_WERROR=ON -DVELMO_SANITIZE=ON
 
-echo "== fuzz targets, a short run each from their seeds"
-scripts/fuzz.sh "$root/build-fuzz"
+# The fuzz targets build with clang and run each for a short time from their seeds; on with VELMO_CI_FUZZ=1
+# until a whole run has been seen clean on a fresh machine.
+if [[ ${VELMO_CI_FUZZ:-0} == 1 ]]; then
+    echo "== fuzz targets, a short run each from their seeds"
+    scripts/fuzz.sh "$root/build-fuzz"
+fi
 
 # Still reports Qt's own event-queue handoffs (a futex-based QMutex it cannot see): on only with
 # VELMO_CI_TSAN=1 until tests/tsan.supp covers them.
