@@ -13,14 +13,14 @@ namespace {
 const char* const kUsedSymbols[] = { "app.dashed", "arrow.down.circle", "arrow.triangle.2.circlepath",
     "arrow.up.forward.app", "bell", "bell.fill", "bell.slash", "bookmark", "bookmark.fill", "bookmark.slash",
     "calendar", "camera.viewfinder", "checkmark", "checkmark.circle", "checkmark.circle.fill", "chevron.down",
-    "chevron.left.forwardslash.chevron.right", "clock", "doc", "doc.on.clipboard", "doc.on.doc", "doc.text", "ellipsis",
-    "eraser", "exclamationmark.triangle.fill", "eye", "eyedropper", "face.smiling", "folder", "hand.raised.fill",
-    "keyboard", "keyboard.badge.ellipsis", "line.3.horizontal.decrease", "line.3.horizontal.decrease.circle.fill",
-    "link", "lock.fill", "lock.open", "magnifyingglass", "moon", "pause.circle", "pencil", "photo", "pin", "pin.slash",
-    "play.circle", "play.fill", "play.rectangle", "plus", "power", "rectangle.bottomthird.inset.filled",
-    "slider.horizontal.3", "square.and.arrow.down", "square.grid.2x2", "square.grid.3x2", "square.stack",
-    "square.stack.3d.up", "square.stack.3d.up.fill", "stop.circle", "textformat", "trash", "trash.slash", "tray.full",
-    "xmark", "xmark.circle.fill" };
+    "chevron.left.forwardslash.chevron.right", "clock", "doc", "doc.on.clipboard", "doc.on.doc", "doc.text", "drop",
+    "ellipsis", "eraser", "exclamationmark.triangle.fill", "eye", "eyedropper", "face.smiling", "folder",
+    "hand.raised.fill", "keyboard", "keyboard.badge.ellipsis", "line.3.horizontal.decrease",
+    "line.3.horizontal.decrease.circle.fill", "link", "lock.fill", "lock.open", "magnifyingglass", "moon",
+    "pause.circle", "pencil", "photo", "pin", "pin.slash", "play.circle", "play.fill", "play.rectangle", "plus",
+    "power", "rectangle.bottomthird.inset.filled", "slider.horizontal.3", "square.and.arrow.down", "square.grid.2x2",
+    "square.grid.3x2", "square.stack", "square.stack.3d.up", "square.stack.3d.up.fill", "stop.circle", "textformat",
+    "trash", "trash.slash", "tray.full", "xmark", "xmark.circle.fill" };
 
 int opaquePixels(const QImage& image, QColor* seen = nullptr)
 {
