@@ -310,7 +310,10 @@ QByteArray sharedItemPlist(int copies, int size)
     QByteArray items
         = QByteArray(1, char(0xAF)) + QByteArray::fromHex("10") + char(copies) + QByteArray(copies, char(3));
     return binaryPlist({ QByteArray::fromHex("d10102"), "\x55items", items, QByteArray::fromHex("a104"),
-        QByteArray::fromHex("d205060708"), "\x54type", "\x54" "data", "\x5apublic.png",
+        QByteArray::fromHex("d205060708"), "\x54type",
+        "\x54"
+        "data",
+        "\x5apublic.png",
         QByteArray::fromHex("4f12") + QByteArray(1, char(size >> 24)) + char(size >> 16) + char(size >> 8) + char(size)
             + QByteArray(size, 'x') });
 }

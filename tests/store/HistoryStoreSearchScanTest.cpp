@@ -72,7 +72,8 @@ namespace {
     protected:
         void SetUp() override
         {
-            auto opened = HistoryStore::open(m_dir.filePath(QStringLiteral("history.sqlite")), roomyPolicy()).takeResult();
+            auto opened
+                = HistoryStore::open(m_dir.filePath(QStringLiteral("history.sqlite")), roomyPolicy()).takeResult();
             ASSERT_TRUE(opened);
             m_store = std::move(*opened);
             QRandomGenerator random(1207);

@@ -273,7 +273,8 @@ TEST_F(X11PasteboardTest, BrowsersCopiesKeepTheirPage)
 
     // Written back, each browser finds the address in its own form.
     ASSERT_TRUE(board->write(
-        { { { rep("public.utf8-plain-text", "x"), rep("org.chromium.source-url", page.toUtf8()) }, {}, {} } }, nullptr, {}));
+        { { { rep("public.utf8-plain-text", "x"), rep("org.chromium.source-url", page.toUtf8()) }, {}, {} } }, nullptr,
+        {}));
     EXPECT_EQ(XClients::paste("chromium/x-source-url").data, page.toUtf8());
     EXPECT_EQ(XClients::paste("text/x-moz-url-priv").data, utf16(page));
 }
