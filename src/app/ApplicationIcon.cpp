@@ -93,7 +93,7 @@ std::optional<QString> ApplicationIcon::iconKey(const QString& applicationID) co
 {
     if (applicationID.isEmpty())
         return std::nullopt;
-    // By desktop-file ID: "<id>.desktop", with subfolders joined by "-" as the specification of IDs says.
+    // By desktop-file ID: "<id>.desktop", with subfolders joined by "-" as desktop-file IDs are formed.
     for (const QString& folder : m_folders) {
         QString relative = applicationID + QStringLiteral(".desktop");
         QString path = folder + QLatin1Char('/') + relative;
