@@ -24,7 +24,6 @@
 #include "theme/MascotView.h"
 #include "theme/Motion.h"
 #include "theme/SearchBox.h"
-#include "theme/ShelfSurface.h"
 #include "theme/TabStrip.h"
 #include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
@@ -129,8 +128,7 @@ PanelController::~PanelController()
 void PanelController::buildWindow()
 {
     m_window = new VelmoPanel();
-    auto* surface = new ShelfSurface(m_window);
-    m_content = surface;
+    m_content = new QWidget(m_window);
 
     // Header controls. The header area arranges them; until then they wait hidden in the header.
     m_header = new QWidget(m_content);
@@ -545,8 +543,7 @@ void PanelController::updateCards(const QString& scope, bool force)
             m_collection->crossfade(CardStrip::kCrossfadeSeconds);
         }
         m_renderedClips = clips;
-        if (scope != m_renderedScope || force || !visible)
-            m_renderedScope = scope;
+        m_renderedScope = scope;
         ++m_bindingStats.reloads;
         m_collection->reloadData();
         return;
@@ -580,8 +577,8 @@ void PanelController::bind(ClipCell& cell, const Clip& clip)
         card->setFocusedCard(focused);
     const bool multi = m_selectedIDs.size() >= 2;
     if (card->multiSelecting() != multi) {
-        card->setMultiSelecting(multi);
         Motion::crossfade(card, kMultiSelectionCrossfade);
+        card->setMultiSelecting(multi);
     }
     card->setSelected(m_selectedIDs.contains(clip.id));
 

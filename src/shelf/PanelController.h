@@ -10,6 +10,7 @@
 #include "platform/FrontApplication.h"
 #include "platform/Scheduler.h"
 #include "shelf/CardStrip.h"
+#include "shelf/VelmoPanel.h"
 
 #include <QHash>
 #include <QList>
@@ -41,7 +42,6 @@ class ShortcutPreferences;
 class TabStrip;
 class ThemeLabel;
 class VelmoButton;
-class VelmoPanel;
 class WindowStates;
 
 // The one controller of the shelf: owns its window, keeps the card strip in line with the application
@@ -65,11 +65,11 @@ public:
         // Key bindings: their texts on cards and hints, and whether one is being recorded.
         ShortcutPreferences* shortcuts = nullptr;
         // Makes the preview bubble on first use; without it items have no preview.
-        std::function<std::unique_ptr<ItemPreview>()> makePreview;
+        std::function<std::unique_ptr<ItemPreview>()> makePreview = {};
         // The full-screen colour picker; may be missing.
         ScreenPicker* screenPicker = nullptr;
         // Opens items in their applications (links, files); without it opening falls back to the preview.
-        std::function<bool(const Clip&)> openItem;
+        std::function<bool(const Clip&)> openItem = {};
     };
 
     // The type tabs: title, kind, code only. There is no video tab.

@@ -7,6 +7,7 @@
 #include "cards/ClipCell.h"
 #include "shelf/ShelfScrollView.h"
 #include "theme/LogoView.h"
+#include "theme/MascotView.h"
 #include "theme/SearchBox.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"

@@ -65,7 +65,7 @@ namespace {
         QStringList changed = old;
         changed.removeAt(50);
         changed.removeAt(10);
-        EXPECT_EQ(CardListDiff::difference(old, changed, 2)->removals, (QList<int> { 10, 51 }));
+        EXPECT_EQ(CardListDiff::difference(old, changed, 2)->removals, (QList<int> { 10, 50 }));
         EXPECT_FALSE(CardListDiff::difference(old, changed, 1));
         EXPECT_FALSE(CardListDiff::difference(ids(3, "a"), ids(3, "b"), 5)); // needs 6
         EXPECT_EQ(CardListDiff::difference({}, {}, 0)->size(), 0);

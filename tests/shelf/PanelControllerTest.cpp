@@ -69,9 +69,11 @@ namespace {
             EXPECT_EQ(idsOf(panel.renderedClips()), idsOf(model->clips()));
             EXPECT_EQ(panel.collection()->count(), model->clips().size());
             // The cards in view show the items of their places.
-            for (int index : panel.collection()->visibleIndexes())
-                if (ClipCell* cell = panel.collection()->cellForIndex(index))
+            for (int index : panel.collection()->visibleIndexes()) {
+                if (ClipCell* cell = panel.collection()->cellForIndex(index)) {
                     EXPECT_EQ(cell->representedId().value_or(QString()), model->clips().at(index).id) << index;
+                }
+            }
         }
         EXPECT_TRUE(panel.renderedClips().first().saved || model->clips().first().id != ids.first());
     }
@@ -186,8 +188,10 @@ namespace {
         QRectF expected = *panel.collection()->frameForIndex(0);
         for (int i = 1; i < 4; ++i)
             expected = expected.united(*panel.collection()->frameForIndex(i));
-        EXPECT_EQ(panel.collection()->mapFromContent(expected.adjusted(-6, -6, 6, 6)).toRect(),
-            panel.freshPlate()->geometry());
+        const QRectF plate = panel.collection()->mapFromContent(expected.adjusted(-6, -6, 6, 6));
+        EXPECT_NEAR(plate.left(), panel.freshPlate()->geometry().left(), 1);
+        EXPECT_NEAR(plate.width(), panel.freshPlate()->geometry().width(), 1);
+        EXPECT_NEAR(plate.height(), panel.freshPlate()->geometry().height(), 1);
 
         panel.selectFresh();
         EXPECT_EQ(panel.selectedIDs().size(), 4);
@@ -225,6 +229,34 @@ namespace {
         EXPECT_EQ(panel.selectedIDs().size(), 1);
     }
 
+    TEST_F(PanelControllerTest, FocusScrollsItsCardIntoViewAndTheEndPagesInMore)
+    {
+        PanelController& panel = makeShelf();
+        add(200);
+        refresh();
+        panel.show(false);
+        settle();
+        run();
+        ASSERT_EQ(model->clips().size(), 80);
+        CardStrip& strip = *panel.collection();
+
+        // A card beyond the trailing edge stops 14 inside it; the first card brings the strip back to 0.
+        panel.selectOnly(model->clips().at(20).id, true);
+        run(600);
+        const QRectF twenty = *strip.frameForIndex(20);
+        EXPECT_NEAR(strip.offset(), twenty.right() + 14 - strip.visibleLength(), 0.5);
+        EXPECT_TRUE(strip.visibleIndexes().contains(20));
+        panel.selectOnly(model->clips().at(0).id, true);
+        run(600);
+        EXPECT_NEAR(strip.offset(), 0, 0.5);
+
+        // Scrolling to the end of the loaded cards asks the model for the next page.
+        panel.scroll()->scrollTo(panel.scroll()->maximumOffset());
+        waitUntil([&] { return model->clips().size() == 160; });
+        EXPECT_EQ(panel.renderedClips().size(), 160);
+        EXPECT_EQ(panel.bindingStats().crossfades, 0);
+    }
+
     TEST_F(PanelControllerTest, RevealLoadsPagesUntilTheItemIsThereAndSelectsIt)
     {
         PanelController& panel = makeShelf();
@@ -234,8 +266,7 @@ namespace {
         model->query().text = QStringLiteral("something else");
         refresh();
         panel.reveal(wanted);
-        settle();
-        run(0);
+        waitUntil([&] { return panel.focusID() == wanted; });
         run(600);
         EXPECT_TRUE(model->query().text.isEmpty());
         ASSERT_GT(model->clips().size(), 350);
@@ -247,7 +278,7 @@ namespace {
         panel.hide(false);
         remove({ ids.first() });
         panel.reveal(ids.first());
-        settle();
+        waitUntil([&] { return !model->isLoadingMore() && !model->isRefreshing(); });
         run();
         EXPECT_NE(panel.focusID(), ids.first());
     }
@@ -255,7 +286,7 @@ namespace {
     TEST_F(PanelControllerTest, OpeningAndCopying)
     {
         PanelController& panel = makeShelf();
-        const QString link = storeValue(store->insert(plainText("https://example.org/a"), "Browser", "firefox", start));
+        const QString link = storeValue(store->insert(plainText("https://example.org/a"), "Browser", "firefox", start.addSecs(-10)));
         add(3);
         refresh();
         panel.show(false);

@@ -69,6 +69,17 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Lets the model, the store and the next-turn work run until `done` holds (or a long time passed).
+    void waitUntil(const std::function<bool()>& done)
+    {
+        QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired()) {
+            settle();
+            run(0);
+        }
+        EXPECT_TRUE(done());
+    }
+
     FakeCardLoads loads;
     FakeWindowStates windowStates;
     FakeScreenPicker picker;
