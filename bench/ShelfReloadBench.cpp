@@ -253,8 +253,9 @@ struct OpenShelf {
         if (!gone.isEmpty())
             store->remove(gone).waitForFinished();
         for (int i = 0; i < added; ++i)
-            store->insert(note(next++), QStringLiteral("Editor"), QStringLiteral("org.example.Editor"),
-                     QDateTime::currentDateTimeUtc())
+            store
+                ->insert(note(next++), QStringLiteral("Editor"), QStringLiteral("org.example.Editor"),
+                    QDateTime::currentDateTimeUtc())
                 .waitForFinished();
         reloads.clear();
         model->refresh(false, true);

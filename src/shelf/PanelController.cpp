@@ -29,9 +29,9 @@
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -140,13 +140,14 @@ void PanelController::buildWindow()
     m_savedButton = new VelmoButton(QString(), QStringLiteral("bookmark"), VelmoButton::Style::Quiet, {}, m_header);
     m_eyedropperButton
         = new VelmoButton(QString(), QStringLiteral("eyedropper"), VelmoButton::Style::Quiet, {}, m_header);
-    m_snippetsButton = new VelmoButton(QStringLiteral("Shortcuts"), std::nullopt, VelmoButton::Style::Tab, {}, m_header);
+    m_snippetsButton
+        = new VelmoButton(QStringLiteral("Shortcuts"), std::nullopt, VelmoButton::Style::Tab, {}, m_header);
     m_permissionButton = new VelmoButton(QStringLiteral("Permission needed"),
         QStringLiteral("exclamationmark.triangle.fill"), VelmoButton::Style::Pill, {}, m_header);
     m_permissionButton->hide();
-    for (QWidget* control : { static_cast<QWidget*>(m_tabs), static_cast<QWidget*>(m_searchBox),
-             static_cast<QWidget*>(m_addBoardButton), static_cast<QWidget*>(m_savedButton),
-             static_cast<QWidget*>(m_eyedropperButton) })
+    for (QWidget* control :
+        { static_cast<QWidget*>(m_tabs), static_cast<QWidget*>(m_searchBox), static_cast<QWidget*>(m_addBoardButton),
+            static_cast<QWidget*>(m_savedButton), static_cast<QWidget*>(m_eyedropperButton) })
         control->hide();
     m_status = new ThemeLabel(QString(), ThemeFonts::system(11, QFont::Medium), Colors::velmoSecondary(), m_content);
 
@@ -172,8 +173,9 @@ void PanelController::buildWindow()
     m_emptyDetail->setWordWrap(true);
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     m_emptyDetail->setAlignment(Qt::AlignCenter);
-    m_enableButton = new VelmoButton(QStringLiteral("Start Clipboard History"), std::nullopt,
-        VelmoButton::Style::Primary, [this] { m_model.enable(); }, m_content);
+    m_enableButton = new VelmoButton(
+        QStringLiteral("Start Clipboard History"), std::nullopt, VelmoButton::Style::Primary,
+        [this] { m_model.enable(); }, m_content);
 
     // The bars below the strip: their areas fill them.
     m_hints = new QWidget(m_content);
@@ -187,7 +189,11 @@ void PanelController::buildWindow()
         }
     };
     m_window->onActiveChanged = [self](bool active) {
-        if (self && !active)
+        if (!self)
+            return;
+        if (active)
+            self->m_activeSinceShow = true;
+        else
             self->commandChanged(false);
     };
     m_content->setGeometry(m_window->rect());
@@ -220,6 +226,7 @@ void PanelController::show(bool animated)
         return;
     }
     m_dismissing = false;
+    m_activeSinceShow = false;
     m_selectedIDs.clear();
     m_focusID.clear();
     m_anchorID.clear();
@@ -288,7 +295,9 @@ void PanelController::applyPrivacy()
 
 void PanelController::applicationStateChanged(Qt::ApplicationState state)
 {
-    if (state == Qt::ApplicationActive || !m_window || !m_window->isVisible())
+    // The news that the program lost the focus may arrive after a new show: only a shelf that has had the
+    // focus since it opened was left for another program.
+    if (state == Qt::ApplicationActive || !m_window || !m_window->isVisible() || !m_activeSinceShow)
         return;
     if (m_draggingOut)
         return;
@@ -393,8 +402,7 @@ void PanelController::reload(bool shortcutsChanged)
     rebuildHints();
 
     ShelfSelection selection { m_selectedIDs, m_focusID, m_anchorID, m_pendingCollapse };
-    ShelfReload::reconcile(
-        selection, clips, oldFocus >= 0 ? std::optional<int>(oldFocus) : std::nullopt, sameScope);
+    ShelfReload::reconcile(selection, clips, oldFocus >= 0 ? std::optional<int>(oldFocus) : std::nullopt, sameScope);
     m_selectedIDs = selection.selectedIds;
     m_focusID = selection.focusId;
     m_anchorID = selection.anchorId;
@@ -434,8 +442,7 @@ void PanelController::reload(bool shortcutsChanged)
     m_emptyTitle->setVisible(empty);
     m_emptyDetail->setVisible(empty);
     m_scroll->setVisible(!empty);
-    m_enableButton->setVisible(
-        ShelfReload::showsEnableButton(query, empty, m_model.capturing(), m_model.demo()));
+    m_enableButton->setVisible(ShelfReload::showsEnableButton(query, empty, m_model.capturing(), m_model.demo()));
     const auto texts = ShelfReload::emptyTexts(
         query, m_model.boards(), m_model.capturing(), filterActive, bindingText(ShortcutAction::save));
     if (m_emptyTitle->text() != texts.title)
@@ -644,7 +651,8 @@ void PanelController::updateEarlierMarker()
 
     if (!m_freshButton) {
         QPointer<PanelController> self(this);
-        m_freshButton = new VelmoButton(QString(), QStringLiteral("checkmark.circle"), VelmoButton::Style::Primary,
+        m_freshButton = new VelmoButton(
+            QString(), QStringLiteral("checkmark.circle"), VelmoButton::Style::Primary,
             [self] {
                 if (self)
                     self->selectFresh();
@@ -658,8 +666,9 @@ void PanelController::updateEarlierMarker()
                 self->showFreshButton(inside);
         };
     }
-    m_freshPlate->setAccessibleName(n == 1 ? QStringLiteral("1 new item since you last opened Velmo")
-                                           : QString::number(n) + QStringLiteral(" new items since you last opened Velmo"));
+    m_freshPlate->setAccessibleName(n == 1
+            ? QStringLiteral("1 new item since you last opened Velmo")
+            : QString::number(n) + QStringLiteral(" new items since you last opened Velmo"));
     const QString title = n == 1 ? QStringLiteral("Select new item")
                                  : QStringLiteral("Select ") + QString::number(n) + QStringLiteral(" new");
     if (m_freshButton->text() != title)

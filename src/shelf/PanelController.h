@@ -244,6 +244,7 @@ protected:
     std::optional<RunningApplication> m_previousApp;
     bool m_dismissing = false;
     int m_transition = 0;
+    bool m_activeSinceShow = false; // the window had the keyboard focus since the last show
 
     // --- Keyboard -----------------------------------------------------------------------------------------
     bool m_showingBadges = false;

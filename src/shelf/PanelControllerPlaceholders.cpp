@@ -57,7 +57,8 @@ void PanelController::applyLayout(ShelfEdge edge)
     const int headerHeight = vertical ? 126 : 48;
     m_header->setGeometry(0, 0, area.width(), headerHeight);
     m_logo->setGeometry(18, 14, vertical ? 24 : 80, 24);
-    m_status->setGeometry(vertical ? 18 : 110, vertical ? 44 : 16, std::max(0, area.width() - (vertical ? 36 : 130)), 18);
+    m_status->setGeometry(
+        vertical ? 18 : 110, vertical ? 44 : 16, std::max(0, area.width() - (vertical ? 36 : 130)), 18);
     m_scroll->setGeometry(area);
     m_scroll->setVertical(vertical);
     const int middle = headerHeight + (area.height() - headerHeight) / 2;

@@ -38,8 +38,8 @@ QRect frame(ShelfEdge edge, const QRect& screen, const QRect& available, double 
 
 QSizeF cardSize(ShelfEdge edge, const QSizeF& shelf, double scale)
 {
-    double f = ShelfEdges::isVertical(edge) ? (shelf.width() - 48) / cardBaseWidth
-                                            : (shelf.height() - 73) / cardBaseHeight;
+    double f
+        = ShelfEdges::isVertical(edge) ? (shelf.width() - 48) / cardBaseWidth : (shelf.height() - 73) / cardBaseHeight;
     f = std::max(f, 0.1);
     f = std::min(f, scale);
     return { cardBaseWidth * f, cardBaseHeight * f };

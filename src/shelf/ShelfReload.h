@@ -28,8 +28,8 @@ namespace ShelfReload {
     };
     // `filterActive`: a source application or a date limits the list. `saveKey`: the display text of the
     // save key binding.
-    EmptyTexts emptyTexts(const ClipQuery& query, const QList<Board>& boards, bool capturing, bool filterActive,
-        const QString& saveKey);
+    EmptyTexts emptyTexts(
+        const ClipQuery& query, const QList<Board>& boards, bool capturing, bool filterActive, const QString& saveKey);
 
     // Whether the empty state offers to turn history on.
     bool showsEnableButton(const ClipQuery& query, bool listEmpty, bool capturing, bool demo);
@@ -56,8 +56,8 @@ namespace ShelfReload {
 
     // Brings the selection in line with a new list. `oldFocusIndex`: where the focus stood in the list shown
     // before; `sameScope`: the list is the same one in a new state, so the focus may keep its place.
-    void reconcile(ShelfSelection& selection, const QList<Clip>& clips, std::optional<int> oldFocusIndex,
-        bool sameScope);
+    void reconcile(
+        ShelfSelection& selection, const QList<Clip>& clips, std::optional<int> oldFocusIndex, bool sameScope);
 
 } // namespace ShelfReload
 

@@ -34,8 +34,9 @@ namespace {
         std::vector<std::vector<int>> lcs(size_t(a.size() + 1), std::vector<int>(size_t(b.size() + 1), 0));
         for (qsizetype i = a.size() - 1; i >= 0; --i)
             for (qsizetype j = b.size() - 1; j >= 0; --j)
-                lcs[size_t(i)][size_t(j)] = a[i] == b[j] ? lcs[size_t(i + 1)][size_t(j + 1)] + 1
-                                                         : std::max(lcs[size_t(i + 1)][size_t(j)], lcs[size_t(i)][size_t(j + 1)]);
+                lcs[size_t(i)][size_t(j)] = a[i] == b[j]
+                    ? lcs[size_t(i + 1)][size_t(j + 1)] + 1
+                    : std::max(lcs[size_t(i + 1)][size_t(j)], lcs[size_t(i)][size_t(j + 1)]);
         return int(a.size() + b.size()) - 2 * lcs[0][0];
     }
 
@@ -52,7 +53,8 @@ namespace {
                 b.append(QString::number(random.bounded(5)));
             const auto diff = CardListDiff::difference(a, b, 100);
             ASSERT_TRUE(diff) << round;
-            EXPECT_EQ(diff->size(), minimalChanges(a, b)) << a.join(',').toStdString() << " -> " << b.join(',').toStdString();
+            EXPECT_EQ(diff->size(), minimalChanges(a, b))
+                << a.join(',').toStdString() << " -> " << b.join(',').toStdString();
             EXPECT_EQ(apply(a, b, *diff), b) << round;
             EXPECT_TRUE(std::is_sorted(diff->removals.begin(), diff->removals.end()));
             EXPECT_TRUE(std::is_sorted(diff->insertions.begin(), diff->insertions.end()));

@@ -42,15 +42,17 @@ namespace {
         const Step steps[] = {
             { "same ids: a changed saved flag", [&] { storeValue(store->setSaved(ids.first(), true)); }, 0, 0, 0, 0 },
             { "one new item", [&] { add(1, "new", 1000 + serial++); }, 0, 1, 1, 0 },
-            { "sixty changes", [&] {
-                 remove(idsOf(model->clips()).mid(0, 30));
-                 add(30, "batch", 2000 + serial++ * 100);
-             },
+            { "sixty changes",
+                [&] {
+                    remove(idsOf(model->clips()).mid(0, 30));
+                    add(30, "batch", 2000 + serial++ * 100);
+                },
                 0, 1, 30, 30 },
-            { "sixty-one changes", [&] {
-                 remove(idsOf(model->clips()).mid(0, 31));
-                 add(30, "big", 5000 + serial++ * 100);
-             },
+            { "sixty-one changes",
+                [&] {
+                    remove(idsOf(model->clips()).mid(0, 31));
+                    add(30, "big", 5000 + serial++ * 100);
+                },
                 1, 0, 0, 0 },
         };
         for (const Step& step : steps) {
@@ -286,7 +288,8 @@ namespace {
     TEST_F(PanelControllerTest, OpeningAndCopying)
     {
         PanelController& panel = makeShelf();
-        const QString link = storeValue(store->insert(plainText("https://example.org/a"), "Browser", "firefox", start.addSecs(-10)));
+        const QString link
+            = storeValue(store->insert(plainText("https://example.org/a"), "Browser", "firefox", start.addSecs(-10)));
         add(3);
         refresh();
         panel.show(false);

@@ -90,7 +90,8 @@ namespace {
                                 .section(QLatin1Char('\n'), 0, 0);
                 ASSERT_FALSE(m_otherId.isEmpty());
             }
-            output(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_otherId });
+            output(
+                QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_otherId });
             // Qt hears of the lost focus a moment after the window manager moved it.
             (void)QTest::qWaitFor([&] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 3000);
             QTest::qWait(100);
@@ -111,14 +112,17 @@ namespace {
             open();
             QTest::qWait(200);
             const QString id = QString::number(panel->window()->winId());
-            const QString states = output(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE") });
-            for (const char* state : { "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-                     "_NET_WM_STATE_SKIP_PAGER" })
+            const QString states
+                = output(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE") });
+            for (const char* state :
+                { "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" })
                 EXPECT_TRUE(states.contains(QLatin1String(state))) << state << " in " << states.toStdString();
+            // Sticky: on every desktop (a window manager may list the sticky state as well, openbox does not).
             const QString desktop
                 = output(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_DESKTOP") });
             EXPECT_TRUE(desktop.endsWith(QLatin1String("4294967295"))) << desktop.toStdString();
-            const QString frame = output(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_MOTIF_WM_HINTS") });
+            const QString frame
+                = output(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_MOTIF_WM_HINTS") });
             EXPECT_FALSE(frame.contains(QLatin1String("not found"))) << "frameless through the Motif hints";
             panel->hide(false);
             QTest::qWait(100);

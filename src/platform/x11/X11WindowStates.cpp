@@ -80,7 +80,8 @@ bool X11WindowStates::apply(quintptr window, const QList<State>& states)
         if (!atoms.contains(a))
             atoms.append(a);
     }
-    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, netState, atomType, 32, uint32_t(atoms.size()), atoms.constData());
+    xcb_change_property(
+        conn, XCB_PROP_MODE_REPLACE, id, netState, atomType, 32, uint32_t(atoms.size()), atoms.constData());
     const bool sticky = states.contains(State::sticky);
     const uint32_t allDesktops = 0xFFFFFFFF;
     if (sticky)
