@@ -145,9 +145,9 @@ void PanelController::buildWindow()
     m_permissionButton = new VelmoButton(QStringLiteral("Permission needed"),
         QStringLiteral("exclamationmark.triangle.fill"), VelmoButton::Style::Pill, {}, m_header);
     m_permissionButton->hide();
-    for (QWidget* control :
-        { static_cast<QWidget*>(m_tabs), static_cast<QWidget*>(m_searchBox), static_cast<QWidget*>(m_addBoardButton),
-            static_cast<QWidget*>(m_savedButton), static_cast<QWidget*>(m_eyedropperButton) })
+    const QList<QWidget*> waiting { m_tabs, m_searchBox, m_allButton, m_snippetsButton, m_addBoardButton, m_savedButton,
+        m_eyedropperButton };
+    for (QWidget* control : waiting)
         control->hide();
     m_status = new ThemeLabel(QString(), ThemeFonts::system(11, QFont::Medium), Colors::velmoSecondary(), m_content);
 
