@@ -14,6 +14,7 @@
 #include "theme/MenuContent.h"
 #include "theme/MenuPopover.h"
 #include "theme/ShortcutEditor.h"
+#include "theme/ThemeFonts.h"
 #include "theme/VelmoButton.h"
 
 #include <QCursor>
@@ -61,6 +62,9 @@ namespace {
         }
         return words.join(QLatin1Char(' '));
     }
+
+    // Menu widths are in points, as the menus' fonts are.
+    int points(int width) { return qRound(width * ThemeFonts::pointScale()); }
 
     QString quoted(const QString& name) { return QStringLiteral("\u201C") + name + QStringLiteral("\u201D"); }
 
@@ -307,8 +311,12 @@ QList<MenuEntry> ShelfMenus::reminderRows(const Clip& item)
     for (const ReminderCenter::Preset& preset : ReminderCenter::presets(now)) {
         const QDateTime at = preset.at.toLocalTime();
         QString when = locale.toString(at.time(), QLocale::ShortFormat);
-        if (at.date() != now.toLocalTime().date())
-            when = locale.toString(at.date(), QStringLiteral("MMM d, yyyy")) + QStringLiteral(", ") + when;
+        const QDate today = now.toLocalTime().date();
+        // Another day shows its short date; the year only when it is not this year's.
+        if (at.date() != today)
+            when = locale.toString(at.date(),
+                       at.date().year() == today.year() ? QStringLiteral("MMM d") : QStringLiteral("MMM d, yyyy"))
+                + QStringLiteral(", ") + when;
         const QDateTime due = preset.at;
         rows.append(row(preset.label, QStringLiteral("bell"), when, [self, model, item, due] {
             if (self)
@@ -331,7 +339,7 @@ void ShelfMenus::showItemMenu(const Clip& clicked, const QSet<QString>& selected
         return;
     }
     m_itemMenu->show(anchor, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt,
-        itemMenuGroups(clicked, selected, anchor), itemMenuWidth);
+        itemMenuGroups(clicked, selected, anchor), points(itemMenuWidth));
 }
 
 // --- Tab menus ---------------------------------------------------------------------------------------------
@@ -382,8 +390,8 @@ void ShelfMenus::showBoardMenu(const Board& board, QWidget* tab)
         m_boardMenu->close();
         return;
     }
-    m_boardMenu->show(
-        tab, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt, boardMenuGroups(board, tab), boardMenuWidth);
+    m_boardMenu->show(tab, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt, boardMenuGroups(board, tab),
+        points(boardMenuWidth));
 }
 
 QList<QList<MenuEntry>> ShelfMenus::clearMenuGroups(std::optional<ClipKind> kind, bool code, const QString& title)
@@ -408,7 +416,7 @@ void ShelfMenus::showClearMenu(std::optional<ClipKind> kind, bool code, const QS
         return;
     }
     m_boardMenu->show(tab, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt, clearMenuGroups(kind, code, title),
-        clearMenuWidth);
+        points(clearMenuWidth));
 }
 
 QList<QList<MenuEntry>> ShelfMenus::snippetsMenuGroups()
@@ -430,7 +438,7 @@ void ShelfMenus::showSnippetsMenu(QWidget* tab)
         return;
     }
     m_boardMenu->show(
-        tab, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt, snippetsMenuGroups(), snippetsMenuWidth);
+        tab, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt, snippetsMenuGroups(), points(snippetsMenuWidth));
 }
 
 void ShelfMenus::createBoard(const QList<Clip>& pinning, QWidget* anchor)
@@ -649,7 +657,8 @@ void ShelfMenus::confirm(const Confirmation& confirmation)
         MenuPopover* popover = self->m_deleteConfirmation;
         const bool wasOpen = popover->panel().isOpen() && !popover->panel().isClosing();
         popover->show(self->m_confirmationAnchor, top ? AnchoredPanel::Edge::Below : AnchoredPanel::Edge::Above,
-            confirmation.title, confirmation.detail, { confirmation.actions }, confirmation.width, std::nullopt, 0);
+            confirmation.title, confirmation.detail, { confirmation.actions }, points(confirmation.width), std::nullopt,
+            0);
         if (wasOpen || !popover->content() || popover->content()->rows().isEmpty())
             return;
         // The first row is preselected: Return chooses it.

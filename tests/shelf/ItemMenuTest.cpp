@@ -54,7 +54,11 @@ namespace {
         EXPECT_TRUE(entry(groups, "Delete" + E)->destructive);
         // Reminder times: today's only by their time, later days with their date.
         EXPECT_EQ(entry(groups, "In 20 Minutes")->shortcut, QStringLiteral("10:20 AM"));
-        EXPECT_EQ(entry(groups, "Tomorrow Morning")->shortcut, QStringLiteral("Dec 17, 2026, 9:00 AM"));
+        EXPECT_EQ(entry(groups, "Tomorrow Morning")->shortcut, QStringLiteral("Dec 17, 9:00 AM"));
+        menuClock = QDateTime(QDate(2026, 12, 31), QTime(19, 0));
+        const auto lateInTheYear = menus->itemMenuGroups(clip("delta"), {}, &host.content);
+        EXPECT_FALSE(entry(lateInTheYear, "This Evening"));
+        EXPECT_EQ(entry(lateInTheYear, "Tomorrow Morning")->shortcut, QStringLiteral("Jan 1, 2027, 9:00 AM"));
 
         // Two selected cards that include the clicked one: the selection, in list order, without the
         // single-item rows and without reminders.

@@ -18,9 +18,9 @@ namespace {
     protected:
         void save(QWidget* w, const QString& name)
         {
-            const QString dir = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
-            QDir().mkpath(dir);
-            const QString path = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+            const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
+            QDir().mkpath(folder);
+            const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
             ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
             QTest::qWait(80);
             ASSERT_TRUE(w->grab().save(path)) << path.toStdString();

@@ -95,7 +95,7 @@ TEST_F(FreedesktopOpenerTest, RevealAsksTheFileManagerToSelectTheFile)
     FreedesktopOpener opener;
     QSignalSpy asked(&manager, &FakeFileManager::asked);
     ASSERT_TRUE(opener.reveal(path));
-    ASSERT_TRUE(asked.wait(3000));
+    ASSERT_TRUE(asked.count() > 0 || asked.wait(3000)) << catcher.urls.size();
     EXPECT_EQ(manager.shown, QStringList { QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) });
     QTest::qWait(50);
     EXPECT_TRUE(catcher.urls.isEmpty()) << "the folder was opened as well";
