@@ -66,6 +66,12 @@ namespace {
     // Menu widths are in points, as the menus' fonts are.
     int points(int width) { return qRound(width * ThemeFonts::pointScale()); }
 
+    class Untrusted final : public AccessibilityTrust {
+    public:
+        bool isTrusted() override { return false; }
+        bool requestTrust() override { return false; }
+    };
+
     QString quoted(const QString& name) { return QStringLiteral("\u201C") + name + QStringLiteral("\u201D"); }
 
     QStringList idsOf(const QList<Clip>& items)
@@ -83,15 +89,16 @@ ShelfMenus::ShelfMenus(Services services, QObject* parent)
     , m_model(services.model)
     , m_host(services.host)
     , m_shortcuts(services.shortcuts)
-    , m_trust(services.trust)
+    , m_untrusted(services.trust ? nullptr : std::make_unique<Untrusted>())
+    , m_trust(services.trust ? *services.trust : *m_untrusted)
     , m_scheduler(services.scheduler)
     , m_clock(services.clock ? std::move(services.clock) : [] { return QDateTime::currentDateTime(); })
-    , m_opening(std::make_unique<ItemOpening>(services.desktop))
+    , m_opening(services.desktop ? std::make_unique<ItemOpening>(*services.desktop) : nullptr)
     , m_itemMenu(new MenuPopover(this))
     , m_boardMenu(new MenuPopover(this))
     , m_deleteConfirmation(new MenuPopover(this))
     , m_boardEditor(new BoardEditor(this))
-    , m_shortcutEditor(new ShortcutEditor(services.trust, this))
+    , m_shortcutEditor(new ShortcutEditor(m_trust, this))
 {
 }
 
@@ -106,7 +113,11 @@ void ShelfMenus::later(std::function<void()> work)
     });
 }
 
-QString ShelfMenus::binding(int action) const { return m_shortcuts[ShortcutAction(action)].display(); }
+QString ShelfMenus::binding(int action) const
+{
+    const auto which = ShortcutAction(action);
+    return (m_shortcuts ? (*m_shortcuts)[which] : ShortcutActions::defaultShortcut(which)).display();
+}
 
 // --- Item menu ---------------------------------------------------------------------------------------------
 
@@ -167,7 +178,7 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
         if (opening == ItemOpening::Action::openFile)
             copying.append(row(QStringLiteral("Open"), QStringLiteral("arrow.up.forward.app"),
                 PlatformTexts::openShortcut(), guarded([host, item] { host->open(item); })));
-        if (opening == ItemOpening::Action::openFile || opening == ItemOpening::Action::reveal) {
+        if (m_opening && (opening == ItemOpening::Action::openFile || opening == ItemOpening::Action::reveal)) {
             const ItemOpening* opener = m_opening.get();
             copying.append(row(PlatformTexts::revealInFileManager(), QStringLiteral("folder"), QString(),
                 guarded([opener, item] { opener->reveal(item); })));

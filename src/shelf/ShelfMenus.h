@@ -40,10 +40,13 @@ public:
     struct Services {
         AppModel& model;
         ShelfMenuHost& host;
-        const ShortcutPreferences& shortcuts;
-        AccessibilityTrust& trust;
         Scheduler& scheduler;
-        DesktopOpener& desktop;
+        // The key bindings shown beside rows; their defaults when missing.
+        const ShortcutPreferences* shortcuts = nullptr;
+        // Whether pasting into other applications works; without it rows copy and never paste.
+        AccessibilityTrust* trust = nullptr;
+        // Shows files in the file manager; without it no "Show in Folder" row is offered.
+        DesktopOpener* desktop = nullptr;
         // Wall-clock time for the reminder rows; the current time when unset.
         std::function<QDateTime()> clock = {};
     };
@@ -123,7 +126,8 @@ public:
     MenuPopover& deleteConfirmation() { return *m_deleteConfirmation; }
     BoardEditor& boardEditor() { return *m_boardEditor; }
     ShortcutEditor& shortcutEditor() { return *m_shortcutEditor; }
-    const ItemOpening& opening() const { return *m_opening; }
+    // None without a desktop opener.
+    const ItemOpening* opening() const { return m_opening.get(); }
     QWidget* confirmationAnchor() const { return m_confirmationAnchor; }
 
     // Where the pointer is, in global coordinates (QCursor by default; tests put their own).
@@ -136,7 +140,8 @@ private:
 
     AppModel& m_model;
     ShelfMenuHost& m_host;
-    const ShortcutPreferences& m_shortcuts;
+    const ShortcutPreferences* m_shortcuts;
+    std::unique_ptr<AccessibilityTrust> m_untrusted; // stands in when no trust was given
     AccessibilityTrust& m_trust;
     Scheduler& m_scheduler;
     std::function<QDateTime()> m_clock;

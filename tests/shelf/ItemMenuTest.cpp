@@ -97,6 +97,20 @@ namespace {
         }
     }
 
+    TEST_F(ItemMenuTest, WithoutTrustBindingsOrDesktopTheMenuCopiesAndShowsDefaults)
+    {
+        ShelfMenus bare({ *model, host, scheduler });
+        model->setDirectPaste(true);
+        Clip doc = clip("alpha");
+        doc.kind = ClipKind::file;
+        doc.preview = QUrl::fromLocalFile(QDir::homePath()).toString(QUrl::FullyEncoded);
+        const auto groups = bare.itemMenuGroups(doc, {}, nullptr);
+        EXPECT_EQ(groups[0][0].title, QStringLiteral("Copy"));
+        EXPECT_EQ(groups[0][0].shortcut, QStringLiteral("\u21B5"));
+        EXPECT_TRUE(entry(groups, QStringLiteral("Open")));
+        EXPECT_FALSE(entry(groups, PlatformTexts::revealInFileManager()));
+    }
+
     TEST_F(ItemMenuTest, DeletedItemsStillSelectedAreLeftOut)
     {
         const QString gone = QStringLiteral("0BADF00D-0000-0000-0000-000000000000");

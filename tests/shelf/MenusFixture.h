@@ -30,9 +30,7 @@ protected:
         ThemeClock::set(&scheduler);
         make();
         shortcuts = std::make_unique<ShortcutPreferences>(defaults);
-        menus = std::make_unique<ShelfMenus>(
-            ShelfMenus::Services { *model, host, *shortcuts, trust, scheduler, opener, [this] { return menuClock; } });
-        menus->pointer = [this] { return host.content.mapToGlobal(pointerInContent); };
+        remake();
         host.content.resize(1000, 320);
         host.addButton.setGeometry(900, 10, 30, 30);
         host.content.show();
@@ -43,6 +41,13 @@ protected:
         ThemeClock::set(nullptr);
         VelmoTheme::setDesktop(nullptr);
         QLocale::setDefault(QLocale::c());
+    }
+
+    void remake()
+    {
+        menus = std::make_unique<ShelfMenus>(ShelfMenus::Services {
+            *model, host, scheduler, shortcuts.get(), &trust, &opener, [this] { return menuClock; } });
+        menus->pointer = [this] { return host.content.mapToGlobal(pointerInContent); };
     }
 
     // Another application copied this a second after the last copy: stored, then the list reloads.

@@ -100,8 +100,7 @@ namespace {
 
         // In the demo build the row shows but cannot be chosen.
         make(true);
-        menus = std::make_unique<ShelfMenus>(
-            ShelfMenus::Services { *model, host, *shortcuts, trust, scheduler, opener, [this] { return menuClock; } });
+        remake();
         EXPECT_FALSE(menus->clearMenuGroups(std::nullopt, false, QStringLiteral("All"))[0][0].enabled);
         EXPECT_FALSE(menus->snippetsMenuGroups()[0][0].enabled);
     }
