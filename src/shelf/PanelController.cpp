@@ -13,6 +13,7 @@
 #include "platform/WindowStates.h"
 #include "shelf/CardListDiff.h"
 #include "shelf/FreshPlate.h"
+#include "shelf/ItemOpening.h"
 #include "shelf/ItemPreview.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfReload.h"
@@ -755,9 +756,12 @@ void PanelController::reveal(const QString& id)
 
 void PanelController::open(const Clip& clip)
 {
-    if (m_services.openItem && m_services.openItem(clip)) {
-        hide(false);
-        return;
+    if (m_services.opener) {
+        const ItemOpening::Result result = ItemOpening(*m_services.opener).open(clip);
+        if (result.action != ItemOpening::Action::preview) {
+            hide(false);
+            return;
+        }
     }
     showPreview(clip, std::nullopt);
 }
