@@ -263,6 +263,7 @@ private:
     void handleCopied(bool paste);
     void applicationStateChanged(Qt::ApplicationState state);
     void applyWindowStates();
+    void screensChanged();
     void applyPrivacy();
     QDateTime now() const;
     CardEnvironment cardEnvironment() const;

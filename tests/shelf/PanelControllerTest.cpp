@@ -3,7 +3,9 @@
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
 #include "shelf/FreshPlate.h"
+#include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfScrollView.h"
+#include "theme/Motion.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
@@ -420,6 +422,70 @@ namespace {
         panel.copy({ model->clips().at(0), stranger }, false, false);
         settle();
         EXPECT_EQ(copied.size(), 1);
+    }
+
+    TEST_F(PanelControllerTest, EdgeChangesSlideOnlyAlongTheSameAxis)
+    {
+        PanelController& panel = makeShelf();
+        add(5);
+        refresh();
+        panel.show(false);
+        settle();
+        QScreen* screen = panel.window()->screen();
+        ASSERT_TRUE(screen);
+        struct Step {
+            ShelfEdge edge;
+            bool slides;
+        };
+        for (const Step& step : { Step { ShelfEdge::left, false }, Step { ShelfEdge::right, true },
+                 Step { ShelfEdge::top, false }, Step { ShelfEdge::bottom, true } }) {
+            SCOPED_TRACE(ShelfEdges::rawValue(step.edge).toStdString());
+            model->prefs().setShelfEdge(step.edge);
+            panel.applyCardSize();
+            EXPECT_EQ(Motion::isAnimating(panel.window(), "geometry"), step.slides);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !Motion::isAnimating(panel.window(), "geometry"); }, 2000));
+            EXPECT_EQ(panel.window()->geometry(),
+                ShelfGeometry::frame(step.edge, screen->geometry(), screen->availableGeometry(), 1.0));
+            EXPECT_EQ(panel.layoutEdge(), step.edge);
+            EXPECT_EQ(panel.collection()->vertical(), ShelfEdges::isVertical(step.edge));
+        }
+        // A hidden shelf takes its frame at once.
+        panel.hide(false);
+        model->prefs().setShelfEdge(ShelfEdge::top);
+        panel.applyCardSize();
+        EXPECT_FALSE(Motion::isAnimating(panel.window(), "geometry"));
+    }
+
+    TEST_F(PanelControllerTest, PreviewFollowsItsCardAndClosesWhenItLeavesTheView)
+    {
+        PanelController& panel = makeShelf();
+        model->prefs().setShelfEdge(ShelfEdge::left);
+        add(30);
+        refresh();
+        panel.show(false);
+        settle();
+        run();
+        CardStrip& strip = *panel.collection();
+        ASSERT_TRUE(strip.vertical());
+        const Clip second = model->clips().at(1);
+        panel.showPreview(second, std::nullopt);
+        run(600);
+        ASSERT_TRUE(bubble && bubble->visible);
+        const int follows = bubble->follows;
+        // A user scroll that keeps the card in view moves the bubble with it.
+        QWheelEvent down(QPointF(20, 200), panel.window()->mapToGlobal(QPointF(20, 200)), QPoint(0, -4), QPoint(0, -4),
+            Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        QCoreApplication::sendEvent(panel.scroll(), &down);
+        EXPECT_GT(bubble->follows, follows);
+        EXPECT_TRUE(bubble->visible);
+        // Once the card's middle is within the top 128 of the visible range (under the header), it closes.
+        const QRectF frame = *strip.frameForIndex(1);
+        panel.scroll()->scrollTo(frame.center().y() - 127);
+        QWheelEvent more(QPointF(20, 200), panel.window()->mapToGlobal(QPointF(20, 200)), QPoint(0, -1), QPoint(0, -1),
+            Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        QCoreApplication::sendEvent(panel.scroll(), &more);
+        EXPECT_FALSE(bubble->visible);
+        EXPECT_TRUE(bubble->lastCloseAnimated);
     }
 
     TEST_F(PanelControllerTest, WindowStatesAndTheLastSeenTime)
