@@ -13,6 +13,7 @@
 #include "platform/WindowStates.h"
 #include "shelf/CardListDiff.h"
 #include "shelf/FreshPlate.h"
+#include "shelf/ItemOpening.h"
 #include "shelf/ItemPreview.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfReload.h"
@@ -45,6 +46,7 @@ namespace {
     constexpr double kPlateFade = 0.3;
     constexpr double kFreshButtonFade = 0.15;
     constexpr int kRevealPages = 40;
+    constexpr double kFrameSeconds = 0.25;
 
     int indexOfId(const QList<Clip>& clips, const QString& id)
     {
@@ -108,11 +110,19 @@ PanelController::PanelController(Services services, QObject* parent)
     connect(&m_model, &AppModel::copied, this, [this](bool paste) { handleCopied(paste); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
         [this](Qt::ApplicationState state) { applicationStateChanged(state); });
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] {
-        if (isVisible())
-            applyCardSize();
+    // A change of screens while the shelf shows: its frame follows (a new screen's geometry too).
+    auto watchScreen = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, &PanelController::screensChanged);
+        connect(screen, &QScreen::availableGeometryChanged, this, &PanelController::screensChanged);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        screensChanged();
     });
-
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &PanelController::screensChanged);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &PanelController::screensChanged);
     reload(false);
 }
 
@@ -329,6 +339,12 @@ void PanelController::handleCopied(bool paste)
 
 // --- Geometry -------------------------------------------------------------------------------------------
 
+void PanelController::screensChanged()
+{
+    if (isVisible())
+        applyCardSize();
+}
+
 void PanelController::applyCardSize()
 {
     if (!m_window)
@@ -339,8 +355,15 @@ void PanelController::applyCardSize()
     if (!screen)
         return;
     const ShelfEdge edge = m_model.prefs().shelfEdge();
-    m_window->setGeometry(
-        ShelfGeometry::frame(edge, screen->geometry(), screen->availableGeometry(), m_model.prefs().cardScale()));
+    const QRect frame
+        = ShelfGeometry::frame(edge, screen->geometry(), screen->availableGeometry(), m_model.prefs().cardScale());
+    // Sliding to the new frame reads well only along the same axis; a turn to another axis jumps.
+    const bool animated = m_window->isVisible() && m_layoutEdge
+        && ShelfEdges::isVertical(*m_layoutEdge) == ShelfEdges::isVertical(edge);
+    if (animated && m_window->geometry() != frame)
+        Motion::animate(m_window, "geometry", frame, kFrameSeconds);
+    else
+        m_window->setGeometry(frame);
     applyLayout(edge);
 }
 
@@ -755,9 +778,12 @@ void PanelController::reveal(const QString& id)
 
 void PanelController::open(const Clip& clip)
 {
-    if (m_services.openItem && m_services.openItem(clip)) {
-        hide(false);
-        return;
+    if (m_services.opener) {
+        const ItemOpening::Result result = ItemOpening(*m_services.opener).open(clip);
+        if (result.action != ItemOpening::Action::preview) {
+            hide(false);
+            return;
+        }
     }
     showPreview(clip, std::nullopt);
 }

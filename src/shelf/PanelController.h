@@ -30,6 +30,7 @@ namespace velmo {
 class AccessibilityTrust;
 class AppModel;
 class ClipCell;
+class DesktopOpener;
 class DirectPaste;
 class FreshPlate;
 class ItemPreview;
@@ -68,8 +69,8 @@ public:
         std::function<std::unique_ptr<ItemPreview>()> makePreview = {};
         // The full-screen colour picker; may be missing.
         ScreenPicker* screenPicker = nullptr;
-        // Opens items in their applications (links, files); without it opening falls back to the preview.
-        std::function<bool(const Clip&)> openItem = {};
+        // Opens links and files in their applications; without it every item opens in the preview.
+        DesktopOpener* opener = nullptr;
     };
 
     // The type tabs: title, kind, code only. There is no video tab.
@@ -117,7 +118,8 @@ public:
 
     // --- Data source side of the strip --------------------------------------------------------------------
     void loadMoreIfNearEnd();
-    // Opens a link or a file in its application and hides the shelf; anything else shows the preview.
+    // Opens a link or a file in its application (programs and scripts are shown in their folder instead) and
+    // hides the shelf; anything else shows the preview.
     void open(const Clip& clip);
     void showPreview(const Clip& clip, std::optional<qreal> plannedOffset);
     void previewFollowsCard();
@@ -261,6 +263,7 @@ private:
     void handleCopied(bool paste);
     void applicationStateChanged(Qt::ApplicationState state);
     void applyWindowStates();
+    void screensChanged();
     void applyPrivacy();
     QDateTime now() const;
     CardEnvironment cardEnvironment() const;
