@@ -51,7 +51,7 @@ void ShelfScrollView::setVertical(bool vertical)
     clearGlide();
     stopAnimation();
     m_gestureUsesX.reset();
-    m_gestureTravel = {};
+    m_gestureTravel = QSizeF(0, 0);
     layoutDocument();
     move(0, false);
 }
@@ -157,7 +157,7 @@ qreal ShelfScrollView::delta(const QWheelEvent* event)
     const qreal dy = raw.y();
     if (event->phase() == Qt::ScrollBegin) {
         m_gestureUsesX.reset();
-        m_gestureTravel = {};
+        m_gestureTravel = QSizeF(0, 0);
     }
     const qreal dominant = std::abs(dx) >= std::abs(dy) ? dx : dy;
     if (event->phase() != Qt::NoScrollPhase) {

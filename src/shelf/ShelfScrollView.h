@@ -149,7 +149,7 @@ private:
     bool m_fadesEdges = false;
     qreal m_offset = 0;
     std::optional<bool> m_gestureUsesX;
-    QSizeF m_gestureTravel;
+    QSizeF m_gestureTravel { 0, 0 };
     std::optional<Glide> m_glide;
     std::optional<Animation> m_animation;
     std::unique_ptr<FrameTicker> m_ticker;
