@@ -268,6 +268,25 @@ QPointF CardStrip::mapToContent(const QPointF& p) const
     return m_vertical ? p + QPointF(0, m_offset) : p + QPointF(m_offset, 0);
 }
 
+std::optional<QRect> CardStrip::globalFrameForIndex(int index, std::optional<qreal> atOffset) const
+{
+    const std::optional<QRectF> frame = frameForIndex(index);
+    if (!frame)
+        return std::nullopt;
+    const QRect local = pixelRect(mapFromContent(*frame, atOffset));
+    return QRect(mapToGlobal(local.topLeft()), local.size());
+}
+
+bool CardStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    // A card lifts as the pointer enters it: once it has, it goes over its neighbours (and back on leaving).
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        m_stackDirty = true;
+        QMetaObject::invokeMethod(this, &CardStrip::restackCards, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 qreal CardStrip::offset() const { return m_offset; }
 
 qreal CardStrip::visibleLength() const { return m_vertical ? height() : width(); }
@@ -310,6 +329,7 @@ ClipCell* CardStrip::takeCell()
     } else {
         cell = new ClipCell(this);
         cell->card()->resize(pixelRect(QRectF(QPointF(), m_itemSize)).size());
+        cell->card()->installEventFilter(this);
         m_stackDirty = true;
     }
     return cell;
@@ -322,8 +342,7 @@ void CardStrip::recycle(ClipCell* cell)
     if (m_spare.size() < kSpareCells) {
         m_spare.append(cell);
     } else {
-        cell->card()->deleteLater();
-        cell->deleteLater();
+        cell->deleteLater(); // takes its card along
     }
 }
 

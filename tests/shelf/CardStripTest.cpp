@@ -179,6 +179,10 @@ namespace {
         EXPECT_EQ(view->offset(), 1000);
         // A second request during the animation measures from where the strip is heading.
         EXPECT_EQ(strip->scrollIntoView(8), 1686);
+        // A preview opened now points at where the card will be once the strip stops.
+        EXPECT_EQ(
+            strip->globalFrameForIndex(8, 1686), QRect(window.mapToGlobal(QPoint(2400 - 1686, 0)), QSize(272, 292)));
+        EXPECT_EQ(strip->globalFrameForIndex(40), std::nullopt);
         clock.advance(140ms);
         EXPECT_GT(view->offset(), 1000);
         EXPECT_LT(view->offset(), 1686);
