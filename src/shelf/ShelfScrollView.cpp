@@ -192,8 +192,8 @@ bool ShelfScrollView::scrollWheel(QWheelEvent* event)
     }
     if (d == 0)
         return true;
-    if (std::abs(d) < 1)
-        d = d < 0 ? -1 : 1;
+    if (!takeNotch(d))
+        return true;
     const qreal base = m_glide ? m_glide->target : m_offset;
     const qreal target = std::min(std::max<qreal>(0, base - kWheelStep * d), maximumOffset());
     if (VelmoTheme::reduceMotion()) {
@@ -214,6 +214,30 @@ bool ShelfScrollView::scrollWheel(QWheelEvent* event)
     }
     m_glide = Glide { m_offset, target, now };
     startTicks();
+    return true;
+}
+
+bool ShelfScrollView::takeNotch(qreal& d)
+{
+    // A fractional notch still moves one full step. Wheels with fine detents send a notch as several fractions
+    // (eight events of 1/8 each): the first one takes the full step and the rest of that notch, arriving in the
+    // same direction soon after, only use up what is left of it.
+    const Scheduler::Duration now = m_clock.now();
+    const int sign = d < 0 ? -1 : 1;
+    const qreal size = std::abs(d);
+    if (size >= 1) {
+        m_credit = {};
+        return true;
+    }
+    const bool sameRun = m_credit.sign == sign && seconds(now - m_credit.time) <= kNotchRunSeconds;
+    if (sameRun && m_credit.amount >= size - 1e-9) {
+        m_credit.amount -= size;
+        m_credit.time = now;
+        return false;
+    }
+    const qreal left = sameRun ? m_credit.amount : 0;
+    m_credit = NotchCredit { sign, 1 - (size - left), now };
+    d = sign;
     return true;
 }
 

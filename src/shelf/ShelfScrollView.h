@@ -44,6 +44,8 @@ public:
     static constexpr double kStaleGlideSeconds = 0.25;
     // Time constant of the glide's exponential approach; a later frame counts as this long.
     static constexpr double kGlideTimeConstant = 0.05;
+    // Fractions of a notch arriving within this time of each other belong to one notch of a fine wheel.
+    static constexpr double kNotchRunSeconds = 0.25;
 
     // A mouse-wheel glide in progress.
     struct Glide {
@@ -125,6 +127,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // What is left of the last full step taken for a fractional notch (see scrollWheel).
+    struct NotchCredit {
+        int sign = 0;
+        qreal amount = 0;
+        Scheduler::Duration time {};
+    };
     struct Animation {
         qreal from;
         qreal to;
@@ -132,6 +140,7 @@ private:
         double seconds;
     };
     qreal delta(const QWheelEvent* event);
+    bool takeNotch(qreal& d);
     void move(qreal offset, bool byUser);
     void apply();
     void layoutDocument();
@@ -151,6 +160,7 @@ private:
     std::optional<bool> m_gestureUsesX;
     QSizeF m_gestureTravel { 0, 0 };
     std::optional<Glide> m_glide;
+    NotchCredit m_credit;
     std::optional<Animation> m_animation;
     std::unique_ptr<FrameTicker> m_ticker;
     QGraphicsOpacityEffect* m_fadeEffect = nullptr;

@@ -105,6 +105,43 @@ namespace {
         EXPECT_GT(userScrolls, 3); // every glide step reports a user scroll
     }
 
+    TEST_F(ShelfScrollViewTest, FineWheelMovesOneStepPerNotch)
+    {
+        struct Case {
+            const char* name;
+            QList<qreal> notches; // vertical deltas in notches, 10 ms apart
+            qreal target;
+        };
+        const Case cases[] = {
+            { "a notch in eighths", QList<qreal>(8, -0.125), 124 },
+            { "two notches in eighths", QList<qreal>(16, -0.125), 148 },
+            { "a notch in fifths and a bit", QList<qreal>(6, -0.2), 148 },
+            { "a single fraction", { -0.3 }, 124 },
+            { "direction change starts afresh", { -0.5, 0.5 }, 100 },
+            { "whole notches are never absorbed", { -0.5, -1 }, 148 },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            view->clearGlide();
+            view->scrollTo(100);
+            clock.advance(1s); // a new run
+            for (qreal n : c.notches) {
+                sendWheel(view, { 0, n });
+                clock.stall(10ms);
+            }
+            EXPECT_EQ(view->glide() ? view->glide()->target : view->offset(), c.target);
+        }
+        // Fractions far apart are separate notches.
+        view->clearGlide();
+        view->scrollTo(100);
+        clock.advance(1s);
+        sendWheel(view, { 0, -0.3 });
+        clock.advance(300ms);
+        sendWheel(view, { 0, -0.3 });
+        settle();
+        EXPECT_EQ(view->offset(), 148);
+    }
+
     TEST_F(ShelfScrollViewTest, GlideEasesOverRealTimeAndLateFramesCountAsAFifthOfASecondAtMost)
     {
         view->scrollTo(100);
