@@ -125,11 +125,20 @@ void CardStrip::setDataSource(CardStripDataSource* source)
 void CardStrip::setVertical(bool vertical)
 {
     if (m_scroll)
-        m_scroll->setVertical(vertical);
+        m_scroll->setVertical(vertical); // tells documentAxisChanged
+    else
+        documentAxisChanged(vertical);
+}
+
+void CardStrip::documentAxisChanged(bool vertical)
+{
     if (vertical == m_vertical)
         return;
+    finishBatch();
     m_vertical = vertical;
-    relayout();
+    m_placeDue = true;
+    if (!m_scroll)
+        placeCells();
 }
 
 void CardStrip::setItemSize(const QSizeF& size)
@@ -295,11 +304,12 @@ qreal CardStrip::documentLength(bool) const { return contentLength(); }
 
 void CardStrip::documentScrolled(qreal offset)
 {
-    if (offset == m_offset && !m_reloading)
+    if (offset == m_offset && !m_placeDue && !m_reloading)
         return;
     m_offset = offset;
     if (m_reloading)
         return;
+    m_placeDue = false;
     // A scroll during a batch ends it where it is heading.
     finishBatch();
     placeCells();

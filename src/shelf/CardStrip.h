@@ -163,6 +163,7 @@ public:
     // ScrollDocument
     qreal documentLength(bool vertical) const override;
     void documentScrolled(qreal offset) override;
+    void documentAxisChanged(bool vertical) override;
 
 Q_SIGNALS:
     // After a scroll step or a reload that leaves the far visible edge near the end: time to page in more.
@@ -217,6 +218,7 @@ private:
     QList<QWidget*> m_stack;
     bool m_stackDirty = true;
     bool m_reloading = false;
+    bool m_placeDue = false; // the cells must be placed again whatever the offset
 };
 
 } // namespace velmo

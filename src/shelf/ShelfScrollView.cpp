@@ -48,6 +48,8 @@ void ShelfScrollView::setVertical(bool vertical)
     if (vertical == m_vertical)
         return;
     m_vertical = vertical;
+    if (m_virtual)
+        m_virtual->documentAxisChanged(vertical);
     clearGlide();
     stopAnimation();
     m_gestureUsesX.reset();

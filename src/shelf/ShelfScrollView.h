@@ -26,6 +26,8 @@ public:
     virtual qreal documentLength(bool vertical) const = 0;
     // The view now shows the document from `offset` on (0 ... maximumOffset).
     virtual void documentScrolled(qreal offset) = 0;
+    // The view's axis changed; a scroll to offset 0 follows.
+    virtual void documentAxisChanged(bool vertical) { (void)vertical; }
 };
 
 // The shelf's one-axis scroll view, for the card strip and for the header's tab strip. Every wheel or trackpad

@@ -195,7 +195,8 @@ namespace {
     {
         window.resize(320, 1000);
         view->setGeometry(0, 0, 320, 1000);
-        strip->setVertical(true);
+        view->setVertical(true); // the strip follows its view's axis
+        ASSERT_TRUE(strip->vertical());
         load(40);
         desktop.setReduceMotion(true);
         view->scrollTo(3000);
