@@ -108,7 +108,8 @@ struct Shelf {
     QImage frame;
 };
 
-// One frame of scrolling by `step` px (args: items, step), wrapping back to the start near the end.
+// One frame of scrolling by `step` px (args: items, step), wrapping back to the start near the end; step 0
+// paints without scrolling.
 void BM_ScrollFrame(benchmark::State& state)
 {
     Shelf shelf(int(state.range(0)));
@@ -155,6 +156,7 @@ void BM_InsertAtFront(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ScrollFrame)
+    ->Args({ 2'000, 0 }) // painting alone
     ->Args({ 2'000, 24 })
     ->Args({ 100'000, 24 })
     ->Args({ 2'000, 288 })

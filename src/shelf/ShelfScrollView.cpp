@@ -342,8 +342,6 @@ bool ShelfScrollView::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ShelfScrollView::changeEvent(QEvent* event) { QWidget::changeEvent(event); }
-
 void ShelfScrollView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
