@@ -64,10 +64,10 @@ void ShelfScrollView::setDocument(QWidget* document)
         return;
     clearGlide();
     stopAnimation();
-    if (m_document) {
+    if (m_document) { // the view owns its document, as a scroll area does
         m_document->removeEventFilter(this);
         m_document->hide();
-        m_document->setParent(nullptr);
+        m_document->deleteLater();
     }
     m_document = document;
     m_virtual = dynamic_cast<ScrollDocument*>(document);

@@ -72,7 +72,7 @@ public:
 
     // The scrolled content. A widget that implements ScrollDocument is kept viewport-sized and told the offset;
     // any other widget keeps the length along the axis that its owner gives it (the cross axis follows the
-    // view) and is moved. The view takes the widget as its child; null removes the document.
+    // view) and is moved. The view owns the widget (a replaced document is deleted); null removes the document.
     QWidget* document() const { return m_document; }
     void setDocument(QWidget* document);
 
