@@ -127,6 +127,21 @@ void BM_ScrollFrame(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The strip's own share of a frame: the scroll step alone (recycling, refilling and placing the cards, hover
+// and paging checks), without painting.
+void BM_ScrollStep(benchmark::State& state)
+{
+    Shelf shelf(int(state.range(0)));
+    const qreal step = qreal(state.range(1));
+    qreal offset = shelf.scroll->maximumOffset() / 2;
+    for (auto _ : state) {
+        offset += step;
+        if (offset > shelf.scroll->maximumOffset())
+            offset = 0;
+        shelf.scroll->scrollTo(offset);
+    }
+}
+
 // Re-reading the list and refilling every visible card (a reload of the strip).
 void BM_Reload(benchmark::State& state)
 {
@@ -163,6 +178,12 @@ BENCHMARK(BM_ScrollFrame)
     ->Args({ 100'000, 288 })
     ->Args({ 100'000, 2'016 })
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollStep)
+    ->Args({ 2'000, 24 })
+    ->Args({ 100'000, 24 })
+    ->Args({ 2'000, 288 })
+    ->Args({ 100'000, 288 })
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Reload)->Arg(2'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertAtFront)->Arg(2'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
