@@ -157,12 +157,23 @@ qreal ShelfScrollView::delta(const QWheelEvent* event)
     const QPointF raw = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / kWheelUnit;
     const qreal dx = raw.x();
     const qreal dy = raw.y();
-    if (event->phase() == Qt::ScrollBegin) {
+    bool began = event->phase() == Qt::ScrollBegin;
+    bool inGesture = event->phase() != Qt::NoScrollPhase;
+    if (precise) {
+        // A trackpad on the X server scrolls without gesture phases: events close together make one gesture.
+        const Scheduler::Duration now = m_clock.now();
+        if (!inGesture) {
+            inGesture = true;
+            began = !m_lastPrecise || seconds(now - *m_lastPrecise) > kGestureGapSeconds;
+        }
+        m_lastPrecise = now;
+    }
+    if (began) {
         m_gestureUsesX.reset();
         m_gestureTravel = QSizeF(0, 0);
     }
     const qreal dominant = std::abs(dx) >= std::abs(dy) ? dx : dy;
-    if (event->phase() != Qt::NoScrollPhase) {
+    if (inGesture) {
         if (m_gestureUsesX)
             return *m_gestureUsesX ? dx : dy;
         m_gestureTravel.rwidth() += std::abs(dx);

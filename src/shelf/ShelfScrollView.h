@@ -46,6 +46,9 @@ public:
     static constexpr double kStaleGlideSeconds = 0.25;
     // Time constant of the glide's exponential approach; a later frame counts as this long.
     static constexpr double kGlideTimeConstant = 0.05;
+    // Precise (trackpad) events without gesture phases, as the X server sends them, belong to one gesture
+    // while they come within this time of each other.
+    static constexpr double kGestureGapSeconds = 0.2;
     // Fractions of a notch arriving within this time of each other belong to one notch of a fine wheel.
     static constexpr double kNotchRunSeconds = 0.25;
 
@@ -159,6 +162,7 @@ private:
     bool m_fadesEdges = false;
     qreal m_offset = 0;
     std::optional<bool> m_gestureUsesX;
+    std::optional<Scheduler::Duration> m_lastPrecise;
     QSizeF m_gestureTravel { 0, 0 };
     std::optional<Glide> m_glide;
     NotchCredit m_credit;

@@ -215,6 +215,26 @@ namespace {
         EXPECT_EQ(view->offset(), 508);
     }
 
+    TEST_F(ShelfScrollViewTest, TrackpadWithoutPhasesLocksPerBurstOfEvents)
+    {
+        // The X server gives a trackpad's events no gesture phases: a burst of them is one gesture.
+        view->scrollTo(500);
+        const struct {
+            QPoint pixels;
+            qreal offset;
+        } burst[] = { { { 5, 1 }, 495 }, { { 2, 3 }, 492 }, { { 0, 40 }, 492 }, { { -4, 60 }, 496 } };
+        for (const auto& e : burst) {
+            sendWheel(view, {}, e.pixels);
+            EXPECT_EQ(view->offset(), e.offset);
+            clock.advance(16ms);
+        }
+        clock.advance(300ms); // the fingers lifted: the next burst decides again
+        sendWheel(view, {}, { 1, -8 });
+        clock.advance(16ms);
+        sendWheel(view, {}, { 30, -2 });
+        EXPECT_EQ(view->offset(), 506);
+    }
+
     TEST_F(ShelfScrollViewTest, OtherMovementsEndTheGlide)
     {
         // A trackpad movement ends it at once.
