@@ -1,6 +1,7 @@
 #include "shelf/CardEntryOverlay.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace velmo {
 
@@ -12,52 +13,37 @@ CardEntryOverlay::CardEntryOverlay(QWidget* parent)
     hide();
 }
 
-void CardEntryOverlay::setEntry(QWidget* card, const CardEntry& entry)
+void CardEntryOverlay::setEntries(const QList<std::pair<QWidget*, CardEntry>>& entries)
 {
-    if (!card)
-        return;
-    const bool atRest = entry == CardEntry {};
-    auto it = m_cards.find(card);
-    if (atRest) {
-        if (it == m_cards.end())
-            return;
-        if (it->card)
-            it->card->show();
-        m_cards.erase(it);
-    } else {
-        if (it == m_cards.end()) {
-            it = m_cards.insert(card, Entering { card, card->geometry(), {}, entry });
-            card->hide();
-        }
+    QHash<QWidget*, Entering> entering;
+    for (const auto& [card, entry] : entries) {
+        if (!card || entry == CardEntry {})
+            continue;
+        Entering e = m_cards.take(card);
+        e.card = card;
+        e.entry = entry;
         // The picture is taken at the card's turn, so opening pays nothing for cards still waiting.
-        if (it->picture.isNull() && entry.opacity > 0 && it->card)
-            it->picture = it->card->grab();
-        it->entry = entry;
+        if (e.picture.isNull() && entry.opacity > 0)
+            e.picture = card->grab();
+        // Hidden also when the strip showed it again meanwhile (a reload, a reused cell).
+        if (!card->isHidden())
+            card->hide();
+        entering.insert(card, e);
     }
-    follow();
-}
-
-void CardEntryOverlay::clear()
-{
     for (const Entering& e : std::as_const(m_cards))
         if (e.card)
             e.card->show();
-    m_cards.clear();
-    follow();
-}
+    m_cards = entering;
 
-void CardEntryOverlay::follow()
-{
     if (m_cards.isEmpty()) {
         hide();
         return;
     }
     if (parentWidget() && geometry() != parentWidget()->rect())
         setGeometry(parentWidget()->rect());
-    if (isHidden()) {
+    if (isHidden())
         show();
-        raise();
-    }
+    raise();
     update();
 }
 
@@ -66,10 +52,12 @@ void CardEntryOverlay::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const Entering& e : std::as_const(m_cards)) {
-        if (e.picture.isNull() || e.entry.opacity <= 0)
+        if (!e.card || e.picture.isNull() || e.entry.opacity <= 0)
             continue;
+        // Where the strip places the card now, lower by its rise.
+        const QRectF place = QRectF(e.card->geometry()).translated(0, e.entry.rise);
         p.setOpacity(std::clamp(e.entry.opacity, 0.0, 1.0));
-        p.drawPixmap(QRectF(e.rect).translated(0, e.entry.rise), e.picture, QRectF(e.picture.rect()));
+        p.drawPixmap(place, e.picture, QRectF(e.picture.rect()));
     }
 }
 

@@ -3,10 +3,11 @@
 #include "shelf/ShelfVisibilityHost.h"
 
 #include <QHash>
+#include <QList>
 #include <QPixmap>
 #include <QPointer>
-#include <QRect>
 #include <QWidget>
+#include <utility>
 
 namespace velmo {
 
@@ -17,10 +18,11 @@ class CardEntryOverlay final : public QWidget {
 public:
     explicit CardEntryOverlay(QWidget* parent);
 
-    // `card` is a child of the overlay's parent. A card at rest ((1, 0)) is shown again and forgotten.
-    void setEntry(QWidget* card, const CardEntry& entry);
+    // The cards entering now, with their entries; every card entering before and missing here (or at rest)
+    // is shown again and forgotten. Cards are children of the overlay's parent.
+    void setEntries(const QList<std::pair<QWidget*, CardEntry>>& entries);
     // Every card back at rest.
-    void clear();
+    void clear() { setEntries({}); }
     int enteringCount() const { return int(m_cards.size()); }
 
 protected:
@@ -29,11 +31,9 @@ protected:
 private:
     struct Entering {
         QPointer<QWidget> card;
-        QRect rect; // in the parent's coordinates, as the card lay when it began
         QPixmap picture; // taken when it first shows
         CardEntry entry;
     };
-    void follow();
 
     QHash<QWidget*, Entering> m_cards;
 };

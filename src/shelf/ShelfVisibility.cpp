@@ -256,12 +256,15 @@ void ShelfVisibility::stepStagger()
     if (!m_stagger)
         return;
     const double seconds = double((m_s.scheduler.now() - m_staggerStart).count()) / 1000.0;
-    for (int i = 0; i < m_stagger->count(); ++i)
-        m_s.host.setCardEntry(i, m_stagger->entry(i, seconds));
     if (seconds >= m_stagger->duration()) {
         m_stagger.reset();
+        m_s.host.setCardEntries({});
         return;
     }
+    QList<CardEntry> entries;
+    for (int i = 0; i < m_stagger->count(); ++i)
+        entries.append(m_stagger->entry(i, seconds));
+    m_s.host.setCardEntries(entries);
     m_staggerFrame = m_s.scheduler.after(frameInterval, [this] { stepStagger(); });
 }
 
@@ -270,9 +273,8 @@ void ShelfVisibility::stopStagger()
     cancel(m_staggerFrame);
     if (!m_stagger)
         return;
-    for (int i = 0; i < m_stagger->count(); ++i)
-        m_s.host.setCardEntry(i, CardEntry {});
     m_stagger.reset();
+    m_s.host.setCardEntries({});
 }
 
 } // namespace velmo

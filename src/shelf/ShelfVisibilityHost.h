@@ -74,8 +74,9 @@ public:
     virtual void animateWindow(const QRect& frame, double opacity, double seconds, const QEasingCurve& curve) = 0;
     // How many cards are in view now, in strip order.
     virtual int visibleCardCount() const = 0;
-    // Shows the card at this position among those in view (0 is the first) as entering; (1, 0) is at rest.
-    virtual void setCardEntry(int index, const CardEntry& entry) = 0;
+    // Shows the first cards in view as entering, one entry per card from the first; every other card, and
+    // every card for an empty list, is at rest. Called once per frame while the cards enter.
+    virtual void setCardEntries(const QList<CardEntry>& entries) = 0;
 
     // --- Closing ---------------------------------------------------------------------------------------
     // Shuts what lives only while the shelf is open: the new-items plate and button, the modifier badges,

@@ -2,7 +2,6 @@
 
 #include "shelf/ShelfVisibilityHost.h"
 
-#include <QMap>
 #include <QStringList>
 
 namespace velmo::test {
@@ -25,7 +24,8 @@ public:
     std::optional<RunningApplication> pasteTarget;
     QDateTime freshCutoff;
     QList<std::function<void()>> loads;
-    QMap<int, CardEntry> cards;
+    QList<CardEntry> cards;
+    int entryFrames = 0;
     bool permissionButtonShown = false;
     double permissionOpacity = 0;
     QStringList log;
@@ -87,7 +87,11 @@ public:
         log << QStringLiteral("animateWindow");
     }
     int visibleCardCount() const override { return cardsInView; }
-    void setCardEntry(int index, const CardEntry& entry) override { cards[index] = entry; }
+    void setCardEntries(const QList<CardEntry>& entries) override
+    {
+        cards = entries;
+        ++entryFrames;
+    }
     void closeTransients() override { log << QStringLiteral("closeTransients"); }
     void orderOut(const QRect& f) override
     {

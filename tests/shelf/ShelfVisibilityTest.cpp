@@ -382,10 +382,10 @@ namespace {
         clock.advance(200ms);
         EXPECT_GT(host.cards[0].opacity, 0.5);
         EXPECT_EQ(host.cards[13], (CardEntry { 0, 14 }));
+        EXPECT_GE(host.entryFrames, 12); // one frame every 16 ms
         clock.advance(2s);
         EXPECT_FALSE(cycle->isStaggering());
-        for (int i = 0; i < 14; ++i)
-            EXPECT_EQ(host.cards[i], CardEntry {}) << i;
+        EXPECT_TRUE(host.cards.isEmpty()); // every card at rest
         EXPECT_EQ(clock.pendingCount(), 0u); // no frame ticks on at rest
 
         // A hide during the entry puts every card at rest.
@@ -394,10 +394,10 @@ namespace {
         clock.advance(1s);
         open();
         clock.advance(100ms);
+        ASSERT_FALSE(host.cards.isEmpty());
         cycle->hide(false);
         EXPECT_FALSE(cycle->isStaggering());
-        for (int i = 0; i < 14; ++i)
-            EXPECT_EQ(host.cards[i], CardEntry {}) << i;
+        EXPECT_TRUE(host.cards.isEmpty());
     }
 
     TEST_F(ShelfVisibilityTest, ThePermissionButtonIsRecheckedOnlyWhileVisibleAndSomethingIsMissing)

@@ -68,7 +68,7 @@ public:
         ShelfWindowMotion::animate(&window, frame, opacity, seconds, curve);
     }
     int visibleCardCount() const override { return 0; }
-    void setCardEntry(int, const CardEntry&) override { }
+    void setCardEntries(const QList<CardEntry>&) override { }
     void closeTransients() override { }
     void orderOut(const QRect& frame) override { ShelfWindowMotion::orderOut(&window, frame); }
     QList<MissingPermission> missingPermissions() const override { return {}; }
