@@ -41,7 +41,6 @@
 namespace velmo {
 
 namespace {
-    const QString kLastSeenCopy = QStringLiteral("lastSeenCopy");
     constexpr double kMultiSelectionCrossfade = 0.12;
     constexpr double kPlateFade = 0.3;
     constexpr double kFreshButtonFade = 0.15;
@@ -99,6 +98,7 @@ PanelController::PanelController(Services services, QObject* parent)
     , m_services(std::move(services))
 {
     buildWindow();
+    buildVisibility();
     applyPrivacy();
 
     connect(&m_model, &AppModel::changed, this, [this] { reload(false); });
@@ -210,83 +210,7 @@ void PanelController::buildWindow()
     applyLayout(m_model.prefs().shelfEdge());
 }
 
-// --- Showing and hiding (plain: the show and hide cycle replaces these) -----------------------------------
-
-void PanelController::rememberFrontmostApplication()
-{
-    const std::optional<RunningApplication> front = m_services.front.frontmost();
-    if (front && front->pid == QCoreApplication::applicationPid())
-        return;
-    m_previousApp = front;
-    m_model.setPasteTarget(front);
-}
-
-bool PanelController::isVisible() const { return m_window && m_window->isVisible() && !m_dismissing; }
-
-void PanelController::show(bool animated)
-{
-    Q_UNUSED(animated)
-    if (!m_window)
-        return;
-    rememberFrontmostApplication();
-    ++m_transition;
-    if (m_window->isVisible() && !m_dismissing) {
-        m_window->raise();
-        m_window->activateWindow();
-        return;
-    }
-    m_dismissing = false;
-    m_activeSinceShow = false;
-    m_selectedIDs.clear();
-    m_focusID.clear();
-    m_anchorID.clear();
-    const double seen = m_model.defaults().numberValue(kLastSeenCopy).value_or(0);
-    m_model.setFreshCutoff(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seen * 1000)), Qt::UTC));
-
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const ShelfEdge edge = m_model.prefs().shelfEdge();
-    m_window->setGeometry(
-        ShelfGeometry::frame(edge, screen->geometry(), screen->availableGeometry(), m_model.prefs().cardScale()));
-    applyLayout(edge);
-    applyWindowStates();
-    m_window->show();
-    applyWindowStates();
-    m_window->raise();
-    m_window->activateWindow();
-    reload(false);
-    m_scroll->clearGlide();
-    m_scroll->scrollTo(0);
-    refreshVisibleCards();
-    m_collection->setFocus();
-    m_model.refresh(false, true);
-}
-
-void PanelController::hide(bool restoreFocus)
-{
-    Q_UNUSED(restoreFocus)
-    if (!m_window || !m_window->isVisible() || m_dismissing)
-        return;
-    m_model.defaults().setValue(kLastSeenCopy, double(now().toMSecsSinceEpoch()) / 1000.0);
-    m_freshPlate->hide();
-    if (m_freshButton)
-        m_freshButton->hide();
-    commandChanged(false);
-    if (m_bubble)
-        m_bubble->close(false);
-    m_window->hide();
-}
-
-void PanelController::toggle(bool animated)
-{
-    if (m_window && m_window->isVisible() && !m_dismissing)
-        hide(false);
-    else
-        show(animated);
-}
+// --- Window states -----------------------------------------------------------------------------------
 
 void PanelController::applyWindowStates()
 {

@@ -10,6 +10,7 @@
 #include "platform/FrontApplication.h"
 #include "platform/Scheduler.h"
 #include "shelf/CardStrip.h"
+#include "shelf/ShelfVisibility.h"
 #include "shelf/VelmoPanel.h"
 
 #include <QHash>
@@ -29,6 +30,7 @@ namespace velmo {
 
 class AccessibilityTrust;
 class AppModel;
+class CardEntryOverlay;
 class ClipCell;
 class DesktopOpener;
 class DirectPaste;
@@ -242,11 +244,21 @@ protected:
     QString m_pendingCollapse; // empty: none
     double m_deselectedAt = -10;
 
-    // --- Showing and hiding -------------------------------------------------------------------------------
-    std::optional<RunningApplication> m_previousApp;
-    bool m_dismissing = false;
-    int m_transition = 0;
+    // --- Showing and hiding (the cycle's own state is in ShelfVisibility) ------------------------------------
+    std::optional<RunningApplication> m_previousApp; // where a paste goes: set by the cycle at every show
     bool m_activeSinceShow = false; // the window had the keyboard focus since the last show
+
+    // --- Show and hide cycle (PanelControllerVisibility.cpp) ----------------------------------------------
+    class VisibilityHost;
+    friend class VisibilityHost;
+    std::unique_ptr<ShelfVisibilityHost> m_visibilityHost;
+    std::unique_ptr<ShelfVisibility> m_visibility;
+    CardEntryOverlay* m_entryOverlay = nullptr; // made when cards first enter
+    void buildVisibility();
+    // Puts the list back on the default list of the settings, search and filters cleared, without loading.
+    void applyDefaultList();
+    // Shuts what lives only while the shelf is open: plate, badges, preview, popovers, editors.
+    void closeTransients();
 
     // --- Keyboard -----------------------------------------------------------------------------------------
     bool m_showingBadges = false;

@@ -102,6 +102,7 @@ namespace {
         EXPECT_TRUE(panel.scroll()->isHidden());
 
         panel.hide(false);
+        run(); // the fade-out ends
         model->query().kind.reset();
         refresh();
         EXPECT_EQ(panel.bindingStats().crossfades, before.crossfades + 1);
@@ -492,6 +493,7 @@ namespace {
     {
         PanelController& panel = makeShelf();
         panel.show(false);
+        settle(); // the first page arrives and the shelf opens
         ASSERT_EQ(windowStates.applied.size(), 1);
         using State = WindowStates::State;
         EXPECT_EQ(windowStates.applied.begin().value(),
