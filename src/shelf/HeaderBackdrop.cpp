@@ -2,11 +2,13 @@
 
 #include "theme/Colors.h"
 #include "theme/Motion.h"
+#include "theme/ShelfSurface.h"
 #include "theme/ViewAppearance.h"
 
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace velmo {
 
@@ -29,9 +31,15 @@ QColor HeaderBackdrop::lineColor() const { return ViewAppearance::resolved(this,
 void HeaderBackdrop::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
     const QColor fill = fillColor();
     const qreal w = width();
     const qreal h = kHeight;
+    // The shelf's top corners are rounded: the backdrop keeps inside them.
+    QPainterPath slab;
+    slab.addRoundedRect(
+        QRectF(0, 0, w, height() + ShelfSurface::kRadius), ShelfSurface::kRadius, ShelfSurface::kRadius);
+    p.setClipPath(slab);
     p.fillRect(QRectF(0, 0, w, h), fill);
     p.fillRect(QRectF(0, h - 0.5, w, 0.5), lineColor());
     QLinearGradient band(0, h, 0, h + kFade);

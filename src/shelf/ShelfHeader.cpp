@@ -207,6 +207,13 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
             self->m_filters->show(anchor);
     };
 
+    // Made while the content may already show: every control is shown explicitly; the layout hides what an
+    // edge does not use.
+    for (QWidget* control :
+        std::initializer_list<QWidget*> { m_logo, m_status, m_guide, m_guideButton, m_savedButton, m_eyedropperButton,
+            m_toolbarDivider, m_moreButton, m_hideButton, m_center, m_centerDivider, m_addBoardButton, m_searchBox })
+        control->show();
+
     connect(m_guide, &KeyGuide::guideWidthChanged, this, [this] { place(); });
     content->installEventFilter(this);
     m_center->installEventFilter(this);
@@ -313,21 +320,35 @@ void ShelfHeader::place()
     m_toolbarDivider->setGeometry(centredAt(dividerX, kRow1, 1, 18));
     const int guideButtonX = dividerX - 8 - kButton;
     m_guideButton->setGeometry(centredAt(guideButtonX, kRow1, kButton, kButton));
-    const int guideWidth = int(std::round(m_guide->guideWidth()));
-    m_guide->setGeometry(centredAt(guideButtonX - 4 - guideWidth, kRow1, guideWidth, KeyGuide::kHeight));
 
     const int statusX = (demo && !side ? afterBadge : afterLogo) + 14;
+    const QSize permission = m_permissionButton->sizeHint();
+    const int middleMinimum = int(std::ceil(m_searchWidth)) + kCenterSpacing + 1 + kCenterSpacing
+        + m_tabs->requiredWidth() + kAfterTabs + kAddBoard;
     int statusWidth = std::min(naturalWidth(m_status), kStatusMaxWidth);
-    if (side)
+    if (side) {
         statusWidth = std::min(statusWidth, dividerX + 1 - statusX);
+    } else {
+        // The status line is the first to give way on a crowded row: the middle's tabs must keep their room.
+        const int permissionPart = m_permissionButton->isHidden() ? 0 : 10 + permission.width();
+        statusWidth = std::min(statusWidth, guideButtonX - 4 - 14 - middleMinimum - 20 - permissionPart - statusX);
+    }
     statusWidth = std::max(statusWidth, 0);
     const int statusHeight = m_status->sizeHint().height();
     m_status->setGeometry(centredAt(statusX, kRow1 + 1, statusWidth, statusHeight));
     const int statusRight = statusX + statusWidth;
 
-    const QSize permission = m_permissionButton->sizeHint();
     const int permissionX = side ? (demo ? afterBadge : afterLogo) + 14 : statusRight + 10;
     m_permissionButton->setGeometry(centredAt(permissionX, kRow1, permission.width(), 26));
+
+    // The guide opens leftwards from the key button; on a crowded row it gets only the room the middle leaves
+    // (its hints are aligned to its right end, so the first groups are cut off).
+    int leftEnd = statusRight;
+    if (!m_permissionButton->isHidden())
+        leftEnd = std::max(leftEnd, m_permissionButton->geometry().right() + 1);
+    const int guideRoom = guideButtonX - 4 - (leftEnd + 20 + middleMinimum + 14);
+    const int guideWidth = std::clamp(int(std::round(m_guide->guideWidth())), 0, side ? 0 : std::max(0, guideRoom));
+    m_guide->setGeometry(centredAt(guideButtonX - 4 - guideWidth, kRow1, guideWidth, KeyGuide::kHeight));
 
     // The middle.
     const QSize natural = centerNaturalSize();
@@ -340,7 +361,7 @@ void ShelfHeader::place()
         m_center->setGeometry(centredAt(4, kTabRowHeight / 2, centerWidth, natural.height()));
         m_searchBox->setGeometry(centredAt(16, kRow2, std::max(0, w - 32), kButton));
     } else {
-        const int minLeft = statusRight + 20;
+        const int minLeft = leftEnd + 20;
         const int maxRight = m_guide->geometry().left() - 14;
         centerWidth = std::max(0, std::min(centerWidth, maxRight - minLeft));
         const int centred = (w - centerWidth) / 2;

@@ -107,6 +107,15 @@ QList<VelmoButton*> ShelfTabs::orderedTabs() const
     return tabs;
 }
 
+int ShelfTabs::requiredWidth() const
+{
+    constexpr int kStripSpacing = 2;
+    int width = 0;
+    for (VelmoButton* tab : builtInTabs())
+        width += tab->sizeHint().width() + (width ? kStripSpacing : 0);
+    return width;
+}
+
 QList<VelmoButton*> ShelfTabs::visibleTabs() const
 {
     QList<VelmoButton*> visible;

@@ -56,6 +56,8 @@ public:
     QList<VelmoButton*> builtInTabs() const;
     // The built-in tabs, then the pinboard tabs in the model's pinboard order.
     QList<VelmoButton*> orderedTabs() const;
+    // The width the built-in tabs need side by side in the strip: less than this detaches one of them.
+    int requiredWidth() const;
     // Tabs the strip shows now (a pinboard tab dropped for lack of room is not among them).
     QList<VelmoButton*> visibleTabs() const;
 

@@ -247,9 +247,11 @@ TEST_F(ShelfHeaderTest, PicturesPerEdgeAndLook)
         for (const char* look : { "light", "dark", "night" }) {
             VelmoTheme::apply(QString::fromLatin1(look));
             Desk desk;
-            desk.resize(sizeFor(edge) + QSize(40, 40));
+            // A bottom shelf as wide as a common screen, so that the guide has room.
+            const QSize size = ShelfEdges::isVertical(edge) ? sizeFor(edge) : QSize(1600, 396);
+            desk.resize(size + QSize(40, 40));
             prefs->setShelfEdge(edge);
-            ShelfHeader& h = makeHeader(sizeFor(edge));
+            ShelfHeader& h = makeHeader(size);
             surface->setParent(&desk);
             surface->move(20, 20);
             surface->show();
@@ -258,7 +260,8 @@ TEST_F(ShelfHeaderTest, PicturesPerEdgeAndLook)
                 tab->setCount(QString::number(count--));
             h.tabs().typeButtons()[1]->click();
             h.status()->setText(QStringLiteral("214 items · 3 new"));
-            h.setPermissionSignature(QStringLiteral("accessibility"));
+            if (ShelfEdges::isVertical(edge))
+                h.setPermissionSignature(QStringLiteral("accessibility"));
             h.searchBox()->setShortcutHint(QStringLiteral("Ctrl+F"));
             scrolled = 30;
             h.updateHeaderBackdrop(false);
