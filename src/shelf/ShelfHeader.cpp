@@ -1,6 +1,7 @@
 #include "shelf/ShelfHeader.h"
 
 #include "app/AppModel.h"
+#include "app/ApplicationIcon.h"
 #include "app/Preferences.h"
 #include "app/ShortcutPreferences.h"
 #include "platform/AccessibilityTrust.h"
@@ -93,6 +94,10 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     , m_content(content)
 {
     AppModel& model = m_services.model;
+    if (!m_services.icons) {
+        m_ownIcons = std::make_unique<ApplicationIcon>();
+        m_services.icons = m_ownIcons.get();
+    }
     QPointer<ShelfHeader> self(this);
     const auto weakly = [self](void (ShelfHeader::*method)()) {
         return [self, method] {
@@ -201,7 +206,7 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_searchBox->field()->installEventFilter(this);
     connect(m_searchBox->field(), &QLineEdit::textEdited, this, [this] { searchChanged(); });
 
-    m_filters = new ShelfFilters(model, m_services.icons, m_services.clock, this);
+    m_filters = new ShelfFilters(model, *m_services.icons, m_services.clock, this);
     m_searchBox->onFilter = [self](QWidget* anchor) {
         if (self)
             self->m_filters->show(anchor);
@@ -449,13 +454,18 @@ void ShelfHeader::toggleSaved()
     m_services.model.refresh(false, false);
 }
 
-bool ShelfHeader::directPasteInForce() const { return m_services.model.directPaste() && m_services.trust.isTrusted(); }
+bool ShelfHeader::directPasteInForce() const
+{
+    return m_services.model.directPaste() && m_services.trust && m_services.trust->isTrusted();
+}
 
 void ShelfHeader::rebuildHints()
 {
-    ShortcutPreferences& shortcuts = m_services.shortcuts;
-    if (m_guide->rebuild(
-            [&shortcuts](ShortcutAction action) { return shortcuts[action].display(); }, directPasteInForce()))
+    ShortcutPreferences* shortcuts = m_services.shortcuts;
+    const auto binding = [shortcuts](ShortcutAction action) {
+        return (shortcuts ? (*shortcuts)[action] : ShortcutActions::defaultShortcut(action)).display();
+    };
+    if (m_guide->rebuild(binding, directPasteInForce()))
         place();
 }
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QScrollArea;
@@ -41,9 +42,12 @@ public:
     struct Services {
         AppModel& model;
         Preferences& prefs;
-        ShortcutPreferences& shortcuts;
-        AccessibilityTrust& trust;
-        const ApplicationIcon& icons;
+        // The user's key bindings; the defaults are shown without them.
+        ShortcutPreferences* shortcuts = nullptr;
+        // Whether the program may post keys; without it direct paste counts as not in force.
+        AccessibilityTrust* trust = nullptr;
+        // Icons of source applications; the installed applications' when unset.
+        const ApplicationIcon* icons = nullptr;
         // Wall-clock time for the date filters (the current time when unset).
         std::function<QDateTime()> clock = {};
     };
@@ -140,6 +144,7 @@ private:
     QSize centerNaturalSize() const;
 
     Services m_services;
+    std::unique_ptr<ApplicationIcon> m_ownIcons;
     QPointer<QWidget> m_content;
     HeaderBackdrop* m_backdrop;
     LogoView* m_logo;

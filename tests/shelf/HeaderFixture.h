@@ -65,7 +65,7 @@ protected:
         // Shown (offscreen), so that resizes reach the controls at once.
         surface->show();
         header = new ShelfHeader(
-            ShelfHeader::Services { *model, *prefs, *shortcuts, trust, icons(), [this] { return clock(); } },
+            ShelfHeader::Services { *model, *prefs, shortcuts.get(), &trust, &icons(), [this] { return clock(); } },
             surface.get());
         header->scrollOffset = [this] { return scrolled; };
         header->place();

@@ -126,3 +126,18 @@ TEST_F(KeyGuideTest, TheHeaderShowsTheGuideAsStoredAndTogglesIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KeyGuideTest, WithoutBindingsOrTrustTheDefaultsShowAndDirectPasteIsNotInForce)
+{
+    make();
+    model->setDirectPaste(true);
+    ShelfSurface content;
+    ShelfHeader h(ShelfHeader::Services { *model, *prefs }, &content);
+    EXPECT_FALSE(h.directPasteInForce());
+    EXPECT_EQ(h.guide()->shownGroups().size(), 5);
+    EXPECT_EQ(h.guide()->shownGroups()[0].keys, QStringList({ "←", "→" }));
+}
+
+} // namespace
