@@ -84,8 +84,13 @@ TEST_F(ShelfFiltersTest, TheTopTenApplicationsWithTheirIcons)
 {
     installApplication(QStringLiteral("org.example.App0"), QStringLiteral("App 0"));
     installApplication(QStringLiteral("org.example.App2"), QStringLiteral("App 2"));
+    QImage own(32, 32, QImage::Format_ARGB32);
+    own.fill(Qt::blue);
+    ASSERT_TRUE(own.save(dir.filePath(QStringLiteral("own.png"))));
+    QList<ClipSource> listed = sources(15);
+    listed[4].id = ApplicationIcon::ownID; // this program's own items
     const auto icon = [this](const QString& id) { return icons().image(id); };
-    const auto groups = ShelfFilters::groups(ClipQuery {}, sources(15), kNow, icon, {});
+    const auto groups = ShelfFilters::groups(ClipQuery {}, listed, kNow, icon, {});
 
     const QList<Row> dates = rows(groups, 0);
     ASSERT_EQ(dates.size(), 4);
@@ -105,6 +110,7 @@ TEST_F(ShelfFiltersTest, TheTopTenApplicationsWithTheirIcons)
     EXPECT_FALSE(apps[2].image);
     EXPECT_EQ(apps[2].symbol, QStringLiteral("app.dashed"));
     EXPECT_TRUE(apps[3].image);
+    EXPECT_TRUE(apps[5].image) << "the program's own icon";
 }
 
 TEST_F(ShelfFiltersTest, ARowWritesItsFilterAndKeepsTheOther)
