@@ -105,6 +105,8 @@ public:
     // takes the status line's place on a side shelf.
     void setPermissionSignature(const QString& signature);
     void updateStatusVisibility();
+    // The vertical centre of the selection bar: the first row on a bottom or top shelf, the tab row on a side.
+    int selectionBarCentreY() const { return sideShelf() ? kRow3 : kRow1; }
     // Rows of the header that hold controls, in content coordinates (for the card strip's insets).
     int headerHeight() const;
 
