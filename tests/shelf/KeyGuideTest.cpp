@@ -79,8 +79,9 @@ TEST_F(KeyGuideTest, GroupsFollowBindingsAndDirectPaste)
         QList<QObject*> before = guide.hints()->children();
         EXPECT_EQ(guide.rebuild(bindings(), s.directPaste), s.rebuilt) << s.name;
         EXPECT_EQ(shown(guide), s.groups) << s.name;
-        if (!s.rebuilt)
+        if (!s.rebuilt) {
             EXPECT_EQ(guide.hints()->children(), before) << s.name << ": nothing was touched";
+        }
     }
     EXPECT_EQ(drawn(guide).mid(0, 5), QStringList({ "←", "→", "Browse", "↵", "Copy" }));
 }

@@ -241,8 +241,8 @@ TEST_F(ShelfHeaderTest, PicturesPerEdgeAndLook)
     for (const char* name : { "Work", "Holiday plans", "Recipes" })
         makeBoard(QString::fromLatin1(name), int(qHash(QByteArray(name)) % 9));
     prefs->setShowGuide(true);
-    const QString dir = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
-    QDir().mkpath(dir);
+    const QString shots = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
+    QDir().mkpath(shots);
     for (ShelfEdge edge : { ShelfEdge::bottom, ShelfEdge::left }) {
         for (const char* look : { "light", "dark", "night" }) {
             VelmoTheme::apply(QString::fromLatin1(look));
@@ -267,7 +267,7 @@ TEST_F(ShelfHeaderTest, PicturesPerEdgeAndLook)
             h.updateHeaderBackdrop(false);
             desk.show();
             QCoreApplication::processEvents();
-            const QString path = dir + QStringLiteral("/header-%1-%2.png").arg(ShelfEdges::rawValue(edge), look);
+            const QString path = shots + QStringLiteral("/header-%1-%2.png").arg(ShelfEdges::rawValue(edge), look);
             EXPECT_TRUE(desk.grab().save(path)) << qPrintable(path);
             surface->setParent(nullptr);
             header = nullptr;

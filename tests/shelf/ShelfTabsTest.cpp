@@ -94,7 +94,7 @@ TEST_F(ShelfTabsTest, PinboardTabsFollowRenamesDeletionsAndAdditions)
 TEST_F(ShelfTabsTest, TheSelectedTabIsReadFromTheQuery)
 {
     make();
-    const Board board = makeBoard(QStringLiteral("Refs"));
+    const Board pinboard = makeBoard(QStringLiteral("Refs"));
     ShelfTabs& t = makeTabs();
     struct Case {
         const char* name;
@@ -110,7 +110,7 @@ TEST_F(ShelfTabsTest, TheSelectedTabIsReadFromTheQuery)
         { "code", ClipKind::text, true, false, std::nullopt, "Code" },
         { "files", ClipKind::file, false, false, std::nullopt, "Files" },
         { "shortcuts win over a kind", ClipKind::link, false, true, std::nullopt, "Shortcuts" },
-        { "pinboard wins over all", ClipKind::image, false, true, board.id, "Refs" },
+        { "pinboard wins over all", ClipKind::image, false, true, pinboard.id, "Refs" },
         { "pinboard without a tab", std::nullopt, false, false, QStringLiteral("gone"), "(none)" },
         { "code of no kind", std::nullopt, true, false, std::nullopt, "(none)" },
         { "links that are code", ClipKind::link, true, false, std::nullopt, "(none)" },
@@ -214,23 +214,23 @@ TEST_F(ShelfTabsTest, SteppingWrapsAndSkipsTabsWithoutRoom)
 TEST_F(ShelfTabsTest, OneDroppedItemIsNamedAlone)
 {
     make();
-    const Board board = makeBoard(QStringLiteral("Launch"));
+    const Board pinboard = makeBoard(QStringLiteral("Launch"));
     const QString id = insert(QStringLiteral("a"));
     ShelfTabs& t = makeTabs();
-    VelmoButton* tab = t.boardButton(board.id);
+    VelmoButton* tab = t.boardButton(pinboard.id);
     ASSERT_TRUE(tab->performDrop(id + QStringLiteral("\n") + id));
     EXPECT_EQ(model->message(), QStringLiteral("Pinned to Launch")) << "an id dropped twice counts once";
     settle();
-    EXPECT_EQ(model->counts().boards.value(board.id), 1);
+    EXPECT_EQ(model->counts().boards.value(pinboard.id), 1);
 }
 
 TEST_F(ShelfTabsTest, DropsFromAnotherProgramAreRefused)
 {
     make();
-    const Board board = makeBoard(QStringLiteral("Launch"));
+    const Board pinboard = makeBoard(QStringLiteral("Launch"));
     const QStringList ids { insert(QStringLiteral("a")), insert(QStringLiteral("b")), insert(QStringLiteral("c")) };
     ShelfTabs& t = makeTabs();
-    VelmoButton* tab = t.boardButton(board.id);
+    VelmoButton* tab = t.boardButton(pinboard.id);
     const QByteArray joined = ids.join(QLatin1Char('\n')).toUtf8();
 
     const DropOutcome foreign = deliver(tab, VelmoButton::kClipIdsType, joined);
@@ -239,7 +239,7 @@ TEST_F(ShelfTabsTest, DropsFromAnotherProgramAreRefused)
     EXPECT_FALSE(tab->dropTargeted());
     EXPECT_TRUE(model->message().isEmpty());
     settle();
-    EXPECT_EQ(model->counts().boards.value(board.id), 0) << "another program's ids are never pinned";
+    EXPECT_EQ(model->counts().boards.value(pinboard.id), 0) << "another program's ids are never pinned";
 }
 
 } // namespace

@@ -14,12 +14,12 @@ class ShelfTabsX11Test : public HeaderFixture { };
 TEST_F(ShelfTabsX11Test, ThisProgramsDragOfItemIdsPins)
 {
     make();
-    const Board board = makeBoard(QStringLiteral("Launch"));
+    const Board pinboard = makeBoard(QStringLiteral("Launch"));
     const QStringList ids { insert(QStringLiteral("a")), insert(QStringLiteral("b")), insert(QStringLiteral("c")) };
     ShelfTabs tabs(*model);
     tabs.strip()->resize(1400, 32);
     tabs.strip()->show();
-    VelmoButton* tab = tabs.boardButton(board.id);
+    VelmoButton* tab = tabs.boardButton(pinboard.id);
     const QByteArray joined = ids.join(QLatin1Char('\n')).toUtf8();
 
     const DropOutcome plain = deliverDuringOwnDrag(tab, "text/plain", joined);
@@ -31,7 +31,7 @@ TEST_F(ShelfTabsX11Test, ThisProgramsDragOfItemIdsPins)
     EXPECT_TRUE(own.dropped);
     EXPECT_EQ(model->message(), QStringLiteral("Pinned 3 items to Launch"));
     settle();
-    EXPECT_EQ(model->counts().boards.value(board.id), 3);
+    EXPECT_EQ(model->counts().boards.value(pinboard.id), 3);
 }
 
 } // namespace
