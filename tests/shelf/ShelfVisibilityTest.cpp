@@ -219,9 +219,11 @@ namespace {
             EXPECT_EQ(lastSeen(), 1'800'000'000.0);
             EXPECT_TRUE(cycle->isDismissing());
             EXPECT_EQ(host.log.filter("closeTransients").size(), 1);
-            EXPECT_EQ(front.activationRequests,
-                c.restoreFocus ? QList<FrontApplication::WindowId> { editorWindow }
-                               : QList<FrontApplication::WindowId> {});
+            // (Sizes first: Qt's comparison of two empty lists trips the undefined-behaviour check.)
+            ASSERT_EQ(front.activationRequests.size(), c.restoreFocus ? 1 : 0);
+            if (c.restoreFocus) {
+                EXPECT_EQ(front.activationRequests.first(), editorWindow);
+            }
             EXPECT_EQ(front.active, c.restoreFocus && !c.refuse ? editorWindow : host.id);
 
             cycle->hide(c.restoreFocus); // a second hide during the fade does nothing more
