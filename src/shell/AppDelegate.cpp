@@ -6,7 +6,9 @@
 #include "app/FutureReply.h"
 #include "app/Preferences.h"
 #include "app/Shelf.h"
+#include "platform/MemoryReturn.h"
 #include "platform/PlatformTexts.h"
+#include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
 #include "shell/AppMenu.h"
 #include "shell/HistoryFolder.h"
@@ -185,6 +187,9 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
     seedFirstContent();
     launchTail();
     qCInfo(lcShell) << "launched; hot key" << (m_shortcut.isRegistered() ? "live" : "unavailable");
+    // What the start-up allocated and let go of (the first pages, the fonts' lookups) goes back to the system
+    // once the first list is in.
+    m_services.scheduler.after(std::chrono::seconds(3), [] { MemoryReturn::trim(); });
     Q_EMIT launched();
 }
 

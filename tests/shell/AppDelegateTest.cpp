@@ -241,6 +241,16 @@ TEST_F(AppDelegateTest, SettingSubscriptionsActOnAQueuedTurn)
     EXPECT_EQ(model.maintenanceInterval(), AppModel::frequentMaintenance);
     settle();
 
+    // Link previews: the list is read again.
+    QObject context;
+    int changes = 0;
+    QObject::connect(&model, &AppModel::changed, &context, [&] { ++changes; });
+    prefs.setLinkPreviews(!prefs.linkPreviews());
+    EXPECT_FALSE(model.isRefreshing());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 5000));
+    settle();
+
     // Screenshots: a chosen folder starts the watcher; a folder that is gone says so; off stops it.
     const QString shots = dir.filePath(QStringLiteral("Shots"));
     ASSERT_TRUE(QDir().mkpath(shots));
