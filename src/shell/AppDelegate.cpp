@@ -22,7 +22,10 @@
 #include <QCursor>
 #include <QDir>
 #include <QFutureWatcher>
+#include <QImage>
+#include <QLinearGradient>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QWidget>
 
 namespace velmo {
@@ -70,6 +73,7 @@ AppDelegate::~AppDelegate()
     m_store.reset();
     if (m_options.demo && !m_historyFolder.isEmpty())
         QDir(m_historyFolder).removeRecursively();
+    VelmoTheme::setSettings(nullptr);
 }
 
 // --- Start-up ------------------------------------------------------------------------------------------------
@@ -250,7 +254,30 @@ void AppDelegate::seedFirstContent()
         m_model->refresh(false, false);
         return;
     }
-    m_demoHistory = std::make_unique<DemoHistory>(*m_store, m_options.samplePicture, m_historyFolder,
+    QString picture = m_options.samplePicture;
+    if (picture.isEmpty()) {
+        // The demo's photograph is drawn here: a dusk over hills, in the demo's own folder.
+        picture = m_historyFolder + QStringLiteral("/sample.png");
+        QImage image(960, 640, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, 0, 640);
+        sky.setColorAt(0, QColor(0x2b, 0x2f, 0x77));
+        sky.setColorAt(0.6, QColor(0xf2, 0x8c, 0x6b));
+        sky.setColorAt(1, QColor(0xfc, 0xd5, 0x8a));
+        painter.fillRect(image.rect(), sky);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xff, 0xe8, 0xb0));
+        painter.drawEllipse(QPointF(640, 380), 70, 70);
+        painter.setBrush(QColor(0x3a, 0x2c, 0x5a));
+        painter.drawEllipse(QPointF(200, 760), 520, 300);
+        painter.setBrush(QColor(0x24, 0x1d, 0x3d));
+        painter.drawEllipse(QPointF(800, 820), 560, 320);
+        painter.end();
+        if (!image.save(picture, "PNG"))
+            picture.clear();
+    }
+    m_demoHistory = std::make_unique<DemoHistory>(*m_store, picture, m_historyFolder,
         m_options.clock ? m_options.clock : std::function<QDateTime()>(&QDateTime::currentDateTime));
     connect(m_demoHistory.get(), &DemoHistory::refreshWanted, this, [this] {
         if (m_model)

@@ -80,7 +80,7 @@ TEST_F(AppDelegateTest, TheDemoShowsTheShelfWithSamplesInAFreshFolderAndRemovesI
     const QString folder = delegate->historyFolder();
     EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(QStringLiteral("VelmoPreview-")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Velmo"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->model()->clips().size() >= 5; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->model()->clips().size() == 6; }, 15000));
     // The demo leaves the night introduction alone.
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("nightGlassIntroduced")).has_value());
     delegate.reset();
