@@ -11,7 +11,6 @@
 #include "platform/x11/LogindSessionMonitor.h"
 #include "platform/x11/PortalDesktopAppearance.h"
 #include "platform/x11/ProcApplicationInfo.h"
-#include "platform/x11/QtSoundPlayer.h"
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11FrontApplication.h"
 #include "platform/x11/X11HotKeyService.h"
@@ -20,6 +19,7 @@
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SyntheticKeys.h"
 #include "shell/AppDelegate.h"
+#include "shell/LazySoundPlayer.h"
 #include "shell/MainMenuKeys.h"
 #include "shell/TerminationSignals.h"
 
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     X11AccessibilityTrust trust;
     ProcApplicationInfo info;
     DBusNotificationCenter notifications;
-    QtSoundPlayer sounds;
+    LazySoundPlayer sounds(LazySoundPlayer::defaultModulePaths(QCoreApplication::applicationDirPath()));
     InotifyFolderWatcher folders;
     LinuxFolderBookmark bookmarks;
     LinuxScreenshotDetector screenshotDetector;
