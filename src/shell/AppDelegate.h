@@ -94,6 +94,7 @@ public:
     MenuPopover& appMenu() { return m_appMenu; }
     ReminderCenter& reminders() { return m_reminders; }
     AppUpdater& updater() { return m_updater; }
+    DirectPaste& directPaste() { return m_directPaste; }
     StatusItem* statusItem() const { return m_statusItem; }
     bool isDemo() const { return m_options.demo; }
     bool launchedAtLogin() const { return m_options.launchedAtLogin; }

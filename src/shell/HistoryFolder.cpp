@@ -1,6 +1,6 @@
 #include "shell/HistoryFolder.h"
 
-#include "platform/PrivateTempFolder.h"
+#include "platform/PrivateTempDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +56,7 @@ tl::expected<QString, QString> check(const QString& folder)
 
 tl::expected<QString, QString> makeDemoFolder()
 {
-    const auto base = PrivateTempFolder::path();
+    const auto base = PrivateTempDir::path();
     if (!base)
         return tl::unexpected(QStringLiteral("The private temporary folder cannot be made."));
     const QString folder

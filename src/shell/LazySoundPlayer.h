@@ -7,7 +7,7 @@
 
 namespace velmo {
 
-// The program's sound player, loaded from its module the first time a sound is asked for, so that the
+// The program's sound player, loaded from the media module the first time a sound is asked for, so that the
 // audio libraries stay out of the start-up. Without the module nothing plays. GUI thread.
 class LazySoundPlayer final : public SoundPlayer {
 public:
@@ -19,9 +19,6 @@ public:
     bool play(const QString& name, float volume) override;
 
     bool isLoaded() const { return m_player != nullptr; }
-    // The module's places for a program at `programFolder`: beside it (the build tree), then the installed
-    // library folder relative to it.
-    static QStringList defaultModulePaths(const QString& programFolder);
 
 private:
     SoundPlayer* player() const;

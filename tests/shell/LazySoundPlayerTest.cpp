@@ -1,5 +1,6 @@
 // The sound player comes from its module on first use; without the module the program stays silent.
 #include "shell/LazySoundPlayer.h"
+#include "shell/MediaModule.h"
 
 #include "support/TempDir.h"
 
@@ -23,12 +24,12 @@ TEST(LazySoundPlayerTest, LoadsItsModuleOnFirstUseAndIsSilentWithoutIt)
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
 
-    LazySoundPlayer missing({ data.filePath(QStringLiteral("libvelmo_sounds.so")) });
+    LazySoundPlayer missing({ data.filePath(QStringLiteral("libvelmo_media.so")) });
     EXPECT_FALSE(missing.play(QStringLiteral("Pop"), 1.0f));
     EXPECT_TRUE(missing.soundNames().isEmpty());
     EXPECT_FALSE(missing.isLoaded());
 
-    LazySoundPlayer sounds(LazySoundPlayer::defaultModulePaths(QStringLiteral(VELMO_BINARY_DIR "/bin")));
+    LazySoundPlayer sounds(MediaModule::defaultPaths(QStringLiteral(VELMO_BINARY_DIR "/bin")));
     EXPECT_FALSE(sounds.isLoaded()); // nothing loaded until a sound is wanted
     EXPECT_EQ(sounds.soundNames(), QStringList { QStringLiteral("Pop") });
     EXPECT_TRUE(sounds.isLoaded());

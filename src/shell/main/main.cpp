@@ -1,5 +1,6 @@
 // The program's entry: builds the X11 forms of the platform services and the shell, makes sure only one
 // instance runs per user, and runs the event loop until the user quits or the session ends.
+#include "app/AppModel.h"
 #include "app/LoginItem.h"
 #include "app/SingleInstance.h"
 #include "platform/QtScheduler.h"
@@ -18,9 +19,14 @@
 #include "platform/x11/X11KeyStream.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SyntheticKeys.h"
+#include "platform/x11/X11WindowStates.h"
+#include "shelf/PanelController.h"
 #include "shell/AppDelegate.h"
 #include "shell/LazySoundPlayer.h"
+#include "shell/LazyVideoFrameReader.h"
 #include "shell/MainMenuKeys.h"
+#include "shell/MediaModule.h"
+#include "shell/ShellCardLoads.h"
 #include "shell/TerminationSignals.h"
 
 #include <QApplication>
@@ -109,7 +115,12 @@ int main(int argc, char** argv)
     X11AccessibilityTrust trust;
     ProcApplicationInfo info;
     DBusNotificationCenter notifications;
-    LazySoundPlayer sounds(LazySoundPlayer::defaultModulePaths(QCoreApplication::applicationDirPath()));
+    const QStringList mediaModule = MediaModule::defaultPaths(QCoreApplication::applicationDirPath());
+    LazySoundPlayer sounds(mediaModule);
+    LazyVideoFrameReader videos(mediaModule);
+    X11WindowStates windowStates;
+    // The shelf's late loads outlive the shelf (made after the history opens, dropped after the shell).
+    std::unique_ptr<ShellCardLoads> cardLoads;
     InotifyFolderWatcher folders;
     LinuxFolderBookmark bookmarks;
     LinuxScreenshotDetector screenshotDetector;
@@ -122,6 +133,14 @@ int main(int argc, char** argv)
     AppDelegate delegate(ShellServices { defaults, scheduler, *board, *front, session, trust, *keys, *poster, info,
                              *hotKeys, notifications, sounds, folders, bookmarks, screenshotDetector, &desktop },
         options);
+    delegate.shelfFactory = [&](AppModel& model, ShortcutPreferences& shortcuts) -> std::unique_ptr<Shelf> {
+        cardLoads = std::make_unique<ShellCardLoads>(*model.historyStore(), videos);
+        PanelController::Services services { model, scheduler, *front, *cardLoads, windowStates };
+        services.directPaste = &delegate.directPaste();
+        services.trust = &trust;
+        services.shortcuts = &shortcuts;
+        return std::make_unique<PanelController>(services);
+    };
     delegate.alert = [](const QString& title, const QString& informative) {
         QMessageBox box(QMessageBox::Critical, title, title);
         box.setInformativeText(informative);

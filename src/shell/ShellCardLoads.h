@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/ThumbnailService.h"
+#include "cards/CardLoads.h"
+
+namespace velmo {
+
+class HistoryStore;
+class VideoFrameReader;
+
+// What the shelf's cards load late, answered from the history: thumbnails through the model's picture
+// service, application icons from the installed desktop entries. Link pages have no fetcher in this build:
+// links show their address. GUI thread.
+class ShellCardLoads final : public CardLoads {
+public:
+    ShellCardLoads(HistoryStore& store, VideoFrameReader& videos);
+
+    QFuture<QImage> thumbnail(const Clip& clip) override;
+    QFuture<std::optional<LinkMeta>> linkMeta(const Clip& clip) override;
+    QImage applicationIcon(const QString& applicationId) override;
+
+    ThumbnailService& thumbnails() { return m_thumbnails; }
+
+private:
+    ThumbnailService m_thumbnails;
+};
+
+} // namespace velmo
