@@ -143,6 +143,13 @@ protected:
         p.waitForFinished(20000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
+    // The shown shelf's window id; empty while none shows.
+    QString shelfWindow()
+    {
+        return output(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("Clipboard History") });
+    }
     // A picture of the screen in the build tree, to be looked at.
     void grabScreen(const QString& name)
     {
@@ -221,6 +228,10 @@ TEST_F(ProgramX11Test, ALoginLaunchShowsOnlyTheStatusItemAndTheDemoItsShelf)
     QProcess* login = start({ QStringLiteral("--login") });
     ASSERT_TRUE(waitForLog(login, QStringLiteral("launched; hot key live")));
     EXPECT_TRUE(log(login).contains(QStringLiteral("login launch: only the status item")));
+    EXPECT_TRUE(shelfWindow().isEmpty());
+    // The hot key brings the shelf.
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("alt+shift+space") }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shelfWindow().isEmpty(); }, 10000));
     login->terminate();
     ASSERT_TRUE(ends(login, 0));
 
@@ -231,6 +242,8 @@ TEST_F(ProgramX11Test, ALoginLaunchShowsOnlyTheStatusItemAndTheDemoItsShelf)
     ASSERT_TRUE(match.hasMatch()) << log(demo).toStdString();
     const QString folder = match.captured(1);
     EXPECT_TRUE(folder.startsWith(home.filePath(QStringLiteral("runtime"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shelfWindow().isEmpty(); }, 10000));
+    grabScreen(QStringLiteral("demo-launch.png"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return rows(folder + QStringLiteral("/history.sqlite"), "SELECT count(*) FROM clips").value(0).toInt() >= 5;
