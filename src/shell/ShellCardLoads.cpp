@@ -6,8 +6,9 @@
 
 namespace velmo {
 
-ShellCardLoads::ShellCardLoads(HistoryStore& store, VideoFrameReader& videos)
-    : m_thumbnails(store, videos)
+ShellCardLoads::ShellCardLoads(HistoryStore& store, VideoFrameReader& videos, QObject* parent)
+    : QObject(parent)
+    , m_thumbnails(store, videos)
 {
 }
 

@@ -119,8 +119,6 @@ int main(int argc, char** argv)
     LazySoundPlayer sounds(mediaModule);
     LazyVideoFrameReader videos(mediaModule);
     X11WindowStates windowStates;
-    // The shelf's late loads outlive the shelf (made after the history opens, dropped after the shell).
-    std::unique_ptr<ShellCardLoads> cardLoads;
     InotifyFolderWatcher folders;
     LinuxFolderBookmark bookmarks;
     LinuxScreenshotDetector screenshotDetector;
@@ -134,12 +132,14 @@ int main(int argc, char** argv)
                              *hotKeys, notifications, sounds, folders, bookmarks, screenshotDetector, &desktop },
         options);
     delegate.shelfFactory = [&](AppModel& model, ShortcutPreferences& shortcuts) -> std::unique_ptr<Shelf> {
-        cardLoads = std::make_unique<ShellCardLoads>(*model.historyStore(), videos);
-        PanelController::Services services { model, scheduler, *front, *cardLoads, windowStates };
+        auto* loads = new ShellCardLoads(*model.historyStore(), videos);
+        PanelController::Services services { model, scheduler, *front, *loads, windowStates };
         services.directPaste = &delegate.directPaste();
         services.trust = &trust;
         services.shortcuts = &shortcuts;
-        return std::make_unique<PanelController>(services);
+        auto panel = std::make_unique<PanelController>(services);
+        loads->setParent(panel.get()); // goes with the shelf, after it
+        return panel;
     };
     delegate.alert = [](const QString& title, const QString& informative) {
         QMessageBox box(QMessageBox::Critical, title, title);
