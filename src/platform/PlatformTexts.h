@@ -110,6 +110,10 @@ namespace PlatformTexts {
     inline QString clipboardAccessLocation() { return QStringLiteral("your desktop's settings"); }
     // Where notifications are allowed, where the text would name the Mac's settings application.
     inline QString notificationSettings() { return QStringLiteral("your desktop's settings"); }
+    // The notice of text left on the clipboard by a drop, where the text would show the Command-V glyphs.
+    inline QString droppedTextTitle() { return QStringLiteral("Text copied · press Ctrl+V to add it"); }
+    // The application menu's footer, where the text would say "this Mac".
+    inline QString storedLocally() { return QStringLiteral("Stored only on this computer"); }
 } // namespace PlatformTexts
 
 } // namespace velmo

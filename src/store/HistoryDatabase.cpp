@@ -31,7 +31,9 @@ namespace {
             what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
     }
 
-    // The folder, created 0700 with its parents; an existing folder of ours is tightened to 0700.
+    // The folder, created 0700 with its parents; an existing folder of ours loses what others may do with
+    // it. The owner's own bits are left as they are: a folder the user made read-only stays so, and the
+    // history then fails to open rather than the folder being opened up behind the user's back.
     void prepareFolder(const QString& folder)
     {
         if (!QDir().mkpath(folder))
@@ -40,7 +42,8 @@ namespace {
         struct stat info { };
         if (::stat(native.constData(), &info) != 0)
             throw fileError(QStringLiteral("Could not read the folder"), folder);
-        if (info.st_uid == ::getuid() && (info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        if (info.st_uid == ::getuid() && (info.st_mode & 07077) != 0
+            && ::chmod(native.constData(), info.st_mode & 0700) != 0)
             throw fileError(QStringLiteral("Could not protect the folder"), folder);
     }
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmo::test {
 namespace {
@@ -74,6 +75,14 @@ namespace {
         ASSERT_TRUE(store);
         EXPECT_EQ(mode(folder), 0700);
         EXPECT_EQ(mode(path), 0600);
+
+        // A folder its owner made read-only is not opened up (the open then fails, except for root).
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+        store = {};
+        auto again = HistoryStore::open(path, roomyPolicy()).takeResult();
+        EXPECT_EQ(mode(folder), 0500);
+        EXPECT_EQ(bool(again), ::getuid() == 0);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
     }
 
     TEST(HistoryStoreSchema, RefusedFilesStayUntouched)

@@ -4,6 +4,7 @@
 #include "app/Shelf.h"
 #include "platform/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 namespace velmo::test {

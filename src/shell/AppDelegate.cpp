@@ -1,0 +1,619 @@
+#include "shell/AppDelegate.h"
+
+#include "app/AppModel.h"
+#include "app/ApplicationIcon.h"
+#include "app/DemoHistory.h"
+#include "app/FutureReply.h"
+#include "app/Preferences.h"
+#include "app/Shelf.h"
+#include "platform/MemoryReturn.h"
+#include "platform/PlatformTexts.h"
+#include "platform/Scheduler.h"
+#include "platform/SettingsStore.h"
+#include "shell/AppMenu.h"
+#include "shell/HistoryFolder.h"
+#include "shell/ShellNotices.h"
+#include "shell/StatusItem.h"
+#include "shell/ToastNotices.h"
+#include "store/HistoryStore.h"
+#include "theme/VelmoTheme.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QLinearGradient>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QWidget>
+
+namespace velmo {
+
+namespace {
+    Q_LOGGING_CATEGORY(lcShell, "app.velmo.shell")
+
+    const QString kMidnightDesignVersion = QStringLiteral("midnightDesignVersion");
+    const QString kNightGlassIntroduced = QStringLiteral("nightGlassIntroduced");
+    const QString kAppearance = QStringLiteral("appearance");
+    const QString kOnboardingVersion = QStringLiteral("onboardingVersion");
+} // namespace
+
+AppDelegate::AppDelegate(ShellServices services, Options options, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_options(std::move(options))
+    , m_prefs(std::make_unique<Preferences>(services.defaults, services.sounds))
+    , m_shortcuts(services.defaults)
+    , m_shortcut(services.hotKeys)
+    , m_toast(new ToastController(this))
+    , m_stackHUD(std::make_unique<ToastNotices>(*m_toast))
+    , m_updater(services.defaults, m_options.buildIdentifier)
+    , m_reminders(services.notifications, services.scheduler, services.session, m_options.clock)
+    , m_directPaste(services.scheduler, services.front, services.trust, services.poster, services.info)
+    , m_screenshots(services.folders, services.bookmarks, services.screenshotDetector, services.scheduler)
+{
+    if (!alert)
+        alert = [](const QString&, const QString&) {};
+    quit = [](int code) { QCoreApplication::exit(code); };
+    connect(&m_updater, &AppUpdater::unavailable, this, [this](const QString& title, const QString& informative) {
+        if (inform)
+            inform(title, informative);
+    });
+}
+
+AppDelegate::~AppDelegate()
+{
+    terminate();
+    m_menuAnchor.reset();
+    // The shelf and the model go before the history they read.
+    m_panel.reset();
+    m_demoHistory.reset();
+    m_model.reset();
+    m_store.reset();
+    if (m_options.demo && !m_historyFolder.isEmpty())
+        QDir(m_historyFolder).removeRecursively();
+    VelmoTheme::setSettings(nullptr);
+}
+
+// --- Start-up ------------------------------------------------------------------------------------------------
+
+void AppDelegate::finishLaunching()
+{
+    if (m_launchStarted)
+        return;
+    m_launchStarted = true;
+    migrateAppearance();
+    VelmoTheme::setSettings(&m_services.defaults);
+    VelmoTheme::setDesktop(m_services.desktop);
+    VelmoTheme::apply(m_services.defaults.stringValue(kAppearance).value_or(QStringLiteral("system")));
+    if (!m_options.iconFile.isEmpty()) {
+        if (const auto icon = ApplicationIcon({}, m_options.iconFile).velmo())
+            QApplication::setWindowIcon(*icon);
+    }
+    if (!m_options.demo)
+        m_updater.start();
+    setupMenu();
+    // The launch task runs once the event loop turns, after this returns.
+    QMetaObject::invokeMethod(this, &AppDelegate::launch, Qt::QueuedConnection);
+}
+
+void AppDelegate::migrateAppearance()
+{
+    SettingsStore& defaults = m_services.defaults;
+    if (defaults.numberValue(kMidnightDesignVersion).value_or(0) <= 1) {
+        defaults.setValue(kAppearance, QStringLiteral("system"));
+        defaults.setValue(kMidnightDesignVersion, 2.0);
+    }
+    if (!m_options.demo && !defaults.boolValue(kNightGlassIntroduced).value_or(false)) {
+        defaults.setValue(kAppearance, QStringLiteral("night"));
+        defaults.setValue(kNightGlassIntroduced, true);
+    }
+}
+
+void AppDelegate::launch()
+{
+    auto folder = m_options.demo
+        ? HistoryFolder::makeDemoFolder()
+        : HistoryFolder::check(
+            m_options.historyFolder.isEmpty() ? HistoryFolder::standardPath() : m_options.historyFolder);
+    if (!folder) {
+        fail(folder.error());
+        return;
+    }
+    m_historyFolder = *folder;
+    const QString path = m_historyFolder + QStringLiteral("/history.sqlite");
+    qCInfo(lcShell) << "opening the history in" << m_historyFolder;
+    // The store opens on its own thread; the event loop goes on meanwhile.
+    auto future = HistoryStore::open(path, StorePolicy(AppModel::maxItems, AppModel::maxBytes, 30));
+    auto* watcher = new QFutureWatcher<StoreResult<std::unique_ptr<HistoryStore>>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        StoreResult<std::unique_ptr<HistoryStore>> result = watcher->future().takeResult();
+        if (!result) {
+            fail(result.error().errorDescription());
+            return;
+        }
+        storeOpened(std::move(*result));
+    });
+    watcher->setFuture(std::move(future));
+}
+
+void AppDelegate::fail(const QString& sentence)
+{
+    qCWarning(lcShell) << "the history cannot be opened:" << sentence;
+    Q_EMIT launchFailed(sentence);
+    if (alert)
+        alert(failureTitle, sentence);
+    if (quit)
+        quit(1);
+}
+
+void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
+{
+    m_store = std::move(store);
+    m_model = std::make_unique<AppModel>(
+        AppModel::Services { m_store.get(), *m_prefs, m_services.defaults, m_services.scheduler, m_services.board,
+            m_services.front, m_services.session, m_services.trust, m_services.keys, m_services.poster, m_directPaste,
+            *m_stackHUD, m_options.clock, &m_reminders },
+        m_options.demo);
+    if (shelfFactory)
+        m_panel = shelfFactory(*m_model, m_shortcuts);
+    wireShelf();
+    wireHotKey();
+    registerHotKey();
+    observePreferences();
+
+    connect(&m_reminders, &ReminderCenter::openRequested, this, [this](const QString& id) {
+        if (m_panel)
+            m_panel->reveal(id);
+    });
+    connect(&m_reminders, &ReminderCenter::fired, this, [this](const QString&, const QString& body) {
+        const auto notice = ShellNotices::reminder(body);
+        showNotice(notice.content, notice.seconds);
+        if (m_model)
+            m_model->refresh(false, false);
+    });
+    m_screenshots.onScreenshot = [this](const QUrl& file) { captureScreenshot(file); };
+    m_screenshots.onBookmarkRenewed = [this](const QByteArray& bookmark) { storeRenewedBookmark(bookmark); };
+    m_screenshots.onStatus = [this](const QString& status) {
+        if (m_model)
+            m_model->setMessage(status);
+    };
+    connect(m_model.get(), &AppModel::captured, this, &AppDelegate::showCaptureToast);
+    connect(m_model.get(), &AppModel::skipped, this, [this](const QString& reason) {
+        if (!m_prefs->copyToast() || shelfVisible())
+            return;
+        const auto notice = ShellNotices::skip(reason);
+        showNotice(notice.content, notice.seconds);
+    });
+
+    seedFirstContent();
+    launchTail();
+    qCInfo(lcShell) << "launched; hot key" << (m_shortcut.isRegistered() ? "live" : "unavailable");
+    // What the start-up allocated and let go of (the first pages, the fonts' lookups) goes back to the system
+    // once the first list is in.
+    m_services.scheduler.after(std::chrono::seconds(3), [] { MemoryReturn::trim(); });
+    Q_EMIT launched();
+}
+
+void AppDelegate::wireShelf()
+{
+    if (!m_panel)
+        return;
+    Shelf* panel = m_panel.get();
+    connect(panel, &Shelf::appMenuRequested, this,
+        [this](const QRect& anchor) { presentMenu(anchor, AnchoredPanel::Edge::Above); });
+    connect(panel, &Shelf::restoreFeedback, this, [this](MascotState state) {
+        if (!m_prefs->copyToast())
+            return;
+        const auto notice = ShellNotices::restoreFeedback(state);
+        showNotice(notice.content, notice.seconds);
+    });
+    connect(panel, &Shelf::textDropped, this, [this](const QString& text) {
+        const auto notice = ShellNotices::droppedText(text);
+        showNotice(notice.content, notice.seconds);
+    });
+    connect(panel, &Shelf::filesSaved, this, &AppDelegate::showSavedFiles);
+    // The settings window does not exist yet: Ctrl+comma in the shelf opens nothing.
+}
+
+void AppDelegate::wireHotKey()
+{
+    m_shortcut.onPress = [this] {
+        if (m_shortcuts.recording())
+            return;
+        qCDebug(lcShell) << "hot key pressed";
+        if (m_panel)
+            m_panel->toggle(true);
+    };
+    m_shortcuts.registerGlobal = [this](const KeyShortcut& shortcut) { return m_shortcut.registerShortcut(shortcut); };
+    m_shortcuts.suspendGlobal = [this] { m_shortcut.suspend(); };
+    m_shortcuts.onChange = [this] { shortcutsChanged(); };
+}
+
+void AppDelegate::registerHotKey()
+{
+    if (const auto notice = m_shortcuts.registerAtLaunch())
+        m_model->setMessage(*notice);
+    shortcutsChanged();
+}
+
+void AppDelegate::shortcutsChanged()
+{
+    m_toolTip = QStringLiteral("Velmo · ") + m_shortcuts[ShortcutAction::open].display();
+    if (m_statusItem)
+        m_statusItem->setToolTip(m_toolTip);
+    if (m_panel)
+        m_panel->reload(true);
+}
+
+void AppDelegate::seedFirstContent()
+{
+    if (!m_options.demo) {
+        m_model->refresh(false, false);
+        return;
+    }
+    QString picture = m_options.samplePicture;
+    if (picture.isEmpty()) {
+        // The demo's photograph is drawn here: a dusk over hills, in the demo's own folder.
+        picture = m_historyFolder + QStringLiteral("/sample.png");
+        QImage image(960, 640, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, 0, 640);
+        sky.setColorAt(0, QColor(0x2b, 0x2f, 0x77));
+        sky.setColorAt(0.6, QColor(0xf2, 0x8c, 0x6b));
+        sky.setColorAt(1, QColor(0xfc, 0xd5, 0x8a));
+        painter.fillRect(image.rect(), sky);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xff, 0xe8, 0xb0));
+        painter.drawEllipse(QPointF(640, 380), 70, 70);
+        painter.setBrush(QColor(0x3a, 0x2c, 0x5a));
+        painter.drawEllipse(QPointF(200, 760), 520, 300);
+        painter.setBrush(QColor(0x24, 0x1d, 0x3d));
+        painter.drawEllipse(QPointF(800, 820), 560, 320);
+        painter.end();
+        if (!image.save(picture, "PNG"))
+            picture.clear();
+    }
+    m_demoHistory = std::make_unique<DemoHistory>(*m_store, picture, m_historyFolder,
+        m_options.clock ? m_options.clock : std::function<QDateTime()>(&QDateTime::currentDateTime));
+    connect(m_demoHistory.get(), &DemoHistory::refreshWanted, this, [this] {
+        if (m_model)
+            m_model->refresh(false, true);
+    });
+    connect(m_demoHistory.get(), &DemoHistory::storeFailed, this, [this](const StoreError& error) {
+        if (m_model)
+            m_model->report(error);
+    });
+    m_demoHistory->seed();
+}
+
+void AppDelegate::launchTail()
+{
+    if (!m_options.demo) {
+        // The onboarding guide is not part of this build yet: a first launch goes on to the shelf.
+        if (m_options.launchedAtLogin) {
+            m_launchShown = QStringLiteral("nothing");
+            qCInfo(lcShell) << "login launch: only the status item";
+            return;
+        }
+    }
+    m_launchShown = QStringLiteral("shelf");
+    if (m_panel)
+        m_panel->show(true);
+    qCInfo(lcShell) << "launch shows the shelf" << (m_panel ? "" : "(none in this build)");
+}
+
+void AppDelegate::reopen()
+{
+    qCInfo(lcShell) << "asked to show the shelf";
+    if (m_panel && !m_panel->isVisible())
+        m_panel->show(true);
+}
+
+void AppDelegate::terminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    m_appMenu.close();
+    m_screenshots.stop();
+    if (m_model)
+        m_model->shutdown();
+    m_shortcut.unregister();
+    qCInfo(lcShell) << "shut down";
+}
+
+// --- Menus ---------------------------------------------------------------------------------------------------
+
+void AppDelegate::setupMenu()
+{
+    m_toolTip = QStringLiteral("Velmo · ") + ShortcutActions::defaultShortcut(ShortcutAction::open).display();
+    if (!m_options.statusItem)
+        return;
+    m_statusItem = new StatusItem(this);
+    m_statusItem->setToolTip(m_toolTip);
+    connect(m_statusItem, &StatusItem::clicked, this, [this](const QRect& anchor) {
+        if (m_panel)
+            m_panel->rememberFrontmostApplication();
+        presentMenu(anchor, AnchoredPanel::Edge::Below);
+    });
+}
+
+QList<QList<MenuEntry>> AppDelegate::menuGroups()
+{
+    AppMenu::State state;
+    if (m_model) {
+        state.capturing = m_model->capturing();
+        state.pausedUntil = m_model->pausedUntil();
+    }
+    state.demo = m_options.demo;
+    state.openShortcut = m_shortcuts[ShortcutAction::open].display();
+    state.availableVersion = m_updater.availableVersion();
+
+    QPointer<AppDelegate> self(this);
+    AppMenu::Actions actions;
+    actions.showShelf = [self] {
+        if (self && self->m_panel)
+            self->m_panel->show(true);
+    };
+    actions.pause = [self](std::optional<std::chrono::seconds> duration) {
+        if (!self || !self->m_model)
+            return;
+        if (duration)
+            self->m_model->pause(std::chrono::duration_cast<Scheduler::Duration>(*duration));
+        else
+            self->m_model->pause(std::nullopt);
+    };
+    actions.resume = [self] {
+        if (self && self->m_model)
+            self->m_model->enable();
+    };
+    actions.erase = [self] {
+        if (self)
+            self->eraseAfterConfirmation();
+    };
+    actions.checkForUpdates = [self] {
+        if (self)
+            self->checkForUpdates();
+    };
+    actions.quit = [self] {
+        if (self && self->quit)
+            self->quit(0);
+    };
+    auto clock = m_options.clock;
+    return AppMenu::groups(state, actions, [clock] { return clock ? clock() : QDateTime::currentDateTime(); });
+}
+
+void AppDelegate::presentMenu(const QRect& anchor, AnchoredPanel::Edge edge)
+{
+    if (!m_model)
+        return;
+    AppMenu::State state;
+    state.capturing = m_model->capturing();
+    state.pausedUntil = m_model->pausedUntil();
+    state.demo = m_options.demo;
+    if (m_appMenu.panel().isOpen() && !m_appMenu.panel().isClosing()) {
+        m_appMenu.close(); // a second click closes the menu
+        return;
+    }
+    QWidget* anchorWidget = menuAnchor(anchor, edge);
+    m_appMenu.show(anchorWidget, edge, AppMenu::title(), AppMenu::detail(state), menuGroups(), AppMenu::width,
+        AppMenu::footer(), std::nullopt);
+}
+
+QWidget* AppDelegate::menuAnchor(const QRect& anchor, AnchoredPanel::Edge edge)
+{
+    if (!m_menuAnchor) {
+        m_menuAnchor = std::make_unique<QWidget>(nullptr,
+            Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint
+                | Qt::WindowTransparentForInput);
+        m_menuAnchor->setAttribute(Qt::WA_TranslucentBackground);
+        m_menuAnchor->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_menuAnchor->setWindowTitle(QStringLiteral("Velmo"));
+        m_appMenu.onClose = [this] {
+            if (m_menuAnchor)
+                m_menuAnchor->hide();
+        };
+    }
+    // From the tray the menu opens below the desktop's panel, as from a menu bar.
+    m_menuAnchor->setProperty("velmoStatusBar", edge == AnchoredPanel::Edge::Below);
+    // The tray's icon when it tells where it is, else the pointer.
+    const QRect place = anchor.isValid() && !anchor.isEmpty() ? anchor : QRect(QCursor::pos(), QSize(1, 1));
+    const int y = edge == AnchoredPanel::Edge::Below ? place.bottom() : place.top();
+    m_menuAnchor->setGeometry(QRect(QPoint(place.center().x(), y), QSize(1, 1)));
+    m_menuAnchor->show();
+    return m_menuAnchor.get();
+}
+
+void AppDelegate::checkForUpdates() { m_updater.check(); }
+
+void AppDelegate::eraseAfterConfirmation()
+{
+    if (!m_model || m_options.demo)
+        return;
+    if (confirmErase && confirmErase())
+        m_model->eraseHistory();
+}
+
+// --- Preference observers ------------------------------------------------------------------------------------
+
+void AppDelegate::later(std::function<void()> effect)
+{
+    // The settings announce a value before they store it: effects that read the settings run a turn later.
+    QMetaObject::invokeMethod(this, std::move(effect), Qt::QueuedConnection);
+}
+
+void AppDelegate::observePreferences()
+{
+    Preferences* prefs = m_prefs.get();
+    // 1. The status item follows its setting at once.
+    if (m_statusItem)
+        m_statusItem->setVisible(prefs->showMenuBarIcon());
+    connect(prefs, &Preferences::showMenuBarIconWillChange, this,
+        [this, last = prefs->showMenuBarIcon()](bool value) mutable {
+            if (std::exchange(last, value) == value)
+                return;
+            if (m_statusItem)
+                m_statusItem->setVisible(value);
+        });
+    // 2. The taskbar entry.
+    applyDock(prefs->showInDock());
+    connect(prefs, &Preferences::showInDockWillChange, this, [this, last = prefs->showInDock()](bool value) mutable {
+        if (std::exchange(last, value) != value)
+            applyDock(value);
+    });
+    // 3. Sort order: the list from its start.
+    connect(prefs, &Preferences::sortOrderWillChange, this,
+        [this, last = prefs->sortOrder()](Preferences::SortOrder value) mutable {
+            if (std::exchange(last, value) == value)
+                return;
+            later([this] {
+                if (!m_model)
+                    return;
+                m_model->query().offset = 0;
+                m_model->refresh(false, false);
+            });
+        });
+    // 4. Capture rules.
+    connect(
+        prefs, &Preferences::rulesWillChange, this, [this, last = prefs->rules()](const CaptureRules& value) mutable {
+            if (std::exchange(last, value) == value)
+                return;
+            later([this] {
+                if (m_model)
+                    m_model->applyPolicy();
+            });
+        });
+    // 5. Text shortcuts on or off.
+    connect(prefs, &Preferences::snippetsWillChange, this, [this, last = prefs->snippets()](bool value) mutable {
+        if (std::exchange(last, value) == value)
+            return;
+        later([this] {
+            if (m_model)
+                m_model->updateExpander();
+        });
+    });
+    // 6. Link previews.
+    connect(
+        prefs, &Preferences::linkPreviewsWillChange, this, [this, last = prefs->linkPreviews()](bool value) mutable {
+            if (std::exchange(last, value) == value)
+                return;
+            later([this] {
+                if (m_model)
+                    m_model->refresh(false, false);
+            });
+        });
+    // 7. The screenshot watcher: now, and after every change of either setting.
+    later([this] { observeScreenshotSettings(); });
+    connect(prefs, &Preferences::screenshotsWillChange, this,
+        [this](bool) { later([this] { observeScreenshotSettings(); }); });
+    connect(prefs, &Preferences::screenshotFolderWillChange, this,
+        [this](const std::optional<QByteArray>&) { later([this] { observeScreenshotSettings(); }); });
+    // 8 and 9. The shelf's edge and card size.
+    connect(prefs, &Preferences::shelfEdgeWillChange, this, [this, last = prefs->shelfEdge()](ShelfEdge value) mutable {
+        if (std::exchange(last, value) == value)
+            return;
+        later([this] {
+            if (m_panel)
+                m_panel->applyCardSize();
+        });
+    });
+    connect(prefs, &Preferences::cardSizeWillChange, this,
+        [this, last = prefs->cardSize()](Preferences::CardSize value) mutable {
+            if (std::exchange(last, value) == value)
+                return;
+            later([this] {
+                if (m_panel)
+                    m_panel->applyCardSize();
+            });
+        });
+}
+
+void AppDelegate::applyDock(bool show)
+{
+    // A program of the tray has no taskbar entry of its own: its windows say whether they are listed. The
+    // choice is kept for the windows that read it; the icon is set again when it is asked for.
+    if (show && !m_options.iconFile.isEmpty()) {
+        if (const auto icon = ApplicationIcon({}, m_options.iconFile).velmo())
+            QApplication::setWindowIcon(*icon);
+    }
+}
+
+void AppDelegate::observeScreenshotSettings()
+{
+    if (!m_model || m_options.demo)
+        return;
+    const auto& bookmark = m_prefs->screenshotFolder();
+    if (!m_prefs->screenshots() || !bookmark) {
+        m_screenshots.stop();
+        return;
+    }
+    if (!m_screenshots.start(*bookmark))
+        m_model->setMessage(ScreenshotOwner::cannotWatchMessage());
+}
+
+void AppDelegate::storeRenewedBookmark(const QByteArray& bookmark) { m_prefs->setScreenshotFolder(bookmark); }
+
+// --- Notices and screenshots ---------------------------------------------------------------------------------
+
+bool AppDelegate::shelfVisible() const { return m_panel && m_panel->isVisible(); }
+
+void AppDelegate::showNotice(const ToastController::Content& content, double seconds)
+{
+    if (m_model)
+        m_toast->hideFromCapture = m_model->hideFromScreenSharing();
+    switch (m_prefs->toastPlacement()) {
+    case Preferences::ToastPlacement::automatic:
+        m_toast->placement = ToastController::Placement::Automatic;
+        break;
+    case Preferences::ToastPlacement::notch:
+        m_toast->placement = ToastController::Placement::Notch;
+        break;
+    case Preferences::ToastPlacement::top:
+        m_toast->placement = ToastController::Placement::Top;
+        break;
+    }
+    m_toast->show(content, seconds);
+}
+
+void AppDelegate::showCaptureToast(const ClipboardPayload& payload, const QString& source, const QString& sourceID)
+{
+    if (!m_model || !m_prefs->copyToast() || shelfVisible())
+        return;
+    QImage icon;
+    if (const auto image = ApplicationIcon().image(sourceID))
+        icon = image->pixmap(64).toImage();
+    const auto notice = ShellNotices::capture(payload, source, icon);
+    showNotice(notice.content, notice.seconds);
+}
+
+void AppDelegate::showSavedFiles(const QList<QUrl>& files)
+{
+    const QImage picture = files.isEmpty() ? QImage() : ShellNotices::fileThumbnail(files.first());
+    if (const auto notice = ShellNotices::savedFiles(files, picture))
+        showNotice(notice->content, notice->seconds);
+}
+
+void AppDelegate::captureScreenshot(const QUrl& file)
+{
+    if (!m_model)
+        return;
+    const auto payload = ScreenshotWatcher::payload(file);
+    if (!payload)
+        return;
+    // Taken in whether capture is paused or not; no sound, no mascot, no capture notice.
+    m_model->store(*payload, ScreenshotOwner::sourceName(), ScreenshotOwner::sourceID(), false);
+    const bool toClipboard = m_prefs->screenshotToClipboard();
+    if (toClipboard)
+        m_model->monitor().write(*payload, false, false);
+    if (m_prefs->screenshotToast() && !shelfVisible()) {
+        const QImage picture = ShellNotices::thumbnail(payload->imageData().value_or(QByteArray()));
+        const auto notice = ShellNotices::screenshot(file, toClipboard, picture);
+        showNotice(notice.content, notice.seconds);
+    }
+}
+
+} // namespace velmo

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "app/AppUpdater.h"
+#include "app/GlobalShortcut.h"
+#include "app/MascotState.h"
+#include "app/ReminderCenter.h"
+#include "app/ShortcutPreferences.h"
+#include "capture/DirectPaste.h"
+#include "capture/ScreenshotOwner.h"
+#include "capture/ScreenshotWatcher.h"
+#include "model/ClipboardPayload.h"
+#include "shell/ShellServices.h"
+#include "theme/AnchoredPanel.h"
+#include "theme/MenuPopover.h"
+#include "theme/ToastController.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velmo {
+
+class AppModel;
+class HistoryStore;
+class Preferences;
+class Shelf;
+class StatusItem;
+class ToastNotices;
+class DemoHistory;
+class StoreError;
+
+// The program's shell: builds the history, the model, the shelf and the hot key in their fixed order,
+// owns the status item and its menu, applies setting changes as they happen, shows the notices, takes
+// screenshots into the history and shuts everything down on quit. One per process; GUI thread.
+class AppDelegate final : public QObject, public ScreenshotOwner {
+    Q_OBJECT
+public:
+    struct Options {
+        bool demo = false;
+        bool launchedAtLogin = false;
+        // Where the history lives; $XDG_DATA_HOME/Velmo when empty (ignored by the demo).
+        QString historyFolder;
+        // The demo's sample photograph.
+        QString samplePicture;
+        // This build's identity, as the updater knows it.
+        QString buildIdentifier = QStringLiteral("app.velmo.Velmo");
+        // Wall-clock time; the current time when unset.
+        std::function<QDateTime()> clock;
+        // Whether to make a tray icon (tests without a desktop leave it out).
+        bool statusItem = true;
+        // The program's own icon (a file or resource path); none when empty.
+        QString iconFile;
+    };
+    // Builds the shelf once the model exists; the program runs without one when unset.
+    using ShelfFactory = std::function<std::unique_ptr<Shelf>(AppModel&, ShortcutPreferences&)>;
+
+    static inline const QString failureTitle = QStringLiteral("Velmo couldn’t open your history");
+    static inline const QString shortcutUnavailable
+        = QStringLiteral("Your global shortcut is unavailable. Choose another combination.");
+    static constexpr int onboardingVersion = 1;
+
+    AppDelegate(ShellServices services, Options options, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The synchronous start-up: the appearance, the updater, the menus and the status item; then the launch
+    // task that opens the history (off the GUI thread) runs on a later turn of the event loop.
+    void finishLaunching();
+    // The application was opened again (a second launch): shows the shelf.
+    void reopen();
+    // Called once when the program quits: shuts the model down and lets go of the hot key.
+    void terminate();
+
+    // Shows the failure alert, whose only button quits; the shell then asks `quit` with a failure.
+    std::function<void(const QString& title, const QString& informative)> alert;
+    // Asks before erasing the history; true to erase.
+    std::function<bool()> confirmErase;
+    // Shows the answer of an update check that found no updater: a title, a line and one "OK".
+    std::function<void(const QString& title, const QString& informative)> inform;
+    // Ends the program with its exit code.
+    std::function<void(int code)> quit;
+    ShelfFactory shelfFactory;
+
+    AppModel* model() const { return m_model.get(); }
+    Shelf* shelf() const { return m_panel.get(); }
+    Preferences& prefs() const { return *m_prefs; }
+    ShortcutPreferences& shortcuts() { return m_shortcuts; }
+    GlobalShortcut& hotKey() { return m_shortcut; }
+    ToastController& toast() { return *m_toast; }
+    MenuPopover& appMenu() { return m_appMenu; }
+    ReminderCenter& reminders() { return m_reminders; }
+    AppUpdater& updater() { return m_updater; }
+    DirectPaste& directPaste() { return m_directPaste; }
+    StatusItem* statusItem() const { return m_statusItem; }
+    bool isDemo() const { return m_options.demo; }
+    bool launchedAtLogin() const { return m_options.launchedAtLogin; }
+    QString historyFolder() const { return m_historyFolder; }
+    // The status item's tooltip ("Velmo · Alt+Shift+Space").
+    QString statusToolTip() const { return m_toolTip; }
+    // What the launch tail showed: "shelf", "nothing" (a login launch) or "onboarding".
+    QString launchShown() const { return m_launchShown; }
+
+    // The application menu beside `anchor` (global coordinates), or closes it when it is open.
+    void presentMenu(const QRect& anchor, AnchoredPanel::Edge edge);
+    // The application menu's entries for the state now.
+    QList<QList<MenuEntry>> menuGroups();
+    void checkForUpdates();
+    void eraseAfterConfirmation();
+
+    // The capture notice, when copy notices are on and the shelf is not showing.
+    void showCaptureToast(const ClipboardPayload& payload, const QString& source, const QString& sourceID);
+
+    // ScreenshotOwner
+    ScreenshotWatcher& screenshots() override { return m_screenshots; }
+    void observeScreenshotSettings() override;
+    void storeRenewedBookmark(const QByteArray& bookmark) override;
+    void captureScreenshot(const QUrl& file) override;
+
+Q_SIGNALS:
+    // The launch task ended with the model, the shelf and the hot key in place.
+    void launched();
+    // The history could not be opened; the alert was shown.
+    void launchFailed(const QString& sentence);
+
+private:
+    void migrateAppearance();
+    void setupMenu();
+    void launch();
+    void storeOpened(std::unique_ptr<HistoryStore> store);
+    void fail(const QString& sentence);
+    void wireShelf();
+    void wireHotKey();
+    void registerHotKey();
+    void shortcutsChanged();
+    void observePreferences();
+    void applyDock(bool show);
+    void seedFirstContent();
+    void launchTail();
+    void later(std::function<void()> effect);
+    bool shelfVisible() const;
+    void showNotice(const ToastController::Content& content, double seconds);
+    void showSavedFiles(const QList<QUrl>& files);
+    QWidget* menuAnchor(const QRect& anchor, AnchoredPanel::Edge edge);
+
+    ShellServices m_services;
+    Options m_options;
+    std::unique_ptr<Preferences> m_prefs;
+    ShortcutPreferences m_shortcuts;
+    GlobalShortcut m_shortcut;
+    ToastController* m_toast;
+    std::unique_ptr<ToastNotices> m_stackHUD;
+    MenuPopover m_appMenu;
+    AppUpdater m_updater;
+    ReminderCenter m_reminders;
+    DirectPaste m_directPaste;
+    ScreenshotWatcher m_screenshots;
+    StatusItem* m_statusItem = nullptr;
+    // The point the application menu opens from: a one-pixel window, since the tray and the shelf name a
+    // place on the screen rather than a widget.
+    std::unique_ptr<QWidget> m_menuAnchor;
+
+    QString m_historyFolder;
+    std::unique_ptr<HistoryStore> m_store;
+    std::unique_ptr<AppModel> m_model;
+    std::unique_ptr<Shelf> m_panel;
+    std::unique_ptr<DemoHistory> m_demoHistory;
+    QString m_toolTip;
+    QString m_launchShown;
+    bool m_launchStarted = false;
+    bool m_terminated = false;
+};
+
+} // namespace velmo

@@ -1,0 +1,44 @@
+#pragma once
+
+namespace velmo {
+
+class AccessibilityTrust;
+class ApplicationInfo;
+class DesktopAppearance;
+class FolderBookmark;
+class FolderWatcher;
+class FrontApplication;
+class HotKeyService;
+class KeyPoster;
+class KeyStream;
+class NotificationCenter;
+class Pasteboard;
+class Scheduler;
+class ScreenshotDetector;
+class SessionMonitor;
+class SettingsStore;
+class SoundPlayer;
+
+// What the shell is built on: the platform's services, made by the program's entry (the X11 forms) or by a
+// test (fakes). Every service outlives the shell.
+struct ShellServices {
+    SettingsStore& defaults;
+    Scheduler& scheduler;
+    Pasteboard& board;
+    FrontApplication& front;
+    SessionMonitor& session;
+    AccessibilityTrust& trust;
+    KeyStream& keys;
+    KeyPoster& poster;
+    ApplicationInfo& info;
+    HotKeyService& hotKeys;
+    NotificationCenter& notifications;
+    SoundPlayer& sounds;
+    FolderWatcher& folders;
+    FolderBookmark& bookmarks;
+    ScreenshotDetector& screenshotDetector;
+    // The desktop's colour scheme and accessibility choices; none in tests.
+    DesktopAppearance* desktop = nullptr;
+};
+
+} // namespace velmo

@@ -1,0 +1,181 @@
+// The program's entry: builds the X11 forms of the platform services and the shell, makes sure only one
+// instance runs per user, and runs the event loop until the user quits or the session ends.
+#include "app/AppModel.h"
+#include "app/LoginItem.h"
+#include "app/SingleInstance.h"
+#include "platform/QtScheduler.h"
+#include "platform/x11/DBusNotificationCenter.h"
+#include "platform/x11/InotifyFolderWatcher.h"
+#include "platform/x11/JsonSettingsStore.h"
+#include "platform/x11/LinuxFolderBookmark.h"
+#include "platform/x11/LinuxScreenshotDetector.h"
+#include "platform/x11/LogindSessionMonitor.h"
+#include "platform/x11/PortalDesktopAppearance.h"
+#include "platform/x11/ProcApplicationInfo.h"
+#include "platform/x11/X11AccessibilityTrust.h"
+#include "platform/x11/X11FrontApplication.h"
+#include "platform/x11/X11HotKeyService.h"
+#include "platform/x11/X11KeyPoster.h"
+#include "platform/x11/X11KeyStream.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11SyntheticKeys.h"
+#include "platform/x11/X11WindowStates.h"
+#include "shelf/PanelController.h"
+#include "shell/AppDelegate.h"
+#include "shell/LazySoundPlayer.h"
+#include "shell/LazyVideoFrameReader.h"
+#include "shell/MainMenuKeys.h"
+#include "shell/MediaModule.h"
+#include "shell/ShellCardLoads.h"
+#include "shell/TerminationSignals.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+
+using namespace velmo;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcMain, "app.velmo.shell.main")
+
+// An error before the shell exists: told on the terminal and, when a window can be shown, in an alert.
+int startFailure(const QString& sentence)
+{
+    std::fprintf(stderr, "velmo: %s\n", qPrintable(sentence));
+    QMessageBox box(QMessageBox::Critical, AppDelegate::failureTitle, AppDelegate::failureTitle);
+    box.setInformativeText(sentence);
+    box.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
+    box.exec();
+    return 1;
+}
+
+template <typename T> std::unique_ptr<T> take(tl::expected<std::unique_ptr<T>, QString> made, QString& error)
+{
+    if (made)
+        return std::move(*made);
+    if (error.isEmpty())
+        error = made.error();
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication::setDesktopFileName(QStringLiteral("app.velmo.Velmo"));
+    QApplication::setApplicationName(QStringLiteral("Velmo"));
+    QApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Velmo keeps everything you copy."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({ QStringLiteral("demo"), QStringLiteral("Show the design preview with sample items.") });
+    parser.addOption({ QString::fromLatin1(LoginItem::kLoginFlag + 2),
+        QStringLiteral("Started at login: show only the tray icon.") });
+    parser.process(app);
+
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        std::fprintf(stderr, "velmo: this program needs an X11 session (or XWayland).\n");
+        return 1;
+    }
+
+    SingleInstance instance;
+    switch (instance.start()) {
+    case SingleInstance::Role::secondary:
+        qCInfo(lcMain) << "another instance runs: asked it to show the shelf";
+        return 0;
+    case SingleInstance::Role::failed:
+        // Running twice is better than not at all; the second instance is told nothing.
+        qCWarning(lcMain) << "single instance:" << instance.error();
+        break;
+    case SingleInstance::Role::primary:
+        break;
+    }
+
+    QString error;
+    auto ownKeys = std::make_shared<X11SyntheticKeys>();
+    auto board = take(X11Pasteboard::create(), error);
+    auto front = take(X11FrontApplication::create(), error);
+    auto keys = take(X11KeyStream::create(ownKeys), error);
+    auto poster = take(X11KeyPoster::create(ownKeys), error);
+    auto hotKeys = take(X11HotKeyService::create(), error);
+    if (!board || !front || !keys || !poster || !hotKeys)
+        return startFailure(error);
+
+    JsonSettingsStore defaults(JsonSettingsStore::defaultFolder());
+    QtScheduler scheduler;
+    LogindSessionMonitor session;
+    X11AccessibilityTrust trust;
+    ProcApplicationInfo info;
+    DBusNotificationCenter notifications;
+    const QStringList mediaModule = MediaModule::defaultPaths(QCoreApplication::applicationDirPath());
+    LazySoundPlayer sounds(mediaModule);
+    LazyVideoFrameReader videos(mediaModule);
+    X11WindowStates windowStates;
+    InotifyFolderWatcher folders;
+    LinuxFolderBookmark bookmarks;
+    LinuxScreenshotDetector screenshotDetector;
+    PortalDesktopAppearance desktop;
+
+    AppDelegate::Options options;
+    options.demo = parser.isSet(QStringLiteral("demo"));
+    options.launchedAtLogin = LoginItem::isLoginLaunch(QCoreApplication::arguments());
+    options.iconFile = QStringLiteral(":/velmo/app.velmo.Velmo.svg");
+    AppDelegate delegate(ShellServices { defaults, scheduler, *board, *front, session, trust, *keys, *poster, info,
+                             *hotKeys, notifications, sounds, folders, bookmarks, screenshotDetector, &desktop },
+        options);
+    delegate.shelfFactory = [&](AppModel& model, ShortcutPreferences& shortcuts) -> std::unique_ptr<Shelf> {
+        auto* loads = new ShellCardLoads(*model.historyStore(), videos);
+        PanelController::Services services { model, scheduler, *front, *loads, windowStates };
+        services.directPaste = &delegate.directPaste();
+        services.trust = &trust;
+        services.shortcuts = &shortcuts;
+        auto panel = std::make_unique<PanelController>(services);
+        loads->setParent(panel.get()); // goes with the shelf, after it
+        return panel;
+    };
+    delegate.alert = [](const QString& title, const QString& informative) {
+        QMessageBox box(QMessageBox::Critical, title, title);
+        box.setInformativeText(informative);
+        box.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
+        box.exec();
+    };
+    delegate.confirmErase = [] {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmo"), QStringLiteral("Erase your clipboard history?"));
+        box.setInformativeText(QStringLiteral("Saved items and pinboards are kept. Everything else is permanently "
+                                              "removed from Velmo. This can’t be undone."));
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        QPushButton* erase = box.addButton(QStringLiteral("Erase History"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(cancel);
+        box.exec();
+        return box.clickedButton() == erase;
+    };
+    delegate.inform = [](const QString& title, const QString& informative) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Velmo"), title);
+        box.setInformativeText(informative);
+        box.addButton(QMessageBox::Ok);
+        box.exec();
+    };
+
+    MainMenuKeys menuKeys([] { QCoreApplication::quit(); });
+    app.installEventFilter(&menuKeys);
+    TerminationSignals signals;
+    QObject::connect(&signals, &TerminationSignals::received, &app, [](int signal) {
+        qCInfo(lcMain) << "signal" << signal << "received: quitting";
+        QCoreApplication::quit();
+    });
+    QObject::connect(&instance, &SingleInstance::showRequested, &delegate, &AppDelegate::reopen);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::terminate);
+
+    delegate.finishLaunching();
+    const int code = QApplication::exec();
+    app.removeEventFilter(&menuKeys);
+    return code;
+}

@@ -1,0 +1,71 @@
+// The application menu and the notices as they are shown, on the test's X server: the menu opens beside the
+// place it is asked for, a second request closes it, and pictures of it in every look are written to the
+// build tree to be looked at.
+#include "shell/ShellFixture.h"
+
+#include "app/ShortcutAction.h"
+#include "shell/ShellNotices.h"
+#include "theme/VelmoTheme.h"
+
+#include <QDir>
+#include <QScreen>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+QString shotPath(const QString& name)
+{
+    const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+class AppMenuX11Test : public ShellFixture { };
+
+TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
+{
+    defaults.setValue(QStringLiteral("captureEnabled"), true);
+    makeShell();
+    ASSERT_TRUE(launched);
+    shelf->hide(false);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect trayIcon(screen.right() - 60, screen.top(), 22, 22);
+    for (const char* look : { "light", "dark", "night" }) {
+        SCOPED_TRACE(look);
+        VelmoTheme::apply(QString::fromLatin1(look));
+        delegate->presentMenu(trayIcon, AnchoredPanel::Edge::Below);
+        QWidget* menu = delegate->appMenu().panel().window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::qWait(150);
+        // Below the icon, on the screen, its width the menu's.
+        EXPECT_GE(menu->geometry().top(), trayIcon.bottom());
+        EXPECT_TRUE(screen.contains(menu->geometry())) << menu->geometry().x() << "," << menu->geometry().y();
+        ASSERT_TRUE(menu->grab().save(shotPath(QStringLiteral("app-menu-") + QString::fromLatin1(look))));
+        delegate->presentMenu(trayIcon, AnchoredPanel::Edge::Below);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate->appMenu().panel().isOpen(); }, 3000));
+    }
+
+    // Paused for an hour: the header tells until when, and the menu offers to resume.
+    delegate->model()->pause(std::chrono::hours(1));
+    delegate->presentMenu(trayIcon, AnchoredPanel::Edge::Below);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->appMenu().panel().window()));
+    QTest::qWait(150);
+    ASSERT_TRUE(delegate->appMenu().panel().window()->grab().save(shotPath(QStringLiteral("app-menu-paused"))));
+    delegate->appMenu().close();
+
+    // A capture notice as the user sees it.
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(60, 130, 200));
+    delegate->toast().show(ShellNotices::screenshot(QUrl::fromLocalFile(QStringLiteral("/tmp/Screenshot 1.png")), true,
+                               picture.scaled(120, 90))
+                               .content,
+        2.0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->toast().window()));
+    QTest::qWait(400);
+    ASSERT_TRUE(delegate->toast().window()->grab().save(shotPath(QStringLiteral("notice-screenshot"))));
+    VelmoTheme::apply(QStringLiteral("system"));
+}
+
+} // namespace

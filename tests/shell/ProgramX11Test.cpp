@@ -1,0 +1,320 @@
+// The built program on a private X server, with a private home: launches of every kind, a second launch, a
+// history that cannot be opened, the hot key and the end of the session. Copies come from xclip and are
+// looked for in the history file itself.
+#include "platform/x11/JsonSettingsStore.h"
+#include "support/PrivateXServer.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+const QString programPath = QStringLiteral(VELMO_BINARY_DIR "/bin/velmo");
+const QString grabberPath = QStringLiteral(VELMO_BINARY_DIR "/tests/shell/velmo_screen_grabber");
+
+// Rows of a query on the history file, read as another process would (read-only).
+QStringList rows(const QString& file, const char* sql)
+{
+    QStringList out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return { QStringLiteral("<cannot open>") };
+    }
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    } else {
+        out << QStringLiteral("<error %1>").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return out;
+}
+
+// Every file below a folder with its mode and bytes, to tell whether anything changed.
+QStringList snapshot(const QString& folder)
+{
+    QStringList state;
+    QDirIterator it(
+        folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QFile file(info.filePath());
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        state << info.filePath() + QLatin1Char(' ') + QString::number(info.permissions(), 8) + QLatin1Char(' ')
+                + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(' ')
+                + QString::fromLatin1(bytes.toHex().left(64)) + QString::number(qHash(bytes));
+    }
+    state.sort();
+    return state;
+}
+
+class ProgramX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.isValid());
+        for (const char* sub : { "config", "data", "cache", "runtime", "tmp" })
+            ASSERT_TRUE(QDir().mkpath(home.filePath(QString::fromLatin1(sub))));
+        ::chmod(QFile::encodeName(home.filePath(QStringLiteral("runtime"))).constData(), 0700);
+    }
+    void TearDown() override
+    {
+        for (auto& p : programs) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+    }
+
+    QString configFolder() const { return home.filePath(QStringLiteral("config/Velmo")); }
+    QString dataFolder() const { return home.filePath(QStringLiteral("data/Velmo")); }
+    QString historyFile() const { return dataFolder() + QStringLiteral("/history.sqlite"); }
+    void setting(const QString& key, const SettingsValue& value)
+    {
+        JsonSettingsStore(configFolder()).setValue(key, value);
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = x.environment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("app.velmo.shell*=true"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+        return env;
+    }
+
+    QProcess* start(const QStringList& args = {})
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment());
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        process->start(programPath, args);
+        EXPECT_TRUE(process->waitForStarted(10000));
+        programs.push_back(std::move(process));
+        logs.emplace_back();
+        return programs.back().get();
+    }
+    // The program's log so far.
+    QString& log(QProcess* process)
+    {
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            if (programs[i].get() == process) {
+                logs[i] += QString::fromUtf8(process->readAllStandardError());
+                return logs[i];
+            }
+        }
+        static QString none;
+        return none;
+    }
+    bool waitForLog(QProcess* process, const QString& text, int ms = 20000)
+    {
+        const bool seen = QTest::qWaitFor([&] { return log(process).contains(text); }, ms);
+        if (!seen)
+            ADD_FAILURE() << "not logged: " << text.toStdString() << "\n" << log(process).toStdString();
+        return seen;
+    }
+    bool xdotool(const QStringList& args) { return x.run(QStringLiteral("xdotool"), args); }
+    QString output(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(x.environment());
+        p.start(program, args);
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // The shown shelf's window id; empty while none shows.
+    QString shelfWindow()
+    {
+        return output(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("Clipboard History") });
+    }
+    // A picture of the screen in the build tree, to be looked at.
+    void grabScreen(const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(VELMO_BINARY_DIR "/screenshots"));
+        x.run(grabberPath, { QStringLiteral(VELMO_BINARY_DIR "/screenshots/") + name });
+    }
+    bool ends(QProcess* process, int code)
+    {
+        if (!process->waitForFinished(20000)) {
+            ADD_FAILURE() << "still running\n" << log(process).toStdString();
+            return false;
+        }
+        log(process);
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit) << log(process).toStdString();
+        EXPECT_EQ(process->exitCode(), code) << log(process).toStdString();
+        return process->exitStatus() == QProcess::NormalExit && process->exitCode() == code;
+    }
+
+    PrivateXServer x;
+    TempDir home;
+    std::vector<std::unique_ptr<QProcess>> programs;
+    std::vector<QString> logs;
+};
+
+TEST_F(ProgramX11Test, FirstLaunchCapturesAnswersTheHotKeyAndEndsCleanlyOnSigterm)
+{
+    setting(QStringLiteral("captureEnabled"), true);
+    QProcess* velmo = start();
+    ASSERT_TRUE(waitForLog(velmo, QStringLiteral("launched; hot key live")));
+    // First launch: the night look introduced and stored.
+    EXPECT_EQ(JsonSettingsStore(configFolder()).stringValue(QStringLiteral("appearance")), QStringLiteral("night"));
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(dataFolder()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // Another application copies: the history file gains the item.
+    ASSERT_TRUE(x.copy(QStringLiteral("copied by xclip")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return rows(historyFile(), "SELECT preview FROM clips").contains(QStringLiteral("copied by xclip")); },
+        15000))
+        << rows(historyFile(), "SELECT preview FROM clips").join(QLatin1Char('|')).toStdString();
+
+    // The default hot key reaches the program (no tray and no window manager on this server).
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("alt+shift+space") }));
+    EXPECT_TRUE(waitForLog(velmo, QStringLiteral("hot key pressed")));
+
+    // A second launch asks the first to show the shelf and ends at once.
+    QProcess* second = start();
+    EXPECT_TRUE(ends(second, 0));
+    EXPECT_TRUE(waitForLog(velmo, QStringLiteral("asked to show the shelf")));
+    // The instance socket is private to the user.
+    ASSERT_EQ(::stat(QFile::encodeName(home.filePath(QStringLiteral("runtime/velmo"))).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // The session ends: the history is closed cleanly and intact.
+    velmo->terminate();
+    ASSERT_TRUE(ends(velmo, 0));
+    EXPECT_TRUE(log(velmo).contains(QStringLiteral("shut down")));
+    EXPECT_FALSE(QFileInfo::exists(historyFile() + QStringLiteral("-wal"))
+        && QFileInfo(historyFile() + QStringLiteral("-wal")).size() > 0);
+    EXPECT_EQ(rows(historyFile(), "PRAGMA integrity_check"), QStringList { QStringLiteral("ok") });
+    EXPECT_EQ(rows(historyFile(), "SELECT preview FROM clips"), QStringList { QStringLiteral("copied by xclip") });
+
+    // The next launch finds it.
+    QProcess* again = start();
+    ASSERT_TRUE(waitForLog(again, QStringLiteral("launched; hot key live")));
+    EXPECT_FALSE(log(again).contains(QStringLiteral("cannot be opened")));
+    again->terminate();
+    EXPECT_TRUE(ends(again, 0));
+    EXPECT_EQ(rows(historyFile(), "SELECT count(*) FROM clips"), QStringList { QStringLiteral("1") });
+}
+
+TEST_F(ProgramX11Test, ALoginLaunchShowsOnlyTheStatusItemAndTheDemoItsShelf)
+{
+    setting(QStringLiteral("onboardingVersion"), 1.0);
+    QProcess* login = start({ QStringLiteral("--login") });
+    ASSERT_TRUE(waitForLog(login, QStringLiteral("launched; hot key live")));
+    EXPECT_TRUE(log(login).contains(QStringLiteral("login launch: only the status item")));
+    EXPECT_TRUE(shelfWindow().isEmpty());
+    // The hot key brings the shelf.
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("alt+shift+space") }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shelfWindow().isEmpty(); }, 10000));
+    login->terminate();
+    ASSERT_TRUE(ends(login, 0));
+
+    QProcess* demo = start({ QStringLiteral("--demo") });
+    ASSERT_TRUE(waitForLog(demo, QStringLiteral("launch shows the shelf")));
+    const QRegularExpression where(QStringLiteral("opening the history in \"([^\"]+)\""));
+    const auto match = where.match(log(demo));
+    ASSERT_TRUE(match.hasMatch()) << log(demo).toStdString();
+    const QString folder = match.captured(1);
+    EXPECT_TRUE(folder.startsWith(home.filePath(QStringLiteral("runtime"))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shelfWindow().isEmpty(); }, 10000));
+    grabScreen(QStringLiteral("demo-launch.png"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return rows(folder + QStringLiteral("/history.sqlite"), "SELECT count(*) FROM clips").value(0).toInt() >= 5;
+        },
+        15000));
+    // The user's own history (made by the login launch) is not touched.
+    EXPECT_EQ(rows(historyFile(), "SELECT count(*) FROM clips"), QStringList { QStringLiteral("0") });
+    demo->terminate();
+    ASSERT_TRUE(ends(demo, 0));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// A history that cannot be opened: an alert whose only button quits, and nothing on disk changed.
+TEST_F(ProgramX11Test, AHistoryThatCannotBeOpenedEndsInTheAlertAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        { "newer database",
+            [&] {
+                ASSERT_TRUE(QDir().mkpath(dataFolder()));
+                ::chmod(QFile::encodeName(dataFolder()).constData(), 0700);
+                sqlite3* db = nullptr;
+                sqlite3_open(QFile::encodeName(historyFile()).constData(), &db);
+                sqlite3_exec(db, "CREATE TABLE clips(x); INSERT INTO clips VALUES(1); PRAGMA user_version=7;", nullptr,
+                    nullptr, nullptr);
+                sqlite3_close(db);
+                ::chmod(QFile::encodeName(historyFile()).constData(), 0600);
+            } },
+        { "unwritable data folder",
+            [&] {
+                // A file where the folder would be: the folder cannot be made (root may write anywhere else).
+                QFile file(dataFolder());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("in the way");
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.filePath(QStringLiteral("data"))).removeRecursively();
+        QDir().mkpath(home.filePath(QStringLiteral("data")));
+        c.prepare();
+        const QStringList before = snapshot(home.filePath(QStringLiteral("data")));
+
+        QProcess* velmo = start();
+        const QString window = [&] {
+            QString id;
+            (void)QTest::qWaitFor(
+                [&] {
+                    id = output(QStringLiteral("xdotool"),
+                        { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                            QStringLiteral("open your history") })
+                             .section(QLatin1Char('\n'), 0, 0);
+                    return !id.isEmpty();
+                },
+                20000);
+            return id;
+        }();
+        ASSERT_FALSE(window.isEmpty()) << log(velmo).toStdString();
+        QTest::qWait(300);
+        grabScreen(QStringLiteral("history-alert-%1.png")
+                       .arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        EXPECT_TRUE(log(velmo).contains(QStringLiteral("the history cannot be opened")));
+        // The one button quits.
+        ASSERT_TRUE(xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }));
+        ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+        EXPECT_TRUE(ends(velmo, 1));
+        EXPECT_EQ(snapshot(home.filePath(QStringLiteral("data"))), before);
+    }
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/AppModel.h"
+#include "app/Preferences.h"
+#include "platform/x11/LinuxFolderBookmark.h"
+#include "platform/x11/LinuxScreenshotDetector.h"
+#include "shell/AppDelegate.h"
+#include "support/FakeAccessibility.h"
+#include "support/FakeApplicationInfo.h"
+#include "support/FakeFolderWatcher.h"
+#include "support/FakeFrontApplication.h"
+#include "support/FakeHotKeyService.h"
+#include "support/FakeKeyPoster.h"
+#include "support/FakeKeyStream.h"
+#include "support/FakeNotificationCenter.h"
+#include "support/FakePasteboard.h"
+#include "support/FakeScheduler.h"
+#include "support/FakeSessionMonitor.h"
+#include "support/FakeSettingsStore.h"
+#include "support/FakeShelf.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/TempDir.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace velmo::test {
+
+// The shell on fakes of every platform service, with a real history file in a temporary folder and a
+// shelf without a window.
+class ShellFixture : public ::testing::Test {
+protected:
+    ~ShellFixture() override { delegate.reset(); }
+
+    // Builds the shell with the settings stored so far; `launch` runs the start-up until it has ended.
+    void makeShell(AppDelegate::Options options = {}, bool launch = true)
+    {
+        if (options.historyFolder.isEmpty())
+            options.historyFolder = dir.filePath(QStringLiteral("Velmo"));
+        options.statusItem = false;
+        delegate = std::make_unique<AppDelegate>(
+            ShellServices { defaults, scheduler, board, front, session, trust, keys, poster, appInfo, hotKeys,
+                notifications, sounds, folders, bookmarks, detector, nullptr },
+            options);
+        delegate->alert = [this](const QString& title, const QString& informative) {
+            alerts.append(title + QStringLiteral(" | ") + informative);
+        };
+        delegate->quit = [this](int code) { quitCodes.append(code); };
+        delegate->shelfFactory = [this](AppModel& model, ShortcutPreferences&) {
+            auto made = std::make_unique<FakeShelf>(model, front);
+            shelf = made.get();
+            return made;
+        };
+        if (!launch)
+            return;
+        QObject::connect(delegate.get(), &AppDelegate::launched, [this] { launched = true; });
+        QObject::connect(delegate.get(), &AppDelegate::launchFailed, [this] { failed = true; });
+        delegate->finishLaunching();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return launched || failed; }, 15000));
+        if (launched)
+            settle();
+    }
+    // Waits for the model's reloads and captures to end.
+    void settle()
+    {
+        AppModel* model = delegate->model();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [model] { return !model->isRefreshing() && model->pendingCaptures() == 0 && !model->isRepairingSearch(); },
+            10000));
+    }
+
+    TempDir dir;
+    FakeSettingsStore defaults;
+    FakeScheduler scheduler;
+    FakePasteboard board;
+    FakeFrontApplication front;
+    FakeSessionMonitor session;
+    FakeAccessibility trust;
+    FakeKeyStream keys;
+    FakeKeyPoster poster;
+    FakeApplicationInfo appInfo;
+    FakeHotKeyService hotKeys;
+    FakeNotificationCenter notifications;
+    FakeSoundPlayer sounds;
+    FakeFolderWatcher folders;
+    LinuxFolderBookmark bookmarks;
+    LinuxScreenshotDetector detector;
+    std::unique_ptr<AppDelegate> delegate;
+    FakeShelf* shelf = nullptr;
+    QStringList alerts;
+    QList<int> quitCodes;
+    bool launched = false;
+    bool failed = false;
+};
+
+} // namespace velmo::test

@@ -1,0 +1,244 @@
+// The notices' texts, pictures and durations, and the application menu's entries.
+#include "shell/ShellNotices.h"
+#include "shell/AppMenu.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace velmo;
+
+namespace {
+
+ClipboardPayload payloadOf(const QList<QList<std::pair<const char*, QByteArray>>>& items)
+{
+    QList<ClipboardPayload::Item> list;
+    for (const auto& item : items) {
+        ClipboardPayload::Item reps;
+        for (const auto& [type, data] : item)
+            reps.append(Representation { QString::fromLatin1(type), data });
+        list.append(reps);
+    }
+    return ClipboardPayload(list);
+}
+
+QByteArray png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+quint32 crc32Of(const QByteArray& bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG whose header claims a size; its pixels are never there.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    const auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray out;
+        const quint32 length = quint32(data.size());
+        out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+        QByteArray body = QByteArray(type, 4) + data;
+        const quint32 crc = crc32Of(body);
+        out.append(body);
+        out.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
+        return out;
+    };
+    QByteArray ihdr;
+    for (const quint32 v : { width, height })
+        ihdr.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(16, '\0'))
+        + chunk("IEND", {});
+}
+
+TEST(ShellNoticesTest, CaptureNoticeNamesTheSourceAndSumsUpTheKind)
+{
+    struct Case {
+        const char* name;
+        ClipboardPayload payload;
+        QString source;
+        QString title;
+        QString subtitle;
+    };
+    const Case cases[] = {
+        { "text, first non-empty line", payloadOf({ { { "public.utf8-plain-text", "\n\r\n  first\nsecond" } } }),
+            QStringLiteral("Editor"), QStringLiteral("Copied from Editor"), QStringLiteral("  first") },
+        { "other line breaks", payloadOf({ { { "public.utf8-plain-text", "\u2028\u2029\x0b\x0chead\u0085tail" } } }),
+            QString(), QStringLiteral("Copied"), QStringLiteral("head") },
+        { "link", payloadOf({ { { "public.utf8-plain-text", "https://example.com/a" } } }), QStringLiteral("Browser"),
+            QStringLiteral("Copied from Browser"), QStringLiteral("https://example.com/a") },
+        { "three files",
+            payloadOf({ { { "public.file-url", "file:///tmp/a.txt" } }, { { "public.file-url", "file:///tmp/b.txt" } },
+                { { "public.file-url", "file:///tmp/c.txt" } } }),
+            QStringLiteral("Files"), QStringLiteral("Copied from Files"), QStringLiteral("3 files") },
+        { "one file", payloadOf({ { { "public.file-url", "file:///tmp/Report%20Q3.pdf" } } }), QStringLiteral("Files"),
+            QStringLiteral("Copied from Files"), QStringLiteral("Report Q3.pdf") },
+        { "image", payloadOf({ { { "public.png", png(300, 150) } } }), QStringLiteral("Paint"),
+            QStringLiteral("Copied from Paint"), QStringLiteral("Image") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto notice = ShellNotices::capture(c.payload, c.source, QImage());
+        EXPECT_EQ(notice.content.title, c.title);
+        EXPECT_EQ(notice.content.subtitle, c.subtitle);
+        EXPECT_EQ(notice.content.symbol, QStringLiteral("doc.on.clipboard"));
+        EXPECT_EQ(notice.content.mascotState, MascotState::captured);
+        EXPECT_DOUBLE_EQ(notice.seconds, 1.9);
+        EXPECT_EQ(notice.content.thumbnail.isNull(), c.payload.kind() != ClipKind::image);
+    }
+    const auto image = ShellNotices::capture(cases[5].payload, QStringLiteral("Paint"), QImage());
+    EXPECT_EQ(image.content.thumbnail.size(), QSize(120, 60));
+}
+
+TEST(ShellNoticesTest, EveryNoticeHasItsTextsAndDuration)
+{
+    struct Case {
+        const char* name;
+        ShellNotices::Notice notice;
+        QString title;
+        QString subtitle;
+        std::optional<QString> symbol;
+        double seconds;
+    };
+    const QList<QUrl> four { QUrl::fromLocalFile("/home/u/Desktop/a.txt"), QUrl::fromLocalFile("/home/u/Desktop/b.txt"),
+        QUrl::fromLocalFile("/home/u/Desktop/c.txt"), QUrl::fromLocalFile("/home/u/Desktop/d.txt") };
+    const Case cases[] = {
+        { "skip", ShellNotices::skip(QStringLiteral("Not saved · looks like a password")),
+            QStringLiteral("Kept private"), QStringLiteral("Not saved · looks like a password"),
+            QStringLiteral("lock.fill"), 1.9 },
+        { "pasting", ShellNotices::restoreFeedback(MascotState::pasting), QStringLiteral("Paste requested"),
+            QStringLiteral("Clipboard restored"), std::nullopt, 1.2 },
+        { "copied", ShellNotices::restoreFeedback(MascotState::copied), QStringLiteral("Clipboard ready"),
+            QStringLiteral("Ready to paste into your app"), std::nullopt, 1.2 },
+        { "dropped one line", ShellNotices::droppedText(QStringLiteral("\n\none line\n")),
+            QStringLiteral("Text copied · press Ctrl+V to add it"),
+            QStringLiteral("The drop carried the files; the text is ready to paste"),
+            QStringLiteral("doc.on.clipboard"), 3.5 },
+        { "dropped five lines", ShellNotices::droppedText(QStringLiteral("a\nb\n\nc\r\nd\u2029e")),
+            QStringLiteral("Text copied · press Ctrl+V to add it"),
+            QStringLiteral("The drop carried the files; 5 lines of text are ready to paste"),
+            QStringLiteral("doc.on.clipboard"), 3.5 },
+        { "saved one", *ShellNotices::savedFiles({ four[0] }, QImage()), QStringLiteral("Saved to Desktop"),
+            QStringLiteral("a.txt"), QStringLiteral("square.and.arrow.down"), 2.5 },
+        { "saved four", *ShellNotices::savedFiles(four, QImage()), QStringLiteral("Saved 4 files to Desktop"),
+            QStringLiteral("Nothing there was replaced"), QStringLiteral("square.and.arrow.down"), 2.5 },
+        { "reminder", ShellNotices::reminder(QStringLiteral("Call back")), QStringLiteral("Reminder"),
+            QStringLiteral("Call back"), QStringLiteral("bell.fill"), 4.0 },
+        { "screenshot copied", ShellNotices::screenshot(QUrl::fromLocalFile("/s/Shot 1.png"), true, QImage()),
+            QStringLiteral("Screenshot copied"), QStringLiteral("Shot 1.png"), QStringLiteral("camera.viewfinder"),
+            1.9 },
+        { "screenshot saved", ShellNotices::screenshot(QUrl::fromLocalFile("/s/Shot 1.png"), false, QImage()),
+            QStringLiteral("Screenshot saved"), QStringLiteral("Shot 1.png"), QStringLiteral("camera.viewfinder"),
+            1.9 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.notice.content.title, c.title);
+        EXPECT_EQ(c.notice.content.subtitle, c.subtitle);
+        EXPECT_EQ(c.notice.content.symbol, c.symbol);
+        EXPECT_DOUBLE_EQ(c.notice.seconds, c.seconds);
+    }
+    EXPECT_EQ(ShellNotices::restoreFeedback(MascotState::pasting).content.mascotState, MascotState::pasting);
+    EXPECT_FALSE(ShellNotices::savedFiles({}, QImage()));
+}
+
+TEST(ShellNoticesTest, ThumbnailsAreSmallAndRefuseHugeOrBrokenPictures)
+{
+    EXPECT_EQ(ShellNotices::thumbnail(png(40, 30)).size(), QSize(40, 30)); // never enlarged
+    EXPECT_EQ(ShellNotices::thumbnail(png(100, 400)).size(), QSize(30, 120));
+    EXPECT_TRUE(ShellNotices::thumbnail(pngClaiming(20000, 20000)).isNull()); // 400,000,000 pixels
+    EXPECT_TRUE(ShellNotices::thumbnail(pngClaiming(0, 10)).isNull());
+    EXPECT_TRUE(ShellNotices::thumbnail(QByteArray("not a picture")).isNull());
+    EXPECT_TRUE(ShellNotices::thumbnail({}).isNull());
+    EXPECT_TRUE(ShellNotices::fileThumbnail(QUrl::fromLocalFile(QStringLiteral("/nonexistent/a.png"))).isNull());
+}
+
+// --- The application menu --------------------------------------------------------------------------------------
+
+QStringList titlesOf(const QList<QList<MenuEntry>>& groups)
+{
+    QStringList titles;
+    for (const auto& group : groups)
+        for (const MenuEntry& entry : group)
+            titles << entry.title + (entry.enabled ? QString() : QStringLiteral(" (off)"));
+    return titles;
+}
+
+TEST(AppMenuTest, HeaderAndEntriesFollowTheState)
+{
+    AppMenu::State state;
+    state.capturing = true;
+    state.openShortcut = QStringLiteral("Alt+Shift+Space");
+    const auto groups = AppMenu::groups(state, {}, {});
+    ASSERT_EQ(groups.size(), 6);
+    EXPECT_EQ(groups[0][0].shortcut, QStringLiteral("Alt+Shift+Space"));
+    EXPECT_TRUE(groups[1][0].heading);
+    EXPECT_TRUE(groups[2].isEmpty()); // the mascot studio only in the demo
+    EXPECT_EQ(AppMenu::detail(state), QStringLiteral("Recording in Velmo"));
+    EXPECT_EQ(AppMenu::footer(), QStringLiteral("Stored only on this computer"));
+
+    state.capturing = false;
+    EXPECT_EQ(AppMenu::detail(state), QStringLiteral("History paused"));
+    state.pausedUntil = QDateTime(QDate(2026, 12, 16), QTime(14, 5));
+    EXPECT_EQ(AppMenu::detail(state),
+        QStringLiteral("Paused until ") + QLocale().toString(QTime(14, 5), QLocale::ShortFormat));
+    state.availableVersion = QStringLiteral("2.1");
+    state.demo = true;
+    state.hasMascotStudio = true;
+    EXPECT_EQ(AppMenu::detail(state), QStringLiteral("Design preview · history off"));
+    const auto demo = AppMenu::groups(state, {}, {});
+    EXPECT_EQ(titlesOf(demo),
+        QStringList({ "Open Clipboard", "Resume History (off)", "Meet Velmo", "Erase History… (off)",
+            "Install Velmo 2.1…", "Quit Velmo" }));
+    EXPECT_TRUE(demo[4][0].dotColor.has_value());
+}
+
+// "Until Tomorrow" takes its time when it is chosen: a menu opened before midnight and chosen after it
+// pauses until the next midnight, never for nothing or a negative time.
+TEST(AppMenuTest, UntilTomorrowCountsFromTheMomentItIsChosen)
+{
+    const QDate day(2026, 12, 16);
+    struct Case {
+        QTime chosen;
+        qint64 seconds;
+    };
+    const Case cases[] = {
+        { QTime(23, 59, 0), 60 }, { QTime(0, 1, 0), 86'400 - 60 }, { QTime(12, 0, 0), 43'200 },
+        { QTime(23, 59, 59, 600), 1 }, // at least one second
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toString().toStdString());
+        EXPECT_EQ(AppMenu::untilTomorrow(QDateTime(day, c.chosen)).count(), c.seconds);
+    }
+
+    QDateTime now(day, QTime(23, 58, 0));
+    std::optional<std::chrono::seconds> paused;
+    AppMenu::State state;
+    state.capturing = true;
+    AppMenu::Actions actions;
+    actions.pause = [&](std::optional<std::chrono::seconds> duration) { paused = duration; };
+    const auto groups = AppMenu::groups(state, actions, [&] { return now; });
+    now = QDateTime(day.addDays(1), QTime(0, 0, 30)); // the menu stayed open over midnight
+    groups[1][3].action();
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(paused->count(), 86'400 - 30);
+    groups[1][4].action(); // until I resume
+    EXPECT_FALSE(paused);
+}
+
+} // namespace
