@@ -36,6 +36,7 @@ SelectionBar::SelectionBar(Scheduler& scheduler, QWidget* parent)
         button->setToolTip(entry.toolTip);
         button->setAccessibleName(entry.title);
         button->setFixedHeight(buttonHeight);
+        button->setFocusPolicy(Qt::NoFocus); // the card strip keeps the keys
         button->setProperty("velmoTitle", entry.title);
         button->onPress = [this, action] {
             if (onAction)
@@ -49,6 +50,7 @@ SelectionBar::SelectionBar(Scheduler& scheduler, QWidget* parent)
     m_deselect->setToolTip(d.toolTip);
     m_deselect->setAccessibleName(d.accessibleName);
     m_deselect->setFixedSize(buttonHeight, buttonHeight);
+    m_deselect->setFocusPolicy(Qt::NoFocus);
     m_deselect->onPress = [this] {
         if (onDeselect)
             onDeselect();
