@@ -12,9 +12,11 @@
 #include "platform/SettingsStore.h"
 #include "platform/WindowStates.h"
 #include "shelf/CardListDiff.h"
+#include "shelf/DigitBadges.h"
 #include "shelf/FreshPlate.h"
 #include "shelf/ItemPreview.h"
 #include "shelf/ShelfGeometry.h"
+#include "shelf/ShelfKeys.h"
 #include "shelf/ShelfReload.h"
 #include "shelf/ShelfScrollView.h"
 #include "shelf/ShelfSelection.h"
@@ -97,6 +99,7 @@ PanelController::PanelController(Services services, QObject* parent)
     , m_services(std::move(services))
 {
     buildWindow();
+    buildKeyboardAndSelection();
     applyPrivacy();
 
     connect(&m_model, &AppModel::changed, this, [this] { reload(false); });

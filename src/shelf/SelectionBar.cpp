@@ -126,9 +126,11 @@ bool SelectionBar::updateBar(int count, std::optional<ShelfEdge> edge, bool drag
         if (!self)
             return;
         self->m_settleTask = 0;
-        if (!self->m_shown)
+        if (!self->m_shown) {
             self->hide();
-        else if (self->m_center)
+            if (self->onHidden)
+                self->onHidden();
+        } else if (self->m_center)
             self->m_center->hide();
     });
     return m_shown;

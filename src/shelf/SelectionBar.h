@@ -49,6 +49,8 @@ public:
     std::function<void(SelectionActions::Action)> onAction;
     // The deselect button was pressed.
     std::function<void()> onDeselect;
+    // The bar was hidden once its fade-out ended.
+    std::function<void()> onHidden;
 
     QSize sizeHint() const override;
 

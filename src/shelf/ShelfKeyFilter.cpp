@@ -63,8 +63,18 @@ void ShelfKeyFilter::unwatch(QWindow* window)
     m_windows.removeIf([window](const QPointer<QWindow>& w) { return !w || w == window; });
 }
 
+void ShelfKeyFilter::watch(QWidget* window)
+{
+    if (window && !m_widgets.contains(window))
+        m_widgets.append(window);
+}
+
 bool ShelfKeyFilter::watches(const QObject* object) const
 {
+    for (const QPointer<QWidget>& w : m_widgets) {
+        if (w && w->windowHandle() == object)
+            return true;
+    }
     return std::any_of(
         m_windows.cbegin(), m_windows.cend(), [object](const QPointer<QWindow>& w) { return w == object; });
 }

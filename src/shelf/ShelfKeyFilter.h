@@ -23,6 +23,8 @@ public:
 
     void watch(QWindow* window);
     void unwatch(QWindow* window);
+    // Watches the window of a top-level widget, whenever it has one.
+    void watch(QWidget* window);
 
     // True while an editor, an anchored popover or a binding recording owns the keyboard: keys pass.
     std::function<bool()> keyboardTaken;
@@ -44,6 +46,7 @@ private:
 
     ShelfKeys& m_keys;
     QList<QPointer<QWindow>> m_windows;
+    QList<QPointer<QWidget>> m_widgets;
 };
 
 } // namespace velmo
