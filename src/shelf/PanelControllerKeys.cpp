@@ -11,6 +11,7 @@
 #include "shelf/ShelfKeyFilter.h"
 #include "shelf/ShelfKeys.h"
 #include "shelf/ShelfSelection.h"
+#include "shelf/ShelfVisibility.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/Motion.h"
 #include "theme/SearchBox.h"
@@ -172,8 +173,9 @@ void PanelController::commandChanged(bool down)
     if (!m_badges)
         return;
     const bool active = m_window && m_window->isActiveWindow();
-    m_badges->commandChanged(
-        down, { active, ShelfKeyFilter::editsText(m_window), m_dismissing, int(m_selectedIDs.size()) });
+    m_badges->commandChanged(down,
+        { active, ShelfKeyFilter::editsText(m_window), m_visibility && m_visibility->isDismissing(),
+            int(m_selectedIDs.size()) });
 }
 
 void PanelController::setBadges(bool on)

@@ -78,9 +78,6 @@ void PanelController::applyLayout(ShelfEdge edge)
 
 std::optional<QString> PanelController::filterDescription() const { return std::nullopt; }
 
-// --- Permissions ----------------------------------------------------------------------------------------------
-
-void PanelController::updatePermissions() { }
 
 // --- Item menu ----------------------------------------------------------------------------------------------------
 
