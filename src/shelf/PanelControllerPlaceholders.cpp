@@ -78,7 +78,6 @@ void PanelController::applyLayout(ShelfEdge edge)
 
 std::optional<QString> PanelController::filterDescription() const { return std::nullopt; }
 
-
 // --- Item menu ----------------------------------------------------------------------------------------------------
 
 void PanelController::showItemMenu(const Clip& clip, QWidget* anchor)
