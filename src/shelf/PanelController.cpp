@@ -12,10 +12,12 @@
 #include "platform/SettingsStore.h"
 #include "platform/WindowStates.h"
 #include "shelf/CardListDiff.h"
+#include "shelf/DigitBadges.h"
 #include "shelf/FreshPlate.h"
 #include "shelf/ItemOpening.h"
 #include "shelf/ItemPreview.h"
 #include "shelf/ShelfGeometry.h"
+#include "shelf/ShelfKeys.h"
 #include "shelf/ShelfReload.h"
 #include "shelf/ShelfScrollView.h"
 #include "shelf/ShelfSelection.h"
@@ -98,6 +100,7 @@ PanelController::PanelController(Services services, QObject* parent)
     , m_services(std::move(services))
 {
     buildWindow();
+    buildKeyboardAndSelection();
     buildVisibility();
     applyPrivacy();
 

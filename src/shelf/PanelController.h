@@ -31,6 +31,14 @@ namespace velmo {
 class AccessibilityTrust;
 class AppModel;
 class CardEntryOverlay;
+class DigitBadges;
+class MenuPopover;
+class SelectionBar;
+class ShelfKeyFilter;
+class ShelfKeys;
+struct ShelfKeyAction;
+struct ShelfKeyContext;
+struct ShelfSelection;
 class ClipCell;
 class DesktopOpener;
 class DirectPaste;
@@ -269,6 +277,40 @@ protected:
     int m_dragCount = 1;
     QList<Clip> m_dragClips;
     QSet<QString> m_draggedIDs;
+
+    // --- Keyboard and selection (PanelControllerKeys.cpp, PanelControllerSelection.cpp) ----------------------
+public:
+    void selectAll();
+    void moveFocus(int delta, bool extend);
+    // The selected items that are loaded, in list order.
+    QList<Clip> selectedClips() const;
+    void toggleSavedSelection();
+    void showPinMenu();
+    // Paste in sequence of the items: needs two or more and the trust to post keys.
+    void startStack(const QList<Clip>& clips);
+    void confirmDelete(const QList<Clip>& clips);
+    SelectionBar* selectionBarView() const { return m_bar; }
+    bool showingBadges() const { return m_showingBadges; }
+    ShelfKeyFilter* keyFilter() const { return m_keyFilter; }
+
+protected:
+    void buildKeyboardAndSelection();
+    ShelfKeyContext keyContext() const;
+    void performKey(const ShelfKeyAction& action);
+    bool keyboardTaken() const;
+    void setBadges(bool on);
+    void updateSelectionBar();
+    // The search text went into the field: the list follows it.
+    void keysSearchChanged();
+    ShelfSelection selection() const;
+    void setSelection(const ShelfSelection& selection);
+
+    std::unique_ptr<ShelfKeys> m_keys;
+    std::unique_ptr<DigitBadges> m_badges;
+    ShelfKeyFilter* m_keyFilter = nullptr;
+    SelectionBar* m_bar = nullptr;
+    MenuPopover* m_pinMenu = nullptr; // made on first use
+    MenuPopover* m_confirmMenu = nullptr; // made on first use
 
 private:
     void buildWindow();

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/ShelfEdge.h"
+#include "platform/Scheduler.h"
+#include "shelf/SelectionActions.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+namespace velmo {
+
+class ThemeLabel;
+class VelmoButton;
+
+// The row that takes the place of the header's centre while two or more cards are selected: the count, the
+// actions on the selection and the deselect button. It fades in over the centre and settles into place, and
+// fades out again; the view that lies faded out is hidden a moment later. GUI thread.
+class SelectionBar final : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal settle READ settle WRITE setSettle)
+public:
+    static constexpr double fadeSeconds = 0.18;
+    static constexpr Scheduler::Duration hideDelay { 200 };
+    static constexpr int buttonHeight = 24;
+    static constexpr int symbolWidth = 30;
+
+    explicit SelectionBar(Scheduler& scheduler, QWidget* parent = nullptr);
+    ~SelectionBar() override;
+
+    // The header's centre, which the bar replaces while it shows.
+    void setCenter(QWidget* center);
+    // Sets the count text and shows or hides the bar for `count` selected items; a repeated decision does
+    // not restart the fades. Returns whether the bar shows.
+    bool updateBar(int count, std::optional<ShelfEdge> edge, bool draggingCards);
+    bool shown() const { return m_shown; }
+    // On side shelves the titled buttons show their symbols only, each 30 points wide.
+    void setSymbolsOnly(bool on);
+    bool symbolsOnly() const { return m_symbolsOnly; }
+
+    ThemeLabel* countLabel() const { return m_count; }
+    VelmoButton* button(SelectionActions::Action action) const;
+    VelmoButton* deselectButton() const { return m_deselect; }
+    const QList<VelmoButton*>& buttons() const { return m_buttons; }
+
+    // A titled button was pressed.
+    std::function<void(SelectionActions::Action)> onAction;
+    // The deselect button was pressed.
+    std::function<void()> onDeselect;
+    // The bar was hidden once its fade-out ended.
+    std::function<void()> onHidden;
+
+    QSize sizeHint() const override;
+
+    qreal settle() const { return m_settle; }
+    void setSettle(qreal y);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeRow();
+
+    Scheduler& m_scheduler;
+    QWidget* m_row;
+    ThemeLabel* m_count;
+    QList<VelmoButton*> m_buttons;
+    VelmoButton* m_deselect;
+    QPointer<QWidget> m_center;
+    bool m_shown = false;
+    bool m_symbolsOnly = false;
+    qreal m_settle = 0;
+    Scheduler::TaskId m_settleTask = 0;
+};
+
+} // namespace velmo

@@ -1,0 +1,34 @@
+#include "shelf/SequenceStart.h"
+
+#include "app/AppModel.h"
+#include "platform/AccessibilityTrust.h"
+
+#include <QPointer>
+
+namespace velmo::SequenceStart {
+
+Outcome start(AppModel& model, AccessibilityTrust& trust, const QList<Clip>& items, Hooks hooks)
+{
+    if (items.size() < 2)
+        return Outcome::tooFew;
+    if (!trust.isTrusted()) {
+        model.setSequenceWanted(true);
+        if (hooks.reload)
+            hooks.reload();
+        if (hooks.explainPermission)
+            hooks.explainPermission();
+        return Outcome::needsTrust;
+    }
+    QPointer<AppModel> guard(&model);
+    model.startStack(items, [guard, hide = std::move(hooks.hide)](bool started) {
+        // A stack that did not start was reported in the model's message line.
+        if (!started || !guard)
+            return;
+        guard->setSequenceWanted(false);
+        if (hide)
+            hide();
+    });
+    return Outcome::starting;
+}
+
+} // namespace velmo::SequenceStart

@@ -1,0 +1,165 @@
+// Paste in sequence started from the shelf's selection, on a private X server: the model arms the paste
+// stack through the real X pasteboard and key stream, and the user's own Ctrl+V in a real X client pastes
+// the selected items one after another.
+#include "app/AppModel.h"
+#include "app/Preferences.h"
+#include "capture/DirectPaste.h"
+#include "capture/PasteStack.h"
+#include "platform/QtScheduler.h"
+#include "platform/x11/ProcApplicationInfo.h"
+#include "platform/x11/X11AccessibilityTrust.h"
+#include "platform/x11/X11KeyPoster.h"
+#include "platform/x11/X11KeyStream.h"
+#include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11SyntheticKeys.h"
+#include "shelf/SequenceStart.h"
+#include "shelf/ShelfSelection.h"
+#include "store/HistoryStore.h"
+#include "support/FakeAccessibility.h"
+#include "support/FakeFrontApplication.h"
+#include "support/FakeNotices.h"
+#include "support/FakeSessionMonitor.h"
+#include "support/FakeSettingsStore.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/PrivateXServer.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmo;
+using namespace velmo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString helperPath = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/velmo_lineedit_helper");
+
+ClipboardPayload textPayload(const QString& s)
+{
+    return ClipboardPayload({ { { QStringLiteral("public.utf8-plain-text"), s.toUtf8() } } });
+}
+
+class SequenceStartX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.isValid());
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+        auto b = X11Pasteboard::create({ x.display(), 2000ms });
+        ASSERT_TRUE(b.has_value()) << b.error().toStdString();
+        board = std::move(*b);
+        auto p = X11KeyPoster::create(ownKeys, x.display());
+        ASSERT_TRUE(p.has_value());
+        poster = std::move(*p);
+        auto s = X11KeyStream::create(ownKeys, x.display());
+        ASSERT_TRUE(s.has_value());
+        keys = std::move(*s);
+        trust = std::make_unique<X11AccessibilityTrust>(x.display());
+        auto opened = HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 1 << 28, 30))
+                          .takeResult();
+        ASSERT_TRUE(opened.has_value());
+        store = std::move(*opened);
+        direct = std::make_unique<DirectPaste>(scheduler, front, *trust, *poster, info);
+        prefs = std::make_unique<Preferences>(defaults, sounds);
+        model = std::make_unique<AppModel>(AppModel::Services { store.get(), *prefs, defaults, scheduler, *board, front,
+                                               session, *trust, *keys, *poster, *direct, hud },
+            false);
+        // Three copies a second apart, the oldest first: the list shows the newest first.
+        const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-60);
+        int i = 0;
+        for (const char* text : { "one ", "two ", "three" })
+            ASSERT_TRUE(store->insert(textPayload(text), "App", "app", start.addSecs(i++)).result().has_value());
+        bool loaded = false;
+        model->refresh(false, true, [&] { loaded = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && model->clips().size() == 3; }, 10000));
+    }
+    void TearDown() override
+    {
+        model.reset();
+        direct.reset();
+    }
+
+    RunningApplication appOf(PrivateXServer::LineEdit* edit)
+    {
+        return { QStringLiteral("velmo_lineedit_helper"), QStringLiteral("Line Edit"), x.pidOf(edit) };
+    }
+
+    PrivateXServer x;
+    TempDir dir;
+    QtScheduler scheduler;
+    FakeSettingsStore defaults;
+    FakeSoundPlayer sounds;
+    FakeFrontApplication front;
+    FakeSessionMonitor session;
+    FakeNotices hud;
+    ProcApplicationInfo info;
+    std::shared_ptr<X11SyntheticKeys> ownKeys = std::make_shared<X11SyntheticKeys>();
+    std::unique_ptr<X11Pasteboard> board;
+    std::unique_ptr<X11KeyPoster> poster;
+    std::unique_ptr<X11KeyStream> keys;
+    std::unique_ptr<X11AccessibilityTrust> trust;
+    std::unique_ptr<HistoryStore> store;
+    std::unique_ptr<DirectPaste> direct;
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<AppModel> model;
+};
+
+TEST_F(SequenceStartX11Test, SelectedItemsArriveOneByOneInCopyOrder)
+{
+    auto* edit = x.startLineEdit(helperPath);
+    ASSERT_TRUE(edit);
+    front.front = appOf(edit);
+    ASSERT_TRUE(trust->isTrusted()) << "the server offers XTEST and RECORD";
+
+    // The user clicks the newest card and Shift-clicks the oldest.
+    const QList<Clip>& clips = model->clips();
+    ShelfSelection selection;
+    selection.click(clips.at(0), {}, clips);
+    selection.click(clips.at(2), { false, true, false, 1 }, clips);
+    ASSERT_EQ(selection.selectedClips(clips).size(), 3);
+
+    int reloads = 0, explained = 0, hidden = 0;
+    const auto outcome = SequenceStart::start(*model, *trust, selection.selectedClips(clips),
+        { [&] { ++reloads; }, [&] { ++explained; }, [&] { ++hidden; } });
+    ASSERT_EQ(outcome, SequenceStart::Outcome::starting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hidden == 1; }, 10000)) << model->message().toStdString();
+    EXPECT_EQ(reloads + explained, 0);
+    EXPECT_FALSE(model->sequenceWanted());
+
+    const struct {
+        const char* text;
+        const char* nextNotice;
+    } steps[] = {
+        { "one ", "Pasting in sequence · 2 of 3" },
+        { "one two ", "Pasting in sequence · 3 of 3" },
+        { "one two three", "Sequence finished" },
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+v") }));
+        ASSERT_TRUE(edit->waitForText(step.text)) << edit->text.toStdString();
+        // The next item is put on the clipboard a moment after the client read this one.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hud.last().content.title == step.nextNotice; }, 10000))
+            << hud.last().content.title.toStdString();
+    }
+}
+
+TEST_F(SequenceStartX11Test, WithoutTrustOrWithOneItemNothingIsArmed)
+{
+    FakeAccessibility untrusted;
+    untrusted.trusted = false;
+    int reloads = 0, explained = 0, hidden = 0;
+    const SequenceStart::Hooks hooks { [&] { ++reloads; }, [&] { ++explained; }, [&] { ++hidden; } };
+
+    EXPECT_EQ(SequenceStart::start(*model, *trust, { model->clips().at(0) }, hooks), SequenceStart::Outcome::tooFew);
+    EXPECT_EQ(SequenceStart::start(*model, untrusted, model->clips(), hooks), SequenceStart::Outcome::needsTrust);
+    EXPECT_TRUE(model->sequenceWanted()) << "the missing permission now names paste in sequence";
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(explained, 1);
+    QTest::qWait(300);
+    EXPECT_EQ(hidden, 0) << "the shelf stays open";
+    EXPECT_TRUE(model->stack().isIdle());
+}
+
+} // namespace
