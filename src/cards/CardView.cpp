@@ -33,7 +33,14 @@ CardView::CardView(QWidget* parent)
     updateElevation(false);
 }
 
-CardView::~CardView() = default;
+CardView::~CardView()
+{
+    if (m_drag.active) {
+        ThemeClock::get().cancel(m_drag.fadeTask);
+        ThemeClock::get().cancel(m_drag.followTask);
+        delete m_drag.follower;
+    }
+}
 
 CardLook CardView::look() const
 {
@@ -303,6 +310,12 @@ void CardView::mouseReleaseEvent(QMouseEvent* event)
     updateElevation(true);
     if (hadPress && released)
         released();
+}
+
+void CardView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        maybeStartDrag(event->position());
 }
 
 void CardView::enterEvent(QEnterEvent*)

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cmath>
 
@@ -293,7 +294,14 @@ void VelmoButton::setDropTargeted(bool on)
 
 bool VelmoButton::performDrop(const QString& ids)
 {
-    QStringList list = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    QStringList list;
+    for (const QString& line : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString id = line.trimmed();
+        if (uuid.match(id).hasMatch() && !list.contains(id))
+            list.append(id);
+    }
     if (list.isEmpty() || !m_dropHandler)
         return false;
     m_dropHandler(list);
@@ -302,7 +310,9 @@ bool VelmoButton::performDrop(const QString& ids)
 
 void VelmoButton::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!m_dropHandler || !event->mimeData()->hasFormat(QString::fromLatin1(kClipIdsType))) {
+    // Only the program's own drags carry items: a drag of another process (no source here) is refused,
+    // whatever it claims to carry.
+    if (!m_dropHandler || !event->source() || !event->mimeData()->hasFormat(QString::fromLatin1(kClipIdsMime))) {
         event->ignore();
         return;
     }
@@ -323,8 +333,8 @@ void VelmoButton::dropEvent(QDropEvent* event)
 {
     setDropTargeted(false);
     springScale(1.0, 520, 36);
-    const QString ids = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(kClipIdsType)));
-    if (performDrop(ids)) {
+    const QString ids = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(kClipIdsMime)));
+    if (event->source() && performDrop(ids)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

@@ -21,8 +21,9 @@ class VelmoButton final : public QAbstractButton {
 public:
     enum class Style { Quiet, Pill, Primary, Menu, Tool, Tab };
 
-    // The drag type of item ids: a string of ids separated by line feeds.
+    // The drag type of item ids: a string of ids separated by line feeds, and the MIME type it travels as.
     static constexpr char kClipIdsType[] = "app.velmo.clip-ids";
+    static constexpr char kClipIdsMime[] = "application/x-velmo-clip-ids";
 
     VelmoButton(const QString& title, const std::optional<QString>& symbol, Style style,
         std::function<void()> action = {}, QWidget* parent = nullptr);
@@ -79,7 +80,8 @@ public:
 
     // Turns the drop highlight on or off; emits dropTargetChanged when the value changes.
     void setDropTargeted(bool on);
-    // The drop of a string of ids: calls the handler with the non-empty ids, true when there was one.
+    // The drop of a string of ids: calls the handler with the ids of the stored form (UUIDs), each once, true
+    // when there was one. Drags of other processes are refused before they get here.
     bool performDrop(const QString& ids);
 
 Q_SIGNALS:
