@@ -78,8 +78,8 @@ bool CardView::maybeStartDrag(QPointF pos)
         pos.x() * CardLayout::kWidth / std::max(1, width()), pos.y() * CardLayout::kHeight / std::max(1, height()));
     if (!CardDragPicture::passesThreshold(*m_mouseDownPoint, drawn) || !dragData)
         return false;
-    std::unique_ptr<QMimeData> data(dragData());
-    if (!data)
+    std::unique_ptr<QMimeData> carried(dragData());
+    if (!carried)
         return false;
     const QPointF down(
         m_mouseDownPoint->x() * width() / CardLayout::kWidth, m_mouseDownPoint->y() * height() / CardLayout::kHeight);
@@ -90,8 +90,8 @@ bool CardView::maybeStartDrag(QPointF pos)
     int count = 1;
     if (dragCount)
         count = dragCount();
-    else if (data->hasFormat(kClipIds))
-        count = int(QString::fromUtf8(data->data(kClipIds)).split(u'\n', Qt::SkipEmptyParts).size());
+    else if (carried->hasFormat(kClipIds))
+        count = int(QString::fromUtf8(carried->data(kClipIds)).split(u'\n', Qt::SkipEmptyParts).size());
     const auto [picture, margin] = dragImage(count);
     m_drag = DragState {};
     m_drag.active = true;
@@ -110,7 +110,7 @@ bool CardView::maybeStartDrag(QPointF pos)
     // The drag belongs to the application, not to the card: a card that goes away while the drag runs
     // must not take the running drag with it.
     auto* drag = new QDrag(QCoreApplication::instance());
-    drag->setMimeData(data.release());
+    drag->setMimeData(carried.release());
     QPixmap blank(1, 1);
     blank.fill(Qt::transparent);
     drag->setPixmap(blank);

@@ -111,10 +111,10 @@ void FileDragView::mouseMoveEvent(QMouseEvent* event)
         first = FileThumbnails::icon(urls.first(), 128);
     QPointF held;
     const QImage pile = pilePicture(first, urls, &held);
-    auto* data = new QMimeData;
-    data->setUrls(urls);
+    auto* carried = new QMimeData;
+    carried->setUrls(urls);
     auto* drag = new QDrag(this);
-    drag->setMimeData(data);
+    drag->setMimeData(carried);
     drag->setPixmap(QPixmap::fromImage(pile));
     drag->setHotSpot(held.toPoint());
     QPointer<FileDragView> self(this);

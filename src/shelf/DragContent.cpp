@@ -114,7 +114,7 @@ bool offersDroppedText(const std::optional<QString>& identifier, bool carriesRic
     const QString id = identifier->toLower();
     // Rich-text editors that take the dropped document whole: the text would come twice.
     static const QStringList richEditors = { QStringLiteral("com.apple.notes"), QStringLiteral("com.apple.textedit"),
-        QStringLiteral("libreoffice-writer"), QStringLiteral("org.gnome.texteditor"), QStringLiteral("abiword") };
+        QStringLiteral("libreoffice-writer"), QStringLiteral("abiword") };
     if (carriesRichText && richEditors.contains(id))
         return false;
     static const QStringList fileManagers = { QStringLiteral("com.apple.finder"), QStringLiteral("org.gnome.nautilus"),

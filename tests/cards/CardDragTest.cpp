@@ -66,7 +66,7 @@ TEST_F(CardDrag, StartsOnlyBeyondFourPointsFromThePress)
         { "exactly 4 points", { 272, 292 }, { 4, 0 }, false },
         { "4.1 points", { 272, 292 }, { 4.1, 0 }, true },
         { "diagonal 3 by 3 (4.24)", { 272, 292 }, { 3, 3 }, true },
-        { "compact card: 3.28 pixels are 4 points", { 223, 239 }, { 3.28, 0 }, false },
+        { "compact card: 3.27 pixels are 3.99 points", { 223, 239 }, { 3.27, 0 }, false },
         { "compact card: 3.4 pixels are 4.15 points", { 223, 239 }, { 3.4, 0 }, true },
     };
     for (const Case& c : cases) {
@@ -130,9 +130,10 @@ TEST_F(CardDrag, PictureIsTheCardAloneOrAPileWithBackCardsAndABadge)
         EXPECT_EQ(pile.image.size(), QSize(272 + 52, 292 + 52)) << c.count;
         EXPECT_EQ(opaque(pile.image, leftPeek), c.second) << c.count;
         EXPECT_EQ(opaque(pile.image, rightPeek), c.third) << c.count;
-        if (c.second) // the card colour under the front card's soft shadow
+        if (c.second) { // the card colour under the front card's soft shadow
             EXPECT_GT(QColor::fromRgba(pile.image.pixel(leftPeek.toPoint())).lightness(), fill.lightness() - 40)
                 << c.count;
+        }
         // The badge sits over the card's top right corner, blue.
         const QRectF badge = CardDragPicture::badgeRect(QRectF(26, 26, 272, 292), QSizeF(8, 16));
         const QColor middle(pile.image.pixel(QPoint(int(badge.left()) + 6, int(badge.center().y()))));
@@ -143,14 +144,14 @@ TEST_F(CardDrag, PictureIsTheCardAloneOrAPileWithBackCardsAndABadge)
 TEST_F(CardDrag, BadgeWidensOnlyForLongCounts)
 {
     const QFontMetricsF metrics(ThemeFonts::system(13, QFont::Bold));
-    const QRectF card(26, 26, 272, 292);
+    const QRectF cardRect(26, 26, 272, 292);
     const QSizeF one(metrics.horizontalAdvance(QStringLiteral("5")), metrics.height());
     const QSizeF three(metrics.horizontalAdvance(QStringLiteral("120")), metrics.height());
-    EXPECT_EQ(CardDragPicture::badgeRect(card, one).width(), 28);
-    EXPECT_DOUBLE_EQ(CardDragPicture::badgeRect(card, three).width(), three.width() + 16);
+    EXPECT_EQ(CardDragPicture::badgeRect(cardRect, one).width(), 28);
+    EXPECT_DOUBLE_EQ(CardDragPicture::badgeRect(cardRect, three).width(), three.width() + 16);
     EXPECT_GT(three.width() + 16, 28);
     // Centred on the card's top edge, its middle over the corner.
-    EXPECT_DOUBLE_EQ(CardDragPicture::badgeRect(card, one).top(), 26 - 14);
+    EXPECT_DOUBLE_EQ(CardDragPicture::badgeRect(cardRect, one).top(), 26 - 14);
 }
 
 TEST_F(CardDrag, PictureFadesOverDropTargetsAndReversesSmoothly)

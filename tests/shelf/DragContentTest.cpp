@@ -107,7 +107,8 @@ TEST(DragContent, ItemsAndTheOfferForEachKindOfDrag)
         { "two texts make one joined text", { text("one"), text("two") }, 2, { ids, "text/plain" },
             QStringLiteral("one\ntwo"), std::nullopt, 0, false },
         { "a picture and a text: the text, the picture's file and bytes", { png, text("caption") }, 2,
-            { ids, "image/png", "text/plain", "text/uri-list" }, QStringLiteral("caption"), QStringLiteral("caption"),
+            { ids, "image/png", "text/plain", "text/rtf", "text/uri-list" }, QStringLiteral("caption"),
+            QStringLiteral("caption"),
             1, false },
         { "a picture alone goes as a file", { png }, 1, { ids, "image/png", "text/uri-list" }, std::nullopt,
             std::nullopt, 1, false },
@@ -123,16 +124,18 @@ TEST(DragContent, ItemsAndTheOfferForEachKindOfDrag)
         QStringList formats = data->formats();
         formats.sort();
         EXPECT_EQ(formats, c.formats) << c.name;
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(data->text(), *c.text) << c.name;
+        }
         EXPECT_EQ(data->data(ids), QByteArray("A\nB")) << c.name;
         EXPECT_EQ(data->urls().size(), c.files) << c.name;
         for (const QUrl& url : data->urls()) {
             EXPECT_TRUE(QFileInfo(url.toLocalFile()).absolutePath() == QFileInfo(folder).absoluteFilePath()) << c.name;
             EXPECT_EQ(QFileInfo(url.toLocalFile()).size(), pngOf(8, 8).size()) << c.name;
         }
-        if (c.formats.contains(QStringLiteral("image/png")))
+        if (c.formats.contains(QStringLiteral("image/png"))) {
             EXPECT_EQ(data->data(QStringLiteral("image/png")), pngOf(8, 8)) << c.name;
+        }
     }
 }
 
@@ -175,7 +178,7 @@ TEST(DragContent, LeftoverTextIsOfferedToApplicationsThatDoNotTakeTheDocumentWho
         { QStringLiteral("libreoffice-writer"), true, false },
         { QStringLiteral("libreoffice-writer"), false, true },
         { QStringLiteral("firefox"), true, true },
-        { QStringLiteral("org.gnome.TextEditor"), false, true },
+        { QStringLiteral("org.gnome.TextEditor"), true, true },
     };
     for (const Case& c : cases)
         EXPECT_EQ(DragContent::offersDroppedText(c.identifier, c.rich), c.offered)

@@ -22,10 +22,17 @@ class DragOutTest : public AppModelFixture {
 protected:
     void SetUp() override
     {
-        for (const char* text : { "one", "two", "three", "four", "five", "six" })
-            copy(QString::fromLatin1(text));
-        copy(picture(pngOf(6, 6)));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
         make();
+        int second = 0;
+        const auto insert = [&](const ClipboardPayload& payload) {
+            storeValue(store->insert(payload, QStringLiteral("App"), QStringLiteral("app"), clock().addSecs(++second)));
+        };
+        for (const char* words : { "one", "two", "three", "four", "five", "six" })
+            insert(text(QString::fromLatin1(words)));
+        insert(velmo::test::picture(pngOf(6, 6)));
+        model->refresh(false, true);
+        settle();
         shelfFrame = QRect(0, 600, 1280, 200);
         DragOut::Host host;
         host.listed = [this] { return model->clips(); };

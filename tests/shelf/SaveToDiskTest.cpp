@@ -98,8 +98,9 @@ TEST_F(Save, WritesReplaceOnlyWhenAskedAndNeverHalfway)
     // A folder that cannot be written: a reason, no file.
     QDir().mkpath(at("locked"));
     QFile::setPermissions(at("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (::access(QFile::encodeName(at("locked")).constData(), W_OK) != 0) // root writes anywhere
+    if (::access(QFile::encodeName(at("locked")).constData(), W_OK) != 0) { // root writes anywhere
         EXPECT_TRUE(SaveToDisk::write(data(png), at("locked/x.png"), false).has_value());
+    }
     QFile::setPermissions(at("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRect>
 #include <X11/keysym.h>
 #include <cstring>
 #include <xcb/xcb.h>
