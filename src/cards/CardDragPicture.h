@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QPointF>
 
+class QDrag;
+
 namespace velmo {
 
 // The picture that travels with a dragged card: the card alone, or for several items a pile of up to two
@@ -30,5 +32,8 @@ namespace CardDragPicture {
     // The count badge's rectangle in pile coordinates for a card rectangle and the count's text size.
     QRectF badgeRect(const QRectF& card, QSizeF text);
 } // namespace CardDragPicture
+
+// Lets go of a finished drag once a foreign drop target can no longer ask for its data.
+void releaseLater(QDrag* drag);
 
 } // namespace velmo

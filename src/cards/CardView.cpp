@@ -38,7 +38,6 @@ CardView::~CardView()
     if (m_drag.active) {
         ThemeClock::get().cancel(m_drag.fadeTask);
         ThemeClock::get().cancel(m_drag.followTask);
-        delete m_drag.follower;
     }
 }
 

@@ -115,8 +115,6 @@ public:
     void setDragFaded(bool faded);
     bool isDragging() const { return m_drag.active; }
     qreal dragAlpha() const { return m_drag.alpha; }
-    // The click-through window that carries the picture during a drag; none outside one.
-    QWidget* dragFollower() const;
     // Starts a drag when the pointer, at `pos` in widget coordinates, has moved far enough since the press.
     bool maybeStartDrag(QPointF pos);
 
@@ -149,7 +147,6 @@ private:
         quint64 fadeTask = 0;
         quint64 followTask = 0;
         QPoint lastPointer;
-        QWidget* follower = nullptr;
     };
     DragState m_drag;
 

@@ -5,13 +5,14 @@
 #include "theme/ThemeClock.h"
 #include "theme/VelmoTheme.h"
 
-#include <QBitmap>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDrag>
+#include <QGuiApplication>
 #include <QMimeData>
-#include <QPainter>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <memory>
 
 namespace velmo {
@@ -20,46 +21,23 @@ namespace {
     constexpr std::chrono::milliseconds kFrame { 16 };
     const QString kClipIds = QStringLiteral("application/x-velmo-clip-ids");
 
-    // A click-through top-level window that carries the drag picture beside the pointer. The platform's own
-    // drag picture cannot change once a drag runs; this one fades while the card's drop targets are under it.
-    class DragFollower final : public QWidget {
-    public:
-        DragFollower(const QImage& picture, const qreal* alpha)
-            : QWidget(nullptr,
-                Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus
-                    | Qt::X11BypassWindowManagerHint)
-            , m_picture(picture)
-            , m_alpha(alpha)
-        {
-            setAttribute(Qt::WA_TranslucentBackground);
-            setAttribute(Qt::WA_ShowWithoutActivating);
-            setAttribute(Qt::WA_TransparentForMouseEvents);
-            setObjectName(QStringLiteral("velmo-drag-picture"));
-            resize(picture.deviceIndependentSize().toSize());
-            // Without a compositor the transparent corners would show black: the shape cuts them off.
-            if (!VelmoTheme::reduceTransparency())
-                return;
-            QImage mask = picture.createAlphaMask();
-            mask.setDevicePixelRatio(1);
-            setMask(QBitmap::fromImage(mask.scaled(size())));
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter p(this);
-            p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.fillRect(rect(), Qt::transparent);
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.setOpacity(*m_alpha);
-            p.drawImage(rect(), m_picture);
-        }
-
-    private:
-        QImage m_picture;
-        const qreal* m_alpha;
-    };
+    // The window the platform shows the drag picture in while a drag runs. It cannot be given a new picture
+    // once the drag runs, but its opacity can change (where a compositor blends windows).
+    QWindow* dragPictureWindow()
+    {
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->isVisible() && qstrcmp(window->metaObject()->className(), "QShapedPixmapWindow") == 0)
+                return window;
+        return nullptr;
+    }
 } // namespace
+
+void releaseLater(QDrag* drag)
+{
+    // A foreign target reads the dropped data after the drag returned; the platform lets go of the drag when
+    // that exchange is over, and where it does not, the drag goes a minute later.
+    QTimer::singleShot(std::chrono::minutes(1), drag, [drag] { drag->deleteLater(); });
+}
 
 CardDragPicture::Result CardView::dragImage(int count) const
 {
@@ -67,8 +45,6 @@ CardDragPicture::Result CardView::dragImage(int count) const
     return CardDragPicture::compose(snapshot, count, CardLooks::resolve(look(), Colors::velmoCard()),
         CardLooks::resolve(look(), Colors::velmoCardLine()));
 }
-
-QWidget* CardView::dragFollower() const { return m_drag.follower; }
 
 bool CardView::maybeStartDrag(QPointF pos)
 {
@@ -98,10 +74,7 @@ bool CardView::maybeStartDrag(QPointF pos)
     m_drag.picture = picture;
     m_drag.hotSpot = down + QPointF(margin, margin);
     m_drag.alpha = 1;
-    m_drag.follower = new DragFollower(picture, &m_drag.alpha);
     m_drag.lastPointer = QCursor::pos();
-    m_drag.follower->move(m_drag.lastPointer - m_drag.hotSpot.toPoint());
-    m_drag.follower->show();
     m_drag.followTask = ThemeClock::get().after(kFrame, [self = QPointer<CardView>(this)] {
         if (self)
             self->followPointer();
@@ -111,13 +84,11 @@ bool CardView::maybeStartDrag(QPointF pos)
     // must not take the running drag with it.
     auto* drag = new QDrag(QCoreApplication::instance());
     drag->setMimeData(carried.release());
-    QPixmap blank(1, 1);
-    blank.fill(Qt::transparent);
-    drag->setPixmap(blank);
-    drag->setHotSpot(QPoint(0, 0));
+    drag->setPixmap(QPixmap::fromImage(picture));
+    drag->setHotSpot(m_drag.hotSpot.toPoint());
     QPointer<CardView> self(this);
     const Qt::DropAction action = runDrag ? runDrag(drag) : drag->exec(Qt::CopyAction, Qt::CopyAction);
-    drag->deleteLater();
+    releaseLater(drag);
     if (self)
         endDrag(action);
     return true;
@@ -130,8 +101,6 @@ void CardView::followPointer()
     const QPoint now = QCursor::pos();
     if (now != m_drag.lastPointer) {
         m_drag.lastPointer = now;
-        if (m_drag.follower)
-            m_drag.follower->move(now - m_drag.hotSpot.toPoint());
         if (onDragMoved)
             onDragMoved(now);
     }
@@ -162,8 +131,8 @@ void CardView::fadeStep(qreal start, qreal target, std::chrono::milliseconds t0,
     const qreal progress
         = duration.count() <= 0 ? 1.0 : std::min(1.0, double((clock.now() - t0).count()) / double(duration.count()));
     m_drag.alpha = start + (target - start) * progress;
-    if (m_drag.follower)
-        m_drag.follower->update();
+    if (QWindow* window = dragPictureWindow())
+        window->setOpacity(m_drag.alpha);
     if (progress >= 1) {
         m_drag.fadeTask = 0;
         return;
@@ -179,7 +148,6 @@ void CardView::endDrag(Qt::DropAction action)
     Scheduler& clock = ThemeClock::get();
     clock.cancel(m_drag.fadeTask);
     clock.cancel(m_drag.followTask);
-    delete m_drag.follower;
     m_drag = DragState {};
     if (onDragEnded)
         onDragEnded(QCursor::pos(), action);

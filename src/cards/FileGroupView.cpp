@@ -1,5 +1,6 @@
 #include "cards/FileGroupView.h"
 
+#include "cards/CardDragPicture.h"
 #include "cards/FileThumbnails.h"
 #include "platform/PlatformTexts.h"
 #include "theme/Colors.h"
@@ -117,13 +118,11 @@ void FileDragView::mouseMoveEvent(QMouseEvent* event)
     drag->setMimeData(carried);
     drag->setPixmap(QPixmap::fromImage(pile));
     drag->setHotSpot(held.toPoint());
-    QPointer<FileDragView> self(this);
     if (runDrag)
         runDrag(drag);
     else
         drag->exec(Qt::CopyAction, Qt::CopyAction);
-    if (self)
-        drag->deleteLater();
+    releaseLater(drag);
 }
 
 // --- FileTile --------------------------------------------------------------------------------------------

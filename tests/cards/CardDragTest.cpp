@@ -95,17 +95,23 @@ TEST_F(CardDrag, NeedsAPressAndSomethingToCarry)
 TEST_F(CardDrag, CarriesTheShelfsDataAndReportsTheEnd)
 {
     QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(10, 10));
-    duringDrag = [this] {
+    QSize pixmap;
+    QPoint hotSpot;
+    card.runDrag = [&](QDrag* drag) {
         EXPECT_TRUE(card.isDragging());
-        ASSERT_NE(card.dragFollower(), nullptr);
-        EXPECT_TRUE(card.dragFollower()->testAttribute(Qt::WA_TransparentForMouseEvents));
         EXPECT_FALSE(card.pressed());
+        carried = drag->mimeData()->text();
+        pixmap = drag->pixmap().size();
+        hotSpot = drag->hotSpot();
+        return Qt::CopyAction;
     };
     ASSERT_TRUE(card.maybeStartDrag(QPointF(30, 30)));
     EXPECT_EQ(carried, QStringLiteral("hello"));
     EXPECT_EQ(ended, QList<Qt::DropAction> { Qt::CopyAction });
     EXPECT_FALSE(card.isDragging());
-    EXPECT_EQ(card.dragFollower(), nullptr);
+    // One item: the card's own picture, held where the press was.
+    EXPECT_EQ(pixmap, QSize(272, 292));
+    EXPECT_EQ(hotSpot, QPoint(10, 10));
 }
 
 TEST_F(CardDrag, PictureIsTheCardAloneOrAPileWithBackCardsAndABadge)
@@ -187,7 +193,7 @@ TEST_F(CardDrag, ReduceMotionJumpsWithoutATimer)
     m_desktop.setReduceMotion(true);
     QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(10, 10));
     duringDrag = [&] {
-        const std::size_t before = clock.pendingCount(); // the pointer follower's next frame
+        const std::size_t before = clock.pendingCount(); // the pointer watch's next frame
         card.setDragFaded(true);
         EXPECT_DOUBLE_EQ(card.dragAlpha(), CardView::fadedOpacity);
         EXPECT_EQ(clock.pendingCount(), before);

@@ -52,8 +52,8 @@ protected:
             event->ignore();
             return;
         }
-        const QMimeData* data = event->mimeData();
-        say(QStringLiteral("drop %1|%2").arg(data->text().replace(u'\n', u' ')).arg(data->urls().size()));
+        const QMimeData* dropped = event->mimeData();
+        say(QStringLiteral("drop %1|%2").arg(dropped->text().replace(u'\n', u' ')).arg(dropped->urls().size()));
         event->acceptProposedAction();
     }
     void keyPressEvent(QKeyEvent* event) override
