@@ -15,6 +15,11 @@ namespace PlatformTexts {
         return QStringLiteral("Choose the folder your screenshots are saved to. On most Linux desktops this is "
                               "Pictures/Screenshots.");
     }
+    // The shelf's empty state while history is off, where the text would say "on this Mac".
+    inline QString historyOffDetail()
+    {
+        return QStringLiteral("Velmo keeps a private history on this computer. Nothing leaves it.");
+    }
     // The source name of the demo's sample file, where the text would name the Mac's file manager.
     inline QString fileManagerName() { return QStringLiteral("Files"); }
     // The tool tip of the handle that drags all files of an item, where the text names the Mac's file manager.
