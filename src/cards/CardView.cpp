@@ -202,6 +202,14 @@ void CardView::setLift(qreal l)
     applyShadow();
 }
 
+void CardView::setContentOpacity(qreal opacity)
+{
+    if (qFuzzyCompare(m_contentOpacity, opacity))
+        return;
+    m_contentOpacity = opacity;
+    update();
+}
+
 void CardView::setShadowRadius(qreal r)
 {
     m_shadowRadius = r;
@@ -262,6 +270,7 @@ void CardView::paintEvent(QPaintEvent*)
     p.translate(w / 2, h / 2);
     p.scale(m_scale, m_scale);
     p.translate(-w / 2, -h / 2);
+    p.setOpacity(m_contentOpacity);
     p.save();
     p.scale(s, h / CardLayout::kHeight);
     CardPainter::paint(p, m_content, drawState(), look(), devicePixelRatioF() * s);

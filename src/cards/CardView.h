@@ -29,6 +29,7 @@ class CardView final : public QWidget {
     Q_PROPERTY(qreal shadowRadius READ shadowRadius WRITE setShadowRadius)
     Q_PROPERTY(qreal shadowOpacity READ shadowOpacity WRITE setShadowOpacity)
     Q_PROPERTY(QColor shadowColor READ shadowColor WRITE setShadowColor)
+    Q_PROPERTY(qreal contentOpacity READ contentOpacity WRITE setContentOpacity)
 public:
     explicit CardView(QWidget* parent = nullptr);
     ~CardView() override;
@@ -119,6 +120,9 @@ public:
     bool maybeStartDrag(QPointF pos);
 
     static constexpr qreal fadedOpacity = 0.12;
+    // The card's picture drawn dimmed (the other cards of a running drag), its shadow left as it is.
+    qreal contentOpacity() const { return m_contentOpacity; }
+    void setContentOpacity(qreal opacity);
     static constexpr double fadeSeconds = 0.16;
 
 protected:
@@ -149,6 +153,7 @@ private:
         QPoint lastPointer;
     };
     DragState m_drag;
+    qreal m_contentOpacity = 1;
 
     CardContent m_content;
     CardDrawState m_state;

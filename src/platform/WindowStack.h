@@ -23,6 +23,8 @@ public:
     virtual std::optional<Window> windowAt(QPoint global) = 0;
     // Asks the window manager to bring the window to the front and give it the keyboard.
     virtual void activate(const Window& window) = 0;
+    // Brings the front-most window of the application to the front; false when it has none.
+    virtual bool activateApplication(const RunningApplication& app) = 0;
     // True while Escape is held down.
     virtual bool escapeHeld() = 0;
 };

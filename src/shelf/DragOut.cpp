@@ -115,12 +115,12 @@ void DragOut::ended(QPoint global, Qt::DropAction action)
     };
 
     if (action == Qt::IgnoreAction && wasOut && !cards.isEmpty()) {
-        if (m_services.windows.escapeHeld()) {
+        if (m_services.windows && m_services.windows->escapeHeld()) {
             back();
             return;
         }
-        const auto target = m_services.windows.windowAt(global);
-        if (target && m_services.directPaste.takesOneFilePerPaste(target->app)) {
+        const auto target = m_services.windows ? m_services.windows->windowAt(global) : std::nullopt;
+        if (target && m_services.directPaste && m_services.directPaste->takesOneFilePerPaste(target->app)) {
             Q_EMIT logged(QStringLiteral("drop declined by %1: pasting %2 cards instead")
                               .arg(target->app.name.isEmpty() ? QStringLiteral("?") : target->app.name)
                               .arg(cards.size()));
@@ -135,14 +135,14 @@ void DragOut::ended(QPoint global, Qt::DropAction action)
     if (action != Qt::IgnoreAction && wasOut) {
         if (m_host.hideShelf)
             m_host.hideShelf();
-        const auto target = m_services.windows.windowAt(global);
+        const auto target = m_services.windows ? m_services.windows->windowAt(global) : std::nullopt;
         if (!target)
             return;
-        m_services.windows.activate(*target);
+        m_services.windows->activate(*target);
         if (!leftover || !DragContent::offersDroppedText(target->app.identifier, rich)
             || !m_services.model.offerDroppedText(*leftover))
             return;
-        if (m_services.trust.isTrusted() && isChromium(target->app)) {
+        if (m_services.trust && m_services.trust->isTrusted() && isChromium(target->app)) {
             Q_EMIT logged(
                 QStringLiteral("drop into Chromium app: pasting leftover text (%1 chars)").arg(leftover->size()));
             pasteLeftover(*target, *leftover);
@@ -156,20 +156,20 @@ void DragOut::ended(QPoint global, Qt::DropAction action)
 
 bool DragOut::isChromium(const RunningApplication& app)
 {
-    if (app.pid <= 0)
+    if (app.pid <= 0 || !m_services.info || !m_services.directPaste)
         return false;
-    const auto exe = m_services.info.executablePath(app.pid);
-    return exe && m_services.directPaste.isChromium(QFileInfo(*exe).absolutePath());
+    const auto exe = m_services.info->executablePath(app.pid);
+    return exe && m_services.directPaste->isChromium(QFileInfo(*exe).absolutePath());
 }
 
 void DragOut::pasteLeftover(const WindowStack::Window& target, const QString&)
 {
     QPointer<DragOut> self(this);
     m_services.scheduler.after(chromiumPasteDelay, [self, app = target.app] {
-        if (!self || !self->m_services.trust.isTrusted())
+        AccessibilityTrust* trust = self ? self->m_services.trust : nullptr;
+        if (!trust || !trust->isTrusted() || !self->m_services.directPaste)
             return;
-        AccessibilityTrust* trust = &self->m_services.trust;
-        self->m_services.directPaste.paste(
+        self->m_services.directPaste->paste(
             app, 0, Scheduler::Duration { 0 }, [trust] { return trust->isTrusted(); }, {}, {});
     });
 }

@@ -47,12 +47,14 @@ public:
         // Leftover text the user is to paste.
         std::function<void(const QString& text)> droppedText;
     };
+    // Without the window stack no application is ever found under a drop; without the paste services no
+    // paste follows one.
     struct Services {
         AppModel& model;
-        WindowStack& windows;
-        DirectPaste& directPaste;
-        AccessibilityTrust& trust;
-        ApplicationInfo& info;
+        WindowStack* windows;
+        DirectPaste* directPaste;
+        AccessibilityTrust* trust;
+        ApplicationInfo* info;
         Scheduler& scheduler;
     };
 

@@ -56,7 +56,8 @@ protected:
             events.append(QStringLiteral("paste %1 into %2").arg(cards.size()).arg(target.identifier));
         };
         host.droppedText = [this](const QString& text) { dropped.append(text); };
-        drag = std::make_unique<DragOut>(DragOut::Services { *model, windows, *direct, trust, info, scheduler }, host);
+        drag = std::make_unique<DragOut>(
+            DragOut::Services { *model, &windows, direct.get(), &trust, &info, scheduler }, host);
         QObject::connect(
             drag.get(), &DragOut::logged, drag.get(), [this](const QString& line) { logged.append(line); });
         windows.windows = {
@@ -247,7 +248,7 @@ TEST_F(DragOutTest, TheDemoNeverLeavesTheShelf)
 {
     model.reset();
     make(true);
-    drag = std::make_unique<DragOut>(DragOut::Services { *model, windows, *direct, trust, info, scheduler },
+    drag = std::make_unique<DragOut>(DragOut::Services { *model, &windows, direct.get(), &trust, &info, scheduler },
         DragOut::Host { [this] { return model->clips(); }, [this] { return selected; }, {}, {},
             [this] { return shelfFrame; }, [this](bool out) { events.append(out ? "out" : "back"); },
             [this] { events.append("hide"); }, {}, {},

@@ -154,7 +154,8 @@ protected:
             model->copy(cards, false, true);
         };
         host.droppedText = [this](const QString& text) { dropped.append(text); };
-        drag = std::make_unique<DragOut>(DragOut::Services { *model, *windows, *direct, trust, info, scheduler }, host);
+        drag = std::make_unique<DragOut>(
+            DragOut::Services { *model, windows.get(), direct.get(), &trust, &info, scheduler }, host);
         card->prepareDrag = [this] { drag->prepare(dragged); };
         card->dragData = [this] { return drag->start(dragged).release(); };
         card->onDragMoved = [this](QPoint at) { drag->moved(at); };

@@ -27,6 +27,12 @@ public:
     }
     void activate(const Window& window) override { activated.append(window); }
     bool escapeHeld() override { return escape; }
+    bool activateApplication(const RunningApplication& app) override
+    {
+        activatedApps.append(app);
+        return true;
+    }
+    QList<RunningApplication> activatedApps;
 };
 
 } // namespace velmo::test

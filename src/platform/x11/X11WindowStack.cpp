@@ -162,6 +162,21 @@ void X11WindowStack::activate(const Window& window)
     xcb_flush(m_x->conn);
 }
 
+bool X11WindowStack::activateApplication(const RunningApplication& app)
+{
+    if (app.pid <= 0)
+        return false;
+    const QList<quint32> stack = m_x->cardinals(m_x->root, m_x->atoms[Stacking], XCB_ATOM_WINDOW);
+    for (qsizetype i = stack.size() - 1; i >= 0; --i) {
+        const auto pids = m_x->cardinals(stack.at(i), m_x->atoms[Pid], XCB_ATOM_CARDINAL);
+        if (!pids.isEmpty() && qint64(pids.first()) == app.pid) {
+            activate(Window { stack.at(i), app });
+            return true;
+        }
+    }
+    return false;
+}
+
 bool X11WindowStack::escapeHeld()
 {
     if (!m_x->escape)

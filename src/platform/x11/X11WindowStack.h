@@ -21,6 +21,7 @@ public:
     std::optional<Window> windowAt(QPoint global) override;
     void activate(const Window& window) override;
     bool escapeHeld() override;
+    bool activateApplication(const RunningApplication& app) override;
 
     struct Connection;
 
