@@ -65,26 +65,33 @@ namespace {
         }
     }
 
+    // A shadow is soft: it is blurred on a canvas of a quarter of the picture's resolution and drawn scaled up,
+    // which looks the same and costs a sixteenth.
+    constexpr qreal kShadowScale = 0.25;
+
     // Draws the shadow of whatever `shape` paints (in points, into a canvas the size of the pile), black at
     // `opacity`, moved down by `dy` and blurred by `blur` points.
     template <typename Shape>
     void shadow(QPainter& p, QSize pixels, qreal dpr, qreal opacity, qreal dy, qreal blur, Shape shape)
     {
-        QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
-        mask.setDevicePixelRatio(dpr);
+        const QSizeF points = QSizeF(pixels) / dpr;
+        QImage mask(
+            (QSizeF(pixels) * kShadowScale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
         {
             QPainter m(&mask);
             m.setRenderHint(QPainter::Antialiasing);
+            m.scale(dpr * kShadowScale, dpr * kShadowScale);
             m.translate(0, dy);
             shape(m);
         }
         // A blur of radius r in the drawing's terms spreads about r / 2 either way.
-        blurAlpha(mask, qRound(blur * dpr / 2));
+        blurAlpha(mask, std::max(1, qRound(blur * dpr * kShadowScale / 2)));
         p.save();
         p.resetTransform();
         p.setOpacity(opacity);
-        p.drawImage(QPoint(0, 0), mask);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRectF(QPointF(0, 0), points), mask);
         p.restore();
     }
 } // namespace
