@@ -61,7 +61,8 @@ TEST_F(DragScreenshots, PilesAndFileGroupsInEveryLook)
             label->setPixmap(QPixmap::fromImage(picture.image));
             row->addWidget(label, 0, Qt::AlignTop);
         }
-        auto* group = new FileGroupView(urls, 20, [&] { return urls; }, &window);
+        auto* group = new FileGroupView(
+            urls, 20, [&] { return urls; }, &window);
         row->addWidget(group, 0, Qt::AlignTop);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
