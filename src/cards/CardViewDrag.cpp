@@ -87,10 +87,14 @@ bool CardView::maybeStartDrag(QPointF pos)
     drag->setPixmap(QPixmap::fromImage(picture));
     drag->setHotSpot(m_drag.hotSpot.toPoint());
     QPointer<CardView> self(this);
+    // The list may be rebuilt while the drag runs and take this card with it: the end is still reported.
+    const auto ended = onDragEnded;
     const Qt::DropAction action = runDrag ? runDrag(drag) : drag->exec(Qt::CopyAction, Qt::CopyAction);
     releaseLater(drag);
     if (self)
         endDrag(action);
+    else if (ended)
+        ended(QCursor::pos(), action);
     return true;
 }
 

@@ -114,6 +114,23 @@ TEST_F(CardDrag, CarriesTheShelfsDataAndReportsTheEnd)
     EXPECT_EQ(hotSpot, QPoint(10, 10));
 }
 
+TEST_F(CardDrag, TheEndIsReportedEvenWhenTheCardWentAwayDuringTheDrag)
+{
+    auto* doomed = new CardView;
+    doomed->resize(272, 292);
+    doomed->dragData = card.dragData;
+    QList<Qt::DropAction> ends;
+    doomed->onDragEnded = [&](QPoint, Qt::DropAction action) { ends.append(action); };
+    doomed->runDrag = [&](QDrag*) {
+        delete doomed; // the list was rebuilt meanwhile
+        return Qt::CopyAction;
+    };
+    QTest::mousePress(doomed, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(doomed->maybeStartDrag(QPointF(30, 30)));
+    EXPECT_EQ(ends, QList<Qt::DropAction> { Qt::CopyAction });
+    EXPECT_EQ(clock.pendingCount(), 0u) << "nothing of the card is left to run";
+}
+
 TEST_F(CardDrag, PictureIsTheCardAloneOrAPileWithBackCardsAndABadge)
 {
     const QImage alone = card.renderImage(1);
