@@ -20,6 +20,13 @@ namespace PlatformTexts {
     {
         return QStringLiteral("Velmo keeps a private history on this computer. Nothing leaves it.");
     }
+    // The item menu's row that shows a file in the file manager, where the text would name the Mac's file manager.
+    inline QString revealInFileManager() { return QStringLiteral("Show in Folder"); }
+    // The menus' shortcut column for Command-key combinations, where the text would show the Command and Shift
+    // glyphs.
+    inline QString openShortcut() { return QStringLiteral("Ctrl+O"); }
+    inline QString moodboardShortcut() { return QStringLiteral("Ctrl+Shift+M"); }
+    inline QString sequenceShortcut() { return QStringLiteral("Ctrl+Shift+V"); }
     // The source name of the demo's sample file, where the text would name the Mac's file manager.
     inline QString fileManagerName() { return QStringLiteral("Files"); }
     // The tool tip of the handle that drags all files of an item, where the text names the Mac's file manager.

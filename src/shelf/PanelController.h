@@ -10,6 +10,7 @@
 #include "platform/FrontApplication.h"
 #include "platform/Scheduler.h"
 #include "shelf/CardStrip.h"
+#include "shelf/ShelfVisibility.h"
 #include "shelf/VelmoPanel.h"
 
 #include <QHash>
@@ -29,13 +30,18 @@ namespace velmo {
 
 class AccessibilityTrust;
 class AppModel;
+<<<<<<< HEAD
 class ApplicationInfo;
 class DragOut;
 class FolderChooser;
 class SaveFileChooser;
 class SaveToDisk;
 class WindowStack;
+=======
+class CardEntryOverlay;
+>>>>>>> main
 class ClipCell;
+class DesktopOpener;
 class DirectPaste;
 class FreshPlate;
 class ItemPreview;
@@ -74,6 +80,7 @@ public:
         std::function<std::unique_ptr<ItemPreview>()> makePreview = {};
         // The full-screen colour picker; may be missing.
         ScreenPicker* screenPicker = nullptr;
+<<<<<<< HEAD
         // Opens items in their applications (links, files); without it opening falls back to the preview.
         std::function<bool(const Clip&)> openItem = {};
         // Drag out and save to disk: the windows under a drop, the process inspector for the paste that
@@ -83,6 +90,10 @@ public:
         ApplicationInfo* applicationInfo = nullptr;
         SaveFileChooser* saveChooser = nullptr;
         FolderChooser* folderChooser = nullptr;
+=======
+        // Opens links and files in their applications; without it every item opens in the preview.
+        DesktopOpener* opener = nullptr;
+>>>>>>> main
     };
 
     // The type tabs: title, kind, code only. There is no video tab.
@@ -130,7 +141,8 @@ public:
 
     // --- Data source side of the strip --------------------------------------------------------------------
     void loadMoreIfNearEnd();
-    // Opens a link or a file in its application and hides the shelf; anything else shows the preview.
+    // Opens a link or a file in its application (programs and scripts are shown in their folder instead) and
+    // hides the shelf; anything else shows the preview.
     void open(const Clip& clip);
     void showPreview(const Clip& clip, std::optional<qreal> plannedOffset);
     void previewFollowsCard();
@@ -264,11 +276,21 @@ protected:
     QString m_pendingCollapse; // empty: none
     double m_deselectedAt = -10;
 
-    // --- Showing and hiding -------------------------------------------------------------------------------
-    std::optional<RunningApplication> m_previousApp;
-    bool m_dismissing = false;
-    int m_transition = 0;
+    // --- Showing and hiding (the cycle's own state is in ShelfVisibility) ------------------------------------
+    std::optional<RunningApplication> m_previousApp; // where a paste goes: set by the cycle at every show
     bool m_activeSinceShow = false; // the window had the keyboard focus since the last show
+
+    // --- Show and hide cycle (PanelControllerVisibility.cpp) ----------------------------------------------
+    class VisibilityHost;
+    friend class VisibilityHost;
+    std::unique_ptr<ShelfVisibilityHost> m_visibilityHost;
+    std::unique_ptr<ShelfVisibility> m_visibility;
+    CardEntryOverlay* m_entryOverlay = nullptr; // made when cards first enter
+    void buildVisibility();
+    // Puts the list back on the default list of the settings, search and filters cleared, without loading.
+    void applyDefaultList();
+    // Shuts what lives only while the shelf is open: plate, badges, preview, popovers, editors.
+    void closeTransients();
 
     // --- Keyboard -----------------------------------------------------------------------------------------
     bool m_showingBadges = false;
@@ -293,6 +315,7 @@ private:
     void handleCopied(bool paste);
     void applicationStateChanged(Qt::ApplicationState state);
     void applyWindowStates();
+    void screensChanged();
     void applyPrivacy();
     QDateTime now() const;
     CardEnvironment cardEnvironment() const;

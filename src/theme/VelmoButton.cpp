@@ -308,11 +308,16 @@ bool VelmoButton::performDrop(const QString& ids)
     return true;
 }
 
+bool VelmoButton::acceptsDrag(const QDropEvent* event) const
+{
+    // A drag from another program has no source object here.
+    return m_dropHandler && event->source() && event->mimeData()
+        && event->mimeData()->hasFormat(QString::fromLatin1(kClipIdsType));
+}
+
 void VelmoButton::dragEnterEvent(QDragEnterEvent* event)
 {
-    // Only the program's own drags carry items: a drag of another process (no source here) is refused,
-    // whatever it claims to carry.
-    if (!m_dropHandler || !event->source() || !event->mimeData()->hasFormat(QString::fromLatin1(kClipIdsMime))) {
+    if (!acceptsDrag(event)) {
         event->ignore();
         return;
     }
@@ -333,8 +338,12 @@ void VelmoButton::dropEvent(QDropEvent* event)
 {
     setDropTargeted(false);
     springScale(1.0, 520, 36);
-    const QString ids = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(kClipIdsMime)));
-    if (event->source() && performDrop(ids)) {
+    if (!acceptsDrag(event)) {
+        event->ignore();
+        return;
+    }
+    const QString ids = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(kClipIdsType)));
+    if (performDrop(ids)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

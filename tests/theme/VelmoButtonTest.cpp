@@ -213,7 +213,7 @@ TEST_F(Button, RefusesItemIdsDraggedFromAnotherProcess)
     QStringList got;
     b.setDropHandler([&](const QStringList& ids) { got = ids; });
     QMimeData data;
-    data.setData(QString::fromLatin1(VelmoButton::kClipIdsMime), "0B7C1D52-3D49-4F1E-9A57-0C4E1B2F6A10");
+    data.setData(QString::fromLatin1(VelmoButton::kClipIdsType), "0B7C1D52-3D49-4F1E-9A57-0C4E1B2F6A10");
     // A drag of another process arrives without a source object: entering and dropping are both refused.
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&b, &enter);

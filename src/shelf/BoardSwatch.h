@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <functional>
+
+namespace velmo {
+
+// One colour button of the pinboard editor: a colour dot that shrinks a little inside a ring of the same
+// colour while it is the chosen one. Clicking it, or pressing it through accessibility, runs its action.
+// GUI thread.
+class BoardSwatch final : public QAbstractButton {
+    Q_OBJECT
+    Q_PROPERTY(qreal ringOpacity READ ringOpacity WRITE setRingOpacity)
+    Q_PROPERTY(qreal dotScale READ dotScale WRITE setDotScale)
+public:
+    static constexpr qreal chosenDotScale = 0.82;
+
+    BoardSwatch(const QColor& color, std::function<void()> action, QWidget* parent = nullptr);
+
+    QColor color() const { return m_color; }
+    bool isChosen() const { return isChecked(); }
+    // Marks or unmarks the swatch: the ring fades over 0.16 s and the dot springs, unless `animated` is false
+    // or the user asked for less motion, when both change at once.
+    void setChosen(bool chosen, bool animated);
+
+    qreal ringOpacity() const { return m_ringOpacity; }
+    void setRingOpacity(qreal value);
+    qreal dotScale() const { return m_dotScale; }
+    void setDotScale(qreal value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void nextCheckState() override { } // only setChosen() marks a swatch
+
+private:
+    QColor m_color;
+    std::function<void()> m_action;
+    qreal m_ringOpacity = 0;
+    qreal m_dotScale = 1;
+};
+
+} // namespace velmo

@@ -1,0 +1,81 @@
+// Renders the item menu, a tab menu, a confirmation card and the pinboard editor in light, dark and night on
+// the test X server, into the build tree (screenshots/shelf), to be looked at.
+#include "MenusFixture.h"
+
+#include "shelf/BoardEditor.h"
+#include "theme/AnchoredPanel.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+namespace velmo {
+namespace {
+
+    const char* const kLooks[] = { "light", "dark", "night" };
+
+    class MenusShots : public test::MenusFixture {
+    protected:
+        void save(QWidget* w, const QString& name)
+        {
+            const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
+            QDir().mkpath(folder);
+            const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+            QTest::qWait(80);
+            ASSERT_TRUE(w->grab().save(path)) << path.toStdString();
+        }
+    };
+
+    TEST_F(MenusShots, MenusCardsAndEditorInEveryLook)
+    {
+        for (const char* text : { "alpha", "beta", "Meeting notes for Thursday" })
+            copy(QString::fromLatin1(text));
+        makeBoard(QStringLiteral("Work"));
+        Board ideas = makeBoard(QStringLiteral("Ideas"));
+        model->pin({ clip("alpha").id }, board("Work"));
+        model->setSaved({ clip("alpha") }, true);
+        settle();
+        auto* anchor = new QWidget(&host.content);
+        anchor->setGeometry(480, 280, 40, 30);
+        anchor->show();
+
+        for (const char* look : kLooks) {
+            VelmoTheme::apply(QString::fromLatin1(look));
+            const QString suffix = QStringLiteral("-") + QString::fromLatin1(look);
+
+            menus->showItemMenu(clip("alpha"), {}, anchor);
+            save(menus->itemMenu().panel().window(), QStringLiteral("item-menu") + suffix);
+            menus->itemMenu().close();
+            menus->showItemMenu(clip("alpha"), ids({ "alpha", "beta" }), anchor);
+            save(menus->itemMenu().panel().window(), QStringLiteral("item-menu-two") + suffix);
+            menus->itemMenu().close();
+
+            menus->showBoardMenu(ideas, anchor);
+            save(menus->boardMenu().panel().window(), QStringLiteral("board-menu") + suffix);
+            menus->boardMenu().close();
+
+            pointerInContent = QPoint(500, 250);
+            menus->confirm(menus->clearConfirmation(std::nullopt, true, ShelfMenus::nouns(QStringLiteral("Code")),
+                AppModel::ClearableCount { 3, KeptItems { 2, 2, 0, 0, 0 } }));
+            scheduler.advance(std::chrono::milliseconds(0));
+            save(menus->deleteConfirmation().panel().window(), QStringLiteral("clear-card") + suffix);
+            menus->deleteConfirmation().close();
+            menus->confirm(menus->emptyBoardConfirmation(ideas));
+            scheduler.advance(std::chrono::milliseconds(0));
+            save(menus->deleteConfirmation().panel().window(), QStringLiteral("empty-board-card") + suffix);
+            menus->deleteConfirmation().close();
+
+            menus->boardEditor().show(anchor, board("Work"), 0, {});
+            menus->boardEditor().field()->setText(QStringLiteral("Work"));
+            save(menus->boardEditor().popover()->window(), QStringLiteral("board-editor") + suffix);
+            menus->boardEditor().close();
+            menus->boardEditor().show(anchor, std::nullopt, 4, {});
+            save(menus->boardEditor().popover()->window(), QStringLiteral("board-editor-new") + suffix);
+            menus->boardEditor().close();
+        }
+        VelmoTheme::apply(QStringLiteral("light"));
+    }
+
+} // namespace
+} // namespace velmo
