@@ -30,16 +30,13 @@ namespace velmo {
 
 class AccessibilityTrust;
 class AppModel;
-<<<<<<< HEAD
 class ApplicationInfo;
+class CardEntryOverlay;
 class DragOut;
 class FolderChooser;
 class SaveFileChooser;
 class SaveToDisk;
 class WindowStack;
-=======
-class CardEntryOverlay;
->>>>>>> main
 class ClipCell;
 class DesktopOpener;
 class DirectPaste;
@@ -80,9 +77,8 @@ public:
         std::function<std::unique_ptr<ItemPreview>()> makePreview = {};
         // The full-screen colour picker; may be missing.
         ScreenPicker* screenPicker = nullptr;
-<<<<<<< HEAD
-        // Opens items in their applications (links, files); without it opening falls back to the preview.
-        std::function<bool(const Clip&)> openItem = {};
+        // Opens links and files in their applications; without it every item opens in the preview.
+        DesktopOpener* opener = nullptr;
         // Drag out and save to disk: the windows under a drop, the process inspector for the paste that
         // follows a drop, and the choosers of where saved files go. Without them drops find no application
         // and saving does nothing.
@@ -90,10 +86,6 @@ public:
         ApplicationInfo* applicationInfo = nullptr;
         SaveFileChooser* saveChooser = nullptr;
         FolderChooser* folderChooser = nullptr;
-=======
-        // Opens links and files in their applications; without it every item opens in the preview.
-        DesktopOpener* opener = nullptr;
->>>>>>> main
     };
 
     // The type tabs: title, kind, code only. There is no video tab.
