@@ -254,7 +254,9 @@ QString DragPreparation::dragFileName(const ClipboardPayload& payload, const Rep
 
 QList<DragPreparation::Item> DragPreparation::dragItems(const QList<ClipboardPayload>& payloads, const QString& folder)
 {
-    QDir().mkpath(folder);
+    // Without a folder the pictures and films are left out; nothing is ever written beside the program.
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
     const QString cleanFolder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     QSet<QString> used;
     QList<Item> media;
@@ -276,7 +278,7 @@ QList<DragPreparation::Item> DragPreparation::dragItems(const QList<ClipboardPay
             }
             used.insert(name.toLower());
             const QString path = QDir(cleanFolder).filePath(name);
-            if (QFileInfo(path).absolutePath() != cleanFolder
+            if (folder.isEmpty() || QFileInfo(path).absolutePath() != cleanFolder
                 || !PrivateTempDir::createFile(cleanFolder, name, rep->data))
                 continue;
             media.append(

@@ -33,7 +33,13 @@ CardView::CardView(QWidget* parent)
     updateElevation(false);
 }
 
-CardView::~CardView() = default;
+CardView::~CardView()
+{
+    if (m_drag.active) {
+        ThemeClock::get().cancel(m_drag.fadeTask);
+        ThemeClock::get().cancel(m_drag.followTask);
+    }
+}
 
 CardLook CardView::look() const
 {
@@ -196,6 +202,14 @@ void CardView::setLift(qreal l)
     applyShadow();
 }
 
+void CardView::setContentOpacity(qreal opacity)
+{
+    if (qFuzzyCompare(m_contentOpacity, opacity))
+        return;
+    m_contentOpacity = opacity;
+    update();
+}
+
 void CardView::setShadowRadius(qreal r)
 {
     m_shadowRadius = r;
@@ -256,6 +270,7 @@ void CardView::paintEvent(QPaintEvent*)
     p.translate(w / 2, h / 2);
     p.scale(m_scale, m_scale);
     p.translate(-w / 2, -h / 2);
+    p.setOpacity(m_contentOpacity);
     p.save();
     p.scale(s, h / CardLayout::kHeight);
     CardPainter::paint(p, m_content, drawState(), look(), devicePixelRatioF() * s);
@@ -303,6 +318,12 @@ void CardView::mouseReleaseEvent(QMouseEvent* event)
     updateElevation(true);
     if (hadPress && released)
         released();
+}
+
+void CardView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        maybeStartDrag(event->position());
 }
 
 void CardView::enterEvent(QEnterEvent*)

@@ -1,15 +1,19 @@
 #pragma once
 
 #include "cards/CardContent.h"
+#include "cards/CardDragPicture.h"
 #include "cards/CardElevation.h"
 #include "cards/CardLook.h"
 
 #include <QPointF>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <optional>
 
+class QDrag;
 class QGraphicsDropShadowEffect;
+class QMimeData;
 
 namespace velmo {
 
@@ -25,6 +29,7 @@ class CardView final : public QWidget {
     Q_PROPERTY(qreal shadowRadius READ shadowRadius WRITE setShadowRadius)
     Q_PROPERTY(qreal shadowOpacity READ shadowOpacity WRITE setShadowOpacity)
     Q_PROPERTY(QColor shadowColor READ shadowColor WRITE setShadowColor)
+    Q_PROPERTY(qreal contentOpacity READ contentOpacity WRITE setContentOpacity)
 public:
     explicit CardView(QWidget* parent = nullptr);
     ~CardView() override;
@@ -94,11 +99,38 @@ public:
     std::function<void()> contextAction;
     std::function<void(bool)> onHover;
 
+    // --- Dragging the card out (CardViewDrag.cpp) ---------------------------------------------------------
+    // What the drag carries; none (or null) starts no drag. The card takes ownership of the data.
+    std::function<QMimeData*()> dragData;
+    // How many items the drag carries, for the pile and its badge; the number of ids when unset.
+    std::function<int()> dragCount;
+    // The pointer during the drag and at its end, in global coordinates, with what the target did.
+    std::function<void(QPoint)> onDragMoved;
+    std::function<void(QPoint, Qt::DropAction)> onDragEnded;
+    // Runs the drag to its end; QDrag::exec with the copy action unless a test replaces it.
+    std::function<Qt::DropAction(QDrag*)> runDrag;
+
+    // The travelling picture for `count` items and how far it reaches beyond the card on every side.
+    CardDragPicture::Result dragImage(int count) const;
+    // Fades the travelling picture out (a drop target of the shelf is under it) or back in.
+    void setDragFaded(bool faded);
+    bool isDragging() const { return m_drag.active; }
+    qreal dragAlpha() const { return m_drag.alpha; }
+    // Starts a drag when the pointer, at `pos` in widget coordinates, has moved far enough since the press.
+    bool maybeStartDrag(QPointF pos);
+
+    static constexpr qreal fadedOpacity = 0.12;
+    // The card's picture drawn dimmed (the other cards of a running drag), its shadow left as it is.
+    qreal contentOpacity() const { return m_contentOpacity; }
+    void setContentOpacity(qreal opacity);
+    static constexpr double fadeSeconds = 0.16;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -107,6 +139,21 @@ private:
     void applyShadow();
     void setImage(QImage& field, const QImage& image);
     CardDrawState drawState() const;
+    void fadeStep(qreal start, qreal target, std::chrono::milliseconds t0, std::chrono::milliseconds duration);
+    void followPointer();
+    void endDrag(Qt::DropAction action);
+
+    struct DragState {
+        bool active = false;
+        QImage picture;
+        QPointF hotSpot; // the pointer's place in the picture, in points
+        qreal alpha = 1;
+        quint64 fadeTask = 0;
+        quint64 followTask = 0;
+        QPoint lastPointer;
+    };
+    DragState m_drag;
+    qreal m_contentOpacity = 1;
 
     CardContent m_content;
     CardDrawState m_state;

@@ -29,6 +29,11 @@ namespace PlatformTexts {
     inline QString sequenceShortcut() { return QStringLiteral("Ctrl+Shift+V"); }
     // The source name of the demo's sample file, where the text would name the Mac's file manager.
     inline QString fileManagerName() { return QStringLiteral("Files"); }
+    // The tool tip of the handle that drags all files of an item, where the text names the Mac's file manager.
+    inline QString dragAllFilesHint()
+    {
+        return QStringLiteral("Drag into the file manager, Mail or any app to drop all the files");
+    }
 
     // AI actions run on a local model service rather than the system's own assistant; these sentences name
     // that service where the texts name the system's assistant or its settings.

@@ -573,6 +573,7 @@ void PanelController::bind(ClipCell& cell, const Clip& clip)
         self->m_pendingCollapse.clear();
         self->selectOnly(id, false);
     };
+    bindDrag(cell, clip);
 }
 
 void PanelController::updateEarlierMarker()

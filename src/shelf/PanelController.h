@@ -30,6 +30,7 @@ namespace velmo {
 
 class AccessibilityTrust;
 class AppModel;
+class ApplicationInfo;
 class CardEntryOverlay;
 class DigitBadges;
 class MenuPopover;
@@ -39,6 +40,11 @@ class ShelfKeys;
 struct ShelfKeyAction;
 struct ShelfKeyContext;
 struct ShelfSelection;
+class DragOut;
+class FolderChooser;
+class SaveFileChooser;
+class SaveToDisk;
+class WindowStack;
 class ClipCell;
 class DesktopOpener;
 class DirectPaste;
@@ -81,6 +87,13 @@ public:
         ScreenPicker* screenPicker = nullptr;
         // Opens links and files in their applications; without it every item opens in the preview.
         DesktopOpener* opener = nullptr;
+        // Drag out and save to disk: the windows under a drop, the process inspector for the paste that
+        // follows a drop, and the choosers of where saved files go. Without them drops find no application
+        // and saving does nothing.
+        WindowStack* windows = nullptr;
+        ApplicationInfo* applicationInfo = nullptr;
+        SaveFileChooser* saveChooser = nullptr;
+        FolderChooser* folderChooser = nullptr;
     };
 
     // The type tabs: title, kind, code only. There is no video tab.
@@ -141,6 +154,17 @@ public:
     void selectOnly(const QString& id, bool scrollTo);
     // Shows the selection on the cards, scrolls the focus card into view on request.
     void applySelection(bool scrollTo);
+
+    // --- Drag out and save to disk (PanelControllerDrag.cpp) ---------------------------------------------
+    // Hides the shelf and saves the pictures and films of the items where the user chooses.
+    void saveToDisk(const QList<Clip>& clips);
+    // The running drag of cards, made on first use.
+    DragOut& dragOut();
+    bool draggingOut() const { return m_draggingOut; }
+    bool draggingCards() const { return m_draggingCards; }
+    int dragCount() const { return m_dragCount; }
+    const QList<Clip>& dragClips() const { return m_dragClips; }
+    const QSet<QString>& draggedIDs() const { return m_draggedIDs; }
 
     // --- What tests and other areas read ------------------------------------------------------------------
     VelmoPanel* window() const { return m_window; }
@@ -277,6 +301,14 @@ protected:
     int m_dragCount = 1;
     QList<Clip> m_dragClips;
     QSet<QString> m_draggedIDs;
+    // Drag out and save to disk (PanelControllerDrag.cpp).
+    void bindDrag(ClipCell& cell, const Clip& clip);
+    void syncDragState();
+    void setDragFade(const QSet<QString>& ids, bool faded);
+    void fadeWindowForDrag(bool out);
+    DragOut* m_dragOut = nullptr; // a child of the controller, made on first use
+    SaveToDisk* m_saver = nullptr; // likewise
+    QList<QMetaObject::Connection> m_dropTargetWatch;
 
     // --- Keyboard and selection (PanelControllerKeys.cpp, PanelControllerSelection.cpp) ----------------------
 public:

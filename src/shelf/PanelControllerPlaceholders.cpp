@@ -88,6 +88,4 @@ void PanelController::showItemMenu(const Clip& clip, QWidget* anchor)
 
 // --- Drag out -------------------------------------------------------------------------------------------------------
 
-void PanelController::prepareDrag(const Clip& clip) { m_model.prepareDrag({ clip.id }); }
-
 } // namespace velmo

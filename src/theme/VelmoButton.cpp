@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cmath>
 
@@ -293,7 +294,14 @@ void VelmoButton::setDropTargeted(bool on)
 
 bool VelmoButton::performDrop(const QString& ids)
 {
-    QStringList list = ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    static const QRegularExpression uuid(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    QStringList list;
+    for (const QString& line : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QString id = line.trimmed();
+        if (uuid.match(id).hasMatch() && !list.contains(id))
+            list.append(id);
+    }
     if (list.isEmpty() || !m_dropHandler)
         return false;
     m_dropHandler(list);

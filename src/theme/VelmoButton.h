@@ -80,7 +80,8 @@ public:
 
     // Turns the drop highlight on or off; emits dropTargetChanged when the value changes.
     void setDropTargeted(bool on);
-    // The drop of a string of ids: calls the handler with the non-empty ids, true when there was one.
+    // The drop of a string of ids: calls the handler with the ids of the stored form (UUIDs), each once, true
+    // when there was one. Drags of other processes are refused before they get here.
     bool performDrop(const QString& ids);
 
 Q_SIGNALS:

@@ -8,6 +8,7 @@
 #include "theme/ViewAppearance.h"
 
 #include <QEnterEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
@@ -183,11 +184,16 @@ TEST_F(Button, DropsOfItemIds)
     QStringList got;
     b.setDropHandler([&](const QStringList& ids) { got = ids; });
     EXPECT_TRUE(b.acceptDrops());
-    EXPECT_TRUE(b.performDrop(QStringLiteral("a1\n\nb2")));
-    EXPECT_EQ(got, (QStringList { QStringLiteral("a1"), QStringLiteral("b2") }));
+    const QString a = QStringLiteral("0B7C1D52-3D49-4F1E-9A57-0C4E1B2F6A10");
+    const QString b2 = QStringLiteral("9e3f8a40-5c1b-4d2a-8f6e-7a9b0c1d2e3f");
+    // Only ids of the stored form go to the handler, each once; anything else in the list is dropped.
+    EXPECT_TRUE(b.performDrop(a + QStringLiteral("\n\n'; DROP TABLE items;--\n../../etc\n") + b2 + u'\n' + a));
+    EXPECT_EQ(got, (QStringList { a, b2 }));
     got.clear();
-    EXPECT_FALSE(b.performDrop(QStringLiteral("\n\n")));
-    EXPECT_TRUE(got.isEmpty());
+    for (const char* nothing : { "\n\n", "a1\nb2", "0B7C1D52-3D49-4F1E-9A57-0C4E1B2F6A1" }) {
+        EXPECT_FALSE(b.performDrop(QString::fromLatin1(nothing))) << nothing;
+        EXPECT_TRUE(got.isEmpty()) << nothing;
+    }
 
     QSignalSpy spy(&b, &VelmoButton::dropTargetChanged);
     b.setDropTargeted(true);
@@ -198,7 +204,25 @@ TEST_F(Button, DropsOfItemIds)
     EXPECT_FALSE(spy[1][0].toBool());
 
     VelmoButton refusing(QStringLiteral("x"), std::nullopt, Style::Pill);
-    EXPECT_FALSE(refusing.performDrop(QStringLiteral("a")));
+    EXPECT_FALSE(refusing.performDrop(a));
+}
+
+TEST_F(Button, RefusesItemIdsDraggedFromAnotherProcess)
+{
+    VelmoButton b(QStringLiteral("Board"), std::nullopt, Style::Tab);
+    QStringList got;
+    b.setDropHandler([&](const QStringList& ids) { got = ids; });
+    QMimeData data;
+    data.setData(QString::fromLatin1(VelmoButton::kClipIdsType), "0B7C1D52-3D49-4F1E-9A57-0C4E1B2F6A10");
+    // A drag of another process arrives without a source object: entering and dropping are both refused.
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&b, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_FALSE(b.dropTargeted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&b, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_TRUE(got.isEmpty());
 }
 
 TEST_F(Button, PrimaryWearsTheRingOnlyInADarkLook)

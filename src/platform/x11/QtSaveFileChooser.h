@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/SaveFileChooser.h"
+
+#include <QPointer>
+
+class QFileDialog;
+
+namespace velmo {
+
+// The save chooser as a non-modal Qt file dialog that asks before an existing file is replaced (the
+// desktop's own dialog where the platform theme provides one). GUI thread.
+class QtSaveFileChooser : public SaveFileChooser {
+public:
+    ~QtSaveFileChooser() override;
+    void chooseFile(const QString& startFolder, const QString& suggestedName, const QString& extension,
+        std::function<void(std::optional<QString>)> done) override;
+
+    // The dialog being shown, if any (tests drive it).
+    QFileDialog* dialog() const { return m_dialog; }
+
+private:
+    QPointer<QFileDialog> m_dialog;
+};
+
+} // namespace velmo

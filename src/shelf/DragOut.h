@@ -1,0 +1,101 @@
+#pragma once
+
+#include "model/Clip.h"
+#include "platform/Scheduler.h"
+#include "platform/WindowStack.h"
+
+#include <QObject>
+#include <QRect>
+#include <QSet>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMimeData;
+
+namespace velmo {
+
+class AccessibilityTrust;
+class AppModel;
+class ApplicationInfo;
+class DirectPaste;
+
+// A drag of history cards out of the shelf, from the press to the end: prepares the payloads early, builds
+// what the drag carries, fades the other dragged cards, fades the shelf out once the pointer leaves it and
+// settles the outcome (an accepted drop hides the shelf and activates the target, leftover text is offered;
+// a drop a browser declined becomes a paste; anything else brings the shelf back). GUI thread.
+class DragOut final : public QObject {
+    Q_OBJECT
+public:
+    // What the drag asks of the shelf.
+    struct Host {
+        std::function<QList<Clip>()> listed; // the model's list, in list order
+        std::function<QSet<QString>()> selected;
+        std::function<void(const QString& id)> selectOnly;
+        std::function<void()> cancelPendingCollapse;
+        std::function<QRect()> shelfFrame; // global coordinates
+        // The window fades out and lets the pointer through (true), or comes back (false).
+        std::function<void(bool out)> fadeShelf;
+        std::function<void()> hideShelf;
+        // The other dragged cards fade to 0.35 (true) or come back.
+        std::function<void(const QSet<QString>& ids, bool faded)> fadeCards;
+        std::function<void()> updateSelectionBar;
+        // The paste of the cards into the target, through the shelf's copy path.
+        std::function<void(const QList<Clip>& cards, const RunningApplication& target)> pasteInstead;
+        // Leftover text the user is to paste.
+        std::function<void(const QString& text)> droppedText;
+    };
+    // Without the window stack no application is ever found under a drop; without the paste services no
+    // paste follows one.
+    struct Services {
+        AppModel& model;
+        WindowStack* windows;
+        DirectPaste* directPaste;
+        AccessibilityTrust* trust;
+        ApplicationInfo* info;
+        Scheduler& scheduler;
+    };
+
+    static constexpr std::chrono::milliseconds preparedWait { 1500 };
+    static constexpr int shelfMargin = 4;
+    static constexpr Scheduler::Duration chromiumPasteDelay { 400 };
+
+    DragOut(Services services, Host host, QObject* parent = nullptr);
+
+    // Mouse-down on a card: starts preparing what a drag from it would carry.
+    void prepare(const Clip& card);
+    // The drag starts on the card: what it carries (never null, never empty).
+    std::unique_ptr<QMimeData> start(const Clip& card);
+    void moved(QPoint global);
+    void ended(QPoint global, Qt::DropAction action);
+
+    int dragCount() const { return m_dragCount; }
+    const QList<Clip>& dragClips() const { return m_dragClips; }
+    const QSet<QString>& draggedIDs() const { return m_draggedIDs; }
+    bool draggingCards() const { return m_draggingCards; }
+    bool draggingOut() const { return m_draggingOut; }
+    const std::optional<QString>& pendingDropText() const { return m_pendingDropText; }
+    bool pendingDropRich() const { return m_pendingDropRich; }
+
+Q_SIGNALS:
+    // A line for the paste log: a fallback was taken.
+    void logged(const QString& line);
+
+private:
+    void pasteLeftover(const WindowStack::Window& target, const QString& text);
+    bool isChromium(const RunningApplication& app);
+
+    Services m_services;
+    Host m_host;
+    int m_dragCount = 0;
+    QList<Clip> m_dragClips;
+    QSet<QString> m_draggedIDs;
+    bool m_draggingCards = false;
+    bool m_draggingOut = false;
+    std::optional<QString> m_pendingDropText;
+    bool m_pendingDropRich = false;
+};
+
+} // namespace velmo

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "model/Clip.h"
+#include "model/ClipExport.h"
+#include "model/ClipboardPayload.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace velmo {
+
+class FolderChooser;
+class SaveFileChooser;
+
+// Saves pictures and films of history items to files the user picks: one file through a save chooser,
+// several into a chosen folder, where nothing is ever replaced (a clash gets " 2", " 3", ... without regard
+// to letter case). A replaced file is only ever the one the user confirmed, and it is replaced whole or not
+// at all. GUI thread.
+class SaveToDisk final : public QObject {
+    Q_OBJECT
+public:
+    struct Export {
+        ClipExport::Source source;
+        QString baseName;
+        QString extension;
+    };
+
+    // What the save needs of its owner; every callback is optional.
+    struct Host {
+        // Loads one item's stored payload and answers on the GUI thread (none when it is gone).
+        std::function<void(const QString& id, std::function<void(std::optional<ClipboardPayload>)>)> loadPayload;
+        std::function<void()> hideShelf;
+        // Brings back the application that was in front before the shelf opened.
+        std::function<void()> restorePrevious;
+        std::function<void(const QStringList& paths)> savedFiles;
+        // Shows a sentence in the shelf's status line.
+        std::function<void(const QString& message)> report;
+        // The folder the choosers open in.
+        std::function<QString()> startFolder;
+    };
+
+    SaveToDisk(Host host, SaveFileChooser& files, FolderChooser& folders, QObject* parent = nullptr);
+
+    // Hides the shelf, loads the items one after the other and asks where their exports go.
+    void save(const QList<Clip>& clips);
+    bool isRunning() const { return m_running; }
+
+    // What one payload exports as; none for texts, links, several files and other files.
+    static std::optional<Export> exportOf(const ClipboardPayload& payload, const QDateTime& created);
+    // The name the single-file chooser suggests.
+    static QString suggestedName(const Export& item);
+    // Writes one export. With `replacing`, an existing file is replaced whole (written beside it, then
+    // renamed over it), and saving a file onto itself changes nothing; without it, the write fails when
+    // anything exists at the path, also a file that appeared a moment ago. Pictures in TIFF are written as
+    // PNG. Gives the reason of a failure, none on success.
+    static std::optional<QString> write(const ClipExport::Source& source, const QString& path, bool replacing);
+    struct FolderResult {
+        QStringList written;
+        int failed = 0;
+    };
+    // Writes every export into the folder under the first free names.
+    static FolderResult writeAll(const QList<Export>& exports, const QString& folder);
+
+    static QString nothingToSave();
+    static QString folderMessage(qsizetype count);
+    static QString singleFailure(const QString& fileName, const QString& reason);
+    static QString partialFailure(qsizetype written, qsizetype total, int failed);
+
+private:
+    void loadNext(QList<Clip> rest, QList<Export> exports);
+    void choose(const QList<Export>& exports);
+    void finish(const QStringList& written, const std::optional<QString>& message);
+
+    Host m_host;
+    SaveFileChooser& m_files;
+    FolderChooser& m_folders;
+    bool m_running = false;
+};
+
+} // namespace velmo
