@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "platform/QtScheduler.h"
 #include "platform/x11/DBusNotificationCenter.h"
+#include "platform/x11/FreedesktopOpener.h"
 #include "platform/x11/InotifyFolderWatcher.h"
 #include "platform/x11/JsonSettingsStore.h"
 #include "platform/x11/LinuxFolderBookmark.h"
@@ -12,6 +13,8 @@
 #include "platform/x11/LogindSessionMonitor.h"
 #include "platform/x11/PortalDesktopAppearance.h"
 #include "platform/x11/ProcApplicationInfo.h"
+#include "platform/x11/QtFolderChooser.h"
+#include "platform/x11/QtSaveFileChooser.h"
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11FrontApplication.h"
 #include "platform/x11/X11HotKeyService.h"
@@ -19,6 +22,7 @@
 #include "platform/x11/X11KeyStream.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SyntheticKeys.h"
+#include "platform/x11/X11WindowStack.h"
 #include "platform/x11/X11WindowStates.h"
 #include "shelf/PanelController.h"
 #include "shell/AppDelegate.h"
@@ -123,6 +127,11 @@ int main(int argc, char** argv)
     LinuxFolderBookmark bookmarks;
     LinuxScreenshotDetector screenshotDetector;
     PortalDesktopAppearance desktop;
+    FreedesktopOpener opener;
+    QtSaveFileChooser saveChooser;
+    QtFolderChooser folderChooser;
+    // Without the window list a drop finds no application under it; the shelf still works.
+    auto windowStack = X11WindowStack::create();
 
     AppDelegate::Options options;
     options.demo = parser.isSet(QStringLiteral("demo"));
@@ -137,6 +146,11 @@ int main(int argc, char** argv)
         services.directPaste = &delegate.directPaste();
         services.trust = &trust;
         services.shortcuts = &shortcuts;
+        services.opener = &opener;
+        services.windows = windowStack ? windowStack->get() : nullptr;
+        services.applicationInfo = &info;
+        services.saveChooser = &saveChooser;
+        services.folderChooser = &folderChooser;
         auto panel = std::make_unique<PanelController>(services);
         loads->setParent(panel.get()); // goes with the shelf, after it
         return panel;
