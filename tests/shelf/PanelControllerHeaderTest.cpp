@@ -11,6 +11,8 @@
 #include "theme/TabStrip.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
+#include <QDir>
+#include <QTest>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -84,6 +86,33 @@ TEST_F(PanelControllerHeaderTest, TheFiltersInForceReachTheStatusLine)
     EXPECT_TRUE(panel.status()->text().endsWith(QStringLiteral("Filtered: Editor")))
         << qPrintable(panel.status()->text());
     EXPECT_TRUE(panel.header()->searchBox()->filterActive());
+}
+
+} // namespace
+
+namespace {
+
+// Renders the whole shelf with cards under its header per edge into the build tree (screenshots/shelf).
+TEST_F(PanelControllerHeaderTest, PicturesOfTheShelfPerEdge)
+{
+    PanelController& panel = makeShelf();
+    add(12);
+    refresh();
+    const QString shots = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
+    QDir().mkpath(shots);
+    for (ShelfEdge edge : { ShelfEdge::bottom, ShelfEdge::left }) {
+        prefs->setShelfEdge(edge);
+        panel.show(false);
+        run();
+        if (ShelfEdges::isVertical(edge))
+            panel.scroll()->scrollTo(60);
+        run();
+        QTest::qWait(400); // the backdrop's fade runs on the real clock
+        const QString path = shots + QStringLiteral("/shelf-%1.png").arg(ShelfEdges::rawValue(edge));
+        EXPECT_TRUE(panel.window()->grab().save(path)) << qPrintable(path);
+        panel.hide(false);
+        run();
+    }
 }
 
 } // namespace
