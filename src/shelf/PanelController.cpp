@@ -143,26 +143,8 @@ void PanelController::buildWindow()
     m_window = new VelmoPanel();
     m_content = new QWidget(m_window);
 
-    // Header controls. The header area arranges them; until then they wait hidden in the header.
-    m_header = new QWidget(m_content);
-    m_logo = new LogoView(m_header);
-    m_searchBox = new SearchBox(m_header);
-    m_tabs = new TabStrip(m_header);
-    m_allButton = new VelmoButton(QStringLiteral("All"), std::nullopt, VelmoButton::Style::Tab, {}, m_header);
-    m_addBoardButton = new VelmoButton(QString(), QStringLiteral("plus"), VelmoButton::Style::Quiet, {}, m_header);
-    m_savedButton = new VelmoButton(QString(), QStringLiteral("bookmark"), VelmoButton::Style::Quiet, {}, m_header);
-    m_eyedropperButton
-        = new VelmoButton(QString(), QStringLiteral("eyedropper"), VelmoButton::Style::Quiet, {}, m_header);
-    m_snippetsButton
-        = new VelmoButton(QStringLiteral("Shortcuts"), std::nullopt, VelmoButton::Style::Tab, {}, m_header);
-    m_permissionButton = new VelmoButton(QStringLiteral("Permission needed"),
-        QStringLiteral("exclamationmark.triangle.fill"), VelmoButton::Style::Pill, {}, m_header);
-    m_permissionButton->hide();
-    const QList<QWidget*> waiting { m_tabs, m_searchBox, m_allButton, m_snippetsButton, m_addBoardButton, m_savedButton,
-        m_eyedropperButton };
-    for (QWidget* control : waiting)
-        control->hide();
-    m_status = new ThemeLabel(QString(), ThemeFonts::system(11, QFont::Medium), Colors::velmoSecondary(), m_content);
+    // The header: toolbar, tabs, search, key guide (PanelControllerHeader.cpp).
+    buildHeader();
 
     // The card strip.
     m_scroll = new ShelfScrollView(m_services.scheduler, m_content);
@@ -175,6 +157,7 @@ void PanelController::buildWindow()
             self->previewFollowsCard();
     };
     connect(m_collection, &CardStrip::nearEnd, this, [this] { loadMoreIfNearEnd(); });
+    connect(m_scroll, &ShelfScrollView::scrolled, this, [this] { headerScrolled(); });
 
     m_freshPlate = new FreshPlate(m_collection);
     m_freshPlate->hide();
@@ -190,8 +173,7 @@ void PanelController::buildWindow()
         QStringLiteral("Start Clipboard History"), std::nullopt, VelmoButton::Style::Primary,
         [this] { m_model.enable(); }, m_content);
 
-    // The bars below the strip: their areas fill them.
-    m_hints = new QWidget(m_content);
+    // The selection bar: its area fills it.
     m_selectionBar = new QWidget(m_content);
     m_selectionBar->hide();
 

@@ -54,6 +54,7 @@ class LogoView;
 class MascotView;
 class ScreenPicker;
 class SearchBox;
+class ShelfHeader;
 class ShelfScrollView;
 class ShortcutPreferences;
 class TabStrip;
@@ -358,6 +359,16 @@ private:
     std::function<QDateTime()> m_clock;
     std::optional<QLocale> m_locale;
     Scheduler::TaskId m_earlierMarkerTask = 0;
+
+    // --- Header: toolbar, tabs, search, layout per edge, filters, key guide (PanelControllerHeader.cpp) -----
+public:
+    ShelfHeader* header() const { return m_headerBar; }
+
+private:
+    void buildHeader();
+    // The cards scrolled: the header's backdrop follows.
+    void headerScrolled();
+    ShelfHeader* m_headerBar = nullptr;
 };
 
 } // namespace velmo

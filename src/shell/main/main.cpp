@@ -35,6 +35,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileDialog>
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>

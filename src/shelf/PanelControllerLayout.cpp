@@ -1,0 +1,54 @@
+// The layout of the shelf per edge: the header arranges itself; the card strip turns its axis and fills the
+// content under the header; the empty state and the selection bar are placed.
+#include "shelf/PanelController.h"
+
+#include "shelf/ShelfHeader.h"
+#include "shelf/ShelfScrollView.h"
+#include "theme/MascotView.h"
+#include "theme/ThemeLabel.h"
+#include "theme/VelmoButton.h"
+
+#include <algorithm>
+
+namespace velmo {
+
+void PanelController::applyLayout(ShelfEdge edge)
+{
+    if (!m_content || !m_headerBar) {
+        m_layoutEdge = edge;
+        return;
+    }
+    m_headerBar->applyLayout(edge);
+    m_layoutEdge = edge;
+    const QRect area = m_content->rect();
+    const bool vertical = ShelfEdges::isVertical(edge);
+
+    // The cards fill the content; the header lies over them.
+    m_scroll->setGeometry(area);
+    m_scroll->setVertical(vertical);
+    m_scroll->lower();
+
+    // The empty state, centred: the mascot's centre 36 points above the middle of the card area, the title
+    // 16 below it, the detail 6 below the title, the button 18 below the detail.
+    const int centreX = area.width() / 2;
+    const int centreY = area.center().y() - 36;
+    m_emptyMascot->setGeometry(centreX - 18, centreY - 17, 36, 34);
+    const int textWidth = std::max(0, std::min(area.width() - 32, 420));
+    const int titleHeight = m_emptyTitle->sizeHint().height();
+    m_emptyTitle->setGeometry(centreX - textWidth / 2, centreY + 17 + 16, textWidth, titleHeight);
+    const int detailTop = m_emptyTitle->geometry().bottom() + 1 + 6;
+    const int detailHeight = std::max(m_emptyDetail->heightForWidth(textWidth), m_emptyDetail->sizeHint().height());
+    m_emptyDetail->setGeometry(centreX - textWidth / 2, detailTop, textWidth, detailHeight);
+    m_enableButton->setGeometry(centreX - 98, m_emptyDetail->geometry().bottom() + 1 + 18, 196, 32);
+
+    // The selection bar is centred on the first row, or on the tab row of a side shelf.
+    const QSize bar = m_selectionBar->sizeHint().isValid() ? m_selectionBar->sizeHint() : QSize(area.width(), 40);
+    const int barWidth = std::min(area.width(), std::max(bar.width(), 0));
+    const int barHeight = std::max(bar.height(), 32);
+    m_selectionBar->setGeometry(
+        (area.width() - barWidth) / 2, m_headerBar->selectionBarCentreY() - barHeight / 2, barWidth, barHeight);
+
+    fitCardsToShelf();
+}
+
+} // namespace velmo

@@ -1,0 +1,118 @@
+// The header inside the shelf controller: the reload fills the tabs, pinboards come and go with the model,
+// the layout per edge turns the strip, the backdrop follows the strip's scrolling and the filters reach the
+// status line.
+#include "ShelfFixture.h"
+
+#include "shelf/HeaderBackdrop.h"
+#include "shelf/ShelfHeader.h"
+#include "shelf/ShelfScrollView.h"
+#include "shelf/ShelfTabs.h"
+#include "theme/SearchBox.h"
+#include "theme/TabStrip.h"
+#include "theme/ThemeLabel.h"
+#include "theme/VelmoButton.h"
+#include <QDir>
+#include <QTest>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+class PanelControllerHeaderTest : public ShelfFixture { };
+
+TEST_F(PanelControllerHeaderTest, ReloadsFillTheTabsAndFollowThePinboards)
+{
+    PanelController& panel = makeShelf();
+    add(3);
+    refresh();
+    ShelfTabs& tabs = panel.header()->tabs();
+    EXPECT_EQ(tabs.allButton()->count(), QStringLiteral("3"));
+    EXPECT_EQ(tabs.typeButtons()[0]->count(), QStringLiteral("3"));
+    EXPECT_EQ(tabs.strip()->current(), tabs.allButton());
+
+    std::optional<Board> made;
+    model->createBoard(QStringLiteral("Ideas"), 1, model->clips().mid(0, 2), [&](const Board& b) { made = b; });
+    waitUntil([&] { return made && tabs.boardButton(made->id); });
+    EXPECT_EQ(tabs.orderedTabs().last()->text(), QStringLiteral("Ideas"));
+    EXPECT_EQ(tabs.boardButton(made->id)->count(), QStringLiteral("2"));
+
+    tabs.boardButton(made->id)->click();
+    waitUntil([&] { return model->clips().size() == 2; });
+    EXPECT_EQ(tabs.strip()->current(), tabs.boardButton(made->id));
+
+    model->deleteBoard(*made);
+    waitUntil([&] { return !tabs.boardButton(made->id); });
+    EXPECT_EQ(tabs.strip()->current(), tabs.allButton()) << "the whole history shows again";
+    EXPECT_EQ(model->clips().size(), 3);
+}
+
+TEST_F(PanelControllerHeaderTest, ASideShelfTurnsTheStripAndItsBackdropFollowsTheScroll)
+{
+    PanelController& panel = makeShelf();
+    add(30);
+    refresh();
+    ShelfHeader& header = *panel.header();
+    prefs->setShelfEdge(ShelfEdge::left);
+    panel.show(false);
+    run();
+    ASSERT_EQ(header.layoutEdge(), ShelfEdge::left);
+    EXPECT_TRUE(panel.scroll()->vertical());
+    EXPECT_EQ(header.center()->parentWidget(), header.tabDocument());
+    EXPECT_TRUE(header.searchBox()->isExpanded());
+    EXPECT_FALSE(header.headerSolid());
+
+    panel.scroll()->scrollTo(2);
+    EXPECT_FALSE(header.headerSolid());
+    panel.scroll()->scrollTo(3);
+    EXPECT_TRUE(header.headerSolid());
+    panel.scroll()->scrollTo(0);
+    EXPECT_FALSE(header.headerSolid());
+
+    prefs->setShelfEdge(ShelfEdge::bottom);
+    panel.applyCardSize();
+    EXPECT_FALSE(panel.scroll()->vertical());
+    EXPECT_FALSE(header.searchBox()->isExpanded());
+    EXPECT_TRUE(header.headerBackdrop()->isHidden());
+}
+
+TEST_F(PanelControllerHeaderTest, TheFiltersInForceReachTheStatusLine)
+{
+    PanelController& panel = makeShelf();
+    add(2);
+    refresh();
+    model->query().sourceID = QStringLiteral("org.example.Editor");
+    refresh();
+    EXPECT_TRUE(panel.status()->text().endsWith(QStringLiteral("Filtered: Editor")))
+        << qPrintable(panel.status()->text());
+    EXPECT_TRUE(panel.header()->searchBox()->filterActive());
+}
+
+} // namespace
+
+namespace {
+
+// Renders the whole shelf with cards under its header per edge into the build tree (screenshots/shelf).
+TEST_F(PanelControllerHeaderTest, PicturesOfTheShelfPerEdge)
+{
+    PanelController& panel = makeShelf();
+    add(12);
+    refresh();
+    const QString shots = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
+    QDir().mkpath(shots);
+    for (ShelfEdge edge : { ShelfEdge::bottom, ShelfEdge::left }) {
+        prefs->setShelfEdge(edge);
+        panel.show(false);
+        run();
+        if (ShelfEdges::isVertical(edge))
+            panel.scroll()->scrollTo(60);
+        run();
+        QTest::qWait(400); // the backdrop's fade runs on the real clock
+        const QString path = shots + QStringLiteral("/shelf-%1.png").arg(ShelfEdges::rawValue(edge));
+        EXPECT_TRUE(panel.window()->grab().save(path)) << qPrintable(path);
+        panel.hide(false);
+        run();
+    }
+}
+
+} // namespace
