@@ -381,7 +381,6 @@ public:
 
 private:
     void clearCaches();
-    void forgetCached(const QString& id);
     void attachReminders(ReminderCenter* reminders);
     void restoreReminders();
     void reminderFired(const QString& id);

@@ -78,7 +78,7 @@ void AppModel::remove(const QList<Clip>& items)
                 for (const QString& id : ids)
                     m_reminders->cancel(id);
             for (const QString& id : ids)
-                forgetCached(id);
+                forgetPayload(id);
             refresh(false, false);
         } else {
             report(result.error());
@@ -216,7 +216,7 @@ void AppModel::replaceText(const Clip& item, const QString& text, std::function<
                     completion(false);
                 return;
             }
-            forgetCached(id);
+            forgetPayload(id);
             refresh(false, false);
             if (hadShortcut)
                 reloadSnippets();
@@ -226,8 +226,6 @@ void AppModel::replaceText(const Clip& item, const QString& text, std::function<
 }
 
 void AppModel::clearCaches() { m_linkMetaCache.clear(); }
-
-void AppModel::forgetCached(const QString& id) { m_linkMetaCache.remove(id); }
 
 // --- Pinboards ---------------------------------------------------------------------------------------------
 

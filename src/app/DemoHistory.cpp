@@ -1,7 +1,7 @@
 #include "app/DemoHistory.h"
 
 #include "platform/PlatformTexts.h"
-#include "platform/PrivateTempFolder.h"
+#include "platform/PrivateTempDir.h"
 #include "platform/RegularFile.h"
 #include "store/HistoryStore.h"
 
@@ -140,7 +140,7 @@ void DemoHistory::step(int index, std::shared_ptr<QPromise<void>> done)
     if (index == textCount + 1) {
         QString folder = m_pdfFolder;
         if (folder.isEmpty())
-            folder = PrivateTempFolder::path().value_or(QString());
+            folder = PrivateTempDir::path().value_or(QString());
         QSaveFile file(folder + QLatin1Char('/') + pdfName);
         const bool written
             = !folder.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(briefPdf()) > 0 && file.commit();

@@ -17,9 +17,6 @@
 namespace velmo {
 
 namespace {
-    const QString kFileUrl = QStringLiteral("public.file-url");
-    const QString kPlain = QStringLiteral("public.utf8-plain-text");
-    const QString kRtf = QStringLiteral("public.rtf");
 
     std::optional<Representation> mediaOf(const ClipboardPayload& payload)
     {
@@ -201,7 +198,7 @@ std::shared_ptr<const DragPreparation::Prepared> DragPreparation::prepared(
         const QString rootPath = dragRoot ? QDir::cleanPath(*dragRoot) + u'/' : QString();
         for (const Item& item : *result->files) {
             for (const Representation& rep : item) {
-                if (rep.type != kFileUrl)
+                if (rep.type != TypeIds::fileUrl())
                     continue;
                 const QString path = QDir::cleanPath(QUrl(QString::fromUtf8(rep.data)).toLocalFile());
                 if (!rootPath.isEmpty() && path.startsWith(rootPath) && !QFileInfo::exists(path)) {
@@ -282,10 +279,12 @@ QList<DragPreparation::Item> DragPreparation::dragItems(const QList<ClipboardPay
             if (QFileInfo(path).absolutePath() != cleanFolder
                 || !PrivateTempDir::createFile(cleanFolder, name, rep->data))
                 continue;
-            media.append(Item { { kFileUrl, QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8() }, *rep });
+            media.append(
+                Item { { TypeIds::fileUrl(), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8() }, *rep });
         } else if (payload.kind() == ClipKind::file) {
             for (const Item& item : payload.items())
-                if (std::any_of(item.begin(), item.end(), [](const Representation& r) { return r.type == kFileUrl; }))
+                if (std::any_of(
+                        item.begin(), item.end(), [](const Representation& r) { return r.type == TypeIds::fileUrl(); }))
                     media.append(item);
         } else if (const auto text = payload.text(); text && !text->isEmpty()) {
             texts.append(*text);
@@ -296,9 +295,9 @@ QList<DragPreparation::Item> DragPreparation::dragItems(const QList<ClipboardPay
         Item textItem;
         if (!media.isEmpty())
             if (const auto rich = PasteboardMerge::richMerge(payloads, false))
-                if (const auto rtf = rich->first({ kRtf }))
-                    textItem.append({ kRtf, *rtf });
-        textItem.append({ kPlain, texts.join(u'\n').toUtf8() });
+                if (const auto rtf = rich->first({ TypeIds::rtf() }))
+                    textItem.append({ TypeIds::rtf(), *rtf });
+        textItem.append({ TypeIds::plainText(), texts.join(u'\n').toUtf8() });
         items.append(textItem);
     }
     items.append(media);

@@ -17,11 +17,6 @@
 namespace velmo::PasteboardMerge {
 
 namespace {
-    const QString kPlain = QStringLiteral("public.utf8-plain-text");
-    const QString kRtf = QStringLiteral("public.rtf");
-    const QString kHtml = QStringLiteral("public.html");
-    const QString kRtfd = QStringLiteral("com.apple.flat-rtfd");
-    const QString kFileUrl = QStringLiteral("public.file-url");
     const QString kMetaCharset = QStringLiteral("<meta charset=\"utf-8\">");
 
     bool has(const ClipboardPayload& payload, const QString& type) { return payload.first({ type }).has_value(); }
@@ -209,12 +204,14 @@ QString htmlBody(const QString& html)
 
 std::optional<ClipboardPayload::Item> richText(const QList<ClipboardPayload>& payloads)
 {
-    const bool anyRich = std::any_of(payloads.begin(), payloads.end(),
-        [](const ClipboardPayload& p) { return has(p, kRtf) || has(p, kHtml) || has(p, kRtfd); });
+    const bool anyRich = std::any_of(payloads.begin(), payloads.end(), [](const ClipboardPayload& p) {
+        return has(p, TypeIds::rtf()) || has(p, TypeIds::html()) || has(p, TypeIds::flatRtfd());
+    });
     if (!anyRich)
         return std::nullopt;
-    const bool makeRtf = std::all_of(payloads.begin(), payloads.end(),
-        [](const ClipboardPayload& p) { return !has(p, kHtml) || has(p, kRtf) || has(p, kRtfd); });
+    const bool makeRtf = std::all_of(payloads.begin(), payloads.end(), [](const ClipboardPayload& p) {
+        return !has(p, TypeIds::html()) || has(p, TypeIds::rtf()) || has(p, TypeIds::flatRtfd());
+    });
 
     QList<Run> runs;
     QString html = kMetaCharset;
@@ -225,7 +222,7 @@ std::optional<ClipboardPayload::Item> richText(const QList<ClipboardPayload>& pa
         // Flat RTFD has no reader here: such an item goes on with its RTF or its text.
         std::optional<TextRun> run;
         bool fromPlain = false;
-        if (const auto rtf = payload.first({ kRtf }))
+        if (const auto rtf = payload.first({ TypeIds::rtf() }))
             if (const auto text = RtfText::plainText(*rtf))
                 run = TextRun { *text, false, {} };
         if (!run) {
@@ -238,7 +235,7 @@ std::optional<ClipboardPayload::Item> richText(const QList<ClipboardPayload>& pa
         runs.append(*run);
 
         std::optional<QString> ownHtml;
-        if (const auto bytes = payload.first({ kHtml }))
+        if (const auto bytes = payload.first({ TypeIds::html() }))
             ownHtml = validUtf8(*bytes);
         if (ownHtml)
             html += QStringLiteral("<div>") + htmlBody(*ownHtml) + QStringLiteral("</div>");
@@ -250,8 +247,8 @@ std::optional<ClipboardPayload::Item> richText(const QList<ClipboardPayload>& pa
 
     ClipboardPayload::Item item;
     if (makeRtf)
-        item.append({ kRtf, rtfDocument(runs) });
-    item.append({ kHtml, html.toUtf8() });
+        item.append({ TypeIds::rtf(), rtfDocument(runs) });
+    item.append({ TypeIds::html(), html.toUtf8() });
     return item;
 }
 
@@ -323,11 +320,11 @@ std::optional<ClipboardPayload> richMerge(const QList<ClipboardPayload>& payload
         return std::nullopt;
 
     ClipboardPayload::Item item;
-    item.append({ kRtf, rtfDocument(runs) });
+    item.append({ TypeIds::rtf(), rtfDocument(runs) });
     if (inline_)
-        item.append({ kHtml, htmlText.toUtf8() });
+        item.append({ TypeIds::html(), htmlText.toUtf8() });
     if (!texts.isEmpty())
-        item.append({ kPlain, texts.join(u'\n').toUtf8() });
+        item.append({ TypeIds::plainText(), texts.join(u'\n').toUtf8() });
     else
         item.append(*firstPicture);
     return ClipboardPayload({ item });
@@ -359,7 +356,7 @@ std::optional<ClipboardPayload> merge(const QList<ClipboardPayload>& payloads, b
     if (!plain)
         if (const auto rich = richText(payloads))
             item = *rich;
-    item.append({ kPlain, joined.toUtf8() });
+    item.append({ TypeIds::plainText(), joined.toUtf8() });
     return ClipboardPayload({ item });
 }
 
@@ -371,7 +368,7 @@ ClipboardPayload withoutMissingFiles(const ClipboardPayload& payload)
     for (const ClipboardPayload::Item& item : payload.items()) {
         ClipboardPayload::Item kept;
         for (const Representation& rep : item) {
-            if (rep.type == kFileUrl) {
+            if (rep.type == TypeIds::fileUrl()) {
                 const QUrl url(QString::fromUtf8(rep.data), QUrl::StrictMode);
                 if (url.isValid() && url.isLocalFile() && !QFileInfo::exists(url.toLocalFile()))
                     continue;
@@ -391,7 +388,7 @@ bool isMedia(const ClipboardPayload& payload)
 
 ClipboardPayload singleText(const QString& text)
 {
-    return ClipboardPayload({ { Representation { kPlain, text.toUtf8() } } });
+    return ClipboardPayload({ { Representation { TypeIds::plainText(), text.toUtf8() } } });
 }
 
 std::optional<QList<ClipboardPayload>> pasteSteps(const QList<ClipboardPayload>& payloads)
@@ -419,7 +416,8 @@ std::optional<QList<ClipboardPayload>> pasteSteps(const QList<ClipboardPayload>&
         flush();
         QList<ClipboardPayload::Item> fileItems;
         for (const ClipboardPayload::Item& item : payload.items())
-            if (std::any_of(item.begin(), item.end(), [](const Representation& r) { return r.type == kFileUrl; }))
+            if (std::any_of(
+                    item.begin(), item.end(), [](const Representation& r) { return r.type == TypeIds::fileUrl(); }))
                 fileItems.append(item);
         if (payload.kind() == ClipKind::file && fileItems.size() > 1 && fileItems.size() == payload.items().size()) {
             for (const ClipboardPayload::Item& item : fileItems)

@@ -2,7 +2,7 @@
 
 #include "app/ImageDecoding.h"
 #include "model/ClipPresentation.h"
-#include "platform/PrivateTempFolder.h"
+#include "platform/PrivateTempDir.h"
 #include "platform/UniformType.h"
 #include "platform/VideoFrameReader.h"
 #include "store/HistoryStore.h"
@@ -137,7 +137,7 @@ QFuture<ThumbnailService::Bytes> ThumbnailService::videoThumbnail(
             extension = type->preferredFilenameExtension();
         if (extension.isEmpty())
             extension = QStringLiteral("mov");
-        const auto file = PrivateTempFolder::writeFile(QStringLiteral("VelmoThumbnail-"), extension, movie->data);
+        const auto file = PrivateTempDir::writeFile(QStringLiteral("VelmoThumbnail-"), extension, movie->data);
         if (!file)
             return ready(Bytes());
         // The copy is removed however the read ends: with a frame, with none, or on its time-out.

@@ -21,14 +21,6 @@ namespace {
 
     Q_LOGGING_CATEGORY(lcSnapshot, "app.velmo.capture.snapshot")
 
-    const QString kFileUrl = QStringLiteral("public.file-url");
-    const QString kPng = QStringLiteral("public.png");
-    const QString kTiff = QStringLiteral("public.tiff");
-    const QString kPlainText = QStringLiteral("public.utf8-plain-text");
-    const QString kRtf = QStringLiteral("public.rtf");
-    const QString kIcns = QStringLiteral("com.apple.icns");
-    const QString kFlatRtfd = QStringLiteral("com.apple.flat-rtfd");
-
     using Result = tl::expected<std::optional<ClipboardPayload>, ClipboardReadError>;
 
     bool overBudget(qint64 budget) { return budget > CapturePolicy::maxPayloadBytes; }
@@ -51,7 +43,7 @@ namespace {
                 return text;
             break;
         }
-        if (const Representation* rtf = firstOfType(reps, kRtf))
+        if (const Representation* rtf = firstOfType(reps, TypeIds::rtf()))
             return RtfText::plainText(rtf->data);
         return std::nullopt;
     }
@@ -67,7 +59,7 @@ namespace {
     // Whether a representation may stay beside a private file picture.
     bool standsBesidePicture(const Representation& rep)
     {
-        if (rep.type == kFileUrl)
+        if (rep.type == TypeIds::fileUrl())
             return false;
         if (!rep.type.contains(QLatin1String("plain-text")))
             return true;
@@ -91,7 +83,7 @@ namespace {
     // more than a still raster and stay as they are.
     int pictureRank(const QString& type)
     {
-        static const QStringList order { kPng, kTiff, QStringLiteral("com.microsoft.bmp"),
+        static const QStringList order { TypeIds::png(), TypeIds::tiff(), QStringLiteral("com.microsoft.bmp"),
             QStringLiteral("org.webmproject.webp"), QStringLiteral("public.jpeg"), QStringLiteral("public.heic"),
             QStringLiteral("public.heif"), QStringLiteral("public.avif"), QStringLiteral("com.truevision.tga-image"),
             QStringLiteral("com.microsoft.ico") };
@@ -162,7 +154,7 @@ std::optional<Representation> privateFilePicture(
     for (const Representation& rep : representations)
         if (ClipboardFormats::isImage(rep.type))
             return std::nullopt;
-    const Representation* fileUrl = firstOfType(representations, kFileUrl);
+    const Representation* fileUrl = firstOfType(representations, TypeIds::fileUrl());
     if (!fileUrl)
         return std::nullopt;
     const QUrl url(QString::fromUtf8(fileUrl->data), QUrl::StrictMode);
@@ -175,9 +167,9 @@ std::optional<Representation> privateFilePicture(
     if (canOpenForReading(path))
         return std::nullopt;
     QByteArray rtfd;
-    if (const Representation* rep = firstOfType(representations, kFlatRtfd); rep && !rep->data.isEmpty())
+    if (const Representation* rep = firstOfType(representations, TypeIds::flatRtfd()); rep && !rep->data.isEmpty())
         rtfd = rep->data;
-    else if (auto data = board.data(item, kFlatRtfd); data && !data->isEmpty())
+    else if (auto data = board.data(item, TypeIds::flatRtfd()); data && !data->isEmpty())
         rtfd = *data;
     if (rtfd.isEmpty())
         return std::nullopt;
@@ -206,14 +198,15 @@ Result take(PasteboardContents& board, const QString& sourceID, const QSet<QStri
     result.reserve(items->size());
     for (int i = 0; i < int(items->size()); ++i) {
         const QStringList& types = (*items)[i];
-        const bool hasFileUrl = types.contains(kFileUrl);
+        const bool hasFileUrl = types.contains(TypeIds::fileUrl());
         QStringList candidates;
         for (const QString& type : types)
-            if (ClipboardFormats::supports(type) && !(hasFileUrl && type == kIcns) && !candidates.contains(type))
+            if (ClipboardFormats::supports(type) && !(hasFileUrl && type == TypeIds::icns())
+                && !candidates.contains(type))
                 candidates.append(type);
         std::stable_sort(candidates.begin(), candidates.end(), [](const QString& a, const QString& b) {
-            if ((a == kPng) != (b == kPng))
-                return a == kPng;
+            if ((a == TypeIds::png()) != (b == TypeIds::png()))
+                return a == TypeIds::png();
             return a < b;
         });
 
@@ -251,13 +244,13 @@ Result take(PasteboardContents& board, const QString& sourceID, const QSet<QStri
         if (reps.isEmpty())
             return tl::unexpected(ClipboardReadError::unsupported());
 
-        if (!firstOfType(reps, kPlainText)) {
+        if (!firstOfType(reps, TypeIds::plainText())) {
             if (const auto text = derivedText(reps); text && !text->isEmpty()) {
                 const QByteArray utf8 = text->toUtf8();
                 budget += utf8.size();
                 if (overBudget(budget))
                     return tl::unexpected(ClipboardReadError::tooLarge());
-                reps.append({ kPlainText, utf8 });
+                reps.append({ TypeIds::plainText(), utf8 });
             }
         }
 

@@ -14,12 +14,6 @@
 namespace velmo {
 
 namespace {
-    const QString kPlainText = QStringLiteral("public.utf8-plain-text");
-    const QString kUrl = QStringLiteral("public.url");
-    const QString kFileUrl = QStringLiteral("public.file-url");
-    const QString kHtml = QStringLiteral("public.html");
-    const QString kRtf = QStringLiteral("public.rtf");
-    const QString kPdf = QStringLiteral("com.adobe.pdf");
 
     bool isImageType(const QString& type) { return UniformType::conforms(type, QStringLiteral("public.image")); }
     bool isMovieType(const QString& type) { return UniformType::conforms(type, QStringLiteral("public.movie")); }
@@ -42,7 +36,7 @@ namespace {
 
     std::optional<QUrl> fileUrlOf(const ClipboardPayload::Item& item)
     {
-        const auto text = decodedFirst(item, kFileUrl);
+        const auto text = decodedFirst(item, TypeIds::fileUrl());
         if (!text)
             return std::nullopt;
         auto url = TextScan::parseUrl(*text);
@@ -81,7 +75,7 @@ std::optional<QString> ClipboardPayload::text() const
 {
     QStringList parts;
     for (const Item& item : m_items) {
-        for (const QString& type : { kPlainText, kUrl, kFileUrl }) {
+        for (const QString& type : { TypeIds::plainText(), TypeIds::url(), TypeIds::fileUrl() }) {
             if (auto text = decodedFirst(item, type)) {
                 parts.append(*text);
                 break;
@@ -95,9 +89,9 @@ std::optional<QString> ClipboardPayload::plainText() const
 {
     QStringList parts;
     for (const Item& item : m_items) {
-        const bool hasFileUrl = firstOfType(item, kFileUrl) != nullptr;
+        const bool hasFileUrl = firstOfType(item, TypeIds::fileUrl()) != nullptr;
         if (!hasFileUrl) {
-            if (auto text = decodedFirst(item, kPlainText)) {
+            if (auto text = decodedFirst(item, TypeIds::plainText())) {
                 parts.append(*text);
                 continue;
             }
@@ -109,9 +103,9 @@ std::optional<QString> ClipboardPayload::plainText() const
                 parts.append(url->path(QUrl::FullyDecoded));
             continue;
         }
-        if (auto text = decodedFirst(item, kPlainText))
+        if (auto text = decodedFirst(item, TypeIds::plainText()))
             parts.append(*text);
-        else if (auto url = decodedFirst(item, kUrl))
+        else if (auto url = decodedFirst(item, TypeIds::url()))
             parts.append(*url);
     }
     return joined(parts);
@@ -155,13 +149,13 @@ bool ClipboardPayload::isTextWithPicture() const
         return false;
     const Item& item = m_items.first();
     auto any = [&](auto pred) { return std::any_of(item.begin(), item.end(), pred); };
-    if (!any([](const Representation& r) { return isImageType(r.type) || r.type == kPdf; }))
+    if (!any([](const Representation& r) { return isImageType(r.type) || r.type == TypeIds::pdf(); }))
         return false;
-    if (!any([](const Representation& r) { return r.type == kHtml || r.type == kRtf; }))
+    if (!any([](const Representation& r) { return r.type == TypeIds::html() || r.type == TypeIds::rtf(); }))
         return false;
-    if (any([](const Representation& r) { return r.type == kFileUrl || isMovieType(r.type); }))
+    if (any([](const Representation& r) { return r.type == TypeIds::fileUrl() || isMovieType(r.type); }))
         return false;
-    const auto text = decodedFirst(item, kPlainText);
+    const auto text = decodedFirst(item, TypeIds::plainText());
     if (!text)
         return false;
     qsizetype begin = 0;
@@ -183,13 +177,13 @@ bool ClipboardPayload::isTextWithPicture() const
 ClipKind ClipboardPayload::kind() const
 {
     for (const Item& item : m_items)
-        if (firstOfType(item, kFileUrl))
+        if (firstOfType(item, TypeIds::fileUrl()))
             return ClipKind::file;
     if (movie())
         return ClipKind::video;
     if (imageData())
         return ClipKind::image;
-    if (first({ kPdf }) && !isTextWithPicture())
+    if (first({ TypeIds::pdf() }) && !isTextWithPicture())
         return ClipKind::file;
     if (hasInnerBlank())
         return ClipKind::text;
@@ -219,9 +213,10 @@ bool ClipboardPayload::hasInnerBlank() const
 {
     // Only for one item whose text can come from its plain text alone: when those bytes do not decode, the
     // text is none and the kind is text all the same.
-    if (m_items.size() != 1 || firstOfType(m_items.first(), kUrl) || firstOfType(m_items.first(), kFileUrl))
+    if (m_items.size() != 1 || firstOfType(m_items.first(), TypeIds::url())
+        || firstOfType(m_items.first(), TypeIds::fileUrl()))
         return false;
-    const Representation* plain = firstOfType(m_items.first(), kPlainText);
+    const Representation* plain = firstOfType(m_items.first(), TypeIds::plainText());
     if (!plain)
         return false;
     // A space or control byte with a printable ASCII character on each side lies inside the trimmed text,

@@ -22,6 +22,11 @@ namespace PlatformTexts {
     inline QString openShortcut() { return QStringLiteral("Ctrl+O"); }
     inline QString moodboardShortcut() { return QStringLiteral("Ctrl+Shift+M"); }
     inline QString sequenceShortcut() { return QStringLiteral("Ctrl+Shift+V"); }
+    // The shelf's empty state while history is off, where the text would say "on this Mac".
+    inline QString historyOffDetail()
+    {
+        return QStringLiteral("Velmo keeps a private history on this computer. Nothing leaves it.");
+    }
     // The source name of the demo's sample file, where the text would name the Mac's file manager.
     inline QString fileManagerName() { return QStringLiteral("Files"); }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
@@ -110,6 +111,30 @@ bool createFile(const QString& parent, const QString& name, const QByteArray& da
         ::unlink(filePath.constData());
     }
     return ok;
+}
+
+QString sanitisedExtension(const QString& extension)
+{
+    QString clean;
+    for (const QChar c : extension) {
+        if (c.isLetterOrNumber() && c.unicode() < 128)
+            clean.append(c.toLower());
+        if (clean.size() == 16)
+            break;
+    }
+    return clean.isEmpty() ? QStringLiteral("bin") : clean;
+}
+
+std::optional<QString> writeFile(const QString& prefix, const QString& extension, const QByteArray& bytes)
+{
+    const auto folder = path();
+    if (!folder)
+        return std::nullopt;
+    const QString name
+        = prefix + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'.' + sanitisedExtension(extension);
+    if (!createFile(*folder, name, bytes))
+        return std::nullopt;
+    return QDir(*folder).filePath(name);
 }
 
 bool removeBelow(const QString& root, const QString& entry)

@@ -8,8 +8,8 @@ namespace velmo {
 
 // The user's private folder for temporary files ($XDG_RUNTIME_DIR/velmo, else the system temporary folder's
 // velmo-<uid>): made 0700, and used only while it is a real folder (no link) owned by the user and closed to
-// everybody else. Files are created exclusively with mode 0600 and no link is followed; removal never leaves
-// the folder. Any thread.
+// everybody else. It holds every temporary file of the program: movie copies for frame reading, drag files. Files are
+// created exclusively with mode 0600 and no link is followed; removal never leaves the folder. Any thread.
 namespace PrivateTempDir {
     // The folder, made when missing; none when it cannot be made or is not safe to use.
     std::optional<QString> path();
@@ -22,6 +22,12 @@ namespace PrivateTempDir {
     // Whether `name` may be used as one file name inside a folder: not empty, not "." or "..", no "/", NUL or
     // control character, at most 255 bytes in UTF-8.
     bool isSafeName(const QString& name);
+    // Writes bytes to a new file "<prefix><uuid>.<extension>" in the folder of path(), mode 0600. Only a
+    // sanitised form of the extension reaches the name; none when the folder or the write fails.
+    std::optional<QString> writeFile(const QString& prefix, const QString& extension, const QByteArray& bytes);
+    // Keeps the ASCII letters and digits of an outside extension, lower-cased, at most 16; "bin" when nothing
+    // is left.
+    QString sanitisedExtension(const QString& extension);
     // Removes `entry` with everything below it, links as links, only when it lies strictly below `root`.
     bool removeBelow(const QString& root, const QString& entry);
 } // namespace PrivateTempDir

@@ -42,4 +42,18 @@ private:
     int m_index;
 };
 
+// Identifiers of the types the program handles by name, spelled once.
+namespace TypeIds {
+    inline QString plainText() { return QStringLiteral("public.utf8-plain-text"); }
+    inline QString url() { return QStringLiteral("public.url"); }
+    inline QString fileUrl() { return QStringLiteral("public.file-url"); }
+    inline QString html() { return QStringLiteral("public.html"); }
+    inline QString rtf() { return QStringLiteral("public.rtf"); }
+    inline QString flatRtfd() { return QStringLiteral("com.apple.flat-rtfd"); }
+    inline QString pdf() { return QStringLiteral("com.adobe.pdf"); }
+    inline QString png() { return QStringLiteral("public.png"); }
+    inline QString tiff() { return QStringLiteral("public.tiff"); }
+    inline QString icns() { return QStringLiteral("com.apple.icns"); }
+} // namespace TypeIds
+
 } // namespace velmo

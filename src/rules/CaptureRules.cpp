@@ -1,4 +1,5 @@
 #include "rules/CaptureRules.h"
+#include "platform/UniformType.h"
 
 #include "model/TextScan.h"
 #include "rules/ClipboardFormats.h"
@@ -17,12 +18,10 @@
 namespace velmo {
 
 namespace {
-    const QString kPlainUtf8 = QStringLiteral("public.utf8-plain-text");
-    const QString kPublicUrl = QStringLiteral("public.url");
 
     bool isPlainTextType(const QString& type)
     {
-        static const QSet<QString> plain { kPlainUtf8, QStringLiteral("public.utf16-plain-text"),
+        static const QSet<QString> plain { TypeIds::plainText(), QStringLiteral("public.utf16-plain-text"),
             QStringLiteral("public.utf16-external-plain-text") };
         return plain.contains(type);
     }
@@ -224,7 +223,7 @@ CaptureRules::Outcome CaptureRules::apply(const ClipboardPayload& payload) const
         const QString trimmed = text->mid(begin, end - begin);
         const std::optional<QString> cleaned = cleanURL(trimmed);
         if (cleaned && *cleaned != trimmed)
-            result = replacingText(payload, *cleaned, { kPlainUtf8, kPublicUrl });
+            result = replacingText(payload, *cleaned, { TypeIds::plainText(), TypeIds::url() });
     }
 
     if (trimWhitespace && kind == ClipKind::text && untrimmed && end > begin && isPlainOnly(payload)) {
@@ -233,7 +232,7 @@ CaptureRules::Outcome CaptureRules::apply(const ClipboardPayload& payload) const
         for (const ClipboardPayload::Item& item : payload.items()) {
             ClipboardPayload::Item copy = item;
             for (Representation& rep : copy) {
-                if (rep.type != kPlainUtf8)
+                if (rep.type != TypeIds::plainText())
                     continue;
                 // Bytes that are not valid UTF-8 are never rewritten.
                 if (rep.data.isValidUtf8())

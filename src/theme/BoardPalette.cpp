@@ -1,5 +1,7 @@
 #include "theme/BoardPalette.h"
 
+#include "model/Board.h"
+
 namespace velmo::BoardPalette {
 
 const QList<QColor>& colors()
@@ -18,12 +20,6 @@ const QList<QColor>& colors()
     return palette;
 }
 
-int wrappedIndex(int index)
-{
-    constexpr int n = 9;
-    return ((index % n) + n) % n;
-}
-
-QColor color(int index) { return colors().at(wrappedIndex(index)); }
+QColor color(int index) { return colors().at(Board::paletteIndex(index)); }
 
 } // namespace velmo::BoardPalette

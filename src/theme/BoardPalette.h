@@ -5,11 +5,10 @@
 
 namespace velmo {
 
-// The nine pinboard colours. A pinboard stores only an index, which wraps into 0..8 (never negative).
+// The nine pinboard colours. A pinboard stores only an index; color() wraps it as Board::paletteIndex does.
 namespace BoardPalette {
     const QList<QColor>& colors();
     QColor color(int index);
-    int wrappedIndex(int index);
 } // namespace BoardPalette
 
 } // namespace velmo

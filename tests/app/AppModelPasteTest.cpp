@@ -152,15 +152,17 @@ namespace {
         EXPECT_EQ(model->cachedPayloads({ textItem.id }), QList<ClipboardPayload> { text("old") });
 
         // The text changes: no cached or prepared copy carries the old one any more.
-        storeValue(store->replaceText(textItem.id, "new"));
-        model->forgetPayload(textItem.id);
+        bool replaced = false;
+        model->replaceText(textItem, "new", [&](bool ok) { replaced = ok; });
+        settle();
+        ASSERT_TRUE(replaced);
         EXPECT_TRUE(model->cachedPayloads({ textItem.id }).isEmpty());
         const auto again = model->preparedDrag({ picItem.id, textItem.id }, 5s, true);
         ASSERT_TRUE(again);
         EXPECT_EQ(again->payloads.at(1).text(), "new");
 
-        storeValue(store->remove(picItem.id));
-        model->forgetPayload(picItem.id);
+        model->remove({ picItem });
+        settle();
         EXPECT_FALSE(model->preparedDrag({ picItem.id, textItem.id }, 5s, true));
     }
 

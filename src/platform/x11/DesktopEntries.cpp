@@ -1,10 +1,11 @@
 #include "platform/x11/DesktopEntries.h"
 
+#include "platform/DesktopFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QSet>
 #include <QSocketNotifier>
 #include <cerrno>
@@ -13,37 +14,16 @@
 namespace velmo {
 
 namespace {
-    QStringList defaultFolders()
-    {
-        const auto env = QProcessEnvironment::systemEnvironment();
-        QString home = env.value(QStringLiteral("XDG_DATA_HOME"));
-        if (home.isEmpty())
-            home = QDir::homePath() + QStringLiteral("/.local/share");
-        QString dirs = env.value(QStringLiteral("XDG_DATA_DIRS"));
-        if (dirs.isEmpty())
-            dirs = QStringLiteral("/usr/local/share:/usr/share");
-        QStringList folders { home + QStringLiteral("/applications") };
-        for (const QString& dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-            folders.append(dir + QStringLiteral("/applications"));
-        return folders;
-    }
-
     // Entries coming, going or rewritten, and a watched folder itself going.
     constexpr uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE
         | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
     // In the folder above: only an applications folder appearing or going matters.
     constexpr uint32_t kParentEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR;
 
-    QString execName(const QString& exec)
-    {
-        QString first = exec.trimmed().section(QLatin1Char(' '), 0, 0);
-        first.remove(QLatin1Char('"'));
-        return QFileInfo(first).fileName();
-    }
 } // namespace
 
 DesktopEntries::DesktopEntries()
-    : DesktopEntries(defaultFolders())
+    : DesktopEntries(DesktopFiles::applicationFolders())
 {
 }
 
@@ -123,49 +103,8 @@ void DesktopEntries::readEvents()
 void DesktopEntries::load()
 {
     m_entries.clear();
-    QSet<QString> seen;
-    for (const QString& folder : std::as_const(m_folders)) {
-        QDirIterator it(folder, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QString id = QDir(folder).relativeFilePath(path);
-            id.chop(int(qstrlen(".desktop")));
-            id.replace(QLatin1Char('/'), QLatin1Char('-'));
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            QFile file(path);
-            if (file.size() > 256 * 1024 || !file.open(QIODevice::ReadOnly))
-                continue;
-            Entry entry { id, {}, {}, {} };
-            bool inMain = false;
-            bool hidden = false;
-            while (!file.atEnd()) {
-                const QString line = QString::fromUtf8(file.readLine()).trimmed();
-                if (line.startsWith(QLatin1Char('['))) {
-                    inMain = line == QLatin1String("[Desktop Entry]");
-                    continue;
-                }
-                if (!inMain)
-                    continue;
-                const qsizetype eq = line.indexOf(QLatin1Char('='));
-                if (eq <= 0)
-                    continue;
-                const QString key = line.left(eq).trimmed();
-                const QString value = line.mid(eq + 1).trimmed();
-                if (key == QLatin1String("Name"))
-                    entry.name = value;
-                else if (key == QLatin1String("StartupWMClass"))
-                    entry.wmClass = value;
-                else if (key == QLatin1String("Exec"))
-                    entry.executable = execName(value);
-                else if (key == QLatin1String("Hidden") && value == QLatin1String("true"))
-                    hidden = true;
-            }
-            if (!hidden)
-                m_entries.append(entry);
-        }
-    }
+    for (const DesktopFiles::Entry& entry : DesktopFiles::readAll(m_folders))
+        m_entries.append(Entry { entry.id, entry.name, entry.wmClass, entry.executable });
 }
 
 std::optional<DesktopEntries::Entry> DesktopEntries::resolve(

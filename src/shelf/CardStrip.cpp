@@ -1,0 +1,694 @@
+#include "shelf/CardStrip.h"
+
+#include "cards/CardView.h"
+#include "cards/ClipCell.h"
+#include "shelf/FrameTicker.h"
+#include "theme/Motion.h"
+#include "theme/VelmoTheme.h"
+
+#include <QCursor>
+#include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+#include <cmath>
+
+namespace velmo {
+
+namespace {
+    // Cells are kept this far beyond the visible range, so that shadows at the edges show and a small scroll
+    // needs no new cell.
+    constexpr qreal kOverscan = 32;
+    // Spare cells kept for reuse beyond those in view.
+    constexpr int kSpareCells = 4;
+
+    QRectF lerp(const QRectF& a, const QRectF& b, qreal t)
+    {
+        return QRectF(a.x() + (b.x() - a.x()) * t, a.y() + (b.y() - a.y()) * t, a.width() + (b.width() - a.width()) * t,
+            a.height() + (b.height() - a.height()) * t);
+    }
+
+    QRect pixelRect(const QRectF& r)
+    {
+        return QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
+            int(std::lround(r.height())));
+    }
+}
+
+std::optional<std::vector<int>> StripBatch::oldToNew(int oldCount, int newCount) const
+{
+    if (oldCount < 0 || newCount < 0)
+        return std::nullopt;
+    std::vector<int> map(std::size_t(oldCount), -2); // -2: not yet placed
+    std::vector<char> taken(std::size_t(newCount), 0);
+    for (int i : deletes) {
+        if (i < 0 || i >= oldCount || map[std::size_t(i)] != -2)
+            return std::nullopt;
+        map[std::size_t(i)] = -1;
+    }
+    for (int i : inserts) {
+        if (i < 0 || i >= newCount || taken[std::size_t(i)])
+            return std::nullopt;
+        taken[std::size_t(i)] = 1;
+    }
+    for (const auto& [from, to] : moves) {
+        if (from < 0 || from >= oldCount || to < 0 || to >= newCount || map[std::size_t(from)] != -2
+            || taken[std::size_t(to)])
+            return std::nullopt;
+        map[std::size_t(from)] = to;
+        taken[std::size_t(to)] = 1;
+    }
+    // The items the batch does not name keep their order and fill the free places in turn.
+    int next = 0;
+    for (int i = 0; i < oldCount; ++i) {
+        if (map[std::size_t(i)] != -2)
+            continue;
+        while (next < newCount && taken[std::size_t(next)])
+            ++next;
+        if (next >= newCount)
+            return std::nullopt;
+        map[std::size_t(i)] = next;
+        taken[std::size_t(next)] = 1;
+    }
+    while (next < newCount && taken[std::size_t(next)])
+        ++next;
+    if (next != newCount) // places left over: the counts do not fit the batch
+        return std::nullopt;
+    return map;
+}
+
+struct CardStrip::Batch {
+    struct Slide {
+        ClipCell* cell;
+        QRectF from;
+        QRectF to;
+        bool departs; // recycled when the batch ends (moved out of view)
+    };
+    struct Ghost {
+        QPixmap picture;
+        QRectF rect; // content coordinates
+        ClipCell* cell; // the inserted cell shown at the end; null for a deleted card
+    };
+    QList<Slide> slides;
+    QList<Ghost> ghosts;
+    Scheduler::Duration start {};
+    std::function<void()> completion;
+    qreal progress = 0;
+};
+
+CardStrip::CardStrip(Scheduler& clock, ShelfScrollView* scrollView, QWidget* parent)
+    : QWidget(parent)
+    , m_clock(clock)
+    , m_scroll(scrollView)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_ticker = std::make_unique<FrameTicker>(m_clock, this, [this] { batchTick(); });
+    if (m_scroll) {
+        m_vertical = m_scroll->vertical();
+        m_scroll->setDocument(this);
+    }
+}
+
+CardStrip::~CardStrip()
+{
+    m_ticker->stop();
+    if (m_hoverSettle)
+        m_clock.cancel(m_hoverSettle);
+    m_batch.reset();
+}
+
+void CardStrip::setDataSource(CardStripDataSource* source)
+{
+    m_source = source;
+    reloadData();
+}
+
+void CardStrip::setVertical(bool vertical)
+{
+    if (m_scroll)
+        m_scroll->setVertical(vertical);
+    if (vertical == m_vertical)
+        return;
+    m_vertical = vertical;
+    relayout();
+}
+
+void CardStrip::setItemSize(const QSizeF& size)
+{
+    const QSizeF valid(std::max<qreal>(1, size.width()), std::max<qreal>(1, size.height()));
+    if (valid == m_itemSize)
+        return;
+    m_itemSize = valid;
+    for (ClipCell* cell : std::as_const(m_visible))
+        cell->card()->resize(pixelRect(QRectF(QPointF(), m_itemSize)).size());
+    for (ClipCell* cell : std::as_const(m_spare))
+        cell->card()->resize(pixelRect(QRectF(QPointF(), m_itemSize)).size());
+    relayout();
+}
+
+void CardStrip::setSpacing(qreal spacing)
+{
+    spacing = std::max<qreal>(0, spacing);
+    if (spacing == m_spacing)
+        return;
+    m_spacing = spacing;
+    relayout();
+}
+
+void CardStrip::setInsets(const QMarginsF& insets)
+{
+    if (insets == m_insets)
+        return;
+    m_insets = insets;
+    relayout();
+}
+
+CardStrip::ScrollMargins CardStrip::scrollMargins() const
+{
+    if (m_margins)
+        return *m_margins;
+    return m_vertical ? ScrollMargins { 128, 14 } : ScrollMargins { 14, 14 };
+}
+
+void CardStrip::setScrollMargins(std::optional<ScrollMargins> margins) { m_margins = margins; }
+
+void CardStrip::relayout()
+{
+    finishBatch();
+    if (m_scroll)
+        m_scroll->documentLengthChanged();
+    placeCells();
+}
+
+qreal CardStrip::pitch() const { return (m_vertical ? m_itemSize.height() : m_itemSize.width()) + m_spacing; }
+
+qreal CardStrip::leading() const { return m_vertical ? m_insets.top() : m_insets.left(); }
+
+qreal CardStrip::contentLength() const
+{
+    const qreal ends = m_vertical ? m_insets.top() + m_insets.bottom() : m_insets.left() + m_insets.right();
+    if (m_count <= 0)
+        return ends;
+    const qreal item = m_vertical ? m_itemSize.height() : m_itemSize.width();
+    return ends + m_count * item + (m_count - 1) * m_spacing;
+}
+
+std::optional<QRectF> CardStrip::frameForIndex(int index) const
+{
+    if (index < 0 || index >= m_count)
+        return std::nullopt;
+    return frameAt(index);
+}
+
+QRectF CardStrip::frameAt(int index) const
+{
+    const qreal along = leading() + index * pitch();
+    if (m_vertical)
+        return QRectF(QPointF(m_insets.left(), along), m_itemSize);
+    return QRectF(QPointF(along, m_insets.top()), m_itemSize);
+}
+
+std::optional<int> CardStrip::indexAt(const QPointF& p) const
+{
+    const qreal along = (m_vertical ? p.y() : p.x()) - leading();
+    if (m_count <= 0 || along < 0 || !std::isfinite(along))
+        return std::nullopt;
+    const qreal i = std::floor(along / pitch());
+    if (i >= m_count)
+        return std::nullopt;
+    const int index = int(i);
+    if (!frameAt(index).contains(p))
+        return std::nullopt;
+    return index;
+}
+
+std::pair<int, int> CardStrip::rangeFor(qreal from, qreal to) const
+{
+    if (m_count <= 0 || to <= from)
+        return { 0, -1 };
+    const qreal item = m_vertical ? m_itemSize.height() : m_itemSize.width();
+    const qreal p = pitch();
+    // Item i covers [lead + i p, lead + i p + item): it meets [from, to) when it starts before `to` and ends
+    // after `from`.
+    const qreal firstReal = std::floor((from - leading() - item) / p) + 1;
+    const qreal lastReal = std::ceil((to - leading()) / p) - 1;
+    const int first = int(std::clamp<qreal>(firstReal, 0, m_count));
+    const int last = int(std::clamp<qreal>(lastReal, -1, m_count - 1));
+    return { first, last };
+}
+
+QList<int> CardStrip::visibleIndexes() const
+{
+    QList<int> out;
+    if (!isVisible() && !m_scroll)
+        return out;
+    const auto [first, last] = rangeFor(m_offset, m_offset + visibleLength());
+    for (int i = first; i <= last; ++i)
+        out.append(i);
+    return out;
+}
+
+ClipCell* CardStrip::cellForIndex(int index) const { return m_visible.value(index, nullptr); }
+
+std::optional<int> CardStrip::indexOfCell(const ClipCell* cell) const
+{
+    for (auto it = m_visible.cbegin(); it != m_visible.cend(); ++it)
+        if (it.value() == cell)
+            return it.key();
+    return std::nullopt;
+}
+
+QRectF CardStrip::mapFromContent(const QRectF& r, std::optional<qreal> atOffset) const
+{
+    const qreal o = atOffset.value_or(m_offset);
+    return m_vertical ? r.translated(0, -o) : r.translated(-o, 0);
+}
+
+QPointF CardStrip::mapToContent(const QPointF& p) const
+{
+    return m_vertical ? p + QPointF(0, m_offset) : p + QPointF(m_offset, 0);
+}
+
+qreal CardStrip::offset() const { return m_offset; }
+
+qreal CardStrip::visibleLength() const { return m_vertical ? height() : width(); }
+
+qreal CardStrip::documentLength(bool) const { return contentLength(); }
+
+void CardStrip::documentScrolled(qreal offset)
+{
+    if (offset == m_offset && !m_reloading)
+        return;
+    m_offset = offset;
+    if (m_reloading)
+        return;
+    // A scroll during a batch ends it where it is heading.
+    finishBatch();
+    placeCells();
+    afterScroll();
+}
+
+void CardStrip::afterScroll()
+{
+    syncHoverWithPointer();
+    settleHoverAfterScroll();
+    if (isNearEnd())
+        Q_EMIT nearEnd();
+}
+
+void CardStrip::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    finishBatch();
+    placeCells();
+}
+
+ClipCell* CardStrip::takeCell()
+{
+    ClipCell* cell = nullptr;
+    if (!m_spare.isEmpty()) {
+        cell = m_spare.takeLast();
+    } else {
+        cell = new ClipCell(this);
+        cell->card()->resize(pixelRect(QRectF(QPointF(), m_itemSize)).size());
+        m_stackDirty = true;
+    }
+    return cell;
+}
+
+void CardStrip::recycle(ClipCell* cell)
+{
+    cell->prepareForReuse();
+    cell->card()->hide();
+    if (m_spare.size() < kSpareCells) {
+        m_spare.append(cell);
+    } else {
+        cell->card()->deleteLater();
+        cell->deleteLater();
+    }
+}
+
+void CardStrip::fill(ClipCell* cell, int index)
+{
+    if (m_source)
+        m_source->configureCell(*cell, index);
+}
+
+void CardStrip::placeCells()
+{
+    if (m_batch)
+        return;
+    const auto [first, last] = rangeFor(m_offset - kOverscan, m_offset + visibleLength() + kOverscan);
+    for (auto it = m_visible.begin(); it != m_visible.end();) {
+        if (it.key() < first || it.key() > last) {
+            recycle(it.value());
+            it = m_visible.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (int i = first; i <= last; ++i) {
+        ClipCell* cell = m_visible.value(i, nullptr);
+        if (!cell) {
+            cell = takeCell();
+            m_visible.insert(i, cell);
+            fill(cell, i);
+            m_stackDirty = true;
+        }
+        cell->card()->setGeometry(pixelRect(mapFromContent(frameAt(i))));
+        cell->card()->show();
+    }
+    placePinned();
+    restackCards();
+}
+
+void CardStrip::reloadData()
+{
+    finishBatch();
+    const int count = m_source ? std::max(0, m_source->numberOfItems()) : 0;
+    m_count = count;
+    for (auto it = m_visible.begin(); it != m_visible.end(); ++it)
+        recycle(it.value());
+    m_visible.clear();
+    if (m_scroll) {
+        m_reloading = true;
+        m_scroll->documentLengthChanged();
+        m_reloading = false;
+    }
+    placeCells();
+    syncHoverWithPointer();
+    if (isNearEnd())
+        Q_EMIT nearEnd();
+}
+
+void CardStrip::reconfigureVisibleCells()
+{
+    const QList<int> indexes = m_visible.keys();
+    for (int i : indexes)
+        if (ClipCell* cell = m_visible.value(i, nullptr); cell && i < m_count)
+            fill(cell, i);
+    m_stackDirty = true;
+    restackCards();
+}
+
+void CardStrip::crossfade(double seconds)
+{
+    // The old picture lies over the whole view while the strip draws its new cards below it.
+    Motion::crossfade(m_scroll ? static_cast<QWidget*>(m_scroll) : this, seconds);
+}
+
+void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void()> completion)
+{
+    finishBatch();
+    const int oldCount = m_count;
+    const int newCount = m_source ? std::max(0, m_source->numberOfItems()) : 0;
+    const std::optional<std::vector<int>> mapping = batch.oldToNew(oldCount, newCount);
+    if (!mapping) {
+        reloadData();
+        if (completion)
+            completion();
+        Q_EMIT batchFinished();
+        return;
+    }
+    const std::vector<int>& map = *mapping;
+    std::vector<int> newToOld(std::size_t(newCount), -1);
+    for (int i = 0; i < oldCount; ++i)
+        if (map[std::size_t(i)] >= 0)
+            newToOld[std::size_t(map[std::size_t(i)])] = i;
+
+    // Old frames are taken before the count changes.
+    QHash<int, QRectF> oldFrames;
+    for (auto it = m_visible.cbegin(); it != m_visible.cend(); ++it)
+        oldFrames.insert(it.key(), frameAt(it.key()));
+
+    const bool animate = !VelmoTheme::reduceMotion() && isVisible();
+    auto running = std::make_unique<Batch>();
+    running->completion = std::move(completion);
+    QHash<int, ClipCell*> before = m_visible;
+    m_visible.clear();
+    m_count = newCount;
+    if (m_scroll) {
+        m_reloading = true;
+        m_scroll->documentLengthChanged();
+        m_reloading = false;
+    }
+    const auto [first, last] = rangeFor(m_offset - kOverscan, m_offset + visibleLength() + kOverscan);
+
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        ClipCell* cell = it.value();
+        const int to = it.key() < oldCount ? map[std::size_t(it.key())] : -1;
+        if (to < 0) {
+            if (animate && cell->card()->isVisible())
+                running->ghosts.append({ cell->card()->grab(), oldFrames.value(it.key()), nullptr });
+            recycle(cell);
+            continue;
+        }
+        const bool inView = to >= first && to <= last;
+        if (inView)
+            m_visible.insert(to, cell);
+        if (animate)
+            running->slides.append({ cell, oldFrames.value(it.key()), frameAt(to), !inView });
+        else if (!inView)
+            recycle(cell);
+    }
+    for (int i = first; i <= last; ++i) {
+        if (m_visible.contains(i))
+            continue;
+        ClipCell* cell = takeCell();
+        m_visible.insert(i, cell);
+        fill(cell, i);
+        m_stackDirty = true;
+        if (!animate)
+            continue;
+        const int from = newToOld[std::size_t(i)];
+        if (from >= 0) { // an item that was out of view slides in from its old place
+            running->slides.append({ cell, frameAt(from), frameAt(i), false });
+        } else { // an inserted card fades in
+            cell->card()->setGeometry(pixelRect(mapFromContent(frameAt(i))));
+            cell->card()->hide();
+            running->ghosts.append({ cell->card()->grab(), frameAt(i), cell });
+        }
+    }
+    if (!animate || (running->slides.isEmpty() && running->ghosts.isEmpty())) {
+        auto done = std::move(running->completion);
+        placeCells();
+        syncHoverWithPointer();
+        if (done)
+            done();
+        Q_EMIT batchFinished();
+        if (isNearEnd())
+            Q_EMIT nearEnd();
+        return;
+    }
+    running->start = m_clock.now();
+    m_batch = std::move(running);
+    batchTick();
+    m_ticker->start();
+    if (isNearEnd())
+        Q_EMIT nearEnd();
+}
+
+void CardStrip::batchTick()
+{
+    if (!m_batch) {
+        m_ticker->stop();
+        return;
+    }
+    const double elapsed = double((m_clock.now() - m_batch->start).count()) / 1000.0;
+    const double t = std::clamp(elapsed / kBatchSeconds, 0.0, 1.0);
+    if (t >= 1 || VelmoTheme::reduceMotion()) {
+        finishBatch();
+        return;
+    }
+    m_batch->progress = Motion::curve().valueForProgress(t);
+    for (const auto& slide : std::as_const(m_batch->slides)) {
+        slide.cell->card()->setGeometry(pixelRect(mapFromContent(lerp(slide.from, slide.to, m_batch->progress))));
+        slide.cell->card()->show();
+    }
+    update();
+}
+
+void CardStrip::finishBatch()
+{
+    if (!m_batch)
+        return;
+    std::unique_ptr<Batch> done = std::move(m_batch);
+    m_ticker->stop();
+    for (const auto& slide : std::as_const(done->slides))
+        if (slide.departs)
+            recycle(slide.cell);
+    update();
+    placeCells();
+    syncHoverWithPointer();
+    if (done->completion)
+        done->completion();
+    Q_EMIT batchFinished();
+}
+
+void CardStrip::paintEvent(QPaintEvent*)
+{
+    if (!m_batch || m_batch->ghosts.isEmpty())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const auto& ghost : std::as_const(m_batch->ghosts)) {
+        p.setOpacity(ghost.cell ? m_batch->progress : 1 - m_batch->progress);
+        p.drawPixmap(mapFromContent(ghost.rect), ghost.picture, QRectF(ghost.picture.rect()));
+    }
+}
+
+bool CardStrip::isNearEnd() const { return m_offset + visibleLength() >= contentLength() - kPagingDistance; }
+
+std::optional<qreal> CardStrip::scrollIntoView(int index, bool animated)
+{
+    const std::optional<QRectF> frame = frameForIndex(index);
+    if (!frame)
+        return std::nullopt;
+    const ScrollMargins margins = scrollMargins();
+    const qreal start = m_scroll ? m_scroll->targetOffset() : m_offset;
+    const qreal length = visibleLength();
+    const qreal fMin = m_vertical ? frame->top() : frame->left();
+    const qreal fMax = m_vertical ? frame->top() + frame->height() : frame->left() + frame->width();
+    qreal x = start;
+    if (start > fMin - margins.before)
+        x = fMin - margins.before;
+    else if (start + length < fMax + margins.after)
+        x = fMax + margins.after - length;
+    x = std::min(std::max<qreal>(0, contentLength() - length), std::max<qreal>(0, x));
+    if (!m_scroll)
+        return x;
+    m_scroll->clearGlide();
+    if (x == start)
+        return x;
+    if (!animated || VelmoTheme::reduceMotion()) {
+        m_scroll->stopAnimation();
+        m_scroll->scrollTo(x);
+    } else {
+        m_scroll->animateTo(x, kScrollIntoViewSeconds);
+    }
+    return x;
+}
+
+void CardStrip::setPointerSource(std::function<std::optional<QPoint>()> source) { m_pointer = std::move(source); }
+
+void CardStrip::syncHoverWithPointer()
+{
+    QWidget* win = window();
+    if (!win || !win->isVisible() || !isVisible())
+        return;
+    const std::optional<QPoint> pointer = m_pointer ? m_pointer() : std::optional<QPoint>(QCursor::pos());
+    QWidget* hit = nullptr;
+    if (pointer) {
+        const QPoint local = win->mapFromGlobal(*pointer);
+        if (win->rect().contains(local))
+            hit = win->childAt(local);
+    }
+    bool changedAny = false;
+    for (ClipCell* cell : std::as_const(m_visible)) {
+        CardView* card = cell->card();
+        if (!card)
+            continue;
+        const bool hovered = card->hovered();
+        bool now = hovered;
+        if (!hit) {
+            now = false;
+        } else if (hit == card) {
+            now = true;
+        } else {
+            now = card->isAncestorOf(hit);
+        }
+        if (now == hovered)
+            continue;
+        card->setHovered(now);
+        if (!now)
+            card->setPressed(false);
+        card->updateElevation(true);
+        if (card->onHover)
+            card->onHover(now);
+        changedAny = true;
+    }
+    if (changedAny) {
+        m_stackDirty = true;
+        restackCards();
+    }
+}
+
+void CardStrip::settleHoverAfterScroll()
+{
+    if (m_hoverSettle)
+        m_clock.cancel(m_hoverSettle);
+    m_hoverSettle = m_clock.after(kHoverSettle, [this] {
+        m_hoverSettle = 0;
+        syncHoverWithPointer();
+    });
+}
+
+void CardStrip::pinToContent(QWidget* widget, const QRectF& contentRect, Layer layer)
+{
+    if (!widget)
+        return;
+    if (widget->parentWidget() != this)
+        widget->setParent(this);
+    bool found = false;
+    for (Pinned& pinned : m_pinned)
+        if (pinned.widget == widget) {
+            pinned.rect = contentRect;
+            pinned.layer = layer;
+            found = true;
+        }
+    if (!found)
+        m_pinned.append({ widget, contentRect, layer });
+    m_stackDirty = true;
+    placePinned();
+    restackCards();
+}
+
+void CardStrip::unpin(QWidget* widget)
+{
+    m_pinned.removeIf([widget](const Pinned& p) { return !p.widget || p.widget == widget; });
+}
+
+void CardStrip::placePinned()
+{
+    m_pinned.removeIf([](const Pinned& p) { return !p.widget; });
+    for (const Pinned& pinned : std::as_const(m_pinned))
+        pinned.widget->setGeometry(pixelRect(mapFromContent(pinned.rect)));
+}
+
+void CardStrip::restackCards()
+{
+    // Lifted cards (hovered, focused) lie over their neighbours; pinned widgets below or above all cards.
+    QList<std::pair<int, ClipCell*>> cells;
+    for (auto it = m_visible.cbegin(); it != m_visible.cend(); ++it)
+        cells.append({ it.key(), it.value() });
+    std::sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) {
+        const int za = a.second->card()->zLevel(), zb = b.second->card()->zLevel();
+        return za != zb ? za < zb : a.first < b.first;
+    });
+    QList<QWidget*> order;
+    for (const Pinned& p : std::as_const(m_pinned))
+        if (p.widget && p.layer == Layer::BelowCards)
+            order.append(p.widget);
+    for (const auto& c : std::as_const(cells))
+        order.append(c.second->card());
+    for (const Pinned& p : std::as_const(m_pinned))
+        if (p.widget && p.layer == Layer::AboveCards)
+            order.append(p.widget);
+    if (!m_stackDirty && order == m_stack)
+        return;
+    m_stackDirty = false;
+    m_stack = order;
+    for (QWidget* w : std::as_const(order))
+        w->raise();
+}
+
+int CardStrip::cellCount() const
+{
+    int n = int(m_visible.size() + m_spare.size());
+    if (m_batch)
+        for (const auto& s : std::as_const(m_batch->slides))
+            if (s.departs)
+                ++n;
+    return n;
+}
+
+} // namespace velmo

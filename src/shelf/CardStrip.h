@@ -1,0 +1,218 @@
+#pragma once
+
+#include "platform/Scheduler.h"
+#include "shelf/ShelfScrollView.h"
+
+#include <QHash>
+#include <QList>
+#include <QMarginsF>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace velmo {
+
+class ClipCell;
+class FrameTicker;
+
+// Feeds a CardStrip: how many items it shows and how the cell of an item is filled. The strip asks only for
+// items it is about to show; a cell handed to configureCell may have shown another item before (it has been
+// through ClipCell::prepareForReuse then).
+class CardStripDataSource {
+public:
+    virtual ~CardStripDataSource() = default;
+    virtual int numberOfItems() const = 0;
+    // Fills (configures and binds) the cell for the item at `index`.
+    virtual void configureCell(ClipCell& cell, int index) = 0;
+};
+
+// One batch of changes to the strip's list, described against the list before (deletes, move sources) and
+// after (inserts, move destinations), as an ordered difference gives them. Items the batch does not name keep
+// their order. The data source already answers for the new list when the batch is applied.
+struct StripBatch {
+    QList<int> deletes; // indexes in the old list
+    QList<int> inserts; // indexes in the new list
+    QList<std::pair<int, int>> moves; // (old index, new index)
+
+    bool isEmpty() const { return deletes.isEmpty() && inserts.isEmpty() && moves.isEmpty(); }
+    int changeCount() const { return int(deletes.size() + inserts.size() + moves.size()); }
+    // For every old index, its new index or -1 when deleted; none when the batch does not fit the counts
+    // (an index out of range or named twice, or counts that do not add up).
+    std::optional<std::vector<int>> oldToNew(int oldCount, int newCount) const;
+};
+
+// The shelf's card strip: a virtualised row (or column) of ClipCell cards laid out by index along one axis,
+// the scrollable document of a ShelfScrollView. Only cards in view (plus a small spare pool) exist; a card
+// scrolled out of view is recycled for the one scrolled in. The strip keeps its own offset, so a history of any
+// length fits. It animates batches of inserts, deletes and moves with the shared motion (at once under Reduce
+// Motion), scrolls a card into view with margins, asks for more items near its end and keeps the cards' hover
+// true to a resting pointer while it scrolls. Coordinates: "content" coordinates run along the whole strip
+// from its start; "strip" coordinates are the widget's own. GUI thread.
+class CardStrip final : public QWidget, public ScrollDocument {
+    Q_OBJECT
+public:
+    static constexpr double kBatchSeconds = 0.3;
+    static constexpr double kCrossfadeSeconds = 0.18;
+    static constexpr double kScrollIntoViewSeconds = 0.28;
+    // More items are asked for while the far visible edge is within this distance of the end.
+    static constexpr qreal kPagingDistance = 800;
+    // The hover check after the last scroll step.
+    static constexpr Scheduler::Duration kHoverSettle { 150 };
+
+    // Space kept before and after a card scrolled into view.
+    struct ScrollMargins {
+        qreal before = 14;
+        qreal after = 14;
+    };
+
+    // Where a widget pinned to the content lies: behind every card or above them.
+    enum class Layer { BelowCards, AboveCards };
+
+    // The strip puts itself into `scrollView` as its document.
+    CardStrip(Scheduler& clock, ShelfScrollView* scrollView, QWidget* parent = nullptr);
+    ~CardStrip() override;
+
+    ShelfScrollView* scrollView() const { return m_scroll; }
+    void setDataSource(CardStripDataSource* source);
+    CardStripDataSource* dataSource() const { return m_source; }
+
+    // Layout. The axis follows the scroll view's; setting it here sets both. Item size is the card's frame
+    // (cards scale to it); spacing lies between cards; insets surround the run of cards (left, top, right,
+    // bottom in screen terms). Each change lays the strip out again.
+    bool vertical() const { return m_vertical; }
+    void setVertical(bool vertical);
+    QSizeF itemSize() const { return m_itemSize; }
+    void setItemSize(const QSizeF& size);
+    qreal spacing() const { return m_spacing; }
+    void setSpacing(qreal spacing);
+    QMarginsF insets() const { return m_insets; }
+    void setInsets(const QMarginsF& insets);
+    // Defaults: 14 before and after on a horizontal strip; 128 before and 14 after on a vertical one (a side
+    // shelf's cards run under its header). Setting them replaces the defaults for both axes.
+    ScrollMargins scrollMargins() const;
+    void setScrollMargins(std::optional<ScrollMargins> margins);
+
+    // The number of items laid out (the data source's count at the last reload or batch).
+    int count() const { return m_count; }
+    // The length along the axis of insets plus cards plus spacing.
+    qreal contentLength() const;
+    // The frame of an item in content coordinates; none for an index outside the list.
+    std::optional<QRectF> frameForIndex(int index) const;
+    // The item whose frame holds the content point; none between cards or beyond them.
+    std::optional<int> indexAt(const QPointF& contentPoint) const;
+    // The items whose frames intersect the visible range, in order.
+    QList<int> visibleIndexes() const;
+    // The cell showing an item, or null when that item is not in view.
+    ClipCell* cellForIndex(int index) const;
+    std::optional<int> indexOfCell(const ClipCell* cell) const;
+    // Content rectangle -> strip coordinates for the offset now or a planned one.
+    QRectF mapFromContent(const QRectF& contentRect, std::optional<qreal> atOffset = std::nullopt) const;
+    QPointF mapToContent(const QPointF& stripPoint) const;
+    // The visible range of content coordinates along the axis: [offset, offset + viewport length).
+    qreal offset() const;
+    qreal visibleLength() const;
+
+    // Reads the count again and refills every visible cell (the offset is kept, clamped to the new length).
+    void reloadData();
+    // Refills the visible cells without changing the layout.
+    void reconfigureVisibleCells();
+    // Applies a batch: items slide to their new places, inserted cards fade in and deleted ones fade out over
+    // 0.3 s (at once under Reduce Motion or while the strip is not visible); `completion` runs when the batch
+    // has settled. A batch that does not fit the counts reloads instead. A batch arriving while one runs
+    // finishes the running one first.
+    void performBatchUpdates(const StripBatch& batch, std::function<void()> completion = {});
+    bool isAnimatingBatch() const { return m_batch != nullptr; }
+    // Blends the present picture into the next one (a change of list); nothing under Reduce Motion.
+    void crossfade(double seconds = kCrossfadeSeconds);
+
+    // Brings an item into view with the scroll margins, animated over 0.28 s (at once under Reduce Motion);
+    // clears a running wheel glide first. Returns the offset the strip moves to, or none for an index without
+    // layout.
+    std::optional<qreal> scrollIntoView(int index, bool animated = true);
+    // Whether the far visible edge lies within kPagingDistance of the content's end.
+    bool isNearEnd() const;
+
+    // Where the pointer is, in global coordinates; none when unknown. QCursor::pos() unless a test sets it.
+    void setPointerSource(std::function<std::optional<QPoint>()> source);
+    // Sets each visible card's hover to whether the pointer is over it now; on a change the card re-elevates
+    // and its onHover hears the new state. Only while the strip's window is visible.
+    void syncHoverWithPointer();
+    // Restarts the one pending hover check, 0.15 s from now. Every scroll step calls it.
+    void settleHoverAfterScroll();
+    bool hoverSettlePending() const { return m_hoverSettle != 0; }
+
+    // Keeps a widget (the new-items plate, its button) at a content rectangle while the strip scrolls. The strip
+    // takes it as a child; unpin() gives it up (its parent stays the strip).
+    void pinToContent(QWidget* widget, const QRectF& contentRect, Layer layer);
+    void unpin(QWidget* widget);
+
+    // Puts lifted cards (hovered, focused) over their neighbours; call after changing a card's focus.
+    void restackCards();
+
+    // Cells that exist (in view, leaving in a batch, and spare).
+    int cellCount() const;
+
+    // ScrollDocument
+    qreal documentLength(bool vertical) const override;
+    void documentScrolled(qreal offset) override;
+
+Q_SIGNALS:
+    // After a scroll step or a reload that leaves the far visible edge near the end: time to page in more.
+    void nearEnd();
+    // A batch's animation has ended (also when it ended at once).
+    void batchFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Batch;
+    struct Pinned {
+        QPointer<QWidget> widget;
+        QRectF rect;
+        Layer layer;
+    };
+    ClipCell* takeCell();
+    void recycle(ClipCell* cell);
+    void placeCells();
+    void placeCell(ClipCell* cell, const QRectF& contentRect, qreal opacity);
+    void placePinned();
+    void fill(ClipCell* cell, int index);
+    qreal pitch() const;
+    qreal leading() const;
+    QRectF frameAt(int index) const;
+    void afterScroll();
+    void batchTick();
+    void finishBatch();
+    void relayout();
+    std::pair<int, int> rangeFor(qreal from, qreal to) const;
+
+    Scheduler& m_clock;
+    QPointer<ShelfScrollView> m_scroll;
+    CardStripDataSource* m_source = nullptr;
+    bool m_vertical = false;
+    QSizeF m_itemSize { 272, 292 };
+    qreal m_spacing = 16;
+    QMarginsF m_insets;
+    std::optional<ScrollMargins> m_margins;
+    int m_count = 0;
+    qreal m_offset = 0;
+    QHash<int, ClipCell*> m_visible;
+    QList<ClipCell*> m_spare;
+    QList<Pinned> m_pinned;
+    std::unique_ptr<Batch> m_batch;
+    std::function<std::optional<QPoint>()> m_pointer;
+    Scheduler::TaskId m_hoverSettle = 0;
+    std::unique_ptr<FrameTicker> m_ticker;
+    QList<QWidget*> m_stack;
+    bool m_stackDirty = true;
+    bool m_reloading = false;
+};
+
+} // namespace velmo

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/Clip.h"
+
+#include <QObject>
+#include <QRect>
+#include <optional>
+
+class QWidget;
+
+namespace velmo {
+
+// What the shelf needs of the preview bubble beside a card. The bubble itself belongs to the preview
+// subsystem; the shell hands the shelf a factory for it. GUI thread.
+class ItemPreview : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~ItemPreview() override = default;
+
+    // Its window is shown (also while it closes).
+    virtual bool isVisible() const = 0;
+    virtual bool isClosing() const = 0;
+    // Its window has the keyboard focus.
+    virtual bool isActive() const = 0;
+    // The item shown; none before the first show.
+    virtual std::optional<Clip> clip() const = 0;
+    // Opens the bubble for `clip` beside `anchor` (global coordinates) as a child of `parent`, or refreshes it.
+    virtual void show(const Clip& clip, const QRect& anchor, QWidget* parent) = 0;
+    // Places the open bubble beside `anchor` again.
+    virtual void follow(const QRect& anchor) = 0;
+    // Closes an open bubble once; nothing when hidden or already closing.
+    virtual void close(bool animated) = 0;
+
+Q_SIGNALS:
+    // The bubble's window lost the keyboard focus.
+    void resignedActive();
+};
+
+// The full-screen colour picker, as far as the shelf's show and hide cycle asks about it.
+class ScreenPicker {
+public:
+    virtual ~ScreenPicker() = default;
+    // A pick runs.
+    virtual bool isActive() const = 0;
+};
+
+} // namespace velmo

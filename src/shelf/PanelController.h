@@ -1,0 +1,274 @@
+#pragma once
+
+#include "app/MascotState.h"
+#include "app/Shelf.h"
+#include "app/ShortcutAction.h"
+#include "cards/CardLoads.h"
+#include "model/Board.h"
+#include "model/Clip.h"
+#include "model/ShelfEdge.h"
+#include "platform/FrontApplication.h"
+#include "platform/Scheduler.h"
+#include "shelf/CardStrip.h"
+#include "shelf/VelmoPanel.h"
+
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QPointer>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMouseEvent;
+
+namespace velmo {
+
+class AccessibilityTrust;
+class AppModel;
+class ClipCell;
+class DirectPaste;
+class FreshPlate;
+class ItemPreview;
+class LogoView;
+class MascotView;
+class ScreenPicker;
+class SearchBox;
+class ShelfScrollView;
+class ShortcutPreferences;
+class TabStrip;
+class ThemeLabel;
+class VelmoButton;
+class WindowStates;
+
+// The one controller of the shelf: owns its window, keeps the card strip in line with the application
+// model's list (reload, list binding, empty states, status line), configures and binds the cards, and
+// carries the shelf's state that every part of the shelf works on: the selection, what was last rendered,
+// the show and hide state. The areas of the shelf (show and hide, header, keys, selection bar, menus, drag)
+// live in PanelController<Area>.cpp files and keep their members in a block of their own below.
+// GUI thread.
+class PanelController : public Shelf, public CardStripDataSource {
+    Q_OBJECT
+public:
+    struct Services {
+        AppModel& model;
+        Scheduler& scheduler;
+        FrontApplication& front;
+        CardLoads& loads;
+        WindowStates& windowStates;
+        // Paste back into the application in front after a copy; without them nothing is pasted.
+        DirectPaste* directPaste = nullptr;
+        AccessibilityTrust* trust = nullptr;
+        // Key bindings: their texts on cards and hints, and whether one is being recorded.
+        ShortcutPreferences* shortcuts = nullptr;
+        // Makes the preview bubble on first use; without it items have no preview.
+        std::function<std::unique_ptr<ItemPreview>()> makePreview = {};
+        // The full-screen colour picker; may be missing.
+        ScreenPicker* screenPicker = nullptr;
+        // Opens items in their applications (links, files); without it opening falls back to the preview.
+        std::function<bool(const Clip&)> openItem = {};
+    };
+
+    // The type tabs: title, kind, code only. There is no video tab.
+    struct TypeFilter {
+        QString title;
+        std::optional<ClipKind> kind;
+        bool codeOnly;
+    };
+    static const QList<TypeFilter>& filters();
+    // The nouns of a type tab for counted texts ("link", "links"); "item", "items" for any other title.
+    struct Nouns {
+        QString one;
+        QString many;
+    };
+    static Nouns nouns(const QString& title);
+
+    explicit PanelController(Services services, QObject* parent = nullptr);
+    ~PanelController() override;
+
+    // --- Shelf --------------------------------------------------------------------------------------------
+    void show(bool animated) override;
+    void hide(bool restoreFocus) override;
+    void toggle(bool animated) override;
+    void reload(bool shortcutsChanged) override;
+    void applyCardSize() override;
+    void reveal(const QString& id) override;
+    void rememberFrontmostApplication() override;
+    bool isVisible() const override;
+
+    // --- Card strip data source ---------------------------------------------------------------------------
+    int numberOfItems() const override;
+    void configureCell(ClipCell& cell, int index) override;
+
+    // --- List binding -------------------------------------------------------------------------------------
+    // Applies the model's list to the strip: nothing, a refresh of the visible cards, an animated batch or a
+    // reload (with a crossfade on a switch of list while the shelf shows).
+    void updateCards(const QString& scope, bool force);
+    void refreshVisibleCards();
+    // Sets the card's focus, multi-selection and badge state and binds its callbacks to `clip`.
+    void bind(ClipCell& cell, const Clip& clip);
+    // Places the plate behind the cards copied since the shelf was last opened, with its select button.
+    void updateEarlierMarker();
+    void showFreshButton(bool show);
+    void selectFresh();
+
+    // --- Data source side of the strip --------------------------------------------------------------------
+    void loadMoreIfNearEnd();
+    // Opens a link or a file in its application and hides the shelf; anything else shows the preview.
+    void open(const Clip& clip);
+    void showPreview(const Clip& clip, std::optional<qreal> plannedOffset);
+    void previewFollowsCard();
+    // Pulses the loaded cards of the items and copies them all.
+    void copy(const QList<Clip>& clips, bool plain, bool paste);
+    ItemPreview* bubble();
+
+    // Selects and focuses one item only (the selection area may refine it); scrolls it into view on request.
+    void selectOnly(const QString& id, bool scrollTo);
+    // Shows the selection on the cards, scrolls the focus card into view on request.
+    void applySelection(bool scrollTo);
+
+    // --- What tests and other areas read ------------------------------------------------------------------
+    VelmoPanel* window() const { return m_window; }
+    CardStrip* collection() const { return m_collection; }
+    ShelfScrollView* scroll() const { return m_scroll; }
+    const QList<Clip>& renderedClips() const { return m_renderedClips; }
+    const QString& renderedScope() const { return m_renderedScope; }
+    const QSet<QString>& selectedIDs() const { return m_selectedIDs; }
+    const QString& focusID() const { return m_focusID; }
+    const QString& anchorID() const { return m_anchorID; }
+    ThemeLabel* status() const { return m_status; }
+    ThemeLabel* emptyTitle() const { return m_emptyTitle; }
+    ThemeLabel* emptyDetail() const { return m_emptyDetail; }
+    MascotView* emptyMascot() const { return m_emptyMascot; }
+    VelmoButton* enableButton() const { return m_enableButton; }
+    FreshPlate* freshPlate() const { return m_freshPlate; }
+    VelmoButton* freshButton() const { return m_freshButton; }
+    std::optional<ShelfEdge> layoutEdge() const { return m_layoutEdge; }
+    // Counts of what the binding did, for tests and benchmarks: strip reloads, batches, crossfades.
+    struct BindingStats {
+        int reloads = 0;
+        int batches = 0;
+        int crossfades = 0;
+        int refreshes = 0;
+        int lastInsertions = 0;
+        int lastRemovals = 0;
+    };
+    const BindingStats& bindingStats() const { return m_bindingStats; }
+    // The date of "now" for the status line's pause text; the real clock when unset (tests pin it).
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // The pause text's locale; the system's when unset.
+    void setLocale(const QLocale& locale) { m_locale = locale; }
+
+protected:
+    // --- Placeholders of other areas: each area replaces its own by the real work ---------------------------
+    // Header (tabs, search): builds the tab buttons from the pinboards; marks the selected tab.
+    void rebuildTabs();
+    void updateTabs();
+    // Key hints bar.
+    void rebuildHints();
+    // Layout per edge: arranges header, strip, empty state and bars for the edge and fits the cards.
+    void applyLayout(ShelfEdge edge);
+    // Filters popover: a description of the active source and date filters, none without.
+    std::optional<QString> filterDescription() const;
+    // Missing-permission button and its re-check.
+    void updatePermissions();
+    // Command-key badges on the cards.
+    void commandChanged(bool down);
+    // Selection: a click on a card (with its modifiers).
+    void handleClick(const Clip& clip, QMouseEvent* event);
+    // Item menu beside a card's view.
+    void showItemMenu(const Clip& clip, QWidget* anchor);
+    // Drag out: the pointer went down on a card.
+    void prepareDrag(const Clip& clip);
+
+    // Fits the cards to the shelf's present size: card size and strip insets for the edge.
+    void fitCardsToShelf();
+
+    // The display text of a key binding ("Ctrl+S"); its default when the bindings are not known.
+    QString bindingText(ShortcutAction action) const;
+
+    // --- Model and the shell ------------------------------------------------------------------------------
+    AppModel& m_model;
+    Services m_services;
+
+    // --- Window and views ---------------------------------------------------------------------------------
+    QPointer<VelmoPanel> m_window;
+    QWidget* m_content = nullptr; // the window's surface; every view below lies on it
+    // Header area: the header helper fills it with the logo, tabs, search and toolbar.
+    QWidget* m_header = nullptr;
+    LogoView* m_logo = nullptr;
+    SearchBox* m_searchBox = nullptr;
+    TabStrip* m_tabs = nullptr;
+    VelmoButton* m_allButton = nullptr;
+    VelmoButton* m_addBoardButton = nullptr;
+    VelmoButton* m_savedButton = nullptr;
+    VelmoButton* m_eyedropperButton = nullptr;
+    VelmoButton* m_snippetsButton = nullptr;
+    VelmoButton* m_permissionButton = nullptr;
+    QList<VelmoButton*> m_typeButtons;
+    QHash<QString, VelmoButton*> m_boardButtons;
+    ShelfScrollView* m_scroll = nullptr;
+    CardStrip* m_collection = nullptr;
+    ThemeLabel* m_status = nullptr;
+    ThemeLabel* m_emptyTitle = nullptr;
+    ThemeLabel* m_emptyDetail = nullptr;
+    MascotView* m_emptyMascot = nullptr;
+    VelmoButton* m_enableButton = nullptr;
+    // Key hints bar and selection bar areas: their helpers fill them.
+    QWidget* m_hints = nullptr;
+    QWidget* m_selectionBar = nullptr;
+    FreshPlate* m_freshPlate = nullptr;
+    VelmoButton* m_freshButton = nullptr; // made on first use
+    std::unique_ptr<ItemPreview> m_bubble; // made on first use
+
+    // --- What was last rendered ---------------------------------------------------------------------------
+    QList<Board> m_renderedBoards;
+    QList<Clip> m_renderedClips;
+    QString m_renderedScope;
+    QString m_hintsSignature;
+    QString m_permissionSignature;
+    std::optional<ShelfEdge> m_layoutEdge;
+    bool m_selectionBarShown = false;
+
+    // --- Selection ----------------------------------------------------------------------------------------
+    QSet<QString> m_selectedIDs;
+    QString m_focusID; // empty: none
+    QString m_anchorID; // empty: none
+    QString m_pendingCollapse; // empty: none
+    double m_deselectedAt = -10;
+
+    // --- Showing and hiding -------------------------------------------------------------------------------
+    std::optional<RunningApplication> m_previousApp;
+    bool m_dismissing = false;
+    int m_transition = 0;
+    bool m_activeSinceShow = false; // the window had the keyboard focus since the last show
+
+    // --- Keyboard -----------------------------------------------------------------------------------------
+    bool m_showingBadges = false;
+
+    // --- Drag and pointer ---------------------------------------------------------------------------------
+    bool m_draggingOut = false;
+    bool m_draggingCards = false;
+    int m_dragCount = 1;
+    QList<Clip> m_dragClips;
+    QSet<QString> m_draggedIDs;
+
+private:
+    void buildWindow();
+    void handleCopied(bool paste);
+    void applicationStateChanged(Qt::ApplicationState state);
+    void applyWindowStates();
+    void applyPrivacy();
+    QDateTime now() const;
+    CardEnvironment cardEnvironment() const;
+
+    BindingStats m_bindingStats;
+    std::function<QDateTime()> m_clock;
+    std::optional<QLocale> m_locale;
+    Scheduler::TaskId m_earlierMarkerTask = 0;
+};
+
+} // namespace velmo

@@ -1,0 +1,88 @@
+#include "platform/PrivateTempDir.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmo {
+namespace {
+
+    mode_t modeOf(const QString& path)
+    {
+        struct stat st { };
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return st.st_mode & 0777;
+    }
+
+    // Points XDG_RUNTIME_DIR at a folder of the test for its lifetime.
+    class RuntimeDir {
+    public:
+        explicit RuntimeDir(const QString& path)
+            : m_old(qgetenv("XDG_RUNTIME_DIR"))
+        {
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path));
+        }
+        ~RuntimeDir() { qputenv("XDG_RUNTIME_DIR", m_old); }
+
+    private:
+        QByteArray m_old;
+    };
+
+    TEST(PrivateTempDirTest, FolderIsPrivateAndNeverALink)
+    {
+        test::TempDir runtime;
+        RuntimeDir env(runtime.path());
+        const auto folder = PrivateTempDir::path();
+        ASSERT_TRUE(folder);
+        EXPECT_EQ(modeOf(*folder), 0700u);
+
+        // A folder opened up by somebody is closed again.
+        ASSERT_EQ(::chmod(QFile::encodeName(*folder).constData(), 0755), 0);
+        ASSERT_TRUE(PrivateTempDir::path());
+        EXPECT_EQ(modeOf(*folder), 0700u);
+
+        // A link planted where the folder belongs is refused, not followed.
+        test::TempDir elsewhere;
+        ASSERT_TRUE(QDir(*folder).removeRecursively());
+        ASSERT_TRUE(QFile::link(elsewhere.path(), *folder));
+        EXPECT_FALSE(PrivateTempDir::path());
+        EXPECT_FALSE(PrivateTempDir::writeFile(QStringLiteral("VelmoTest-"), QStringLiteral("png"), "x"));
+        EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    }
+
+    TEST(PrivateTempDirTest, WrittenFilesArePrivateWithSanitisedNames)
+    {
+        test::TempDir runtime;
+        RuntimeDir env(runtime.path());
+        const struct {
+            const char* extension;
+            const char* expected;
+        } cases[] = {
+            { "png", "png" },
+            { "MOV", "mov" },
+            { "../../etc/passwd", "etcpasswd" },
+            { "", "bin" },
+            { "..", "bin" },
+            { "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnop" },
+        };
+        for (const auto& c : cases) {
+            const auto file = PrivateTempDir::writeFile(QStringLiteral("VelmoTest-"), c.extension, "bytes");
+            ASSERT_TRUE(file) << c.extension;
+            const QFileInfo info(*file);
+            EXPECT_EQ(info.path(), *PrivateTempDir::path()) << c.extension;
+            EXPECT_TRUE(info.fileName().startsWith(QLatin1String("VelmoTest-")));
+            EXPECT_EQ(info.suffix(), QLatin1String(c.expected)) << c.extension;
+            EXPECT_EQ(modeOf(*file), 0600u);
+            QFile read(*file);
+            ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+            EXPECT_EQ(read.readAll(), "bytes");
+        }
+    }
+
+} // namespace
+} // namespace velmo

@@ -1,0 +1,165 @@
+// The shelf window on a real X server with a real window manager (openbox): the window manager keeps it
+// above other windows, on every desktop and off taskbars and pagers, and activating another program's
+// window hides it, except while a drag out, a colour pick or a key binding recording runs.
+#include "ShelfFixture.h"
+
+#include "app/ShortcutPreferences.h"
+#include "platform/x11/X11WindowStates.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace velmo::test {
+namespace {
+
+    // The controller with the drag-out flag the drag area sets.
+    class DraggablePanel : public PanelController {
+    public:
+        using PanelController::PanelController;
+        void setDraggingOut(bool on) { m_draggingOut = on; }
+    };
+
+    QString output(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(10000)) << program.toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+    class PanelControllerX11Test : public ShelfFixture {
+    protected:
+        static void SetUpTestSuite()
+        {
+            if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+                return;
+            s_wm = new QProcess;
+            s_wm->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+            s_wm->waitForStarted(5000);
+            QTest::qWait(600);
+        }
+        static void TearDownTestSuite()
+        {
+            if (s_wm) {
+                s_wm->terminate();
+                s_wm->waitForFinished(3000);
+                delete s_wm;
+                s_wm = nullptr;
+            }
+        }
+        void SetUp() override
+        {
+            if (!s_wm)
+                GTEST_SKIP() << "openbox is not installed";
+            defaults.setValue(QStringLiteral("captureEnabled"), true);
+            make();
+            shortcuts = std::make_unique<ShortcutPreferences>(defaults);
+            PanelController::Services services { *model, scheduler, front, loads, x11States };
+            services.screenPicker = &picker;
+            services.shortcuts = shortcuts.get();
+            panel = std::make_unique<DraggablePanel>(services);
+            add(5);
+            model->refresh(false, true);
+            settle();
+        }
+        void TearDown() override
+        {
+            panel.reset();
+            if (m_other) {
+                m_other->kill();
+                m_other->waitForFinished(3000);
+            }
+        }
+        void open()
+        {
+            panel->show(false);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(panel->window()));
+        }
+        // Another program's window, started once and activated through the window manager.
+        void activateOther()
+        {
+            if (!m_other) {
+                m_other = std::make_unique<QProcess>();
+                m_other->start(QStringLiteral("xmessage"),
+                    { QStringLiteral("-name"), QStringLiteral("velmo-other"), QStringLiteral("another program") });
+                ASSERT_TRUE(m_other->waitForStarted(5000));
+                m_otherId = output(QStringLiteral("xdotool"),
+                    { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--classname"),
+                        QStringLiteral("velmo-other") })
+                                .section(QLatin1Char('\n'), 0, 0);
+                ASSERT_FALSE(m_otherId.isEmpty());
+            }
+            output(
+                QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_otherId });
+            // Qt hears of the lost focus a moment after the window manager moved it.
+            (void)QTest::qWaitFor([&] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 3000);
+            QTest::qWait(100);
+        }
+
+        static inline QProcess* s_wm = nullptr;
+        X11WindowStates x11States;
+        std::unique_ptr<ShortcutPreferences> shortcuts;
+        std::unique_ptr<DraggablePanel> panel;
+        std::unique_ptr<QProcess> m_other;
+        QString m_otherId;
+    };
+
+    TEST_F(PanelControllerX11Test, WindowManagerKeepsTheShelfAboveStickyAndOffTheTaskbar)
+    {
+        for (int round = 0; round < 2; ++round) { // states of a withdrawn window are dropped: each show sets them
+            SCOPED_TRACE(round);
+            open();
+            QTest::qWait(200);
+            const QString id = QString::number(panel->window()->winId());
+            const QString states
+                = output(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE") });
+            for (const char* state :
+                { "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" })
+                EXPECT_TRUE(states.contains(QLatin1String(state))) << state << " in " << states.toStdString();
+            // Sticky: on every desktop (a window manager may list the sticky state as well, openbox does not).
+            const QString desktop
+                = output(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_DESKTOP") });
+            EXPECT_TRUE(desktop.endsWith(QLatin1String("4294967295"))) << desktop.toStdString();
+            const QString frame
+                = output(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_MOTIF_WM_HINTS") });
+            EXPECT_FALSE(frame.contains(QLatin1String("not found"))) << "frameless through the Motif hints";
+            panel->hide(false);
+            QTest::qWait(100);
+        }
+    }
+
+    TEST_F(PanelControllerX11Test, ActivatingAnotherWindowHidesTheShelfUnlessSomethingIsUnderWay)
+    {
+        struct Case {
+            const char* name;
+            std::function<void(bool)> underWay;
+            bool staysOpen;
+        };
+        const Case cases[] = {
+            { "nothing under way", [](bool) {}, false },
+            { "a drag out", [&](bool on) { panel->setDraggingOut(on); }, true },
+            { "a colour pick", [&](bool on) { picker.active = on; }, true },
+            { "a key binding recording",
+                [&](bool on) {
+                    if (on)
+                        shortcuts->beginRecording(ShortcutAction::search);
+                    else
+                        shortcuts->cancelRecording();
+                },
+                true },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            open();
+            c.underWay(true);
+            activateOther();
+            EXPECT_EQ(panel->isVisible(), c.staysOpen);
+            c.underWay(false);
+            panel->hide(false);
+            QTest::qWait(50);
+        }
+    }
+
+} // namespace
+} // namespace velmo::test

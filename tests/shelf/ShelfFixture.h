@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/AppModelFixture.h"
+#include "shelf/PanelController.h"
+#include "shelf/VelmoPanel.h"
+#include "support/FakeCardLoads.h"
+#include "support/FakeItemPreview.h"
+#include "support/FakeWindowStates.h"
+
+#include <memory>
+
+namespace velmo::test {
+
+// A shelf on a real model and history file: items are stored straight into the history with their own
+// copy times, and the model's list is refreshed as after a copy.
+class ShelfFixture : public AppModelFixture {
+protected:
+    ~ShelfFixture() override
+    {
+        shelf.reset();
+        if (model)
+            model->shutdown();
+    }
+
+    PanelController& makeShelf(bool capturing = true)
+    {
+        defaults.setValue(QStringLiteral("captureEnabled"), capturing);
+        make();
+        PanelController::Services services { *model, scheduler, front, loads, windowStates };
+        services.directPaste = direct.get();
+        services.trust = &trust;
+        services.makePreview = [this] {
+            auto preview = std::make_unique<FakeItemPreview>();
+            bubble = preview.get();
+            return preview;
+        };
+        services.screenPicker = &picker;
+        services.openItem = [this](const Clip& clip) {
+            opened.append(clip.id);
+            return clip.kind == ClipKind::link;
+        };
+        shelf = std::make_unique<PanelController>(services);
+        shelf->setClock([this] { return clock(); });
+        shelf->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        return *shelf;
+    }
+
+    // Stores `count` text items named prefix0.. copied one second apart (the last is the newest).
+    QStringList add(int count, const QString& prefix = QStringLiteral("item"), int firstSecond = 0)
+    {
+        QStringList ids;
+        for (int i = 0; i < count; ++i)
+            ids.append(storeValue(store->insert(plainText(prefix + QString::number(i)), QStringLiteral("Editor"),
+                QStringLiteral("org.example.Editor"), start.addSecs(firstSecond + i))));
+        return ids;
+    }
+    void remove(const QStringList& ids) { storeValue(store->remove(ids)); }
+    // The model reloads its list as after a change of the history.
+    void refresh()
+    {
+        model->refresh(false, true);
+        settle();
+        QCoreApplication::processEvents();
+    }
+    // Lets the strip's animations and next-turn work run.
+    void run(int ms = 400)
+    {
+        scheduler.advance(Scheduler::Duration(ms));
+        QCoreApplication::processEvents();
+    }
+
+    // Lets the model, the store and the next-turn work run until `done` holds (or a long time passed).
+    void waitUntil(const std::function<bool()>& done)
+    {
+        QDeadlineTimer deadline(20000);
+        while (!done() && !deadline.hasExpired()) {
+            settle();
+            run(0);
+        }
+        EXPECT_TRUE(done());
+    }
+
+    FakeCardLoads loads;
+    FakeWindowStates windowStates;
+    FakeScreenPicker picker;
+    FakeItemPreview* bubble = nullptr;
+    QStringList opened;
+    std::unique_ptr<PanelController> shelf;
+};
+
+} // namespace velmo::test
