@@ -267,6 +267,7 @@ void PanelController::hide(bool restoreFocus)
     commandChanged(false);
     if (m_bubble)
         m_bubble->close(false);
+    closeMenus();
     m_window->hide();
 }
 

@@ -30,6 +30,7 @@ namespace velmo {
 class AccessibilityTrust;
 class AppModel;
 class ClipCell;
+class DesktopOpener;
 class DirectPaste;
 class FreshPlate;
 class ItemPreview;
@@ -37,6 +38,7 @@ class LogoView;
 class MascotView;
 class ScreenPicker;
 class SearchBox;
+class ShelfMenus;
 class ShelfScrollView;
 class ShortcutPreferences;
 class TabStrip;
@@ -70,6 +72,8 @@ public:
         ScreenPicker* screenPicker = nullptr;
         // Opens items in their applications (links, files); without it opening falls back to the preview.
         std::function<bool(const Clip&)> openItem = {};
+        // Menus: shows files in the file manager ("Show in Folder"); without it that row is not offered.
+        DesktopOpener* desktop = nullptr;
     };
 
     // The type tabs: title, kind, code only. There is no video tab.
@@ -269,6 +273,39 @@ private:
     std::function<QDateTime()> m_clock;
     std::optional<QLocale> m_locale;
     Scheduler::TaskId m_earlierMarkerTask = 0;
+
+    // --- Menus: item menu, tab menus, confirmations, pinboard editor (PanelControllerMenus.cpp) -----------
+public:
+    // The menus, confirmation cards and editors of the shelf (made on first use).
+    ShelfMenus& menus();
+    void showBoardMenu(const Board& board, QWidget* tab);
+    void showClearMenu(std::optional<ClipKind> kind, bool code, const QString& title, QWidget* tab);
+    void showSnippetsMenu(QWidget* tab);
+    // The one road to a new pinboard: the add-pinboard button (no items, no anchor), the item menu and the
+    // selection bar's pin menu.
+    void createBoard(const QList<Clip>& pinning, QWidget* anchor);
+    // Closes every menu, card and editor (the shelf hides).
+    void closeMenus();
+    // The pinboard or text-shortcut editor is open: keys belong to it.
+    bool menuEditorOpen() const;
+    // What menu rows ask of other areas of the shelf; each area sets its own when it wires in. A request
+    // that is not set does nothing.
+    struct MenuRequests {
+        std::function<void(const QList<Clip>&)> showMoodboard;
+        std::function<void(const Board&)> showBoardAsMoodboard;
+        std::function<void(const QList<Clip>&)> startStack;
+        std::function<void(const QList<Clip>&)> confirmDelete;
+        std::function<void(const QList<Clip>&)> saveToDisk;
+        std::function<void(const Board&)> chooseBoard;
+        std::function<void(bool)> setPreviewEditing;
+    };
+    MenuRequests menuRequests;
+
+private:
+    class MenuHost;
+    // Both children of the controller.
+    MenuHost* m_menuHost = nullptr;
+    ShelfMenus* m_menus = nullptr;
 };
 
 } // namespace velmo

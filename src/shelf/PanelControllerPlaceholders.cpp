@@ -126,14 +126,6 @@ void PanelController::handleClick(const Clip& clip, QMouseEvent* event)
     selectOnly(clip.id, false);
 }
 
-// --- Item menu ----------------------------------------------------------------------------------------------------
-
-void PanelController::showItemMenu(const Clip& clip, QWidget* anchor)
-{
-    Q_UNUSED(clip)
-    Q_UNUSED(anchor)
-}
-
 // --- Drag out -------------------------------------------------------------------------------------------------------
 
 void PanelController::prepareDrag(const Clip& clip) { m_model.prepareDrag({ clip.id }); }
