@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cards/CardLoads.h"
+#include "cards/CardView.h"
 #include "model/Clip.h"
 
 #include <QFuture>
@@ -14,7 +15,6 @@ class QMouseEvent;
 
 namespace velmo {
 
-class CardView;
 class VelmoButton;
 
 // One item of the shelf's card strip: a card with its copy, save and more-actions buttons, filled from a

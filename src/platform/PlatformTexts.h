@@ -15,6 +15,11 @@ namespace PlatformTexts {
         return QStringLiteral("Choose the folder your screenshots are saved to. On most Linux desktops this is "
                               "Pictures/Screenshots.");
     }
+    // The shelf's empty state while history is off, where the text would say "on this Mac".
+    inline QString historyOffDetail()
+    {
+        return QStringLiteral("Velmo keeps a private history on this computer. Nothing leaves it.");
+    }
     // The item menu's row that shows a file in the file manager, where the text would name the Mac's file manager.
     inline QString revealInFileManager() { return QStringLiteral("Show in Folder"); }
     // The menus' shortcut column for Command-key combinations, where the text would show the Command and Shift
@@ -22,11 +27,6 @@ namespace PlatformTexts {
     inline QString openShortcut() { return QStringLiteral("Ctrl+O"); }
     inline QString moodboardShortcut() { return QStringLiteral("Ctrl+Shift+M"); }
     inline QString sequenceShortcut() { return QStringLiteral("Ctrl+Shift+V"); }
-    // The shelf's empty state while history is off, where the text would say "on this Mac".
-    inline QString historyOffDetail()
-    {
-        return QStringLiteral("Velmo keeps a private history on this computer. Nothing leaves it.");
-    }
     // The source name of the demo's sample file, where the text would name the Mac's file manager.
     inline QString fileManagerName() { return QStringLiteral("Files"); }
 

@@ -125,11 +125,20 @@ void CardStrip::setDataSource(CardStripDataSource* source)
 void CardStrip::setVertical(bool vertical)
 {
     if (m_scroll)
-        m_scroll->setVertical(vertical);
+        m_scroll->setVertical(vertical); // tells documentAxisChanged
+    else
+        documentAxisChanged(vertical);
+}
+
+void CardStrip::documentAxisChanged(bool vertical)
+{
     if (vertical == m_vertical)
         return;
+    finishBatch();
     m_vertical = vertical;
-    relayout();
+    m_placeDue = true;
+    if (!m_scroll)
+        placeCells();
 }
 
 void CardStrip::setItemSize(const QSizeF& size)
@@ -268,6 +277,25 @@ QPointF CardStrip::mapToContent(const QPointF& p) const
     return m_vertical ? p + QPointF(0, m_offset) : p + QPointF(m_offset, 0);
 }
 
+std::optional<QRect> CardStrip::globalFrameForIndex(int index, std::optional<qreal> atOffset) const
+{
+    const std::optional<QRectF> frame = frameForIndex(index);
+    if (!frame)
+        return std::nullopt;
+    const QRect local = pixelRect(mapFromContent(*frame, atOffset));
+    return QRect(mapToGlobal(local.topLeft()), local.size());
+}
+
+bool CardStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    // A card lifts as the pointer enters it: once it has, it goes over its neighbours (and back on leaving).
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+        m_stackDirty = true;
+        QMetaObject::invokeMethod(this, &CardStrip::restackCards, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 qreal CardStrip::offset() const { return m_offset; }
 
 qreal CardStrip::visibleLength() const { return m_vertical ? height() : width(); }
@@ -276,11 +304,12 @@ qreal CardStrip::documentLength(bool) const { return contentLength(); }
 
 void CardStrip::documentScrolled(qreal offset)
 {
-    if (offset == m_offset && !m_reloading)
+    if (offset == m_offset && !m_placeDue && !m_reloading)
         return;
     m_offset = offset;
     if (m_reloading)
         return;
+    m_placeDue = false;
     // A scroll during a batch ends it where it is heading.
     finishBatch();
     placeCells();
@@ -310,6 +339,7 @@ ClipCell* CardStrip::takeCell()
     } else {
         cell = new ClipCell(this);
         cell->card()->resize(pixelRect(QRectF(QPointF(), m_itemSize)).size());
+        cell->card()->installEventFilter(this);
         m_stackDirty = true;
     }
     return cell;
@@ -322,8 +352,7 @@ void CardStrip::recycle(ClipCell* cell)
     if (m_spare.size() < kSpareCells) {
         m_spare.append(cell);
     } else {
-        cell->card()->deleteLater();
-        cell->deleteLater();
+        cell->deleteLater(); // takes its card along
     }
 }
 

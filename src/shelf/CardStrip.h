@@ -113,6 +113,9 @@ public:
     // Content rectangle -> strip coordinates for the offset now or a planned one.
     QRectF mapFromContent(const QRectF& contentRect, std::optional<qreal> atOffset = std::nullopt) const;
     QPointF mapToContent(const QPointF& stripPoint) const;
+    // An item's frame in global (screen) coordinates for the offset now or a planned one (where an open preview
+    // is to point once a scroll has ended); none for an index outside the list.
+    std::optional<QRect> globalFrameForIndex(int index, std::optional<qreal> atOffset = std::nullopt) const;
     // The visible range of content coordinates along the axis: [offset, offset + viewport length).
     qreal offset() const;
     qreal visibleLength() const;
@@ -160,6 +163,7 @@ public:
     // ScrollDocument
     qreal documentLength(bool vertical) const override;
     void documentScrolled(qreal offset) override;
+    void documentAxisChanged(bool vertical) override;
 
 Q_SIGNALS:
     // After a scroll step or a reload that leaves the far visible edge near the end: time to page in more.
@@ -170,6 +174,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Batch;
@@ -213,6 +218,7 @@ private:
     QList<QWidget*> m_stack;
     bool m_stackDirty = true;
     bool m_reloading = false;
+    bool m_placeDue = false; // the cells must be placed again whatever the offset
 };
 
 } // namespace velmo

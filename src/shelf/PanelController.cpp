@@ -13,6 +13,7 @@
 #include "platform/WindowStates.h"
 #include "shelf/CardListDiff.h"
 #include "shelf/FreshPlate.h"
+#include "shelf/ItemOpening.h"
 #include "shelf/ItemPreview.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfReload.h"
@@ -40,11 +41,11 @@
 namespace velmo {
 
 namespace {
-    const QString kLastSeenCopy = QStringLiteral("lastSeenCopy");
     constexpr double kMultiSelectionCrossfade = 0.12;
     constexpr double kPlateFade = 0.3;
     constexpr double kFreshButtonFade = 0.15;
     constexpr int kRevealPages = 40;
+    constexpr double kFrameSeconds = 0.25;
 
     int indexOfId(const QList<Clip>& clips, const QString& id)
     {
@@ -97,6 +98,7 @@ PanelController::PanelController(Services services, QObject* parent)
     , m_services(std::move(services))
 {
     buildWindow();
+    buildVisibility();
     applyPrivacy();
 
     connect(&m_model, &AppModel::changed, this, [this] { reload(false); });
@@ -108,11 +110,19 @@ PanelController::PanelController(Services services, QObject* parent)
     connect(&m_model, &AppModel::copied, this, [this](bool paste) { handleCopied(paste); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
         [this](Qt::ApplicationState state) { applicationStateChanged(state); });
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this] {
-        if (isVisible())
-            applyCardSize();
+    // A change of screens while the shelf shows: its frame follows (a new screen's geometry too).
+    auto watchScreen = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, &PanelController::screensChanged);
+        connect(screen, &QScreen::availableGeometryChanged, this, &PanelController::screensChanged);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        screensChanged();
     });
-
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &PanelController::screensChanged);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &PanelController::screensChanged);
     reload(false);
 }
 
@@ -200,84 +210,7 @@ void PanelController::buildWindow()
     applyLayout(m_model.prefs().shelfEdge());
 }
 
-// --- Showing and hiding (plain: the show and hide cycle replaces these) -----------------------------------
-
-void PanelController::rememberFrontmostApplication()
-{
-    const std::optional<RunningApplication> front = m_services.front.frontmost();
-    if (front && front->pid == QCoreApplication::applicationPid())
-        return;
-    m_previousApp = front;
-    m_model.setPasteTarget(front);
-}
-
-bool PanelController::isVisible() const { return m_window && m_window->isVisible() && !m_dismissing; }
-
-void PanelController::show(bool animated)
-{
-    Q_UNUSED(animated)
-    if (!m_window)
-        return;
-    rememberFrontmostApplication();
-    ++m_transition;
-    if (m_window->isVisible() && !m_dismissing) {
-        m_window->raise();
-        m_window->activateWindow();
-        return;
-    }
-    m_dismissing = false;
-    m_activeSinceShow = false;
-    m_selectedIDs.clear();
-    m_focusID.clear();
-    m_anchorID.clear();
-    const double seen = m_model.defaults().numberValue(kLastSeenCopy).value_or(0);
-    m_model.setFreshCutoff(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seen * 1000)), Qt::UTC));
-
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const ShelfEdge edge = m_model.prefs().shelfEdge();
-    m_window->setGeometry(
-        ShelfGeometry::frame(edge, screen->geometry(), screen->availableGeometry(), m_model.prefs().cardScale()));
-    applyLayout(edge);
-    applyWindowStates();
-    m_window->show();
-    applyWindowStates();
-    m_window->raise();
-    m_window->activateWindow();
-    reload(false);
-    m_scroll->clearGlide();
-    m_scroll->scrollTo(0);
-    refreshVisibleCards();
-    m_collection->setFocus();
-    m_model.refresh(false, true);
-}
-
-void PanelController::hide(bool restoreFocus)
-{
-    Q_UNUSED(restoreFocus)
-    if (!m_window || !m_window->isVisible() || m_dismissing)
-        return;
-    m_model.defaults().setValue(kLastSeenCopy, double(now().toMSecsSinceEpoch()) / 1000.0);
-    m_freshPlate->hide();
-    if (m_freshButton)
-        m_freshButton->hide();
-    commandChanged(false);
-    if (m_bubble)
-        m_bubble->close(false);
-    closeMenus();
-    m_window->hide();
-}
-
-void PanelController::toggle(bool animated)
-{
-    if (m_window && m_window->isVisible() && !m_dismissing)
-        hide(false);
-    else
-        show(animated);
-}
+// --- Window states -----------------------------------------------------------------------------------
 
 void PanelController::applyWindowStates()
 {
@@ -330,6 +263,12 @@ void PanelController::handleCopied(bool paste)
 
 // --- Geometry -------------------------------------------------------------------------------------------
 
+void PanelController::screensChanged()
+{
+    if (isVisible())
+        applyCardSize();
+}
+
 void PanelController::applyCardSize()
 {
     if (!m_window)
@@ -340,8 +279,15 @@ void PanelController::applyCardSize()
     if (!screen)
         return;
     const ShelfEdge edge = m_model.prefs().shelfEdge();
-    m_window->setGeometry(
-        ShelfGeometry::frame(edge, screen->geometry(), screen->availableGeometry(), m_model.prefs().cardScale()));
+    const QRect frame
+        = ShelfGeometry::frame(edge, screen->geometry(), screen->availableGeometry(), m_model.prefs().cardScale());
+    // Sliding to the new frame reads well only along the same axis; a turn to another axis jumps.
+    const bool animated = m_window->isVisible() && m_layoutEdge
+        && ShelfEdges::isVertical(*m_layoutEdge) == ShelfEdges::isVertical(edge);
+    if (animated && m_window->geometry() != frame)
+        Motion::animate(m_window, "geometry", frame, kFrameSeconds);
+    else
+        m_window->setGeometry(frame);
     applyLayout(edge);
 }
 
@@ -756,9 +702,12 @@ void PanelController::reveal(const QString& id)
 
 void PanelController::open(const Clip& clip)
 {
-    if (m_services.openItem && m_services.openItem(clip)) {
-        hide(false);
-        return;
+    if (m_services.opener) {
+        const ItemOpening::Result result = ItemOpening(*m_services.opener).open(clip);
+        if (result.action != ItemOpening::Action::preview) {
+            hide(false);
+            return;
+        }
     }
     showPreview(clip, std::nullopt);
 }

@@ -10,6 +10,7 @@
 #include "platform/FrontApplication.h"
 #include "platform/Scheduler.h"
 #include "shelf/CardStrip.h"
+#include "shelf/ShelfVisibility.h"
 #include "shelf/VelmoPanel.h"
 
 #include <QHash>
@@ -29,6 +30,7 @@ namespace velmo {
 
 class AccessibilityTrust;
 class AppModel;
+class CardEntryOverlay;
 class ClipCell;
 class DesktopOpener;
 class DirectPaste;
@@ -70,10 +72,8 @@ public:
         std::function<std::unique_ptr<ItemPreview>()> makePreview = {};
         // The full-screen colour picker; may be missing.
         ScreenPicker* screenPicker = nullptr;
-        // Opens items in their applications (links, files); without it opening falls back to the preview.
-        std::function<bool(const Clip&)> openItem = {};
-        // Menus: shows files in the file manager ("Show in Folder"); without it that row is not offered.
-        DesktopOpener* desktop = nullptr;
+        // Opens links and files in their applications; without it every item opens in the preview.
+        DesktopOpener* opener = nullptr;
     };
 
     // The type tabs: title, kind, code only. There is no video tab.
@@ -121,7 +121,8 @@ public:
 
     // --- Data source side of the strip --------------------------------------------------------------------
     void loadMoreIfNearEnd();
-    // Opens a link or a file in its application and hides the shelf; anything else shows the preview.
+    // Opens a link or a file in its application (programs and scripts are shown in their folder instead) and
+    // hides the shelf; anything else shows the preview.
     void open(const Clip& clip);
     void showPreview(const Clip& clip, std::optional<qreal> plannedOffset);
     void previewFollowsCard();
@@ -244,11 +245,21 @@ protected:
     QString m_pendingCollapse; // empty: none
     double m_deselectedAt = -10;
 
-    // --- Showing and hiding -------------------------------------------------------------------------------
-    std::optional<RunningApplication> m_previousApp;
-    bool m_dismissing = false;
-    int m_transition = 0;
+    // --- Showing and hiding (the cycle's own state is in ShelfVisibility) ------------------------------------
+    std::optional<RunningApplication> m_previousApp; // where a paste goes: set by the cycle at every show
     bool m_activeSinceShow = false; // the window had the keyboard focus since the last show
+
+    // --- Show and hide cycle (PanelControllerVisibility.cpp) ----------------------------------------------
+    class VisibilityHost;
+    friend class VisibilityHost;
+    std::unique_ptr<ShelfVisibilityHost> m_visibilityHost;
+    std::unique_ptr<ShelfVisibility> m_visibility;
+    CardEntryOverlay* m_entryOverlay = nullptr; // made when cards first enter
+    void buildVisibility();
+    // Puts the list back on the default list of the settings, search and filters cleared, without loading.
+    void applyDefaultList();
+    // Shuts what lives only while the shelf is open: plate, badges, preview, popovers, editors.
+    void closeTransients();
 
     // --- Keyboard -----------------------------------------------------------------------------------------
     bool m_showingBadges = false;
@@ -265,6 +276,7 @@ private:
     void handleCopied(bool paste);
     void applicationStateChanged(Qt::ApplicationState state);
     void applyWindowStates();
+    void screensChanged();
     void applyPrivacy();
     QDateTime now() const;
     CardEnvironment cardEnvironment() const;

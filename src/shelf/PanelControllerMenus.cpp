@@ -67,7 +67,7 @@ ShelfMenus& PanelController::menus()
     if (!m_menus) {
         m_menuHost = new MenuHost(*this);
         m_menus = new ShelfMenus(
-            { m_model, *m_menuHost, m_services.scheduler, m_services.shortcuts, m_services.trust, m_services.desktop },
+            { m_model, *m_menuHost, m_services.scheduler, m_services.shortcuts, m_services.trust, m_services.opener },
             this);
     }
     return *m_menus;

@@ -78,10 +78,6 @@ void PanelController::applyLayout(ShelfEdge edge)
 
 std::optional<QString> PanelController::filterDescription() const { return std::nullopt; }
 
-// --- Permissions ----------------------------------------------------------------------------------------------
-
-void PanelController::updatePermissions() { }
-
 // --- Keys -------------------------------------------------------------------------------------------------------
 
 void PanelController::commandChanged(bool down)

@@ -48,10 +48,12 @@ void ShelfScrollView::setVertical(bool vertical)
     if (vertical == m_vertical)
         return;
     m_vertical = vertical;
+    if (m_virtual)
+        m_virtual->documentAxisChanged(vertical);
     clearGlide();
     stopAnimation();
     m_gestureUsesX.reset();
-    m_gestureTravel = {};
+    m_gestureTravel = QSizeF(0, 0);
     layoutDocument();
     move(0, false);
 }
@@ -62,10 +64,10 @@ void ShelfScrollView::setDocument(QWidget* document)
         return;
     clearGlide();
     stopAnimation();
-    if (m_document) {
+    if (m_document) { // the view owns its document, as a scroll area does
         m_document->removeEventFilter(this);
         m_document->hide();
-        m_document->setParent(nullptr);
+        m_document->deleteLater();
     }
     m_document = document;
     m_virtual = dynamic_cast<ScrollDocument*>(document);
@@ -155,12 +157,23 @@ qreal ShelfScrollView::delta(const QWheelEvent* event)
     const QPointF raw = precise ? QPointF(event->pixelDelta()) : QPointF(event->angleDelta()) / kWheelUnit;
     const qreal dx = raw.x();
     const qreal dy = raw.y();
-    if (event->phase() == Qt::ScrollBegin) {
+    bool began = event->phase() == Qt::ScrollBegin;
+    bool inGesture = event->phase() != Qt::NoScrollPhase;
+    if (precise) {
+        // A trackpad on the X server scrolls without gesture phases: events close together make one gesture.
+        const Scheduler::Duration now = m_clock.now();
+        if (!inGesture) {
+            inGesture = true;
+            began = !m_lastPrecise || seconds(now - *m_lastPrecise) > kGestureGapSeconds;
+        }
+        m_lastPrecise = now;
+    }
+    if (began) {
         m_gestureUsesX.reset();
-        m_gestureTravel = {};
+        m_gestureTravel = QSizeF(0, 0);
     }
     const qreal dominant = std::abs(dx) >= std::abs(dy) ? dx : dy;
-    if (event->phase() != Qt::NoScrollPhase) {
+    if (inGesture) {
         if (m_gestureUsesX)
             return *m_gestureUsesX ? dx : dy;
         m_gestureTravel.rwidth() += std::abs(dx);
@@ -192,8 +205,8 @@ bool ShelfScrollView::scrollWheel(QWheelEvent* event)
     }
     if (d == 0)
         return true;
-    if (std::abs(d) < 1)
-        d = d < 0 ? -1 : 1;
+    if (!takeNotch(d))
+        return true;
     const qreal base = m_glide ? m_glide->target : m_offset;
     const qreal target = std::min(std::max<qreal>(0, base - kWheelStep * d), maximumOffset());
     if (VelmoTheme::reduceMotion()) {
@@ -214,6 +227,30 @@ bool ShelfScrollView::scrollWheel(QWheelEvent* event)
     }
     m_glide = Glide { m_offset, target, now };
     startTicks();
+    return true;
+}
+
+bool ShelfScrollView::takeNotch(qreal& d)
+{
+    // A fractional notch still moves one full step. Wheels with fine detents send a notch as several fractions
+    // (eight events of 1/8 each): the first one takes the full step and the rest of that notch, arriving in the
+    // same direction soon after, only use up what is left of it.
+    const Scheduler::Duration now = m_clock.now();
+    const int sign = d < 0 ? -1 : 1;
+    const qreal size = std::abs(d);
+    if (size >= 1) {
+        m_credit = {};
+        return true;
+    }
+    const bool sameRun = m_credit.sign == sign && seconds(now - m_credit.time) <= kNotchRunSeconds;
+    if (sameRun && m_credit.amount >= size - 1e-9) {
+        m_credit.amount -= size;
+        m_credit.time = now;
+        return false;
+    }
+    const qreal left = sameRun ? m_credit.amount : 0;
+    m_credit = NotchCredit { sign, 1 - (size - left), now };
+    d = sign;
     return true;
 }
 
@@ -315,8 +352,6 @@ bool ShelfScrollView::eventFilter(QObject* watched, QEvent* event)
         documentLengthChanged();
     return QWidget::eventFilter(watched, event);
 }
-
-void ShelfScrollView::changeEvent(QEvent* event) { QWidget::changeEvent(event); }
 
 void ShelfScrollView::hideEvent(QHideEvent* event)
 {

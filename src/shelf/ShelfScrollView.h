@@ -26,6 +26,8 @@ public:
     virtual qreal documentLength(bool vertical) const = 0;
     // The view now shows the document from `offset` on (0 ... maximumOffset).
     virtual void documentScrolled(qreal offset) = 0;
+    // The view's axis changed; a scroll to offset 0 follows.
+    virtual void documentAxisChanged(bool vertical) { (void)vertical; }
 };
 
 // The shelf's one-axis scroll view, for the card strip and for the header's tab strip. Every wheel or trackpad
@@ -44,6 +46,11 @@ public:
     static constexpr double kStaleGlideSeconds = 0.25;
     // Time constant of the glide's exponential approach; a later frame counts as this long.
     static constexpr double kGlideTimeConstant = 0.05;
+    // Precise (trackpad) events without gesture phases, as the X server sends them, belong to one gesture
+    // while they come within this time of each other.
+    static constexpr double kGestureGapSeconds = 0.2;
+    // Fractions of a notch arriving within this time of each other belong to one notch of a fine wheel.
+    static constexpr double kNotchRunSeconds = 0.25;
 
     // A mouse-wheel glide in progress.
     struct Glide {
@@ -68,7 +75,7 @@ public:
 
     // The scrolled content. A widget that implements ScrollDocument is kept viewport-sized and told the offset;
     // any other widget keeps the length along the axis that its owner gives it (the cross axis follows the
-    // view) and is moved. The view takes the widget as its child; null removes the document.
+    // view) and is moved. The view owns the widget (a replaced document is deleted); null removes the document.
     QWidget* document() const { return m_document; }
     void setDocument(QWidget* document);
 
@@ -121,10 +128,15 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // What is left of the last full step taken for a fractional notch (see scrollWheel).
+    struct NotchCredit {
+        int sign = 0;
+        qreal amount = 0;
+        Scheduler::Duration time {};
+    };
     struct Animation {
         qreal from;
         qreal to;
@@ -132,6 +144,7 @@ private:
         double seconds;
     };
     qreal delta(const QWheelEvent* event);
+    bool takeNotch(qreal& d);
     void move(qreal offset, bool byUser);
     void apply();
     void layoutDocument();
@@ -149,8 +162,10 @@ private:
     bool m_fadesEdges = false;
     qreal m_offset = 0;
     std::optional<bool> m_gestureUsesX;
-    QSizeF m_gestureTravel;
+    std::optional<Scheduler::Duration> m_lastPrecise;
+    QSizeF m_gestureTravel { 0, 0 };
     std::optional<Glide> m_glide;
+    NotchCredit m_credit;
     std::optional<Animation> m_animation;
     std::unique_ptr<FrameTicker> m_ticker;
     QGraphicsOpacityEffect* m_fadeEffect = nullptr;

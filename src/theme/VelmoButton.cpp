@@ -300,9 +300,16 @@ bool VelmoButton::performDrop(const QString& ids)
     return true;
 }
 
+bool VelmoButton::acceptsDrag(const QDropEvent* event) const
+{
+    // A drag from another program has no source object here.
+    return m_dropHandler && event->source() && event->mimeData()
+        && event->mimeData()->hasFormat(QString::fromLatin1(kClipIdsType));
+}
+
 void VelmoButton::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!m_dropHandler || !event->mimeData()->hasFormat(QString::fromLatin1(kClipIdsType))) {
+    if (!acceptsDrag(event)) {
         event->ignore();
         return;
     }
@@ -323,6 +330,10 @@ void VelmoButton::dropEvent(QDropEvent* event)
 {
     setDropTargeted(false);
     springScale(1.0, 520, 36);
+    if (!acceptsDrag(event)) {
+        event->ignore();
+        return;
+    }
     const QString ids = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(kClipIdsType)));
     if (performDrop(ids)) {
         event->setDropAction(Qt::CopyAction);

@@ -21,8 +21,9 @@ class VelmoButton final : public QAbstractButton {
 public:
     enum class Style { Quiet, Pill, Primary, Menu, Tool, Tab };
 
-    // The drag type of item ids: a string of ids separated by line feeds.
-    static constexpr char kClipIdsType[] = "app.velmo.clip-ids";
+    // The drag type of item ids: a string of ids separated by line feeds. Only drags that started in this
+    // process are taken: ids offered by another program are refused.
+    static constexpr char kClipIdsType[] = "application/x-velmo-clip-ids";
 
     VelmoButton(const QString& title, const std::optional<QString>& symbol, Style style,
         std::function<void()> action = {}, QWidget* parent = nullptr);
@@ -98,6 +99,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool acceptsDrag(const QDropEvent* event) const;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

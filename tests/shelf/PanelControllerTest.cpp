@@ -3,7 +3,9 @@
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
 #include "shelf/FreshPlate.h"
+#include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfScrollView.h"
+#include "theme/Motion.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
@@ -100,6 +102,7 @@ namespace {
         EXPECT_TRUE(panel.scroll()->isHidden());
 
         panel.hide(false);
+        run(); // the fade-out ends
         model->query().kind.reset();
         refresh();
         EXPECT_EQ(panel.bindingStats().crossfades, before.crossfades + 1);
@@ -285,51 +288,212 @@ namespace {
         EXPECT_NE(panel.focusID(), ids.first());
     }
 
-    TEST_F(PanelControllerTest, OpeningAndCopying)
+    TEST_F(PanelControllerTest, OpeningFollowsTheSafeRules)
     {
         PanelController& panel = makeShelf();
-        const QString link
-            = storeValue(store->insert(plainText("https://example.org/a"), "Browser", "firefox", start.addSecs(-10)));
+        // Real files: a document, a script that could run, a desktop launcher.
+        auto write = [&](const QString& name, const QByteArray& bytes, bool executable) {
+            QFile file(dir.filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+            if (executable)
+                file.setPermissions(file.permissions() | QFileDevice::ExeUser);
+            return file.fileName();
+        };
+        const QString document = write("notes.txt", "plain notes\n", false);
+        const QString script = write("tidy.sh", "#!/bin/sh\necho hi\n", true);
+        const QString launcher = write("tool.desktop", "[Desktop Entry]\nExec=tool\n", false);
+        auto fileItem = [](const QString& path) {
+            return ClipboardPayload(
+                { { Representation { QStringLiteral("public.file-url"), QUrl::fromLocalFile(path).toEncoded() } } });
+        };
+        struct Case {
+            const char* name;
+            ClipboardPayload payload;
+            QString opened; // the URL the desktop was asked to open
+            QString revealed; // the path shown in the file manager
+            bool previewed;
+        };
+        const Case cases[] = {
+            { "a plain word", plainText("hello"), {}, {}, true },
+            { "a web link", plainText("https://example.org/a"), "https://example.org/a", {}, false },
+            { "text holding a file URL", plainText(QUrl::fromLocalFile(document).toString()), {}, {}, true },
+            { "a document", fileItem(document), QUrl::fromLocalFile(document).toString(), {}, false },
+            { "a script is shown, not run", fileItem(script), {}, script, false },
+            { "a launcher is shown, not run", fileItem(launcher), {}, launcher, false },
+            { "a missing file", fileItem(dir.filePath("gone.txt")), {}, {}, true },
+        };
+        int second = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString id = storeValue(store->insert(c.payload, "App", "org.example.App", start.addSecs(++second)));
+            refresh();
+            panel.show(false);
+            settle();
+            run();
+            opener.opened.clear();
+            opener.revealed.clear();
+            const int shows = bubble ? bubble->shows : 0;
+            const int index = [&] {
+                for (int i = 0; i < model->clips().size(); ++i)
+                    if (model->clips().at(i).id == id)
+                        return i;
+                return -1;
+            }();
+            ASSERT_GE(index, 0);
+            panel.open(model->clips().at(index));
+            EXPECT_EQ(opener.opened.isEmpty() ? QString() : opener.opened.first().toString(), c.opened);
+            EXPECT_EQ(opener.revealed.value(0), c.revealed);
+            EXPECT_EQ((bubble ? bubble->shows : 0) - shows, c.previewed ? 1 : 0);
+            EXPECT_EQ(panel.isVisible(), c.previewed); // opening elsewhere hides the shelf
+            if (c.previewed) {
+                EXPECT_EQ(panel.focusID(), id); // the previewed card becomes the focus
+            }
+            panel.hide(false);
+        }
+    }
+
+    TEST_F(PanelControllerTest, CopyFollowUpPastesOnlyWhenAllowedAndTrusted)
+    {
+        struct Case {
+            const char* name;
+            bool paste, directPaste, trusted;
+            MascotState feedback;
+            int pastes;
+        };
+        const Case cases[] = {
+            { "copy only", false, true, true, MascotState::copied, 0 },
+            { "paste with direct paste off", true, false, true, MascotState::copied, 0 },
+            { "paste without trust", true, true, false, MascotState::copied, 0 },
+            { "paste", true, true, true, MascotState::pasting, 1 },
+        };
+        PanelController& panel = makeShelf();
         add(3);
+        refresh();
+        const RunningApplication editor { QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242 };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            front.front = editor;
+            model->setDirectPaste(c.directPaste);
+            trust.trusted = c.trusted;
+            panel.show(false);
+            settle();
+            QSignalSpy feedback(&panel, &Shelf::restoreFeedback);
+            const int before = poster.pasteCount();
+            panel.copy({ model->clips().at(1) }, false, c.paste);
+            settle();
+            run(500);
+            EXPECT_FALSE(panel.isVisible());
+            ASSERT_EQ(feedback.size(), 1);
+            EXPECT_EQ(feedback.at(0).at(0).value<MascotState>(), c.feedback);
+            EXPECT_EQ(poster.pasteCount() - before, c.pastes);
+        }
+    }
+
+    TEST_F(PanelControllerTest, WheelOutsideTheStripScrollsItAndBadInputIsHarmless)
+    {
+        PanelController& panel = makeShelf();
+        // An empty history: nothing to scroll, preview or pulse.
+        panel.show(false);
+        settle();
+        QWheelEvent still(QPointF(5, 5), panel.window()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(panel.window(), &still);
+        EXPECT_FALSE(still.isAccepted());
+        Clip stranger;
+        stranger.id = QStringLiteral("not-in-the-list");
+        panel.showPreview(stranger, std::nullopt);
+        EXPECT_FALSE(bubble && bubble->visible);
+        panel.reveal(QStringLiteral("not-in-the-list"));
+        waitUntil([&] { return !model->isRefreshing() && !model->isLoadingMore(); });
+        EXPECT_TRUE(panel.selectedIDs().isEmpty());
+
+        add(40);
+        refresh();
+        run();
+        // A notch over the header, outside the strip, moves the card strip (after its glide).
+        QWheelEvent notch(QPointF(5, 5), panel.window()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(panel.window(), &notch);
+        run(600);
+        EXPECT_GT(panel.collection()->offset(), 0);
+        // A copy of an item that is not loaded still reaches the model with the others.
+        QSignalSpy copied(model.get(), &AppModel::copied);
+        panel.copy({ model->clips().at(0), stranger }, false, false);
+        settle();
+        EXPECT_EQ(copied.size(), 1);
+    }
+
+    TEST_F(PanelControllerTest, EdgeChangesSlideOnlyAlongTheSameAxis)
+    {
+        PanelController& panel = makeShelf();
+        add(5);
+        refresh();
+        panel.show(false);
+        settle();
+        QScreen* screen = panel.window()->screen();
+        ASSERT_TRUE(screen);
+        struct Step {
+            ShelfEdge edge;
+            bool slides;
+        };
+        for (const Step& step : { Step { ShelfEdge::left, false }, Step { ShelfEdge::right, true },
+                 Step { ShelfEdge::top, false }, Step { ShelfEdge::bottom, true } }) {
+            SCOPED_TRACE(ShelfEdges::rawValue(step.edge).toStdString());
+            model->prefs().setShelfEdge(step.edge);
+            panel.applyCardSize();
+            EXPECT_EQ(Motion::isAnimating(panel.window(), "geometry"), step.slides);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !Motion::isAnimating(panel.window(), "geometry"); }, 2000));
+            EXPECT_EQ(panel.window()->geometry(),
+                ShelfGeometry::frame(step.edge, screen->geometry(), screen->availableGeometry(), 1.0));
+            EXPECT_EQ(panel.layoutEdge(), step.edge);
+            EXPECT_EQ(panel.collection()->vertical(), ShelfEdges::isVertical(step.edge));
+        }
+        // A hidden shelf takes its frame at once.
+        panel.hide(false);
+        model->prefs().setShelfEdge(ShelfEdge::top);
+        panel.applyCardSize();
+        EXPECT_FALSE(Motion::isAnimating(panel.window(), "geometry"));
+    }
+
+    TEST_F(PanelControllerTest, PreviewFollowsItsCardAndClosesWhenItLeavesTheView)
+    {
+        PanelController& panel = makeShelf();
+        model->prefs().setShelfEdge(ShelfEdge::left);
+        add(30);
         refresh();
         panel.show(false);
         settle();
         run();
-        const Clip linkClip = model->clips().at(3);
-        ASSERT_EQ(linkClip.id, link);
-        ASSERT_EQ(linkClip.kind, ClipKind::link);
-
-        // A text item is previewed beside its card and becomes the focus.
-        const Clip text = model->clips().at(1);
-        panel.open(text);
-        ASSERT_TRUE(bubble);
-        EXPECT_EQ(bubble->shows, 1);
-        EXPECT_EQ(bubble->shown->id, text.id);
-        EXPECT_EQ(panel.focusID(), text.id);
-        EXPECT_TRUE(panel.isVisible());
-
-        // A link opens in its application and the shelf hides.
-        panel.open(linkClip);
-        EXPECT_EQ(opened.last(), link);
-        EXPECT_FALSE(panel.isVisible());
+        CardStrip& strip = *panel.collection();
+        ASSERT_TRUE(strip.vertical());
+        const Clip second = model->clips().at(1);
+        panel.showPreview(second, std::nullopt);
+        run(600);
+        ASSERT_TRUE(bubble && bubble->visible);
+        const int follows = bubble->follows;
+        // A user scroll that keeps the card in view moves the bubble with it.
+        QWheelEvent down(QPointF(20, 200), panel.window()->mapToGlobal(QPointF(20, 200)), QPoint(0, -4), QPoint(0, -4),
+            Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        QCoreApplication::sendEvent(panel.scroll(), &down);
+        EXPECT_GT(bubble->follows, follows);
+        EXPECT_TRUE(bubble->visible);
+        // Once the card's middle is within the top 128 of the visible range (under the header), it closes.
+        const QRectF frame = *strip.frameForIndex(1);
+        panel.scroll()->scrollTo(frame.center().y() - 127);
+        QWheelEvent more(QPointF(20, 200), panel.window()->mapToGlobal(QPointF(20, 200)), QPoint(0, -1), QPoint(0, -1),
+            Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+        QCoreApplication::sendEvent(panel.scroll(), &more);
         EXPECT_FALSE(bubble->visible);
-
-        // A copy with paste asked for while direct paste is off: the shelf hides, feedback "copied", no paste.
-        panel.show(false);
-        settle();
-        QSignalSpy feedback(&panel, &Shelf::restoreFeedback);
-        panel.copy({ text }, false, true);
-        settle();
-        EXPECT_FALSE(panel.isVisible());
-        ASSERT_EQ(feedback.size(), 1);
-        EXPECT_EQ(feedback.at(0).at(0).value<MascotState>(), MascotState::copied);
-        EXPECT_EQ(poster.pasteCount(), 0);
+        EXPECT_TRUE(bubble->lastCloseAnimated);
     }
 
     TEST_F(PanelControllerTest, WindowStatesAndTheLastSeenTime)
     {
         PanelController& panel = makeShelf();
         panel.show(false);
+        settle(); // the first page arrives and the shelf opens
         ASSERT_EQ(windowStates.applied.size(), 1);
         using State = WindowStates::State;
         EXPECT_EQ(windowStates.applied.begin().value(),

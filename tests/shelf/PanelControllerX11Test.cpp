@@ -74,6 +74,8 @@ namespace {
         void open()
         {
             panel->show(false);
+            // The shelf opens once its first page is there.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
             ASSERT_TRUE(QTest::qWaitForWindowActive(panel->window()));
         }
         // Another program's window, started once and activated through the window manager.

@@ -4,6 +4,7 @@
 #include "shelf/PanelController.h"
 #include "shelf/VelmoPanel.h"
 #include "support/FakeCardLoads.h"
+#include "support/FakeDesktopOpener.h"
 #include "support/FakeItemPreview.h"
 #include "support/FakeWindowStates.h"
 
@@ -35,10 +36,7 @@ protected:
             return preview;
         };
         services.screenPicker = &picker;
-        services.openItem = [this](const Clip& clip) {
-            opened.append(clip.id);
-            return clip.kind == ClipKind::link;
-        };
+        services.opener = &opener;
         shelf = std::make_unique<PanelController>(services);
         shelf->setClock([this] { return clock(); });
         shelf->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -84,7 +82,7 @@ protected:
     FakeWindowStates windowStates;
     FakeScreenPicker picker;
     FakeItemPreview* bubble = nullptr;
-    QStringList opened;
+    FakeDesktopOpener opener;
     std::unique_ptr<PanelController> shelf;
 };
 

@@ -30,9 +30,9 @@ QImage paintTint(Look look, bool solid, FrostTint::Corners corners = FrostTint::
 TEST(ShelfEdge, StoredValues)
 {
     const QStringList names { "bottom", "top", "left", "right" };
-    ASSERT_EQ(ShelfEdges::allCases().size(), 4);
+    ASSERT_EQ(ShelfEdges::allCases.size(), 4);
     for (int i = 0; i < 4; ++i) {
-        const ShelfEdge e = ShelfEdges::allCases()[i];
+        const ShelfEdge e = ShelfEdges::allCases[i];
         EXPECT_EQ(ShelfEdges::rawValue(e), names[i]);
         EXPECT_EQ(ShelfEdges::fromRawValue(names[i]), e);
         EXPECT_EQ(ShelfEdges::isVertical(e), e == ShelfEdge::left || e == ShelfEdge::right);
@@ -129,7 +129,7 @@ TEST_F(ShelfSurfaceTest, BorderAndMaterial)
     VelmoTheme::apply("night");
     EXPECT_EQ(surface.borderColor(), QColor::fromRgbF(0.62f, 0.71f, 1.0f, 0.22f));
 
-    for (const ShelfEdge e : ShelfEdges::allCases()) {
+    for (const ShelfEdge e : ShelfEdges::allCases) {
         surface.setEdge(e);
         EXPECT_EQ(surface.edge(), e);
         EXPECT_EQ(surface.tint()->corners(), FrostTint::Corners(FrostTint::AllCorners));

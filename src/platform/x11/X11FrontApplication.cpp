@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace velmo {
@@ -20,7 +23,9 @@ namespace {
 struct X11FrontApplication::Connection {
     xcb_connection_t* conn = nullptr;
     xcb_window_t root = 0;
-    xcb_atom_t activeWindow = 0, wmPid = 0, gtkAppId = 0, utf8 = 0, netWmName = 0;
+    xcb_atom_t activeWindow = 0, wmPid = 0, gtkAppId = 0, utf8 = 0, netWmName = 0, stamp = 0;
+    // An unmapped window of our own whose property changes tell the server's time.
+    xcb_window_t clock = 0;
 
     ~Connection()
     {
@@ -49,17 +54,22 @@ tl::expected<std::unique_ptr<X11FrontApplication>, QString> X11FrontApplication:
     if (xcb_connection_has_error(x->conn))
         return tl::unexpected(QStringLiteral("Cannot connect to the X display."));
     x->root = xcb_setup_roots_iterator(xcb_get_setup(x->conn)).data->root;
-    const char* names[] = { "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_GTK_APPLICATION_ID", "UTF8_STRING", "_NET_WM_NAME" };
-    xcb_intern_atom_cookie_t cookies[5];
-    for (int i = 0; i < 5; ++i)
+    const char* names[] = { "_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_GTK_APPLICATION_ID", "UTF8_STRING", "_NET_WM_NAME",
+        "_VELMO_TIME_STAMP" };
+    constexpr int count = int(std::size(names));
+    xcb_intern_atom_cookie_t cookies[count];
+    for (int i = 0; i < count; ++i)
         cookies[i] = xcb_intern_atom(x->conn, 0, uint16_t(qstrlen(names[i])), names[i]);
-    xcb_atom_t* slots[] = { &x->activeWindow, &x->wmPid, &x->gtkAppId, &x->utf8, &x->netWmName };
-    for (int i = 0; i < 5; ++i) {
+    xcb_atom_t* slots[] = { &x->activeWindow, &x->wmPid, &x->gtkAppId, &x->utf8, &x->netWmName, &x->stamp };
+    for (int i = 0; i < count; ++i) {
         const XcbReply reply(x->conn, cookies[i], xcb_intern_atom_reply);
         *slots[i] = reply ? reply->atom : 0;
     }
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(x->conn, x->root, XCB_CW_EVENT_MASK, &mask);
+    x->clock = xcb_generate_id(x->conn);
+    xcb_create_window(x->conn, XCB_COPY_FROM_PARENT, x->clock, x->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x->conn);
     return std::unique_ptr<X11FrontApplication>(new X11FrontApplication(std::move(x)));
 }
@@ -115,6 +125,52 @@ bool X11FrontApplication::isRunning(const RunningApplication& app)
     return ::kill(pid_t(app.pid), 0) == 0 || errno == EPERM;
 }
 
+X11FrontApplication::WindowId X11FrontApplication::activeWindow()
+{
+    drainSoon();
+    const QByteArray active = m_x->property(m_x->root, m_x->activeWindow, XCB_ATOM_WINDOW, 1);
+    return active.size() >= 4 ? *reinterpret_cast<const uint32_t*>(active.constData()) : 0;
+}
+
+bool X11FrontApplication::activate(WindowId window)
+{
+    if (window == 0 || window > UINT32_MAX)
+        return false;
+    // Source 2 (a pager) with the server's current time: window managers let a pager's request through
+    // their focus-stealing prevention, which would hold back an application's request with an old time.
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window);
+    message.type = m_x->activeWindow;
+    message.data.data32[0] = 2;
+    message.data.data32[1] = serverTime();
+    message.data.data32[2] = 0;
+    xcb_send_event(m_x->conn, 0, m_x->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    return xcb_flush(m_x->conn) > 0;
+}
+
+uint32_t X11FrontApplication::serverTime()
+{
+    xcb_change_property(m_x->conn, XCB_PROP_MODE_APPEND, m_x->clock, m_x->stamp, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(m_x->conn);
+    // The server answers at once; other events met on the way are noted for readEvents.
+    while (xcb_generic_event_t* event = xcb_wait_for_event(m_x->conn)) {
+        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, &std::free);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            continue;
+        const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (e->window == m_x->clock && e->atom == m_x->stamp)
+            return e->time;
+        if (e->window == m_x->root && e->atom == m_x->activeWindow) {
+            m_activeChangeSeen = true;
+            drainSoon();
+        }
+    }
+    return XCB_CURRENT_TIME; // the connection broke
+}
+
 void X11FrontApplication::drainSoon()
 {
     if (m_drainPosted)
@@ -126,7 +182,7 @@ void X11FrontApplication::drainSoon()
 void X11FrontApplication::readEvents()
 {
     m_drainPosted = false;
-    bool activeChanged = false;
+    bool activeChanged = std::exchange(m_activeChangeSeen, false);
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_x->conn)) {
         if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
             const auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);

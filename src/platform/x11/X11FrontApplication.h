@@ -16,7 +16,9 @@ class DesktopEntries;
 
 // The front application from _NET_ACTIVE_WINDOW on the root window, named by its desktop-file ID through
 // the window's _GTK_APPLICATION_ID, WM_CLASS or executable; activations from PropertyNotify on the root.
-// GUI thread, on an X connection of its own (only the server is asked, never another client).
+// Windows are activated with a _NET_ACTIVE_WINDOW request to the window manager, marked as a pager's and
+// carrying a fresh server time. GUI thread, on an X connection of its own (only the server is asked, never
+// another client).
 class X11FrontApplication final : public FrontApplication {
     Q_OBJECT
 public:
@@ -25,6 +27,8 @@ public:
 
     std::optional<RunningApplication> frontmost() override;
     bool isRunning(const RunningApplication& app) override;
+    WindowId activeWindow() override;
+    bool activate(WindowId window) override;
 
     struct Connection;
 
@@ -32,12 +36,16 @@ private:
     explicit X11FrontApplication(std::unique_ptr<Connection> connection);
     void readEvents();
     void drainSoon();
+    // The server's current time, read from the notice of an empty change to a property of our own window.
+    uint32_t serverTime();
 
     std::unique_ptr<Connection> m_x;
     std::unique_ptr<DesktopEntries> m_entries;
     QSocketNotifier* m_notifier = nullptr;
     std::optional<RunningApplication> m_lastFront;
     bool m_drainPosted = false;
+    // An activation seen while waiting for something else, still to be looked at.
+    bool m_activeChangeSeen = false;
 };
 
 } // namespace velmo

@@ -1,0 +1,503 @@
+#include "shelf/ShelfHeader.h"
+
+#include "app/AppModel.h"
+#include "app/ApplicationIcon.h"
+#include "app/Preferences.h"
+#include "app/ShortcutPreferences.h"
+#include "platform/AccessibilityTrust.h"
+#include "shelf/HeaderBackdrop.h"
+#include "shelf/KeyGuide.h"
+#include "shelf/ShelfFilters.h"
+#include "shelf/ShelfTabs.h"
+#include "theme/Colors.h"
+#include "theme/LogoView.h"
+#include "theme/Motion.h"
+#include "theme/SearchBox.h"
+#include "theme/ShelfSurface.h"
+#include "theme/TabStrip.h"
+#include "theme/ThemeFonts.h"
+#include "theme/ThemeLabel.h"
+#include "theme/VelmoButton.h"
+#include "theme/VelmoTheme.h"
+#include "theme/ViewAppearance.h"
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace velmo {
+
+namespace {
+    constexpr int kButton = 32;
+    constexpr int kClusterGap = 4;
+    constexpr int kCenterSpacing = 10;
+    constexpr int kAfterTabs = 4;
+    constexpr int kAddBoard = 30;
+    constexpr int kStatusMaxWidth = 260;
+    constexpr int kTabRowHeight = 36;
+
+    // A one-point line in the palette's line colour: the separators of the header.
+    class Hairline final : public QWidget {
+    public:
+        explicit Hairline(QWidget* parent)
+            : QWidget(parent)
+        {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter p(this);
+            p.fillRect(rect(), ViewAppearance::resolved(this, Colors::velmoLine()));
+        }
+    };
+
+    // The scrolling row of tabs on a side shelf: one horizontal axis, which the wheel's vertical turns also
+    // move, without scroll bars.
+    class TabRow final : public QScrollArea {
+    public:
+        explicit TabRow(QWidget* parent)
+            : QScrollArea(parent)
+        {
+            setFrameShape(QFrame::NoFrame);
+            setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            setWidgetResizable(false);
+            setAutoFillBackground(false);
+            viewport()->setAutoFillBackground(false);
+        }
+
+    protected:
+        void wheelEvent(QWheelEvent* event) override
+        {
+            const QPoint d = event->angleDelta();
+            const int step = std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y();
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
+            event->accept();
+        }
+    };
+
+    QRect centredAt(int x, int centreY, int width, int height) { return { x, centreY - height / 2, width, height }; }
+
+    int naturalWidth(const QWidget* w) { return std::max(0, w->sizeHint().width()); }
+} // namespace
+
+ShelfHeader::ShelfHeader(Services services, QWidget* content)
+    : QObject(content)
+    , m_services(std::move(services))
+    , m_content(content)
+{
+    AppModel& model = m_services.model;
+    if (!m_services.icons) {
+        m_ownIcons = std::make_unique<ApplicationIcon>();
+        m_services.icons = m_ownIcons.get();
+    }
+    QPointer<ShelfHeader> self(this);
+    const auto weakly = [self](void (ShelfHeader::*method)()) {
+        return [self, method] {
+            if (self)
+                (self.data()->*method)();
+        };
+    };
+    const auto anchored = [self](std::function<void(QWidget*)> ShelfHeader::*callback, VelmoButton** button) {
+        return [self, callback, button] {
+            if (self && (self.data()->*callback))
+                (self.data()->*callback)(*button);
+        };
+    };
+
+    // Children are stacked in the order they are made: the backdrop lies under every control.
+    m_backdrop = new HeaderBackdrop(content);
+    m_backdrop->hide();
+
+    m_logo = new LogoView(content);
+    m_logo->setToolTip(model.demo() ? QStringLiteral("Velmo Preview · sample cards") : QStringLiteral("Velmo"));
+
+    m_previewBadge = new ThemeLabel(
+        QStringLiteral("PREVIEW"), ThemeFonts::system(9.5, QFont::DemiBold), Colors::velmoAccentText(), content);
+    m_previewBadge->setVisible(model.demo());
+
+    m_status = new ThemeLabel(QString(), ThemeFonts::system(11.5, QFont::Medium), Colors::velmoSecondary(), content);
+
+    m_permissionButton = new VelmoButton(QStringLiteral("Permission needed"),
+        QStringLiteral("exclamationmark.triangle.fill"), VelmoButton::Style::Pill, {}, content);
+    m_permissionButton->setTint(QColor::fromRgbF(1.0, 0.584, 0.0));
+    m_permissionButton->setFont(ThemeFonts::system(11.5, QFont::DemiBold));
+    m_permissionButton->setAccessibleName(QStringLiteral("Permission needed"));
+    m_permissionButton->setToolTip(QStringLiteral("Some features you turned on need a permission of your desktop"));
+    m_permissionButton->onPress = anchored(&ShelfHeader::onPermission, &m_permissionButton);
+    m_permissionButton->hide();
+
+    m_tabScroll = new TabRow(content);
+    m_tabScroll->setObjectName(QStringLiteral("tabScroll"));
+    m_tabDocument = new QWidget;
+    m_tabDocument->setObjectName(QStringLiteral("tabDocument"));
+    m_tabDocument->setAutoFillBackground(false);
+    m_tabScroll->setWidget(m_tabDocument);
+    m_tabScroll->hide();
+
+    m_guide = new KeyGuide(content);
+    m_guideButton = new VelmoButton(QString(), QStringLiteral("keyboard"), VelmoButton::Style::Quiet, {}, content);
+    m_guideButton->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
+    m_guideButton->setToolTip(QStringLiteral("Keyboard shortcuts"));
+    m_guideButton->onPress = weakly(&ShelfHeader::toggleGuide);
+
+    m_savedButton = new VelmoButton(QString(), QStringLiteral("bookmark"), VelmoButton::Style::Quiet, {}, content);
+    m_savedButton->setAccessibleName(QStringLiteral("Saved items"));
+    m_savedButton->setToolTip(QStringLiteral("Show saved items"));
+    m_savedButton->onPress = weakly(&ShelfHeader::toggleSaved);
+
+    m_eyedropperButton
+        = new VelmoButton(QString(), QStringLiteral("eyedropper"), VelmoButton::Style::Quiet, {}, content);
+    m_eyedropperButton->setAccessibleName(QStringLiteral("Eyedropper: take a colour from the screen"));
+    m_eyedropperButton->setToolTip(QStringLiteral("Take a colour from anywhere on screen"));
+    m_eyedropperButton->onPress = anchored(&ShelfHeader::onEyedropper, &m_eyedropperButton);
+
+    m_toolbarDivider = new Hairline(content);
+
+    m_moreButton = new VelmoButton(QString(), QStringLiteral("ellipsis"), VelmoButton::Style::Quiet, {}, content);
+    m_moreButton->setAccessibleName(QStringLiteral("Velmo menu"));
+    m_moreButton->setToolTip(QStringLiteral("More"));
+    m_moreButton->onPress = anchored(&ShelfHeader::onMore, &m_moreButton);
+
+    m_hideButton = new VelmoButton(QString(), QStringLiteral("chevron.down"), VelmoButton::Style::Quiet, {}, content);
+    m_hideButton->setAccessibleName(QStringLiteral("Hide Velmo"));
+    m_hideButton->setToolTip(QStringLiteral("Hide (esc)"));
+    m_hideButton->onPress = [self] {
+        if (self && self->onHide)
+            self->onHide();
+    };
+
+    for (VelmoButton* button : { m_guideButton, m_savedButton, m_eyedropperButton, m_moreButton, m_hideButton })
+        button->setFixedSize(kButton, kButton);
+
+    // The middle: tabs and the new-pinboard button, and on a bottom or top shelf the search box before them.
+    m_center = new QWidget(content);
+    m_center->setObjectName(QStringLiteral("center"));
+    m_centerDivider = new Hairline(m_center);
+    m_tabs = new ShelfTabs(model, this);
+    m_tabs->strip()->setParent(m_center);
+    m_tabs->strip()->show();
+    m_addBoardButton = new VelmoButton(QString(), QStringLiteral("plus"), VelmoButton::Style::Quiet, {}, m_center);
+    m_addBoardButton->setAccessibleName(QStringLiteral("New pinboard"));
+    m_addBoardButton->setToolTip(QStringLiteral("New pinboard"));
+    m_addBoardButton->setFixedSize(kAddBoard, kAddBoard);
+    m_addBoardButton->onPress = [self] {
+        if (self && self->onNewBoard)
+            self->onNewBoard();
+    };
+
+    m_searchBox = new SearchBox(m_center);
+    m_searchBox->setFixedHeight(kButton);
+    m_searchBox->onActivate = weakly(&ShelfHeader::expandSearch);
+    m_searchBox->onClear = [self] {
+        if (!self)
+            return;
+        self->m_searchBox->field()->setText(QString());
+        self->searchChanged();
+        self->m_searchBox->field()->setFocus(Qt::OtherFocusReason);
+    };
+    m_searchBox->field()->installEventFilter(this);
+    connect(m_searchBox->field(), &QLineEdit::textEdited, this, [this] { searchChanged(); });
+
+    m_filters = new ShelfFilters(model, *m_services.icons, m_services.clock, this);
+    m_searchBox->onFilter = [self](QWidget* anchor) {
+        if (self)
+            self->m_filters->show(anchor);
+    };
+
+    // Made while the content may already show: every control is shown explicitly; the layout hides what an
+    // edge does not use.
+    for (QWidget* control :
+        std::initializer_list<QWidget*> { m_logo, m_status, m_guide, m_guideButton, m_savedButton, m_eyedropperButton,
+            m_toolbarDivider, m_moreButton, m_hideButton, m_center, m_centerDivider, m_addBoardButton, m_searchBox })
+        control->show();
+
+    connect(m_guide, &KeyGuide::guideWidthChanged, this, [this] { place(); });
+    content->installEventFilter(this);
+    m_center->installEventFilter(this);
+
+    rebuildHints();
+    setGuide(m_services.prefs.showGuide(), false);
+    applyLayout(m_services.prefs.shelfEdge());
+}
+
+ShelfHeader::~ShelfHeader() = default;
+
+bool ShelfHeader::sideShelf() const { return m_layoutEdge && ShelfEdges::isVertical(*m_layoutEdge); }
+
+bool ShelfHeader::applyLayout(ShelfEdge edge)
+{
+    if (!m_content)
+        return false;
+    if (auto* surface = qobject_cast<ShelfSurface*>(m_content.data()))
+        surface->setEdge(edge);
+    if (m_layoutEdge && ShelfEdges::isVertical(*m_layoutEdge) == ShelfEdges::isVertical(edge)) {
+        m_layoutEdge = edge;
+        if (onLayout)
+            onLayout(edge, false);
+        return false;
+    }
+    m_layoutEdge = edge;
+    const bool side = ShelfEdges::isVertical(edge);
+    arrangeCenter(side);
+    if (side) {
+        m_searchBox->setExpanded(true);
+    } else {
+        m_searchBox->setExpanded(false);
+        Motion::animate(this, "searchWidth", qreal(kSearchCollapsed), 0);
+    }
+    m_logo->setCompact(side);
+    m_tabScroll->setVisible(side);
+    m_backdrop->setVisible(side);
+    updateHeaderBackdrop(false);
+    m_guide->setVisible(!side);
+    m_guideButton->setVisible(!side);
+    m_toolbarDivider->setVisible(!side);
+    m_previewBadge->setVisible(!side && m_services.model.demo());
+    m_permissionButton->setText(side ? QString() : QStringLiteral("Permission needed"));
+    m_permissionButton->updateGeometry();
+    updateStatusVisibility();
+    place();
+    if (onLayout)
+        onLayout(edge, true);
+    return true;
+}
+
+void ShelfHeader::arrangeCenter(bool side)
+{
+    // On a side shelf the search box has a row of its own and the tabs scroll in the tab row.
+    m_searchBox->setParent(side ? m_content.data() : m_center);
+    m_centerDivider->setVisible(!side);
+    m_center->setParent(side ? m_tabDocument : m_content.data());
+    if (!side)
+        m_center->stackUnder(m_guide);
+    else
+        m_searchBox->stackUnder(m_guide);
+    m_center->show();
+    m_searchBox->show();
+}
+
+QSize ShelfHeader::centerNaturalSize() const
+{
+    int width = naturalWidth(m_tabs->strip()) + kAfterTabs + kAddBoard;
+    if (!sideShelf())
+        width += int(std::ceil(m_searchWidth)) + kCenterSpacing + 1 + kCenterSpacing;
+    return { width, kButton };
+}
+
+void ShelfHeader::place()
+{
+    if (!m_content || m_placing)
+        return;
+    m_placing = true;
+    const bool side = sideShelf();
+    const int w = m_content->width();
+    const bool demo = m_services.model.demo();
+
+    m_backdrop->setGeometry(0, 0, w, HeaderBackdrop::kHeight + HeaderBackdrop::kFade);
+
+    // Row 1, left: logo, badge, status line, permission button.
+    const int logoWidth = side ? 26 : int(std::ceil(LogoView::kArtWidth));
+    m_logo->setGeometry(centredAt(22, kRow1, logoWidth, 20));
+    const QSize badge = m_previewBadge->sizeHint();
+    m_previewBadge->setGeometry(
+        centredAt(m_logo->geometry().right() + 1 + 8, kRow1 + 1, badge.width(), badge.height()));
+    const int afterBadge = m_previewBadge->geometry().right() + 1;
+    const int afterLogo = m_logo->geometry().right() + 1;
+
+    // Row 1, right: hide, saved, more, eyedropper, divider, key button, guide.
+    int x = w - 16 - kButton;
+    m_hideButton->setGeometry(centredAt(x, kRow1, kButton, kButton));
+    x -= kClusterGap + kButton;
+    m_savedButton->setGeometry(centredAt(x, kRow1, kButton, kButton));
+    x -= kClusterGap + kButton;
+    m_moreButton->setGeometry(centredAt(x, kRow1, kButton, kButton));
+    x -= kClusterGap + kButton;
+    m_eyedropperButton->setGeometry(centredAt(x, kRow1, kButton, kButton));
+    const int dividerX = x - 8 - 1;
+    m_toolbarDivider->setGeometry(centredAt(dividerX, kRow1, 1, 18));
+    const int guideButtonX = dividerX - 8 - kButton;
+    m_guideButton->setGeometry(centredAt(guideButtonX, kRow1, kButton, kButton));
+
+    const int statusX = (demo && !side ? afterBadge : afterLogo) + 14;
+    const QSize permission = m_permissionButton->sizeHint();
+    const int middleMinimum = int(std::ceil(m_searchWidth)) + kCenterSpacing + 1 + kCenterSpacing
+        + m_tabs->requiredWidth() + kAfterTabs + kAddBoard;
+    int statusWidth = std::min(naturalWidth(m_status), kStatusMaxWidth);
+    if (side) {
+        statusWidth = std::min(statusWidth, dividerX + 1 - statusX);
+    } else {
+        // The status line is the first to give way on a crowded row: the middle's tabs must keep their room.
+        const int permissionPart = m_permissionButton->isHidden() ? 0 : 10 + permission.width();
+        statusWidth = std::min(statusWidth, guideButtonX - 4 - 14 - middleMinimum - 20 - permissionPart - statusX);
+    }
+    statusWidth = std::max(statusWidth, 0);
+    const int statusHeight = m_status->sizeHint().height();
+    m_status->setGeometry(centredAt(statusX, kRow1 + 1, statusWidth, statusHeight));
+    const int statusRight = statusX + statusWidth;
+
+    const int permissionX = side ? (demo ? afterBadge : afterLogo) + 14 : statusRight + 10;
+    m_permissionButton->setGeometry(centredAt(permissionX, kRow1, permission.width(), 26));
+
+    // The guide opens leftwards from the key button; on a crowded row it gets only the room the middle leaves
+    // (its hints are aligned to its right end, so the first groups are cut off).
+    int leftEnd = statusRight;
+    if (!m_permissionButton->isHidden())
+        leftEnd = std::max(leftEnd, m_permissionButton->geometry().right() + 1);
+    const int guideRoom = guideButtonX - 4 - (leftEnd + 20 + middleMinimum + 14);
+    const int guideWidth = std::clamp(int(std::round(m_guide->guideWidth())), 0, side ? 0 : std::max(0, guideRoom));
+    m_guide->setGeometry(centredAt(guideButtonX - 4 - guideWidth, kRow1, guideWidth, KeyGuide::kHeight));
+
+    // The middle.
+    const QSize natural = centerNaturalSize();
+    int centerWidth = natural.width();
+    if (side) {
+        const int rowWidth = std::max(0, w - 20);
+        m_tabScroll->setGeometry(centredAt(10, kRow3, rowWidth, kTabRowHeight));
+        const int viewportWidth = m_tabScroll->viewport()->width();
+        m_tabDocument->resize(std::max(viewportWidth, centerWidth + 8), kTabRowHeight);
+        m_center->setGeometry(centredAt(4, kTabRowHeight / 2, centerWidth, natural.height()));
+        m_searchBox->setGeometry(centredAt(16, kRow2, std::max(0, w - 32), kButton));
+    } else {
+        const int minLeft = leftEnd + 20;
+        const int maxRight = m_guide->geometry().left() - 14;
+        centerWidth = std::max(0, std::min(centerWidth, maxRight - minLeft));
+        const int centred = (w - centerWidth) / 2;
+        const int left = std::max(minLeft, std::min(centred, maxRight - centerWidth));
+        m_center->setGeometry(centredAt(left, kRow1, centerWidth, natural.height()));
+    }
+
+    // Inside the middle: [search, divider,] tabs, "+".
+    int cx = 0;
+    const int ch = m_center->height();
+    if (!side) {
+        const int searchWidth = int(std::round(m_searchWidth));
+        m_searchBox->setGeometry(centredAt(cx, ch / 2, searchWidth, kButton));
+        cx += searchWidth + kCenterSpacing;
+        m_centerDivider->setGeometry(centredAt(cx, ch / 2, 1, 18));
+        cx += 1 + kCenterSpacing;
+    }
+    const int tabsWidth = std::max(0, m_center->width() - cx - kAfterTabs - kAddBoard);
+    m_tabs->strip()->setGeometry(centredAt(cx, ch / 2, tabsWidth, kButton));
+    cx += tabsWidth + kAfterTabs;
+    m_addBoardButton->setGeometry(centredAt(cx, ch / 2, kAddBoard, kAddBoard));
+    m_placing = false;
+}
+
+int ShelfHeader::headerHeight() const { return sideShelf() ? HeaderBackdrop::kHeight : 57; }
+
+void ShelfHeader::updateHeaderBackdrop(bool animated)
+{
+    const bool solid = sideShelf() && scrollOffset && scrollOffset() > kSolidAfter;
+    if (solid == m_headerSolid)
+        return;
+    m_headerSolid = solid;
+    if (animated && !VelmoTheme::reduceMotion())
+        Motion::fade(m_backdrop, solid ? 1 : 0, solid ? 0.18 : 0.24);
+    else
+        Motion::fade(m_backdrop, solid ? 1 : 0, 0);
+}
+
+void ShelfHeader::setPermissionSignature(const QString& signature)
+{
+    m_permissionSignature = signature;
+    m_permissionButton->setVisible(!signature.isEmpty());
+    updateStatusVisibility();
+    place();
+}
+
+void ShelfHeader::updateStatusVisibility() { m_status->setVisible(!(sideShelf() && !m_permissionSignature.isEmpty())); }
+
+void ShelfHeader::expandSearch()
+{
+    if (m_searchBox->field()->hasFocus())
+        return;
+    setSearchExpanded(true);
+    m_searchBox->field()->setFocus(Qt::OtherFocusReason);
+}
+
+void ShelfHeader::setSearchExpanded(bool expanded)
+{
+    if (m_searchBox->isExpanded() == expanded || sideShelf())
+        return;
+    m_searchBox->setExpanded(expanded);
+    Motion::animate(this, "searchWidth", qreal(expanded ? kSearchExpanded : kSearchCollapsed), expanded ? 0.34 : 0.24);
+}
+
+void ShelfHeader::setSearchWidth(qreal width)
+{
+    m_searchWidth = width;
+    place();
+}
+
+void ShelfHeader::searchChanged()
+{
+    m_searchBox->updateStyle(m_searchBox->isFocused());
+    ClipQuery& query = m_services.model.query();
+    query.text = m_searchBox->field()->text();
+    query.offset = 0;
+    m_services.model.refresh(true, false);
+}
+
+void ShelfHeader::toggleSaved()
+{
+    ClipQuery& query = m_services.model.query();
+    query.savedOnly = !query.savedOnly;
+    query.offset = 0;
+    m_services.model.refresh(false, false);
+}
+
+bool ShelfHeader::directPasteInForce() const
+{
+    return m_services.model.directPaste() && m_services.trust && m_services.trust->isTrusted();
+}
+
+void ShelfHeader::rebuildHints()
+{
+    ShortcutPreferences* shortcuts = m_services.shortcuts;
+    const auto binding = [shortcuts](ShortcutAction action) {
+        return (shortcuts ? (*shortcuts)[action] : ShortcutActions::defaultShortcut(action)).display();
+    };
+    if (m_guide->rebuild(binding, directPasteInForce()))
+        place();
+}
+
+void ShelfHeader::toggleGuide()
+{
+    m_services.prefs.setShowGuide(!m_services.prefs.showGuide());
+    setGuide(m_services.prefs.showGuide(), true);
+}
+
+void ShelfHeader::setGuide(bool show, bool animated)
+{
+    m_guideButton->setSelected(show);
+    m_guideButton->setAccessibleDescription(show ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    m_guide->setShown(show, animated);
+    place();
+}
+
+bool ShelfHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_content || watched == m_center)
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        place();
+    } else if (watched == m_searchBox->field()) {
+        if (event->type() == QEvent::FocusIn) {
+            m_searchBox->updateStyle(true);
+        } else if (event->type() == QEvent::FocusOut) {
+            m_searchBox->updateStyle(false);
+            if (m_searchBox->field()->text().isEmpty())
+                setSearchExpanded(false);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace velmo

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "model/ShelfEdge.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QScrollArea;
+
+namespace velmo {
+
+class AccessibilityTrust;
+class AppModel;
+class ApplicationIcon;
+class HeaderBackdrop;
+class KeyGuide;
+class LogoView;
+class Preferences;
+class SearchBox;
+class ShelfFilters;
+class ShelfTabs;
+class ShortcutPreferences;
+class ThemeLabel;
+class VelmoButton;
+
+// The band along the top of the shelf: the logo with the status line and the permission button, the tabs with
+// the new-pinboard button, the search box with its filters, and the buttons at the right end (keyboard guide,
+// eyedropper, application menu, saved items, hide). Its controls are children of the shelf's content widget,
+// placed by hand: one row on a bottom or top shelf; on a side shelf three rows (logo and buttons, a full-width
+// search box, a scrolling row of tabs) over a backdrop that turns solid once cards scroll beneath it. Nothing
+// of the header takes the pointer where it shows no control. What other parts of the shelf do (menus, the
+// permission panel, the eyedropper, hiding) is asked for through the callbacks. GUI thread.
+class ShelfHeader final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(qreal searchWidth READ searchWidth WRITE setSearchWidth)
+public:
+    struct Services {
+        AppModel& model;
+        Preferences& prefs;
+        // The user's key bindings; the defaults are shown without them.
+        ShortcutPreferences* shortcuts = nullptr;
+        // Whether the program may post keys; without it direct paste counts as not in force.
+        AccessibilityTrust* trust = nullptr;
+        // Icons of source applications; the installed applications' when unset.
+        const ApplicationIcon* icons = nullptr;
+        // Wall-clock time for the date filters (the current time when unset).
+        std::function<QDateTime()> clock = {};
+    };
+
+    // Vertical centres of the rows, from the content's top.
+    static constexpr int kRow1 = 28;
+    static constexpr int kRow2 = 70;
+    static constexpr int kRow3 = 110;
+    static constexpr int kSearchCollapsed = 32;
+    static constexpr int kSearchExpanded = 240;
+    // The backdrop turns solid once the cards scrolled more than this under the header of a side shelf.
+    static constexpr qreal kSolidAfter = 2;
+
+    // Builds the header's controls into `content` (the shelf window's content) and lays them out for the
+    // preference's edge.
+    ShelfHeader(Services services, QWidget* content);
+    ~ShelfHeader() override;
+
+    // --- Controls ---------------------------------------------------------------------------------------
+    LogoView* logo() const { return m_logo; }
+    ThemeLabel* previewBadge() const { return m_previewBadge; }
+    ThemeLabel* status() const { return m_status; }
+    VelmoButton* permissionButton() const { return m_permissionButton; }
+    QWidget* center() const { return m_center; }
+    QWidget* centerDivider() const { return m_centerDivider; }
+    ShelfTabs& tabs() const { return *m_tabs; }
+    VelmoButton* addBoardButton() const { return m_addBoardButton; }
+    SearchBox* searchBox() const { return m_searchBox; }
+    KeyGuide* guide() const { return m_guide; }
+    VelmoButton* guideButton() const { return m_guideButton; }
+    QWidget* toolbarDivider() const { return m_toolbarDivider; }
+    VelmoButton* eyedropperButton() const { return m_eyedropperButton; }
+    VelmoButton* moreButton() const { return m_moreButton; }
+    VelmoButton* savedButton() const { return m_savedButton; }
+    VelmoButton* hideButton() const { return m_hideButton; }
+    QScrollArea* tabScroll() const { return m_tabScroll; }
+    QWidget* tabDocument() const { return m_tabDocument; }
+    HeaderBackdrop* headerBackdrop() const { return m_backdrop; }
+    ShelfFilters& filters() const { return *m_filters; }
+
+    // --- Layout per edge --------------------------------------------------------------------------------
+    // Lays the header out for an edge. Moving within one orientation (bottom and top, left and right) only
+    // records the edge; a change of orientation rearranges the header. True when it rearranged.
+    bool applyLayout(ShelfEdge edge);
+    std::optional<ShelfEdge> layoutEdge() const { return m_layoutEdge; }
+    bool sideShelf() const;
+    // Places every control for the content's size now.
+    void place();
+    // How far the cards have scrolled along the strip's axis; the backdrop follows it.
+    std::function<qreal()> scrollOffset;
+    // Shows the backdrop solid while the cards of a side shelf have scrolled under the header.
+    void updateHeaderBackdrop(bool animated);
+    bool headerSolid() const { return m_headerSolid; }
+    // The missing permissions in force ("" when none): the permission button shows while there are some, and
+    // takes the status line's place on a side shelf.
+    void setPermissionSignature(const QString& signature);
+    void updateStatusVisibility();
+    // The vertical centre of the selection bar: the first row on a bottom or top shelf, the tab row on a side.
+    int selectionBarCentreY() const { return sideShelf() ? kRow3 : kRow1; }
+    // Rows of the header that hold controls, in content coordinates (for the card strip's insets).
+    int headerHeight() const;
+
+    // --- Search -----------------------------------------------------------------------------------------
+    // Opens the box and puts the typing focus into it, unless it is already being edited.
+    void expandSearch();
+    // Opens or closes the box with its animation; a side shelf keeps it open.
+    void setSearchExpanded(bool expanded);
+    // Copies the search text into the query and asks for a debounced refresh.
+    void searchChanged();
+    qreal searchWidth() const { return m_searchWidth; }
+    void setSearchWidth(qreal width);
+
+    // --- Saved items and the guide ------------------------------------------------------------------------
+    void toggleSaved();
+    // Rebuilds the key hints when the bindings or direct paste changed.
+    void rebuildHints();
+    void toggleGuide();
+    void setGuide(bool show, bool animated);
+    // Whether direct paste is in force: on, and the program is trusted to post keys.
+    bool directPasteInForce() const;
+
+    // --- What the rest of the shelf does ------------------------------------------------------------------
+    std::function<void(QWidget* anchor)> onPermission;
+    std::function<void(QWidget* anchor)> onEyedropper;
+    std::function<void(QWidget* anchor)> onMore;
+    std::function<void()> onHide;
+    std::function<void()> onNewBoard;
+    // After a layout: the owner refits the cards (and lays out what it places itself).
+    std::function<void(ShelfEdge edge, bool rearranged)> onLayout;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void arrangeCenter(bool side);
+    QSize centerNaturalSize() const;
+
+    Services m_services;
+    std::unique_ptr<ApplicationIcon> m_ownIcons;
+    QPointer<QWidget> m_content;
+    HeaderBackdrop* m_backdrop;
+    LogoView* m_logo;
+    ThemeLabel* m_previewBadge;
+    ThemeLabel* m_status;
+    VelmoButton* m_permissionButton;
+    QScrollArea* m_tabScroll;
+    QWidget* m_tabDocument;
+    KeyGuide* m_guide;
+    VelmoButton* m_guideButton;
+    VelmoButton* m_savedButton;
+    VelmoButton* m_eyedropperButton;
+    QWidget* m_toolbarDivider;
+    VelmoButton* m_moreButton;
+    VelmoButton* m_hideButton;
+    QWidget* m_center;
+    QWidget* m_centerDivider;
+    ShelfTabs* m_tabs;
+    VelmoButton* m_addBoardButton;
+    SearchBox* m_searchBox;
+    ShelfFilters* m_filters;
+
+    std::optional<ShelfEdge> m_layoutEdge;
+    bool m_headerSolid = false;
+    QString m_permissionSignature;
+    qreal m_searchWidth = kSearchCollapsed;
+    bool m_placing = false;
+};
+
+} // namespace velmo

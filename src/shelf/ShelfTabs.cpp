@@ -1,0 +1,269 @@
+#include "shelf/ShelfTabs.h"
+
+#include "app/AppModel.h"
+#include "theme/BoardPalette.h"
+#include "theme/Motion.h"
+#include "theme/TabStrip.h"
+#include "theme/VelmoButton.h"
+
+#include <QWidget>
+
+namespace velmo {
+
+namespace {
+    const QString kDeleteAllHint = QStringLiteral(" · right-click to delete all");
+} // namespace
+
+const QList<TypeTab>& ShelfTabs::typeTabs()
+{
+    static const QList<TypeTab> tabs {
+        { QStringLiteral("Text"), ClipKind::text, false },
+        { QStringLiteral("Links"), ClipKind::link, false },
+        { QStringLiteral("Images"), ClipKind::image, false },
+        { QStringLiteral("Code"), ClipKind::text, true },
+        { QStringLiteral("Files"), ClipKind::file, false },
+    };
+    return tabs;
+}
+
+ShelfTabs::ShelfTabs(AppModel& model, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_strip(new TabStrip)
+{
+    m_strip->setObjectName(QStringLiteral("shelfTabs"));
+    QPointer<ShelfTabs> self(this);
+
+    m_all = makeTab(QStringLiteral("All"));
+    m_all->setToolTip(QStringLiteral("Everything · right-click to delete all"));
+    m_all->onPress = [self] {
+        if (self)
+            self->chooseType(std::nullopt, false);
+    };
+    m_all->onRightClick = [self] {
+        if (self && self->onClearMenu)
+            self->onClearMenu(std::nullopt, false, QStringLiteral("All"), self->m_all);
+    };
+
+    for (const TypeTab& row : typeTabs()) {
+        VelmoButton* button = makeTab(row.title);
+        button->setToolTip(row.title + kDeleteAllHint);
+        button->onPress = [self, row] {
+            if (self)
+                self->chooseType(row.kind, row.codeOnly);
+        };
+        QPointer<VelmoButton> weakButton(button);
+        button->onRightClick = [self, row, weakButton] {
+            if (self && weakButton && self->onClearMenu)
+                self->onClearMenu(row.kind, row.codeOnly, row.title, weakButton);
+        };
+        m_typeButtons.append(button);
+    }
+
+    m_snippets = makeTab(QStringLiteral("Shortcuts"));
+    m_snippets->setToolTip(QStringLiteral("Items with a text shortcut · right-click to remove all shortcuts"));
+    m_snippets->onPress = [self] {
+        if (self)
+            self->chooseSnippets();
+    };
+    m_snippets->onRightClick = [self] {
+        if (self && self->onSnippetsMenu)
+            self->onSnippetsMenu(self->m_snippets);
+    };
+
+    rebuild();
+}
+
+ShelfTabs::~ShelfTabs()
+{
+    // The strip owns the buttons; it belongs to the header once placed, else to us.
+    if (m_strip && !m_strip->parent())
+        delete m_strip.data();
+}
+
+VelmoButton* ShelfTabs::makeTab(const QString& title)
+{
+    auto* button = new VelmoButton(title, std::nullopt, VelmoButton::Style::Tab);
+    button->setFixedHeight(kTabHeight);
+    return button;
+}
+
+VelmoButton* ShelfTabs::boardButton(const QString& boardID) const { return m_boardButtons.value(boardID); }
+
+QList<VelmoButton*> ShelfTabs::builtInTabs() const
+{
+    QList<VelmoButton*> tabs { m_all };
+    tabs += m_typeButtons;
+    tabs.append(m_snippets);
+    return tabs;
+}
+
+QList<VelmoButton*> ShelfTabs::orderedTabs() const
+{
+    QList<VelmoButton*> tabs = builtInTabs();
+    for (const Board& board : m_model.boards())
+        if (VelmoButton* button = m_boardButtons.value(board.id))
+            tabs.append(button);
+    return tabs;
+}
+
+int ShelfTabs::requiredWidth() const
+{
+    constexpr int kStripSpacing = 2;
+    int width = 0;
+    for (VelmoButton* tab : builtInTabs())
+        width += tab->sizeHint().width() + (width ? kStripSpacing : 0);
+    return width;
+}
+
+QList<VelmoButton*> ShelfTabs::visibleTabs() const
+{
+    QList<VelmoButton*> visible;
+    for (VelmoButton* tab : orderedTabs())
+        if (tab->parentWidget() && !tab->isHidden() && !(m_strip && m_strip->isDetached(tab)))
+            visible.append(tab);
+    return visible;
+}
+
+bool ShelfTabs::boardsChanged() const { return m_model.boards() != m_renderedBoards; }
+
+void ShelfTabs::rebuild()
+{
+    m_renderedBoards = m_model.boards();
+    QHash<QString, QPointer<VelmoButton>> buttons;
+    QPointer<ShelfTabs> self(this);
+    for (const Board& board : m_renderedBoards) {
+        VelmoButton* button = m_boardButtons.value(board.id);
+        if (!button)
+            button = makeTab(board.name);
+        button->setText(board.name);
+        button->setAccessibleName(QStringLiteral("Pinboard ") + board.name);
+        button->setDotColor(BoardPalette::color(board.color));
+        button->setToolTip(board.name + QStringLiteral(" · drop cards here to pin them"));
+        QPointer<VelmoButton> weakButton(button);
+        button->onPress = [self, board] {
+            if (self)
+                self->chooseBoard(board);
+        };
+        button->onRightClick = [self, board, weakButton] {
+            if (self && weakButton && self->onBoardMenu)
+                self->onBoardMenu(board, weakButton);
+        };
+        button->setDropHandler([self, board, weakButton](const QStringList& ids) {
+            if (self && weakButton)
+                self->drop(board, ids, weakButton);
+        });
+        buttons.insert(board.id, button);
+    }
+    // Buttons of deleted pinboards are left out of the strip, which lets go of them.
+    m_boardButtons = buttons;
+
+    const QList<VelmoButton*> tabs = orderedTabs();
+    const qsizetype builtIn = builtInTabs().size();
+    QList<int> priorities;
+    for (qsizetype i = 0; i < tabs.size(); ++i)
+        priorities.append(i < builtIn ? kBuiltInPriority : kBoardPriority);
+    if (m_strip)
+        m_strip->setTabs(tabs, priorities);
+    update();
+}
+
+VelmoButton* ShelfTabs::tabFor(const ClipQuery& query) const
+{
+    if (query.boardID)
+        return m_boardButtons.value(*query.boardID);
+    if (query.snippetsOnly)
+        return m_snippets;
+    if (!query.kind && !query.codeOnly)
+        return m_all;
+    const QList<TypeTab>& rows = typeTabs();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows[i].kind == query.kind && rows[i].codeOnly == query.codeOnly)
+            return m_typeButtons.value(i);
+    return nullptr;
+}
+
+void ShelfTabs::update()
+{
+    if (m_strip)
+        m_strip->select(tabFor(m_model.query()));
+}
+
+void ShelfTabs::apply(const ClipQuery& wanted)
+{
+    ClipQuery& query = m_model.query();
+    query.kind = wanted.kind;
+    query.codeOnly = wanted.codeOnly;
+    query.snippetsOnly = wanted.snippetsOnly;
+    query.boardID = wanted.boardID;
+    query.offset = 0;
+    update();
+    m_model.refresh(false, false);
+}
+
+void ShelfTabs::chooseType(std::optional<ClipKind> kind, bool code)
+{
+    const ClipQuery& query = m_model.query();
+    if (query.kind == kind && query.codeOnly == code && !query.boardID && !query.snippetsOnly)
+        return;
+    ClipQuery wanted;
+    wanted.kind = kind;
+    wanted.codeOnly = code;
+    apply(wanted);
+}
+
+void ShelfTabs::chooseSnippets()
+{
+    if (m_model.query().snippetsOnly)
+        return;
+    ClipQuery wanted;
+    wanted.snippetsOnly = true;
+    apply(wanted);
+}
+
+void ShelfTabs::chooseBoard(const Board& board)
+{
+    if (m_model.query().boardID == board.id)
+        return;
+    ClipQuery wanted;
+    wanted.boardID = board.id;
+    apply(wanted);
+}
+
+void ShelfTabs::step(int delta)
+{
+    const QList<VelmoButton*> visible = visibleTabs();
+    const qsizetype n = visible.size();
+    if (n == 0)
+        return;
+    qsizetype target = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (visible[i]->isSelected()) {
+            target = ((i + delta) % n + n) % n;
+            break;
+        }
+    }
+    if (visible[target]->onPress)
+        visible[target]->onPress();
+}
+
+QString ShelfTabs::pinnedMessage(int count, const QString& boardName)
+{
+    if (count == 1)
+        return QStringLiteral("Pinned to ") + boardName;
+    return QStringLiteral("Pinned %1 items to ").arg(count) + boardName;
+}
+
+void ShelfTabs::drop(const Board& board, const QStringList& ids, VelmoButton* button)
+{
+    QStringList unique = ids;
+    unique.removeDuplicates();
+    if (unique.isEmpty())
+        return;
+    m_model.pin(unique, board);
+    if (button)
+        Motion::spring(button, "pressScale", 1.0, { 420, 24 });
+    m_model.setMessage(pinnedMessage(int(unique.size()), board.name));
+}
+
+} // namespace velmo

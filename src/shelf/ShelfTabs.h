@@ -1,0 +1,104 @@
+#pragma once
+
+#include "model/Board.h"
+#include "model/ClipKind.h"
+#include "model/ClipQuery.h"
+#include "theme/TabStrip.h"
+#include "theme/VelmoButton.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace velmo {
+
+class AppModel;
+
+// One kind tab of the shelf: its title and the part of the history it shows.
+struct TypeTab {
+    QString title;
+    std::optional<ClipKind> kind;
+    bool codeOnly = false;
+};
+
+// The tabs of the shelf's header: All, one tab per kind, Shortcuts and one per pinboard, as buttons in a tab
+// strip. Which tab is selected is never stored: it is read from the model's query after every change. Choosing
+// a tab writes the query and refreshes the list; dropping item ids on a pinboard tab pins them. The menus of
+// the tabs belong to the owner, who sets the callbacks. GUI thread.
+class ShelfTabs final : public QObject {
+    Q_OBJECT
+public:
+    // The kind tabs in order: Text, Links, Images, Code, Files. There is no tab for videos.
+    static const QList<TypeTab>& typeTabs();
+    // Visibility priorities in the strip: built-in tabs must stay, pinboard tabs give way first.
+    static constexpr int kBuiltInPriority = 1000;
+    static constexpr int kBoardPriority = 900;
+    static constexpr int kTabHeight = 30;
+
+    explicit ShelfTabs(AppModel& model, QObject* parent = nullptr);
+    ~ShelfTabs() override;
+
+    TabStrip* strip() const { return m_strip; }
+    VelmoButton* allButton() const { return m_all; }
+    const QList<VelmoButton*>& typeButtons() const { return m_typeButtons; }
+    VelmoButton* snippetsButton() const { return m_snippets; }
+    // The pinboard tabs by pinboard id.
+    VelmoButton* boardButton(const QString& boardID) const;
+    const QList<Board>& renderedBoards() const { return m_renderedBoards; }
+
+    // All, the kind tabs, Shortcuts.
+    QList<VelmoButton*> builtInTabs() const;
+    // The built-in tabs, then the pinboard tabs in the model's pinboard order.
+    QList<VelmoButton*> orderedTabs() const;
+    // The width the built-in tabs need side by side in the strip: less than this detaches one of them.
+    int requiredWidth() const;
+    // Tabs the strip shows now (a pinboard tab dropped for lack of room is not among them).
+    QList<VelmoButton*> visibleTabs() const;
+
+    // Remakes the pinboard tabs from the model's pinboards: a pinboard keeps its button across renames, a
+    // deleted one loses its tab, a new one is appended. Then selects the tab of the query.
+    void rebuild();
+    // Whether the model's pinboards differ from those the tabs were built from.
+    bool boardsChanged() const;
+    // Marks the tab that shows the model's query (none when no tab shows it).
+    void update();
+    // The tab that shows the query, or none.
+    VelmoButton* tabFor(const ClipQuery& query) const;
+
+    void chooseType(std::optional<ClipKind> kind, bool code);
+    void chooseSnippets();
+    void chooseBoard(const Board& board);
+    // Presses the previous (-1) or next (+1) visible tab, wrapping at both ends; with no tab selected the first
+    // visible one.
+    void step(int delta);
+    // Pins dropped item ids to the pinboard and says so in the model's message.
+    void drop(const Board& board, const QStringList& ids, VelmoButton* button);
+
+    // Right-click menus, shown by the owner anchored at the given tab.
+    std::function<void(std::optional<ClipKind> kind, bool code, const QString& title, QWidget* anchor)> onClearMenu;
+    std::function<void(QWidget* anchor)> onSnippetsMenu;
+    std::function<void(const Board& board, QWidget* anchor)> onBoardMenu;
+
+    // The message after a drop of `count` items on a pinboard.
+    static QString pinnedMessage(int count, const QString& boardName);
+
+private:
+    VelmoButton* makeTab(const QString& title);
+    void apply(const ClipQuery& wanted);
+
+    AppModel& m_model;
+    QPointer<TabStrip> m_strip;
+    VelmoButton* m_all;
+    QList<VelmoButton*> m_typeButtons;
+    VelmoButton* m_snippets;
+    QHash<QString, QPointer<VelmoButton>> m_boardButtons;
+    QList<Board> m_renderedBoards;
+};
+
+} // namespace velmo

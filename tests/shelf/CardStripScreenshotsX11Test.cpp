@@ -1,0 +1,164 @@
+// A shelf's card strip of real cards and a fading tab strip on a real X server in the light, dark and night
+// looks, written into the build tree for a person to look at; real wheel events from a foreign client move it.
+#include "../theme/ThemeFixture.h"
+#include "StripTestSupport.h"
+#include "cards/CardView.h"
+#include "cards/ClipCell.h"
+#include "platform/QtScheduler.h"
+#include "shelf/CardStrip.h"
+#include "shelf/FreshPlate.h"
+#include "shelf/ShelfScrollView.h"
+#include "theme/Colors.h"
+#include "theme/TabStrip.h"
+#include "theme/VelmoButton.h"
+#include "theme/ViewAppearance.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+// The shelf's header: counts the wheel events that reach it.
+class Header final : public QWidget {
+public:
+    using QWidget::QWidget;
+    int wheels = 0;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        ++wheels;
+        event->accept();
+    }
+};
+
+bool xdotool(const QStringList& args) { return QProcess::execute(QStringLiteral("xdotool"), args) == 0; }
+
+class CardStripScreenshots : public ThemeFixture {
+protected:
+    static QString stripShot(const QString& name)
+    {
+        const QString dir = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
+        QDir().mkpath(dir);
+        return dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    }
+
+    // A bottom shelf: a tab row over a strip of cards, on the shelf's solid colour.
+    struct Shelf {
+        explicit Shelf(Scheduler& clock)
+        {
+            window.resize(1100, 400);
+            QPalette pal = window.palette();
+            pal.setColor(QPalette::Window, ViewAppearance::resolved(&window, Colors::velmoShelfSolid()));
+            window.setPalette(pal);
+            window.setAutoFillBackground(true);
+
+            header = new Header(&window);
+            header->setGeometry(0, 0, 1100, 56);
+            tabScroll = new ShelfScrollView(clock, header);
+            tabScroll->setGeometry(24, 12, 420, 32);
+            tabScroll->setFadesEdges(true);
+            auto* tabs = new TabStrip;
+            QList<VelmoButton*> buttons;
+            QList<int> priorities;
+            for (const char* title : { "History", "Saved", "Text", "Links", "Images", "Files", "Code", "Snippets" }) {
+                buttons.append(new VelmoButton(QString::fromLatin1(title), std::nullopt, VelmoButton::Style::Tab, {}));
+                priorities.append(TabStrip::kRequired);
+            }
+            tabs->setTabs(buttons, priorities);
+            tabs->select(buttons.first());
+            tabs->resize(tabs->sizeHint());
+            tabScroll->setDocument(tabs);
+
+            scroll = new ShelfScrollView(clock, &window);
+            scroll->setGeometry(0, 56, 1100, 330);
+            strip = new CardStrip(clock, scroll);
+            strip->setItemSize({ 272, 292 });
+            strip->setSpacing(16);
+            strip->setInsets({ 24, 18, 24, 18 });
+            source.setCount(60);
+            strip->setDataSource(&source);
+            plate = new FreshPlate;
+            strip->pinToContent(plate, strip->frameForIndex(0)->united(*strip->frameForIndex(1)).adjusted(-6, -6, 6, 6),
+                CardStrip::Layer::BelowCards);
+            plate->show();
+        }
+        QWidget window;
+        Header* header;
+        ShelfScrollView* tabScroll;
+        ShelfScrollView* scroll;
+        CardStrip* strip;
+        FreshPlate* plate;
+        ClipListSource source;
+    };
+};
+
+TEST_F(CardStripScreenshots, StripOfRealCardsInEveryLook)
+{
+    for (const char* look : kLooks) {
+        VelmoTheme::apply(QString::fromLatin1(look));
+        QtScheduler clock;
+        Shelf shelf(clock);
+        shelf.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shelf.window));
+        // Scrolled a little: the tab row fades at both ends, the cards are cut at the strip's edges.
+        shelf.tabScroll->scrollTo(60);
+        shelf.scroll->scrollTo(120);
+        CardView* focused = shelf.strip->cellForIndex(2)->card();
+        focused->setFocusedCard(true);
+        focused->updateElevation(false);
+        focused->updateMetal();
+        shelf.strip->restackCards();
+        QTest::qWait(200);
+        const QImage shot = shelf.window.grab().toImage();
+        const QString name = QStringLiteral("strip-%1").arg(QString::fromLatin1(look));
+        ASSERT_TRUE(shot.save(stripShot(name)));
+        ASSERT_TRUE(shelf.tabScroll->edgeFade());
+        EXPECT_TRUE(shelf.tabScroll->edgeFade()->leading);
+        EXPECT_TRUE(shelf.tabScroll->edgeFade()->trailing);
+        // A card is drawn where its frame says.
+        const QRect third = shelf.strip->mapFromContent(*shelf.strip->frameForIndex(3)).toRect().translated(0, 56);
+        EXPECT_NE(shot.pixel(third.center()), shot.pixel(QPoint(shot.width() - 4, shot.height() - 4)))
+            << name.toStdString();
+
+        // Half way through a batch: a card inserted at 3 fades in while the cards after it slide on.
+        shelf.source.ids.insert(3, 500);
+        shelf.strip->performBatchUpdates({ {}, { 3 }, {} });
+        QTest::qWait(120);
+        ASSERT_TRUE(shelf.window.grab().save(stripShot(name + QStringLiteral("-batch"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!shelf.strip->isAnimatingBatch(), 2000);
+    }
+}
+
+TEST_F(CardStripScreenshots, RealWheelClicksGlideTheStripAndFittingContentPassesThem)
+{
+    QtScheduler clock;
+    Shelf shelf(clock);
+    shelf.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shelf.window));
+    // Over the cards: one click of the wheel down glides the strip one step towards the end.
+    const QPoint overCards = shelf.window.mapToGlobal(QPoint(500, 200));
+    ASSERT_TRUE(xdotool({ "mousemove", QString::number(overCards.x()), QString::number(overCards.y()) }));
+    ASSERT_TRUE(xdotool({ "click", "5" }));
+    QTRY_COMPARE_WITH_TIMEOUT(shelf.scroll->offset(), 24.0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shelf.scroll->glide(), 3000);
+    EXPECT_FALSE(shelf.scroll->tickerRunning());
+    EXPECT_EQ(shelf.header->wheels, 0);
+
+    // Over a tab row whose tabs fit: the row lets the wheel through to the header behind it.
+    shelf.tabScroll->setGeometry(24, 12, 1000, 32);
+    ASSERT_FALSE(shelf.tabScroll->acceptsWheel());
+    const QPoint overTabs = shelf.window.mapToGlobal(QPoint(60, 28));
+    ASSERT_TRUE(xdotool({ "mousemove", QString::number(overTabs.x()), QString::number(overTabs.y()) }));
+    ASSERT_TRUE(xdotool({ "click", "5" }));
+    QTRY_COMPARE_WITH_TIMEOUT(shelf.header->wheels, 1, 3000);
+    EXPECT_EQ(shelf.tabScroll->offset(), 0);
+    EXPECT_EQ(shelf.scroll->offset(), 24);
+}
+
+} // namespace

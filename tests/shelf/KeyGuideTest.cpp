@@ -1,0 +1,144 @@
+// The key hints and the keyboard guide: the groups from the user's bindings and direct paste, rebuilt only
+// when those change, and the guide's opening and closing as the header drives it.
+#include "HeaderFixture.h"
+
+#include "shelf/KeyGuide.h"
+#include "theme/KeycapView.h"
+#include "theme/Motion.h"
+#include "theme/VelmoButton.h"
+
+#include <QLabel>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+class KeyGuideTest : public HeaderFixture {
+protected:
+    KeyGuide::Binding bindings()
+    {
+        return [this](ShortcutAction action) { return (*shortcuts)[action].display(); };
+    }
+    QStringList shown(const KeyGuide& guide)
+    {
+        QStringList groups;
+        for (const KeyGuide::Group& g : guide.shownGroups())
+            groups.append(g.keys.join(QLatin1Char(' ')) + QStringLiteral(" = ") + g.label);
+        return groups;
+    }
+    // What the hints row draws: keycap texts and labels in order.
+    QStringList drawn(const KeyGuide& guide)
+    {
+        QStringList parts;
+        for (QObject* group : guide.hints()->children())
+            for (QObject* part : group->children()) {
+                if (auto* cap = qobject_cast<KeycapView*>(part))
+                    parts.append(cap->text());
+                else if (auto* label = qobject_cast<QLabel*>(part))
+                    parts.append(label->text());
+            }
+        return parts;
+    }
+};
+
+TEST_F(KeyGuideTest, GroupsFollowBindingsAndDirectPaste)
+{
+    make();
+    shortcuts = std::make_unique<ShortcutPreferences>(defaults);
+    KeyGuide guide;
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool directPaste;
+        bool rebuilt;
+        QStringList groups;
+    };
+    const QStringList defaults5 { "← → = Browse", "↵ = Copy", "Space = Preview", "Shift Ctrl = Select", "esc = Close" };
+    const Step steps[] = {
+        { "defaults", [] {}, false, true, defaults5 },
+        { "nothing changed", [] {}, false, false, defaults5 },
+        { "direct paste in force", [] {}, true, true,
+            { "← → = Browse", "↵ = Paste", "Ctrl C = Copy", "Space = Preview", "Shift Ctrl = Select", "esc = Close" } },
+        { "preview on Alt+Space",
+            [this] {
+                ASSERT_TRUE(
+                    shortcuts->assign({ 49, KeyShortcut::option, QStringLiteral("Space") }, ShortcutAction::preview));
+            },
+            false, true, { "← → = Browse", "↵ = Copy", "Alt+Space = Preview", "Shift Ctrl = Select", "esc = Close" } },
+        { "save rebound: not shown, still rebuilt",
+            [this] {
+                ASSERT_TRUE(shortcuts->assign(
+                    { 1, KeyShortcut::command | KeyShortcut::shift, QStringLiteral("S") }, ShortcutAction::save));
+            },
+            false, true, { "← → = Browse", "↵ = Copy", "Alt+Space = Preview", "Shift Ctrl = Select", "esc = Close" } },
+    };
+    for (const Step& s : steps) {
+        s.change();
+        QList<QObject*> before = guide.hints()->children();
+        EXPECT_EQ(guide.rebuild(bindings(), s.directPaste), s.rebuilt) << s.name;
+        EXPECT_EQ(shown(guide), s.groups) << s.name;
+        if (!s.rebuilt) {
+            EXPECT_EQ(guide.hints()->children(), before) << s.name << ": nothing was touched";
+        }
+    }
+    EXPECT_EQ(drawn(guide).mid(0, 5), QStringList({ "←", "→", "Browse", "↵", "Copy" }));
+}
+
+TEST_F(KeyGuideTest, TheHeaderShowsTheGuideAsStoredAndTogglesIt)
+{
+    make();
+    prefs->setShowGuide(true);
+    model->setDirectPaste(false);
+    ShelfHeader& h = makeHeader();
+    KeyGuide* guide = h.guide();
+    EXPECT_TRUE(h.guideButton()->isSelected()) << "opened at start without animation";
+    EXPECT_EQ(guide->guideWidth(), guide->openWidth());
+    EXPECT_EQ(guide->hintsSignature().section(QLatin1Char('|'), 0, 0), QStringLiteral("false"));
+
+    // A rebuild with wider hints widens the open guide at once.
+    const int narrow = guide->openWidth();
+    trust.trusted = true;
+    model->setDirectPaste(true);
+    h.rebuildHints();
+    EXPECT_GT(guide->openWidth(), narrow);
+    EXPECT_EQ(guide->guideWidth(), guide->openWidth());
+    EXPECT_FALSE(Motion::isAnimating(guide, "guideWidth"));
+    // Without trust direct paste is not in force: the guide reads as with it off.
+    trust.trusted = false;
+    h.rebuildHints();
+    EXPECT_EQ(guide->openWidth(), narrow);
+
+    // Two presses: closed (animated), then open again; the setting is written each time.
+    h.guideButton()->click();
+    EXPECT_FALSE(prefs->showGuide());
+    EXPECT_FALSE(h.guideButton()->isSelected());
+    EXPECT_TRUE(Motion::isAnimating(guide, "guideWidth"));
+    h.guideButton()->click();
+    EXPECT_TRUE(prefs->showGuide());
+    EXPECT_EQ(defaults.value(QStringLiteral("showGuide")), std::optional<SettingsValue>(true));
+
+    // Under Reduce Motion the guide closes at once.
+    desktop.setReduceMotion(true);
+    h.guideButton()->click();
+    EXPECT_EQ(guide->guideWidth(), 0);
+    EXPECT_FALSE(Motion::isAnimating(guide, "guideWidth"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KeyGuideTest, WithoutBindingsOrTrustTheDefaultsShowAndDirectPasteIsNotInForce)
+{
+    make();
+    model->setDirectPaste(true);
+    ShelfSurface content;
+    ShelfHeader h(ShelfHeader::Services { *model, *prefs }, &content);
+    EXPECT_FALSE(h.directPasteInForce());
+    EXPECT_EQ(h.guide()->shownGroups().size(), 5);
+    EXPECT_EQ(h.guide()->shownGroups()[0].keys, QStringList({ "←", "→" }));
+}
+
+} // namespace
