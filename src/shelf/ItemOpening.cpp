@@ -139,6 +139,14 @@ ItemOpening::Result ItemOpening::open(const Clip& clip) const
     return {};
 }
 
+std::function<bool(const Clip&)> ItemOpening::openFunction(DesktopOpener& opener)
+{
+    return [opening = ItemOpening(opener)](const Clip& clip) {
+        const Result result = opening.open(clip);
+        return result.action != Action::preview && result.done;
+    };
+}
+
 bool ItemOpening::reveal(const Clip& clip) const
 {
     const Decision decision = decide(clip);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 namespace velmo {
@@ -50,6 +51,9 @@ public:
     // Carries out decide(): opens the link or file, or reveals the program. For preview nothing happens and
     // the caller shows the preview; after any other action the caller hides the shelf.
     Result open(const Clip& clip) const;
+    // The shelf's way of opening an item with these rules: true when the desktop took a link or a file (the
+    // shelf then hides), false when the item shows its preview instead. The opener must outlive it.
+    static std::function<bool(const Clip&)> openFunction(DesktopOpener& opener);
     // "Show in Folder": reveals the item's file when offersReveal() holds; false otherwise or on failure.
     bool reveal(const Clip& clip) const;
 

@@ -55,6 +55,7 @@ class MascotView;
 class ScreenPicker;
 class SearchBox;
 class ShelfHeader;
+class ShelfMenus;
 class ShelfScrollView;
 class ShortcutPreferences;
 class TabStrip;
@@ -369,6 +370,39 @@ private:
     // The cards scrolled: the header's backdrop follows.
     void headerScrolled();
     ShelfHeader* m_headerBar = nullptr;
+
+    // --- Menus: item menu, tab menus, confirmations, pinboard editor (PanelControllerMenus.cpp) -----------
+public:
+    // The menus, confirmation cards and editors of the shelf (made on first use).
+    ShelfMenus& menus();
+    void showBoardMenu(const Board& board, QWidget* tab);
+    void showClearMenu(std::optional<ClipKind> kind, bool code, const QString& title, QWidget* tab);
+    void showSnippetsMenu(QWidget* tab);
+    // The one road to a new pinboard: the add-pinboard button (no items, no anchor), the item menu and the
+    // selection bar's pin menu.
+    void createBoard(const QList<Clip>& pinning, QWidget* anchor);
+    // Closes every menu, card and editor (the shelf hides).
+    void closeMenus();
+    // The pinboard or text-shortcut editor is open: keys belong to it.
+    bool menuEditorOpen() const;
+    // What menu rows ask of other areas of the shelf; each area sets its own when it wires in. A request
+    // that is not set does nothing.
+    struct MenuRequests {
+        std::function<void(const QList<Clip>&)> showMoodboard;
+        std::function<void(const Board&)> showBoardAsMoodboard;
+        std::function<void(const QList<Clip>&)> startStack;
+        std::function<void(const QList<Clip>&)> confirmDelete;
+        std::function<void(const QList<Clip>&)> saveToDisk;
+        std::function<void(const Board&)> chooseBoard;
+        std::function<void(bool)> setPreviewEditing;
+    };
+    MenuRequests menuRequests;
+
+private:
+    class MenuHost;
+    // Both children of the controller.
+    MenuHost* m_menuHost = nullptr;
+    ShelfMenus* m_menus = nullptr;
 };
 
 } // namespace velmo

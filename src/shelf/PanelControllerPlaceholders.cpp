@@ -15,14 +15,6 @@
 namespace velmo {
 
 
-// --- Item menu ----------------------------------------------------------------------------------------------------
-
-void PanelController::showItemMenu(const Clip& clip, QWidget* anchor)
-{
-    Q_UNUSED(clip)
-    Q_UNUSED(anchor)
-}
-
 // --- Drag out -------------------------------------------------------------------------------------------------------
 
 } // namespace velmo

@@ -203,6 +203,7 @@ void PanelController::closeTransients()
     commandChanged(false);
     if (m_bubble)
         m_bubble->close(false);
+    closeMenus();
 }
 
 } // namespace velmo

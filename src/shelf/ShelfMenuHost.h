@@ -34,6 +34,8 @@ public:
     // Shows the pinboard's tab.
     virtual void chooseBoard(const Board& board) = 0;
     virtual void reload() = 0;
+    // Hides the shelf without handing focus back (another application's window comes up).
+    virtual void hideShelf() = 0;
 
     // The shelf window's content view; none while the shelf has no window.
     virtual QWidget* contentView() = 0;

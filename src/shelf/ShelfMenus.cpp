@@ -181,7 +181,11 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
         if (m_opening && (opening == ItemOpening::Action::openFile || opening == ItemOpening::Action::reveal)) {
             const ItemOpening* opener = m_opening.get();
             copying.append(row(PlatformTexts::revealInFileManager(), QStringLiteral("folder"), QString(),
-                guarded([opener, item] { opener->reveal(item); })));
+                guarded([host, opener, item] {
+                    // The file manager comes up over the shelf's place, as an opened file does.
+                    if (opener->reveal(item))
+                        host->hideShelf();
+                })));
         }
     }
     QList<Clip> savable;

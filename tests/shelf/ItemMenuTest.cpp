@@ -271,6 +271,11 @@ namespace {
         script.preview = url(QStringLiteral("tool.sh"));
         choose(menus->itemMenuGroups(script, {}, nullptr), reveal);
         EXPECT_EQ(opener.revealed, QStringList { QDir(files.path()).canonicalPath() + "/tool.sh" });
+        EXPECT_EQ(host.calls.last(), QStringLiteral("hide"));
+        opener.accept = false; // the desktop could not show it: the shelf stays
+        host.calls.clear();
+        choose(menus->itemMenuGroups(script, {}, nullptr), reveal);
+        EXPECT_TRUE(host.calls.isEmpty());
         EXPECT_TRUE(opener.opened.isEmpty());
     }
 

@@ -40,6 +40,7 @@ public:
     void saveToDisk(const QList<Clip>& items) override { calls.append(QStringLiteral("save ") + ids(items)); }
     void chooseBoard(const Board& board) override { calls.append(QStringLiteral("choose ") + board.name); }
     void reload() override { calls.append(QStringLiteral("reload")); }
+    void hideShelf() override { calls.append(QStringLiteral("hide")); }
 
     QWidget* contentView() override { return hasWindow ? &content : nullptr; }
     std::optional<QRect> cardFrame(const QString& id) override

@@ -1,0 +1,111 @@
+#include "ShelfFixture.h"
+
+#include "cards/CardView.h"
+#include "cards/ClipCell.h"
+#include "shelf/BoardEditor.h"
+#include "shelf/ShelfMenus.h"
+#include "support/FakeDesktopAppearance.h"
+#include "theme/AnchoredPanel.h"
+#include "theme/MenuContent.h"
+#include "theme/MenuPopover.h"
+#include "theme/VelmoButton.h"
+#include "theme/VelmoTheme.h"
+
+namespace velmo::test {
+namespace {
+
+    class PanelControllerMenusTest : public ShelfFixture {
+    protected:
+        PanelControllerMenusTest()
+        {
+            desktop.setReduceMotion(true); // popovers close at once
+            VelmoTheme::setDesktop(&desktop);
+        }
+        ~PanelControllerMenusTest() override { VelmoTheme::setDesktop(nullptr); }
+
+        PanelController& shown()
+        {
+            PanelController& panel = makeShelf();
+            ids = add(3);
+            refresh();
+            panel.show(false);
+            settle();
+            run();
+            return panel;
+        }
+        ClipCell* cell(PanelController& panel, const QString& id)
+        {
+            for (int index : panel.collection()->visibleIndexes())
+                if (ClipCell* c = panel.collection()->cellForIndex(index); c && c->representedId() == id)
+                    return c;
+            ADD_FAILURE() << "no card for " << id.toStdString();
+            return nullptr;
+        }
+        static QStringList rows(MenuPopover& popover)
+        {
+            QStringList list;
+            if (popover.content())
+                for (VelmoButton* b : popover.content()->rows())
+                    list.append(b->text());
+            return list;
+        }
+        FakeDesktopAppearance desktop;
+        QStringList ids;
+    };
+
+    TEST_F(PanelControllerMenusTest, TheCardsMenuOpensTogglesAndClosesWithTheShelf)
+    {
+        PanelController& panel = shown();
+        QStringList deleted;
+        panel.menuRequests.confirmDelete = [&](const QList<Clip>& items) {
+            for (const Clip& item : items)
+                deleted.append(item.id);
+        };
+        ClipCell* card = cell(panel, ids.first());
+        ASSERT_TRUE(card && card->onMenu);
+        card->onMenu(card->card());
+        MenuPopover& menu = panel.menus().itemMenu();
+        ASSERT_TRUE(menu.panel().isOpen());
+        EXPECT_EQ(rows(menu).first(), QStringLiteral("Copy"));
+        EXPECT_EQ(rows(menu).last(), QStringLiteral("Delete\u2026"));
+
+        // Delete goes to the area that asks before deleting.
+        menu.content()->rows().last()->click();
+        EXPECT_EQ(deleted, QStringList { ids.first() });
+        EXPECT_FALSE(menu.panel().isOpen());
+
+        card->onMenu(card->card());
+        ASSERT_TRUE(menu.panel().isOpen());
+        card->onMenu(card->card()); // asking again closes it
+        EXPECT_FALSE(menu.panel().isOpen());
+
+        // Hiding the shelf closes its menus and editors.
+        card->onMenu(card->card());
+        panel.createBoard({}, card->card());
+        ASSERT_TRUE(panel.menus().boardEditor().isOpen());
+        EXPECT_TRUE(panel.menuEditorOpen());
+        panel.hide(false);
+        EXPECT_FALSE(menu.panel().isOpen());
+        EXPECT_FALSE(panel.menus().boardEditor().popover()->isOpen());
+        EXPECT_FALSE(panel.menuEditorOpen());
+    }
+
+    TEST_F(PanelControllerMenusTest, AKeyboardConfirmationHangsFromTheItemsCard)
+    {
+        PanelController& panel = shown();
+        panel.menus().pointer = [] { return QPoint(-10000, -10000); }; // the pointer is outside the shelf
+        ClipCell* card = cell(panel, ids.last());
+        ASSERT_TRUE(card);
+        panel.menus().confirm({ QStringLiteral("Delete 1 item?"), QStringLiteral("This can\u2019t be undone."),
+            { ShelfMenus::cancelRow() }, ids.last(), 260 });
+        QWidget* anchor = panel.menus().confirmationAnchor();
+        ASSERT_TRUE(anchor);
+        CardView* view = card->card();
+        const QPoint cardTopLeft = view->mapTo(anchor->parentWidget(), QPoint(0, 0));
+        EXPECT_EQ(anchor->geometry(), QRect(cardTopLeft.x() + view->width() / 2, cardTopLeft.y() + 40, 1, 1));
+        run(0);
+        EXPECT_TRUE(panel.menus().deleteConfirmation().panel().isOpen());
+    }
+
+} // namespace
+} // namespace velmo::test
