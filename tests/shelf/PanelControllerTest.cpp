@@ -452,6 +452,12 @@ namespace {
         }
         // A hidden shelf takes its frame at once.
         panel.hide(false);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                run(50);
+                return !panel.window()->isVisible();
+            },
+            3000));
         model->prefs().setShelfEdge(ShelfEdge::top);
         panel.applyCardSize();
         EXPECT_FALSE(Motion::isAnimating(panel.window(), "geometry"));
