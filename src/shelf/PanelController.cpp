@@ -27,6 +27,7 @@
 #include "theme/MascotView.h"
 #include "theme/Motion.h"
 #include "theme/SearchBox.h"
+#include "theme/ShelfSurface.h"
 #include "theme/TabStrip.h"
 #include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
@@ -104,6 +105,21 @@ PanelController::PanelController(Services services, QObject* parent)
     buildVisibility();
     applyPrivacy();
 
+    // What the menus' rows ask of the other areas of the shelf.
+    QPointer<PanelController> self(this);
+    menuRequests.startStack = [self](const QList<Clip>& items) {
+        if (self)
+            self->startStack(items);
+    };
+    menuRequests.confirmDelete = [self](const QList<Clip>& items) {
+        if (self)
+            self->confirmDelete(items);
+    };
+    menuRequests.saveToDisk = [self](const QList<Clip>& items) {
+        if (self)
+            self->saveToDisk(items);
+    };
+
     connect(&m_model, &AppModel::changed, this, [this] { reload(false); });
     connect(&m_model, &AppModel::mascotEvent, this, [this](MascotState state) {
         m_logo->mascot()->respond(state);
@@ -141,7 +157,7 @@ PanelController::~PanelController()
 void PanelController::buildWindow()
 {
     m_window = new VelmoPanel();
-    m_content = new QWidget(m_window);
+    m_content = new ShelfSurface(m_window);
 
     // The header: toolbar, tabs, search, key guide (PanelControllerHeader.cpp).
     buildHeader();

@@ -49,6 +49,23 @@ void PanelController::buildHeader()
         if (self && anchor)
             Q_EMIT self->appMenuRequested(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
     };
+    // The tabs' menus and the new-pinboard button open the menus and the editor.
+    tabs.onBoardMenu = [self](const Board& board, QWidget* anchor) {
+        if (self)
+            self->showBoardMenu(board, anchor);
+    };
+    tabs.onClearMenu = [self](std::optional<ClipKind> kind, bool code, const QString& title, QWidget* anchor) {
+        if (self)
+            self->showClearMenu(kind, code, title, anchor);
+    };
+    tabs.onSnippetsMenu = [self](QWidget* anchor) {
+        if (self)
+            self->showSnippetsMenu(anchor);
+    };
+    header.onNewBoard = [self] {
+        if (self)
+            self->createBoard({}, nullptr);
+    };
     rebuildTabs();
 }
 

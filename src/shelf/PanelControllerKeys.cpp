@@ -8,6 +8,7 @@
 #include "cards/ClipCell.h"
 #include "shelf/DigitBadges.h"
 #include "shelf/ItemPreview.h"
+#include "shelf/ShelfHeader.h"
 #include "shelf/ShelfKeyFilter.h"
 #include "shelf/ShelfKeys.h"
 #include "shelf/ShelfSelection.h"
@@ -57,12 +58,9 @@ ShelfKeyContext PanelController::keyContext() const
 
 void PanelController::keysSearchChanged()
 {
-    const QString text = m_searchBox->field()->text();
-    if (m_model.query().text == text)
+    if (m_model.query().text == m_searchBox->field()->text())
         return;
-    m_model.query().text = text;
-    m_model.query().offset = 0;
-    m_model.refresh(true, true);
+    m_headerBar->searchChanged();
 }
 
 void PanelController::performKey(const ShelfKeyAction& action)

@@ -4,7 +4,9 @@
 
 #include "shelf/ShelfHeader.h"
 #include "shelf/ShelfScrollView.h"
+#include "theme/FrostTint.h"
 #include "theme/MascotView.h"
+#include "theme/ShelfSurface.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
@@ -27,6 +29,12 @@ void PanelController::applyLayout(ShelfEdge edge)
     m_scroll->setGeometry(area);
     m_scroll->setVertical(vertical);
     m_scroll->lower();
+    // The slab's tint stays under everything, its hairline border over it.
+    if (auto* surface = qobject_cast<ShelfSurface*>(m_content)) {
+        surface->setEdge(edge);
+        if (FrostTint* tint = surface->tint())
+            tint->lower();
+    }
 
     // The empty state, centred: the mascot's centre 36 points above the middle of the card area, the title
     // 16 below it, the detail 6 below the title, the button 18 below the detail.

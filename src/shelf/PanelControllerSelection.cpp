@@ -239,7 +239,13 @@ void PanelController::showPinMenu()
             if (self)
                 self->m_model.pin(ids, board);
         },
-        [] { /* a new pinboard for the items opens the pinboard editor, which is not part of the shelf yet */ });
+        [self, items, anchor = QPointer<VelmoButton>(anchor)] {
+            // The editor opens on a later turn, after this menu has gone.
+            QTimer::singleShot(0, self, [self, items, anchor] {
+                if (self)
+                    self->createBoard(items, anchor);
+            });
+        });
     m_pinMenu->show(anchor, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt, { rows }, 230);
 }
 
