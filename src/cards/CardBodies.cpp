@@ -171,8 +171,9 @@ void paintLink(const Context& c)
     p.fillPath(path, col(c, Colors::velmoWash()));
     strokePath(p, path, col(c, Colors::velmoCardLine()), 0.5);
     drawImage(p, k.sourceIcon, tile.adjusted(7, 7, -7, -7));
+    // One line: the address starts 28 points below it, so a wrapped second line would run into it.
     CardText::block(
-        p, site, QRectF(14, tile.bottom() + 16, 244, 46), CardText::system(17, QFont::DemiBold), ink, 21, -0.2);
+        p, site, QRectF(14, tile.bottom() + 16, 244, 22), CardText::system(17, QFont::DemiBold), ink, 21, -0.2);
     CardText::block(p, k.preview, QRectF(14, tile.bottom() + 44, 244, kBody.bottom() - 132),
         CardText::system(12, QFont::Normal), col(c, Colors::velmoAccentText()), 17, 0);
 }

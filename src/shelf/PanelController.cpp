@@ -68,33 +68,6 @@ namespace {
     }
 } // namespace
 
-const QList<PanelController::TypeFilter>& PanelController::filters()
-{
-    static const QList<TypeFilter> table {
-        { QStringLiteral("Text"), ClipKind::text, false },
-        { QStringLiteral("Links"), ClipKind::link, false },
-        { QStringLiteral("Images"), ClipKind::image, false },
-        { QStringLiteral("Code"), ClipKind::text, true },
-        { QStringLiteral("Files"), ClipKind::file, false },
-    };
-    return table;
-}
-
-PanelController::Nouns PanelController::nouns(const QString& title)
-{
-    if (title == QLatin1String("Text"))
-        return { QStringLiteral("text item"), QStringLiteral("text items") };
-    if (title == QLatin1String("Links"))
-        return { QStringLiteral("link"), QStringLiteral("links") };
-    if (title == QLatin1String("Images"))
-        return { QStringLiteral("image"), QStringLiteral("images") };
-    if (title == QLatin1String("Code"))
-        return { QStringLiteral("code snippet"), QStringLiteral("code snippets") };
-    if (title == QLatin1String("Files"))
-        return { QStringLiteral("file"), QStringLiteral("files") };
-    return { QStringLiteral("item"), QStringLiteral("items") };
-}
-
 PanelController::PanelController(Services services, QObject* parent)
     : Shelf(parent)
     , m_model(services.model)

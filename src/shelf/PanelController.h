@@ -98,19 +98,7 @@ public:
         FolderChooser* folderChooser = nullptr;
     };
 
-    // The type tabs: title, kind, code only. There is no video tab.
-    struct TypeFilter {
-        QString title;
-        std::optional<ClipKind> kind;
-        bool codeOnly;
-    };
-    static const QList<TypeFilter>& filters();
-    // The nouns of a type tab for counted texts ("link", "links"); "item", "items" for any other title.
-    struct Nouns {
-        QString one;
-        QString many;
-    };
-    static Nouns nouns(const QString& title);
+    // The type tabs are ShelfTabs::typeTabs(); their nouns for counted texts ShelfMenus::nouns().
 
     explicit PanelController(Services services, QObject* parent = nullptr);
     ~PanelController() override;

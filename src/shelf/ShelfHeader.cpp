@@ -8,6 +8,7 @@
 #include "shelf/HeaderBackdrop.h"
 #include "shelf/KeyGuide.h"
 #include "shelf/ShelfFilters.h"
+#include "shelf/ShelfScrollView.h"
 #include "shelf/ShelfTabs.h"
 #include "theme/Colors.h"
 #include "theme/LogoView.h"
@@ -15,6 +16,7 @@
 #include "theme/SearchBox.h"
 #include "theme/ShelfSurface.h"
 #include "theme/TabStrip.h"
+#include "theme/ThemeClock.h"
 #include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
@@ -24,9 +26,6 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -55,31 +54,6 @@ namespace {
         {
             QPainter p(this);
             p.fillRect(rect(), ViewAppearance::resolved(this, Colors::velmoLine()));
-        }
-    };
-
-    // The scrolling row of tabs on a side shelf: one horizontal axis, which the wheel's vertical turns also
-    // move, without scroll bars.
-    class TabRow final : public QScrollArea {
-    public:
-        explicit TabRow(QWidget* parent)
-            : QScrollArea(parent)
-        {
-            setFrameShape(QFrame::NoFrame);
-            setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            setWidgetResizable(false);
-            setAutoFillBackground(false);
-            viewport()->setAutoFillBackground(false);
-        }
-
-    protected:
-        void wheelEvent(QWheelEvent* event) override
-        {
-            const QPoint d = event->angleDelta();
-            const int step = std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y();
-            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step / 2);
-            event->accept();
         }
     };
 
@@ -134,12 +108,15 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_permissionButton->onPress = anchored(&ShelfHeader::onPermission, &m_permissionButton);
     m_permissionButton->hide();
 
-    m_tabScroll = new TabRow(content);
+    // The scrolling row of tabs on a side shelf: one axis, gliding, its edges fading where more tabs lie; the
+    // wheel goes on to the cards while the tabs fit.
+    m_tabScroll = new ShelfScrollView(ThemeClock::get(), content);
     m_tabScroll->setObjectName(QStringLiteral("tabScroll"));
+    m_tabScroll->setFadesEdges(true);
     m_tabDocument = new QWidget;
     m_tabDocument->setObjectName(QStringLiteral("tabDocument"));
     m_tabDocument->setAutoFillBackground(false);
-    m_tabScroll->setWidget(m_tabDocument);
+    m_tabScroll->setDocument(m_tabDocument);
     m_tabScroll->hide();
 
     m_guide = new KeyGuide(content);
@@ -361,8 +338,7 @@ void ShelfHeader::place()
     if (side) {
         const int rowWidth = std::max(0, w - 20);
         m_tabScroll->setGeometry(centredAt(10, kRow3, rowWidth, kTabRowHeight));
-        const int viewportWidth = m_tabScroll->viewport()->width();
-        m_tabDocument->resize(std::max(viewportWidth, centerWidth + 8), kTabRowHeight);
+        m_tabDocument->resize(std::max(m_tabScroll->width(), centerWidth + 8), kTabRowHeight);
         m_center->setGeometry(centredAt(4, kTabRowHeight / 2, centerWidth, natural.height()));
         m_searchBox->setGeometry(centredAt(16, kRow2, std::max(0, w - 32), kButton));
     } else {

@@ -10,9 +10,9 @@
 #include <memory>
 #include <optional>
 
-class QScrollArea;
-
 namespace velmo {
+
+class ShelfScrollView;
 
 class AccessibilityTrust;
 class AppModel;
@@ -83,7 +83,7 @@ public:
     VelmoButton* moreButton() const { return m_moreButton; }
     VelmoButton* savedButton() const { return m_savedButton; }
     VelmoButton* hideButton() const { return m_hideButton; }
-    QScrollArea* tabScroll() const { return m_tabScroll; }
+    ShelfScrollView* tabScroll() const { return m_tabScroll; }
     QWidget* tabDocument() const { return m_tabDocument; }
     HeaderBackdrop* headerBackdrop() const { return m_backdrop; }
     ShelfFilters& filters() const { return *m_filters; }
@@ -153,7 +153,7 @@ private:
     ThemeLabel* m_previewBadge;
     ThemeLabel* m_status;
     VelmoButton* m_permissionButton;
-    QScrollArea* m_tabScroll;
+    ShelfScrollView* m_tabScroll;
     QWidget* m_tabDocument;
     KeyGuide* m_guide;
     VelmoButton* m_guideButton;

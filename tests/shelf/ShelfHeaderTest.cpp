@@ -4,6 +4,7 @@
 
 #include "shelf/HeaderBackdrop.h"
 #include "shelf/KeyGuide.h"
+#include "shelf/ShelfScrollView.h"
 #include "shelf/ShelfTabs.h"
 #include "theme/LogoView.h"
 #include "theme/Motion.h"
@@ -17,7 +18,6 @@
 #include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
 #include <QTest>
 
 using namespace velmo;
@@ -209,7 +209,7 @@ TEST_F(ShelfHeaderTest, CrowdedTabsGiveWayPinboardsFirst)
     surface->resize(sizeFor(ShelfEdge::left));
     h.applyLayout(ShelfEdge::left);
     EXPECT_EQ(h.tabs().visibleTabs().size(), h.tabs().orderedTabs().size());
-    EXPECT_GT(h.tabDocument()->width(), h.tabScroll()->viewport()->width());
+    EXPECT_GT(h.tabDocument()->width(), h.tabScroll()->width());
 }
 
 } // namespace
