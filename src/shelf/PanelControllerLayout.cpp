@@ -47,7 +47,10 @@ void PanelController::applyLayout(ShelfEdge edge)
     const int detailTop = m_emptyTitle->geometry().bottom() + 1 + 6;
     const int detailHeight = std::max(m_emptyDetail->heightForWidth(textWidth), m_emptyDetail->sizeHint().height());
     m_emptyDetail->setGeometry(centreX - textWidth / 2, detailTop, textWidth, detailHeight);
-    m_enableButton->setGeometry(centreX - 98, m_emptyDetail->geometry().bottom() + 1 + 18, 196, 32);
+    // At least 196 wide, wider when its title needs it (fonts differ from desktop to desktop).
+    const int buttonWidth = std::max(196, m_enableButton->sizeHint().width());
+    m_enableButton->setGeometry(
+        centreX - buttonWidth / 2, m_emptyDetail->geometry().bottom() + 1 + 18, buttonWidth, 32);
 
     // The selection bar is centred on the first row, or on the tab row of a side shelf.
     const QSize bar = m_selectionBar->sizeHint().isValid() ? m_selectionBar->sizeHint() : QSize(area.width(), 40);

@@ -42,8 +42,10 @@ void ThemeLabel::paintEvent(QPaintEvent*)
     p.setPen(color());
     p.setFont(font());
     const QString shown = shownText();
-    // The text's own direction decides the side it starts from.
-    const Qt::Alignment side = shown.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+    // A label asked to centre its text does so; otherwise the text's own direction decides its side.
+    const Qt::Alignment side = (alignment() & Qt::AlignHCenter) ? Qt::AlignHCenter
+        : shown.isRightToLeft()                                 ? Qt::AlignRight
+                                                                : Qt::AlignLeft;
     const int flags
         = wordWrap() ? int(side | Qt::AlignTop | Qt::TextWordWrap) : int(side | Qt::AlignVCenter | Qt::TextSingleLine);
     p.drawText(contentsRect(), flags, shown);
