@@ -22,6 +22,11 @@ namespace PlatformTexts {
     }
     // The item menu's row that shows a file in the file manager, where the text would name the Mac's file manager.
     inline QString revealInFileManager() { return QStringLiteral("Show in Folder"); }
+    // The shelf's missing-permission button: the system's settings become the desktop's.
+    inline QString permissionNeededTip()
+    {
+        return QStringLiteral("Some features you turned on need a permission of your desktop");
+    }
     // The menus' shortcut column for Command-key combinations, where the text would show the Command and Shift
     // glyphs.
     inline QString openShortcut() { return QStringLiteral("Ctrl+O"); }

@@ -5,6 +5,7 @@
 #include "app/Preferences.h"
 #include "app/ShortcutPreferences.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/PlatformTexts.h"
 #include "shelf/HeaderBackdrop.h"
 #include "shelf/KeyGuide.h"
 #include "shelf/ShelfFilters.h"
@@ -104,7 +105,7 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_permissionButton->setTint(QColor::fromRgbF(1.0, 0.584, 0.0));
     m_permissionButton->setFont(ThemeFonts::system(11.5, QFont::DemiBold));
     m_permissionButton->setAccessibleName(QStringLiteral("Permission needed"));
-    m_permissionButton->setToolTip(QStringLiteral("Some features you turned on need a permission of your desktop"));
+    m_permissionButton->setToolTip(PlatformTexts::permissionNeededTip());
     m_permissionButton->onPress = anchored(&ShelfHeader::onPermission, &m_permissionButton);
     m_permissionButton->hide();
 
