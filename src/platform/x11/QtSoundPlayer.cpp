@@ -65,4 +65,11 @@ bool QtSoundPlayer::play(const QString& name, float volume)
     return true;
 }
 
+bool QtSoundPlayer::settled() const
+{
+    return std::all_of(m_effects.cbegin(), m_effects.cend(), [](const std::shared_ptr<QSoundEffect>& effect) {
+        return effect->status() == QSoundEffect::Ready || effect->status() == QSoundEffect::Error;
+    });
+}
+
 } // namespace velmo

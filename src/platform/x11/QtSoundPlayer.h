@@ -22,6 +22,8 @@ public:
 
     QStringList soundNames() const override;
     bool play(const QString& name, float volume) override;
+    // Every effect asked for has finished loading (or failed to): its loader thread is idle.
+    bool settled() const;
 
 private:
     QString fileFor(const QString& name) const;

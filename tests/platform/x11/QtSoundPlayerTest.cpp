@@ -4,6 +4,7 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velmo;
@@ -43,4 +44,7 @@ TEST(QtSoundPlayerTest, PlaysOnlyNamedWavFilesOfItsFolders)
     EXPECT_TRUE(player.play(QStringLiteral("Glass"), 0.0f));
     for (const char* name : { "Missing", "", "../Pop", "./Pop", ".hidden" })
         EXPECT_FALSE(player.play(QString::fromUtf8(name), 0.5f)) << name;
+    // The samples load on the multimedia module's own thread: the test ends only after it is done, so that
+    // no load runs on while the process is torn down.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.settled(); }, 5000));
 }
