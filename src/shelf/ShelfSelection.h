@@ -38,10 +38,6 @@ struct ShelfSelection {
     // How many items from the end of the loaded list the focus must come before more history is loaded.
     static constexpr int loadMoreWithin = 8;
 
-    // Keeps only ids of `clips`: focus and anchor are cleared when their item is gone, the selection drops
-    // vanished items and falls back to the focused item when nothing else is left.
-    void reconcile(const QList<Clip>& clips);
-
     // The position of the item in `clips`; none for an empty id or an item that is not loaded.
     static std::optional<int> indexOf(const QString& id, const QList<Clip>& clips);
     // The selected items that are loaded, in list order. Selected ids of items no longer loaded are left out.

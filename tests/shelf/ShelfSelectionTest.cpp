@@ -26,30 +26,6 @@ namespace {
         return ids;
     }
 
-    struct ReconcileCase {
-        const char* name;
-        ShelfSelection before;
-        QStringList present;
-        ShelfSelection after;
-    };
-
-    TEST(ShelfSelectionTest, ReconcileKeepsOnlyItemsOfTheList)
-    {
-        const ReconcileCase cases[] = {
-            { "all present", { { "a", "b" }, "a", "b", "" }, { "a", "b", "c" }, { { "a", "b" }, "a", "b", "" } },
-            { "vanished selected item", { { "a", "x" }, "a", "a", "" }, { "a", "b" }, { { "a" }, "a", "a", "" } },
-            { "focus gone clears focus and anchor", { { "x" }, "x", "x", "x" }, { "a" }, { {}, "", "", "" } },
-            { "empty selection falls back to focus", { { "x", "y" }, "a", "", "" }, { "a", "b" },
-                { { "a" }, "a", "", "" } },
-            { "empty list", { { "a" }, "a", "a", "a" }, {}, {} },
-        };
-        for (const ReconcileCase& c : cases) {
-            ShelfSelection selection = c.before;
-            selection.reconcile(clipsWithIds(c.present));
-            EXPECT_EQ(selection, c.after) << c.name;
-        }
-    }
-
     // The loaded list of every transition case: positions 0 to 4.
     const QList<Clip> kList = clipsWithIds({ "a", "b", "c", "d", "e" });
 
