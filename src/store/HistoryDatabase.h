@@ -175,6 +175,17 @@ private:
         qint64 bytes = 0;
     };
     std::optional<Totals> m_totals;
+    // The number of kept items (saved, pinned, with a reminder or a text shortcut) and the connection's change
+    // count when it was last known right. Inserts add only clearable items and pruning removes only clearable
+    // ones, so the number holds as long as nothing else wrote since: a history with many kept items does not
+    // count them at each copy.
+    struct KeptCount {
+        qint64 items = 0;
+        qint64 atChange = 0;
+    };
+    std::optional<KeptCount> m_kept;
+    void forgetKeptCountIfWritten();
+    void noteKeptCountCurrent();
 };
 
 } // namespace velmo

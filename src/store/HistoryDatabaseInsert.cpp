@@ -152,6 +152,7 @@ QString HistoryDatabase::insert(
     // For every kind but files the index body is the item text itself.
     const QString body = prefix(kind == ClipKind::file ? searchText(payload) : text, kSearchLength);
 
+    forgetKeptCountIfWritten();
     SqliteTransaction transaction(m_db);
     const bool code = kind == ClipKind::text && CodeDetector::isCode(text, sourceID);
     const bool imageFile = kind == ClipKind::file
@@ -179,8 +180,10 @@ QString HistoryDatabase::insert(
         transaction.commit();
     } catch (...) {
         m_totals.reset();
+        m_kept.reset();
         throw;
     }
+    noteKeptCountCurrent();
     return id;
 }
 

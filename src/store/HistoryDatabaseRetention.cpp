@@ -21,8 +21,21 @@ void HistoryDatabase::prune(const QDateTime& now)
         pruneWithinTransaction(now);
     } catch (...) {
         m_totals.reset(); // the caller rolls back what the totals had counted
+        m_kept.reset();
         throw;
     }
+}
+
+void HistoryDatabase::forgetKeptCountIfWritten()
+{
+    if (m_kept && m_kept->atChange != sqlite3_total_changes64(m_db))
+        m_kept.reset();
+}
+
+void HistoryDatabase::noteKeptCountCurrent()
+{
+    if (m_kept)
+        m_kept->atChange = sqlite3_total_changes64(m_db);
 }
 
 void HistoryDatabase::pruneWithinTransaction(const QDateTime& now)
@@ -52,11 +65,12 @@ void HistoryDatabase::pruneWithinTransaction(const QDateTime& now)
     // beyond the limit go, found from the old end of the age index: the kept items are few and counted from
     // their own tables, so a full history costs a short index walk per copy, not a sort of the history.
     if (m_totals->items > m_policy.maxItems) {
-        const qint64 kept = single(QStringLiteral(
-            "SELECT COUNT(*) FROM (SELECT id FROM clips WHERE saved>0 UNION SELECT id FROM clips WHERE saved<0 UNION "
-            "SELECT clip_id FROM board_items UNION SELECT clip_id FROM reminders UNION SELECT clip_id FROM "
-            "shortcuts)"));
-        const qint64 excess = m_totals->items - kept - m_policy.maxItems;
+        if (!m_kept)
+            m_kept = KeptCount { single(QStringLiteral(
+                "SELECT COUNT(*) FROM (SELECT id FROM clips WHERE saved>0 UNION SELECT id FROM clips WHERE saved<0 "
+                "UNION SELECT clip_id FROM board_items UNION SELECT clip_id FROM reminders UNION SELECT clip_id FROM "
+                "shortcuts)")) };
+        const qint64 excess = m_totals->items - m_kept->items - m_policy.maxItems;
         if (excess > 0) {
             SqliteStatement doomed(*m_statements,
                 QStringLiteral("DELETE FROM clips WHERE id IN (SELECT id FROM clips INDEXED BY clips_age WHERE ")
@@ -100,11 +114,13 @@ void HistoryDatabase::pruneWithinTransaction(const QDateTime& now)
 void HistoryDatabase::maintenance(const QDateTime& now)
 {
     m_totals.reset();
+    m_kept.reset();
     {
         SqliteTransaction transaction(m_db);
         prune(now);
         transaction.commit();
     }
+    noteKeptCountCurrent();
     // Without FTS5 'secure-delete' the text of deleted and rewritten index rows (pruned items, edited texts,
     // re-copies) stays in the index segments until they are merged, so the index is compacted here whenever
     // one was dropped since the last pass, and the log that held the old pages is emptied.

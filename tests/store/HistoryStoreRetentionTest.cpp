@@ -1,5 +1,7 @@
 #include "HistoryStoreTestSupport.h"
 
+#include <functional>
+
 namespace velmo::test {
 namespace {
 
@@ -82,6 +84,42 @@ namespace {
         EXPECT_LT(bytes, total);
         for (const QString& id : ids.mid(0, 4))
             EXPECT_TRUE(ok(m_store->payload(id)).has_value());
+    }
+
+    // The number of kept items is remembered between copies: whichever way an item was kept, releasing it
+    // makes it count from the next copy on, and keeping one takes it out of the count at once.
+    TEST_F(HistoryStoreRetention, ReleasedAndNewlyKeptItemsCountFromTheNextCopy)
+    {
+        open(StorePolicy(10, qint64(1) << 40, 36'500));
+        QStringList ids;
+        for (int i = 0; i < 4; ++i)
+            ids.append(add(QStringLiteral("kept %1").arg(i), kNow - 10'000 + i));
+        ok(m_store->setSaved(ids[0], true));
+        const Board board = ok(m_store->createBoard(QStringLiteral("Keep"), 0));
+        ok(m_store->pin({ ids[1] }, board.id, at(kNow - 10'000)));
+        ok(m_store->setReminder(ids[2], at(kNow + 3600)));
+        ok(m_store->setShortcut(QStringLiteral(";kk"), ids[3]));
+        for (int i = 0; i < 11; ++i)
+            add(QStringLiteral("clearable %1").arg(i), kNow - 9000 + i);
+        ASSERT_EQ(ok(m_store->stats()).first, 14); // 10 clearable + 4 kept
+
+        const std::function<void()> releases[] = {
+            [&] { ok(m_store->setSaved(ids[0], false)); },
+            [&] { ok(m_store->unpin({ ids[1] }, board.id)); },
+            [&] { ok(m_store->clearReminder(ids[2])); },
+            [&] { ok(m_store->removeShortcut(ids[3])); },
+        };
+        for (int k = 0; k < 4; ++k) {
+            releases[k]();
+            add(QStringLiteral("after release %1").arg(k), kNow - 8000 + k);
+            EXPECT_EQ(ok(m_store->stats()).first, 13 - k) << "after release " << k;
+        }
+        const QString latest = add(QStringLiteral("latest"), kNow - 7000);
+        EXPECT_EQ(ok(m_store->stats()).first, 10);
+        ok(m_store->setSaved(latest, true));
+        add(QStringLiteral("after keeping"), kNow - 6000);
+        EXPECT_EQ(ok(m_store->stats()).first, 11);
+        EXPECT_TRUE(ok(m_store->payload(latest)).has_value());
     }
 
     TEST_F(HistoryStoreRetention, SizeCapCountsOnlyClearableItems)
