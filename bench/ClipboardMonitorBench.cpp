@@ -43,11 +43,19 @@ bool waitFor(const std::function<bool()>& done, int ms)
     return true;
 }
 
+std::unique_ptr<X11Pasteboard> connectedPasteboard()
+{
+    auto board = X11Pasteboard::create();
+    if (!board)
+        qFatal("%s", qPrintable(board.error()));
+    return std::move(*board);
+}
+
 struct Rig {
     QtScheduler scheduler;
     NoFront front;
     NoSession session;
-    std::unique_ptr<X11Pasteboard> board = std::move(*X11Pasteboard::create());
+    std::unique_ptr<X11Pasteboard> board = connectedPasteboard();
     ClipboardMonitor monitor { *board, scheduler, front, session };
 };
 
@@ -133,8 +141,10 @@ int main(int argc, char** argv)
 {
     QProcess xvfb;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        xvfb.start(
-            QStringLiteral("Xvfb"), { QStringLiteral(":97"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+        // -noreset: the server would otherwise reset when the first benchmark's last client goes, and refuse
+        // the next benchmark's connection while it does.
+        xvfb.start(QStringLiteral("Xvfb"),
+            { QStringLiteral(":97"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset") });
         xvfb.waitForStarted();
         qputenv("DISPLAY", ":97");
         QThread::msleep(1000); // the server needs a moment before it accepts clients
