@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Everything CI checks, in order: includes follow the layer direction, the code is formatted, every test
-# passes with warnings as errors under AddressSanitizer + UndefinedBehaviorSanitizer, and the tests that
-# run our own threads (store, pasteboard reader, key stream) pass under ThreadSanitizer.
-# Usage: scripts/ci.sh   (build trees: build-ci and build-tsan at the repository root)
+# passes with warnings as errors under AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets run
+# clean for a short time, and the tests that run our own threads (store, pasteboard reader, key stream) pass
+# under ThreadSanitizer.
+# Usage: scripts/ci.sh   (build trees: build-ci, build-fuzz and build-tsan at the repository root)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -19,9 +20,8 @@ find src tests bench -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
 echo "== tests, AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/test.sh "$root/build-ci" -DVELMO_WERROR=ON -DVELMO_SANITIZE=ON
 
-# The fuzz targets build with clang and run each for a short time from their seeds; on with VELMO_CI_FUZZ=1
-# until a whole run has been seen clean on a fresh machine.
-if [[ ${VELMO_CI_FUZZ:-0} == 1 ]]; then
+# The fuzz targets build with clang and run each for a short time from their seeds (VELMO_CI_FUZZ=0 skips them).
+if [[ ${VELMO_CI_FUZZ:-1} == 1 ]]; then
     echo "== fuzz targets, a short run each from their seeds"
     scripts/fuzz.sh "$root/build-fuzz"
 fi

@@ -104,15 +104,14 @@ namespace {
     constexpr qsizetype kWindowMargin = 256;
 
     // The script a run of leading common characters (digits, punctuation, emoji) takes is the script of the first
-    // character that has one, however far into the text it is; and the finder tailors its cuts by script. Where
-    // that first character is, or -1 when the text has none.
+    // character that has one, however far into the text it is; and the finder tailors its cuts by script. A
+    // combining mark counts here like any other character: it inherits its base's script only once a run has a
+    // script of its own. Where that first character is, or -1 when the text has none.
     qsizetype firstScriptCharacter(const QString& text)
     {
-        constexpr int marks
-            = (1 << QChar::Mark_NonSpacing) | (1 << QChar::Mark_SpacingCombining) | (1 << QChar::Mark_Enclosing);
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char32_t c = firstCodePoint(QStringView(text).mid(i));
-            if (QChar::script(c) > QChar::Script_Common && !((1 << QChar::category(c)) & marks))
+            if (QChar::script(c) > QChar::Script_Common)
                 return i;
             if (QChar::requiresSurrogates(c))
                 ++i;

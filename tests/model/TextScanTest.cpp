@@ -34,6 +34,7 @@ TEST(TextScanGraphemes, PrefixesMatchTheWholeTextAndKeepSurrogatePairs)
         { "family then Devanagari", QString::fromUtf8("👨‍👩‍👧क") },
         { "skin tone then Devanagari", QString::fromUtf8("👍🏽क") },
         { "keycaps far before Devanagari", repeated("1\u20e3", 300) + QString::fromUtf8("क") },
+        { "keycaps far before a Cyrillic mark", repeated("1\u20e3", 140) + QString::fromUtf8("\u0483क") },
         { "emoji far before Thai", repeated("👍", 5000) + QString::fromUtf8("ก่า") },
         { "Devanagari conjuncts past a window", repeated("क्षि", 2000) + repeated("👍🏽", 100) },
         { "Latin with marks", repeated("e\u0301", 1000) },
