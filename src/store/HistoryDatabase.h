@@ -123,6 +123,8 @@ private:
     const std::vector<qint64>& searchHits(const QString& match);
     bool isSearchHit(qint64 rowid) const;
     bool countHits(const ClipQuery& query, ClipCounts& counts);
+    bool countEverything(const ClipQuery& query, ClipCounts& counts);
+    void countSnippetsAndBoards(const QString& where, const QList<SqlValue>& values, ClipCounts& counts);
     const std::vector<std::pair<qint64, quint8>>& searchFacets();
     void installSearchFunctions();
     // The full-text table, in one definition for its creation, its rebuild and the upgrade of older files.

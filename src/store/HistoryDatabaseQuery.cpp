@@ -201,6 +201,8 @@ ClipCounts HistoryDatabase::counts(const ClipQuery& query)
     ClipCounts counts;
     if (plan == SearchPlan::held && countHits(query, counts))
         return counts;
+    if (countEverything(query, counts))
+        return counts;
     const Conditions built = filter(query, false, plan);
     const QString where = built.conditions.isEmpty()
         ? QString()
@@ -230,22 +232,27 @@ ClipCounts HistoryDatabase::counts(const ClipQuery& query)
             else if ((kind == QLatin1String("file") || kind == QLatin1String("video")) && imageFile == 0)
                 counts.files += n;
         }
-        counts.snippets = int(single(QStringLiteral("SELECT COUNT(*) FROM clips")
-                + (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QStringLiteral(" AND "))
-                + QStringLiteral("id IN (SELECT clip_id FROM shortcuts)"),
-            built.values));
     }
+    countSnippetsAndBoards(where, built.values, counts);
+    return counts;
+}
+
+void HistoryDatabase::countSnippetsAndBoards(const QString& where, const QList<SqlValue>& values, ClipCounts& counts)
+{
+    counts.snippets = int(single(QStringLiteral("SELECT COUNT(*) FROM clips")
+            + (where.isEmpty() ? QStringLiteral(" WHERE ") : where + QStringLiteral(" AND "))
+            + QStringLiteral("id IN (SELECT clip_id FROM shortcuts)"),
+        values));
     SqliteStatement boards(*m_statements,
         QStringLiteral("SELECT board_id, COUNT(*) FROM board_items JOIN clips ON clips.id = board_items.clip_id")
             + where + QStringLiteral(" GROUP BY board_id"),
-        built.values);
+        values);
     try {
         while (boards.step())
             counts.boards.insert(boards.text(0), int(boards.int64(1)));
     } catch (const StoreError&) {
         // What was counted before a failed step is still shown.
     }
-    return counts;
 }
 
 namespace {
@@ -283,6 +290,23 @@ namespace {
         if (code == 1)
             bits |= codeSet;
         return bits;
+    }
+
+    void tally(quint8 bits, ClipCounts& counts)
+    {
+        const quint8 kind = bits & kindMask;
+        ++counts.all;
+        if (kind == textKind) {
+            ++counts.text;
+            if (bits & codeSet)
+                ++counts.code;
+        } else if (kind == linkKind) {
+            ++counts.links;
+        }
+        if (kind == imageKind || (bits & imageFileSet))
+            ++counts.images;
+        else if ((kind == fileKind || kind == videoKind) && (bits & imageFileClear))
+            ++counts.files;
     }
 
     void searchHitFunction(sqlite3_context* context, int, sqlite3_value** arguments)
@@ -338,6 +362,9 @@ END;
 CREATE TEMP TRIGGER IF NOT EXISTS velmo_facets_update AFTER UPDATE OF kind, image_file, code, search_rowid ON main.clips
 BEGIN
     SELECT velmo_facet_changed(new.search_rowid, old.search_rowid);
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS velmo_facets_delete AFTER DELETE ON main.clips BEGIN
+    SELECT velmo_facet_changed(old.search_rowid, NULL);
 END;)");
 }
 
@@ -388,22 +415,8 @@ bool HistoryDatabase::countHits(const ClipQuery& query, ClipCounts& counts)
     for (const qint64 rowid : hits) {
         while (entry != facets.end() && entry->first < rowid)
             ++entry;
-        for (auto item = entry; item != facets.end() && item->first == rowid; ++item) {
-            const quint8 bits = item->second;
-            const quint8 kind = bits & kindMask;
-            ++counts.all;
-            if (kind == textKind) {
-                ++counts.text;
-                if (bits & codeSet)
-                    ++counts.code;
-            } else if (kind == linkKind) {
-                ++counts.links;
-            }
-            if (kind == imageKind || (bits & imageFileSet))
-                ++counts.images;
-            else if ((kind == fileKind || kind == videoKind) && (bits & imageFileClear))
-                ++counts.files;
-        }
+        for (auto item = entry; item != facets.end() && item->first == rowid; ++item)
+            tally(item->second, counts);
     }
     {
         SqliteStatement rows(*m_statements,
@@ -422,6 +435,23 @@ bool HistoryDatabase::countHits(const ClipQuery& query, ClipCounts& counts)
     } catch (const StoreError&) {
         // What was counted before a failed step is still shown.
     }
+    return true;
+}
+
+bool HistoryDatabase::countEverything(const ClipQuery& query, ClipCounts& counts)
+{
+    // The counts of the whole history, as the shelf asks after every copy, come from the facets held in memory
+    // when they cover every item (an item not yet linked to its index row has none: then SQL counts).
+    if (!query.text.isEmpty() || query.savedOnly || query.sourceID || query.since)
+        return false;
+    const std::vector<std::pair<qint64, quint8>>& facets = searchFacets();
+    const qint64 items = m_totals ? m_totals->items : single(QStringLiteral("SELECT COUNT(*) FROM clips"));
+    if (qint64(facets.size()) != items)
+        return false;
+    counts = ClipCounts {};
+    for (const auto& [rowid, bits] : facets)
+        tally(bits, counts);
+    countSnippetsAndBoards(QString(), {}, counts);
     return true;
 }
 

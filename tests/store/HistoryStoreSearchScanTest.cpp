@@ -49,6 +49,8 @@ namespace {
     // The matching rules, applied to each item in turn.
     bool matches(const Item& item, const QString& text)
     {
+        if (text.isEmpty())
+            return true; // no search: the whole history
         const QStringList tokens = words(text).mid(0, 20);
         if (tokens.isEmpty())
             return !text.isEmpty() && item.preview.contains(text);
@@ -220,7 +222,7 @@ namespace {
         void expectEveryCaseSameAsScan()
         {
             const QList<Item> all = items();
-            for (const QString& text : { QStringLiteral("c"), QStringLiteral("ch"), QStringLiteral("c d"),
+            for (const QString& text : { QString(), QStringLiteral("c"), QStringLiteral("ch"), QStringLiteral("c d"),
                      QStringLiteral("zebra7"), QStringLiteral("item1234"), QStringLiteral("東京"), QStringLiteral("#"),
                      QStringLiteral("CAFE"), QStringLiteral("ü"), QStringLiteral("Ch!!!d"), QStringLiteral("%"),
                      QStringLiteral("photo"), QStringLiteral("nothingmatches") })
