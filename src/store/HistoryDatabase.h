@@ -177,6 +177,7 @@ private:
         qint64 bytes = 0;
     };
     std::optional<Totals> m_totals;
+    const Totals& knownTotals();
     // The number of kept items (saved, pinned, with a reminder or a text shortcut) and the connection's change
     // count when it was last known right. Inserts add only clearable items and pruning removes only clearable
     // ones, so the number holds as long as nothing else wrote since: a history with many kept items does not

@@ -445,8 +445,7 @@ bool HistoryDatabase::countEverything(const ClipQuery& query, ClipCounts& counts
     if (!query.text.isEmpty() || query.savedOnly || query.sourceID || query.since)
         return false;
     const std::vector<std::pair<qint64, quint8>>& facets = searchFacets();
-    const qint64 items = m_totals ? m_totals->items : single(QStringLiteral("SELECT COUNT(*) FROM clips"));
-    if (qint64(facets.size()) != items)
+    if (qint64(facets.size()) != knownTotals().items)
         return false;
     counts = ClipCounts {};
     for (const auto& [rowid, bits] : facets)
@@ -457,8 +456,8 @@ bool HistoryDatabase::countEverything(const ClipQuery& query, ClipCounts& counts
 
 std::pair<qint64, qint64> HistoryDatabase::stats()
 {
-    return { single(QStringLiteral("SELECT COUNT(*) FROM clips")),
-        single(QStringLiteral("SELECT COALESCE(SUM(bytes),0) FROM clips")) };
+    const Totals& totals = knownTotals();
+    return { totals.items, totals.bytes };
 }
 
 QList<ClipSource> HistoryDatabase::sources()

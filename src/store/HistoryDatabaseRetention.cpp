@@ -26,6 +26,18 @@ void HistoryDatabase::prune(const QDateTime& now)
     }
 }
 
+const HistoryDatabase::Totals& HistoryDatabase::knownTotals()
+{
+    // Summing the sizes reads every row, so the totals are counted only when not known.
+    if (!m_totals) {
+        SqliteStatement totals(*m_statements, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(bytes),0) FROM clips"));
+        if (!totals.step())
+            throw SqliteStatement::connectionError(m_db);
+        m_totals = Totals { totals.int64(0), totals.int64(1) };
+    }
+    return *m_totals;
+}
+
 void HistoryDatabase::forgetKeptCountIfWritten()
 {
     if (m_kept && m_kept->atChange != sqlite3_total_changes64(m_db))
@@ -55,12 +67,7 @@ void HistoryDatabase::pruneWithinTransaction(const QDateTime& now)
     deleted += sqlite3_changes(m_db);
     if (deleted > 0)
         m_totals.reset();
-    if (!m_totals) {
-        SqliteStatement totals(*m_statements, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(bytes),0) FROM clips"));
-        if (!totals.step())
-            throw SqliteStatement::connectionError(m_db);
-        m_totals = Totals { totals.int64(0), totals.int64(1) };
-    }
+    knownTotals();
     // The whole history within a limit means its clearable part is too. Otherwise the oldest clearable items
     // beyond the limit go, found from the old end of the age index: the kept items are few and counted from
     // their own tables, so a full history costs a short index walk per copy, not a sort of the history.

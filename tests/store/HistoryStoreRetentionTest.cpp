@@ -122,6 +122,36 @@ namespace {
         EXPECT_TRUE(ok(m_store->payload(latest)).has_value());
     }
 
+    // The totals shown are kept between writes rather than summed over every row: after every kind of write
+    // they are what the file holds.
+    TEST_F(HistoryStoreRetention, TotalsFollowEveryKindOfWrite)
+    {
+        open(StorePolicy(5, qint64(1) << 40, 36'500));
+        RawDb raw(path());
+        QStringList ids;
+        const std::pair<const char*, std::function<void()>> writes[] = {
+            { "inserts into a full history",
+                [&] {
+                    for (int i = 0; i < 8; ++i)
+                        ids.append(add(QStringLiteral("item %1").arg(i), kNow - 1000 + i));
+                } },
+            { "a copy again", [&] { add(QStringLiteral("item 7"), kNow - 10); } },
+            { "an edit", [&] { ok(m_store->replaceText(ids[7], QStringLiteral("a much longer text than before"))); } },
+            { "a thumbnail", [&] { ok(m_store->setThumbnail(ids[6], QByteArray(5000, 'p'))); } },
+            { "saved", [&] { ok(m_store->setSaved(ids[5], true)); } },
+            { "a removal", [&] { ok(m_store->remove({ ids[7] })); } },
+            { "a clear of the clearable items", [&] { ok(m_store->eraseHistory()); } },
+            { "inserts after the clear", [&] { add(QStringLiteral("fresh"), kNow); } },
+        };
+        for (const auto& [name, write] : writes) {
+            write();
+            const auto [items, bytes] = ok(m_store->stats());
+            EXPECT_EQ(items, raw.number("SELECT COUNT(*) FROM clips")) << name;
+            EXPECT_EQ(bytes, raw.number("SELECT COALESCE(SUM(bytes),0) FROM clips")) << name;
+            EXPECT_EQ(ok(m_store->counts(ClipQuery {})).all, items) << name;
+        }
+    }
+
     TEST_F(HistoryStoreRetention, SizeCapCountsOnlyClearableItems)
     {
         open(StorePolicy(1000, qint64(1) << 40, 36'500));
