@@ -190,9 +190,15 @@ bool ClipboardMonitor::write(
             const ClipboardPayload::Item& reps = payload.items()[i];
             PasteboardItem item;
             if (eager) {
-                for (const Representation& rep : reps)
-                    if (rep.type != kPlainText)
-                        item.representations.append(rep);
+                // The data is ready at once; reads of it are still reported, so that a reader that asks
+                // only for a picture or a file list is seen as well as one that asks for the text.
+                for (const Representation& rep : reps) {
+                    if (rep.type == kPlainText)
+                        continue;
+                    item.representations.append(rep);
+                    if (!item.reportedTypes.contains(rep.type))
+                        item.reportedTypes.append(rep.type);
+                }
                 if (i == 0)
                     item.promisedTypes = { kPlainText };
             } else {

@@ -59,9 +59,10 @@ public:
     void stop();
 
     // Puts `payload` on the pasteboard: its plain text only, its full items, or with data promised and
-    // each read reported through `onRead` on the thread of `context`, while it lives (with `eager`, only
-    // the first item's plain text is promised). `transient` adds the transient marker. True when the
-    // pasteboard accepted the items.
+    // each read reported through `onRead` on the thread of `context`, while it lives. With `eager`, the
+    // data other than plain text is set at once and only the first item's plain text is promised (later
+    // items' plain text is left out); reads of the data set at once are reported too. `transient` adds the
+    // transient marker, whose reads are never reported. True when the pasteboard accepted the items.
     bool write(const ClipboardPayload& payload, bool plainText, bool transient, QObject* context = nullptr,
         ReadHandler onRead = {}, bool eager = false);
     // Puts back items saved by contents(); false for an empty list.

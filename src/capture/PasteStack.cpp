@@ -133,6 +133,8 @@ bool PasteStack::writeStep(int i, bool transient)
 bool PasteStack::writeReadStep(int i, bool transient)
 {
     Q_ASSERT(i >= 0 && i < m_items.size());
+    // A picture or file step is written eagerly, its data ready at once. Every read of its content counts,
+    // not only a request for its text: most programs that paste a picture ask for nothing but the picture.
     const int run = m_run;
     return m_monitor.write(
         m_items.at(i).payload, false, transient, this,

@@ -27,6 +27,10 @@ struct PasteboardItem {
     // Gives the data of a promised type. Called on the pasteboard's own thread, so it must be thread-safe
     // (the program's providers only look up bytes they hold).
     std::function<QByteArray(const QString& type)> provider;
+    // Types among `representations` whose reads are reported as those of promised types are: the data is
+    // ready at once, yet the writer learns when a reader takes it (the owner of the selection answers every
+    // request itself, so it sees them all).
+    QStringList reportedTypes {};
 
     bool hasTypes() const { return !representations.isEmpty() || !promisedTypes.isEmpty(); }
 };
@@ -83,8 +87,10 @@ public:
     virtual std::unique_ptr<PasteboardContents> open() = 0;
     // Replaces the contents with `items` (all with at least one type). True when the pasteboard accepted
     // them; the change count has moved past them either way when this returns. `onRead` is called on the
-    // GUI thread for each read of a promised type, until the next write, while `context` lives (without a
-    // context, reads are not reported). Providers are called on the pasteboard's own thread.
+    // GUI thread for each read of a promised or reported type that was handed over, until the next write,
+    // while `context` lives (without a context, reads are not reported); the selection's own questions (its
+    // list of types, its timestamp) and refused requests are no reads. Providers are called on the
+    // pasteboard's own thread.
     virtual bool write(const QList<PasteboardItem>& items, QObject* context, ReadHandler onRead) = 0;
     bool write(const QList<PasteboardItem>& items) { return write(items, nullptr, {}); }
 

@@ -236,7 +236,13 @@ TEST_F(AppModelPasteX11Test, HandoffGivesAOneFilePerPasteTargetTheItemsOneByOne)
     EXPECT_EQ(model->stack().stepCount(), 3);
     EXPECT_EQ(browser.get("text/plain"), "before");
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->stack().index() == 1; }, 5000));
+    // A client that pastes a picture asks for the image alone, and that read moves the sequence on too.
     EXPECT_EQ(browser.get("image/png"), first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->stack().index() == 2; }, 5000));
+    EXPECT_EQ(browser.get("image/png"), second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hud.last().content.title == "3 items pasted"; }, 5000))
+        << hud.last().content.title.toStdString();
+    EXPECT_FALSE(model->stack().isReadDriven());
 }
 
 } // namespace

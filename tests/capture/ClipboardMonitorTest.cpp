@@ -381,10 +381,11 @@ TEST_F(MonitorTest, LazyAndEagerWritesReportEachRead)
     reads.clear();
     const ClipboardPayload image({ { { QStringLiteral("public.png"), "P" } } });
     ASSERT_TRUE(monitor.write(image, false, false, &monitor, onRead, true));
-    EXPECT_EQ(board.readAs(0, QStringLiteral("public.png"), 5), QByteArray("P")); // set at once: not reported
+    EXPECT_EQ(board.readAs(0, QStringLiteral("public.png"), 5), QByteArray("P")); // set at once, yet reported
     EXPECT_EQ(board.readAs(0, QStringLiteral("public.utf8-plain-text"), 5), QByteArray());
-    ASSERT_EQ(reads.size(), 1);
-    EXPECT_EQ(reads[0].type, "public.utf8-plain-text");
+    ASSERT_EQ(reads.size(), 2);
+    EXPECT_EQ(reads[0].type, "public.png");
+    EXPECT_EQ(reads[1].type, "public.utf8-plain-text");
 
     // An eager write leaves out the text of later items; an item left with nothing fails the whole write.
     EXPECT_FALSE(monitor.write(payload, false, false, &monitor, onRead, true));
@@ -393,6 +394,40 @@ TEST_F(MonitorTest, LazyAndEagerWritesReportEachRead)
     ASSERT_TRUE(monitor.write(two, false, false, &monitor, onRead, true));
     EXPECT_EQ(board.readAs(0, QStringLiteral("public.utf8-plain-text"), 5), QByteArray("a"));
     EXPECT_EQ(board.readAs(1, QStringLiteral("public.utf8-plain-text"), 5), std::nullopt);
+}
+
+TEST_F(MonitorTest, EagerWritesSetTheirDataAtOnceAndReportEveryContentRead)
+{
+    // Two files: each item's file address is ready before any reader asks, only the first item's text is
+    // promised, and the reads of the addresses are reported like that of the text; the transient marker is
+    // no content, and a type that is not on the pasteboard is no read.
+    const QString fileUrl = QStringLiteral("public.file-url");
+    const QString transient = QStringLiteral("org.nspasteboard.TransientType");
+    const ClipboardPayload files({ { { fileUrl, "file:///tmp/a.png" }, text(QStringLiteral("a.png")) },
+        { { fileUrl, "file:///tmp/b.png" }, text(QStringLiteral("b.png")) } });
+    QList<PasteboardRead> reads;
+    ASSERT_TRUE(monitor.write(
+        files, false, true, &monitor, [&](const PasteboardRead& r) { reads.append(r); }, true));
+    const QList<PasteboardItem> items = board.currentItems();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].representations,
+        (QList<Representation> { { fileUrl, "file:///tmp/a.png" }, { transient, QByteArray() } }));
+    EXPECT_EQ(items[0].promisedTypes, QStringList { "public.utf8-plain-text" });
+    EXPECT_EQ(items[1].representations, (QList<Representation> { { fileUrl, "file:///tmp/b.png" } }));
+    EXPECT_TRUE(items[1].promisedTypes.isEmpty());
+
+    EXPECT_EQ(board.readAs(0, transient, 7), QByteArray());
+    EXPECT_EQ(board.readAs(0, QStringLiteral("public.png"), 7), std::nullopt);
+    EXPECT_EQ(board.readAs(1, fileUrl, 7), QByteArray("file:///tmp/b.png"));
+    EXPECT_EQ(board.readAs(0, QStringLiteral("public.utf8-plain-text"), 7), QByteArray("a.png"));
+    EXPECT_EQ(board.readAs(0, fileUrl, 7), QByteArray("file:///tmp/a.png"));
+    ASSERT_EQ(reads.size(), 3);
+    const QList<std::pair<int, QString>> expected { { 1, fileUrl }, { 0, "public.utf8-plain-text" }, { 0, fileUrl } };
+    for (qsizetype i = 0; i < reads.size(); ++i) {
+        EXPECT_EQ(reads[i].item, expected[i].first);
+        EXPECT_EQ(reads[i].type, expected[i].second);
+        EXPECT_EQ(reads[i].readerPid, 7);
+    }
 }
 
 TEST_F(MonitorTest, SaveAndRestoreRoundTrip)

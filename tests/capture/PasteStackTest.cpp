@@ -392,6 +392,7 @@ TEST_F(PasteStackTest, ReadsByAnotherProgramDoNotCount)
 
     ASSERT_TRUE(stack.offerFirst(images(2), imagePayload('w'), browser, false));
     readBy(manager);
+    readImageBy(manager);
     scheduler.advance(1s);
     EXPECT_EQ(onBoard().right(1), "1");
     readBy(browser);
@@ -511,13 +512,11 @@ TEST_F(PasteStackTest, ReadDrivenSequenceMovesOnWithTheTargetsReads)
         (FakeNotices::Shown { { "This app takes one picture per paste", "Each Ctrl+V pastes the next · 1 of 3",
                                   "square.stack.3d.up.fill" },
             5000ms }));
-    // The image is on the pasteboard at once; only the target's request for text moves the sequence on.
+    // The image is on the pasteboard at once; a target that asks only for the image moves the sequence on,
+    // 0.3 s after its read.
+    EXPECT_TRUE(board.currentItems().first().representations.contains(
+        Representation { QStringLiteral("public.png"), "\x89PNG-1" }));
     readImageBy(viewer);
-    scheduler.advance(1s);
-    EXPECT_EQ(onBoard().right(1), "1");
-    readBy(viewer);
-    scheduler.advance(200ms);
-    readBy(viewer); // a burst of reads: the wait restarts
     scheduler.advance(299ms);
     EXPECT_EQ(onBoard().right(1), "1");
     scheduler.advance(1ms);
@@ -527,10 +526,16 @@ TEST_F(PasteStackTest, ReadDrivenSequenceMovesOnWithTheTargetsReads)
             { "Ready · 2 of 3", "Ctrl+V pastes the next card", "square.stack.3d.up.fill" }, 3000ms }));
     EXPECT_TRUE(logs.contains("card by card: step 1/3 taken"));
     EXPECT_TRUE(logs.contains("card by card: step 2/3 on the clipboard"));
+    // A target that asks for the text moves it on too; a burst of reads restarts the wait.
+    readImageBy(viewer);
+    scheduler.advance(200ms);
+    readBy(viewer);
+    scheduler.advance(299ms);
+    EXPECT_EQ(onBoard().right(1), "2");
+    scheduler.advance(1ms);
+    EXPECT_EQ(onBoard().right(1), "3");
     keys.type(escape()); // not watched
-    readBy(viewer);
-    scheduler.advance(300ms);
-    readBy(viewer);
+    readImageBy(viewer);
     scheduler.advance(300ms);
     EXPECT_EQ(hud.last(), (FakeNotices::Shown { { "3 items pasted", "", "checkmark.circle.fill" }, 1900ms }));
     EXPECT_FALSE(stack.isReadDriven());

@@ -11,9 +11,12 @@
 #include "platform/x11/X11SyntheticKeys.h"
 #include "support/FakeFrontApplication.h"
 #include "support/FakeNotices.h"
+#include "support/FakeScheduler.h"
 #include "support/FakeSessionMonitor.h"
 #include "support/PrivateXServer.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace velmo;
@@ -27,6 +30,23 @@ const QString helperPath = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/
 ClipboardPayload textPayload(const QString& s)
 {
     return ClipboardPayload({ { { QStringLiteral("public.utf8-plain-text"), s.toUtf8() } } });
+}
+
+// A real PNG of its own size and colour.
+QByteArray pngOf(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+ClipboardPayload picturePayload(const QByteArray& png)
+{
+    return ClipboardPayload({ { { QStringLiteral("public.png"), png } } });
 }
 
 // The real X pasteboard, key poster and key stream on a private server; the front application is told by the
@@ -60,6 +80,20 @@ public:
     RunningApplication appOf(PrivateXServer::LineEdit* edit)
     {
         return { QStringLiteral("velmo_lineedit_helper"), QStringLiteral("Line Edit"), x.pidOf(edit) };
+    }
+    // xclip pastes one target as the application in front (it stays the front application afterwards, so
+    // that the report of its read counts once it arrives). Answers what it printed.
+    QByteArray pasteAsFront(const QByteArray& target)
+    {
+        QProcess p;
+        p.setProcessEnvironment(x.environment());
+        p.start(QStringLiteral("xclip"),
+            { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"), QStringLiteral("-t"),
+                QString::fromLatin1(target) });
+        EXPECT_TRUE(p.waitForStarted(10000));
+        front.front = RunningApplication { QStringLiteral("xclip"), QStringLiteral("xclip"), p.processId() };
+        EXPECT_TRUE(p.waitForFinished(20000));
+        return p.readAllStandardOutput();
     }
 
     PrivateXServer x;
@@ -153,6 +187,77 @@ TEST_F(PasteX11Test, OnlyTheFrontClientsReadsMoveAReadDrivenSequence)
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+v") }));
     ASSERT_TRUE(edit->waitForText("firstsecond"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return hud.last().content.title == "2 items pasted"; }, 10000));
+}
+
+TEST_F(PasteX11Test, ReadDrivenPicturesMoveOnForAClientThatAsksOnlyForTheImage)
+{
+    const QList<QByteArray> pictures { pngOf(30, 20, qRgb(200, 30, 30)), pngOf(40, 25, qRgb(30, 200, 30)),
+        pngOf(50, 35, qRgb(30, 30, 200)) };
+    QList<ClipboardPayload> steps;
+    for (const QByteArray& png : pictures)
+        steps.append(picturePayload(png));
+    ASSERT_TRUE(stack->offerFirst(steps, picturePayload(pictures.last()), std::nullopt, false));
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k + 1);
+        // Like an image editor's paste: the image and nothing else.
+        const QByteArray pasted = pasteAsFront("image/png");
+        EXPECT_EQ(pasted, pictures[k]);
+        EXPECT_EQ(QImage::fromData(pasted, "PNG").size(), QImage::fromData(pictures[k], "PNG").size());
+        if (k < 2) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return stack->index() == k + 1; }, 10000)) << stack->index();
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hud.last().content.title == "3 items pasted"; }, 10000))
+        << hud.last().content.title.toStdString();
+    EXPECT_FALSE(stack->isReadDriven());
+    EXPECT_TRUE(stack->hasHandoff());
+}
+
+TEST_F(PasteX11Test, EachKindOfStepMovesOnWithItsOwnReadAndNotWithAListOfTargets)
+{
+    // The clock is the test's: after a read is reported, the next step follows exactly its wait.
+    FakeScheduler clock;
+    PasteStack timed({ *monitor, *board, hud, *direct, *keys, *poster, front, *trust, clock });
+    const QByteArray png = pngOf(24, 16, qRgb(90, 90, 250));
+    const QByteArray fileUrl = "file:///tmp/velmo%20picture.png";
+    struct Step {
+        const char* name;
+        ClipboardPayload payload;
+        QByteArray target;
+        QByteArray expected;
+        Scheduler::Duration wait;
+    };
+    const QList<Step> steps {
+        { "text", textPayload("one"), "UTF8_STRING", "one", PasteStack::textReadDelay },
+        { "file", ClipboardPayload({ { { QStringLiteral("public.file-url"), fileUrl } } }), "text/uri-list", fileUrl,
+            PasteStack::otherReadDelay },
+        { "picture", picturePayload(png), "image/png", png, PasteStack::otherReadDelay },
+    };
+    QList<ClipboardPayload> payloads;
+    for (const Step& step : steps)
+        payloads.append(step.payload);
+    ASSERT_TRUE(timed.offerFirst(payloads, textPayload("whole"), std::nullopt, false));
+    for (int i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.name);
+        // The front client asks only which targets there are. Our own read handle is answered after it, so
+        // a report of its question would be on its way by then: none counts.
+        EXPECT_TRUE(pasteAsFront("TARGETS").contains(step.target));
+        EXPECT_TRUE(board->open()->items().has_value());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(clock.pendingCount(), 0u);
+
+        EXPECT_EQ(pasteAsFront(step.target), step.expected);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingCount() == 1; }, 10000));
+        clock.advance(step.wait - std::chrono::milliseconds(1));
+        EXPECT_EQ(timed.index(), i);
+        clock.advance(std::chrono::milliseconds(1));
+        if (i + 1 < steps.size()) {
+            EXPECT_EQ(timed.index(), i + 1);
+        }
+    }
+    EXPECT_EQ(hud.last().content.title, "3 items pasted");
+    EXPECT_FALSE(timed.isReadDriven());
 }
 
 TEST_F(PasteX11Test, TargetThatNeverComesToTheFrontEndsAsFailed)

@@ -173,12 +173,19 @@ std::optional<QByteArray> FakePasteboard::dataOf(int item, const QString& type, 
     if (item < 0 || item >= m_items.size())
         return std::nullopt;
     const PasteboardItem& it = m_items[item];
+    std::optional<QByteArray> data;
     for (const Representation& rep : it.representations)
-        if (rep.type == type)
-            return rep.data;
-    if (!it.promisedTypes.contains(type) || !it.provider)
-        return std::nullopt;
-    const QByteArray data = it.provider(type);
+        if (rep.type == type) {
+            data = rep.data;
+            break;
+        }
+    if (data && !it.reportedTypes.contains(type))
+        return data;
+    if (!data) {
+        if (!it.promisedTypes.contains(type) || !it.provider)
+            return std::nullopt;
+        data = it.provider(type);
+    }
     const ReadHandler onRead = m_onRead;
     lock.unlock();
     if (onRead) {

@@ -22,7 +22,8 @@ public:
     void copy(const QList<QList<Representation>>& items);
     // Another client copies items that list types without giving their data.
     void copyTypes(const QList<QStringList>& types);
-    // Another client reads one type of one item; a promised type is fetched from its provider and reported.
+    // Another client reads one type of one item; a promised type is fetched from its provider, and the reads
+    // of promised and reported types are reported.
     std::optional<QByteArray> readAs(int item, const QString& type, qint64 readerPid);
     QList<PasteboardItem> currentItems() const;
 

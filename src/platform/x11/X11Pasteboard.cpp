@@ -97,13 +97,14 @@ namespace {
         QList<xcb_atom_t> targets;
         Pasteboard::ReadHandler onRead;
 
-        // The data of one type of one item, and whether it was promised (a read to report).
+        // The data of one type of one item, and whether its read is to be reported (promised, or set at once
+        // and watched).
         std::pair<std::optional<QByteArray>, bool> dataOf(int item, const QString& type) const
         {
             const PasteboardItem& it = items[item];
             for (const Representation& rep : it.representations)
                 if (rep.type == type)
-                    return { rep.data, false };
+                    return { rep.data, it.reportedTypes.contains(type) };
             if (it.promisedTypes.contains(type) && it.provider)
                 return { it.provider(type), true };
             if (it.promisedTypes.contains(type))
@@ -279,12 +280,12 @@ void X11Pasteboard::State::serve(const xcb_selection_request_event_t& request)
         QList<QByteArray> uris;
         for (int i = 0; i < current->items.size(); ++i) {
             for (const char* t : { "public.file-url", "public.url" }) {
-                const auto [bytes, promised] = current->dataOf(i, QString::fromLatin1(t));
+                const auto [bytes, reported] = current->dataOf(i, QString::fromLatin1(t));
                 if (!bytes)
                     continue;
                 if (!bytes->isEmpty())
                     uris.append(*bytes);
-                if (promised)
+                if (reported)
                     reads.append({ i, QString::fromLatin1(t), 0 });
                 break;
             }
@@ -293,9 +294,9 @@ void X11Pasteboard::State::serve(const xcb_selection_request_event_t& request)
         if (source->target == X11Targets::gnomeCopiedFiles)
             data = "copy\n" + uris.join('\n');
     } else {
-        const auto [bytes, promised] = current->dataOf(source->item, source->type);
+        const auto [bytes, reported] = current->dataOf(source->item, source->type);
         data = X11Targets::fromTypeData(source->target, bytes.value_or(QByteArray()));
-        if (promised)
+        if (reported)
             reads.append({ source->item, source->type, 0 });
     }
     if (!reads.isEmpty() && current->onRead) {
@@ -304,18 +305,36 @@ void X11Pasteboard::State::serve(const xcb_selection_request_event_t& request)
             read.readerPid = pid;
     }
     const xcb_atom_t replyType = request.target == text ? utf8 : request.target;
+    // A property that cannot be set (the reader's window went, a bad property name) refuses the request: no
+    // data moved, so no read is reported.
+    const auto placed = [this](xcb_void_cookie_t cookie) {
+        xcb_generic_error_t* error = xcb_request_check(conn, cookie);
+        if (!error)
+            return true;
+        qCDebug(lcPasteboard) << "X error" << error->error_code << "while answering a reader";
+        std::free(error);
+        return false;
+    };
     if (data.size() > kIncrThreshold) {
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(conn, request.requestor, XCB_CW_EVENT_MASK, &mask);
         const uint32_t size = uint32_t(data.size());
-        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, request.requestor, property, incr, 32, 1, &size);
+        if (!placed(xcb_change_property_checked(
+                conn, XCB_PROP_MODE_REPLACE, request.requestor, property, incr, 32, 1, &size))) {
+            notify(request, XCB_ATOM_NONE);
+            return;
+        }
+        // Reported once the last piece has been taken.
         transfers.push_back(Transfer {
             request.requestor, property, replyType, data, 0, Clock::now() + timeout, reads, current->onRead });
         notify(request, property);
         return;
     }
-    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, request.requestor, property, replyType, 8, uint32_t(data.size()),
-        data.constData());
+    if (!placed(xcb_change_property_checked(conn, XCB_PROP_MODE_REPLACE, request.requestor, property, replyType, 8,
+            uint32_t(data.size()), data.constData()))) {
+        notify(request, XCB_ATOM_NONE);
+        return;
+    }
     notify(request, property);
     report(reads, current->onRead);
 }

@@ -94,18 +94,27 @@ TEST_P(PasteboardContract, PromisedDataIsHandedOverAndEachReadReported)
 {
     QList<PasteboardRead> reads;
     QObject receiver;
-    PasteboardItem item { { rep("public.html", "<i>set</i>") }, { QStringLiteral("public.utf8-plain-text") },
+    // The picture is set at once and watched; the page is set at once and not watched.
+    PasteboardItem item { { rep("public.html", "<i>set</i>"), rep("public.png", "PNGDATA") },
+        { QStringLiteral("public.utf8-plain-text") },
         [](const QString& type) {
             return type == QLatin1String("public.utf8-plain-text") ? QByteArray("lazy") : QByteArray();
-        } };
+        },
+        { QStringLiteral("public.png") } };
     ASSERT_TRUE(m_board->write({ item }, &receiver, [&](const PasteboardRead& r) { reads.append(r); }));
     auto contents = m_board->open();
     EXPECT_EQ(contents->data(0, QStringLiteral("public.html")), QByteArray("<i>set</i>"));
+    EXPECT_EQ(contents->data(0, QStringLiteral("public.rtf")), std::nullopt); // not offered: no read
     EXPECT_EQ(contents->data(0, QStringLiteral("public.utf8-plain-text")), QByteArray("lazy"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.isEmpty(); }, 10000));
-    EXPECT_EQ(reads.size(), 1);
+    EXPECT_EQ(contents->data(0, QStringLiteral("public.png")), QByteArray("PNGDATA"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.size() >= 2; }, 10000));
+    ASSERT_EQ(reads.size(), 2);
     EXPECT_EQ(reads[0].type, "public.utf8-plain-text");
-    EXPECT_EQ(reads[0].readerPid, qint64(::getpid()));
+    EXPECT_EQ(reads[1].type, "public.png");
+    for (const PasteboardRead& read : reads) {
+        EXPECT_EQ(read.item, 0);
+        EXPECT_EQ(read.readerPid, qint64(::getpid()));
+    }
 }
 
 TEST_P(PasteboardContract, EveryMoveOfTheCountIsAnnouncedOnTheGuiThread)
@@ -348,6 +357,41 @@ TEST_F(X11PasteboardTest, OurWritesPasteInEveryTargetAndReportTheReader)
     const auto targets = XClients::paste("TARGETS");
     for (const char* t : { "UTF8_STRING", "text/html", "image/png", "text/uri-list", "TIMESTAMP", "TARGETS" })
         EXPECT_EQ(targets.data.contains(t), std::strcmp(t, "text/html") != 0) << t;
+}
+
+TEST_F(X11PasteboardTest, OnlyContentHandedOverIsAReportedRead)
+{
+    // Data set at once and watched: a picture with a promised text, then two files.
+    QList<PasteboardRead> reads;
+    QObject receiver;
+    const QByteArray png = pngBytes(12);
+    PasteboardItem picture { { rep("public.png", png), rep("org.nspasteboard.TransientType", "") },
+        { QStringLiteral("public.utf8-plain-text") }, [](const QString&) { return QByteArray(); },
+        { QStringLiteral("public.png") } };
+    ASSERT_TRUE(board->write({ picture }, &receiver, [&](const PasteboardRead& r) { reads.append(r); }));
+    // The selection's own questions, a target not offered and the transient marker are no reads of the
+    // content; the picture's read that follows them is the first report.
+    for (const QByteArray target :
+        { "TARGETS", "TIMESTAMP", "MULTIPLE", "text/html", "application/pdf", "org.nspasteboard.TransientType" })
+        XClients::paste(target);
+    const auto pasted = XClients::paste("image/png");
+    EXPECT_EQ(pasted.data, png);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.isEmpty(); }, 10000));
+    EXPECT_EQ(reads[0].type, "public.png");
+    EXPECT_EQ(reads[0].readerPid, pasted.pid);
+
+    reads.clear();
+    PasteboardItem one { { rep("public.file-url", "file:///tmp/one.png") }, {}, {}, { "public.file-url" } };
+    PasteboardItem two { { rep("public.file-url", "file:///tmp/two.png") }, {}, {}, { "public.file-url" } };
+    ASSERT_TRUE(board->write({ one, two }, &receiver, [&](const PasteboardRead& r) { reads.append(r); }));
+    const auto files = XClients::paste("text/uri-list");
+    EXPECT_EQ(files.data, "file:///tmp/one.png\r\nfile:///tmp/two.png");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.size() >= 2; }, 10000));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(reads[i].item, i);
+        EXPECT_EQ(reads[i].type, "public.file-url");
+        EXPECT_EQ(reads[i].readerPid, files.pid);
+    }
 }
 
 TEST_F(X11PasteboardTest, LargeDataCrossesInPiecesBothWays)
