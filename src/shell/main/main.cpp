@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/LoginItem.h"
 #include "app/SingleInstance.h"
+#include "cards/FileThumbnails.h"
 #include "platform/QtScheduler.h"
 #include "platform/x11/DBusNotificationCenter.h"
 #include "platform/x11/FreedesktopOpener.h"
@@ -24,7 +25,6 @@
 #include "platform/x11/X11SyntheticKeys.h"
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/X11WindowStates.h"
-#include "cards/FileThumbnails.h"
 #include "shelf/PanelController.h"
 #include "shell/AppDelegate.h"
 #include "shell/LazyPdfRenderer.h"
@@ -126,7 +126,8 @@ int main(int argc, char** argv)
     const QStringList mediaModule = MediaModule::defaultPaths(QCoreApplication::applicationDirPath());
     LazySoundPlayer sounds(mediaModule);
     LazyVideoFrameReader videos(mediaModule);
-    LazyPdfRenderer pdfPages(MediaModule::defaultPaths(QCoreApplication::applicationDirPath(), MediaModule::pdfFileName));
+    LazyPdfRenderer pdfPages(
+        MediaModule::defaultPaths(QCoreApplication::applicationDirPath(), MediaModule::pdfFileName));
     FileThumbnails::setPdfRenderer(&pdfPages);
     X11WindowStates windowStates;
     InotifyFolderWatcher folders;
