@@ -3,12 +3,15 @@
 # measures: the time from the start of the process to the hot key being live, the resident memory once
 # idle, and the CPU time used over 60 idle seconds; it also lists whether the web or video engines were
 # loaded. Not run by the tests.
+# The program is launched as a user launches it, which shows the shelf; VELMO_LAUNCH_ARGS=--login measures a
+# login launch (the shelf stays hidden until the hot key).
 # Usage: bench/startup.sh [build-dir] [runs]   (a Release build: VELMO_BUILD_TYPE=Release scripts/build.sh build-rel)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-rel"}
 runs=${2:-5}
 idle=${VELMO_IDLE_SECONDS:-60}
+read -r -a launch_args <<<"${VELMO_LAUNCH_ARGS:-}"
 program="$build/bin/velmo"
 seed="$build/bench/velmo_seed_history"
 [[ -x $program && -x $seed ]] || { echo "build first: $program, $seed" >&2; exit 1; }
@@ -47,7 +50,7 @@ bus_pid=$(sed -n 2p <<<"$bus")
 starts=()
 for ((i = 1; i <= runs; i++)); do
     log="$home/run$i.log"
-    "$program" 2>"$log" &
+    "$program" "${launch_args[@]}" 2>"$log" &
     velmo_pid=$!
     for _ in $(seq 1 200); do
         grep -q "launched; hot key" "$log" 2>/dev/null && break

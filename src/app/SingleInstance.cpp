@@ -1,13 +1,18 @@
 #include "app/SingleInstance.h"
 
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QLoggingCategory>
-#include <QStandardPaths>
+#include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace velmo {
@@ -15,20 +20,76 @@ namespace velmo {
 namespace {
     Q_LOGGING_CATEGORY(lcInstance, "app.velmo.app.instance")
 
-    constexpr qint64 kMaxRequest = 16;
+    constexpr qsizetype kMaxRequest = 16;
     constexpr int kWaitMs = 2000;
-    constexpr qsizetype kMaxClients = 8;
+    constexpr std::size_t kMaxClients = 8;
 
     // The uid of the process at the other end of a connected local socket; -1 when it cannot be told.
-    qint64 peerUid(qintptr fd)
+    qint64 peerUid(int fd)
     {
         ucred cred {};
         socklen_t length = sizeof(cred);
-        if (getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
             return -1;
         return qint64(cred.uid);
     }
+
+    // The socket's address; false when the path does not fit.
+    bool address(const QString& path, sockaddr_un& out)
+    {
+        const QByteArray bytes = QFile::encodeName(path);
+        out = {};
+        out.sun_family = AF_UNIX;
+        if (bytes.isEmpty() || std::size_t(bytes.size()) >= sizeof(out.sun_path))
+            return false;
+        std::memcpy(out.sun_path, bytes.constData(), std::size_t(bytes.size()));
+        return true;
+    }
+
+    // Waits until `fd` is ready for `events` or the deadline passes.
+    bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline)
+    {
+        for (;;) {
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd p { fd, events, 0 };
+            const int ready = ::poll(&p, 1, int(left.count()));
+            if (ready > 0)
+                return true;
+            if (ready == 0 || errno != EINTR)
+                return false;
+        }
+    }
+
+    class Fd {
+    public:
+        explicit Fd(int fd)
+            : m_fd(fd)
+        {
+        }
+        ~Fd()
+        {
+            if (m_fd >= 0)
+                ::close(m_fd);
+        }
+        Fd(const Fd&) = delete;
+        Fd& operator=(const Fd&) = delete;
+        int get() const { return m_fd; }
+        int release() { return std::exchange(m_fd, -1); }
+
+    private:
+        int m_fd;
+    };
 } // namespace
+
+// One connection of another launch: its bytes so far and the notifier that reads more.
+struct SingleInstance::Client {
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> readable;
+    QByteArray received;
+};
 
 SingleInstance::SingleInstance(QString folder, QObject* parent)
     : QObject(parent)
@@ -41,7 +102,16 @@ SingleInstance::SingleInstance(QString folder, QObject* parent)
     }
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    while (!m_clients.empty())
+        drop(m_clients.back().get());
+    if (m_listener >= 0) {
+        m_listening.reset();
+        ::close(m_listener);
+        ::unlink(QFile::encodeName(socketPath()).constData());
+    }
+}
 
 QString SingleInstance::socketPath() const { return m_folder + QStringLiteral("/instance"); }
 
@@ -67,77 +137,143 @@ bool SingleInstance::prepareFolder()
 
 bool SingleInstance::askRunningInstance()
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath(), QIODevice::ReadWrite);
-    if (!socket.waitForConnected(kWaitMs))
+    sockaddr_un where {};
+    if (!address(socketPath(), where))
         return false;
-    socket.write(showRequest());
-    if (!socket.waitForBytesWritten(kWaitMs))
+    Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socket.get() < 0)
         return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&where), sizeof(where)) != 0) {
+        if (errno != EINPROGRESS && errno != EAGAIN)
+            return false;
+        int failure = 0;
+        socklen_t length = sizeof(failure);
+        if (!waitFor(socket.get(), POLLOUT, deadline)
+            || getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &failure, &length) != 0 || failure != 0)
+            return false;
+    }
+    const QByteArray request = showRequest();
+    qsizetype sent = 0;
+    while (sent < request.size()) {
+        if (!waitFor(socket.get(), POLLOUT, deadline))
+            return false;
+        const ssize_t n
+            = ::send(socket.get(), request.constData() + sent, std::size_t(request.size() - sent), MSG_NOSIGNAL);
+        if (n < 0 && errno != EINTR && errno != EAGAIN)
+            return false;
+        sent += std::max<ssize_t>(n, 0);
+    }
     // The answer says the request was taken; a listener that hangs counts as not running.
-    return socket.waitForReadyRead(kWaitMs) && socket.readAll() == QByteArrayLiteral("ok\n");
+    QByteArray answer;
+    char buffer[kMaxRequest];
+    while (answer.size() < 3) {
+        if (!waitFor(socket.get(), POLLIN, deadline))
+            return false;
+        const ssize_t n = ::recv(socket.get(), buffer, sizeof(buffer), 0);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return false;
+        }
+        answer.append(buffer, n);
+    }
+    return answer == QByteArrayLiteral("ok\n");
 }
 
 SingleInstance::Role SingleInstance::start()
 {
-    if (m_server)
+    if (m_listener >= 0)
         return Role::primary;
     if (!prepareFolder())
         return Role::failed;
     if (askRunningInstance())
         return Role::secondary;
-    // Nobody answers: a socket left by an instance that ended is removed.
-    QLocalServer::removeServer(socketPath());
-    auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    server->setMaxPendingConnections(4);
-    if (!server->listen(socketPath())) {
-        m_error = server->errorString();
-        delete server;
+    sockaddr_un where {};
+    if (!address(socketPath(), where)) {
+        m_error = QStringLiteral("The path %1 is too long for a socket.").arg(socketPath());
         return Role::failed;
     }
-    m_server = server;
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    // Nobody answers: a socket left by an instance that ended is removed.
+    ::unlink(where.sun_path);
+    Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listener.get() < 0 || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&where), sizeof(where)) != 0
+        || ::chmod(where.sun_path, 0600) != 0 || ::listen(listener.get(), 4) != 0) {
+        m_error
+            = QStringLiteral("Cannot listen on %1: %2").arg(socketPath(), QString::fromLocal8Bit(std::strerror(errno)));
+        return Role::failed;
+    }
+    m_listener = listener.release();
+    m_listening = std::make_unique<QSocketNotifier>(m_listener, QSocketNotifier::Read);
+    connect(m_listening.get(), &QSocketNotifier::activated, this, &SingleInstance::accept);
     return Role::primary;
 }
 
 void SingleInstance::accept()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    for (;;) {
+        const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR)
+                continue;
+            return; // EAGAIN: none left
+        }
         // Clients that connect and never ask cannot pile up.
-        if (m_server->findChildren<QLocalSocket*>().size() > kMaxClients) {
-            socket->abort();
-            socket->deleteLater();
+        if (m_clients.size() >= kMaxClients) {
+            ::close(fd);
             continue;
         }
-        if (peerUid(socket->socketDescriptor()) != qint64(getuid())) {
+        if (peerUid(fd) != qint64(getuid())) {
             qCWarning(lcInstance) << "refused a connection of another user";
-            socket->abort();
-            socket->deleteLater();
+            ::close(fd);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        if (socket->bytesAvailable() > 0)
-            read(socket);
+        auto client = std::make_unique<Client>();
+        client->fd = fd;
+        client->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        Client* raw = client.get();
+        connect(client->readable.get(), &QSocketNotifier::activated, this, [this, raw] { read(raw); });
+        m_clients.push_back(std::move(client));
+        read(raw);
     }
 }
 
-void SingleInstance::read(QLocalSocket* socket)
+void SingleInstance::read(Client* client)
 {
-    const QByteArray wanted = showRequest();
-    if (socket->bytesAvailable() < wanted.size() && !socket->peek(kMaxRequest).contains('\n'))
-        return; // wait for the whole line
-    const QByteArray request = socket->read(kMaxRequest);
-    if (request != wanted) {
-        qCWarning(lcInstance) << "ignored an unknown request on the instance socket";
-        socket->abort();
+    char buffer[kMaxRequest];
+    const ssize_t n = ::recv(client->fd, buffer, std::size_t(kMaxRequest - client->received.size()), 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return;
+    if (n <= 0)
+        return drop(client); // closed or failed before a whole request
+    client->received.append(buffer, n);
+    const QByteArray wanted = showRequest();
+    if (client->received.size() < wanted.size() && !client->received.contains('\n'))
+        return; // wait for the whole line
+    if (client->received != wanted) {
+        qCWarning(lcInstance) << "ignored an unknown request on the instance socket";
+        return drop(client);
     }
-    socket->write(QByteArrayLiteral("ok\n"));
-    socket->flush();
-    socket->disconnectFromServer();
+    const QByteArray ok = QByteArrayLiteral("ok\n");
+    (void)::send(client->fd, ok.constData(), std::size_t(ok.size()), MSG_NOSIGNAL);
+    drop(client);
     Q_EMIT showRequested();
+}
+
+void SingleInstance::drop(Client* client)
+{
+    const auto it = std::find_if(
+        m_clients.begin(), m_clients.end(), [client](const std::unique_ptr<Client>& c) { return c.get() == client; });
+    if (it == m_clients.end())
+        return;
+    std::unique_ptr<Client> gone = std::move(*it);
+    m_clients.erase(it);
+    // The notifier may be the one whose signal is running: it goes once the signal is over.
+    gone->readable->setEnabled(false);
+    gone->readable.release()->deleteLater();
+    ::close(gone->fd);
 }
 
 } // namespace velmo

@@ -1,16 +1,19 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <memory>
+#include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace velmo {
 
 // Keeps the program to one instance per user: the first launch listens on a local socket in a folder only
 // the user can enter ($XDG_RUNTIME_DIR/velmo); a later launch asks it to show the shelf and exits. The
-// socket takes one fixed request and nothing else. GUI thread.
+// socket takes one fixed request and nothing else. Plain Unix-domain sockets watched by the event loop, so
+// the program needs no network library. GUI thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -38,12 +41,16 @@ Q_SIGNALS:
 private:
     bool prepareFolder();
     bool askRunningInstance();
+    struct Client;
     void accept();
-    void read(QLocalSocket* socket);
+    void read(Client* client);
+    void drop(Client* client);
 
     QString m_folder;
     QString m_error;
-    QLocalServer* m_server = nullptr;
+    int m_listener = -1;
+    std::unique_ptr<QSocketNotifier> m_listening;
+    std::vector<std::unique_ptr<Client>> m_clients;
 };
 
 } // namespace velmo

@@ -1,6 +1,7 @@
 #include "cards/FileThumbnails.h"
 
 #include "app/ImageDecoding.h"
+#include "platform/PdfRenderer.h"
 #include "platform/RegularFile.h"
 #include "platform/Scheduler.h"
 
@@ -16,13 +17,15 @@
 #include <QPromise>
 #include <QStandardPaths>
 #include <QtConcurrent>
+#include <atomic>
 #include <memory>
 #include <mutex>
-#include <poppler-qt6.h>
 
 namespace velmo {
 
 namespace {
+
+    std::atomic<PdfRenderer*> pdfPages { nullptr };
 
     // One request's answer: the first of thumbnail and time-out claims it; the other is dropped.
     struct Once {
@@ -97,24 +100,18 @@ std::optional<QImage> FileThumbnails::makeThumbnail(const QString& path, int pix
 
 std::optional<QImage> FileThumbnails::pdfFirstPage(const QString& path, int pixelSide)
 {
+    PdfRenderer* renderer = pdfPages.load();
+    if (!renderer)
+        return std::nullopt;
     const auto bytes = RegularFile::readAll(path, qint64(256) << 20);
     if (!bytes)
         return std::nullopt;
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(*bytes);
-    if (!document || document->isLocked() || document->numPages() < 1)
-        return std::nullopt;
-    std::unique_ptr<Poppler::Page> page = document->page(0);
-    if (!page)
-        return std::nullopt;
-    const QSizeF points = page->pageSizeF();
-    const double longest = std::max(points.width(), points.height());
-    if (longest <= 0)
-        return std::nullopt;
-    document->setRenderHint(Poppler::Document::Antialiasing);
-    document->setRenderHint(Poppler::Document::TextAntialiasing);
-    const double dpi = std::clamp(72.0 * pixelSide / longest, 1.0, 600.0);
-    return fitted(page->renderToImage(dpi, dpi), pixelSide);
+    return fitted(renderer->firstPage(*bytes, pixelSide).value_or(QImage()), pixelSide);
 }
+
+void FileThumbnails::setPdfRenderer(PdfRenderer* renderer) { pdfPages.store(renderer); }
+
+PdfRenderer* FileThumbnails::pdfRenderer() { return pdfPages.load(); }
 
 std::optional<QImage> FileThumbnails::cachedThumbnail(const QString& path, int pixelSide)
 {

@@ -11,6 +11,7 @@
 
 namespace velmo {
 
+class PdfRenderer;
 class Scheduler;
 
 // Pictures of files: a thumbnail raced against a time-out, the themed type icon of a path, and a fanned
@@ -27,8 +28,8 @@ public:
     // answer and the time-out is delivered, exactly once; a late thumbnail is dropped and its work cancelled.
     static QFuture<std::optional<QImage>> thumbnail(const QUrl& url, double side, double scale,
         std::chrono::milliseconds timeout, Scheduler& scheduler, const Generator& generator = systemGenerator());
-    // Pictures through the image reader (caps first), PDF first pages through Poppler, other files from the
-    // freedesktop thumbnail cache when it holds an entry as new as the file. Runs on the thread pool.
+    // Pictures through the image reader (caps first), PDF first pages through the PDF renderer, other files from
+    // the freedesktop thumbnail cache when it holds an entry as new as the file. Runs on the thread pool.
     static Generator systemGenerator();
     // The generator's work, synchronously (for the benchmark and the thread-pool task).
     static std::optional<QImage> makeThumbnail(const QString& path, int pixelSide);
@@ -44,8 +45,13 @@ public:
 
     // The freedesktop thumbnail cache's entry for the file when it is as new as the file; none otherwise.
     static std::optional<QImage> cachedThumbnail(const QString& path, int pixelSide);
-    // The first page of a PDF, scaled to fit; none for a damaged, locked or empty document.
+    // The first page of a PDF, scaled to fit; none for a damaged, locked or empty document, or without a renderer.
     static std::optional<QImage> pdfFirstPage(const QString& path, int pixelSide);
+
+    // What draws PDF first pages, for the whole process; set by the program before any thumbnail is asked for
+    // and outliving every request. Without one a PDF has no thumbnail and its card shows the type icon.
+    static void setPdfRenderer(PdfRenderer* renderer);
+    static PdfRenderer* pdfRenderer();
 };
 
 } // namespace velmo

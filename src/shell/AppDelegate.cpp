@@ -192,8 +192,13 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
     launchTail();
     qCInfo(lcShell) << "launched; hot key" << (m_shortcut.isRegistered() ? "live" : "unavailable");
     // What the start-up allocated and let go of (the first pages, the fonts' lookups) goes back to the system
-    // once the first list is in.
-    m_services.scheduler.after(std::chrono::seconds(3), [] { MemoryReturn::trim(); });
+    // once the first list is in; so do the history's cached pages, which the next query reads again.
+    QPointer<AppDelegate> self(this);
+    m_services.scheduler.after(std::chrono::seconds(3), [self] {
+        if (self && self->m_store)
+            self->m_store->releaseMemory();
+        MemoryReturn::trim();
+    });
     Q_EMIT launched();
 }
 

@@ -10,10 +10,10 @@ namespace {
     Q_LOGGING_CATEGORY(lcMedia, "app.velmo.shell.media")
 }
 
-QStringList defaultPaths(const QString& programFolder)
+QStringList defaultPaths(const QString& programFolder, const char* moduleFile)
 {
-    return { programFolder + QLatin1Char('/') + QLatin1String(fileName),
-        programFolder + QStringLiteral("/" VELMO_MODULE_DIR "/") + QLatin1String(fileName) };
+    return { programFolder + QLatin1Char('/') + QLatin1String(moduleFile),
+        programFolder + QStringLiteral("/" VELMO_MODULE_DIR "/") + QLatin1String(moduleFile) };
 }
 
 QFunctionPointer resolve(const QStringList& paths, const char* symbol)
@@ -26,9 +26,9 @@ QFunctionPointer resolve(const QStringList& paths, const char* symbol)
         library.setLoadHints(QLibrary::PreventUnloadHint);
         if (const QFunctionPointer function = library.resolve(symbol))
             return function;
-        qCWarning(lcMedia) << "the media module cannot be used:" << library.errorString();
+        qCWarning(lcMedia) << "the module" << path << "cannot be used:" << library.errorString();
     }
-    qCInfo(lcMedia) << "no media module: no" << symbol;
+    qCInfo(lcMedia) << "no module with" << symbol;
     return nullptr;
 }
 

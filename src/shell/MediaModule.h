@@ -5,11 +5,12 @@
 
 namespace velmo {
 
-// The module that holds the sound player and the video frame reader (libvelmo_media.so), found beside the
-// program (the build tree) or in the installed library folder, and loaded once, on first use.
+// The modules loaded on first use, found beside the program (the build tree) or in the installed library
+// folder: the sound player and the video frame reader (libvelmo_media.so), the PDF renderer (libvelmo_pdf.so).
 namespace MediaModule {
     inline constexpr char fileName[] = "libvelmo_media.so";
-    QStringList defaultPaths(const QString& programFolder);
+    inline constexpr char pdfFileName[] = "libvelmo_pdf.so";
+    QStringList defaultPaths(const QString& programFolder, const char* moduleFile = fileName);
     // The named function of the first module found among `paths`; null when there is none.
     QFunctionPointer resolve(const QStringList& paths, const char* symbol);
 } // namespace MediaModule

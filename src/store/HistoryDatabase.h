@@ -64,6 +64,9 @@ public:
 
     // Retention and deletion.
     void maintenance(const QDateTime& now);
+    // The connection's page cache is emptied (the file's pages stay in the system's cache) and the freed
+    // memory goes back to the system.
+    void releaseMemory();
     void updatePolicy(const StorePolicy& policy);
     void setSaved(const QString& id, bool saved);
     void setSaved(const QStringList& ids, bool saved);

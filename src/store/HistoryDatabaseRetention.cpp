@@ -1,5 +1,6 @@
 #include "store/HistoryDatabase.h"
 
+#include "platform/MemoryReturn.h"
 #include "store/SqliteTransaction.h"
 
 #include <sqlite3.h>
@@ -116,6 +117,12 @@ void HistoryDatabase::pruneWithinTransaction(const QDateTime& now)
     }
     if (deleted > 0)
         m_searchRowsDropped = true;
+}
+
+void HistoryDatabase::releaseMemory()
+{
+    sqlite3_db_release_memory(m_db);
+    MemoryReturn::trim();
 }
 
 void HistoryDatabase::maintenance(const QDateTime& now)

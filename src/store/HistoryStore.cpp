@@ -163,6 +163,11 @@ QFuture<StoreResult<QList<ClipSource>>> HistoryStore::sources()
     return call([](HistoryDatabase& db) { return db.sources(); });
 }
 
+QFuture<StoreResult<void>> HistoryStore::releaseMemory()
+{
+    return call([](HistoryDatabase& db) { db.releaseMemory(); });
+}
+
 QFuture<StoreResult<void>> HistoryStore::maintenance(const QDateTime& now)
 {
     return call([=](HistoryDatabase& db) { db.maintenance(now); });

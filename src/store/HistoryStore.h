@@ -71,6 +71,9 @@ public:
     QFuture<StoreResult<QList<ClipSource>>> sources();
 
     QFuture<StoreResult<void>> maintenance(const QDateTime& now);
+    // Lets go of the pages the connection keeps cached, as when the program falls idle; the next query reads
+    // them again from the file.
+    QFuture<StoreResult<void>> releaseMemory();
     QFuture<StoreResult<void>> updatePolicy(const StorePolicy& policy);
     QFuture<StoreResult<void>> setSaved(const QString& id, bool saved);
     QFuture<StoreResult<void>> setSaved(const QStringList& ids, bool saved);

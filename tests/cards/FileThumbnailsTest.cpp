@@ -1,4 +1,5 @@
 #include "cards/FileThumbnails.h"
+#include "platform/x11/PopplerPdfRenderer.h"
 #include "support/FakeScheduler.h"
 #include "support/TempDir.h"
 
@@ -54,6 +55,15 @@ QString writeBytes(const QString& path, const QByteArray& bytes)
 
 QUrl url(const QString& path) { return QUrl::fromLocalFile(path); }
 
+// The program's PDF renderer for one test, taken away again at its end.
+class ScopedPdfRenderer {
+public:
+    explicit ScopedPdfRenderer(PdfRenderer* renderer) { FileThumbnails::setPdfRenderer(renderer); }
+    ~ScopedPdfRenderer() { FileThumbnails::setPdfRenderer(nullptr); }
+    ScopedPdfRenderer(const ScopedPdfRenderer&) = delete;
+    ScopedPdfRenderer& operator=(const ScopedPdfRenderer&) = delete;
+};
+
 } // namespace
 
 TEST(FileThumbnails, MakesThumbnailsForPicturesAndPdfsAndNothingForTheRest)
@@ -69,6 +79,8 @@ TEST(FileThumbnails, MakesThumbnailsForPicturesAndPdfsAndNothingForTheRest)
     const QString unreadable = writeImage(dir.filePath("locked.png"), { 50, 50 }, "PNG");
     QFile::setPermissions(unreadable, QFile::Permissions());
     QDir().mkpath(dir.filePath("folder"));
+    PopplerPdfRenderer poppler;
+    const ScopedPdfRenderer pdfPages(&poppler);
 
     const auto picture = FileThumbnails::makeThumbnail(png, 720);
     ASSERT_TRUE(picture);
@@ -84,6 +96,29 @@ TEST(FileThumbnails, MakesThumbnailsForPicturesAndPdfsAndNothingForTheRest)
     if (geteuid() != 0) {
         EXPECT_FALSE(FileThumbnails::makeThumbnail(unreadable, 720));
     }
+}
+
+TEST(FileThumbnails, APdfHasNoThumbnailWhenItsPageCannotBeDrawn)
+{
+    test::TempDir dir;
+    const QString pdf = writePdf(dir.filePath("brief.pdf"));
+    // A damaged document and one without pages: the card keeps the type icon.
+    QFile whole(pdf);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const QString cut = writeBytes(dir.filePath("cut.pdf"), bytes.left(bytes.size() / 3));
+    const QString garbage = writeBytes(dir.filePath("garbage.pdf"), QByteArray("%PDF-1.4\n") + QByteArray(4000, 'x'));
+    PopplerPdfRenderer poppler;
+    {
+        const ScopedPdfRenderer pdfPages(&poppler);
+        ASSERT_TRUE(FileThumbnails::makeThumbnail(pdf, 200));
+        for (const QString& broken : { cut, garbage })
+            EXPECT_FALSE(FileThumbnails::makeThumbnail(broken, 200)) << broken.toStdString();
+        EXPECT_FALSE(poppler.firstPage(bytes, 0));
+    }
+    // Without a renderer (the program without its PDF module) a PDF simply has no thumbnail.
+    EXPECT_FALSE(FileThumbnails::makeThumbnail(pdf, 200));
+    EXPECT_EQ(FileThumbnails::iconName(url(pdf)), QStringLiteral("application-pdf"));
 }
 
 TEST(FileThumbnails, ReadsAFreshEntryOfTheThumbnailCacheOnly)

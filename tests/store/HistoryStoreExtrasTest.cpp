@@ -61,6 +61,30 @@ namespace {
             0);
     }
 
+    TEST_F(HistoryStoreExtras, ReleasingTheCachedPagesKeepsReadsSearchesAndWritesWhole)
+    {
+        ClipQuery search;
+        search.text = QStringLiteral("third");
+        auto ids = [](const QList<Clip>& clips) {
+            QStringList out;
+            for (const Clip& clip : clips)
+                out.append(clip.id);
+            return out;
+        };
+        const QStringList all = ids(ok(m_store->query(ClipQuery {})));
+        ASSERT_EQ(all.size(), 4);
+        EXPECT_EQ(ids(ok(m_store->query(search))), QStringList { m_ids[2] });
+        ok(m_store->releaseMemory());
+        EXPECT_EQ(ids(ok(m_store->query(ClipQuery {}))), all);
+        EXPECT_EQ(ids(ok(m_store->query(search))), QStringList { m_ids[2] });
+        // A copy after the release is found, and another release in a row changes nothing.
+        const QString fifth = add(QStringLiteral("third again"));
+        ok(m_store->releaseMemory());
+        ok(m_store->releaseMemory());
+        EXPECT_EQ(ids(ok(m_store->query(search))), (QStringList { fifth, m_ids[2] }));
+        EXPECT_EQ(ok(m_store->counts(ClipQuery {})).all, 5);
+    }
+
     TEST_F(HistoryStoreExtras, Reminders)
     {
         ok(m_store->setReminder(m_ids[0], at(100)));

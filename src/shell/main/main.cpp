@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "app/LoginItem.h"
 #include "app/SingleInstance.h"
+#include "cards/FileThumbnails.h"
 #include "platform/QtScheduler.h"
 #include "platform/x11/DBusNotificationCenter.h"
 #include "platform/x11/FreedesktopOpener.h"
@@ -26,6 +27,7 @@
 #include "platform/x11/X11WindowStates.h"
 #include "shelf/PanelController.h"
 #include "shell/AppDelegate.h"
+#include "shell/LazyPdfRenderer.h"
 #include "shell/LazySoundPlayer.h"
 #include "shell/LazyVideoFrameReader.h"
 #include "shell/MainMenuKeys.h"
@@ -39,6 +41,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThreadPool>
 #include <cstdio>
 
 using namespace velmo;
@@ -123,6 +126,9 @@ int main(int argc, char** argv)
     const QStringList mediaModule = MediaModule::defaultPaths(QCoreApplication::applicationDirPath());
     LazySoundPlayer sounds(mediaModule);
     LazyVideoFrameReader videos(mediaModule);
+    LazyPdfRenderer pdfPages(
+        MediaModule::defaultPaths(QCoreApplication::applicationDirPath(), MediaModule::pdfFileName));
+    FileThumbnails::setPdfRenderer(&pdfPages);
     X11WindowStates windowStates;
     InotifyFolderWatcher folders;
     LinuxFolderBookmark bookmarks;
@@ -192,5 +198,8 @@ int main(int argc, char** argv)
     delegate.finishLaunching();
     const int code = QApplication::exec();
     app.removeEventFilter(&menuKeys);
+    // Thumbnails still being made may be drawing a PDF page: they end before the renderer goes.
+    FileThumbnails::setPdfRenderer(nullptr);
+    QThreadPool::globalInstance()->waitForDone();
     return code;
 }
