@@ -1,5 +1,5 @@
-// The shelf driven by real key and mouse events on its window: keys move the focus, copy and hide,
-// clicks build a selection and the selection bar follows it.
+// The shelf driven by real key and mouse events on its window: keys move the focus, step through the tabs,
+// copy and hide, clicks build a selection and the selection bar follows it.
 #include "ShelfFixture.h"
 
 #include "cards/CardView.h"
