@@ -87,8 +87,9 @@ TEST_F(Menu, AWrappingTitleTakesTheLinesItNeedsAndPushesTheRestDown)
             EXPECT_LE(metrics.horizontalAdvance(line), c.width - 68) << line.toStdString();
         EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(c.title).remove(QLatin1Char(' ')))
             << "nothing lost";
-        if (c.atBlanks)
+        if (c.atBlanks) {
             EXPECT_EQ(lines.join(QLatin1Char(' ')), c.title);
+        }
 
         const int extra = lines.size() > 1 ? int(lines.size()) * metrics.lineSpacing() - 17 : 0;
         EXPECT_EQ(title->geometry(), QRect(54, 13, c.width - 68, 17 + extra));
