@@ -12,6 +12,7 @@
 #include "shelf/ShelfKeyFilter.h"
 #include "shelf/ShelfKeys.h"
 #include "shelf/ShelfSelection.h"
+#include "shelf/ShelfTabs.h"
 #include "shelf/ShelfVisibility.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/Motion.h"
@@ -125,7 +126,8 @@ void PanelController::performKey(const ShelfKeyAction& action)
         selectAll();
         break;
     case Command::stepTab:
-        break; // the header's tabs step themselves once they exist
+        m_headerBar->tabs().step(action.step);
+        break;
     case Command::open:
         if (auto item = current.focusedClip(clips))
             open(*item);

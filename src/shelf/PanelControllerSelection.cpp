@@ -278,8 +278,10 @@ void PanelController::confirmDelete(const QList<Clip>& clips)
     });
     if (!confirmation || !m_window)
         return;
-    if (!m_confirmMenu)
+    if (!m_confirmMenu) {
         m_confirmMenu = new MenuPopover(this);
+        m_confirmMenu->setTitleLines(MenuContent::TitleLines::wrap);
+    }
     QWidget* anchor = m_collection;
     if (const auto index = ShelfSelection::indexOf(confirmation->cardID, m_renderedClips)) {
         if (ClipCell* cell = m_collection->cellForIndex(*index))

@@ -100,6 +100,8 @@ ShelfMenus::ShelfMenus(Services services, QObject* parent)
     , m_boardEditor(new BoardEditor(this))
     , m_shortcutEditor(new ShortcutEditor(m_trust, this))
 {
+    // A confirmation's title names what it acts on (a pinboard, a count): it is never cut.
+    m_deleteConfirmation->setTitleLines(MenuContent::TitleLines::wrap);
 }
 
 ShelfMenus::~ShelfMenus() { delete m_confirmationAnchor; }

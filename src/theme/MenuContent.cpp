@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QTextLayout>
 #include <cmath>
 
 namespace velmo {
@@ -30,11 +31,36 @@ namespace {
         l->setToolTip(text);
         return l;
     }
+
+    // A label whose plain text wraps at word boundaries, and inside a word only when the word alone is wider
+    // than a line (a long name without blanks), so that no part of the text is ever cut off.
+    class WrappingLabel final : public QLabel {
+    public:
+        using QLabel::QLabel;
+
+        static int lineHeight(const QFont& font) { return QFontMetrics(font).lineSpacing(); }
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter p(this);
+            p.setFont(font());
+            p.setPen(palette().color(QPalette::WindowText));
+            const QStringList all = MenuContent::wrappedLines(text(), font(), width());
+            const int step = lineHeight(font());
+            // Centred as a one-line label centres its line.
+            int top = (height() - step * int(all.size())) / 2;
+            for (const QString& line : all) {
+                p.drawText(QRect(0, top, width(), step), Qt::AlignLeft | Qt::AlignVCenter, line);
+                top += step;
+            }
+        }
+    };
 } // namespace
 
 MenuContent::MenuContent(const std::optional<QString>& title, const std::optional<QString>& detail,
     const QList<QList<MenuEntry>>& groups, int width, const std::optional<QString>& footer,
-    std::function<void()> dismiss, QWidget* parent)
+    std::function<void()> dismiss, TitleLines titleLines, QWidget* parent)
     : QWidget(parent)
     , m_dismiss(std::move(dismiss))
 {
@@ -44,8 +70,23 @@ MenuContent::MenuContent(const std::optional<QString>& title, const std::optiona
     if (title) {
         auto* mascot = new MascotView(this);
         mascot->setGeometry(19, 19, 20, 20);
-        m_title = label(
-            this, *title, ThemeFonts::system(13, QFont::DemiBold), Colors::velmoInk(), QRect(54, 13, w - 68, 17));
+        const QFont titleFont = ThemeFonts::system(13, QFont::DemiBold);
+        // Extra height of a title on more than one line; the detail moves down by it.
+        int titleExtra = 0;
+        if (titleLines == TitleLines::wrap) {
+            m_title = new WrappingLabel(*title, this);
+            m_title->setTextFormat(Qt::PlainText);
+            m_title->setFont(titleFont);
+            QPalette p = m_title->palette();
+            p.setColor(QPalette::WindowText, ViewAppearance::resolved(this, Colors::velmoInk()));
+            m_title->setPalette(p);
+            const int count = int(wrappedLines(*title, titleFont, w - 68).size());
+            const int height = count > 1 ? count * WrappingLabel::lineHeight(titleFont) : 17;
+            m_title->setGeometry(54, 13, w - 68, height);
+            titleExtra = height - 17;
+        } else {
+            m_title = label(this, *title, titleFont, Colors::velmoInk(), QRect(54, 13, w - 68, 17));
+        }
         m_detail = new QLabel(detail.value_or(QString()), this);
         m_detail->setTextFormat(Qt::PlainText);
         m_detail->setWordWrap(true);
@@ -56,8 +97,8 @@ MenuContent::MenuContent(const std::optional<QString>& title, const std::optiona
         int h = m_detail->heightForWidth(std::max(w - 68, 1));
         h = h > 0 ? std::min(h, 400) + 1 : 15;
         h = std::max(h, 15);
-        m_detail->setGeometry(54, 30, w - 68, h);
-        y = std::max(30 + h + 10, 56);
+        m_detail->setGeometry(54, 30 + titleExtra, w - 68, h);
+        y = std::max(30 + titleExtra + h + 10, 56);
     }
     bool first = true;
     for (const auto& group : groups) {
@@ -101,6 +142,22 @@ MenuContent::MenuContent(const std::optional<QString>& title, const std::optiona
     }
     y += 4;
     resize(w, y);
+}
+
+QStringList MenuContent::wrappedLines(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1));
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
 }
 
 void MenuContent::select(int index)

@@ -3,6 +3,7 @@
 #include "theme/MenuEntry.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 #include <optional>
 
@@ -19,9 +20,17 @@ class VelmoButton;
 class MenuContent final : public QWidget {
     Q_OBJECT
 public:
+    // A header title keeps to one line, cut at the tail, or wraps onto as many lines as it needs (a
+    // confirmation whose title names what it acts on).
+    enum class TitleLines { one, wrap };
+
     MenuContent(const std::optional<QString>& title, const std::optional<QString>& detail,
         const QList<QList<MenuEntry>>& groups, int width, const std::optional<QString>& footer,
-        std::function<void()> dismiss, QWidget* parent = nullptr);
+        std::function<void()> dismiss, TitleLines titleLines = TitleLines::one, QWidget* parent = nullptr);
+
+    // The lines of a wrapping title laid out in `width`: broken at blanks, and inside a word only where the
+    // word alone is wider than a line, so nothing is cut off.
+    static QStringList wrappedLines(const QString& text, const QFont& font, int width);
 
     const QList<VelmoButton*>& rows() const { return m_rows; }
     std::optional<int> selectedIndex() const { return m_selected; }

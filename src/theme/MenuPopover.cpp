@@ -25,10 +25,13 @@ void MenuPopover::show(QWidget* anchor, AnchoredPanel::Edge edge, const std::opt
         return;
     }
     QPointer<MenuPopover> self(this);
-    auto* content = new MenuContent(title, detail, groups, width, footer, [self] {
-        if (self)
-            self->m_panel.close();
-    });
+    auto* content = new MenuContent(
+        title, detail, groups, width, footer,
+        [self] {
+            if (self)
+                self->m_panel.close();
+        },
+        m_titleLines);
     if (selected && !content->rows().isEmpty())
         content->select(*selected);
     if (m_content && m_content != content)

@@ -18,6 +18,8 @@ public:
         const std::optional<QString>& detail, const QList<QList<MenuEntry>>& groups, int width = 260,
         const std::optional<QString>& footer = std::nullopt, std::optional<int> selected = std::nullopt);
     void close() { m_panel.close(); }
+    // Whether a header title wraps onto more lines or stays on one (the default).
+    void setTitleLines(MenuContent::TitleLines lines) { m_titleLines = lines; }
 
     AnchoredPanel& panel() { return m_panel; }
     MenuContent* content() const { return m_content; }
@@ -26,6 +28,7 @@ public:
 private:
     AnchoredPanel m_panel;
     QPointer<MenuContent> m_content;
+    MenuContent::TitleLines m_titleLines = MenuContent::TitleLines::one;
 };
 
 } // namespace velmo

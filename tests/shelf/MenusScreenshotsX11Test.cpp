@@ -33,6 +33,9 @@ namespace {
             copy(QString::fromLatin1(text));
         makeBoard(QStringLiteral("Work"));
         Board ideas = makeBoard(QStringLiteral("Ideas"));
+        // The longest names a pinboard may have: the confirmations' titles wrap onto more lines.
+        Board longName = makeBoard(QStringLiteral("Ideas for the spring launch campaign"));
+        Board oneWord = makeBoard(QStringLiteral("W").repeated(40));
         model->pin({ clip("alpha").id }, board("Work"));
         model->setSaved({ clip("alpha") }, true);
         settle();
@@ -65,6 +68,23 @@ namespace {
             scheduler.advance(std::chrono::milliseconds(0));
             save(menus->deleteConfirmation().panel().window(), QStringLiteral("empty-board-card") + suffix);
             menus->deleteConfirmation().close();
+            const struct {
+                const char* name;
+                ShelfMenus::Confirmation card;
+            } longCards[] = {
+                { "empty-long-board-card", menus->emptyBoardConfirmation(longName) },
+                { "delete-long-board-card", menus->deleteBoardConfirmation(longName) },
+                { "delete-one-word-board-card", menus->deleteBoardConfirmation(oneWord) },
+                { "clear-many-card",
+                    menus->clearConfirmation(std::nullopt, false, ShelfMenus::nouns(QStringLiteral("All")),
+                        AppModel::ClearableCount { 123456789, KeptItems { 1234, 1000, 200, 30, 4 } }) },
+            };
+            for (const auto& card : longCards) {
+                menus->confirm(card.card);
+                scheduler.advance(std::chrono::milliseconds(0));
+                save(menus->deleteConfirmation().panel().window(), QString::fromLatin1(card.name) + suffix);
+                menus->deleteConfirmation().close();
+            }
 
             menus->boardEditor().show(anchor, board("Work"), 0, {});
             menus->boardEditor().field()->setText(QStringLiteral("Work"));

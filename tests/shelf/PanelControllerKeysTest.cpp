@@ -1,12 +1,16 @@
-// The shelf driven by real key and mouse events on its window: keys move the focus, copy and hide,
-// clicks build a selection and the selection bar follows it.
+// The shelf driven by real key and mouse events on its window: keys move the focus, step through the tabs,
+// copy and hide, clicks build a selection and the selection bar follows it.
 #include "ShelfFixture.h"
 
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
 #include "shelf/SelectionBar.h"
+#include "shelf/ShelfHeader.h"
+#include "shelf/ShelfTabs.h"
 #include "theme/SearchBox.h"
+#include "theme/TabStrip.h"
 #include "theme/ThemeLabel.h"
+#include "theme/VelmoButton.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -126,6 +130,61 @@ namespace {
         QTest::mouseClick(cardAt(2), Qt::LeftButton);
         EXPECT_EQ(panel.selectedIDs(), QSet<QString> { model->clips().at(2).id });
         EXPECT_FALSE(panel.selectionBarView()->shown());
+    }
+
+    TEST_F(PanelControllerKeysTest, TabKeysStepThroughTheVisibleTabsAndWrap)
+    {
+        PanelController& panel = makeShelf();
+        ids = add(3);
+        // More tabs than the strip has room for: the last ones are dropped from view.
+        QList<Board> boards;
+        for (int i = 0; i < 3; ++i)
+            model->createBoard(QStringLiteral("A rather long pinboard name %1").arg(i), i % 9, {},
+                [&](const Board& b) { boards.append(b); });
+        waitUntil([&] { return boards.size() == 3; });
+        refresh();
+        panel.show(false);
+        settle();
+        run();
+        panel.window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel.window()));
+        ShelfTabs& tabs = panel.header()->tabs();
+        ASSERT_EQ(tabs.orderedTabs().size(), 7 + 3);
+        const QList<VelmoButton*> visible = tabs.visibleTabs();
+        ASSERT_GE(visible.size(), 3);
+        ASSERT_LT(visible.size(), tabs.orderedTabs().size()) << "some tabs have no room";
+        ASSERT_TRUE(tabs.strip()->isDetached(tabs.orderedTabs().last()));
+        const ClipQuery& query = model->query();
+        ASSERT_EQ(tabs.strip()->current(), tabs.allButton());
+
+        key(Qt::Key_BracketRight, Qt::ControlModifier);
+        EXPECT_EQ(query.kind, ClipKind::text) << "Ctrl+] from All shows the Text tab";
+        EXPECT_FALSE(query.codeOnly);
+        EXPECT_EQ(tabs.strip()->current(), tabs.typeButtons().first());
+        key(Qt::Key_BracketLeft, Qt::ControlModifier);
+        EXPECT_EQ(query.kind, std::nullopt) << "Ctrl+[ goes back to All";
+        EXPECT_EQ(tabs.strip()->current(), tabs.allButton());
+
+        // Back from the first tab wraps to the last one in view, past the tabs without room.
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(tabs.strip()->current(), visible.last());
+        EXPECT_EQ(tabs.tabFor(query), visible.last()) << "the list of the last tab in view";
+        EXPECT_NE(tabs.tabFor(query), tabs.orderedTabs().last());
+        key(Qt::Key_Tab);
+        EXPECT_EQ(tabs.strip()->current(), tabs.allButton()) << "on from the last tab in view wraps to All";
+        EXPECT_EQ(tabs.tabFor(query), tabs.allButton());
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        EXPECT_EQ(tabs.strip()->current(), visible.at(2)) << "Tab steps on";
+        EXPECT_EQ(tabs.tabFor(query), visible.at(2));
+
+        // While the search is being edited, Tab belongs to the field.
+        key(Qt::Key_X);
+        QLineEdit* field = panel.window()->findChild<SearchBox*>()->field();
+        ASSERT_TRUE(field->hasFocus());
+        key(Qt::Key_Tab);
+        EXPECT_EQ(tabs.tabFor(query), visible.at(2)) << "the tab did not change";
+        EXPECT_EQ(field->text(), "x");
     }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "shelf/BoardEditor.h"
 #include "shelf/BoardSwatch.h"
 #include "theme/AnchoredPanel.h"
+#include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
 
 #include <QLabel>
@@ -171,6 +172,32 @@ namespace {
         EXPECT_FALSE(model->query().boardID);
         EXPECT_TRUE(model->boards().isEmpty());
         EXPECT_EQ(model->clips().size(), 1);
+    }
+
+    TEST_F(TabMenusTest, ALongPinboardNameWrapsTheCardsTitleAndIsShownWhole)
+    {
+        const Board board = makeBoard(QStringLiteral("Ideas for the spring launch campaign"));
+        menus->confirm(menus->deleteBoardConfirmation(board));
+        scheduler.advance(std::chrono::milliseconds(0));
+        ASSERT_TRUE(isOpen(menus->deleteConfirmation()));
+        const MenuContent* content = menus->deleteConfirmation().content();
+        const QString title = QStringLiteral("Delete \u201CIdeas for the spring launch campaign\u201D?");
+        EXPECT_EQ(content->titleLabel()->text(), title) << "not cut";
+        const QStringList lines
+            = MenuContent::wrappedLines(title, content->titleLabel()->font(), content->titleLabel()->width());
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(
+            content->titleLabel()->height(), int(lines.size()) * content->titleLabel()->fontMetrics().lineSpacing());
+        EXPECT_EQ(content->width(), qRound(260 * ThemeFonts::pointScale())) << "the width of the card";
+        EXPECT_GE(content->detailLabel()->y(), content->titleLabel()->geometry().bottom()) << "the detail below it";
+        EXPECT_EQ(shownRows(menus->deleteConfirmation()), QStringList({ "Delete Pinboard", "Cancel" }));
+        menus->deleteConfirmation().close();
+
+        // The pinboard menu on the same tab keeps its one-line rows.
+        menus->showBoardMenu(board, &host.content);
+        ASSERT_TRUE(isOpen(menus->boardMenu()));
+        for (const VelmoButton* row : menus->boardMenu().content()->rows())
+            EXPECT_EQ(row->height(), 30);
     }
 
     TEST_F(TabMenusTest, PinboardEditorFromTheMenuAndForNewBoards)

@@ -1,6 +1,7 @@
 #include "ThemeFixture.h"
 
 #include "theme/MenuContent.h"
+#include "theme/ThemeFonts.h"
 #include "theme/VelmoButton.h"
 
 #include <QKeyEvent>
@@ -56,6 +57,51 @@ TEST_F(Menu, LayoutWithoutAndWithAHeader)
     MenuContent wrapped(QStringLiteral("Velmo"), longDetail, groups, 260, std::nullopt, {});
     EXPECT_GT(wrapped.detailLabel()->height(), 30);
     EXPECT_GT(wrapped.rows()[0]->geometry().top(), 65);
+}
+
+TEST_F(Menu, AWrappingTitleTakesTheLinesItNeedsAndPushesTheRestDown)
+{
+    const QList<QList<MenuEntry>> groups { { row("Remove All"), row("Cancel") } };
+    const QString detail = QStringLiteral("The items stay in your history; only the pinboard is emptied.");
+    const QString name = QStringLiteral("W").repeated(40); // the longest name a pinboard may have, no blanks
+    const struct {
+        const char* name;
+        QString title;
+        int width;
+        bool atBlanks; // every break falls on a blank
+    } cases[] = {
+        { "short", QStringLiteral("Delete 2 items?"), 280, true },
+        { "long name", QStringLiteral("Remove all 12 items from “Ideas for the spring launch campaign”?"), 260, true },
+        { "many items", QStringLiteral("Delete 1234567 images?"), 200, true },
+        { "one long word", QStringLiteral("Delete “") + name + QStringLiteral("”?"), 260, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuContent wrapped(c.title, detail, groups, c.width, std::nullopt, {}, MenuContent::TitleLines::wrap);
+        MenuContent oneLine(c.title, detail, groups, c.width, std::nullopt, {});
+        QLabel* title = wrapped.titleLabel();
+        EXPECT_EQ(title->text(), c.title) << "the whole title, never cut";
+        const QStringList lines = MenuContent::wrappedLines(c.title, title->font(), c.width - 68);
+        const QFontMetrics metrics(title->font());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), c.width - 68) << line.toStdString();
+        EXPECT_EQ(lines.join(QString()).remove(QLatin1Char(' ')), QString(c.title).remove(QLatin1Char(' ')))
+            << "nothing lost";
+        if (c.atBlanks) {
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), c.title);
+        }
+
+        const int extra = lines.size() > 1 ? int(lines.size()) * metrics.lineSpacing() - 17 : 0;
+        EXPECT_EQ(title->geometry(), QRect(54, 13, c.width - 68, 17 + extra));
+        EXPECT_EQ(wrapped.detailLabel()->geometry().top(), 30 + extra) << "the detail follows the title";
+        EXPECT_EQ(wrapped.detailLabel()->height(), oneLine.detailLabel()->height());
+        EXPECT_EQ(wrapped.rows()[0]->geometry().top(), oneLine.rows()[0]->geometry().top() + extra);
+        EXPECT_EQ(wrapped.height(), oneLine.height() + extra);
+        for (VelmoButton* r : wrapped.rows())
+            EXPECT_EQ(r->height(), 30) << "rows stay one line";
+    }
+    EXPECT_GE(MenuContent::wrappedLines(cases[1].title, ThemeFonts::system(13, QFont::DemiBold), 260 - 68).size(), 2);
+    EXPECT_GE(MenuContent::wrappedLines(cases[3].title, ThemeFonts::system(13, QFont::DemiBold), 260 - 68).size(), 2);
 }
 
 TEST_F(Menu, EmptyMenusGroupsAndHeadings)
