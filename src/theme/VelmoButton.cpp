@@ -1,5 +1,6 @@
 #include "theme/VelmoButton.h"
 
+#include "model/Clip.h"
 #include "theme/Colors.h"
 #include "theme/MetalRing.h"
 #include "theme/Motion.h"
@@ -312,7 +313,7 @@ bool VelmoButton::acceptsDrag(const QDropEvent* event) const
 {
     // A drag from another program has no source object here.
     return m_dropHandler && event->source() && event->mimeData()
-        && event->mimeData()->hasFormat(QString::fromLatin1(kClipIdsType));
+        && event->mimeData()->hasFormat(QString::fromLatin1(clipIdsMimeType));
 }
 
 void VelmoButton::dragEnterEvent(QDragEnterEvent* event)
@@ -342,7 +343,7 @@ void VelmoButton::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    const QString ids = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(kClipIdsType)));
+    const QString ids = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(clipIdsMimeType)));
     if (performDrop(ids)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();

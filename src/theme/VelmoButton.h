@@ -21,10 +21,6 @@ class VelmoButton final : public QAbstractButton {
 public:
     enum class Style { Quiet, Pill, Primary, Menu, Tool, Tab };
 
-    // The drag type of item ids: a string of ids separated by line feeds. Only drags that started in this
-    // process are taken: ids offered by another program are refused.
-    static constexpr char kClipIdsType[] = "application/x-velmo-clip-ids";
-
     VelmoButton(const QString& title, const std::optional<QString>& symbol, Style style,
         std::function<void()> action = {}, QWidget* parent = nullptr);
     ~VelmoButton() override;

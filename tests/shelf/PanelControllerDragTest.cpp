@@ -68,7 +68,7 @@ TEST_F(PanelControllerDrag, AcceptedDropHidesTheShelfAndActivatesTheTarget)
     dragFirstCard([&](QDrag* drag) {
         EXPECT_TRUE(panel.draggingCards());
         EXPECT_EQ(panel.dragCount(), 1);
-        carried = QString::fromUtf8(drag->mimeData()->data(QString::fromLatin1(DragContent::clipIdsMime)));
+        carried = QString::fromUtf8(drag->mimeData()->data(QString::fromLatin1(clipIdsMimeType)));
         panel.collection()->cellForIndex(0)->card()->onDragMoved(QPoint(-5000, -5000));
         EXPECT_TRUE(panel.draggingOut());
         return Qt::CopyAction;
