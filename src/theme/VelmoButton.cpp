@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTimer>
 #include <cmath>
 
@@ -127,7 +126,7 @@ void VelmoButton::setTint(const std::optional<QColor>& color)
     update();
 }
 
-void VelmoButton::setDropHandler(std::function<void(const QStringList&)> handler)
+void VelmoButton::setDropHandler(DropHandler handler)
 {
     m_dropHandler = std::move(handler);
     setAcceptDrops(bool(m_dropHandler));
@@ -293,20 +292,9 @@ void VelmoButton::setDropTargeted(bool on)
         Q_EMIT dropTargetChanged(on);
 }
 
-bool VelmoButton::performDrop(const QString& ids)
+bool VelmoButton::performDrop(const QByteArray& ids, bool fromThisProcess)
 {
-    static const QRegularExpression uuid(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    QStringList list;
-    for (const QString& line : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString id = line.trimmed();
-        if (uuid.match(id).hasMatch() && !list.contains(id))
-            list.append(id);
-    }
-    if (list.isEmpty() || !m_dropHandler)
-        return false;
-    m_dropHandler(list);
-    return true;
+    return m_dropHandler && m_dropHandler(ids, fromThisProcess);
 }
 
 bool VelmoButton::acceptsDrag(const QDropEvent* event) const
@@ -343,8 +331,8 @@ void VelmoButton::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    const QString ids = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(clipIdsMimeType)));
-    if (performDrop(ids)) {
+    // A drag of this program carries its source object; one of another process has none.
+    if (performDrop(event->mimeData()->data(QString::fromLatin1(clipIdsMimeType)), event->source() != nullptr)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
