@@ -20,8 +20,6 @@
 #include "shelf/CardStrip.h"
 #include "shelf/DragOut.h"
 #include "shelf/PanelController.h"
-#include "shelf/ShelfHeader.h"
-#include "shelf/ShelfTabs.h"
 #include "shelf/VelmoPanel.h"
 #include "store/HistoryStore.h"
 #include "support/FakeCardLoads.h"
@@ -31,9 +29,7 @@
 #include "support/FakeSettingsStore.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/TempDir.h"
-#include "theme/VelmoButton.h"
 
-#include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
@@ -53,14 +49,13 @@ const QString dropTarget = QStringLiteral(VELMO_BINARY_DIR "/tests/shelf/velmo_d
 // One foreign application window; its lines are collected as they come.
 class Target {
 public:
-    // `mode` is accept, decline or drag (then `extra` holds the MIME type and the data it drags).
-    Target(const QString& klass, const QString& mode, QRect frame, const QStringList& extra = {})
+    // `mode` is accept or decline.
+    Target(const QString& klass, const QString& mode, QRect frame)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(dropTarget,
-            QStringList { klass, mode, QString::number(frame.x()), QString::number(frame.y()),
-                QString::number(frame.width()), QString::number(frame.height()) }
-                + extra);
+            { klass, mode, QString::number(frame.x()), QString::number(frame.y()), QString::number(frame.width()),
+                QString::number(frame.height()) });
         EXPECT_TRUE(m_process.waitForStarted(10000));
         EXPECT_TRUE(waitFor("ready"));
     }
@@ -237,21 +232,6 @@ protected:
                  << "Escape";
         xdotool.start(QStringLiteral("xdotool"), args);
         ASSERT_TRUE(xdotool.waitForStarted(5000));
-    }
-
-    Board makeBoard(const QString& name)
-    {
-        std::optional<Board> made;
-        model->createBoard(name, 0, {}, [&](const Board& board) { made = board; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return made.has_value(); }, 10000));
-        return made.value_or(Board {});
-    }
-    int pinned(const Board& board)
-    {
-        bool done = false;
-        model->refresh(false, true, [&] { done = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-        return model->counts().boards.value(board.id);
     }
 
     // The shelf came back after the drag: shown, opaque and taking the pointer again.

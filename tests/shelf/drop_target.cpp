@@ -1,20 +1,15 @@
 // A small X client that stands for another application under a drag out of the shelf: one window of the
 // given class at the given place that accepts or declines drops. It prints one line per event on stdout:
 // "ready" once shown, "enter <MIME types>" when a drag comes over it, "drop <text>|<URI count>" for an
-// accepted drop, and "paste <clipboard text>" when it receives Ctrl+V. In the drag mode it is the source of a
-// drag instead: the pointer moved with the button down drags the given data under the given MIME type, and
-// "dragged <accepted|refused>" tells the outcome.
+// accepted drop, and "paste <clipboard text>" when it receives Ctrl+V.
 // Usage: drop_target <window class> accept|decline <x> <y> <width> <height>
-//        drop_target <window class> drag <x> <y> <width> <height> <MIME type> <data>
 #include <QApplication>
 #include <QClipboard>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QWidget>
 #include <cstdio>
-#include <utility>
 
 namespace {
 
@@ -26,10 +21,8 @@ void say(const QString& line)
 
 class Target final : public QWidget {
 public:
-    explicit Target(bool accepting, QByteArray mime = {}, QByteArray payload = {})
+    explicit Target(bool accepting)
         : m_accepting(accepting)
-        , m_mime(std::move(mime))
-        , m_data(std::move(payload))
     {
         setAcceptDrops(true);
         setFocusPolicy(Qt::StrongFocus);
@@ -68,26 +61,10 @@ protected:
         if (event->key() == Qt::Key_V && (event->modifiers() & Qt::ControlModifier))
             say(QStringLiteral("paste ") + QGuiApplication::clipboard()->text().replace(u'\n', u' '));
     }
-    void mouseMoveEvent(QMouseEvent* event) override
-    {
-        if (m_mime.isEmpty() || m_dragging || !(event->buttons() & Qt::LeftButton))
-            return;
-        m_dragging = true;
-        auto* drag = new QDrag(this);
-        auto* carried = new QMimeData;
-        carried->setData(QString::fromLatin1(m_mime), m_data);
-        drag->setMimeData(carried);
-        const Qt::DropAction action = drag->exec(Qt::CopyAction);
-        say(action == Qt::IgnoreAction ? QStringLiteral("dragged refused") : QStringLiteral("dragged accepted"));
-        m_dragging = false;
-    }
     void showEvent(QShowEvent*) override { say(QStringLiteral("ready")); }
 
 private:
     bool m_accepting;
-    QByteArray m_mime;
-    QByteArray m_data;
-    bool m_dragging = false;
 };
 
 } // namespace
@@ -100,15 +77,8 @@ int main(int argc, char** argv)
     qputenv("RESOURCE_NAME", argv[1]);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLocal8Bit(argv[1]));
-    const bool dragging = qstrcmp(argv[2], "drag") == 0;
-    if (dragging && argc < 9)
-        return 2;
-    Target target(qstrcmp(argv[2], "accept") == 0, dragging ? QByteArray(argv[7]) : QByteArray(),
-        dragging ? QByteArray(argv[8]) : QByteArray());
+    Target target(qstrcmp(argv[2], "accept") == 0);
     target.setWindowTitle(QString::fromLocal8Bit(argv[1]));
-    // A source of a drag takes no focus, so that the window it drags onto stays active.
-    if (dragging)
-        target.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     target.setGeometry(atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
     target.show();
     return app.exec();
