@@ -38,15 +38,6 @@ namespace {
         const QString source = item.linkTitle && !item.linkTitle->isEmpty() ? *item.linkTitle : item.title;
         return TextScan::graphemePrefix(source, 40);
     }
-
-    QStringList idsOf(const QList<Clip>& items)
-    {
-        QStringList ids;
-        ids.reserve(items.size());
-        for (const Clip& item : items)
-            ids.append(item.id);
-        return ids;
-    }
 } // namespace
 
 // --- Saving, deleting and clearing -------------------------------------------------------------------------

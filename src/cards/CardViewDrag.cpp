@@ -1,6 +1,7 @@
 // Dragging a card out: the start threshold, the travelling picture and its fade, the end.
 #include "cards/CardLayout.h"
 #include "cards/CardView.h"
+#include "model/Clip.h"
 #include "theme/Colors.h"
 #include "theme/ThemeClock.h"
 #include "theme/VelmoTheme.h"
@@ -19,7 +20,6 @@ namespace velmo {
 
 namespace {
     constexpr std::chrono::milliseconds kFrame { 16 };
-    const QString kClipIds = QStringLiteral("application/x-velmo-clip-ids");
 
     // The window the platform shows the drag picture in while a drag runs. It cannot be given a new picture
     // once the drag runs, but its opacity can change (where a compositor blends windows).
@@ -66,8 +66,10 @@ bool CardView::maybeStartDrag(QPointF pos)
     int count = 1;
     if (dragCount)
         count = dragCount();
-    else if (carried->hasFormat(kClipIds))
-        count = int(QString::fromUtf8(carried->data(kClipIds)).split(u'\n', Qt::SkipEmptyParts).size());
+    else if (carried->hasFormat(QString::fromLatin1(clipIdsMimeType)))
+        count = int(QString::fromUtf8(carried->data(QString::fromLatin1(clipIdsMimeType)))
+                        .split(u'\n', Qt::SkipEmptyParts)
+                        .size());
     const auto [picture, margin] = dragImage(count);
     m_drag = DragState {};
     m_drag.active = true;

@@ -15,4 +15,13 @@ bool Clip::operator==(const Clip& o) const
         && canonicallyEqual(abbreviation, o.abbreviation) && isCode == o.isCode;
 }
 
+QStringList idsOf(const QList<Clip>& clips)
+{
+    QStringList ids;
+    ids.reserve(clips.size());
+    for (const Clip& clip : clips)
+        ids.append(clip.id);
+    return ids;
+}
+
 } // namespace velmo

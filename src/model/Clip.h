@@ -31,4 +31,10 @@ struct Clip {
     bool operator==(const Clip& other) const;
 };
 
+// The ids of the items, in their order.
+QStringList idsOf(const QList<Clip>& clips);
+
+// The drag type of item ids, which only the program's own windows take: the ids joined by line feeds.
+inline constexpr char clipIdsMimeType[] = "application/x-velmo-clip-ids";
+
 } // namespace velmo

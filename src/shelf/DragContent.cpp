@@ -103,7 +103,7 @@ std::unique_ptr<QMimeData> mimeData(const QList<ClipboardPayload::Item>& items, 
     if (!urls.isEmpty())
         data->setUrls(urls);
     if (!ids.isEmpty())
-        data->setData(QString::fromLatin1(clipIdsMime), ids.join(u'\n').toUtf8());
+        data->setData(QString::fromLatin1(clipIdsMimeType), ids.join(u'\n').toUtf8());
     return data;
 }
 

@@ -20,8 +20,6 @@ namespace velmo {
 // one offer the X drag protocol can make of them. Pure functions but for the drag files; GUI thread.
 namespace DragContent {
     constexpr int maxCards = 30;
-    // The MIME type of the dragged ids, one per line; only the program's own windows take it.
-    inline constexpr char clipIdsMime[] = "application/x-velmo-clip-ids";
     inline constexpr char stillLoading[] = "Some items were still loading. Drag again to include them.";
 
     // The cards a drag that starts on `card` carries: the whole selection in list order when the card is

@@ -17,16 +17,6 @@
 
 namespace velmo {
 
-namespace {
-    QStringList idsOf(const QList<Clip>& clips)
-    {
-        QStringList ids;
-        for (const Clip& clip : clips)
-            ids.append(clip.id);
-        return ids;
-    }
-} // namespace
-
 DragOut::DragOut(Services services, Host host, QObject* parent)
     : QObject(parent)
     , m_services(services)

@@ -57,15 +57,6 @@ namespace {
                 return i;
         return -1;
     }
-
-    QStringList idsOf(const QList<Clip>& clips)
-    {
-        QStringList ids;
-        ids.reserve(clips.size());
-        for (const Clip& clip : clips)
-            ids.append(clip.id);
-        return ids;
-    }
 } // namespace
 
 PanelController::PanelController(Services services, QObject* parent)

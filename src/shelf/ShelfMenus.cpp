@@ -73,14 +73,6 @@ namespace {
     };
 
     QString quoted(const QString& name) { return QStringLiteral("\u201C") + name + QStringLiteral("\u201D"); }
-
-    QStringList idsOf(const QList<Clip>& items)
-    {
-        QStringList ids;
-        for (const Clip& item : items)
-            ids.append(item.id);
-        return ids;
-    }
 } // namespace
 
 ShelfMenus::ShelfMenus(Services services, QObject* parent)

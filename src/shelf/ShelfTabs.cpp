@@ -1,11 +1,13 @@
 #include "shelf/ShelfTabs.h"
 
 #include "app/AppModel.h"
+#include "shelf/DragContent.h"
 #include "theme/BoardPalette.h"
 #include "theme/Motion.h"
 #include "theme/TabStrip.h"
 #include "theme/VelmoButton.h"
 
+#include <QSet>
 #include <QWidget>
 
 namespace velmo {
@@ -149,9 +151,8 @@ void ShelfTabs::rebuild()
             if (self && weakButton && self->onBoardMenu)
                 self->onBoardMenu(board, weakButton);
         };
-        button->setDropHandler([self, board, weakButton](const QStringList& ids) {
-            if (self && weakButton)
-                self->drop(board, ids, weakButton);
+        button->setDropHandler([self, board, weakButton](const QByteArray& ids, bool fromThisProcess) {
+            return self && weakButton && self->drop(board, ids, fromThisProcess, weakButton);
         });
         buttons.insert(board.id, button);
     }
@@ -254,16 +255,21 @@ QString ShelfTabs::pinnedMessage(int count, const QString& boardName)
     return QStringLiteral("Pinned %1 items to ").arg(count) + boardName;
 }
 
-void ShelfTabs::drop(const Board& board, const QStringList& ids, VelmoButton* button)
+bool ShelfTabs::drop(const Board& board, const QByteArray& ids, bool fromThisProcess, VelmoButton* button)
 {
-    QStringList unique = ids;
-    unique.removeDuplicates();
-    if (unique.isEmpty())
-        return;
-    m_model.pin(unique, board);
+    // The cards of a drag come from the model's list: an id not listed names no item the shelf dragged.
+    QSet<QString> listed;
+    for (const Clip& clip : m_model.clips())
+        listed.insert(clip.id);
+    const QStringList accepted
+        = DragContent::acceptedIds(ids, fromThisProcess, [&listed](const QString& id) { return listed.contains(id); });
+    if (accepted.isEmpty())
+        return false;
+    m_model.pin(accepted, board);
     if (button)
         Motion::spring(button, "pressScale", 1.0, { 420, 24 });
-    m_model.setMessage(pinnedMessage(int(unique.size()), board.name));
+    m_model.setMessage(pinnedMessage(int(accepted.size()), board.name));
+    return true;
 }
 
 } // namespace velmo

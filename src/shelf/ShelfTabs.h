@@ -77,8 +77,10 @@ public:
     // Presses the previous (-1) or next (+1) visible tab, wrapping at both ends; with no tab selected the first
     // visible one.
     void step(int delta);
-    // Pins dropped item ids to the pinboard and says so in the model's message.
-    void drop(const Board& board, const QStringList& ids, VelmoButton* button);
+    // Pins item ids dropped on the pinboard's tab and says so in the model's message: only ids of a drag of
+    // this process that name listed items, each once; anything else is refused and changes nothing. True when
+    // something was pinned.
+    bool drop(const Board& board, const QByteArray& ids, bool fromThisProcess, VelmoButton* button);
 
     // Right-click menus, shown by the owner anchored at the given tab.
     std::function<void(std::optional<ClipKind> kind, bool code, const QString& title, QWidget* anchor)> onClearMenu;

@@ -1,5 +1,6 @@
 #include "theme/VelmoButton.h"
 
+#include "model/Clip.h"
 #include "theme/Colors.h"
 #include "theme/MetalRing.h"
 #include "theme/Motion.h"
@@ -13,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTimer>
 #include <cmath>
 
@@ -126,7 +126,7 @@ void VelmoButton::setTint(const std::optional<QColor>& color)
     update();
 }
 
-void VelmoButton::setDropHandler(std::function<void(const QStringList&)> handler)
+void VelmoButton::setDropHandler(DropHandler handler)
 {
     m_dropHandler = std::move(handler);
     setAcceptDrops(bool(m_dropHandler));
@@ -292,27 +292,16 @@ void VelmoButton::setDropTargeted(bool on)
         Q_EMIT dropTargetChanged(on);
 }
 
-bool VelmoButton::performDrop(const QString& ids)
+bool VelmoButton::performDrop(const QByteArray& ids, bool fromThisProcess)
 {
-    static const QRegularExpression uuid(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    QStringList list;
-    for (const QString& line : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QString id = line.trimmed();
-        if (uuid.match(id).hasMatch() && !list.contains(id))
-            list.append(id);
-    }
-    if (list.isEmpty() || !m_dropHandler)
-        return false;
-    m_dropHandler(list);
-    return true;
+    return m_dropHandler && m_dropHandler(ids, fromThisProcess);
 }
 
 bool VelmoButton::acceptsDrag(const QDropEvent* event) const
 {
     // A drag from another program has no source object here.
     return m_dropHandler && event->source() && event->mimeData()
-        && event->mimeData()->hasFormat(QString::fromLatin1(kClipIdsType));
+        && event->mimeData()->hasFormat(QString::fromLatin1(clipIdsMimeType));
 }
 
 void VelmoButton::dragEnterEvent(QDragEnterEvent* event)
@@ -342,8 +331,8 @@ void VelmoButton::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    const QString ids = QString::fromUtf8(event->mimeData()->data(QString::fromLatin1(kClipIdsType)));
-    if (performDrop(ids)) {
+    // A drag of this program carries its source object; one of another process has none.
+    if (performDrop(event->mimeData()->data(QString::fromLatin1(clipIdsMimeType)), event->source() != nullptr)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {

@@ -21,10 +21,6 @@ class VelmoButton final : public QAbstractButton {
 public:
     enum class Style { Quiet, Pill, Primary, Menu, Tool, Tab };
 
-    // The drag type of item ids: a string of ids separated by line feeds. Only drags that started in this
-    // process are taken: ids offered by another program are refused.
-    static constexpr char kClipIdsType[] = "application/x-velmo-clip-ids";
-
     VelmoButton(const QString& title, const std::optional<QString>& symbol, Style style,
         std::function<void()> action = {}, QWidget* parent = nullptr);
     ~VelmoButton() override;
@@ -52,8 +48,11 @@ public:
     std::function<void()> onPress;
     std::function<void(bool)> onHoverChange;
     std::function<void()> onRightClick;
-    // Item ids dropped on the button; a button without it refuses drops.
-    void setDropHandler(std::function<void(const QStringList&)> handler);
+    // A drop of item ids on the button: the dragged ids as they came (one per line) and whether the drag began
+    // in this process. The handler checks them and answers whether it took any. A button without one refuses
+    // drops.
+    using DropHandler = std::function<bool(const QByteArray& ids, bool fromThisProcess)>;
+    void setDropHandler(DropHandler handler);
     bool dropTargeted() const { return m_dropTargeted; }
     bool isHovered() const { return m_hovered; }
 
@@ -80,9 +79,9 @@ public:
 
     // Turns the drop highlight on or off; emits dropTargetChanged when the value changes.
     void setDropTargeted(bool on);
-    // The drop of a string of ids: calls the handler with the ids of the stored form (UUIDs), each once, true
-    // when there was one. Drags of other processes are refused before they get here.
-    bool performDrop(const QString& ids);
+    // The drop of the dragged ids: hands them to the handler, true when it took them. Drags of other processes
+    // are refused at the door already (no highlight, no drop); the flag tells the handler all the same.
+    bool performDrop(const QByteArray& ids, bool fromThisProcess);
 
 Q_SIGNALS:
     void dropTargetChanged(bool targeted);
@@ -124,7 +123,7 @@ private:
     std::optional<QColor> m_dotColor;
     QImage m_iconImage;
     std::optional<QColor> m_tint;
-    std::function<void(const QStringList&)> m_dropHandler;
+    DropHandler m_dropHandler;
     bool m_dropTargeted = false;
     bool m_hovered = false;
     qreal m_pressScale = 1;

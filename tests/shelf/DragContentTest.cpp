@@ -28,14 +28,6 @@ QList<Clip> listOf(int n)
     return clips;
 }
 
-QStringList idsOf(const QList<Clip>& clips)
-{
-    QStringList ids;
-    for (const Clip& clip : clips)
-        ids.append(clip.id);
-    return ids;
-}
-
 TEST(DragContent, WhichCardsGo)
 {
     const QList<Clip> listed = listOf(50);
@@ -99,7 +91,7 @@ TEST(DragContent, ItemsAndTheOfferForEachKindOfDrag)
         int files;
         bool incomplete;
     };
-    const QString ids = QString::fromLatin1(DragContent::clipIdsMime);
+    const QString ids = QString::fromLatin1(clipIdsMimeType);
     const Case cases[] = {
         { "one text keeps its stored formats", { richText }, 1,
             { ids, "chromium/x-web-custom-data", "text/html", "text/plain" }, QStringLiteral("Hello"), std::nullopt, 0,

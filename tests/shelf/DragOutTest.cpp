@@ -113,7 +113,7 @@ TEST_F(DragOutTest, UnselectedCardGoesAloneAndBecomesTheSelection)
     EXPECT_TRUE(fadedCards.isEmpty());
     EXPECT_TRUE(drag->draggingCards());
     EXPECT_EQ(data->text(), QStringLiteral("five"));
-    EXPECT_EQ(data->data(QString::fromLatin1(DragContent::clipIdsMime)), byText("five").id.toUtf8());
+    EXPECT_EQ(data->data(QString::fromLatin1(clipIdsMimeType)), byText("five").id.toUtf8());
 }
 
 TEST_F(DragOutTest, OneCardOfFiveSelectedTakesAllFiveInListOrderAndFadesTheOthers)
@@ -241,7 +241,7 @@ TEST_F(DragOutTest, ItemsStillLoadingAreNamedAndTheIdsStillTravel)
     ghost.id = QStringLiteral("00000000-0000-4000-8000-000000000000"); // not in the history
     const auto data = drag->start(ghost);
     EXPECT_EQ(model->message(), QString::fromLatin1(DragContent::stillLoading));
-    EXPECT_EQ(data->formats(), QStringList { QString::fromLatin1(DragContent::clipIdsMime) });
+    EXPECT_EQ(data->formats(), QStringList { QString::fromLatin1(clipIdsMimeType) });
 }
 
 TEST_F(DragOutTest, TheDemoNeverLeavesTheShelf)

@@ -1,22 +1,28 @@
-// A card dragged out of a stand-in shelf on a real X server with a real window manager (openbox), driven by
-// real pointer motion (xdotool), onto small foreign applications with the window classes of a browser, a
-// text editor and a file manager.
+// A card dragged out of the real shelf (the controller on a real model and history file, with the X11 services
+// the program uses) on a real X server with a real window manager (openbox), driven by real pointer motion
+// (xdotool), onto small foreign applications with the window classes of a browser, a text editor and a file
+// manager.
 #include "../app/PasteImages.h"
 #include "app/AppModel.h"
 #include "app/Preferences.h"
-#include "capture/ClipboardMonitor.h"
 #include "capture/DirectPaste.h"
 #include "cards/CardView.h"
+#include "cards/ClipCell.h"
 #include "platform/QtScheduler.h"
+#include "platform/x11/ProcApplicationInfo.h"
+#include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11FrontApplication.h"
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SyntheticKeys.h"
 #include "platform/x11/X11WindowStack.h"
+#include "platform/x11/X11WindowStates.h"
+#include "shelf/CardStrip.h"
 #include "shelf/DragOut.h"
+#include "shelf/PanelController.h"
+#include "shelf/VelmoPanel.h"
 #include "store/HistoryStore.h"
-#include "support/FakeAccessibility.h"
-#include "support/FakeApplicationInfo.h"
+#include "support/FakeCardLoads.h"
 #include "support/FakeKeyStream.h"
 #include "support/FakeNotices.h"
 #include "support/FakeSessionMonitor.h"
@@ -27,8 +33,10 @@
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace velmo;
@@ -41,12 +49,13 @@ const QString dropTarget = QStringLiteral(VELMO_BINARY_DIR "/tests/shelf/velmo_d
 // One foreign application window; its lines are collected as they come.
 class Target {
 public:
-    Target(const QString& klass, bool accepting, QRect frame)
+    // `mode` is accept or decline.
+    Target(const QString& klass, const QString& mode, QRect frame)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(dropTarget,
-            { klass, accepting ? QStringLiteral("accept") : QStringLiteral("decline"), QString::number(frame.x()),
-                QString::number(frame.y()), QString::number(frame.width()), QString::number(frame.height()) });
+            { klass, mode, QString::number(frame.x()), QString::number(frame.y()), QString::number(frame.width()),
+                QString::number(frame.height()) });
         EXPECT_TRUE(m_process.waitForStarted(10000));
         EXPECT_TRUE(waitFor("ready"));
     }
@@ -115,6 +124,10 @@ protected:
         if (!s_wm || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             GTEST_SKIP() << "needs openbox and xdotool";
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+        // A copy from the shelf pastes into the application it goes back to.
+        defaults.setValue(QStringLiteral("directPaste"), true);
+        // The list holds what the tests store, not what they put on the clipboard.
+        defaults.setValue(QStringLiteral("captureEnabled"), false);
         x11 = std::move(*X11Pasteboard::create({ {}, std::chrono::milliseconds(2000) }));
         store = std::move(
             *HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 1 << 28, 30))
@@ -122,52 +135,31 @@ protected:
         poster = std::move(*X11KeyPoster::create(std::make_shared<X11SyntheticKeys>()));
         front = std::move(*X11FrontApplication::create());
         windows = std::move(*X11WindowStack::create());
+        ASSERT_TRUE(trust.isTrusted()) << "the X server offers synthetic keys";
         direct = std::make_unique<DirectPaste>(scheduler, *front, trust, *poster, info);
         prefs = std::make_unique<Preferences>(defaults, sounds);
         model = std::make_unique<AppModel>(AppModel::Services { store.get(), *prefs, defaults, scheduler, *x11, *front,
                                                session, trust, keys, *poster, *direct, hud },
             false);
         ASSERT_TRUE(QTest::qWaitFor([this] { return !model->isRepairingSearch() && !model->isRefreshing(); }, 10000));
-        // The paste that follows a copy from the shelf goes into the paste target, as the shelf does it.
-        QObject::connect(model.get(), &AppModel::copied, model.get(), [this](bool paste) {
-            if (paste)
-                direct->paste(model->pasteTarget(), 0, std::chrono::milliseconds(120), [] { return true; }, {}, {});
-        });
 
-        shelf.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-        shelf.setGeometry(0, 460, 1280, 340);
-        card = new CardView(&shelf);
-        card->setGeometry(20, 20, 272, 292);
-        DragOut::Host host;
-        host.listed = [this] { return model->clips(); };
-        host.selected = [this] { return selected; };
-        host.selectOnly = [this](const QString& id) { selected = { id }; };
-        host.shelfFrame = [this] { return shelf.frameGeometry(); };
-        host.fadeShelf = [this](bool out) {
-            shelf.setWindowOpacity(out ? 0 : 1);
-            faded = out;
-        };
-        host.hideShelf = [this] { shelf.hide(); };
-        host.pasteInstead = [this](const QList<Clip>& cards, const RunningApplication& target) {
-            shelf.hide();
-            model->setPasteTarget(target);
-            model->copy(cards, false, true);
-        };
-        host.droppedText = [this](const QString& text) { dropped.append(text); };
-        drag = std::make_unique<DragOut>(
-            DragOut::Services { *model, windows.get(), direct.get(), &trust, &info, scheduler }, host);
-        card->prepareDrag = [this] { drag->prepare(dragged); };
-        card->dragData = [this] { return drag->start(dragged).release(); };
-        card->onDragMoved = [this](QPoint at) { drag->moved(at); };
-        card->onDragEnded = [this](QPoint at, Qt::DropAction action) {
-            drag->ended(at, action);
-            endings.append(action);
-        };
-        shelf.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&shelf));
+        PanelController::Services services { *model, scheduler, *front, loads, windowStates };
+        services.directPaste = direct.get();
+        services.trust = &trust;
+        services.windows = windows.get();
+        services.applicationInfo = &info;
+        panel = std::make_unique<PanelController>(services);
+        QObject::connect(panel.get(), &Shelf::textDropped, [this](const QString& text) { dropped.append(text); });
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        if (model)
+            model->shutdown();
     }
 
-    Clip item(const ClipboardPayload& payload)
+    // Stores an item and lists it, as after a copy.
+    QString item(const ClipboardPayload& payload)
     {
         const QString id
             = store->insert(payload, QStringLiteral("App"), QStringLiteral("app"), QDateTime::currentDateTimeUtc())
@@ -176,22 +168,51 @@ protected:
         bool done = false;
         model->refresh(false, true, [&] { done = true; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-        for (const Clip& clip : model->clips())
-            if (clip.id == id)
-                return clip;
-        ADD_FAILURE() << "item not listed";
-        return {};
+        return id;
     }
 
-    // Presses on the card, moves out of the shelf in steps to `to` and lets go there; `escape` holds Escape
-    // down as the button is released.
-    void dragTo(QPoint to, bool escape = false)
+    // Opens the shelf at the bottom of the screen and waits until its cards have come in.
+    void open()
     {
-        const QPoint start = card->mapToGlobal(QPoint(120, 140));
-        QStringList args { "mousemove", QString::number(start.x()), QString::number(start.y()), "sleep", "0.3",
+        panel->show(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window()));
+        QTest::qWait(600);
+    }
+
+    CardView* card(const QString& id)
+    {
+        const QList<Clip>& listed = panel->renderedClips();
+        for (int i = 0; i < listed.size(); ++i)
+            if (listed.at(i).id == id)
+                if (ClipCell* cell = panel->collection()->cellForIndex(i))
+                    return cell->card();
+        ADD_FAILURE() << "no card for the item";
+        return nullptr;
+    }
+
+    // Presses on the item's card, moves in steps to `to` and lets go there; `escape` holds Escape down as the
+    // button is released. Returns once the drag has ended (it runs in its own event loop).
+    void dragTo(const QString& id, QPoint to, bool escape = false)
+    {
+        CardView* view = card(id);
+        ASSERT_NE(view, nullptr);
+        QProcess xdotool;
+        pointerDrag(xdotool, view->mapToGlobal(view->rect().center()), to, escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 20000));
+        // A drag that started keeps its count of cards after it ended.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->dragOut().dragCount() > 0 && !panel->draggingCards(); }, 5000))
+            << "the drag never started or never ended";
+    }
+
+    // Real pointer motion: presses at `from`, moves in steps to `to` and lets go there; `escape` holds Escape
+    // down as the button is released.
+    static void pointerDrag(QProcess& xdotool, QPoint from, QPoint to, bool escape = false)
+    {
+        QStringList args { "mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
             "mousedown", "1", "sleep", "0.3" };
         for (int i = 1; i <= 8; ++i) {
-            const QPoint p = start + (to - start) * i / 8;
+            const QPoint p = from + (to - from) * i / 8;
             args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
                  << "0.12";
         }
@@ -209,12 +230,18 @@ protected:
                  << "0.3"
                  << "keyup"
                  << "Escape";
-        const qsizetype before = endings.size();
-        QProcess xdotool;
         xdotool.start(QStringLiteral("xdotool"), args);
         ASSERT_TRUE(xdotool.waitForStarted(5000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return endings.size() > before; }, 20000)) << "the drag never ended";
-        (void)QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 5000);
+    }
+
+    // The shelf came back after the drag: shown, opaque and taking the pointer again.
+    void expectShelfBack()
+    {
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->window()->windowOpacity() > 0.99; }, 3000));
+        EXPECT_FALSE(panel->window()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+        EXPECT_FALSE(panel->draggingOut());
+        EXPECT_FALSE(panel->draggingCards());
     }
 
     QString clipboardText()
@@ -231,10 +258,12 @@ protected:
     FakeSettingsStore defaults;
     FakeSoundPlayer sounds;
     FakeSessionMonitor session;
-    FakeAccessibility trust;
+    X11AccessibilityTrust trust;
     FakeKeyStream keys;
-    FakeApplicationInfo info;
+    ProcApplicationInfo info;
     FakeNotices hud;
+    FakeCardLoads loads;
+    X11WindowStates windowStates;
     std::unique_ptr<X11Pasteboard> x11;
     std::unique_ptr<HistoryStore> store;
     std::unique_ptr<X11KeyPoster> poster;
@@ -243,66 +272,78 @@ protected:
     std::unique_ptr<DirectPaste> direct;
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<AppModel> model;
-    std::unique_ptr<DragOut> drag;
-    QWidget shelf;
-    CardView* card = nullptr;
-    Clip dragged;
-    QSet<QString> selected;
-    bool faded = false;
+    std::unique_ptr<PanelController> panel;
     QStringList dropped;
-    QList<Qt::DropAction> endings;
 };
+
+// Targets sit above the shelf, which lies along the bottom of the 1280 x 800 screen.
+const QRect targetFrame(700, 60, 400, 300);
+const QPoint overTarget(900, 200);
 
 TEST_F(DragOutX11, AcceptedDropHidesTheShelfActivatesTheTargetAndLeavesTheTextOnTheClipboard)
 {
-    const Clip pic = item(picture(pngOf(40, 30)));
-    const Clip note = item(text("a caption"));
-    selected = { pic.id, note.id };
-    dragged = pic;
-    Target editor(QStringLiteral("Gedit"), true, QRect(700, 60, 400, 300));
-    dragTo(QPoint(900, 200));
-    EXPECT_EQ(endings.last(), Qt::CopyAction);
+    const QString pic = item(picture(pngOf(40, 30)));
+    item(text("a caption"));
+    Target editor(QStringLiteral("Gedit"), QStringLiteral("accept"), targetFrame);
+    open();
+    panel->selectAll();
+    dragTo(pic, overTarget);
     const auto drop = editor.waitFor("drop ");
     ASSERT_TRUE(drop) << editor.lines().join(u'\n').toStdString();
     EXPECT_EQ(*drop, QStringLiteral("drop a caption|1")) << "the text and the picture's file";
-    EXPECT_FALSE(shelf.isVisible());
+    EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return front->frontmost() && front->frontmost()->pid == editor.pid(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return clipboardText() == QStringLiteral("a caption"); }, 5000));
     EXPECT_EQ(dropped, QStringList { QStringLiteral("a caption") });
+    EXPECT_TRUE(editor.lines().filter(QStringLiteral("paste ")).isEmpty()) << "an editor is not pasted into";
 }
 
 TEST_F(DragOutX11, ABrowserThatDeclinesGetsAPasteAndEscapeGivesNone)
 {
-    dragged = item(text("pasted instead"));
-    Target browser(QStringLiteral("firefox"), false, QRect(700, 60, 400, 300));
-    dragTo(QPoint(900, 200), true);
-    EXPECT_EQ(endings.last(), Qt::IgnoreAction);
-    EXPECT_TRUE(shelf.isVisible());
-    EXPECT_FALSE(faded) << "the shelf came back";
+    const QString id = item(text("pasted instead"));
+    Target browser(QStringLiteral("firefox"), QStringLiteral("decline"), targetFrame);
+    open();
+    dragTo(id, overTarget, true);
+    expectShelfBack();
 
-    dragTo(QPoint(900, 200));
-    EXPECT_EQ(endings.last(), Qt::IgnoreAction);
+    dragTo(id, overTarget);
     const auto paste = browser.waitFor("paste ");
     ASSERT_TRUE(paste) << browser.lines().join(u'\n').toStdString();
     EXPECT_EQ(*paste, QStringLiteral("paste pasted instead"));
     EXPECT_EQ(browser.lines().filter(QStringLiteral("paste ")).size(), 1) << "Escape pasted nothing";
-    EXPECT_FALSE(shelf.isVisible());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(dropped.isEmpty());
+}
+
+TEST_F(DragOutX11, ATargetThatDeclinesAndIsNoBrowserGetsNothingAndTheShelfReturns)
+{
+    const QString id = item(text("stays put"));
+    Target editor(QStringLiteral("Gedit"), QStringLiteral("decline"), targetFrame);
+    open();
+    dragTo(id, overTarget);
+    ASSERT_TRUE(editor.waitFor("enter "));
+    expectShelfBack();
+    QTest::qWait(500); // a paste would follow within 0.12 s of the drop
+    EXPECT_TRUE(editor.lines().filter(QStringLiteral("paste ")).isEmpty());
 }
 
 TEST_F(DragOutX11, TheFileManagerIsNotOfferedTheText)
 {
-    const Clip pic = item(picture(pngOf(20, 20)));
-    const Clip note = item(text("stays behind"));
-    selected = { pic.id, note.id };
-    dragged = note;
+    item(picture(pngOf(20, 20)));
+    const QString note = item(text("stays behind"));
     QProcess owner;
     owner.start(QStringLiteral("xclip"), { "-selection", "clipboard", "-quiet", "-i" });
     owner.write("before the drag");
     owner.closeWriteChannel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardText() == QStringLiteral("before the drag"); }, 5000));
-    Target files(QStringLiteral("Nautilus"), true, QRect(700, 60, 400, 300));
-    dragTo(QPoint(900, 200));
-    ASSERT_TRUE(files.waitFor("drop "));
+    Target files(QStringLiteral("Nautilus"), QStringLiteral("accept"), targetFrame);
+    open();
+    panel->selectAll();
+    dragTo(note, overTarget);
+    const auto drop = files.waitFor("drop ");
+    ASSERT_TRUE(drop) << files.lines().join(u'\n').toStdString();
+    EXPECT_EQ(*drop, QStringLiteral("drop stays behind|1"));
+    EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(dropped.isEmpty());
     EXPECT_EQ(clipboardText(), QStringLiteral("before the drag"));
     owner.kill();

@@ -6,13 +6,17 @@
 #include "shelf/CardStrip.h"
 #include "shelf/DragContent.h"
 #include "shelf/SaveToDisk.h"
+#include "shelf/ShelfHeader.h"
+#include "shelf/ShelfTabs.h"
 #include "support/FakeFileChoosers.h"
 #include "support/FakeWindowStack.h"
+#include "theme/VelmoButton.h"
 
 #include <QDrag>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -54,6 +58,24 @@ protected:
         return card;
     }
 
+    // A new pinboard, with its tab on the shelf.
+    std::pair<Board, VelmoButton*> pinboard(const QString& name)
+    {
+        std::optional<Board> made;
+        model->createBoard(name, 0, {}, [&](const Board& board) { made = board; });
+        waitUntil([&] { return made.has_value(); });
+        refresh();
+        run();
+        VelmoButton* tab = made ? shelf->header()->tabs().boardButton(made->id) : nullptr;
+        EXPECT_NE(tab, nullptr);
+        return { made.value_or(Board {}), tab };
+    }
+    int pinned(const Board& board)
+    {
+        settle();
+        return model->counts().boards.value(board.id);
+    }
+
     FakeWindowStack windows;
     FakeFileChoosers choosers;
     QStringList ids;
@@ -68,7 +90,7 @@ TEST_F(PanelControllerDrag, AcceptedDropHidesTheShelfAndActivatesTheTarget)
     dragFirstCard([&](QDrag* drag) {
         EXPECT_TRUE(panel.draggingCards());
         EXPECT_EQ(panel.dragCount(), 1);
-        carried = QString::fromUtf8(drag->mimeData()->data(QString::fromLatin1(DragContent::clipIdsMime)));
+        carried = QString::fromUtf8(drag->mimeData()->data(QString::fromLatin1(clipIdsMimeType)));
         panel.collection()->cellForIndex(0)->card()->onDragMoved(QPoint(-5000, -5000));
         EXPECT_TRUE(panel.draggingOut());
         return Qt::CopyAction;
@@ -88,6 +110,67 @@ TEST_F(PanelControllerDrag, ADropBackOnTheShelfChangesNothing)
     EXPECT_TRUE(panel.isVisible());
     EXPECT_TRUE(windows.activated.isEmpty());
     EXPECT_EQ(panel.selectedIDs(), QSet<QString> { panel.renderedClips().first().id });
+}
+
+TEST_F(PanelControllerDrag, ACardDroppedOnAPinboardTabIsPinnedAndTheShelfStays)
+{
+    PanelController& panel = open();
+    const auto [board, tab] = pinboard(QStringLiteral("Launch"));
+    ASSERT_NE(tab, nullptr);
+    bool took = false;
+    dragFirstCard([&](QDrag* drag) {
+        took = tab->performDrop(drag->mimeData()->data(QString::fromLatin1(clipIdsMimeType)), true);
+        return took ? Qt::CopyAction : Qt::IgnoreAction;
+    });
+    EXPECT_TRUE(took);
+    EXPECT_EQ(model->message(), QStringLiteral("Pinned to Launch"));
+    EXPECT_EQ(pinned(board), 1);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(windows.activated.isEmpty());
+}
+
+// Whatever arrives under the item-id type, only ids of this process's own drag that name listed items are
+// pinned, each once; anything else is refused and leaves the history and the status line as they were.
+TEST_F(PanelControllerDrag, APinboardTabTakesOnlyListedIdsOfThisProcesssDrag)
+{
+    open();
+    const QString a = ids.at(0), b = ids.at(1);
+    const QString unknown = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    static const char garbage[] = "\xff\xfe\x00';DROP TABLE clips;--\n../../etc/passwd";
+    struct Case {
+        const char* name;
+        QByteArray payload;
+        bool fromThisProcess;
+        int pinned; // 0: refused
+        const char* message; // %1 the pinboard's name; empty: none
+    };
+    const Case cases[] = {
+        { "two ids of this process", (a + u'\n' + b).toUtf8(), true, 2, "Pinned 2 items to %1" },
+        { "duplicates and blank lines", (a + QStringLiteral("\n\n") + a.toLower() + u'\n' + a + u'\n').toUtf8(), true,
+            1, "Pinned to %1" },
+        { "the good ids of a mixed list", (unknown + u'\n' + a + QStringLiteral("\nnot-an-id\n")).toUtf8(), true, 1,
+            "Pinned to %1" },
+        { "another process's drag", (a + u'\n' + b).toUtf8(), false, 0, "" },
+        { "garbage", QByteArray(garbage, sizeof garbage - 1), true, 0, "" },
+        { "ids not of the stored form", "1\nitem0\n{" + a.toUtf8() + "}\n" + a.left(35).toUtf8(), true, 0, "" },
+        { "a UUID of no item", unknown.toUtf8(), true, 0, "" },
+        { "nothing", QByteArray(), true, 0, "" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [board, tab] = pinboard(QStringLiteral("Board %1").arg(++n));
+        ASSERT_NE(tab, nullptr);
+        model->setMessage(QString());
+        EXPECT_EQ(tab->performDrop(c.payload, c.fromThisProcess), c.pinned > 0);
+        EXPECT_EQ(model->message(), *c.message ? QString::fromUtf8(c.message).arg(board.name) : QString());
+        EXPECT_EQ(pinned(board), c.pinned);
+    }
+    // Nothing refused reached the history: three items, the pins of the first three cases only.
+    refresh();
+    ASSERT_EQ(model->clips().size(), 3);
+    for (const Clip& clip : model->clips())
+        EXPECT_EQ(clip.boardIDs.size(), clip.id == a ? 3 : clip.id == b ? 1 : 0) << clip.title.toStdString();
 }
 
 TEST_F(PanelControllerDrag, SaveAsksWhereAndReportsTheFile)

@@ -14,14 +14,6 @@ namespace {
 
     class PanelControllerTest : public ShelfFixture { };
 
-    QStringList idsOf(const QList<Clip>& clips)
-    {
-        QStringList ids;
-        for (const Clip& clip : clips)
-            ids.append(clip.id);
-        return ids;
-    }
-
     TEST_F(PanelControllerTest, ListBindingAnimatesUpToSixtyChangesAndReloadsBeyond)
     {
         PanelController& panel = makeShelf();

@@ -18,14 +18,6 @@ namespace {
         return clips;
     }
 
-    QStringList idsOf(const QList<Clip>& clips)
-    {
-        QStringList ids;
-        for (const Clip& c : clips)
-            ids.append(c.id);
-        return ids;
-    }
-
     // The loaded list of every transition case: positions 0 to 4.
     const QList<Clip> kList = clipsWithIds({ "a", "b", "c", "d", "e" });
 

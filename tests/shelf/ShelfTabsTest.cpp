@@ -216,9 +216,11 @@ TEST_F(ShelfTabsTest, OneDroppedItemIsNamedAlone)
     make();
     const Board pinboard = makeBoard(QStringLiteral("Launch"));
     const QString id = insert(QStringLiteral("a"));
+    model->refresh(false, true);
+    settle();
     ShelfTabs& t = makeTabs();
     VelmoButton* tab = t.boardButton(pinboard.id);
-    ASSERT_TRUE(tab->performDrop(id + QStringLiteral("\n") + id));
+    ASSERT_TRUE(tab->performDrop((id + QStringLiteral("\n") + id).toUtf8(), true));
     EXPECT_EQ(model->message(), QStringLiteral("Pinned to Launch")) << "an id dropped twice counts once";
     settle();
     EXPECT_EQ(model->counts().boards.value(pinboard.id), 1);
@@ -233,7 +235,7 @@ TEST_F(ShelfTabsTest, DropsFromAnotherProgramAreRefused)
     VelmoButton* tab = t.boardButton(pinboard.id);
     const QByteArray joined = ids.join(QLatin1Char('\n')).toUtf8();
 
-    const DropOutcome foreign = deliver(tab, VelmoButton::kClipIdsType, joined);
+    const DropOutcome foreign = deliver(tab, clipIdsMimeType, joined);
     EXPECT_FALSE(foreign.entered);
     EXPECT_FALSE(foreign.dropped);
     EXPECT_FALSE(tab->dropTargeted());

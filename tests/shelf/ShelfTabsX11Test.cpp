@@ -16,6 +16,8 @@ TEST_F(ShelfTabsX11Test, ThisProgramsDragOfItemIdsPins)
     make();
     const Board pinboard = makeBoard(QStringLiteral("Launch"));
     const QStringList ids { insert(QStringLiteral("a")), insert(QStringLiteral("b")), insert(QStringLiteral("c")) };
+    model->refresh(false, true);
+    settle();
     ShelfTabs tabs(*model);
     tabs.strip()->resize(1400, 32);
     tabs.strip()->show();
@@ -26,7 +28,7 @@ TEST_F(ShelfTabsX11Test, ThisProgramsDragOfItemIdsPins)
     EXPECT_FALSE(plain.entered) << "this program's drag without item ids";
     EXPECT_TRUE(model->message().isEmpty());
 
-    const DropOutcome own = deliverDuringOwnDrag(tab, VelmoButton::kClipIdsType, joined);
+    const DropOutcome own = deliverDuringOwnDrag(tab, clipIdsMimeType, joined);
     EXPECT_TRUE(own.entered);
     EXPECT_TRUE(own.dropped);
     EXPECT_EQ(model->message(), QStringLiteral("Pinned 3 items to Launch"));

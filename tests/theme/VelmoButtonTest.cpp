@@ -1,5 +1,6 @@
 #include "ThemeFixture.h"
 
+#include "model/Clip.h"
 #include "theme/Colors.h"
 #include "theme/MetalRing.h"
 #include "theme/Motion.h"
@@ -181,19 +182,23 @@ TEST_F(Button, DropsOfItemIds)
 {
     VelmoButton b(QStringLiteral("Board"), std::nullopt, Style::Tab);
     EXPECT_FALSE(b.acceptDrops());
-    QStringList got;
-    b.setDropHandler([&](const QStringList& ids) { got = ids; });
+    QByteArray got;
+    bool ours = false;
+    bool takes = true;
+    b.setDropHandler([&](const QByteArray& ids, bool fromThisProcess) {
+        got = ids;
+        ours = fromThisProcess;
+        return takes;
+    });
     EXPECT_TRUE(b.acceptDrops());
-    const QString a = QStringLiteral("0B7C1D52-3D49-4F1E-9A57-0C4E1B2F6A10");
-    const QString b2 = QStringLiteral("9e3f8a40-5c1b-4d2a-8f6e-7a9b0c1d2e3f");
-    // Only ids of the stored form go to the handler, each once; anything else in the list is dropped.
-    EXPECT_TRUE(b.performDrop(a + QStringLiteral("\n\n'; DROP TABLE items;--\n../../etc\n") + b2 + u'\n' + a));
-    EXPECT_EQ(got, (QStringList { a, b2 }));
-    got.clear();
-    for (const char* nothing : { "\n\n", "a1\nb2", "0B7C1D52-3D49-4F1E-9A57-0C4E1B2F6A1" }) {
-        EXPECT_FALSE(b.performDrop(QString::fromLatin1(nothing))) << nothing;
-        EXPECT_TRUE(got.isEmpty()) << nothing;
-    }
+    // The ids reach the handler as they came, with where the drag began; its answer is the drop's outcome.
+    const QByteArray ids = "0B7C1D52-3D49-4F1E-9A57-0C4E1B2F6A10\n\nnot an id\n";
+    EXPECT_TRUE(b.performDrop(ids, true));
+    EXPECT_EQ(got, ids);
+    EXPECT_TRUE(ours);
+    takes = false;
+    EXPECT_FALSE(b.performDrop(ids, false));
+    EXPECT_FALSE(ours);
 
     QSignalSpy spy(&b, &VelmoButton::dropTargetChanged);
     b.setDropTargeted(true);
@@ -204,16 +209,19 @@ TEST_F(Button, DropsOfItemIds)
     EXPECT_FALSE(spy[1][0].toBool());
 
     VelmoButton refusing(QStringLiteral("x"), std::nullopt, Style::Pill);
-    EXPECT_FALSE(refusing.performDrop(a));
+    EXPECT_FALSE(refusing.performDrop(ids, true));
 }
 
 TEST_F(Button, RefusesItemIdsDraggedFromAnotherProcess)
 {
     VelmoButton b(QStringLiteral("Board"), std::nullopt, Style::Tab);
-    QStringList got;
-    b.setDropHandler([&](const QStringList& ids) { got = ids; });
+    QByteArray got;
+    b.setDropHandler([&](const QByteArray& ids, bool) {
+        got = ids;
+        return true;
+    });
     QMimeData data;
-    data.setData(QString::fromLatin1(VelmoButton::kClipIdsType), "0B7C1D52-3D49-4F1E-9A57-0C4E1B2F6A10");
+    data.setData(QString::fromLatin1(clipIdsMimeType), "0B7C1D52-3D49-4F1E-9A57-0C4E1B2F6A10");
     // A drag of another process arrives without a source object: entering and dropping are both refused.
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&b, &enter);
