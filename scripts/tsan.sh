@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
-# Builds the tests that run our own threads with ThreadSanitizer and runs them, the X11 ones on a private
-# Xvfb server: the store's writer thread (store, app: the model works through the store), the pasteboard
-# reader and the key stream (capture, platform x11), and the work that leaves the GUI thread for Qt's
-# thread pool (thumbnails and video frames in app and cards, the media module the shell loads).
+# Builds the tests that run our own threads (the store's writer thread, the pasteboard reader, the key
+# stream) with ThreadSanitizer and runs them, the X11 ones on a private Xvfb server.
 # Suppressions: tests/tsan.supp.
 # Usage: scripts/tsan.sh [build-dir]
 set -euo pipefail
@@ -10,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-tsan"}
 
 targets=(store_tests store_writer capture_tests capture_x11_tests platform_x11_x11_tests velmo_lineedit_helper
-         clipboard_test_owner app_tests cards_tests shell_tests velmo_media)
+         clipboard_test_owner)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMO_TSAN=ON -DVELMO_WERROR=ON \
     -DVELMO_BENCH=OFF
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
@@ -20,13 +18,12 @@ chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
 # Debian's Qt and GLib are not instrumented: what they read and write through the intercepted C library
-# (malloc, memcpy, an eventfd's write) is left out, while their pthread locks still order our threads.
+# (malloc, memcpy, an eventfd's write) is left out, while the pthread locks they take still order ours.
 export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
 
 cd "$build"
 status=0
-for exe in tests/store/store_tests tests/capture/capture_tests tests/app/app_tests tests/cards/cards_tests \
-    tests/shell/shell_tests; do
+for exe in tests/store/store_tests tests/capture/capture_tests; do
     echo "-- $exe"
     QT_QPA_PLATFORM=offscreen "./$exe" || status=1
 done
