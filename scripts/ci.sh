@@ -26,7 +26,8 @@ if [[ ${VELMO_CI_FUZZ:-0} == 1 ]]; then
     scripts/fuzz.sh "$root/build-fuzz"
 fi
 
-# VELMO_CI_TSAN=0 leaves the ThreadSanitizer run out (it adds about ~TSANMIN minutes).
+# VELMO_CI_TSAN=0 leaves the ThreadSanitizer run out (on a fresh machine it adds about 20 minutes: its own
+# build, then about 5 minutes of tests).
 if [[ ${VELMO_CI_TSAN:-1} != 0 ]]; then
     echo "== threaded tests, ThreadSanitizer"
     scripts/tsan.sh "$root/build-tsan"
