@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the tests that run our own threads (the store's writer thread, the pasteboard reader, the key
-# stream) with ThreadSanitizer and runs them, the X11 ones on a private Xvfb server.
+# stream, file thumbnails made on Qt's thread pool, the media module the shell loads) with
+# ThreadSanitizer and runs them, the X11 ones on a private Xvfb server.
 # Suppressions: tests/tsan.supp.
 # Usage: scripts/tsan.sh [build-dir]
 set -euo pipefail
@@ -8,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-tsan"}
 
 targets=(store_tests store_writer capture_tests capture_x11_tests platform_x11_x11_tests velmo_lineedit_helper
-         clipboard_test_owner)
+         clipboard_test_owner cards_tests shell_tests velmo_media)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMO_TSAN=ON -DVELMO_WERROR=ON \
     -DVELMO_BENCH=OFF
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
@@ -23,7 +24,7 @@ export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_d
 
 cd "$build"
 status=0
-for exe in tests/store/store_tests tests/capture/capture_tests; do
+for exe in tests/store/store_tests tests/capture/capture_tests tests/cards/cards_tests tests/shell/shell_tests; do
     echo "-- $exe"
     QT_QPA_PLATFORM=offscreen "./$exe" || status=1
 done
