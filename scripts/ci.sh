@@ -26,7 +26,7 @@ if [[ ${VELMO_CI_FUZZ:-0} == 1 ]]; then
     scripts/fuzz.sh "$root/build-fuzz"
 fi
 
-# VELMO_CI_TSAN=0 leaves the ThreadSanitizer run out (on a fresh machine it adds about 20 minutes: its own
+# VELMO_CI_TSAN=0 leaves the ThreadSanitizer run out (on a fresh machine it adds about 25 minutes: its own
 # build, then about 5 minutes of tests).
 if [[ ${VELMO_CI_TSAN:-1} != 0 ]]; then
     echo "== threaded tests, ThreadSanitizer"
