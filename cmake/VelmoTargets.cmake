@@ -16,8 +16,11 @@ if(VELMO_SANITIZE)
     target_link_options(velmo_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(VELMO_TSAN)
-    target_compile_options(velmo_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
-    target_link_options(velmo_options INTERFACE -fsanitize=thread)
+    # The foreign clients that tests start (a line edit, a paste helper) stand in for other programs and
+    # stay uninstrumented: a client slowed down many times over misses the timings a real one keeps.
+    set(tsan_flags $<$<NOT:$<BOOL:$<TARGET_PROPERTY:VELMO_FOREIGN_CLIENT>>>:-fsanitize=thread>)
+    target_compile_options(velmo_options INTERFACE ${tsan_flags} -fno-omit-frame-pointer)
+    target_link_options(velmo_options INTERFACE ${tsan_flags})
 endif()
 
 # velmo_library(<name> [PUBLIC_DEPS ...] [DEPS ...]): every .cpp/.h of the calling folder becomes the

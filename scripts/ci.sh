@@ -26,9 +26,9 @@ if [[ ${VELMO_CI_FUZZ:-1} == 1 ]]; then
     scripts/fuzz.sh "$root/build-fuzz"
 fi
 
-# Still reports Qt's own event-queue handoffs (a futex-based QMutex it cannot see): on only with
-# VELMO_CI_TSAN=1 until tests/tsan.supp covers them.
-if [[ ${VELMO_CI_TSAN:-0} == 1 ]]; then
+# VELMO_CI_TSAN=0 leaves the ThreadSanitizer run out (on a fresh machine it adds about 25 minutes: its own
+# build, then about 5 minutes of tests).
+if [[ ${VELMO_CI_TSAN:-1} != 0 ]]; then
     echo "== threaded tests, ThreadSanitizer"
     scripts/tsan.sh "$root/build-tsan"
 fi

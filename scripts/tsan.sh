@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the tests that run our own threads (the store's writer thread, the pasteboard reader, the key
-# stream) with ThreadSanitizer and runs them on a private Xvfb server. Suppressions: tests/tsan.supp.
+# stream, file thumbnails made on Qt's thread pool, the media module the shell loads) with
+# ThreadSanitizer and runs them, the X11 ones on a private Xvfb server.
+# Suppressions: tests/tsan.supp.
 # Usage: scripts/tsan.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-tsan"}
 
-targets=(store_tests store_writer capture_tests capture_x11_tests platform_x11_x11_tests
-         velmo_lineedit_helper clipboard_test_owner)
+targets=(store_tests store_writer capture_tests capture_x11_tests platform_x11_x11_tests velmo_lineedit_helper
+         clipboard_test_owner cards_tests shell_tests velmo_media)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMO_TSAN=ON -DVELMO_WERROR=ON \
     -DVELMO_BENCH=OFF
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
@@ -16,11 +18,13 @@ runtime=$(mktemp -d /tmp/velmo-tsan-runtime.XXXXXX)
 chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
-export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1"
+# Debian's Qt and GLib are not instrumented: what they read and write through the intercepted C library
+# (malloc, memcpy, an eventfd's write) is left out, while the pthread locks they take still order ours.
+export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
 
 cd "$build"
 status=0
-for exe in tests/store/store_tests tests/capture/capture_tests; do
+for exe in tests/store/store_tests tests/capture/capture_tests tests/cards/cards_tests tests/shell/shell_tests; do
     echo "-- $exe"
     QT_QPA_PLATFORM=offscreen "./$exe" || status=1
 done

@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QThread>
+#include <deque>
 #include <functional>
+#include <mutex>
 
 namespace velmo {
 
@@ -17,8 +19,14 @@ public:
     void run(std::function<void()> job);
 
 private:
+    void runNext();
+
     QThread m_thread;
     QObject* m_worker;
+    // Jobs wait here, and the thread's event loop is only told that one is due: a job handed over under
+    // this lock is seen as handed over by ThreadSanitizer too, which cannot see into Qt's event queue.
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_jobs;
 };
 
 } // namespace velmo

@@ -5,9 +5,10 @@
 #include "support/FakeSessionMonitor.h"
 
 #include <QCoreApplication>
-#include <QSemaphore>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <semaphore>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -230,21 +231,26 @@ TEST_F(MonitorTest, ResultsOfAnOlderGenerationAreDropped)
                 t.monitor.setEnabled(true);
             } },
     };
+    // The first data request of a read waits until the case has run. The hook is set once and never
+    // replaced while the reader thread may be inside it.
+    std::binary_semaphore started(0), release(0);
+    std::atomic<bool> hold = false;
+    board.onDataRequest = [&](int, const QString&) {
+        if (!hold.exchange(false))
+            return;
+        started.release();
+        release.acquire();
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         captures.clear();
         statuses.clear();
-        QSemaphore started, release;
-        board.onDataRequest = [&](int, const QString&) {
-            started.release();
-            release.acquire();
-        };
+        hold = true;
         copy(QStringLiteral("big"));
         deliverPosted(); // the announcement starts the read
         started.acquire();
         c.duringRead(*this);
-        board.onDataRequest = {};
-        release.release(100);
+        release.release();
         settle();
         tick();
         EXPECT_TRUE(captures.isEmpty());

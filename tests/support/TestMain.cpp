@@ -3,6 +3,54 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_THREAD__)
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <dlfcn.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// QProcess starts a child with clone(CLONE_VM | CLONE_VFORK): until it execs, the child runs in this
+// address space, and ThreadSanitizer's bookkeeping of the child's close(), dup2() and signal() lands in
+// the parent's thread state. Every report after the first started process is then noise (a lock held
+// around a queue shows as not held). ThreadSanitizer turns vfork() into fork() for this reason; this
+// does the same for the clone() that Qt calls, giving the pidfd that CLONE_PIDFD asks for.
+extern "C" int clone(int (*entry)(void*), void* stack, int flags, void* arg, ...) noexcept
+{
+    va_list rest;
+    va_start(rest, arg);
+    pid_t* parentTid = va_arg(rest, pid_t*);
+    void* tls = va_arg(rest, void*);
+    pid_t* childTid = va_arg(rest, pid_t*);
+    va_end(rest);
+    constexpr int vforkLike = CLONE_VM | CLONE_VFORK;
+    if ((flags & vforkLike) != vforkLike || (flags & ~(vforkLike | CLONE_PIDFD | CSIGNAL)) != 0
+        || (flags & CSIGNAL) != SIGCHLD) {
+        using Clone = int (*)(int (*)(void*), void*, int, void*, ...);
+        static const auto real = reinterpret_cast<Clone>(dlsym(RTLD_NEXT, "clone"));
+        return real(entry, stack, flags, arg, parentTid, tls, childTid);
+    }
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(entry(arg));
+    if (pid < 0 || !(flags & CLONE_PIDFD))
+        return pid;
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) {
+        const int error = errno;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        errno = error;
+        return -1;
+    }
+    *reinterpret_cast<int*>(parentTid) = pidfd;
+    return pid;
+}
+#endif
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
