@@ -5,7 +5,7 @@
 #include "theme/VelmoTheme.h"
 
 #include <QCache>
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsBlurEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QPainter>
@@ -19,22 +19,25 @@ namespace {
     // How far beyond the card its blurred shadow reaches, in points.
     qreal spread(qreal blur) { return std::ceil(std::max<qreal>(0, blur)) + 2; }
 
-    // The alpha of `source` blurred by `radius` pixels, as the platform's drop shadow blurs: a scene item casts its
-    // shadow far to the side and only that shadow is rendered.
-    QImage blurred(const QImage& source, qreal radius)
+    // The alpha of `source` blurred by `radius` pixels as the platform's drop shadow blurs it (the same blur, run
+    // by a blur effect on a scene item over the source's alpha alone), in black.
+    QImage blurred(QImage source, qreal radius)
     {
+        {
+            QPainter black(&source);
+            black.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            black.fillRect(source.rect(), Qt::black);
+        }
         QGraphicsScene scene;
         QGraphicsPixmapItem* item = scene.addPixmap(QPixmap::fromImage(source));
-        auto* effect = new QGraphicsDropShadowEffect;
+        auto* effect = new QGraphicsBlurEffect;
         effect->setBlurRadius(radius);
-        effect->setColor(Qt::black);
-        const qreal away = std::ceil(source.width() + 4 * radius + 16);
-        effect->setOffset(away, 0);
+        effect->setBlurHints(QGraphicsBlurEffect::PerformanceHint);
         item->setGraphicsEffect(effect);
         QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
         out.fill(Qt::transparent);
         QPainter p(&out);
-        scene.render(&p, QRectF(out.rect()), QRectF(away, 0, source.width(), source.height()));
+        scene.render(&p, QRectF(out.rect()), QRectF(source.rect()));
         p.end();
         return out;
     }

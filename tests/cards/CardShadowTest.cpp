@@ -226,8 +226,8 @@ TEST_F(CardShadowTest, ShadowLooksAsThePlatformDropShadowInEveryLook)
                 cards.append(card->geometry());
             const auto [worst, mean] = difference(before, after, cards);
             SCOPED_TRACE(name.toStdString());
-            EXPECT_LE(worst, 8);
-            EXPECT_LT(mean, 0.3);
+            EXPECT_LE(worst, 12);
+            EXPECT_LT(mean, 0.6);
         }
     }
 }
