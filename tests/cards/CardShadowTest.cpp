@@ -199,8 +199,11 @@ TEST_F(CardShadowTest, ShadowLooksAsThePlatformDropShadowInEveryLook)
             side.fill(Qt::magenta);
             {
                 QPainter p(&side);
-                p.drawImage(0, 0, before.copy());
-                p.drawImage(after.width() + 8, 0, after.copy());
+                QImage left = before, right = after; // pixel for pixel
+                left.setDevicePixelRatio(1);
+                right.setDevicePixelRatio(1);
+                p.drawImage(0, 0, left);
+                p.drawImage(after.width() + 8, 0, right);
             }
             side.setDevicePixelRatio(1);
             const QString name = QStringLiteral("shadows-%1-%2x").arg(QString::fromLatin1(look)).arg(ratio);
