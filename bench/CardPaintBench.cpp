@@ -1,6 +1,6 @@
-// Paint time of one history card per kind, at the shelf's two card scales, as the card paints itself on every
-// display pass (nothing cached between passes but fonts and symbol pictures). The goal is at most 2 ms a
-// card: 20 visible cards within one 60 Hz frame. Run offscreen or under an X server.
+// Paint time of one history card per kind, at the shelf's two card scales, drawn afresh as the card draws its
+// picture when what it shows has changed (between changes it paints the picture it kept; nothing else is
+// cached but fonts and symbol pictures). The goal is at most 2 ms a card. Run offscreen or under an X server.
 #include "cards/CardPainter.h"
 #include "cards/CodeHighlighter.h"
 #include "theme/BoardPalette.h"

@@ -39,6 +39,33 @@ namespace {
     }
 }
 
+QPainterPath CardPainter::shape()
+{
+    using namespace CardLayout;
+    return rounded(QRectF(0, 0, kWidth, kHeight).adjusted(0.25, 0.25, -0.25, -0.25), 14);
+}
+
+void CardPainter::paintSurface(QPainter& p, CardLook look, bool reduceTransparency)
+{
+    using namespace CardLayout;
+    const QRectF bounds(0, 0, kWidth, kHeight);
+    const QPainterPath card = shape();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    switch (look) {
+    case CardLook::Night:
+        CardSurfaces::drawGlass(p, card, bounds, reduceTransparency);
+        break;
+    case CardLook::Dark:
+        CardSurfaces::drawFlat(p, card, CardLooks::resolve(look, Colors::velmoCard()));
+        break;
+    case CardLook::Light:
+        CardSurfaces::drawLightGlass(p, card, bounds, reduceTransparency);
+        break;
+    }
+    p.restore();
+}
+
 void CardPainter::paint(
     QPainter& p, const CardContent& c, const CardDrawState& state, CardLook look, qreal devicePixelRatio)
 {
@@ -51,18 +78,8 @@ void CardPainter::paint(
     p.setRenderHint(QPainter::TextAntialiasing, true);
 
     // 1–2. Shape and surface.
-    const QPainterPath card = rounded(bounds.adjusted(0.25, 0.25, -0.25, -0.25), 14);
-    switch (look) {
-    case CardLook::Night:
-        CardSurfaces::drawGlass(p, card, bounds, state.reduceTransparency);
-        break;
-    case CardLook::Dark:
-        CardSurfaces::drawFlat(p, card, colour(Colors::velmoCard()));
-        break;
-    case CardLook::Light:
-        CardSurfaces::drawLightGlass(p, card, bounds, state.reduceTransparency);
-        break;
-    }
+    const QPainterPath card = shape();
+    paintSurface(p, look, state.reduceTransparency);
 
     // 3–4. Kind glyph and label.
     const QColor secondary = colour(Colors::velmoSecondary());
@@ -166,16 +183,28 @@ void CardPainter::paint(
     CardText::line(p, c.source, QRectF(38, kHeight - 31.5, sourceTextWidth(measured), CardText::lineBox(sourceFont)),
         sourceFont, secondary);
 
+    // 11–12. Outline and selection rings.
+    paintEdges(p, look, state.selected, state.focused);
+    p.restore();
+}
+
+void CardPainter::paintEdges(QPainter& p, CardLook look, bool selected, bool focused)
+{
+    using namespace CardLayout;
+    const QRectF bounds(0, 0, kWidth, kHeight);
+    const bool darkish = CardLooks::isDarkish(look);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
     // 11. Outline.
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(colour(Colors::velmoCardLine()), 0.5));
-    p.drawPath(card);
+    p.setPen(QPen(CardLooks::resolve(look, Colors::velmoCardLine()), 0.5));
+    p.drawPath(shape());
 
     // 12. Selection rings; the dark looks mark the focused card with the metallic ring instead.
-    if (state.selected && !state.focused) {
+    if (selected && !focused) {
         strokeRounded(p, bounds.adjusted(1, 1, -1, -1), 13,
             darkish ? QColor::fromRgbF(0.82f, 0.86f, 0.94f, 0.55f) : QColor::fromRgbF(0.12f, 0.12f, 0.12f, 0.45f), 1.5);
-    } else if (state.selected && state.focused && !darkish) {
+    } else if (selected && focused && !darkish) {
         strokeRounded(
             p, bounds.adjusted(1.25, 1.25, -1.25, -1.25), 12.75, QColor::fromRgbF(0.08f, 0.08f, 0.08f, 0.92f), 2.5);
         strokeRounded(p, bounds.adjusted(3, 3, -3, -3), 11, QColor::fromRgbF(1, 1, 1, 0.85f), 1);

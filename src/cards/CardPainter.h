@@ -4,6 +4,7 @@
 #include "cards/CardLook.h"
 
 class QPainter;
+class QPainterPath;
 
 namespace velmo {
 
@@ -13,6 +14,11 @@ class CardPainter final {
 public:
     static void paint(QPainter& painter, const CardContent& content, const CardDrawState& state, CardLook look,
         qreal devicePixelRatio = 1);
+    // The card's rounded outline, and its surface for the look alone.
+    static QPainterPath shape();
+    static void paintSurface(QPainter& painter, CardLook look, bool reduceTransparency);
+    // The outline and the selection rings, drawn last.
+    static void paintEdges(QPainter& painter, CardLook look, bool selected, bool focused);
 };
 
 } // namespace velmo

@@ -2,16 +2,17 @@
 
 #include "cards/CardLayout.h"
 #include "cards/CardPainter.h"
+#include "cards/CardShadowEffect.h"
 #include "theme/MetalRing.h"
 #include "theme/Motion.h"
 #include "theme/ThemeClock.h"
 #include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <cmath>
 
 namespace velmo {
 
@@ -26,8 +27,7 @@ CardView::CardView(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(false);
     resize(int(CardLayout::kWidth), int(CardLayout::kHeight));
-    m_shadow = new QGraphicsDropShadowEffect(this);
-    m_shadow->setOffset(0, 2);
+    m_shadow = new CardShadowEffect(this);
     setGraphicsEffect(m_shadow);
     connect(&VelmoTheme::shared(), &VelmoTheme::appearanceChanged, this, &CardView::appearanceChanged);
     updateElevation(false);
@@ -51,6 +51,7 @@ CardLook CardView::look() const
 void CardView::redraw()
 {
     ++m_redraws;
+    m_picture = {};
     update();
 }
 
@@ -61,6 +62,7 @@ void CardView::setSelected(bool on)
     m_state.selected = on;
     redraw();
     updateElevation(true);
+    applyShadow();
     updateMetal();
 }
 
@@ -71,6 +73,7 @@ void CardView::setFocusedCard(bool on)
     m_state.focused = on;
     redraw();
     updateElevation(true);
+    applyShadow();
     updateMetal();
 }
 
@@ -207,6 +210,7 @@ void CardView::setContentOpacity(qreal opacity)
     if (qFuzzyCompare(m_contentOpacity, opacity))
         return;
     m_contentOpacity = opacity;
+    applyShadow();
     update();
 }
 
@@ -233,16 +237,11 @@ void CardView::applyShadow()
     if (!m_shadow)
         return;
     QColor c = m_shadowColor.isValid() ? m_shadowColor : QColor(Qt::black);
-    c.setAlphaF(float(std::clamp<qreal>(m_shadowOpacity, 0, 1)));
+    c.setAlphaF(float(std::clamp<qreal>(m_shadowOpacity * m_contentOpacity, 0, 1)));
     // The effect repaints only when a value it holds really changes.
-    const qreal blur = 2 * m_shadowRadius * width() / CardLayout::kWidth;
-    if (!qFuzzyCompare(1 + m_shadow->blurRadius(), 1 + blur))
-        m_shadow->setBlurRadius(blur);
-    if (m_shadow->color() != c)
-        m_shadow->setColor(c);
-    const QPointF offset(0, (2 + m_lift) * width() / CardLayout::kWidth);
-    if (m_shadow->offset() != offset)
-        m_shadow->setOffset(offset);
+    const qreal s = width() / CardLayout::kWidth;
+    m_shadow->setShadow(
+        { look(), m_state.selected, m_state.focused, 2 * m_shadowRadius * s, c, QPointF(0, (2 + m_lift) * s) });
 }
 
 CardDrawState CardView::drawState() const
@@ -259,22 +258,46 @@ void CardView::appearanceChanged()
     updateMetal();
 }
 
+const QImage& CardView::picture(qreal ratio)
+{
+    const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
+    const CardDrawState state = drawState();
+    const CardLook l = look();
+    if (!m_picture.isNull() && m_picture.size() == pixels && qFuzzyCompare(m_picture.devicePixelRatio(), ratio)
+        && m_pictureLook == l && m_pictureReduced == state.reduceTransparency)
+        return m_picture;
+    ++m_pictures;
+    m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    m_picture.setDevicePixelRatio(ratio);
+    m_picture.fill(Qt::transparent);
+    m_pictureLook = l;
+    m_pictureReduced = state.reduceTransparency;
+    QPainter p(&m_picture);
+    const qreal s = width() / CardLayout::kWidth;
+    p.scale(s, height() / CardLayout::kHeight);
+    CardPainter::paint(p, m_content, state, l, ratio * s);
+    return m_picture;
+}
+
 void CardView::paintEvent(QPaintEvent*)
 {
     ++m_paints;
     QPainter p(this);
     const qreal w = width(), h = height();
-    const qreal s = w / CardLayout::kWidth;
+    // The picture is kept at the pixel ratio the painter reaches the target with (a screen's, or that of an
+    // image the card is rendered into).
+    const QTransform t = p.deviceTransform();
+    const qreal ratio = std::max<qreal>(0.25, std::round(std::hypot(t.m11(), t.m12()) * 100) / 100);
+    const QImage& card = picture(ratio);
     // The lift shows in the shadow, which falls further below a raised card: moving the picture itself up
     // would cut its top edge off at the frame.
     p.translate(w / 2, h / 2);
     p.scale(m_scale, m_scale);
     p.translate(-w / 2, -h / 2);
     p.setOpacity(m_contentOpacity);
-    p.save();
-    p.scale(s, h / CardLayout::kHeight);
-    CardPainter::paint(p, m_content, drawState(), look(), devicePixelRatioF() * s);
-    p.restore();
+    if (!qFuzzyCompare(m_scale, 1.0))
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(0, 0, w, h), card);
     if (m_metal)
         m_metal->paint(p);
 }

@@ -4,15 +4,16 @@
 #include "cards/CardDragPicture.h"
 #include "cards/CardElevation.h"
 #include "cards/CardLook.h"
+#include "cards/CardShadowEffect.h"
 
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 #include <chrono>
 #include <functional>
 #include <optional>
 
 class QDrag;
-class QGraphicsDropShadowEffect;
 class QMimeData;
 
 namespace velmo {
@@ -21,7 +22,9 @@ class MetalRing;
 
 // The hand-drawn history card. It always draws in its 272 × 292 space, scaled to its size; it lifts, shrinks
 // and casts its shadow as it is hovered, pressed, selected and focused, and wears the metallic ring when it is
-// the focused card of a dark look. It redraws only when something it shows really changes. GUI thread.
+// the focused card of a dark look. It redraws only when something it shows really changes: between such changes
+// it keeps its picture (at the target's pixel ratio) and paints that, and its shadow comes from a shared blurred
+// picture, so a card that only moves or lifts costs little to paint. GUI thread.
 class CardView final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal elevationScale READ elevationScale WRITE setElevationScale)
@@ -70,7 +73,11 @@ public:
     std::optional<QPointF> mouseDownPoint() const { return m_mouseDownPoint; }
 
     // The day the reminder compares with; the current time when unset (tests pin it).
-    void setNow(const QDateTime& now) { m_state.now = now; }
+    void setNow(const QDateTime& now)
+    {
+        m_state.now = now;
+        m_picture = {};
+    }
 
     CardElevation targetElevation() const;
     int zLevel() const { return m_z; }
@@ -86,9 +93,12 @@ public:
     QColor shadowColor() const { return m_shadowColor; }
     void setShadowColor(const QColor& c);
 
-    // Redraw requests and paint passes since the card was made.
+    // Redraw requests and paint passes since the card was made, and how many of those passes drew the card
+    // afresh (the others painted the picture kept from the last one).
     int redrawCount() const { return m_redraws; }
     int paintCount() const { return m_paints; }
+    int pictureCount() const { return m_pictures; }
+    CardShadowEffect* shadowEffect() const { return m_shadow; }
 
     // Renders the card alone (no shadow, no elevation transform) into an image of `scale` × the base size.
     QImage renderImage(qreal scale, qreal devicePixelRatio = 1) const;
@@ -120,7 +130,7 @@ public:
     bool maybeStartDrag(QPointF pos);
 
     static constexpr qreal fadedOpacity = 0.12;
-    // The card's picture drawn dimmed (the other cards of a running drag), its shadow left as it is.
+    // The card drawn dimmed (the other cards of a running drag), its shadow fading with it.
     qreal contentOpacity() const { return m_contentOpacity; }
     void setContentOpacity(qreal opacity);
     static constexpr double fadeSeconds = 0.16;
@@ -139,6 +149,7 @@ private:
     void applyShadow();
     void setImage(QImage& field, const QImage& image);
     CardDrawState drawState() const;
+    const QImage& picture(qreal ratio);
     void fadeStep(qreal start, qreal target, std::chrono::milliseconds t0, std::chrono::milliseconds duration);
     void followPointer();
     void endDrag(Qt::DropAction action);
@@ -161,7 +172,11 @@ private:
     bool m_pressed = false;
     std::optional<QPointF> m_mouseDownPoint;
     MetalRing* m_metal = nullptr;
-    QGraphicsDropShadowEffect* m_shadow = nullptr;
+    QPointer<CardShadowEffect> m_shadow; // null once something else replaced the card's effect
+    // The card as last drawn; null when what it shows has changed since.
+    QImage m_picture;
+    CardLook m_pictureLook = CardLook::Light;
+    bool m_pictureReduced = false;
     qreal m_scale = 1;
     qreal m_lift = 0;
     qreal m_shadowRadius = 9;
@@ -170,6 +185,7 @@ private:
     int m_z = 0;
     int m_redraws = 0;
     int m_paints = 0;
+    int m_pictures = 0;
 };
 
 } // namespace velmo
