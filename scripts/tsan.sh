@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-tsan"}
 
 targets=(store_tests store_writer capture_tests capture_x11_tests platform_x11_x11_tests velmo_lineedit_helper
-         clipboard_test_owner cards_tests shell_tests velmo_media)
+         clipboard_test_owner cards_tests shell_tests velmo_media velmo_pdf)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMO_TSAN=ON -DVELMO_WERROR=ON \
     -DVELMO_BENCH=OFF
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
