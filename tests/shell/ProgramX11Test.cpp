@@ -1,9 +1,9 @@
 // The built program on a private X server, with a private home: launches of every kind, a second launch, a
 // history that cannot be opened, the hot key and the end of the session. Copies come from xclip and are
 // looked for in the history file itself.
+#include "ProgramHome.h"
 #include "platform/x11/JsonSettingsStore.h"
 #include "support/PrivateXServer.h"
-#include "support/TempDir.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,8 +12,6 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -22,28 +20,6 @@ namespace {
 
 const QString programPath = QStringLiteral(VELMO_BINARY_DIR "/bin/velmo");
 const QString grabberPath = QStringLiteral(VELMO_BINARY_DIR "/tests/shell/velmo_screen_grabber");
-
-// Rows of a query on the history file, read as another process would (read-only).
-QStringList rows(const QString& file, const char* sql)
-{
-    QStringList out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return { QStringLiteral("<cannot open>") };
-    }
-    sqlite3_busy_timeout(db, 2000);
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    } else {
-        out << QStringLiteral("<error %1>").arg(QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return out;
-}
 
 // Every file below a folder with its mode and bytes, to tell whether anything changed.
 QStringList snapshot(const QString& folder)
@@ -68,9 +44,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(x.isValid());
-        for (const char* sub : { "config", "data", "cache", "runtime", "tmp" })
-            ASSERT_TRUE(QDir().mkpath(home.filePath(QString::fromLatin1(sub))));
-        ::chmod(QFile::encodeName(home.filePath(QStringLiteral("runtime"))).constData(), 0700);
+        ASSERT_TRUE(makeProgramHome(home));
     }
     void TearDown() override
     {
@@ -90,19 +64,7 @@ protected:
         JsonSettingsStore(configFolder()).setValue(key, value);
     }
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = x.environment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("app.velmo.shell*=true"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
-        return env;
-    }
+    QProcessEnvironment environment() const { return programEnvironment(x.environment(), home); }
 
     QProcess* start(const QStringList& args = {})
     {
@@ -188,9 +150,11 @@ TEST_F(ProgramX11Test, FirstLaunchCapturesAnswersTheHotKeyAndEndsCleanlyOnSigter
     // Another application copies: the history file gains the item.
     ASSERT_TRUE(x.copy(QStringLiteral("copied by xclip")));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return rows(historyFile(), "SELECT preview FROM clips").contains(QStringLiteral("copied by xclip")); },
+        [&] {
+            return historyRows(historyFile(), "SELECT preview FROM clips").contains(QStringLiteral("copied by xclip"));
+        },
         15000))
-        << rows(historyFile(), "SELECT preview FROM clips").join(QLatin1Char('|')).toStdString();
+        << historyRows(historyFile(), "SELECT preview FROM clips").join(QLatin1Char('|')).toStdString();
 
     // The default hot key reaches the program (no tray and no window manager on this server).
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("alt+shift+space") }));
@@ -210,8 +174,9 @@ TEST_F(ProgramX11Test, FirstLaunchCapturesAnswersTheHotKeyAndEndsCleanlyOnSigter
     EXPECT_TRUE(log(velmo).contains(QStringLiteral("shut down")));
     EXPECT_FALSE(QFileInfo::exists(historyFile() + QStringLiteral("-wal"))
         && QFileInfo(historyFile() + QStringLiteral("-wal")).size() > 0);
-    EXPECT_EQ(rows(historyFile(), "PRAGMA integrity_check"), QStringList { QStringLiteral("ok") });
-    EXPECT_EQ(rows(historyFile(), "SELECT preview FROM clips"), QStringList { QStringLiteral("copied by xclip") });
+    EXPECT_EQ(historyRows(historyFile(), "PRAGMA integrity_check"), QStringList { QStringLiteral("ok") });
+    EXPECT_EQ(
+        historyRows(historyFile(), "SELECT preview FROM clips"), QStringList { QStringLiteral("copied by xclip") });
 
     // The next launch finds it.
     QProcess* again = start();
@@ -219,7 +184,7 @@ TEST_F(ProgramX11Test, FirstLaunchCapturesAnswersTheHotKeyAndEndsCleanlyOnSigter
     EXPECT_FALSE(log(again).contains(QStringLiteral("cannot be opened")));
     again->terminate();
     EXPECT_TRUE(ends(again, 0));
-    EXPECT_EQ(rows(historyFile(), "SELECT count(*) FROM clips"), QStringList { QStringLiteral("1") });
+    EXPECT_EQ(historyRows(historyFile(), "SELECT count(*) FROM clips"), QStringList { QStringLiteral("1") });
 }
 
 TEST_F(ProgramX11Test, ALoginLaunchShowsOnlyTheStatusItemAndTheDemoItsShelf)
@@ -246,11 +211,14 @@ TEST_F(ProgramX11Test, ALoginLaunchShowsOnlyTheStatusItemAndTheDemoItsShelf)
     grabScreen(QStringLiteral("demo-launch.png"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return rows(folder + QStringLiteral("/history.sqlite"), "SELECT count(*) FROM clips").value(0).toInt() >= 5;
+            return historyRows(folder + QStringLiteral("/history.sqlite"), "SELECT count(*) FROM clips")
+                       .value(0)
+                       .toInt()
+                >= 5;
         },
         15000));
     // The user's own history (made by the login launch) is not touched.
-    EXPECT_EQ(rows(historyFile(), "SELECT count(*) FROM clips"), QStringList { QStringLiteral("0") });
+    EXPECT_EQ(historyRows(historyFile(), "SELECT count(*) FROM clips"), QStringList { QStringLiteral("0") });
     demo->terminate();
     ASSERT_TRUE(ends(demo, 0));
     EXPECT_FALSE(QFileInfo::exists(folder));

@@ -1,9 +1,9 @@
 // The built program driven from the keyboard alone, as a user does it: another program's line edit is in
 // front, the hot key brings the shelf, the arrow keys walk to the third card and Return pastes it into the
 // line edit. A private X server with a real window manager (openbox); copies come from xclip.
+#include "ProgramHome.h"
 #include "platform/x11/JsonSettingsStore.h"
 #include "support/PrivateXServer.h"
-#include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,8 +11,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -23,27 +21,6 @@ const QString programPath = QStringLiteral(VELMO_BINARY_DIR "/bin/velmo");
 const QString lineEditPath = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/velmo_lineedit_helper");
 const QString grabberPath = QStringLiteral(VELMO_BINARY_DIR "/tests/shell/velmo_screen_grabber");
 
-// The previews of the history, most recently copied first, read as another process would.
-QStringList previews(const QString& file)
-{
-    QStringList out;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return out;
-    }
-    sqlite3_busy_timeout(db, 2000);
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT preview FROM clips ORDER BY copied DESC", -1, &statement, nullptr)
-        == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return out;
-}
-
 class ShelfPasteProgramX11Test : public ::testing::Test {
 protected:
     void SetUp() override
@@ -51,9 +28,7 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
             GTEST_SKIP() << "openbox is not installed";
         ASSERT_TRUE(x.isValid());
-        for (const char* sub : { "config", "data", "cache", "runtime", "tmp" })
-            ASSERT_TRUE(QDir().mkpath(home.filePath(QString::fromLatin1(sub))));
-        ::chmod(QFile::encodeName(home.filePath(QStringLiteral("runtime"))).constData(), 0700);
+        ASSERT_TRUE(makeProgramHome(home));
         wm.setProcessEnvironment(x.environment());
         wm.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
         ASSERT_TRUE(wm.waitForStarted(10000));
@@ -82,19 +57,7 @@ protected:
     QString configFolder() const { return home.filePath(QStringLiteral("config/Velmo")); }
     QString historyFile() const { return home.filePath(QStringLiteral("data/Velmo/history.sqlite")); }
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = x.environment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
-        env.insert(QStringLiteral("TMPDIR"), home.filePath(QStringLiteral("tmp")));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("app.velmo.shell*=true"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
-        return env;
-    }
+    QProcessEnvironment environment() const { return programEnvironment(x.environment(), home); }
     QString output(const QString& program, const QStringList& args)
     {
         QProcess p;
@@ -150,11 +113,18 @@ TEST_F(ShelfPasteProgramX11Test, HotKeyArrowsAndReturnPasteTheThirdCardIntoThePr
         QStringLiteral("fourth copy") };
     for (const QString& text : texts) {
         ASSERT_TRUE(x.copy(text));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return previews(historyFile()).value(0) == text; }, 15000))
-            << previews(historyFile()).join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return historyRows(historyFile(), "SELECT preview FROM clips ORDER BY copied DESC").value(0) == text;
+            },
+            15000))
+            << historyRows(historyFile(), "SELECT preview FROM clips ORDER BY copied DESC")
+                   .join(QLatin1Char('|'))
+                   .toStdString();
     }
     // The shelf shows the most recent first: its third card is the second copy.
-    ASSERT_EQ(previews(historyFile()).value(2), QStringLiteral("second copy"));
+    ASSERT_EQ(historyRows(historyFile(), "SELECT preview FROM clips ORDER BY copied DESC").value(2),
+        QStringLiteral("second copy"));
 
     // The line edit of another program is in front and has the keyboard.
     PrivateXServer::LineEdit* edit = x.startLineEdit(lineEditPath);
