@@ -14,6 +14,7 @@
 #include "support/FakeScheduler.h"
 #include "support/FakeSessionMonitor.h"
 #include "support/PrivateXServer.h"
+#include "support/TestImages.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -30,18 +31,6 @@ const QString helperPath = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/
 ClipboardPayload textPayload(const QString& s)
 {
     return ClipboardPayload({ { { QStringLiteral("public.utf8-plain-text"), s.toUtf8() } } });
-}
-
-// A real PNG of its own size and colour.
-QByteArray pngOf(int width, int height, QRgb colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 ClipboardPayload picturePayload(const QByteArray& png)

@@ -2,6 +2,7 @@
 #include "../theme/ThemeFixture.h"
 #include "cards/CardView.h"
 #include "support/FakeCardLoads.h"
+#include "support/TestImages.h"
 #include "theme/BoardPalette.h"
 #include "theme/VelmoButton.h"
 
@@ -12,17 +13,6 @@ using namespace velmo;
 using namespace velmo::test;
 
 namespace {
-
-QByteArray png(int w, int h, QColor c)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "PNG");
-    return bytes;
-}
 
 class ClipCellTest : public ThemeFixture {
 protected:
@@ -114,7 +104,7 @@ TEST_F(ClipCellTest, LinkDataFillsTheCardOnlyWhenItIsGood)
     LinkMeta good;
     good.ok = true;
     good.title = QStringLiteral("Example page");
-    good.image = png(20, 10, Qt::red);
+    good.image = pngOf(20, 10, Qt::red);
     good.icon = QByteArray("corrupt icon bytes");
     m_loads.finishLink(1, good);
     settle();

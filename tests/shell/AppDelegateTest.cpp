@@ -1,6 +1,7 @@
 // The shell's start-up, hot key, settings subscriptions and screenshot intake, on fakes of the platform
 // with a real history file.
 #include "shell/ShellFixture.h"
+#include "support/TestImages.h"
 
 #include "app/ShortcutAction.h"
 #include "capture/ClipboardMonitor.h"
@@ -270,17 +271,6 @@ TEST_F(AppDelegateTest, SettingSubscriptionsActOnAQueuedTurn)
     EXPECT_EQ(model.message(), QStringLiteral("Can’t watch your screenshot folder · Choose it again in Settings."));
 }
 
-QByteArray png(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(40, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A screenshot is taken into the history while capture is paused, under its own source; with "to
 // clipboard" it is put on the clipboard once, and the monitor does not take it in a second time.
 TEST_F(AppDelegateTest, AScreenshotIsStoredWhilePausedAndCopiedOnce)
@@ -295,7 +285,7 @@ TEST_F(AppDelegateTest, AScreenshotIsStoredWhilePausedAndCopiedOnce)
 
     QFile file(dir.filePath(QStringLiteral("Screenshot from 2026-12-16 10-00-00.png")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(png(64, 48));
+    file.write(pngOf(64, 48));
     file.close();
     const QUrl url = QUrl::fromLocalFile(file.fileName());
 

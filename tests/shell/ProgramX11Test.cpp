@@ -97,14 +97,7 @@ protected:
         return seen;
     }
     bool xdotool(const QStringList& args) { return x.run(QStringLiteral("xdotool"), args); }
-    QString output(const QString& program, const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(x.environment());
-        p.start(program, args);
-        p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
+    QString output(const QString& program, const QStringList& args) { return x.output(program, args); }
     // The shown shelf's window id; empty while none shows.
     QString shelfWindow()
     {

@@ -58,14 +58,7 @@ protected:
     QString historyFile() const { return home.filePath(QStringLiteral("data/Velmo/history.sqlite")); }
 
     QProcessEnvironment environment() const { return programEnvironment(x.environment(), home); }
-    QString output(const QString& program, const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(x.environment());
-        p.start(program, args);
-        p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
+    QString output(const QString& program, const QStringList& args) { return x.output(program, args); }
     bool xdotool(const QStringList& args) { return x.run(QStringLiteral("xdotool"), args); }
     QString activeWindow() { return output(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }); }
     // The shown shelf's window id; empty while none shows.

@@ -1,6 +1,7 @@
 // The notices' texts, pictures and durations, and the application menu's entries.
 #include "shell/ShellNotices.h"
 #include "shell/AppMenu.h"
+#include "support/TestImages.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmo;
+using namespace velmo::test;
 
 namespace {
 
@@ -21,17 +23,6 @@ ClipboardPayload payloadOf(const QList<QList<std::pair<const char*, QByteArray>>
         list.append(reps);
     }
     return ClipboardPayload(list);
-}
-
-QByteArray png(int width, int height)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 quint32 crc32Of(const QByteArray& bytes)
@@ -88,7 +79,7 @@ TEST(ShellNoticesTest, CaptureNoticeNamesTheSourceAndSumsUpTheKind)
             QStringLiteral("Files"), QStringLiteral("Copied from Files"), QStringLiteral("3 files") },
         { "one file", payloadOf({ { { "public.file-url", "file:///tmp/Report%20Q3.pdf" } } }), QStringLiteral("Files"),
             QStringLiteral("Copied from Files"), QStringLiteral("Report Q3.pdf") },
-        { "image", payloadOf({ { { "public.png", png(300, 150) } } }), QStringLiteral("Paint"),
+        { "image", payloadOf({ { { "public.png", pngOf(300, 150) } } }), QStringLiteral("Paint"),
             QStringLiteral("Copied from Paint"), QStringLiteral("Image") },
     };
     for (const Case& c : cases) {
@@ -159,8 +150,8 @@ TEST(ShellNoticesTest, EveryNoticeHasItsTextsAndDuration)
 
 TEST(ShellNoticesTest, ThumbnailsAreSmallAndRefuseHugeOrBrokenPictures)
 {
-    EXPECT_EQ(ShellNotices::thumbnail(png(40, 30)).size(), QSize(40, 30)); // never enlarged
-    EXPECT_EQ(ShellNotices::thumbnail(png(100, 400)).size(), QSize(30, 120));
+    EXPECT_EQ(ShellNotices::thumbnail(pngOf(40, 30)).size(), QSize(40, 30)); // never enlarged
+    EXPECT_EQ(ShellNotices::thumbnail(pngOf(100, 400)).size(), QSize(30, 120));
     EXPECT_TRUE(ShellNotices::thumbnail(pngClaiming(20000, 20000)).isNull()); // 400,000,000 pixels
     EXPECT_TRUE(ShellNotices::thumbnail(pngClaiming(0, 10)).isNull());
     EXPECT_TRUE(ShellNotices::thumbnail(QByteArray("not a picture")).isNull());

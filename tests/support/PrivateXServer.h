@@ -60,6 +60,16 @@ public:
         return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
+    // Runs a short X client to its end and gives what it printed, trimmed.
+    QString output(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment());
+        p.start(program, args);
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
     // Another client copies `text` to the CLIPBOARD (xclip stays as its owner).
     bool copy(const QString& text)
     {
