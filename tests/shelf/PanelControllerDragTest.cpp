@@ -62,7 +62,7 @@ protected:
     std::pair<Board, VelmoButton*> pinboard(const QString& name)
     {
         std::optional<Board> made;
-        model->createBoard(name, 0, {}, [&](const Board& board) { made = board; });
+        model->createBoard(name, 0, {}, [&](const Board& created) { made = created; });
         waitUntil([&] { return made.has_value(); });
         refresh();
         run();
@@ -70,10 +70,10 @@ protected:
         EXPECT_NE(tab, nullptr);
         return { made.value_or(Board {}), tab };
     }
-    int pinned(const Board& board)
+    int pinned(const Board& target)
     {
         settle();
-        return model->counts().boards.value(board.id);
+        return model->counts().boards.value(target.id);
     }
 
     FakeWindowStack windows;
@@ -115,7 +115,7 @@ TEST_F(PanelControllerDrag, ADropBackOnTheShelfChangesNothing)
 TEST_F(PanelControllerDrag, ACardDroppedOnAPinboardTabIsPinnedAndTheShelfStays)
 {
     PanelController& panel = open();
-    const auto [board, tab] = pinboard(QStringLiteral("Launch"));
+    const auto [launch, tab] = pinboard(QStringLiteral("Launch"));
     ASSERT_NE(tab, nullptr);
     bool took = false;
     dragFirstCard([&](QDrag* drag) {
@@ -124,7 +124,7 @@ TEST_F(PanelControllerDrag, ACardDroppedOnAPinboardTabIsPinnedAndTheShelfStays)
     });
     EXPECT_TRUE(took);
     EXPECT_EQ(model->message(), QStringLiteral("Pinned to Launch"));
-    EXPECT_EQ(pinned(board), 1);
+    EXPECT_EQ(pinned(launch), 1);
     EXPECT_TRUE(panel.isVisible());
     EXPECT_TRUE(windows.activated.isEmpty());
 }
@@ -159,12 +159,12 @@ TEST_F(PanelControllerDrag, APinboardTabTakesOnlyListedIdsOfThisProcesssDrag)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto [board, tab] = pinboard(QStringLiteral("Board %1").arg(++n));
+        const auto [made, tab] = pinboard(QStringLiteral("Board %1").arg(++n));
         ASSERT_NE(tab, nullptr);
         model->setMessage(QString());
         EXPECT_EQ(tab->performDrop(c.payload, c.fromThisProcess), c.pinned > 0);
-        EXPECT_EQ(model->message(), *c.message ? QString::fromUtf8(c.message).arg(board.name) : QString());
-        EXPECT_EQ(pinned(board), c.pinned);
+        EXPECT_EQ(model->message(), *c.message ? QString::fromUtf8(c.message).arg(made.name) : QString());
+        EXPECT_EQ(pinned(made), c.pinned);
     }
     // Nothing refused reached the history: three items, the pins of the first three cases only.
     refresh();
