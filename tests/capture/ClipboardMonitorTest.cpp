@@ -442,6 +442,8 @@ TEST_F(MonitorTest, SaveAndRestoreRoundTrip)
                                                       { QStringLiteral("public.html"), "<p>" } },
         { { QStringLiteral("public.file-url"), "file:///tmp/a" } } };
     board.copy(original);
+    tick(); // that copy is captured like any other, before the contents are saved
+    captures.clear();
     std::optional<std::optional<ClipboardMonitor::SavedItems>> saved;
     monitor.contents(&monitor, [&](std::optional<ClipboardMonitor::SavedItems> items) { saved = std::move(items); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000));
