@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -141,13 +140,14 @@ int main(int argc, char** argv)
 {
     QProcess xvfb;
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        // -noreset: the server would otherwise reset when the first benchmark's last client goes, and refuse
-        // the next benchmark's connection while it does.
+        // The server picks a free display and names it once it accepts clients (a fixed number may belong to
+        // another server); -noreset keeps it from resetting when the first benchmark's last client goes.
         xvfb.start(QStringLiteral("Xvfb"),
-            { QStringLiteral(":97"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset") });
-        xvfb.waitForStarted();
-        qputenv("DISPLAY", ":97");
-        QThread::msleep(1000); // the server needs a moment before it accepts clients
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                QStringLiteral("-noreset") });
+        if (!xvfb.waitForReadyRead(10000))
+            qFatal("Xvfb did not start");
+        qputenv("DISPLAY", ":" + xvfb.readLine().trimmed());
     }
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
