@@ -5,12 +5,13 @@
 #include "support/TempDir.h"
 
 #include <QBuffer>
-#include <QFuture>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QtConcurrent>
+#include <array>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using namespace velmo;
 using velmo::test::TempDir;
@@ -42,11 +43,13 @@ TEST(LazyPdfRendererTest, LoadsItsModuleOnFirstUseFromAnyThreadAndDrawsNothingWi
     LazyPdfRenderer pages(MediaModule::defaultPaths(QStringLiteral(VELMO_BINARY_DIR "/bin"), MediaModule::pdfFileName));
     EXPECT_FALSE(pages.isLoaded()); // nothing loaded until a page is wanted
     // Several worker threads ask at once, as the thumbnails of a file group do: the module loads once.
-    QList<QFuture<std::optional<QImage>>> answers;
-    for (int i = 0; i < 4; ++i)
-        answers.append(QtConcurrent::run([&pages, &pdf]() { return pages.firstPage(pdf, 300); }));
-    for (auto& answer : answers) {
-        const std::optional<QImage> page = answer.result();
+    std::array<std::optional<QImage>, 4> answers;
+    std::vector<std::thread> askers;
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        askers.emplace_back([&pages, &pdf, &answers, i] { answers[i] = pages.firstPage(pdf, 300); });
+    for (std::thread& asker : askers)
+        asker.join();
+    for (const std::optional<QImage>& page : answers) {
         ASSERT_TRUE(page);
         EXPECT_EQ(page->width(), 300);
         EXPECT_LT(page->height(), page->width());
