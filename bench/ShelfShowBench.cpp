@@ -4,6 +4,7 @@
 // reports p50 and p95 in milliseconds. Run a Release build; the window is drawn offscreen
 // (QT_QPA_PLATFORM=offscreen is set when no platform is chosen), with a compositor assumed, so the shelf
 // slides in and its cards enter one after another as on a desktop.
+#include "BenchServices.h"
 #include "app/AppModel.h"
 #include "app/Preferences.h"
 #include "capture/DirectPaste.h"
@@ -34,6 +35,7 @@
 namespace {
 
 using namespace velmo;
+using namespace velmo::bench;
 
 // --- Quiet stand-ins for the services a show does not use -------------------------------------------------
 
@@ -50,66 +52,6 @@ private:
         std::optional<QByteArray> data(int, const QString&) override { return std::nullopt; }
         bool failed() const override { return false; }
     };
-};
-
-class Settings final : public SettingsStore {
-public:
-    std::optional<SettingsValue> value(const QString& key) const override
-    {
-        const auto it = m_values.constFind(key);
-        return it == m_values.constEnd() ? std::nullopt : std::optional<SettingsValue>(*it);
-    }
-    bool setValue(const QString& key, const SettingsValue& value) override
-    {
-        m_values.insert(key, value);
-        return true;
-    }
-    bool remove(const QString& key) override { return m_values.remove(key) > 0; }
-    QStringList keys() const override { return m_values.keys(); }
-
-private:
-    QMap<QString, SettingsValue> m_values;
-};
-
-struct Silent final : SoundPlayer, AccessibilityTrust, KeyPoster, NoticeSink, ApplicationInfo {
-    QStringList soundNames() const override { return {}; }
-    bool play(const QString&, float) override { return false; }
-    bool isTrusted() override { return true; }
-    bool requestTrust() override { return true; }
-    void show(const NoticeContent&, std::optional<std::chrono::milliseconds>) override { }
-    bool canPost() override { return true; }
-    quint32 pasteKeyCode() override { return 55; }
-    bool postKeyCode(quint32, KeyModifiers, int) override { return true; }
-    bool postKeysym(quint32, KeyModifiers, int) override { return true; }
-    bool secureInputActive() override { return false; }
-    std::optional<QString> executablePath(qint64) override { return std::nullopt; }
-};
-
-struct Editor final : FrontApplication {
-    std::optional<RunningApplication> frontmost() override
-    {
-        return RunningApplication { QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 1 };
-    }
-    bool isRunning(const RunningApplication&) override { return true; }
-};
-
-struct AlwaysAwake final : SessionMonitor { };
-
-struct NoKeys final : KeyStream {
-    bool start() override { return false; }
-};
-
-struct NoLoads final : CardLoads {
-    QFuture<QImage> thumbnail(const Clip&) override { return QtFuture::makeReadyFuture(QImage()); }
-    QFuture<std::optional<LinkMeta>> linkMeta(const Clip&) override
-    {
-        return QtFuture::makeReadyFuture(std::optional<LinkMeta>());
-    }
-    QImage applicationIcon(const QString&) override { return {}; }
-};
-
-struct NoWindowManager final : WindowStates {
-    bool apply(quintptr, const QList<State>&) override { return true; }
 };
 
 // The last child the window draws: its picture ends the window's frame.
