@@ -4,11 +4,11 @@
 #include "theme/AnchoredPanel.h"
 #include "theme/BoardPalette.h"
 #include "theme/Colors.h"
+#include "theme/EditorKeys.h"
 #include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -144,25 +144,8 @@ bool BoardEditor::handleCommand(QKeyEvent* event)
 {
     if (m_forwarding || !m_field || !isOpen())
         return false;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        commit();
-        return true;
-    case Qt::Key_Escape:
-        m_popover->close();
-        return true;
-    default:
-        break;
-    }
-    if (QApplication::focusWidget() == m_field)
-        return false; // the field has the keyboard itself
-    m_forwarding = true;
-    QKeyEvent copy(
-        event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(), ushort(event->count()));
-    QApplication::sendEvent(m_field, &copy);
-    m_forwarding = false;
-    return true;
+    return routeEditorKey(
+        event, m_field, m_forwarding, [this] { commit(); }, [this] { m_popover->close(); });
 }
 
 } // namespace velmo

@@ -4,13 +4,13 @@
 #include "rules/Snippets.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/Colors.h"
+#include "theme/EditorKeys.h"
 #include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 #include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVariantAnimation>
@@ -213,26 +213,9 @@ bool ShortcutEditor::handleCommand(QKeyEvent* event)
 {
     if (m_forwarding || !m_field || !m_popover->isOpen())
         return false;
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        save();
-        return true;
-    case Qt::Key_Escape:
-        m_popover->close();
-        return true;
-    default:
-        break;
-    }
-    if (QApplication::focusWidget() == m_field)
-        return false; // the field has the keyboard itself
     // The panel never takes focus: typing in the user's window goes to the field.
-    m_forwarding = true;
-    QKeyEvent copy(
-        event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(), ushort(event->count()));
-    QApplication::sendEvent(m_field, &copy);
-    m_forwarding = false;
-    return true;
+    return routeEditorKey(
+        event, m_field, m_forwarding, [this] { save(); }, [this] { m_popover->close(); });
 }
 
 } // namespace velmo
