@@ -28,6 +28,7 @@
 #include "support/FakeSessionMonitor.h"
 #include "support/FakeSettingsStore.h"
 #include "support/FakeSoundPlayer.h"
+#include "support/SuiteWindowManager.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -100,24 +101,8 @@ private:
 
 class DragOutX11 : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-            return;
-        s_wm = new QProcess;
-        s_wm->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-        s_wm->waitForStarted(5000);
-        QTest::qWait(600); // let it take over the screen
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_wm) {
-            s_wm->terminate();
-            s_wm->waitForFinished(3000);
-            delete s_wm;
-            s_wm = nullptr;
-        }
-    }
+    static void SetUpTestSuite() { s_wm = test::startSuiteWindowManager(); }
+    static void TearDownTestSuite() { test::stopSuiteWindowManager(s_wm); }
 
     void SetUp() override
     {

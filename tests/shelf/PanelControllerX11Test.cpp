@@ -2,6 +2,7 @@
 // above other windows, on every desktop and off taskbars and pagers, and activating another program's
 // window hides it, except while a drag out, a colour pick or a key binding recording runs.
 #include "ShelfFixture.h"
+#include "support/SuiteWindowManager.h"
 
 #include "app/ShortcutPreferences.h"
 #include "platform/x11/X11WindowStates.h"
@@ -30,24 +31,8 @@ namespace {
 
     class PanelControllerX11Test : public ShelfFixture {
     protected:
-        static void SetUpTestSuite()
-        {
-            if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-                return;
-            s_wm = new QProcess;
-            s_wm->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-            s_wm->waitForStarted(5000);
-            QTest::qWait(600);
-        }
-        static void TearDownTestSuite()
-        {
-            if (s_wm) {
-                s_wm->terminate();
-                s_wm->waitForFinished(3000);
-                delete s_wm;
-                s_wm = nullptr;
-            }
-        }
+        static void SetUpTestSuite() { s_wm = test::startSuiteWindowManager(); }
+        static void TearDownTestSuite() { test::stopSuiteWindowManager(s_wm); }
         void SetUp() override
         {
             if (!s_wm)

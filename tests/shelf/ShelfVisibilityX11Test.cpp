@@ -2,6 +2,7 @@
 // a foreign client in front: the shelf takes the focus when it opens, and hiding gives it back to the window
 // that had it. Xvfb runs no compositor, so the shelf appears and goes at once.
 #include "ShelfFixture.h"
+#include "support/SuiteWindowManager.h"
 
 #include "platform/x11/PortalDesktopAppearance.h"
 #include "platform/x11/X11FrontApplication.h"
@@ -19,24 +20,8 @@ namespace {
 
     class ShelfFocusX11Test : public ShelfFixture {
     protected:
-        static void SetUpTestSuite()
-        {
-            if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-                return;
-            s_wm = new QProcess;
-            s_wm->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-            s_wm->waitForStarted(5000);
-            QTest::qWait(600); // let it take over the screen
-        }
-        static void TearDownTestSuite()
-        {
-            if (s_wm) {
-                s_wm->terminate();
-                s_wm->waitForFinished(3000);
-                delete s_wm;
-                s_wm = nullptr;
-            }
-        }
+        static void SetUpTestSuite() { s_wm = test::startSuiteWindowManager(); }
+        static void TearDownTestSuite() { test::stopSuiteWindowManager(s_wm); }
 
         void SetUp() override
         {

@@ -1,6 +1,7 @@
 // The popover on a real X server with a real window manager (openbox): it never takes focus, Escape and
 // clicks outside close it, the anchor window keeps or gets back the focus, and the open count returns to 0.
 #include "ThemeFixture.h"
+#include "support/SuiteWindowManager.h"
 
 #include "theme/AnchoredPanel.h"
 #include "theme/AnchoredSurface.h"
@@ -21,24 +22,8 @@ namespace {
 
 class Popover : public ThemeFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-            return;
-        s_wm = new QProcess;
-        s_wm->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-        s_wm->waitForStarted(5000);
-        QTest::qWait(600); // let it take over the screen
-    }
-    static void TearDownTestSuite()
-    {
-        if (s_wm) {
-            s_wm->terminate();
-            s_wm->waitForFinished(3000);
-            delete s_wm;
-            s_wm = nullptr;
-        }
-    }
+    static void SetUpTestSuite() { s_wm = test::startSuiteWindowManager(); }
+    static void TearDownTestSuite() { test::stopSuiteWindowManager(s_wm); }
     void SetUp() override
     {
         ThemeFixture::SetUp();
