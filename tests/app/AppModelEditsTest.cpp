@@ -1,6 +1,6 @@
 // Item edits and clearing, pinboards, text shortcuts, reminders and paste in sequence, on a real history file
 // with fake platform services.
-#include "AppModelFixture.h"
+#include "support/AppModelFixture.h"
 #include "support/FakeNotificationCenter.h"
 
 #include "app/ReminderCenter.h"

@@ -1,5 +1,5 @@
-#include "AppModelFixture.h"
-#include "PasteImages.h"
+#include "support/AppModelFixture.h"
+#include "support/PasteImages.h"
 
 #include "app/PasteboardMerge.h"
 #include "capture/PasteStack.h"

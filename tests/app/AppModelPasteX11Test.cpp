@@ -22,7 +22,7 @@
 #include "support/TempDir.h"
 #include "support/XClients.h"
 
-#include "PasteImages.h"
+#include "support/PasteImages.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "AppModelFixture.h"
+#include "support/AppModelFixture.h"
 #include "support/FakeShelf.h"
 
 #include "capture/PasteStack.h"

@@ -2,7 +2,7 @@
 #include "app/PasteboardMerge.h"
 #include "platform/PrivateTempDir.h"
 
-#include "PasteImages.h"
+#include "support/PasteImages.h"
 #include "support/TempDir.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/PasteboardMerge.h"
 
-#include "PasteImages.h"
+#include "support/PasteImages.h"
 #include "support/TempDir.h"
 
 #include <QFile>

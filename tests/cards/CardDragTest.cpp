@@ -1,8 +1,8 @@
 // Dragging a card: when a drag starts, the travelling picture (alone or a pile with its badge), its fade.
-#include "../theme/ThemeFixture.h"
 #include "CardSamples.h"
 #include "cards/CardView.h"
 #include "support/FakeScheduler.h"
+#include "support/ThemeFixture.h"
 #include "theme/Colors.h"
 #include "theme/ThemeClock.h"
 #include "theme/ThemeFonts.h"

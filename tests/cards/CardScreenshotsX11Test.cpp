@@ -1,8 +1,8 @@
 // Every kind of card on a real X server in the light, dark and night looks at both card scales, written into
 // the build tree for a person to look at.
-#include "../theme/ThemeFixture.h"
 #include "CardSamples.h"
 #include "cards/CardView.h"
+#include "support/ThemeFixture.h"
 #include "theme/Colors.h"
 #include "theme/ViewAppearance.h"
 

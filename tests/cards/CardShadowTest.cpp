@@ -1,10 +1,10 @@
 // The card's kept picture and its cached shadow: a card that did not change paints its kept picture and blurs
 // nothing, and both look as the card drawn afresh under the platform's drop shadow. Side-by-side pictures (the
 // platform's drop shadow on the left, the card's own on the right) go into the build tree for a person to compare.
-#include "../theme/ThemeFixture.h"
 #include "CardSamples.h"
 #include "cards/CardShadowEffect.h"
 #include "cards/CardView.h"
+#include "support/ThemeFixture.h"
 #include "theme/Colors.h"
 #include "theme/ViewAppearance.h"
 

@@ -1,8 +1,8 @@
 #include "cards/ClipCell.h"
-#include "../theme/ThemeFixture.h"
 #include "cards/CardView.h"
 #include "support/FakeCardLoads.h"
 #include "support/TestImages.h"
+#include "support/ThemeFixture.h"
 #include "theme/BoardPalette.h"
 #include "theme/VelmoButton.h"
 

@@ -1,9 +1,9 @@
 // The drag pile and the file group in the light, dark and night looks on a real X server, written into the
 // build tree for a person to look at.
-#include "../theme/ThemeFixture.h"
 #include "CardSamples.h"
 #include "cards/CardView.h"
 #include "cards/FileGroupView.h"
+#include "support/ThemeFixture.h"
 #include "theme/Colors.h"
 #include "theme/ViewAppearance.h"
 

@@ -1,6 +1,6 @@
 // The file group: its grid of tiles, the count of files not shown, the drag-all handle and file drags.
 #include "cards/FileGroupView.h"
-#include "../theme/ThemeFixture.h"
+#include "support/ThemeFixture.h"
 #include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
 

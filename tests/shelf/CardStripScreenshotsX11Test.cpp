@@ -1,6 +1,5 @@
 // A shelf's card strip of real cards and a fading tab strip on a real X server in the light, dark and night
 // looks, written into the build tree for a person to look at; real wheel events from a foreign client move it.
-#include "../theme/ThemeFixture.h"
 #include "StripTestSupport.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
@@ -8,6 +7,7 @@
 #include "shelf/CardStrip.h"
 #include "shelf/FreshPlate.h"
 #include "shelf/ShelfScrollView.h"
+#include "support/ThemeFixture.h"
 #include "theme/Colors.h"
 #include "theme/TabStrip.h"
 #include "theme/VelmoButton.h"

@@ -1,6 +1,6 @@
 // What a drag of cards carries: which cards, which items, and the one offer made to the X drag protocol.
 #include "shelf/DragContent.h"
-#include "../app/PasteImages.h"
+#include "support/PasteImages.h"
 #include "support/TempDir.h"
 
 #include <QDir>

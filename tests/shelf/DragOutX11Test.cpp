@@ -2,7 +2,6 @@
 // the program uses) on a real X server with a real window manager (openbox), driven by real pointer motion
 // (xdotool), onto small foreign applications with the window classes of a browser, a text editor and a file
 // manager.
-#include "../app/PasteImages.h"
 #include "app/AppModel.h"
 #include "app/Preferences.h"
 #include "capture/DirectPaste.h"
@@ -28,6 +27,7 @@
 #include "support/FakeSessionMonitor.h"
 #include "support/FakeSettingsStore.h"
 #include "support/FakeSoundPlayer.h"
+#include "support/PasteImages.h"
 #include "support/SuiteWindowManager.h"
 #include "support/TempDir.h"
 

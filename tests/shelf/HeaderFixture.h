@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/AppModelFixture.h"
 #include "app/ApplicationIcon.h"
 #include "app/ShortcutPreferences.h"
 #include "shelf/ShelfHeader.h"
+#include "support/AppModelFixture.h"
 #include "support/FakeDesktopAppearance.h"
 #include "theme/ShelfSurface.h"
 #include "theme/VelmoTheme.h"

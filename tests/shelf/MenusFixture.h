@@ -1,9 +1,9 @@
 #pragma once
 
 #include "RecordingMenuHost.h"
-#include "app/AppModelFixture.h"
 #include "app/ShortcutPreferences.h"
 #include "shelf/ShelfMenus.h"
+#include "support/AppModelFixture.h"
 #include "support/FakeDesktopAppearance.h"
 #include "support/FakeDesktopOpener.h"
 #include "theme/MenuContent.h"

@@ -1,5 +1,4 @@
 // The shelf's side of dragging a card out and of saving to disk, on the real controller and history.
-#include "../app/PasteImages.h"
 #include "ShelfFixture.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
@@ -10,6 +9,7 @@
 #include "shelf/ShelfTabs.h"
 #include "support/FakeFileChoosers.h"
 #include "support/FakeWindowStack.h"
+#include "support/PasteImages.h"
 #include "theme/VelmoButton.h"
 
 #include <QDrag>

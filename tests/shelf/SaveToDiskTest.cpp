@@ -1,7 +1,7 @@
 // Saving pictures and films of history items to disk: the writes, the folder export and the whole flow.
 #include "shelf/SaveToDisk.h"
-#include "../app/PasteImages.h"
 #include "support/FakeFileChoosers.h"
+#include "support/PasteImages.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/AppModelFixture.h"
 #include "shelf/PanelController.h"
 #include "shelf/VelmoPanel.h"
+#include "support/AppModelFixture.h"
 #include "support/FakeCardLoads.h"
 #include "support/FakeDesktopOpener.h"
 #include "support/FakeItemPreview.h"

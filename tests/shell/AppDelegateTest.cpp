@@ -1,6 +1,6 @@
 // The shell's start-up, hot key, settings subscriptions and screenshot intake, on fakes of the platform
 // with a real history file.
-#include "shell/ShellFixture.h"
+#include "ShellFixture.h"
 #include "support/TestImages.h"
 
 #include "app/ShortcutAction.h"

@@ -1,7 +1,7 @@
 // The application menu and the notices as they are shown, on the test's X server: the menu opens beside the
 // place it is asked for, a second request closes it, and pictures of it in every look are written to the
 // build tree to be looked at.
-#include "shell/ShellFixture.h"
+#include "ShellFixture.h"
 
 #include "app/ShortcutAction.h"
 #include "shell/ShellNotices.h"

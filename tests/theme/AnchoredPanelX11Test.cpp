@@ -1,7 +1,7 @@
 // The popover on a real X server with a real window manager (openbox): it never takes focus, Escape and
 // clicks outside close it, the anchor window keeps or gets back the focus, and the open count returns to 0.
-#include "ThemeFixture.h"
 #include "support/SuiteWindowManager.h"
+#include "support/ThemeFixture.h"
 
 #include "theme/AnchoredPanel.h"
 #include "theme/AnchoredSurface.h"

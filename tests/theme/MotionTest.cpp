@@ -1,4 +1,4 @@
-#include "ThemeFixture.h"
+#include "support/ThemeFixture.h"
 
 #include "theme/Motion.h"
 

@@ -1,6 +1,6 @@
 // Renders the shelf's controls (surface, logo, tab strip, search box) and the permission and text-shortcut
 // popovers in light, dark and night on the test X server, into the build tree (screenshots/theme).
-#include "ThemeFixture.h"
+#include "support/ThemeFixture.h"
 
 #include "support/FakeAccessibility.h"
 #include "theme/AnchoredPanel.h"

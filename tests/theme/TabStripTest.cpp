@@ -1,4 +1,4 @@
-#include "ThemeFixture.h"
+#include "support/ThemeFixture.h"
 
 #include "support/FakeScheduler.h"
 #include "theme/Colors.h"

@@ -1,6 +1,6 @@
 // Renders every control of the theme in light, dark and night on the test X server and keeps the pictures
 // in the build tree (screenshots/theme) to be looked at.
-#include "ThemeFixture.h"
+#include "support/ThemeFixture.h"
 
 #include "theme/Colors.h"
 #include "theme/KeycapView.h"
