@@ -120,6 +120,8 @@ void DragPreparation::runNext()
     std::function<void()> job;
     {
         const std::lock_guard lock(m_jobsMutex);
+        if (m_jobs.empty())
+            return;
         job = std::move(m_jobs.front());
         m_jobs.pop_front();
     }
