@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tests that run our own threads (the store's writer thread, the pasteboard reader, the key
-# stream, file thumbnails made on Qt's thread pool, the media module the shell loads) with
-# ThreadSanitizer and runs them, the X11 ones on a private Xvfb server.
+# stream, file thumbnails made on Qt's thread pool, the model's drag preparation workers, the media module
+# the shell loads) with ThreadSanitizer and runs them, the X11 ones on a private Xvfb server. Ends with the
+# list of the test binaries that failed, so that a log cut at its head still says what failed.
 # Suppressions: tests/tsan.supp.
 # Usage: scripts/tsan.sh [build-dir]
 set -euo pipefail
@@ -9,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-tsan"}
 
 targets=(store_tests store_writer capture_tests capture_x11_tests platform_x11_x11_tests velmo_lineedit_helper
-         clipboard_test_owner cards_tests shell_tests velmo_media velmo_pdf)
+         clipboard_test_owner cards_tests app_tests shell_tests velmo_media velmo_pdf)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMO_TSAN=ON -DVELMO_WERROR=ON \
     -DVELMO_BENCH=OFF
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
@@ -23,15 +24,22 @@ export XDG_RUNTIME_DIR="$runtime"
 export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
 
 cd "$build"
-status=0
-for exe in tests/store/store_tests tests/capture/capture_tests tests/cards/cards_tests tests/shell/shell_tests; do
+failed=()
+for exe in tests/store/store_tests tests/capture/capture_tests tests/cards/cards_tests tests/app/app_tests \
+    tests/shell/shell_tests; do
     echo "-- $exe"
-    QT_QPA_PLATFORM=offscreen "./$exe" || status=1
+    QT_QPA_PLATFORM=offscreen "./$exe" || failed+=("$exe")
 done
 # The X11 tests share one server's clipboard and focus, so they run one after the other.
 for exe in tests/capture/capture_x11_tests tests/platform/x11/platform_x11_x11_tests; do
     echo "-- $exe"
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" dbus-run-session -- "./$exe" ||
-        status=1
+        failed+=("$exe")
 done
-exit $status
+if ((${#failed[@]})); then
+    for exe in "${failed[@]}"; do
+        echo "tsan.sh: FAILED $exe"
+    done
+    exit 1
+fi
+echo "tsan.sh: every test binary passed"

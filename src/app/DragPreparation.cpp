@@ -4,13 +4,12 @@
 #include "platform/PrivateTempDir.h"
 #include "platform/UniformType.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
-#include <QWaitCondition>
+#include <condition_variable>
 
 #include <sys/stat.h>
 
@@ -50,7 +49,7 @@ struct DragPreparation::Shared {
     {
         quint64 epochAtStart = 0;
         {
-            QMutexLocker lock(&mutex);
+            const std::lock_guard lock(mutex);
             if (useCache)
                 if (auto cached = cache.object(id))
                     return cached;
@@ -58,7 +57,7 @@ struct DragPreparation::Shared {
         }
         auto loaded = load(id);
         if (loaded) {
-            QMutexLocker lock(&mutex);
+            const std::lock_guard lock(mutex);
             if (epoch == epochAtStart)
                 cache.insert(id, *loaded, loaded->byteCount());
         }
@@ -66,33 +65,29 @@ struct DragPreparation::Shared {
     }
 
     Loader load;
-    QMutex mutex;
+    std::mutex mutex;
     BoundedCache<ClipboardPayload> cache { cacheCost, cacheCount };
     quint64 epoch = 0;
 };
 
 struct DragPreparation::Task {
-    QMutex mutex;
-    QWaitCondition finished;
+    std::mutex mutex;
+    std::condition_variable finished;
     bool done = false;
     std::shared_ptr<const Prepared> result;
 
     void finish(std::shared_ptr<const Prepared> value)
     {
-        QMutexLocker lock(&mutex);
+        const std::lock_guard lock(mutex);
         result = std::move(value);
         done = true;
-        finished.wakeAll();
+        finished.notify_all();
     }
 
     std::optional<std::shared_ptr<const Prepared>> wait(std::chrono::milliseconds timeout)
     {
-        QMutexLocker lock(&mutex);
-        QDeadlineTimer deadline(timeout.count());
-        while (!done)
-            if (!finished.wait(&mutex, deadline))
-                break;
-        if (!done)
+        std::unique_lock lock(mutex);
+        if (!finished.wait_for(lock, timeout, [this] { return done; }))
             return std::nullopt;
         return result;
     }
@@ -110,10 +105,33 @@ DragPreparation::~DragPreparation() { m_pool.waitForDone(); }
 
 void DragPreparation::waitForWorkers() { m_pool.waitForDone(); }
 
+void DragPreparation::run(std::function<void()> job)
+{
+    {
+        const std::lock_guard lock(m_jobsMutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_pool.start([this] { runNext(); });
+}
+
+// One call per job given, so each call takes the oldest job left.
+void DragPreparation::runNext()
+{
+    std::function<void()> job;
+    {
+        const std::lock_guard lock(m_jobsMutex);
+        if (m_jobs.empty())
+            return;
+        job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+    }
+    job();
+}
+
 QList<ClipboardPayload> DragPreparation::cachedPayloads(const QStringList& ids)
 {
     QList<ClipboardPayload> found;
-    QMutexLocker lock(&m_shared->mutex);
+    const std::lock_guard lock(m_shared->mutex);
     for (const QString& id : ids)
         if (auto payload = m_shared->cache.object(id))
             found.append(*payload);
@@ -127,28 +145,25 @@ QList<ClipboardPayload> DragPreparation::payloadsBlocking(const QStringList& ids
         return cached;
 
     struct Box {
-        QMutex mutex;
-        QWaitCondition done;
+        std::mutex mutex;
+        std::condition_variable done;
         bool finished = false;
         QList<ClipboardPayload> payloads;
     };
     auto box = std::make_shared<Box>();
-    m_pool.start([shared = m_shared, box, ids] {
+    run([shared = m_shared, box, ids] {
         for (const QString& id : ids) {
             if (auto payload = shared->payload(id, false)) {
-                QMutexLocker lock(&box->mutex);
+                const std::lock_guard lock(box->mutex);
                 box->payloads.append(*payload);
             }
         }
-        QMutexLocker lock(&box->mutex);
+        const std::lock_guard lock(box->mutex);
         box->finished = true;
-        box->done.wakeAll();
+        box->done.notify_all();
     });
-    QMutexLocker lock(&box->mutex);
-    QDeadlineTimer deadline(timeout.count());
-    while (!box->finished)
-        if (!box->done.wait(&box->mutex, deadline))
-            break;
+    std::unique_lock lock(box->mutex);
+    box->done.wait_for(lock, timeout, [&box] { return box->finished; });
     return box->payloads;
 }
 
@@ -162,7 +177,7 @@ void DragPreparation::prepare(const QStringList& ids)
     auto task = std::make_shared<Task>();
     m_current = Current { ids, now, task };
     ++m_started;
-    m_pool.start([shared = m_shared, root = m_root, task, ids, now] {
+    run([shared = m_shared, root = m_root, task, ids, now] {
         auto prepared = std::make_shared<Prepared>();
         for (const QString& id : ids)
             if (auto payload = shared->payload(id, true))
@@ -214,7 +229,7 @@ std::shared_ptr<const DragPreparation::Prepared> DragPreparation::prepared(
 void DragPreparation::forget(const QString& id)
 {
     {
-        QMutexLocker lock(&m_shared->mutex);
+        const std::lock_guard lock(m_shared->mutex);
         m_shared->cache.remove(id);
         ++m_shared->epoch;
     }

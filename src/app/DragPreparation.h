@@ -4,12 +4,13 @@
 #include "model/ClipboardPayload.h"
 
 #include <QDateTime>
-#include <QMutex>
 #include <QStringList>
 #include <QThreadPool>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace velmo {
@@ -78,12 +79,20 @@ private:
         QDateTime made;
         std::shared_ptr<Task> task;
     };
+    // Runs `job` on a pool thread.
+    void run(std::function<void()> job);
+    void runNext();
 
     std::shared_ptr<Shared> m_shared;
     RootFolder m_root;
     std::function<QDateTime()> m_clock;
     std::optional<Current> m_current;
     int m_started = 0;
+    // Jobs wait here and a pool thread is only told that one is due: a job handed over under this lock is seen
+    // as handed over by ThreadSanitizer too, which cannot see into Qt's pool. The waits of the workers and the
+    // GUI thread use std locks for the same reason.
+    std::mutex m_jobsMutex;
+    std::deque<std::function<void()>> m_jobs;
     QThreadPool m_pool;
 };
 

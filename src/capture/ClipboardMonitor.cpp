@@ -137,11 +137,33 @@ void ClipboardMonitor::check()
             if (result && *result && contents->changeCount() != cc)
                 result = std::nullopt;
         }
-        // The monitor outlives every job: its destructor joins this thread first.
-        QMetaObject::invokeMethod(
-            this, [this, gen, cc, name, sourceID, result] { finishRead(gen, cc, name, sourceID, result); },
-            Qt::QueuedConnection);
+        postBack([this, gen, cc, name, sourceID, result] { finishRead(gen, cc, name, sourceID, result); });
     });
+}
+
+void ClipboardMonitor::postBack(std::function<void()> reply)
+{
+    {
+        const std::lock_guard lock(m_repliesMutex);
+        m_replies.push_back(std::move(reply));
+    }
+    // The monitor outlives every job: its destructor joins the reader thread first.
+    QMetaObject::invokeMethod(
+        this, [this] { runNextReply(); }, Qt::QueuedConnection);
+}
+
+// One call per reply posted, in order, so each call takes the oldest reply left.
+void ClipboardMonitor::runNextReply()
+{
+    std::function<void()> reply;
+    {
+        const std::lock_guard lock(m_repliesMutex);
+        if (m_replies.empty())
+            return;
+        reply = std::move(m_replies.front());
+        m_replies.pop_front();
+    }
+    reply();
 }
 
 void ClipboardMonitor::finishRead(quint64 generation, qint64 changeCount, const QString& name, const QString& sourceID,
@@ -248,15 +270,12 @@ void ClipboardMonitor::contents(QObject* context, std::function<void(std::option
         const auto handle = board->open();
         auto saved = contents(*handle);
         // Through the monitor, which outlives this job; the receiver is asked on its own thread.
-        QMetaObject::invokeMethod(
-            this,
-            [receiver, done = std::move(done), saved = std::move(saved)]() mutable {
-                if (!receiver)
-                    return;
-                QMetaObject::invokeMethod(
-                    receiver.data(), [done = std::move(done), saved = std::move(saved)] { done(saved); });
-            },
-            Qt::QueuedConnection);
+        postBack([receiver, done = std::move(done), saved = std::move(saved)]() mutable {
+            if (!receiver)
+                return;
+            QMetaObject::invokeMethod(
+                receiver.data(), [done = std::move(done), saved = std::move(saved)] { done(saved); });
+        });
     });
 }
 
