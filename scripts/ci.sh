@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Everything CI checks, in order: includes follow the layer direction, the code is formatted, every test
 # passes with warnings as errors under AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets run
-# clean for a short time, and the tests that run our own threads (store, pasteboard reader, key stream) pass
-# under ThreadSanitizer.
+# clean for a short time, and the tests that run our own threads (store, pasteboard reader, key stream,
+# capture, application model, cards, shell) pass under ThreadSanitizer.
 # Usage: scripts/ci.sh   (build trees: build-ci, build-fuzz and build-tsan at the repository root)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,8 +26,8 @@ if [[ ${VELMO_CI_FUZZ:-1} == 1 ]]; then
     scripts/fuzz.sh "$root/build-fuzz"
 fi
 
-# VELMO_CI_TSAN=0 leaves the ThreadSanitizer run out (on a fresh machine it adds about 25 minutes: its own
-# build, then about 5 minutes of tests).
+# VELMO_CI_TSAN=0 leaves the ThreadSanitizer run out (on a fresh machine it adds its own build, then about
+# 6 minutes of tests).
 if [[ ${VELMO_CI_TSAN:-1} != 0 ]]; then
     echo "== threaded tests, ThreadSanitizer"
     scripts/tsan.sh "$root/build-tsan"
