@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <condition_variable>
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -107,25 +108,8 @@ void DragPreparation::waitForWorkers() { m_pool.waitForDone(); }
 
 void DragPreparation::run(std::function<void()> job)
 {
-    {
-        const std::lock_guard lock(m_jobsMutex);
-        m_jobs.push_back(std::move(job));
-    }
-    m_pool.start([this] { runNext(); });
-}
-
-// One call per job given, so each call takes the oldest job left.
-void DragPreparation::runNext()
-{
-    std::function<void()> job;
-    {
-        const std::lock_guard lock(m_jobsMutex);
-        if (m_jobs.empty())
-            return;
-        job = std::move(m_jobs.front());
-        m_jobs.pop_front();
-    }
-    job();
+    m_jobs.push(std::move(job));
+    m_pool.start([this] { m_jobs.runNext(); });
 }
 
 QList<ClipboardPayload> DragPreparation::cachedPayloads(const QStringList& ids)

@@ -2,15 +2,14 @@
 
 #include "app/BoundedCache.h"
 #include "model/ClipboardPayload.h"
+#include "platform/HandOffQueue.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <QThreadPool>
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace velmo {
@@ -81,18 +80,15 @@ private:
     };
     // Runs `job` on a pool thread.
     void run(std::function<void()> job);
-    void runNext();
 
     std::shared_ptr<Shared> m_shared;
     RootFolder m_root;
     std::function<QDateTime()> m_clock;
     std::optional<Current> m_current;
     int m_started = 0;
-    // Jobs wait here and a pool thread is only told that one is due: a job handed over under this lock is seen
-    // as handed over by ThreadSanitizer too, which cannot see into Qt's pool. The waits of the workers and the
-    // GUI thread use std locks for the same reason.
-    std::mutex m_jobsMutex;
-    std::deque<std::function<void()>> m_jobs;
+    // Jobs wait here and a pool thread is only told that one is due. The waits of the workers and the GUI
+    // thread use std locks for the same reason: the thread checker sees through them, not through Qt's.
+    HandOffQueue m_jobs;
     QThreadPool m_pool;
 };
 

@@ -143,27 +143,10 @@ void ClipboardMonitor::check()
 
 void ClipboardMonitor::postBack(std::function<void()> reply)
 {
-    {
-        const std::lock_guard lock(m_repliesMutex);
-        m_replies.push_back(std::move(reply));
-    }
+    m_replies.push(std::move(reply));
     // The monitor outlives every job: its destructor joins the reader thread first.
     QMetaObject::invokeMethod(
-        this, [this] { runNextReply(); }, Qt::QueuedConnection);
-}
-
-// One call per reply posted, in order, so each call takes the oldest reply left.
-void ClipboardMonitor::runNextReply()
-{
-    std::function<void()> reply;
-    {
-        const std::lock_guard lock(m_repliesMutex);
-        if (m_replies.empty())
-            return;
-        reply = std::move(m_replies.front());
-        m_replies.pop_front();
-    }
-    reply();
+        this, [this] { m_replies.runNext(); }, Qt::QueuedConnection);
 }
 
 void ClipboardMonitor::finishRead(quint64 generation, qint64 changeCount, const QString& name, const QString& sourceID,

@@ -2,6 +2,7 @@
 
 #include "capture/ClipboardReadError.h"
 #include "model/ClipboardPayload.h"
+#include "platform/HandOffQueue.h"
 #include "platform/Pasteboard.h"
 #include "platform/Scheduler.h"
 #include "platform/SessionMonitor.h"
@@ -9,10 +10,8 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <tl/expected.hpp>
 
@@ -102,17 +101,14 @@ private:
         const tl::expected<std::optional<ClipboardPayload>, ClipboardReadError>& result);
     // Called on the reader thread: runs `reply` on the monitor's thread.
     void postBack(std::function<void()> reply);
-    void runNextReply();
 
     Pasteboard& m_board;
     Scheduler& m_scheduler;
     FrontApplication& m_front;
     SessionMonitor& m_session;
-    // Replies of the reader's jobs wait here, and the monitor's event loop is only told that one is due: what
-    // a job read is handed over under this lock, so ThreadSanitizer sees it handed over too (it cannot see into
-    // Qt's event queue). Declared before the reader, whose thread is joined first.
-    std::mutex m_repliesMutex;
-    std::deque<std::function<void()>> m_replies;
+    // Replies of the reader's jobs wait here, and the monitor's event loop is only told that one is due.
+    // Declared before the reader, whose thread is joined first.
+    HandOffQueue m_replies;
     std::unique_ptr<PasteboardReader> m_reader;
 
     Scheduler::TaskId m_timer = 0;

@@ -21,26 +21,9 @@ PasteboardReader::~PasteboardReader()
 
 void PasteboardReader::run(std::function<void()> job)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_jobs.push_back(std::move(job));
-    }
+    m_jobs.push(std::move(job));
     QMetaObject::invokeMethod(
-        m_worker, [this] { runNext(); }, Qt::QueuedConnection);
-}
-
-// One call per job given, in order, so each call takes the oldest job left.
-void PasteboardReader::runNext()
-{
-    std::function<void()> job;
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_jobs.empty())
-            return;
-        job = std::move(m_jobs.front());
-        m_jobs.pop_front();
-    }
-    job();
+        m_worker, [this] { m_jobs.runNext(); }, Qt::QueuedConnection);
 }
 
 } // namespace velmo

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/HandOffQueue.h"
+
 #include <QObject>
 #include <QThread>
-#include <deque>
 #include <functional>
-#include <mutex>
 
 namespace velmo {
 
@@ -19,14 +19,10 @@ public:
     void run(std::function<void()> job);
 
 private:
-    void runNext();
-
     QThread m_thread;
     QObject* m_worker;
-    // Jobs wait here, and the thread's event loop is only told that one is due: a job handed over under
-    // this lock is seen as handed over by ThreadSanitizer too, which cannot see into Qt's event queue.
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_jobs;
+    // Jobs wait here, and the thread's event loop is only told that one is due.
+    HandOffQueue m_jobs;
 };
 
 } // namespace velmo
