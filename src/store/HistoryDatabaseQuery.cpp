@@ -97,12 +97,6 @@ HistoryDatabase::Conditions HistoryDatabase::filter(const ClipQuery& query, bool
             condition = QStringLiteral("search_rowid IN (SELECT value FROM json_each(?))");
             out.values.append(list);
         }
-        if (terms.byPreview) {
-            // An item not linked to an index row has no characters indexed either: its preview is tested.
-            condition = QLatin1Char('(') + condition
-                + QStringLiteral(" OR (search_rowid IS NULL AND instr(preview, ?) > 0))");
-            out.values.append(terms.needle);
-        }
         out.conditions.append(condition);
     }
     if (query.savedOnly)
@@ -201,7 +195,8 @@ std::vector<qint64> HistoryDatabase::previewHits(const QString& needle)
             QList<SqlValue> { characters });
     else
         rows.emplace(*m_statements,
-            QStringLiteral("SELECT clips.search_rowid FROM clip_chars JOIN clips ON clips.search_rowid = "
+            // A cross join keeps the candidates the outer loop: each is then found by the index on its rowid.
+            QStringLiteral("SELECT clips.search_rowid FROM clip_chars CROSS JOIN clips ON clips.search_rowid = "
                            "clip_chars.rowid WHERE clip_chars MATCH ? AND instr(clips.preview, ?) > 0"),
             QList<SqlValue> { characters, needle });
     while (rows->step())
@@ -468,15 +463,11 @@ const std::vector<std::pair<qint64, quint8>>& HistoryDatabase::searchFacets()
 bool HistoryDatabase::countHits(const ClipQuery& query, ClipCounts& counts)
 {
     // Only a plain search is counted from memory; one narrowed by the saved flag, source or date goes through
-    // SQL, and so does a search by preview while some item is not linked to an index row (its preview is
-    // tested in SQL).
+    // SQL.
     if (query.savedOnly || query.sourceID || query.since)
         return false;
-    const SearchTerms terms = searchTerms(query.text);
-    const std::vector<qint64>& hits = searchHits(terms);
+    const std::vector<qint64>& hits = searchHits(searchTerms(query.text));
     const std::vector<std::pair<qint64, quint8>>& facets = searchFacets();
-    if (terms.byPreview && qint64(facets.size()) != knownTotals().items)
-        return false;
     counts = ClipCounts {};
     auto entry = facets.begin();
     for (const qint64 rowid : hits) {
