@@ -91,8 +91,8 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, cons
     prepareFile(path);
 
     // Only the store's own thread uses the connection, one call at a time, so SQLite's lock around every
-    // call (each step and each column read) is left out: on a search reading 100,000 index rows it cost
-    // about as much as the reading.
+    // call (each step and each column read) is left out: a search reading 100,000 index rows took it
+    // hundreds of thousands of times.
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
