@@ -134,7 +134,8 @@ private:
     Conditions filter(const ClipQuery& query, bool includeKind, SearchPlan plan);
     SearchPlan planSearch(const ClipQuery& query);
     const std::vector<qint64>& searchHits(const SearchTerms& terms);
-    std::vector<qint64> previewHits(const QString& needle);
+    // The index rows whose preview holds the needle, ascending; those in `known` may be left out.
+    std::vector<qint64> previewHits(const QString& needle, const std::vector<qint64>& known);
     bool isSearchHit(qint64 rowid) const;
     bool countHits(const ClipQuery& query, ClipCounts& counts);
     bool countEverything(const ClipQuery& query, ClipCounts& counts);

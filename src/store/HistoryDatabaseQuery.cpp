@@ -168,7 +168,7 @@ const std::vector<qint64>& HistoryDatabase::searchHits(const SearchTerms& terms)
             m_hits.rowids.push_back(rows.int64(0));
     }
     if (terms.byPreview) {
-        const std::vector<qint64> more = previewHits(terms.needle);
+        const std::vector<qint64> more = previewHits(terms.needle, m_hits.rowids);
         std::vector<qint64> both;
         both.reserve(m_hits.rowids.size() + more.size());
         std::set_union(m_hits.rowids.begin(), m_hits.rowids.end(), more.begin(), more.end(), std::back_inserter(both));
@@ -179,31 +179,40 @@ const std::vector<qint64>& HistoryDatabase::searchHits(const SearchTerms& terms)
     return m_hits.rowids;
 }
 
-std::vector<qint64> HistoryDatabase::previewHits(const QString& needle)
+std::vector<qint64> HistoryDatabase::previewHits(const QString& needle, const std::vector<qint64>& known)
 {
     // The candidates hold every indexed character of the needle; the preview of each is then tested for the
-    // whole needle, unless the needle is that one character.
+    // whole needle, unless the needle is that one character or the candidate already matched by its words.
     std::vector<qint64> rowids;
     const QString characters = SearchCharacters::matchExpression(needle);
-    std::optional<SqliteStatement> rows;
-    if (characters.isEmpty())
-        rows.emplace(*m_statements,
+    if (characters.isEmpty()) {
+        SqliteStatement rows(*m_statements,
             QStringLiteral("SELECT search_rowid FROM clips WHERE search_rowid IS NOT NULL AND instr(preview, ?) > 0"),
-            QList<SqlValue> { needle });
-    else if (SearchCharacters::isSingleIndexedCharacter(needle))
-        rows.emplace(*m_statements, QStringLiteral("SELECT rowid FROM clip_chars WHERE clip_chars MATCH ?"),
-            QList<SqlValue> { characters });
-    else
-        rows.emplace(*m_statements,
-            // A cross join keeps the candidates the outer loop: each is then found by the index on its rowid.
-            QStringLiteral("SELECT clips.search_rowid FROM clip_chars CROSS JOIN clips ON clips.search_rowid = "
-                           "clip_chars.rowid WHERE clip_chars MATCH ? AND instr(clips.preview, ?) > 0"),
-            QList<SqlValue> { characters, needle });
-    while (rows->step())
-        rowids.push_back(rows->int64(0));
-    std::sort(rowids.begin(), rowids.end());
-    rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
-    return rowids;
+            { needle });
+        while (rows.step())
+            rowids.push_back(rows.int64(0));
+        std::sort(rowids.begin(), rowids.end());
+        rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+        return rowids;
+    }
+    {
+        SqliteStatement rows(*m_statements,
+            QStringLiteral("SELECT rowid FROM clip_chars WHERE clip_chars MATCH ? ORDER BY rowid"), { characters });
+        while (rows.step())
+            rowids.push_back(rows.int64(0));
+    }
+    if (SearchCharacters::isSingleIndexedCharacter(needle))
+        return rowids;
+    std::vector<qint64> verified;
+    for (const qint64 rowid : rowids) {
+        if (std::binary_search(known.begin(), known.end(), rowid))
+            continue;
+        SqliteStatement check(*m_statements,
+            QStringLiteral("SELECT 1 FROM clips WHERE search_rowid=? AND instr(preview, ?) > 0"), { rowid, needle });
+        if (check.step())
+            verified.push_back(rowid);
+    }
+    return verified;
 }
 
 bool HistoryDatabase::isSearchHit(qint64 rowid) const
