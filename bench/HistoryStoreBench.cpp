@@ -4,11 +4,14 @@
 #include "store/HistoryStore.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <map>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -143,6 +146,32 @@ void insertIntoFullHistory(benchmark::State& state)
                                      .result());
 }
 
+// The size of the history file (with its write-ahead log) and the part of it the character index takes, read
+// through SQLite's page statistics on a second connection.
+void fileSize(benchmark::State& state)
+{
+    Fixture& f = history(int(state.range(0)));
+    f.store->maintenance(QDateTime::currentDateTimeUtc()).waitForFinished();
+    const QString path = f.dir.filePath(QStringLiteral("history.sqlite"));
+    double characterIndex = 0;
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db,
+                    "SELECT COALESCE(SUM(pgsize),0) FROM dbstat WHERE name LIKE 'clip\\_chars\\_%' ESCAPE '\\'", -1,
+                    &statement, nullptr)
+                    == SQLITE_OK
+                && sqlite3_step(statement) == SQLITE_ROW)
+                characterIndex = double(sqlite3_column_int64(statement, 0));
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close_v2(db);
+    }
+    state.counters["file_kB"] = double(QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size()) / 1024;
+    state.counters["charIndex_kB"] = characterIndex / 1024;
+}
+
 void prune(benchmark::State& state)
 {
     Fixture& f = history(int(state.range(0)));
@@ -193,6 +222,7 @@ VELMO_SEARCH_BENCH(narrowWord, "4242");
 VELMO_SEARCH_BENCH(cjkText, "東京");
 VELMO_SEARCH_BENCH(symbol, "#");
 BENCHMARK(insertIntoFullHistory)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fileSize)->Arg(2000)->Arg(100000)->Iterations(1);
 BENCHMARK(prune)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(pruneOverLimit)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Iterations(5);
 

@@ -2,6 +2,7 @@
 
 #include "model/ClipPresentation.h"
 #include "rules/CodeDetector.h"
+#include "store/SearchCharacters.h"
 #include "store/SqliteTransaction.h"
 
 #include <QDir>
@@ -89,9 +90,12 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, cons
     prepareFolder(QFileInfo(path).absolutePath());
     prepareFile(path);
 
+    // Only the store's own thread uses the connection, one call at a time, so SQLite's lock around every
+    // call (each step and each column read) is left out: a search reading 100,000 index rows took it
+    // hundreds of thousands of times.
     sqlite3* handle = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK || !handle) {
         StoreError error = handle ? SqliteStatement::connectionError(handle)
                                   : StoreError::sqlite(QStringLiteral("Could not open database"));
@@ -114,6 +118,7 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, cons
     if (version < 0 || version > schemaVersion)
         throw StoreError::unsupportedVersion();
 
+    SearchCharacters::install(handle);
     store->exec("PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
                 "PRAGMA secure_delete=ON;");
     store->migrate();
@@ -256,12 +261,19 @@ END;
 CREATE TRIGGER IF NOT EXISTS clip_search_delete_legacy AFTER DELETE ON clips WHEN old.search_rowid IS NULL BEGIN
     DELETE FROM clip_search WHERE id = old.id;
 END;)");
+    // A file made before the character index gains it here, in the upgrade's transaction: a file closed in the
+    // middle has none yet and gains it at the next open.
+    if (!has(m_db,
+            "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('clip_chars', 'clip_chars_insert', 'clip_chars_update', "
+            "'clip_chars_delete') HAVING COUNT(*) = 4"))
+        createCharacterIndex();
     transaction.commit();
 }
 
 void HistoryDatabase::probeSecureDelete()
 {
-    m_secureSearchDelete = tryExec("INSERT INTO clip_search(clip_search, rank) VALUES('secure-delete', 1)");
+    m_secureSearchDelete = tryExec("INSERT INTO clip_search(clip_search, rank) VALUES('secure-delete', 1)")
+        && tryExec("INSERT INTO clip_chars(clip_chars, rank) VALUES('secure-delete', 1)");
 }
 
 // --- Helpers -------------------------------------------------------------------------------------------
@@ -306,7 +318,11 @@ void HistoryDatabase::checkpoint(bool truncate)
         m_db, nullptr, truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
-void HistoryDatabase::optimizeSearchIndex() { tryExec("INSERT INTO clip_search(clip_search) VALUES('optimize')"); }
+void HistoryDatabase::optimizeSearchIndex()
+{
+    tryExec("INSERT INTO clip_search(clip_search) VALUES('optimize')");
+    tryExec("INSERT INTO clip_chars(clip_chars) VALUES('optimize')");
+}
 
 // --- Search index --------------------------------------------------------------------------------------
 
@@ -329,6 +345,33 @@ const char* HistoryDatabase::searchTableDefinition(bool ifNotExists)
                          "tokenize='unicode61 remove_diacritics 2', prefix='1 2')";
 }
 
+void HistoryDatabase::dropCharacterIndex()
+{
+    exec("DROP TRIGGER IF EXISTS clip_chars_insert; DROP TRIGGER IF EXISTS clip_chars_update; "
+         "DROP TRIGGER IF EXISTS clip_chars_delete; DROP TABLE IF EXISTS clip_chars;");
+}
+
+void HistoryDatabase::createCharacterIndex()
+{
+    // The table keeps no text: a row is removed by giving its old preview again, which the triggers below take
+    // from the item's row, so the table follows every insert, edit and deletion of an item.
+    dropCharacterIndex();
+    exec(SearchCharacters::tableDefinition());
+    exec(
+        R"(INSERT INTO clip_chars(rowid, preview) SELECT search_rowid, preview FROM clips WHERE search_rowid IS NOT NULL;
+CREATE TRIGGER clip_chars_insert AFTER INSERT ON clips WHEN new.search_rowid IS NOT NULL BEGIN
+    INSERT INTO clip_chars(rowid, preview) VALUES(new.search_rowid, new.preview);
+END;
+CREATE TRIGGER clip_chars_update AFTER UPDATE OF preview, search_rowid ON clips BEGIN
+    INSERT INTO clip_chars(clip_chars, rowid, preview) SELECT 'delete', old.search_rowid, old.preview
+        WHERE old.search_rowid IS NOT NULL;
+    INSERT INTO clip_chars(rowid, preview) SELECT new.search_rowid, new.preview WHERE new.search_rowid IS NOT NULL;
+END;
+CREATE TRIGGER clip_chars_delete AFTER DELETE ON clips WHEN old.search_rowid IS NOT NULL BEGIN
+    INSERT INTO clip_chars(clip_chars, rowid, preview) VALUES('delete', old.search_rowid, old.preview);
+END;)");
+}
+
 void HistoryDatabase::updateSearch(const QString& body, const QString& id)
 {
     m_searchRowsDropped = true;
@@ -342,6 +385,8 @@ void HistoryDatabase::rebuildSearchIndex()
 {
     {
         SqliteTransaction transaction(m_db);
+        // The character index is made again from the previews once every item is linked to its new row.
+        dropCharacterIndex();
         run(QStringLiteral("DROP TABLE IF EXISTS temp.search_copy"));
         run(QStringLiteral("CREATE TEMP TABLE search_copy AS SELECT c0 AS clip_id, c1 AS body, id AS entry FROM "
                            "clip_search_content"));
@@ -353,6 +398,7 @@ void HistoryDatabase::rebuildSearchIndex()
                            "LIMIT 1), clips.title || ' ' || clips.source || ' ' || clips.preview)\nFROM clips"));
         run(QStringLiteral("UPDATE clips SET search_rowid = rowid"));
         run(QStringLiteral("DROP TABLE temp.search_copy"));
+        createCharacterIndex();
         transaction.commit();
     }
     m_facetsKnown = false;
@@ -363,7 +409,8 @@ void HistoryDatabase::rebuildSearchIndex()
 
 bool HistoryDatabase::repairSearchIndexIfNeeded()
 {
-    if (tryExec("INSERT INTO clip_search(clip_search, rank) VALUES('integrity-check', 1)"))
+    if (tryExec("INSERT INTO clip_search(clip_search, rank) VALUES('integrity-check', 1)")
+        && tryExec("INSERT INTO clip_chars(clip_chars, rank) VALUES('integrity-check', 1)"))
         return false;
     rebuildSearchIndex();
     return true;

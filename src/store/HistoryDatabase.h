@@ -120,10 +120,22 @@ private:
     // How a search condition reaches the index: by a look-up of the few matching rows, or by testing each
     // row against the matches held in memory (searchHits).
     enum class SearchPlan { sparse, held };
+    // What a search text asks of the indexes: words for the word index (the match expression) and, for CJK
+    // text or text without words, a needle that the item's preview must contain.
+    struct SearchTerms {
+        QString match;
+        QString needle;
+        bool byPreview = false;
+        bool isEmpty() const { return match.isEmpty() && !byPreview; }
+        bool operator==(const SearchTerms&) const = default;
+    };
     static QString matchExpression(const QString& text);
-    static Conditions filter(const ClipQuery& query, bool includeKind, SearchPlan plan);
+    static SearchTerms searchTerms(const QString& text);
+    Conditions filter(const ClipQuery& query, bool includeKind, SearchPlan plan);
     SearchPlan planSearch(const ClipQuery& query);
-    const std::vector<qint64>& searchHits(const QString& match);
+    const std::vector<qint64>& searchHits(const SearchTerms& terms);
+    // The index rows whose preview holds the needle, ascending; those in `known` may be left out.
+    std::vector<qint64> previewHits(const QString& needle, const std::vector<qint64>& known);
     bool isSearchHit(qint64 rowid) const;
     bool countHits(const ClipQuery& query, ClipCounts& counts);
     bool countEverything(const ClipQuery& query, ClipCounts& counts);
@@ -134,7 +146,10 @@ private:
     // Prefix indexes of one and two characters let the first letters typed read one list instead of
     // merging the lists of every word they begin.
     static const char* searchTableDefinition(bool ifNotExists);
-    static std::pair<QString, QList<SqlValue>> kindClause(std::optional<ClipKind> kind, bool codeOnly);
+    // The character index (SearchCharacters) with the triggers that keep it in step with the items.
+    void createCharacterIndex();
+    void dropCharacterIndex();
+    std::pair<QString, QList<SqlValue>> kindClause(std::optional<ClipKind> kind, bool codeOnly);
 
     void migrate();
     void prune(const QDateTime& now);
@@ -159,10 +174,10 @@ private:
     // An index row was deleted or rewritten since the last maintenance pass: its old text lies in the index's
     // pages until the index is compacted.
     bool m_searchRowsDropped = false;
-    // The index rows (ascending rowids) matching the last broad search, valid while no write happened
+    // The index rows (ascending rowids) matching the last search, valid while no write happened
     // (sqlite3_total_changes64 of the connection is unchanged).
     struct SearchHits {
-        QString match;
+        SearchTerms terms;
         qint64 generation = -1;
         std::vector<qint64> rowids;
     };

@@ -1,6 +1,7 @@
 #include "store/HistoryDatabase.h"
 
 #include "model/TextScan.h"
+#include "store/SearchCharacters.h"
 
 #include <QStringView>
 #include <algorithm>
@@ -52,30 +53,51 @@ QString HistoryDatabase::matchExpression(const QString& text)
     return phrases.join(QStringLiteral(" AND "));
 }
 
+HistoryDatabase::SearchTerms HistoryDatabase::searchTerms(const QString& text)
+{
+    SearchTerms terms;
+    terms.match = matchExpression(text);
+    if (!terms.match.isEmpty() && containsCJK(text)) {
+        terms.needle = TextScan::trimmedSpacesAndTabs(text);
+        terms.byPreview = true;
+    } else if (terms.match.isEmpty() && !text.isEmpty()) {
+        terms.needle = text;
+        terms.byPreview = true;
+    }
+    return terms;
+}
+
 HistoryDatabase::Conditions HistoryDatabase::filter(const ClipQuery& query, bool includeKind, SearchPlan plan)
 {
     Conditions out;
-    const QString match = matchExpression(query.text);
-    if (!match.isEmpty()) {
+    const SearchTerms terms = searchTerms(query.text);
+    if (!terms.isEmpty()) {
         // Index rows are matched by rowid: every item is linked to its row (at insert, at the upgrade of an older
         // file and by a rebuild), and the rowid list needs no look-ups in the index's content table. A search
         // with few matches looks its items up by that rowid; one that matches much of the history walks the
         // history in its order instead, testing each item against the matches held in memory, and stops at
-        // the page's end.
-        const bool cjk = containsCJK(query.text);
-        QString condition = plan == SearchPlan::sparse
-            ? QStringLiteral("search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?)")
-            : QStringLiteral("velmo_search_hit(search_rowid)");
-        if (plan == SearchPlan::sparse)
-            out.values.append(match);
-        if (cjk) {
-            condition = QLatin1Char('(') + condition + QStringLiteral(" OR instr(preview, ?) > 0)");
-            out.values.append(TextScan::trimmedSpacesAndTabs(query.text));
+        // the page's end. A search by preview (CJK text, text without words) always has its matches in memory
+        // (searchHits, filled from the character index): the few are looked up from that list.
+        QString condition;
+        if (plan == SearchPlan::held) {
+            condition = QStringLiteral("velmo_search_hit(search_rowid)");
+        } else if (!terms.byPreview) {
+            condition = QStringLiteral("search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?)");
+            out.values.append(terms.match);
+        } else {
+            QString list;
+            list.reserve(int(m_hits.rowids.size()) * 8 + 2);
+            list += QLatin1Char('[');
+            for (const qint64 rowid : m_hits.rowids) {
+                if (list.size() > 1)
+                    list += QLatin1Char(',');
+                list += QString::number(rowid);
+            }
+            list += QLatin1Char(']');
+            condition = QStringLiteral("search_rowid IN (SELECT value FROM json_each(?))");
+            out.values.append(list);
         }
         out.conditions.append(condition);
-    } else if (!query.text.isEmpty()) {
-        out.conditions.append(QStringLiteral("instr(preview, ?) > 0"));
-        out.values.append(query.text);
     }
     if (query.savedOnly)
         out.conditions.append(QStringLiteral("saved=1"));
@@ -126,26 +148,71 @@ std::pair<QString, QList<SqlValue>> HistoryDatabase::kindClause(std::optional<Cl
 
 HistoryDatabase::SearchPlan HistoryDatabase::planSearch(const ClipQuery& query)
 {
-    const QString match = matchExpression(query.text);
-    if (match.isEmpty())
+    const SearchTerms terms = searchTerms(query.text);
+    if (terms.isEmpty())
         return SearchPlan::sparse;
-    return qint64(searchHits(match).size()) < sparseMatches ? SearchPlan::sparse : SearchPlan::held;
+    return qint64(searchHits(terms).size()) < sparseMatches ? SearchPlan::sparse : SearchPlan::held;
 }
 
-const std::vector<qint64>& HistoryDatabase::searchHits(const QString& match)
+const std::vector<qint64>& HistoryDatabase::searchHits(const SearchTerms& terms)
 {
     const qint64 generation = sqlite3_total_changes64(m_db);
-    if (m_hits.generation == generation && m_hits.match == match)
+    if (m_hits.generation == generation && m_hits.terms == terms)
         return m_hits.rowids;
     m_hits.generation = -1;
     m_hits.rowids.clear();
-    SqliteStatement rows(*m_statements,
-        QStringLiteral("SELECT rowid FROM clip_search WHERE clip_search MATCH ? ORDER BY rowid"), { match });
-    while (rows.step())
-        m_hits.rowids.push_back(rows.int64(0));
-    m_hits.match = match;
+    if (!terms.match.isEmpty()) {
+        SqliteStatement rows(*m_statements,
+            QStringLiteral("SELECT rowid FROM clip_search WHERE clip_search MATCH ? ORDER BY rowid"), { terms.match });
+        while (rows.step())
+            m_hits.rowids.push_back(rows.int64(0));
+    }
+    if (terms.byPreview) {
+        const std::vector<qint64> more = previewHits(terms.needle, m_hits.rowids);
+        std::vector<qint64> both;
+        both.reserve(m_hits.rowids.size() + more.size());
+        std::set_union(m_hits.rowids.begin(), m_hits.rowids.end(), more.begin(), more.end(), std::back_inserter(both));
+        m_hits.rowids = std::move(both);
+    }
+    m_hits.terms = terms;
     m_hits.generation = generation;
     return m_hits.rowids;
+}
+
+std::vector<qint64> HistoryDatabase::previewHits(const QString& needle, const std::vector<qint64>& known)
+{
+    // The candidates hold every indexed character of the needle; the preview of each is then tested for the
+    // whole needle, unless the needle is that one character or the candidate already matched by its words.
+    std::vector<qint64> rowids;
+    const QString characters = SearchCharacters::matchExpression(needle);
+    if (characters.isEmpty()) {
+        SqliteStatement rows(*m_statements,
+            QStringLiteral("SELECT search_rowid FROM clips WHERE search_rowid IS NOT NULL AND instr(preview, ?) > 0"),
+            { needle });
+        while (rows.step())
+            rowids.push_back(rows.int64(0));
+        std::sort(rowids.begin(), rowids.end());
+        rowids.erase(std::unique(rowids.begin(), rowids.end()), rowids.end());
+        return rowids;
+    }
+    {
+        SqliteStatement rows(*m_statements,
+            QStringLiteral("SELECT rowid FROM clip_chars WHERE clip_chars MATCH ? ORDER BY rowid"), { characters });
+        while (rows.step())
+            rowids.push_back(rows.int64(0));
+    }
+    if (SearchCharacters::isSingleIndexedCharacter(needle))
+        return rowids;
+    std::vector<qint64> verified;
+    for (const qint64 rowid : rowids) {
+        if (std::binary_search(known.begin(), known.end(), rowid))
+            continue;
+        SqliteStatement check(*m_statements,
+            QStringLiteral("SELECT 1 FROM clips WHERE search_rowid=? AND instr(preview, ?) > 0"), { rowid, needle });
+        if (check.step())
+            verified.push_back(rowid);
+    }
+    return verified;
 }
 
 bool HistoryDatabase::isSearchHit(qint64 rowid) const
@@ -404,11 +471,11 @@ const std::vector<std::pair<qint64, quint8>>& HistoryDatabase::searchFacets()
 
 bool HistoryDatabase::countHits(const ClipQuery& query, ClipCounts& counts)
 {
-    // Only a plain search is counted from memory; one narrowed by the saved flag, source or date, or one that
-    // also matches previews (CJK), goes through SQL.
-    if (query.savedOnly || query.sourceID || query.since || containsCJK(query.text))
+    // Only a plain search is counted from memory; one narrowed by the saved flag, source or date goes through
+    // SQL.
+    if (query.savedOnly || query.sourceID || query.since)
         return false;
-    const std::vector<qint64>& hits = searchHits(matchExpression(query.text));
+    const std::vector<qint64>& hits = searchHits(searchTerms(query.text));
     const std::vector<std::pair<qint64, quint8>>& facets = searchFacets();
     counts = ClipCounts {};
     auto entry = facets.begin();

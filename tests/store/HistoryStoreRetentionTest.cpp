@@ -243,13 +243,12 @@ namespace {
         EXPECT_EQ(raw.number("SELECT COUNT(*) FROM board_items"), 0);
     }
 
-    // Whether the text occurs anywhere in the stored index segments.
-    bool indexHolds(const QString& path, const QByteArray& word)
+    // Whether the text occurs anywhere in the stored segments of the word index (or of the character index).
+    bool indexHolds(const QString& path, const QByteArray& word, const char* table = "clip_search_data")
     {
         RawDb raw(path);
-        const QString sql
-            = QStringLiteral("SELECT COUNT(*) FROM clip_search_data WHERE instr(block, CAST('%1' AS BLOB)) > 0")
-                  .arg(QString::fromLatin1(word));
+        const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE instr(block, CAST('%2' AS BLOB)) > 0")
+                                .arg(QString::fromLatin1(table), QString::fromUtf8(word));
         return raw.number(sql.toUtf8().constData()) > 0;
     }
 
@@ -272,12 +271,24 @@ namespace {
     TEST_F(HistoryStoreRetention, EditedOutTextLeavesTheFileAtTheNextMaintenance)
     {
         open(roomyPolicy());
-        const QString id = add(QStringLiteral("login hunter2qqsecret"), kNow - 100);
+        // The rare characters of the secret are held by the character index until the edit.
+        const QString id = add(QStringLiteral("login hunter2qqsecret☂𠀋"), kNow - 100);
         for (int i = 0; i < 20; ++i)
             add(QStringLiteral("filler text %1").arg(i), kNow - 50 + i);
+        ClipQuery bySymbol;
+        bySymbol.text = QStringLiteral("☂");
+        EXPECT_EQ(ok(m_store->query(bySymbol)).size(), 1);
+        EXPECT_TRUE(indexHolds(path(), "☂", "clip_chars_data"));
         ok(m_store->replaceText(id, QStringLiteral("login (password removed)")));
+        EXPECT_TRUE(ok(m_store->query(bySymbol)).isEmpty());
+        bySymbol.text = QStringLiteral("𠀋");
+        EXPECT_TRUE(ok(m_store->query(bySymbol)).isEmpty());
+        bySymbol.text = QStringLiteral("(");
+        EXPECT_EQ(ok(m_store->counts(bySymbol)).all, 1);
         ok(m_store->maintenance(at(kNow)));
         EXPECT_FALSE(indexHolds(path(), "hunter2qqsecret"));
+        EXPECT_FALSE(indexHolds(path(), "☂", "clip_chars_data"));
+        EXPECT_FALSE(indexHolds(path(), "𠀋", "clip_chars_data"));
         m_store.reset();
         for (const QString& file : { path(), path() + QStringLiteral("-wal") }) {
             QFile stored(file);

@@ -205,12 +205,14 @@ namespace {
         }
         RawDb raw(path);
         ASSERT_TRUE(raw.exec("DROP TABLE clip_search; CREATE VIRTUAL TABLE clip_search USING fts5(id UNINDEXED, body, "
-                             "tokenize='unicode61 remove_diacritics 2')"));
+                             "tokenize='unicode61 remove_diacritics 2'); DROP TRIGGER clip_chars_insert; "
+                             "DROP TRIGGER clip_chars_update; DROP TRIGGER clip_chars_delete; DROP TABLE clip_chars"));
         const QByteArray fill = QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
             "INSERT INTO clips(id,fingerprint,kind,title,preview,source,source_id,created,copied,bytes,payload,"
             "thumbnail) SELECT printf('K%05d', i), 'fp' || i, CASE WHEN i % 10 = 0 THEN 'link' ELSE 'text' END, "
-            "'kept ' || i, 'kept ' || i || ' charlie delta', 'App', 'org.example.app', i, i, 1, x'00', x'' FROM n; "
+            "'kept ' || i, 'kept ' || i || ' charlie delta' || CASE WHEN i % 4 = 0 THEN ' 東京+' ELSE '' END, 'App', "
+            "'org.example.app', i, i, 1, x'00', x'' FROM n; "
             "INSERT INTO clip_search(rowid, id, body) SELECT rowid, id, title || ' App ' || preview FROM clips; "
             "UPDATE clips SET search_rowid = rowid;")
                                     .arg(items)
@@ -229,6 +231,13 @@ namespace {
                              "clips.search_rowid WHERE clip_search.id IS NOT clips.id"),
             0);
         EXPECT_GE(raw.number("SELECT COUNT(*) FROM clip_search WHERE clip_search MATCH 'charlie'"), items);
+        // The character index: either not made yet (a kill before the upgrade's end) or whole, with every item.
+        if (raw.number("SELECT COUNT(*) FROM sqlite_master WHERE name='clip_chars'") == 1) {
+            EXPECT_TRUE(raw.exec("INSERT INTO clip_chars(clip_chars, rank) VALUES('integrity-check', 1)"));
+            EXPECT_EQ(raw.number("SELECT COUNT(*) FROM clip_chars WHERE clip_chars MATCH '\"+\"'"), items / 4);
+            EXPECT_EQ(raw.number("SELECT COUNT(*) FROM clip_chars WHERE clip_chars MATCH '\" \"'"),
+                raw.number("SELECT COUNT(*) FROM clips"));
+        }
     }
 
     // The upgrade of the index keeps every row under its rowid, and a process killed in the middle of it
@@ -258,6 +267,14 @@ namespace {
         const ClipCounts counts = ok((*opened)->counts(search));
         EXPECT_EQ(counts.all, items);
         EXPECT_EQ(counts.links, items / 10);
+        // The symbol and the CJK text are found through the character index the upgrade made.
+        for (const QString& text : { QStringLiteral("+"), QStringLiteral("京+"), QStringLiteral("東京") }) {
+            search.text = text;
+            EXPECT_EQ(ok((*opened)->counts(search)).all, items / 4) << text.toStdString();
+            const QList<Clip> page = ok((*opened)->query(search));
+            ASSERT_FALSE(page.isEmpty());
+            EXPECT_EQ(page.first().id, QStringLiteral("K30000"));
+        }
         search.text = QStringLiteral("kept 29999");
         const QList<Clip> found = ok((*opened)->query(search));
         ASSERT_EQ(found.size(), 1);

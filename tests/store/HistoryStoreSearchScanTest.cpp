@@ -89,6 +89,8 @@ namespace {
                 const int count = 1 + int(random.bounded(8));
                 for (int i = 0; i < count; ++i)
                     text += QLatin1Char(' ') + vocabulary[int(random.bounded(vocabulary.size()))];
+                if (n % 17 == 0)
+                    text += QStringLiteral(" say \"hi\"  twice");
                 if (n % 11 == 0)
                     text = QStringLiteral("https://example.com/%1?q=chart").arg(n);
                 if (n % 13 == 0)
@@ -225,7 +227,13 @@ namespace {
             for (const QString& text : { QString(), QStringLiteral("c"), QStringLiteral("ch"), QStringLiteral("c d"),
                      QStringLiteral("zebra7"), QStringLiteral("item1234"), QStringLiteral("東京"), QStringLiteral("#"),
                      QStringLiteral("CAFE"), QStringLiteral("ü"), QStringLiteral("Ch!!!d"), QStringLiteral("%"),
-                     QStringLiteral("photo"), QStringLiteral("nothingmatches") })
+                     QStringLiteral("photo"), QStringLiteral("nothingmatches"),
+                     // Read through the character index: symbols, white space, quotation marks and CJK text that
+                     // must appear in the preview as typed, not just character by character.
+                     QStringLiteral("//"), QStringLiteral("} //"), QStringLiteral("://"), QStringLiteral(" "),
+                     QStringLiteral("  "), QStringLiteral("\n#"), QStringLiteral("\""), QStringLiteral("\"hi\""),
+                     QStringLiteral("%\""), QStringLiteral("京"), QStringLiteral(" 東京 "), QStringLiteral("写真 東京"),
+                     QStringLiteral("ー写"), QStringLiteral("京東") })
                 expectSameAsScan(all, text);
         }
 
@@ -245,6 +253,12 @@ namespace {
         ok(m_store->replaceText(all[10].id, QStringLiteral("https://chart.example/")));
         ok(m_store->replaceText(all[11].id, QStringLiteral("int main() { return 0; } // dog\n#include <x>\n")));
         ok(m_store->replaceText(all[12].id, QStringLiteral("plain cherry")));
+        // An edit takes the old preview's characters out of the character index and puts the new ones in.
+        for (const Item& item : all)
+            if (item.preview.contains(QStringLiteral("東京"))) {
+                ok(m_store->replaceText(item.id, QStringLiteral("moved 写真 \"quoted\" 50%")));
+                break;
+            }
         ok(m_store->remove(QStringList { all[0].id, all[1].id, all[20].id }));
         ok(m_store->insert(textPayload(QStringLiteral("charlie fresh")), QStringLiteral("Notes"),
             QStringLiteral("org.example.app1"), at(9000)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/HistoryStore.h"
+#include "store/SearchCharacters.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -64,6 +65,8 @@ public:
     explicit RawDb(const QString& path)
     {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        // The character index cannot be read or written without its tokenizer, nor can items be changed.
+        SearchCharacters::install(m_db);
     }
     ~RawDb() { sqlite3_close_v2(m_db); }
     QString text(const char* sql) const
