@@ -249,7 +249,7 @@ TEST_F(ShelfFiltersMenuTest, ListsTheStoresApplicationsAndTogglesOnASecondPress)
 TEST_F(ShelfFiltersMenuTest, AStoreThatCannotListSourcesLeavesOnlyAllApps)
 {
     insert(QStringLiteral("a"));
-    sql(QStringLiteral("ALTER TABLE clips RENAME TO clips_elsewhere"));
+    sql(QStringLiteral("DROP TABLE clips"));
     open();
     ASSERT_TRUE(filters->menu().panel().isOpen());
     EXPECT_EQ(rowTitles(), QStringList({ "Any Time", "Today", "Last 7 Days", "Last 30 Days", "All Apps" }));
