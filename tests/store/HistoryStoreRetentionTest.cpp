@@ -21,6 +21,22 @@ namespace {
             return ok(
                 m_store->insert(textPayload(text), QStringLiteral("App"), QString::fromLatin1(sourceID), at(when)));
         }
+        // Four old items, kept in each of the four ways: saved, pinned (to `board`), with a reminder, with a text
+        // shortcut.
+        QStringList addKeptInEachWay(const QString& name, Board* board = nullptr)
+        {
+            QStringList ids;
+            for (int i = 0; i < 4; ++i)
+                ids.append(add(name.arg(i), kNow - 10'000 + i));
+            ok(m_store->setSaved(ids[0], true));
+            const Board keep = ok(m_store->createBoard(QStringLiteral("Keep"), 0));
+            ok(m_store->pin({ ids[1] }, keep.id, at(kNow - 10'000)));
+            ok(m_store->setReminder(ids[2], at(kNow + 3600)));
+            ok(m_store->setShortcut(QStringLiteral(";kk"), ids[3]));
+            if (board)
+                *board = keep;
+            return ids;
+        }
 
         TempDir m_dir;
         std::unique_ptr<HistoryStore> m_store;
@@ -55,14 +71,7 @@ namespace {
     TEST_F(HistoryStoreRetention, EachCopyIntoAFullHistoryEvictsTheOldestClearableItem)
     {
         open(StorePolicy(50, qint64(1) << 40, 36'500));
-        QStringList ids;
-        for (int i = 0; i < 4; ++i)
-            ids.append(add(QStringLiteral("first %1").arg(i), kNow - 10'000 + i));
-        ok(m_store->setSaved(ids[0], true));
-        const Board board = ok(m_store->createBoard(QStringLiteral("Keep"), 0));
-        ok(m_store->pin({ ids[1] }, board.id, at(kNow - 10'000)));
-        ok(m_store->setReminder(ids[2], at(kNow + 3600)));
-        ok(m_store->setShortcut(QStringLiteral(";kk"), ids[3]));
+        QStringList ids = addKeptInEachWay(QStringLiteral("first %1"));
         for (int i = 4; i < 54; ++i)
             ids.append(add(QStringLiteral("first %1").arg(i), kNow - 10'000 + i));
         ASSERT_EQ(ok(m_store->stats()).first, 54);
@@ -91,14 +100,8 @@ namespace {
     TEST_F(HistoryStoreRetention, ReleasedAndNewlyKeptItemsCountFromTheNextCopy)
     {
         open(StorePolicy(10, qint64(1) << 40, 36'500));
-        QStringList ids;
-        for (int i = 0; i < 4; ++i)
-            ids.append(add(QStringLiteral("kept %1").arg(i), kNow - 10'000 + i));
-        ok(m_store->setSaved(ids[0], true));
-        const Board board = ok(m_store->createBoard(QStringLiteral("Keep"), 0));
-        ok(m_store->pin({ ids[1] }, board.id, at(kNow - 10'000)));
-        ok(m_store->setReminder(ids[2], at(kNow + 3600)));
-        ok(m_store->setShortcut(QStringLiteral(";kk"), ids[3]));
+        Board board;
+        QStringList ids = addKeptInEachWay(QStringLiteral("kept %1"), &board);
         for (int i = 0; i < 11; ++i)
             add(QStringLiteral("clearable %1").arg(i), kNow - 9000 + i);
         ASSERT_EQ(ok(m_store->stats()).first, 14); // 10 clearable + 4 kept
