@@ -85,10 +85,11 @@ HistoryDatabase::Conditions HistoryDatabase::filter(const ClipQuery& query, bool
             condition = QStringLiteral("search_rowid IN (SELECT rowid FROM clip_search WHERE clip_search MATCH ?)");
             out.values.append(terms.match);
         } else {
+            const std::vector<qint64>& hits = searchHits(terms);
             QString list;
-            list.reserve(int(m_hits.rowids.size()) * 8 + 2);
+            list.reserve(int(hits.size()) * 8 + 2);
             list += QLatin1Char('[');
-            for (const qint64 rowid : m_hits.rowids) {
+            for (const qint64 rowid : hits) {
                 if (list.size() > 1)
                     list += QLatin1Char(',');
                 list += QString::number(rowid);
