@@ -68,16 +68,6 @@ protected:
     }
 };
 
-QString noteText(qint64 n)
-{
-    static const QStringList words { QStringLiteral("alpha"), QStringLiteral("bravo"), QStringLiteral("charlie"),
-        QStringLiteral("delta"), QStringLiteral("echo"), QStringLiteral("foxtrot") };
-    QString body = QStringLiteral("note %1 ").arg(n);
-    for (int i = 0; i < 12; ++i)
-        body += words[(n * 7 + i * 3) % words.size()] + QString::number((n + i) % 97) + QLatin1Char(' ');
-    return body;
-}
-
 // The filled history, made once.
 struct History {
     explicit History(int items)
