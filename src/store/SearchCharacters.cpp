@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bitset>
 #include <sqlite3.h>
+#include <unordered_set>
 #include <vector>
 
 namespace velmo {
@@ -72,7 +73,7 @@ namespace {
         // thousands of characters holds few distinct ones.
         const bool document = (flags & FTS5_TOKENIZE_DOCUMENT) != 0;
         std::bitset<128> seenAscii;
-        std::vector<char32_t> seen;
+        std::unordered_set<char32_t> seen;
         for (int at = 0; at < size;) {
             const auto [c, length] = decode(bytes, at, size);
             const int start = at;
@@ -84,10 +85,8 @@ namespace {
                     if (seenAscii.test(c))
                         continue;
                     seenAscii.set(c);
-                } else {
-                    if (std::find(seen.begin(), seen.end(), c) != seen.end())
-                        continue;
-                    seen.push_back(c);
+                } else if (!seen.insert(c).second) {
+                    continue;
                 }
             }
             const int rc = token(context, 0, text + start, length, start, at);
