@@ -5,5 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
 shift || true
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VELMO_BUILD_TYPE:-Debug}" "$@"
-cmake --build "$build" --parallel "$(nproc)"
+source "$root/scripts/steps.sh"
+name=$(basename "$build")
+step "$name: configure" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VELMO_BUILD_TYPE:-Debug}" "$@"
+step "$name: build" cmake --build "$build" --parallel "$(nproc)"

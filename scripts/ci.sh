@@ -8,14 +8,28 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-"$root/scripts/install-deps.sh"
+source "$root/scripts/steps.sh"
+# Every step's wall and CPU time is printed as a table at the end, whether the run passes or not.
+export VELMO_STEP_LOG
+VELMO_STEP_LOG=$(mktemp /tmp/velmo-ci-steps.XXXXXX)
+ci_start=$EPOCHREALTIME
+ci_times() {
+    echo "== time per step"
+    step_table "$VELMO_STEP_LOG"
+    awk -v s="$ci_start" -v e="$EPOCHREALTIME" -v c="$(step_children_cpu $$)" \
+        'BEGIN { printf "%-46s %8.1f %8.1f\n", "whole run", e - s, c }'
+    rm -f "$VELMO_STEP_LOG"
+}
+trap ci_times EXIT
+
+step "install packages" "$root/scripts/install-deps.sh"
 
 echo "== include direction"
-python3 scripts/check-includes.py "$root"
+step "include direction" python3 scripts/check-includes.py "$root"
 
 echo "== clang-format"
-find src tests bench -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
-    xargs -0 --no-run-if-empty clang-format-14 --dry-run -Werror
+step "clang-format" bash -c "find src tests bench fuzz -type f \\( -name '*.cpp' -o -name '*.h' \\) -print0 |
+    xargs -0 --no-run-if-empty clang-format-14 --dry-run -Werror"
 
 echo "== tests, AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/test.sh "$root/build-ci" -DVELMO_WERROR=ON -DVELMO_SANITIZE=ON

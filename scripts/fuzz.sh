@@ -7,9 +7,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-fuzz"}
 seconds=${2:-${VELMO_FUZZ_SECONDS:-20}}
 
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DVELMO_FUZZ=ON -DVELMO_SANITIZE=ON -DVELMO_TESTS=OFF -DVELMO_BENCH=OFF
-cmake --build "$build" --target velmo_fuzzers --parallel "$(nproc)"
+source "$root/scripts/steps.sh"
+name=$(basename "$build")
+CC=clang-14 CXX=clang++-14 step "$name: configure" cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_FUZZ=ON -DVELMO_SANITIZE=ON -DVELMO_TESTS=OFF -DVELMO_BENCH=OFF
+step "$name: build" cmake --build "$build" --target velmo_fuzzers --parallel "$(nproc)"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
@@ -22,6 +24,6 @@ for seeds in "$root"/fuzz/corpus/*/; do
     echo "== $name: ${seconds}s"
     mkdir -p "$work/$name"
     # New inputs go to the scratch folder; the seeds are read, never written.
-    "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    step "$name: run" "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
         -artifact_prefix="$work/" "$work/$name" "$seeds"
 done

@@ -7,7 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
 shift || true
 
-"$root/scripts/install-deps.sh"
+source "$root/scripts/steps.sh"
+
+step "install packages" "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$build" "$@"
 
 runtime=$(mktemp -d /tmp/velmo-test-runtime.XXXXXX)
@@ -20,5 +22,5 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_sup
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 cd "$build"
-xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+step "$(basename "$build"): tests" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
     dbus-run-session -- ctest --output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 600

@@ -11,9 +11,11 @@ build=${1:-"$root/build-tsan"}
 
 targets=(store_tests store_writer capture_tests capture_x11_tests platform_x11_x11_tests velmo_lineedit_helper
          clipboard_test_owner cards_tests app_tests shell_tests velmo_media velmo_pdf)
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMO_TSAN=ON -DVELMO_WERROR=ON \
-    -DVELMO_BENCH=OFF
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
+source "$root/scripts/steps.sh"
+name=$(basename "$build")
+step "$name: configure" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMO_TSAN=ON \
+    -DVELMO_WERROR=ON -DVELMO_BENCH=OFF
+step "$name: build" cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
 
 runtime=$(mktemp -d /tmp/velmo-tsan-runtime.XXXXXX)
 chmod 700 "$runtime"
@@ -28,12 +30,13 @@ failed=()
 for exe in tests/store/store_tests tests/capture/capture_tests tests/cards/cards_tests tests/app/app_tests \
     tests/shell/shell_tests; do
     echo "-- $exe"
-    QT_QPA_PLATFORM=offscreen "./$exe" || failed+=("$exe")
+    QT_QPA_PLATFORM=offscreen step "$name: $(basename "$exe")" "./$exe" || failed+=("$exe")
 done
 # The X11 tests share one server's clipboard and focus, so they run one after the other.
 for exe in tests/capture/capture_x11_tests tests/platform/x11/platform_x11_x11_tests; do
     echo "-- $exe"
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" dbus-run-session -- "./$exe" ||
+    QT_QPA_PLATFORM=xcb step "$name: $(basename "$exe")" \
+        xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" dbus-run-session -- "./$exe" ||
         failed+=("$exe")
 done
 if ((${#failed[@]})); then
