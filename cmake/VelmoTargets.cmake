@@ -1,27 +1,4 @@
-# Shared compile settings and the helpers that turn one folder into one target.
-
-add_library(velmo_options INTERFACE)
-target_compile_options(velmo_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-                                               -Woverloaded-virtual -Wold-style-cast)
-target_compile_definitions(velmo_options INTERFACE QT_NO_KEYWORDS)
-if(VELMO_WERROR)
-    target_compile_options(velmo_options INTERFACE -Werror)
-endif()
-if(VELMO_SANITIZE AND VELMO_TSAN)
-    message(FATAL_ERROR "VELMO_SANITIZE and VELMO_TSAN cannot be combined: use two build directories")
-endif()
-if(VELMO_SANITIZE)
-    target_compile_options(velmo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                                   -fno-sanitize-recover=undefined)
-    target_link_options(velmo_options INTERFACE -fsanitize=address,undefined)
-endif()
-if(VELMO_TSAN)
-    # The foreign clients that tests start (a line edit, a paste helper) stand in for other programs and
-    # stay uninstrumented: a client slowed down many times over misses the timings a real one keeps.
-    set(tsan_flags $<$<NOT:$<BOOL:$<TARGET_PROPERTY:VELMO_FOREIGN_CLIENT>>>:-fsanitize=thread>)
-    target_compile_options(velmo_options INTERFACE ${tsan_flags} -fno-omit-frame-pointer)
-    target_link_options(velmo_options INTERFACE ${tsan_flags})
-endif()
+# The helpers that turn one folder into one target (the compile settings are in VelmoOptions.cmake).
 
 # velmo_library(<name> [PUBLIC_DEPS ...] [DEPS ...]): every .cpp/.h of the calling folder becomes the
 # static library velmo_<name>. Code includes a folder's headers by their path under src/ ("model/Clip.h"),
@@ -36,6 +13,13 @@ function(velmo_library name)
     add_library(velmo_${name} STATIC ${sources})
     velmo_include_root(velmo_${name} ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(velmo_${name} PUBLIC velmo_options ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
+    if("Qt6::Widgets" IN_LIST ARG_PUBLIC_DEPS OR "Qt6::Widgets" IN_LIST ARG_DEPS)
+        velmo_precompile(velmo_${name} WIDGETS)
+    elseif("Qt6::Gui" IN_LIST ARG_PUBLIC_DEPS OR "Qt6::Gui" IN_LIST ARG_DEPS)
+        velmo_precompile(velmo_${name} GUI)
+    else()
+        velmo_precompile(velmo_${name} CORE)
+    endif()
     set_property(GLOBAL APPEND PROPERTY VELMO_LIBRARIES velmo_${name})
 endfunction()
 
@@ -82,6 +66,7 @@ function(velmo_tests folder)
         endif()
         add_executable(${exe} ${${kind}})
         target_link_libraries(${exe} PRIVATE velmo_options velmo_test_support ${ARG_DEPS} GTest::gtest GTest::gmock)
+        velmo_precompile(${exe} TESTS)
         target_compile_definitions(${exe} PRIVATE VELMO_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
                                                   VELMO_BINARY_DIR="${PROJECT_BINARY_DIR}")
         if(kind STREQUAL "x11")

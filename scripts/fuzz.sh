@@ -19,11 +19,36 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 work=$(mktemp -d /tmp/velmo-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-for seeds in "$root"/fuzz/corpus/*/; do
-    name=$(basename "$seeds")
-    echo "== $name: ${seconds}s"
+# The targets run side by side, as many at once as there are cores; each one's output goes to its own log,
+# printed whole when it fails and by its last lines when it runs clean.
+run_target() {
+    local name=$1 seeds=$2 rc=0
     mkdir -p "$work/$name"
     # New inputs go to the scratch folder; the seeds are read, never written.
-    step "$name: run" "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-        -artifact_prefix="$work/" "$work/$name" "$seeds"
+    step "$name: run" "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -max_len=65536 -artifact_prefix="$work/$name-" "$work/$name" "$seeds" >"$work/$name.log" 2>&1 || rc=$?
+    echo "$rc" >"$work/$name.rc"
+}
+names=()
+for seeds in "$root"/fuzz/corpus/*/; do
+    name=$(basename "$seeds")
+    while (($(jobs -rp | wc -l) >= $(nproc))); do
+        wait -n || true
+    done
+    echo "== $name: ${seconds}s"
+    run_target "$name" "$seeds" &
+    names+=("$name")
 done
+wait
+failed=0
+for name in "${names[@]}"; do
+    if [[ $(cat "$work/$name.rc") == 0 ]]; then
+        echo "== $name: clean"
+        tail -n 2 "$work/$name.log"
+    else
+        echo "== $name: FAILED"
+        cat "$work/$name.log"
+        failed=1
+    fi
+done
+exit "$failed"

@@ -5,7 +5,7 @@
 namespace velmo {
 
 namespace {
-    using Create = PdfRenderer* (*)();
+    using CreatePdfRenderer = PdfRenderer* (*)();
 } // namespace
 
 LazyPdfRenderer::LazyPdfRenderer(QStringList modulePaths)
@@ -20,7 +20,8 @@ PdfRenderer* LazyPdfRenderer::renderer()
     const std::lock_guard guard(m_lock);
     if (!m_tried) {
         m_tried = true;
-        if (const auto create = reinterpret_cast<Create>(MediaModule::resolve(m_paths, "velmo_create_pdf_renderer")))
+        if (const auto create
+            = reinterpret_cast<CreatePdfRenderer>(MediaModule::resolve(m_paths, "velmo_create_pdf_renderer")))
             m_renderer.reset(create());
     }
     return m_renderer.get();

@@ -5,7 +5,7 @@
 namespace velmo {
 
 namespace {
-    using Create = SoundPlayer* (*)();
+    using CreateSoundPlayer = SoundPlayer* (*)();
 } // namespace
 
 LazySoundPlayer::LazySoundPlayer(QStringList modulePaths)
@@ -20,7 +20,8 @@ SoundPlayer* LazySoundPlayer::player() const
     if (m_tried)
         return m_player.get();
     m_tried = true;
-    if (const auto create = reinterpret_cast<Create>(MediaModule::resolve(m_paths, "velmo_create_sound_player")))
+    if (const auto create
+        = reinterpret_cast<CreateSoundPlayer>(MediaModule::resolve(m_paths, "velmo_create_sound_player")))
         m_player.reset(create());
     return m_player.get();
 }

@@ -5,7 +5,7 @@
 namespace velmo {
 
 namespace {
-    using Create = VideoFrameReader* (*)();
+    using CreateVideoFrameReader = VideoFrameReader* (*)();
 } // namespace
 
 LazyVideoFrameReader::LazyVideoFrameReader(QStringList modulePaths)
@@ -19,8 +19,8 @@ QFuture<std::optional<QByteArray>> LazyVideoFrameReader::firstFrame(const QStrin
 {
     if (!m_tried) {
         m_tried = true;
-        if (const auto create
-            = reinterpret_cast<Create>(MediaModule::resolve(m_paths, "velmo_create_video_frame_reader")))
+        if (const auto create = reinterpret_cast<CreateVideoFrameReader>(
+                MediaModule::resolve(m_paths, "velmo_create_video_frame_reader")))
             m_reader.reset(create());
     }
     if (!m_reader)

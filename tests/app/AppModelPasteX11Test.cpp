@@ -23,6 +23,7 @@
 #include "support/XClients.h"
 
 #include "support/PasteImages.h"
+#include "support/TestPrograms.h"
 
 #include <QFile>
 #include <QProcess>
@@ -37,7 +38,6 @@ using namespace velmo::test;
 namespace {
 
 const QString pasteHelper = QStringLiteral(VELMO_BINARY_DIR "/tests/app/velmo_paste_helper");
-const QString lineEditHelper = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/velmo_lineedit_helper");
 
 // The Qt client that pastes on command.
 class QtPaster {
@@ -191,7 +191,7 @@ TEST_F(AppModelPasteX11Test, EveryKindIsPastedBackByForeignClients)
 TEST_F(AppModelPasteX11Test, DirectPasteIntoALineEdit)
 {
     QProcess edit;
-    edit.start(lineEditHelper, {});
+    edit.start(lineEditHelperPath(), {});
     ASSERT_TRUE(edit.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return edit.canReadLine() || edit.waitForReadyRead(50); }, 20000));
     ASSERT_TRUE(edit.readLine().startsWith("ready"));

@@ -17,9 +17,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // Direct paste on fakes, recording which callback ended each paste.
-class Rig {
+class DirectPasteRig {
 public:
-    Rig()
+    DirectPasteRig()
     {
         front.runningPids = { editor.pid, other.pid };
         front.front = other;
@@ -45,7 +45,7 @@ public:
     QStringList outcomes;
 };
 
-class DirectPasteTest : public ::testing::Test, public Rig { };
+class DirectPasteTest : public ::testing::Test, public DirectPasteRig { };
 
 TEST_F(DirectPasteTest, WithoutTargetPostsCtrlVAtOnceOrAfterTheSettleTime)
 {
@@ -114,18 +114,18 @@ TEST_F(DirectPasteTest, FailsWithoutPostingWhenRefused)
 {
     struct Case {
         const char* name;
-        std::function<void(Rig&)> arrange;
+        std::function<void(DirectPasteRig&)> arrange;
         bool duringWait;
     };
     const Case cases[] = {
-        { "not trusted", [](Rig& t) { t.trust.trusted = false; }, false },
-        { "trust withdrawn while waiting", [](Rig& t) { t.trust.trusted = false; }, true },
-        { "keystroke cannot be posted", [](Rig& t) { t.poster.refusePosts = true; }, false },
-        { "no synthetic keys at all", [](Rig& t) { t.poster.available = false; }, false },
+        { "not trusted", [](DirectPasteRig& t) { t.trust.trusted = false; }, false },
+        { "trust withdrawn while waiting", [](DirectPasteRig& t) { t.trust.trusted = false; }, true },
+        { "keystroke cannot be posted", [](DirectPasteRig& t) { t.poster.refusePosts = true; }, false },
+        { "no synthetic keys at all", [](DirectPasteRig& t) { t.poster.available = false; }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig t;
+        DirectPasteRig t;
         t.front.front = c.duringWait ? t.other : t.editor;
         if (!c.duringWait)
             c.arrange(t);

@@ -10,6 +10,7 @@
 #include "support/FakePasteboard.h"
 #include "support/FakeScheduler.h"
 #include "support/FakeSessionMonitor.h"
+#include "support/TestPayloads.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -22,7 +23,6 @@ namespace {
 
 const QString textType = QStringLiteral("public.utf8-plain-text");
 
-ClipboardPayload textPayload(const QString& s) { return ClipboardPayload({ { { textType, s.toUtf8() } } }); }
 ClipboardPayload imagePayload(char tag)
 {
     return ClipboardPayload({ { { QStringLiteral("public.png"), QByteArray("\x89PNG-") + tag } } });
@@ -56,9 +56,9 @@ private:
 };
 
 // Paste in sequence on fakes, with a real clipboard monitor over the fake pasteboard.
-class Rig {
+class PasteStackRig {
 public:
-    Rig()
+    PasteStackRig()
     {
         front.runningPids = { browser.pid, editor.pid, viewer.pid, manager.pid };
         front.front = browser;
@@ -139,7 +139,7 @@ public:
     int finishes = 0;
 };
 
-class PasteStackTest : public ::testing::Test, public Rig { };
+class PasteStackTest : public ::testing::Test, public PasteStackRig { };
 
 // ---- key-driven sequence ----
 
@@ -222,26 +222,26 @@ TEST_F(PasteStackTest, KeyDrivenSequenceEnds)
 {
     struct Case {
         const char* name;
-        std::function<void(Rig&)> act;
+        std::function<void(PasteStackRig&)> act;
         NoticeContent notice;
     };
     const Case cases[] = {
-        { "Escape, whatever modifiers", [](Rig& t) { t.keys.type(escape(KeyModifier::shift)); },
+        { "Escape, whatever modifiers", [](PasteStackRig& t) { t.keys.type(escape(KeyModifier::shift)); },
             { "Sequence stopped", "1 pasted", "square.stack.3d.up.slash" } },
         { "Ctrl+V after the user copied",
-            [](Rig& t) {
+            [](PasteStackRig& t) {
                 t.userCopies("mine");
                 t.keys.type(ctrlV());
             },
             { "Sequence stopped", "You copied something else", "square.stack.3d.up.slash" } },
         { "a copy during the wait",
-            [](Rig& t) {
+            [](PasteStackRig& t) {
                 t.keys.type(ctrlV());
                 t.userCopies("mine");
             },
             { "Sequence stopped", "You copied something else", "square.stack.3d.up.slash" } },
         { "a refused write of the next step",
-            [](Rig& t) {
+            [](PasteStackRig& t) {
                 t.board.acceptWrites = false;
                 t.keys.type(ctrlV());
             },
@@ -249,7 +249,7 @@ TEST_F(PasteStackTest, KeyDrivenSequenceEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig& t = *this;
+        PasteStackRig& t = *this;
         t.board.acceptWrites = true;
         ASSERT_TRUE(t.stack.start(textSteps(3)));
         t.keys.type(ctrlV());
@@ -404,17 +404,17 @@ TEST_F(PasteStackTest, PasteAllArmingRefusals)
 {
     struct Case {
         const char* name;
-        std::function<void(Rig&)> arrange;
+        std::function<void(PasteStackRig&)> arrange;
         int steps;
     };
     const Case cases[] = {
-        { "one step", [](Rig&) {}, 1 },
-        { "not trusted", [](Rig& t) { t.trust.trusted = false; }, 2 },
-        { "first write refused", [](Rig& t) { t.board.acceptWrites = false; }, 2 },
+        { "one step", [](PasteStackRig&) {}, 1 },
+        { "not trusted", [](PasteStackRig& t) { t.trust.trusted = false; }, 2 },
+        { "first write refused", [](PasteStackRig& t) { t.board.acceptWrites = false; }, 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig& t = *this;
+        PasteStackRig& t = *this;
         t.trust.trusted = true;
         t.board.acceptWrites = true;
         c.arrange(t);
@@ -446,24 +446,24 @@ TEST_F(PasteStackTest, RunningPasteAllStops)
 {
     struct Case {
         const char* name;
-        std::function<void(Rig&)> act;
+        std::function<void(PasteStackRig&)> act;
         NoticeContent notice;
         QString log;
     };
     const QString stopped = "Sequence stopped";
     const QString slash = "square.stack.3d.up.slash";
     const Case cases[] = {
-        { "escape", [](Rig& t) { t.keys.type(escape()); }, { stopped, "0 pasted", slash }, {} },
-        { "the user copied", [](Rig& t) { t.userCopies("mine"); }, { stopped, "You copied something else", slash },
-            "stopped: clipboard changed" },
-        { "password prompt", [](Rig& t) { t.poster.secureInput = true; }, { stopped, "1 pasted", slash },
+        { "escape", [](PasteStackRig& t) { t.keys.type(escape()); }, { stopped, "0 pasted", slash }, {} },
+        { "the user copied", [](PasteStackRig& t) { t.userCopies("mine"); },
+            { stopped, "You copied something else", slash }, "stopped: clipboard changed" },
+        { "password prompt", [](PasteStackRig& t) { t.poster.secureInput = true; }, { stopped, "1 pasted", slash },
             "stopped: secure input 1 or write failed" },
-        { "write refused", [](Rig& t) { t.board.acceptWrites = false; }, { stopped, "1 pasted", slash },
+        { "write refused", [](PasteStackRig& t) { t.board.acceptWrites = false; }, { stopped, "1 pasted", slash },
             "stopped: secure input 0 or write failed" },
-        { "target not in front", [](Rig& t) { t.front.front = t.editor; },
+        { "target not in front", [](PasteStackRig& t) { t.front.front = t.editor; },
             { stopped, "1 pasted · Firefox wasn’t in front", slash }, "stopped: could not paste into target" },
         { "target killed",
-            [](Rig& t) {
+            [](PasteStackRig& t) {
                 t.front.front = t.editor;
                 t.front.runningPids.removeAll(t.browser.pid);
             },
@@ -471,7 +471,7 @@ TEST_F(PasteStackTest, RunningPasteAllStops)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig t;
+        PasteStackRig t;
         ASSERT_TRUE(t.stack.startPastingAll(images(3), std::nullopt, t.browser, false));
         t.stack.firstPasted(t.browser);
         c.act(t);
@@ -615,7 +615,7 @@ TEST_F(PasteStackTest, HandoffToAnotherOneFileApplication)
     // With trust and two steps: paste all re-armed; without trust: the read-driven sequence.
     for (bool trusted : { true, false }) {
         SCOPED_TRACE(trusted);
-        Rig t;
+        PasteStackRig t;
         t.stack.armHandoff(t.images(2), imagePayload('w'), t.editor);
         t.trust.trusted = trusted;
         t.front.activate(t.viewer);
@@ -642,17 +642,17 @@ TEST_F(PasteStackTest, OfferLapsesOrDropsSilently)
 {
     struct Case {
         const char* name;
-        std::function<void(Rig&)> act;
+        std::function<void(PasteStackRig&)> act;
         bool offered;
     };
     const Case cases[] = {
-        { "59.9 s after the finish", [](Rig& t) { t.scheduler.advance(59900ms); }, true },
-        { "60 s after the finish", [](Rig& t) { t.scheduler.advance(60s); }, false },
-        { "after another copy", [](Rig& t) { t.userCopies("mine"); }, false },
+        { "59.9 s after the finish", [](PasteStackRig& t) { t.scheduler.advance(59900ms); }, true },
+        { "60 s after the finish", [](PasteStackRig& t) { t.scheduler.advance(60s); }, false },
+        { "after another copy", [](PasteStackRig& t) { t.userCopies("mine"); }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig t;
+        PasteStackRig t;
         ASSERT_TRUE(t.stack.startPastingAll(t.images(2), imagePayload('w'), t.viewer, false));
         t.stack.firstPasted(t.viewer);
         t.front.front = t.viewer;

@@ -15,6 +15,8 @@
 #include "support/FakeSessionMonitor.h"
 #include "support/PrivateXServer.h"
 #include "support/TestImages.h"
+#include "support/TestPayloads.h"
+#include "support/TestPrograms.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -25,13 +27,6 @@ using namespace velmo::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString helperPath = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/velmo_lineedit_helper");
-
-ClipboardPayload textPayload(const QString& s)
-{
-    return ClipboardPayload({ { { QStringLiteral("public.utf8-plain-text"), s.toUtf8() } } });
-}
 
 ClipboardPayload picturePayload(const QByteArray& png)
 {
@@ -103,7 +98,7 @@ public:
 
 TEST_F(PasteX11Test, DirectPastePutsTheWrittenItemIntoTheFrontClient)
 {
-    auto* edit = x.startLineEdit(helperPath);
+    auto* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_TRUE(edit);
     const RunningApplication app = appOf(edit);
     front.runningPids = { app.pid };
@@ -119,7 +114,7 @@ TEST_F(PasteX11Test, DirectPastePutsTheWrittenItemIntoTheFrontClient)
 
 TEST_F(PasteX11Test, KilledTargetEndsAsFailedWithoutAPaste)
 {
-    auto* edit = x.startLineEdit(helperPath);
+    auto* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_TRUE(edit);
     const RunningApplication app = appOf(edit);
     front.runningPids = { app.pid };
@@ -135,7 +130,7 @@ TEST_F(PasteX11Test, KilledTargetEndsAsFailedWithoutAPaste)
 
 TEST_F(PasteX11Test, SequenceOfThreeTextsPastesThemInOrder)
 {
-    auto* edit = x.startLineEdit(helperPath);
+    auto* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_TRUE(edit);
     front.front = appOf(edit);
     ASSERT_TRUE(stack->start(
@@ -161,7 +156,7 @@ TEST_F(PasteX11Test, SequenceOfThreeTextsPastesThemInOrder)
 
 TEST_F(PasteX11Test, OnlyTheFrontClientsReadsMoveAReadDrivenSequence)
 {
-    auto* edit = x.startLineEdit(helperPath);
+    auto* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_TRUE(edit);
     front.front = appOf(edit);
     ASSERT_TRUE(stack->offerFirst(
@@ -251,7 +246,7 @@ TEST_F(PasteX11Test, EachKindOfStepMovesOnWithItsOwnReadAndNotWithAListOfTargets
 
 TEST_F(PasteX11Test, TargetThatNeverComesToTheFrontEndsAsFailed)
 {
-    auto* edit = x.startLineEdit(helperPath);
+    auto* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_TRUE(edit);
     edit->text.clear();
     ASSERT_TRUE(x.copy(QStringLiteral("stale")));

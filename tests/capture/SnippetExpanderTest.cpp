@@ -7,6 +7,7 @@
 #include "support/FakePasteboard.h"
 #include "support/FakeScheduler.h"
 #include "support/FakeSessionMonitor.h"
+#include "support/TestPayloads.h"
 
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -20,10 +21,6 @@ namespace {
 
 const QString kText = QStringLiteral("public.utf8-plain-text");
 
-ClipboardPayload textPayload(const QString& s)
-{
-    return ClipboardPayload({ { Representation { kText, s.toUtf8() } } });
-}
 ClipboardPayload imagePayload()
 {
     return ClipboardPayload({ { Representation { QStringLiteral("public.png"), "png" } } });

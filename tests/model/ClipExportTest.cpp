@@ -1,17 +1,15 @@
 #include "model/ClipExport.h"
 
 #include "support/TempDir.h"
+#include "support/TestPayloads.h"
 
 #include <QFile>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace velmo;
+using namespace velmo::test;
 using namespace velmo::ClipExport;
-
-namespace {
-Representation rep(const char* type, const QByteArray& data) { return { QString::fromLatin1(type), data }; }
-} // namespace
 
 TEST(ClipExport, Source)
 {

@@ -1,5 +1,7 @@
 #include "model/ClipboardPayload.h"
 
+#include "support/TestPayloads.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
@@ -7,10 +9,10 @@
 #include <gtest/gtest.h>
 
 using namespace velmo;
+using namespace velmo::test;
 
 namespace {
 
-Representation rep(const char* type, const QByteArray& data) { return { QString::fromLatin1(type), data }; }
 ClipboardPayload payload(QList<ClipboardPayload::Item> items) { return ClipboardPayload(std::move(items)); }
 const QByteArray kInvalidUtf8("\xff\xfe\x80 not utf8", 12);
 

@@ -23,6 +23,7 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/PrivateXServer.h"
 #include "support/TempDir.h"
+#include "support/TestPrograms.h"
 
 #include <QFile>
 #include <QTest>
@@ -33,8 +34,6 @@ using namespace velmo::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString helperPath = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/velmo_lineedit_helper");
 
 ClipboardPayload textPayload(const QString& s)
 {
@@ -108,7 +107,7 @@ protected:
 
 TEST_F(SequenceStartX11Test, SelectedItemsArriveOneByOneInCopyOrder)
 {
-    auto* edit = x.startLineEdit(helperPath);
+    auto* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_TRUE(edit);
     front.front = appOf(edit);
     ASSERT_TRUE(trust->isTrusted()) << "the server offers XTEST and RECORD";

@@ -1,20 +1,13 @@
 #include "shelf/ShelfReload.h"
 
+#include "support/TestPayloads.h"
+
 #include <gtest/gtest.h>
 
 namespace velmo {
 namespace {
 
-    QList<Clip> clipsWithIds(const QStringList& ids)
-    {
-        QList<Clip> clips;
-        for (const QString& id : ids) {
-            Clip clip;
-            clip.id = id;
-            clips.append(clip);
-        }
-        return clips;
-    }
+    using test::clipsWithIds;
 
     TEST(ShelfReloadTest, ScopeKeyNamesTheListNotItsPage)
     {

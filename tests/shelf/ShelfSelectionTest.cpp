@@ -1,22 +1,14 @@
 #include "shelf/ShelfSelection.h"
 
+#include "support/TestPayloads.h"
+
 #include <gtest/gtest.h>
 
 namespace velmo {
 namespace {
 
+    using test::clipsWithIds;
     using Effect = ShelfSelection::ClickEffect;
-
-    QList<Clip> clipsWithIds(const QStringList& ids)
-    {
-        QList<Clip> clips;
-        for (const QString& id : ids) {
-            Clip clip;
-            clip.id = id;
-            clips.append(clip);
-        }
-        return clips;
-    }
 
     // The loaded list of every transition case: positions 0 to 4.
     const QList<Clip> kList = clipsWithIds({ "a", "b", "c", "d", "e" });

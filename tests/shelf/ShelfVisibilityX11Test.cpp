@@ -3,6 +3,7 @@
 // that had it. Xvfb runs no compositor, so the shelf appears and goes at once.
 #include "ShelfFixture.h"
 #include "support/SuiteWindowManager.h"
+#include "support/TestPrograms.h"
 
 #include "platform/x11/PortalDesktopAppearance.h"
 #include "platform/x11/X11FrontApplication.h"
@@ -15,8 +16,6 @@
 
 namespace velmo::test {
 namespace {
-
-    const QString lineEditHelper = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/velmo_lineedit_helper");
 
     class ShelfFocusX11Test : public ShelfFixture {
     protected:
@@ -40,7 +39,7 @@ namespace {
             model->refresh(false, true);
             settle();
 
-            m_editor.start(lineEditHelper, {});
+            m_editor.start(lineEditHelperPath(), {});
             ASSERT_TRUE(m_editor.waitForStarted(10000));
             ASSERT_TRUE(QTest::qWaitFor([this] { return m_editor.canReadLine(); }, 20000));
             const QByteArray ready = m_editor.readLine().trimmed();

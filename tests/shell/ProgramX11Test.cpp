@@ -4,6 +4,7 @@
 #include "ProgramHome.h"
 #include "platform/x11/JsonSettingsStore.h"
 #include "support/PrivateXServer.h"
+#include "support/TestPrograms.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -17,9 +18,6 @@ using namespace velmo;
 using namespace velmo::test;
 
 namespace {
-
-const QString programPath = QStringLiteral(VELMO_BINARY_DIR "/bin/velmo");
-const QString grabberPath = QStringLiteral(VELMO_BINARY_DIR "/tests/shell/velmo_screen_grabber");
 
 // Every file below a folder with its mode and bytes, to tell whether anything changed.
 QStringList snapshot(const QString& folder)
@@ -71,7 +69,7 @@ protected:
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(environment());
         process->setProcessChannelMode(QProcess::SeparateChannels);
-        process->start(programPath, args);
+        process->start(programPath(), args);
         EXPECT_TRUE(process->waitForStarted(10000));
         programs.push_back(std::move(process));
         logs.emplace_back();
@@ -109,7 +107,7 @@ protected:
     void grabScreen(const QString& name)
     {
         QDir().mkpath(QStringLiteral(VELMO_BINARY_DIR "/screenshots"));
-        x.run(grabberPath, { QStringLiteral(VELMO_BINARY_DIR "/screenshots/") + name });
+        x.run(screenGrabberPath(), { QStringLiteral(VELMO_BINARY_DIR "/screenshots/") + name });
     }
     bool ends(QProcess* process, int code)
     {

@@ -4,6 +4,7 @@
 #include "ProgramHome.h"
 #include "platform/x11/JsonSettingsStore.h"
 #include "support/PrivateXServer.h"
+#include "support/TestPrograms.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,10 +17,6 @@ using namespace velmo;
 using namespace velmo::test;
 
 namespace {
-
-const QString programPath = QStringLiteral(VELMO_BINARY_DIR "/bin/velmo");
-const QString lineEditPath = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/velmo_lineedit_helper");
-const QString grabberPath = QStringLiteral(VELMO_BINARY_DIR "/tests/shell/velmo_screen_grabber");
 
 class ShelfPasteProgramX11Test : public ::testing::Test {
 protected:
@@ -77,7 +74,7 @@ protected:
     void grabScreen(const QString& name)
     {
         QDir().mkpath(QStringLiteral(VELMO_BINARY_DIR "/screenshots"));
-        x.run(grabberPath, { QStringLiteral(VELMO_BINARY_DIR "/screenshots/") + name });
+        x.run(screenGrabberPath(), { QStringLiteral(VELMO_BINARY_DIR "/screenshots/") + name });
     }
 
     PrivateXServer x;
@@ -96,7 +93,7 @@ TEST_F(ShelfPasteProgramX11Test, HotKeyArrowsAndReturnPasteTheThirdCardIntoThePr
         settings.setValue(QStringLiteral("onboardingVersion"), 1.0); // the guide was seen
     }
     velmo.setProcessEnvironment(environment());
-    velmo.start(programPath, { QStringLiteral("--login") }); // only the status item until the hot key
+    velmo.start(programPath(), { QStringLiteral("--login") }); // only the status item until the hot key
     ASSERT_TRUE(velmo.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains(QLatin1String("launched; hot key live")); }, 20000))
         << log().toStdString();
@@ -120,7 +117,7 @@ TEST_F(ShelfPasteProgramX11Test, HotKeyArrowsAndReturnPasteTheThirdCardIntoThePr
         QStringLiteral("second copy"));
 
     // The line edit of another program is in front and has the keyboard.
-    PrivateXServer::LineEdit* edit = x.startLineEdit(lineEditPath);
+    PrivateXServer::LineEdit* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), edit->window }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == edit->window; }, 10000));

@@ -1,13 +1,29 @@
 #pragma once
 
 #include "support/FakeDesktopAppearance.h"
+#include "theme/Colors.h"
 #include "theme/VelmoTheme.h"
+#include "theme/ViewAppearance.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 namespace velmo::test {
+
+// A plain window painted in the program's canvas colour, for controls placed on it in screenshots.
+class CanvasWidget final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), ViewAppearance::resolved(this, Colors::velmoCanvas()));
+    }
+};
 
 // Gives every test a fake desktop (light, animations on) and puts the process-wide theme back afterwards.
 class ThemeFixture : public ::testing::Test {

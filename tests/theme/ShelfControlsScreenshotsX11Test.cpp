@@ -42,18 +42,6 @@ protected:
     }
 };
 
-class Canvas final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ViewAppearance::resolved(this, Colors::velmoCanvas()));
-    }
-};
-
 class ShelfShots : public ThemeFixture {
 protected:
     void save(QWidget* w, const QString& name)
@@ -156,7 +144,7 @@ TEST_F(ShelfShots, PermissionPanelAndShortcutEditorInEveryLook)
     m_desktop.setReduceMotion(true);
     for (const char* look : kLooks) {
         VelmoTheme::apply(QString::fromLatin1(look));
-        Canvas window;
+        CanvasWidget window;
         window.resize(700, 560);
         auto* anchor = new VelmoButton(
             QStringLiteral("Permissions"), QStringLiteral("hand.raised.fill"), Style::Quiet, {}, &window);

@@ -27,18 +27,6 @@ using Style = VelmoButton::Style;
 
 namespace {
 
-class Canvas final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), ViewAppearance::resolved(this, Colors::velmoCanvas()));
-    }
-};
-
 // A standalone ring over a dark card, as the history card wears it.
 class RingCard final : public QWidget {
 public:
@@ -80,7 +68,7 @@ TEST_F(Screenshots, EveryControlInEveryLook)
 {
     for (const char* look : kLooks) {
         VelmoTheme::apply(QString::fromLatin1(look));
-        Canvas window;
+        CanvasWidget window;
         auto* grid = new QGridLayout(&window);
         grid->setSpacing(10);
         int row = 0;
@@ -192,7 +180,7 @@ TEST_F(Screenshots, MenuPopoverAndToastInEveryLook)
     m_desktop.setReduceMotion(true); // final states at once
     for (const char* look : kLooks) {
         VelmoTheme::apply(QString::fromLatin1(look));
-        Canvas window;
+        CanvasWidget window;
         window.resize(400, 300);
         auto* anchor = new VelmoButton(QStringLiteral("Menu"), QStringLiteral("ellipsis"), Style::Quiet, {}, &window);
         anchor->setGeometry(20, 20, 80, 32);

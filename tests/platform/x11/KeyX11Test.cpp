@@ -3,6 +3,7 @@
 #include "platform/x11/X11KeyStream.h"
 #include "platform/x11/X11SyntheticKeys.h"
 #include "support/PrivateXServer.h"
+#include "support/TestPrograms.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -14,8 +15,6 @@ using namespace velmo;
 using namespace velmo::test;
 
 namespace {
-
-const QString helperPath = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/velmo_lineedit_helper");
 
 class KeyX11Test : public ::testing::Test {
 public:
@@ -47,7 +46,7 @@ TEST_F(KeyX11Test, TrustFollowsTheServersExtensions)
 TEST_F(KeyX11Test, PostedPasteTypesVInEveryLayoutAndIgnoresHeldModifiers)
 {
     ASSERT_TRUE(x.copy(QStringLiteral("hello")));
-    auto* edit = x.startLineEdit(helperPath);
+    auto* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_TRUE(edit);
 
     const quint32 usKey = poster->pasteKeyCode();
@@ -124,7 +123,7 @@ private:
 // A password prompt or screen lock is told from the focus alone; an ordinary window is not one.
 TEST_F(KeyX11Test, PasswordPromptsAreToldFromTheFocus)
 {
-    auto* edit = x.startLineEdit(helperPath);
+    auto* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_TRUE(edit);
     const xcb_window_t editWindow = edit->window.toUInt();
     Windows windows(x.display());
@@ -165,7 +164,7 @@ TEST_F(KeyX11Test, PasswordPromptsAreToldFromTheFocus)
 // Asking never takes the keyboard: keys typed meanwhile all arrive.
 TEST_F(KeyX11Test, AskingAboutPromptsLosesNoTypedKey)
 {
-    auto* edit = x.startLineEdit(helperPath);
+    auto* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_TRUE(edit);
     const QString typed = QStringLiteral("the quick brown fox jumps over the lazy dog 0123456789");
     QProcess xdotool;
@@ -185,7 +184,7 @@ TEST_F(KeyX11Test, AskingAboutPromptsLosesNoTypedKey)
 
 TEST_F(KeyX11Test, KeyStreamReportsTheUsersKeysButNotOurOwn)
 {
-    auto* edit = x.startLineEdit(helperPath);
+    auto* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_TRUE(edit);
     QList<KeyEvent> seen;
     QObject receiver;
@@ -258,7 +257,7 @@ TEST(KeyStreamOwnWindowsX11Test, KeysTypedIntoOurOwnWindowsAreLeftOut)
         << ours.text().toStdString();
 
     QProcess foreign;
-    foreign.start(helperPath, {});
+    foreign.start(lineEditHelperPath(), {});
     ASSERT_TRUE(foreign.waitForStarted(10000));
     QByteArray window;
     ASSERT_TRUE(QTest::qWaitFor(

@@ -1,0 +1,95 @@
+# Every option of the build, each with what it does, and the compile settings they lead to. CI and the
+# developer scripts use the defaults; each cost-saving option can be turned off to compare.
+
+option(VELMO_WERROR "Treat compiler warnings as errors (CI)" OFF)
+option(VELMO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VELMO_TSAN "Build with ThreadSanitizer (the threaded tests run under it in CI)" OFF)
+option(VELMO_TESTS "Build the tests" ON)
+option(VELMO_BENCH "Build the benchmarks" ON)
+option(VELMO_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang)" OFF)
+
+# Unity builds compile the sources of one target in batches, one translation unit a batch, so the Qt and
+# standard headers are parsed once a batch instead of once a file. File-local names therefore must not
+# collide within a target: give helpers specific names.
+option(VELMO_UNITY "Compile each target's sources in unity batches" ON)
+set(VELMO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+
+# A precompiled header of the Qt and standard headers that most sources include, built once a target.
+option(VELMO_PCH "Precompile the common Qt and standard headers" ON)
+
+# Sanitizer builds keep line tables (symbolised stack traces with file and line) but not the full debug
+# information about types and variables, which costs more to write and to link than it serves there.
+option(VELMO_LIGHT_DEBUG_INFO "Line tables only in the sanitizer builds" ON)
+
+# A faster linker where one is installed (lld from Debian's lld package).
+option(VELMO_FAST_LINKER "Link with lld when it is installed" ON)
+
+if(VELMO_SANITIZE AND VELMO_TSAN)
+    message(FATAL_ERROR "VELMO_SANITIZE and VELMO_TSAN cannot be combined: use two build directories")
+endif()
+
+if(VELMO_UNITY)
+    set(CMAKE_UNITY_BUILD ON)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE ${VELMO_UNITY_BATCH_SIZE})
+endif()
+
+add_library(velmo_options INTERFACE)
+target_compile_options(velmo_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                               -Woverloaded-virtual -Wold-style-cast)
+target_compile_definitions(velmo_options INTERFACE QT_NO_KEYWORDS)
+if(VELMO_WERROR)
+    target_compile_options(velmo_options INTERFACE -Werror)
+endif()
+if(VELMO_SANITIZE)
+    target_compile_options(velmo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=undefined)
+    target_link_options(velmo_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(VELMO_TSAN)
+    # The foreign clients that tests start (a line edit, a paste helper) stand in for other programs and
+    # stay uninstrumented: a client slowed down many times over misses the timings a real one keeps.
+    set(tsan_flags $<$<NOT:$<BOOL:$<TARGET_PROPERTY:VELMO_FOREIGN_CLIENT>>>:-fsanitize=thread>)
+    target_compile_options(velmo_options INTERFACE ${tsan_flags} -fno-omit-frame-pointer)
+    target_link_options(velmo_options INTERFACE ${tsan_flags})
+endif()
+if(VELMO_UNITY)
+    # In a batch every source is an included file to GCC, so its warning about a type in a header that
+    # derives from a file-local type fires on every test fixture of an anonymous namespace. Names that
+    # really collide still fail as redefinitions.
+    target_compile_options(velmo_options INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endif()
+if(VELMO_LIGHT_DEBUG_INFO AND (VELMO_SANITIZE OR VELMO_TSAN))
+    # Comes after the build type's -g, so it wins.
+    target_compile_options(velmo_options INTERFACE -g1)
+endif()
+if(VELMO_FAST_LINKER)
+    find_program(VELMO_LLD NAMES ld.lld)
+    if(VELMO_LLD)
+        target_link_options(velmo_options INTERFACE -fuse-ld=lld)
+    endif()
+endif()
+
+# The precompiled headers by what a target links: the Qt and standard headers that most sources of such a
+# target include. Each target precompiles its own (its flags and definitions differ).
+set(VELMO_PCH_CORE <QByteArray> <QDateTime> <QDir> <QFileInfo> <QFuture> <QHash> <QList> <QLoggingCategory>
+    <QObject> <QPointer> <QSet> <QString> <QStringList> <QUrl> <functional> <memory> <optional>)
+set(VELMO_PCH_GUI ${VELMO_PCH_CORE} <QColor> <QImage> <QPainter> <QPainterPath>)
+set(VELMO_PCH_WIDGETS ${VELMO_PCH_GUI} <QApplication> <QKeyEvent> <QLabel> <QLineEdit> <QMouseEvent> <QWidget>)
+set(VELMO_PCH_TESTS ${VELMO_PCH_WIDGETS} <QSignalSpy> <QTest> <gmock/gmock.h> <gtest/gtest.h>)
+
+# velmo_precompile(<target> CORE|GUI|WIDGETS|TESTS): the target's precompiled header, when VELMO_PCH is on.
+function(velmo_precompile target set)
+    if(VELMO_PCH)
+        target_precompile_headers(${target} PRIVATE ${VELMO_PCH_${set}})
+    endif()
+endfunction()
+
+# velmo_qt_headers_first(<target> <header>): <header> (a path as sources include it) comes ahead of every
+# source of <target>, and is its precompiled header when VELMO_PCH is on. For the sources that include
+# X11 headers, whose macros break Qt headers included after them.
+function(velmo_qt_headers_first target header)
+    set_property(TARGET ${target} PROPERTY UNITY_BUILD_CODE_BEFORE_INCLUDE "#include \"${header}\"")
+    if(VELMO_PCH)
+        target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/${header})
+    endif()
+endfunction()

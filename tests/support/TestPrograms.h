@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Paths of the programs the tests start, in the build tree (VELMO_BINARY_DIR is set on every test target).
+namespace velmo::test {
+
+// The application itself.
+inline QString programPath() { return QStringLiteral(VELMO_BINARY_DIR "/bin/velmo"); }
+// A plain Qt line edit standing in for another application that is pasted into.
+inline QString lineEditHelperPath()
+{
+    return QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/velmo_lineedit_helper");
+}
+// Takes pictures of an X server's screen.
+inline QString screenGrabberPath() { return QStringLiteral(VELMO_BINARY_DIR "/tests/shell/velmo_screen_grabber"); }
+
+} // namespace velmo::test
