@@ -14,9 +14,6 @@ option(VELMO_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang)" OFF)
 option(VELMO_UNITY "Compile each target's sources in unity batches" ON)
 set(VELMO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
 
-# A precompiled header of the Qt and standard headers that most sources include, built once a target.
-option(VELMO_PCH "Precompile the common Qt and standard headers" ON)
-
 # Sanitizer builds keep line tables (symbolised stack traces with file and line) but not the full debug
 # information about types and variables, which costs more to write and to link than it serves there.
 option(VELMO_LIGHT_DEBUG_INFO "Line tables only in the sanitizer builds" ON)
@@ -69,27 +66,9 @@ if(VELMO_FAST_LINKER)
     endif()
 endif()
 
-# The precompiled headers by what a target links: the Qt and standard headers that most sources of such a
-# target include. Each target precompiles its own (its flags and definitions differ).
-set(VELMO_PCH_CORE <QByteArray> <QDateTime> <QDir> <QFileInfo> <QFuture> <QHash> <QList> <QLoggingCategory>
-    <QObject> <QPointer> <QSet> <QString> <QStringList> <QUrl> <functional> <memory> <optional>)
-set(VELMO_PCH_GUI ${VELMO_PCH_CORE} <QColor> <QImage> <QPainter> <QPainterPath>)
-set(VELMO_PCH_WIDGETS ${VELMO_PCH_GUI} <QApplication> <QKeyEvent> <QLabel> <QLineEdit> <QMouseEvent> <QWidget>)
-set(VELMO_PCH_TESTS ${VELMO_PCH_WIDGETS} <QSignalSpy> <QTest> <gmock/gmock.h> <gtest/gtest.h>)
-
-# velmo_precompile(<target> CORE|GUI|WIDGETS|TESTS): the target's precompiled header, when VELMO_PCH is on.
-function(velmo_precompile target set)
-    if(VELMO_PCH)
-        target_precompile_headers(${target} PRIVATE ${VELMO_PCH_${set}})
-    endif()
-endfunction()
-
-# velmo_qt_headers_first(<target> <header>): <header> (a path as sources include it) comes ahead of every
-# source of <target>, and is its precompiled header when VELMO_PCH is on. For the sources that include
-# X11 headers, whose macros break Qt headers included after them.
+# velmo_qt_headers_first(<target> <header>): in a unity build, <header> (a path as sources include it)
+# comes ahead of every source of <target>. For the sources that include X11 headers, whose macros break
+# Qt headers included after them.
 function(velmo_qt_headers_first target header)
     set_property(TARGET ${target} PROPERTY UNITY_BUILD_CODE_BEFORE_INCLUDE "#include \"${header}\"")
-    if(VELMO_PCH)
-        target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/${header})
-    endif()
 endfunction()

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 BUILD_PKGS=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config lld
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-webengine-dev qt6-tools-dev
     libsqlite3-dev libplist-dev libplist++-dev libcurl4-openssl-dev
     libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xfixes0-dev libxtst-dev libxfixes-dev libxi-dev

@@ -19,30 +19,50 @@ step "$name: build" cmake --build "$build" --parallel "$(nproc)" --target "${tar
 
 runtime=$(mktemp -d /tmp/velmo-tsan-runtime.XXXXXX)
 chmod 700 "$runtime"
-trap 'rm -rf "$runtime"' EXIT
-export XDG_RUNTIME_DIR="$runtime"
 # Debian's Qt and GLib are not instrumented: what they read and write through the intercepted C library
 # (malloc, memcpy, an eventfd's write) is left out, while the pthread locks they take still order ours.
 export TSAN_OPTIONS="suppressions=$root/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
 
 cd "$build"
-failed=()
-for exe in tests/store/store_tests tests/capture/capture_tests tests/cards/cards_tests tests/app/app_tests \
-    tests/shell/shell_tests; do
-    echo "-- $exe"
-    QT_QPA_PLATFORM=offscreen step "$name: $(basename "$exe")" "./$exe" || failed+=("$exe")
-done
-# The X11 tests share one server's clipboard and focus, so they run one after the other.
-for exe in tests/capture/capture_x11_tests tests/platform/x11/platform_x11_x11_tests; do
-    echo "-- $exe"
-    QT_QPA_PLATFORM=xcb step "$name: $(basename "$exe")" \
-        xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" dbus-run-session -- "./$exe" ||
-        failed+=("$exe")
-done
-if ((${#failed[@]})); then
-    for exe in "${failed[@]}"; do
-        echo "tsan.sh: FAILED $exe"
+logs=$(mktemp -d /tmp/velmo-tsan-logs.XXXXXX)
+trap 'rm -rf "$runtime" "$logs"' EXIT
+
+# run_lane <lane> <platform> <binary>...: runs the binaries one after the other, each one's output into its
+# own log; the name of a binary that fails goes to the lane's list of failures.
+run_lane() {
+    local lane=$1 platform=$2 exe
+    shift 2
+    mkdir -p "$logs/$lane"
+    export XDG_RUNTIME_DIR="$runtime/$lane"
+    mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+    for exe in "$@"; do
+        local log="$logs/$lane/$(basename "$exe").log"
+        if [[ $platform == xcb ]]; then
+            QT_QPA_PLATFORM=xcb step "$name: $(basename "$exe")" \
+                xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" dbus-run-session -- "./$exe" >"$log" 2>&1 ||
+                echo "$exe" >>"$logs/failed"
+        else
+            QT_QPA_PLATFORM=offscreen step "$name: $(basename "$exe")" "./$exe" >"$log" 2>&1 ||
+                echo "$exe" >>"$logs/failed"
+        fi
     done
+}
+
+# Two lanes side by side: the tests without X, and the X11 tests, which share one server's clipboard and
+# focus and so run one after the other on their own server.
+run_lane plain offscreen tests/store/store_tests tests/capture/capture_tests tests/cards/cards_tests \
+    tests/app/app_tests tests/shell/shell_tests &
+run_lane x11 xcb tests/capture/capture_x11_tests tests/platform/x11/platform_x11_x11_tests &
+wait
+
+for log in "$logs"/*/*.log; do
+    echo "-- $(basename "$log" .log)"
+    cat "$log"
+done
+if [[ -s $logs/failed ]]; then
+    while read -r exe; do
+        echo "tsan.sh: FAILED $exe"
+    done <"$logs/failed"
     exit 1
 fi
 echo "tsan.sh: every test binary passed"

@@ -2,9 +2,9 @@
 
 // The Qt headers of this folder, included before any X11 header. Xlib defines macros such as None, Bool,
 // Status, True and False that break Qt's headers when these come later, which in a unity batch (several
-// sources compiled as one) happens as soon as a source follows another that included Xlib. The build puts
-// this header ahead of every source of the folder (and precompiles it), so a Qt header that a source here
-// starts to use belongs in this list too.
+// sources compiled as one) happens as soon as a source follows another that included Xlib. The unity build
+// puts this header ahead of every source of the folder, so a Qt header that a source here starts to use
+// belongs in this list too.
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
