@@ -12,7 +12,9 @@
 #include "support/PasteImages.h"
 #include "theme/VelmoButton.h"
 
+#include <QApplication>
 #include <QDrag>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -198,6 +200,75 @@ TEST_F(PanelControllerDrag, SaveAsksWhereAndReportsTheFile)
     panel.saveToDisk({ model->clips().last() });
     waitUntil([&] { return model->message() == SaveToDisk::nothingToSave(); });
     EXPECT_TRUE(choosers.requests.isEmpty());
+}
+
+// A home without a Desktop folder: the chooser opens in a folder that is there, and a write that fails says so
+// at once, whole, besides leaving the line for the shelf.
+TEST_F(PanelControllerDrag, SaveStartsInAFolderThatExistsAndSaysAFailureAtOnce)
+{
+    PanelController& panel = open();
+    const QString picId = storeValue(store->insert(
+        picture(pngOf(5, 5)), QStringLiteral("Shots"), QStringLiteral("org.example.Shots"), start.addSecs(100)));
+    refresh();
+    Clip pic;
+    for (const Clip& clip : model->clips())
+        if (clip.id == picId)
+            pic = clip;
+
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    struct Case {
+        const char* name;
+        QStringList folders; // made in the home
+        QByteArray userDirs; // the XDG folder list, when there is one
+        QString expected; // relative to the home
+    };
+    const Case cases[] = {
+        { "the listed desktop", { "Schreibtisch", "Pictures" }, "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
+            "Schreibtisch" },
+        { "no Desktop: Pictures", { "Pictures", "Documents" }, {}, "Pictures" },
+        { "listed desktop missing: Documents", { "Documents" }, "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n", "Documents" },
+        { "bare home", {}, {}, "" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString home = dir.filePath(QStringLiteral("home%1").arg(n++));
+        QDir().mkpath(home + QStringLiteral("/.config"));
+        for (const QString& folder : c.folders)
+            QDir(home).mkpath(folder);
+        if (!c.userDirs.isEmpty()) {
+            QFile list(home + QStringLiteral("/.config/user-dirs.dirs"));
+            ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+            list.write(c.userDirs);
+        }
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+        panel.saveToDisk({ pic });
+        waitUntil([&] { return !choosers.requests.isEmpty(); });
+        ASSERT_EQ(choosers.requests.size(), 1);
+        const QString startFolder = choosers.requests.first().startFolder;
+        EXPECT_EQ(QDir::cleanPath(startFolder), QDir::cleanPath(QDir(home).filePath(c.expected)));
+        EXPECT_TRUE(QFileInfo(startFolder).isDir());
+        choosers.answer(std::nullopt);
+    }
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    // The chosen folder is gone by the time of the write.
+    panel.saveToDisk({ pic });
+    waitUntil([&] { return !choosers.requests.isEmpty(); });
+    const QString name = choosers.requests.first().suggestedName;
+    choosers.answer(dir.filePath(QStringLiteral("gone/") + name));
+    const QString opening = SaveToDisk::singleFailure(name, QString());
+    QMessageBox* box = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QStringLiteral("saveFailure") && window->isVisible())
+            box = qobject_cast<QMessageBox*>(window);
+    ASSERT_TRUE(box) << "a failure is said at once";
+    EXPECT_TRUE(box->text().startsWith(opening)) << box->text().toStdString();
+    EXPECT_GT(box->text().size(), opening.size()) << "with the reason";
+    EXPECT_EQ(model->message(), box->text()) << "the same sentence for the shelf's line";
+    box->close();
 }
 
 } // namespace
