@@ -1,0 +1,110 @@
+// The shelf's texts at the screen's real size (1280 x 800, DejaVu): the status line and menu rows show their
+// texts whole where the layout holds them, and times show hours and minutes. Pictures of each case go into
+// the build tree (screenshots/shelf) in light, dark and night, to be looked at.
+#include "ShelfFixture.h"
+
+#include "support/FakeDesktopAppearance.h"
+#include "theme/MenuContent.h"
+#include "theme/MenuPopover.h"
+#include "theme/ThemeLabel.h"
+#include "theme/VelmoButton.h"
+#include "theme/VelmoTheme.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace velmo::test {
+namespace {
+
+    const char* const kShelfTextLooks[] = { "light", "dark", "night" };
+
+    class ShelfTextsX11Test : public ShelfFixture {
+    protected:
+        void SetUp() override
+        {
+            VelmoTheme::setDesktop(&desktop);
+            // The C locale's short time carries seconds, as on a desktop that sets no language.
+            QLocale::setDefault(QLocale::c());
+        }
+        void TearDown() override
+        {
+            shelf.reset();
+            VelmoTheme::apply(QStringLiteral("light"));
+            VelmoTheme::setDesktop(nullptr);
+            QLocale::setDefault(QLocale::c());
+        }
+        PanelController& openShelf(const QStringList& boards = {})
+        {
+            PanelController& panel = makeShelf();
+            panel.setLocale(QLocale::c());
+            ids = add(8);
+            for (const QString& name : boards)
+                model->createBoard(name, 0, {}, [](const Board&) {});
+            settle();
+            refresh();
+            panel.show(false);
+            run();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(panel.window()));
+            return panel;
+        }
+        void save(QWidget* w, const QString& name)
+        {
+            const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
+            QDir().mkpath(folder);
+            QTest::qWait(60);
+            EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+        }
+
+        FakeDesktopAppearance desktop;
+        QStringList ids;
+    };
+
+    // The status line takes the room the header leaves it. On a crowded row (the screen's 1280 points) the
+    // line gives way to the tabs; on a wider shelf it takes the room beside the centred middle, up to its cap
+    // of 260 points of its own font.
+    TEST_F(ShelfTextsX11Test, TheStatusLineShowsItsTextWholeWhereThereIsRoom)
+    {
+        PanelController& panel = openShelf();
+        const QStringList messages {
+            QStringLiteral("Pinned to Work snippets"),
+            QString(), // the count, the state and the new items
+        };
+        for (const char* look : kShelfTextLooks) {
+            VelmoTheme::apply(QString::fromLatin1(look));
+            int n = 0;
+            for (const QString& message : messages) {
+                model->setMessage(message);
+                refresh();
+                run();
+                const QString shown = panel.status()->text();
+                SCOPED_TRACE(shown.toStdString());
+                EXPECT_FALSE(shown.isEmpty());
+                if (message.isEmpty()) {
+                    EXPECT_TRUE(shown.endsWith(QStringLiteral(" new")));
+                    EXPECT_NE(panel.status()->shownText(), shown) << "the tabs keep their room";
+                    // A wider shelf has room beside the middle.
+                    panel.window()->resize(1800, panel.window()->height());
+                    run();
+                }
+                EXPECT_EQ(panel.status()->shownText().toStdString(), shown.toStdString())
+                    << "cut at " << panel.status()->width() << " px";
+                save(panel.window(), QStringLiteral("status-%1-%2").arg(n++).arg(QString::fromLatin1(look)));
+                panel.window()->resize(1264, panel.window()->height());
+                run();
+            }
+        }
+        model->pause(std::chrono::hours(2));
+        model->setMessage(QString());
+        refresh();
+        run();
+        const QString paused = panel.status()->text();
+        EXPECT_TRUE(paused.contains(QStringLiteral("Paused until "))) << paused.toStdString();
+        EXPECT_FALSE(paused.contains(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d"))))
+            << "hours and minutes: " << paused.toStdString();
+        save(panel.window(), QStringLiteral("status-paused"));
+    }
+
+} // namespace
+} // namespace velmo::test
