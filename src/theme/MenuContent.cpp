@@ -64,7 +64,21 @@ MenuContent::MenuContent(const std::optional<QString>& title, const std::optiona
     : QWidget(parent)
     , m_dismiss(std::move(dismiss))
 {
-    const int w = std::max(width, 0);
+    // The menu's width, or more where a row would otherwise cut its title (the desktop's font may be wider
+    // than the one the widths were chosen for).
+    int w = std::max(width, 0);
+    for (const auto& group : groups) {
+        for (const MenuEntry& entry : group) {
+            if (entry.heading)
+                continue;
+            VelmoButton probe(entry.title, entry.symbol.isEmpty() ? std::nullopt : std::optional<QString>(entry.symbol),
+                VelmoButton::Style::Menu);
+            probe.setDotColor(entry.dotColor);
+            probe.setIconImage(entry.image);
+            probe.setAccessory(entry.checked ? QStringLiteral("✓") : entry.shortcut);
+            w = std::max(w, probe.wholeRowWidth() + 12);
+        }
+    }
     resize(w, 100);
     int y = 6;
     if (title) {

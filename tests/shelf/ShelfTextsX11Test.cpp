@@ -3,7 +3,13 @@
 // the build tree (screenshots/shelf) in light, dark and night, to be looked at.
 #include "ShelfFixture.h"
 
+#include "cards/ClipCell.h"
+#include "shelf/CardStrip.h"
+#include "shelf/ShelfHeader.h"
+#include "shelf/ShelfMenus.h"
+#include "shelf/ShelfTabs.h"
 #include "support/FakeDesktopAppearance.h"
+#include "theme/AnchoredPanel.h"
 #include "theme/MenuContent.h"
 #include "theme/MenuPopover.h"
 #include "theme/ThemeLabel.h"
@@ -104,6 +110,48 @@ namespace {
         EXPECT_FALSE(paused.contains(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d"))))
             << "hours and minutes: " << paused.toStdString();
         save(panel.window(), QStringLiteral("status-paused"));
+    }
+
+    // Every row of the item menu and of a pinboard's menu shows its title whole in the menu's width, and the
+    // reminder rows' times have hours and minutes only.
+    TEST_F(ShelfTextsX11Test, MenuRowsShowTheirTitlesWhole)
+    {
+        PanelController& panel = openShelf({ QStringLiteral("Work snippets") });
+        const Board board = model->boards().value(0);
+        model->pin({ ids.first() }, board);
+        settle();
+        refresh();
+        run();
+        ClipCell* cell = panel.collection()->cellForIndex(0);
+        ASSERT_TRUE(cell && cell->onMenu);
+        // Wide enough for the pinboard's tab to show.
+        panel.window()->resize(1800, panel.window()->height());
+        run();
+        VelmoButton* tab = panel.header()->tabs().boardButton(board.id);
+        ASSERT_TRUE(tab && tab->isVisible());
+        const auto check = [&](MenuPopover& menu, const QString& name) {
+            ASSERT_TRUE(menu.panel().isOpen());
+            ASSERT_TRUE(menu.content());
+            QTest::qWait(50);
+            for (VelmoButton* row : menu.content()->rows()) {
+                EXPECT_EQ(row->shownTitle().toStdString(), row->text().toStdString()) << name.toStdString();
+                EXPECT_FALSE(row->accessory().contains(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d"))))
+                    << row->text().toStdString() << ": " << row->accessory().toStdString();
+            }
+            save(menu.content()->window(), name);
+            menu.close();
+            run();
+        };
+        for (const char* look : kShelfTextLooks) {
+            VelmoTheme::apply(QString::fromLatin1(look));
+            const QString suffix = QLatin1Char('-') + QString::fromLatin1(look);
+            cell->onMenu(cell->card());
+            run();
+            check(panel.menus().itemMenu(), QStringLiteral("menu-item") + suffix);
+            panel.menus().showBoardMenu(board, tab);
+            run();
+            check(panel.menus().boardMenu(), QStringLiteral("menu-board") + suffix);
+        }
     }
 
 } // namespace
