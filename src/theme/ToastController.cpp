@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 
 namespace velmo {
@@ -50,7 +51,20 @@ ToastWindow::ToastWindow()
 void ToastWindow::setMorph(qreal v)
 {
     m_morph = v;
+    updateShape();
     update();
+}
+
+void ToastWindow::updateShape()
+{
+    // Without a compositing manager the corners around the capsule would show black: cut the window to it.
+    if (VelmoTheme::compositing()) {
+        clearMask();
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(bodyRect(), bodyRadius(), bodyRadius());
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void ToastWindow::setContentOpacity(qreal v)

@@ -46,6 +46,9 @@ public:
     QRectF titleFrame() const;
     QRectF subtitleFrame() const;
 
+    // Cuts the window to the capsule where no compositing manager blends it.
+    void updateShape();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -2,7 +2,10 @@
 
 #include "platform/DesktopAppearance.h"
 #include "platform/SettingsStore.h"
+
 #include "theme/Colors.h"
+#include <QWidget>
+#include <QWindow>
 
 #include <QApplication>
 
@@ -98,6 +101,23 @@ bool VelmoTheme::reduceTransparency()
 {
     const auto& d = shared().m_desktop;
     return d && d->reduceTransparency();
+}
+
+bool VelmoTheme::compositing()
+{
+    // Without a desktop to ask (tests), windows stay translucent as they are drawn.
+    const auto& d = shared().m_desktop;
+    return !d || d->compositing();
+}
+
+bool VelmoTheme::blurBehind(QWidget* window)
+{
+    const auto& d = shared().m_desktop;
+    if (!d || !window || d->reduceTransparency())
+        return false;
+    window = window->window();
+    window->winId(); // the native window the property goes on
+    return d->requestBlurBehind(window->windowHandle());
 }
 
 QPalette VelmoTheme::paletteFor(bool nightOn, bool dark)

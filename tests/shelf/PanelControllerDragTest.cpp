@@ -7,10 +7,12 @@
 #include "shelf/SaveToDisk.h"
 #include "shelf/ShelfHeader.h"
 #include "shelf/ShelfTabs.h"
+#include "support/FakeDesktopAppearance.h"
 #include "support/FakeFileChoosers.h"
 #include "support/FakeWindowStack.h"
 #include "support/PasteImages.h"
 #include "theme/VelmoButton.h"
+#include "theme/VelmoTheme.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -200,6 +202,44 @@ TEST_F(PanelControllerDrag, SaveAsksWhereAndReportsTheFile)
     panel.saveToDisk({ model->clips().last() });
     waitUntil([&] { return model->message() == SaveToDisk::nothingToSave(); });
     EXPECT_TRUE(choosers.requests.isEmpty());
+}
+
+// Without a compositing manager translucent pixels show black: the shelf's window is cut to its rounded
+// outline and the drag picture has no half-transparent pixels (the platform cuts the drag window to its
+// opaque part). With a compositor both stay as drawn.
+TEST_F(PanelControllerDrag, WithoutACompositorTheShelfAndTheDragPictureAreCutToTheirShape)
+{
+    FakeDesktopAppearance desktop;
+    desktop.setReduceTransparency(true);
+    desktop.setCompositing(false);
+    VelmoTheme::setDesktop(&desktop);
+    PanelController& panel = open();
+    const QRegion mask = panel.window()->mask();
+    const QRect frame = panel.window()->rect();
+    EXPECT_TRUE(mask.contains(frame.center()));
+    for (const QPoint corner : { frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight() })
+        EXPECT_FALSE(mask.contains(corner)) << corner.x() << "," << corner.y();
+
+    const auto alphas = [&] {
+        QSet<int> seen;
+        dragFirstCard([&](QDrag* drag) {
+            const QImage picture = drag->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    seen.insert(qAlpha(picture.pixel(x, y)));
+            return Qt::IgnoreAction;
+        });
+        run();
+        return seen;
+    };
+    EXPECT_EQ(alphas(), (QSet<int> { 0, 255 }));
+
+    desktop.setCompositing(true);
+    desktop.setReduceTransparency(false);
+    EXPECT_TRUE(panel.window()->mask().isEmpty());
+    EXPECT_GT(alphas().size(), 2) << "the soft edges stay";
+    shelf.reset();
+    VelmoTheme::setDesktop(nullptr);
 }
 
 // A home without a Desktop folder: the chooser opens in a folder that is there, and a write that fails says so

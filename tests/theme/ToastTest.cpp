@@ -76,6 +76,26 @@ TEST_F(Toast, ReduceMotionShowsAndHidesAtOnce)
     EXPECT_FALSE(toast.isShowing());
 }
 
+// Without a compositing manager the window is cut to the capsule, so that its corners show the desktop and
+// not black; with one the window stays whole and translucent.
+TEST_F(Toast, WithoutACompositorTheWindowIsCutToTheCapsule)
+{
+    m_desktop.setReduceMotion(true);
+    m_desktop.setCompositing(false);
+    ToastController toast;
+    toast.show(copied(), 1.5);
+    const QRegion mask = toast.window()->mask();
+    const QRectF body = toast.window()->bodyRect();
+    EXPECT_TRUE(mask.contains(body.center().toPoint()));
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_FALSE(mask.contains(body.topLeft().toPoint() + QPoint(1, 1))) << "the rounded corner";
+    EXPECT_FALSE(mask.contains(QPoint(int(body.right()) + 2, int(body.center().y()))));
+
+    m_desktop.setCompositing(true);
+    toast.show(copied(), 1.5);
+    EXPECT_TRUE(toast.window()->mask().isEmpty());
+}
+
 TEST_F(Toast, ASecondShowReplacesTheFirstAndItsTimer)
 {
     ToastController toast;
