@@ -308,6 +308,25 @@ TEST_F(PanelControllerDrag, SaveStartsInAFolderThatExistsAndSaysAFailureAtOnce)
     EXPECT_TRUE(box->text().startsWith(opening)) << box->text().toStdString();
     EXPECT_GT(box->text().size(), opening.size()) << "with the reason";
     EXPECT_EQ(model->message(), box->text()) << "the same sentence for the shelf's line";
+
+    // The alert takes the program's palette for the look: every shade the style draws its chrome with belongs
+    // to the look, so no grey of another look frames it.
+    for (const char* look : { "light", "dark", "night" }) {
+        VelmoTheme::apply(QString::fromLatin1(look));
+        QCoreApplication::processEvents(); // the palette reaches open windows through posted events
+        const bool dark = qstrcmp(look, "light") != 0;
+        const QPalette palette = box->palette();
+        for (const QPalette::ColorRole role : { QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Light,
+                 QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow }) {
+            const qreal lightness = palette.color(role).lightnessF();
+            if (dark)
+                EXPECT_LT(lightness, 0.5) << look << " role " << int(role);
+            else if (role != QPalette::Dark && role != QPalette::Shadow && role != QPalette::Mid)
+                EXPECT_GT(lightness, 0.5) << look << " role " << int(role);
+        }
+        EXPECT_EQ(palette.color(QPalette::WindowText).lightnessF() > 0.5, dark) << look;
+    }
+    VelmoTheme::apply(QStringLiteral("light"));
     box->close();
 }
 

@@ -4,6 +4,7 @@
 #include "ShelfFixture.h"
 
 #include "cards/ClipCell.h"
+#include "platform/x11/QtSaveFileChooser.h"
 #include "shelf/CardStrip.h"
 #include "shelf/ShelfHeader.h"
 #include "shelf/ShelfMenus.h"
@@ -17,7 +18,9 @@
 #include "theme/VelmoTheme.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QLocale>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -151,6 +154,31 @@ namespace {
             panel.menus().showBoardMenu(board, tab);
             run();
             check(panel.menus().boardMenu(), QStringLiteral("menu-board") + suffix);
+        }
+    }
+
+    // Pictures of the save chooser and an alert beside the shelf in every look, to be looked at: both take the
+    // program's palette for the look.
+    TEST_F(ShelfTextsX11Test, PicturesOfTheDialogsBesideTheShelf)
+    {
+        openShelf();
+        for (const char* look : kShelfTextLooks) {
+            VelmoTheme::apply(QString::fromLatin1(look));
+            QtSaveFileChooser chooser;
+            chooser.chooseFile(
+                QDir::tempPath(), QStringLiteral("Image.png"), QStringLiteral("png"), [](std::optional<QString>) {});
+            ASSERT_TRUE(chooser.dialog());
+            // The desktop's own chooser (the portal's, where the platform theme offers it) is never ruled out.
+            EXPECT_FALSE(chooser.dialog()->testOption(QFileDialog::DontUseNativeDialog));
+            EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser.dialog()));
+            QTest::qWait(200);
+            save(chooser.dialog(), QStringLiteral("dialog-save-") + QString::fromLatin1(look));
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmo"),
+                QStringLiteral("Couldn\u2019t save \u201cImage.png\u201d: No such file or directory"), QMessageBox::Ok);
+            box.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+            save(&box, QStringLiteral("dialog-alert-") + QString::fromLatin1(look));
         }
     }
 
