@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -154,6 +155,37 @@ namespace {
             panel.menus().showBoardMenu(board, tab);
             run();
             check(panel.menus().boardMenu(), QStringLiteral("menu-board") + suffix);
+        }
+    }
+
+    // A confirmation whose title wraps keeps the last word company: "launch”?" does not stand alone.
+    TEST_F(ShelfTextsX11Test, AWrappedTitleLeavesNoWordAloneOnItsLastLine)
+    {
+        PanelController& panel = openShelf({ QStringLiteral("Ideas for the spring launch") });
+        panel.window()->resize(1800, panel.window()->height());
+        run();
+        const Board board = model->boards().value(0);
+        VelmoButton* tab = panel.header()->tabs().boardButton(board.id);
+        ASSERT_TRUE(tab && tab->isVisible());
+        for (const char* look : kShelfTextLooks) {
+            VelmoTheme::apply(QString::fromLatin1(look));
+            panel.menus().showBoardMenu(board, tab);
+            run();
+            MenuPopover& menu = panel.menus().boardMenu();
+            ASSERT_TRUE(menu.panel().isOpen() && menu.content());
+            menu.content()->rows().last()->click(); // Delete Pinboard…
+            run();
+            MenuPopover& asking = panel.menus().deleteConfirmation();
+            ASSERT_TRUE(asking.panel().isOpen() && asking.content());
+            QLabel* title = asking.content()->titleLabel();
+            const QStringList lines = MenuContent::wrappedLines(title->text(), title->font(), title->width());
+            ASSERT_GE(lines.size(), 2) << title->text().toStdString();
+            EXPECT_TRUE(lines.last().contains(QLatin1Char(' '))) << lines.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), title->text()) << "nothing cut";
+            QTest::qWait(50);
+            save(asking.content()->window(), QStringLiteral("confirm-wrap-") + QString::fromLatin1(look));
+            asking.close();
+            run();
         }
     }
 
