@@ -10,8 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <pwd.h>
-#include <unistd.h>
+#include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcScreenshots, "app.velmo.screenshots")
 
@@ -249,12 +248,14 @@ std::optional<ClipboardPayload> ScreenshotWatcher::payload(const QUrl& file)
 
 QString ScreenshotWatcher::suggestedFolder()
 {
-    QString home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir && *entry->pw_dir)
-        home = QString::fromLocal8Bit(entry->pw_dir);
-    else
-        home = QDir::homePath();
-    return QDir(home).filePath(QStringLiteral("Desktop"));
+    // The desktop folder as the user's XDG folder list names it, when it is there; many homes have none.
+    for (const auto location :
+        { QStandardPaths::DesktopLocation, QStandardPaths::PicturesLocation, QStandardPaths::DocumentsLocation }) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && QDir::cleanPath(folder) != QDir::homePath())
+            return QDir::cleanPath(folder);
+    }
+    return QDir::homePath();
 }
 
 void ScreenshotWatcher::chooseFolder(

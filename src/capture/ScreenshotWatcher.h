@@ -53,7 +53,8 @@ public:
     // The payload of a screenshot file: its bytes under the type of its extension, then its file URL;
     // none for a file over 16 MiB, one that is not a regular file or cannot be read, or an unknown type.
     static std::optional<ClipboardPayload> payload(const QUrl& file);
-    // The folder to suggest: the user's Desktop folder.
+    // The folder to suggest, one that exists: the user's desktop folder, else Pictures, else Documents, else
+    // the home folder.
     static QString suggestedFolder();
     // Lets the user pick the folder and answers with a bookmark for it; none when the user cancelled or no
     // bookmark could be made.

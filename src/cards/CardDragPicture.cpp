@@ -102,6 +102,19 @@ bool passesThreshold(QPointF down, QPointF now)
     return std::hypot(d.x(), d.y()) > startThreshold;
 }
 
+QImage cutOut(const QImage& picture)
+{
+    QImage out = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb px = line[x];
+            line[x] = qAlpha(px) < 128 ? qRgba(0, 0, 0, 0) : qRgb(qRed(px), qGreen(px), qBlue(px));
+        }
+    }
+    return out;
+}
+
 QRectF badgeRect(const QRectF& card, QSizeF text)
 {
     const qreal width = std::max(text.width() + 16, 28.0);

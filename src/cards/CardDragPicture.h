@@ -29,6 +29,11 @@ namespace CardDragPicture {
     // colour the back cards. A count below 2 gives the card's picture and no margin.
     Result compose(const QImage& card, int count, const QColor& fill, const QColor& line);
 
+    // The picture for a desktop without a compositing manager, where the platform cuts the drag window to the
+    // picture's opaque part and half-transparent pixels would show dark: every pixel becomes either fully
+    // transparent (below half) or opaque in its own colour.
+    QImage cutOut(const QImage& picture);
+
     // The count badge's rectangle in pile coordinates for a card rectangle and the count's text size.
     QRectF badgeRect(const QRectF& card, QSizeF text);
 } // namespace CardDragPicture

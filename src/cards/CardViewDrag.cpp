@@ -42,8 +42,14 @@ void releaseLater(QDrag* drag)
 CardDragPicture::Result CardView::dragImage(int count) const
 {
     const QImage snapshot = renderImage(width() / CardLayout::kWidth, devicePixelRatioF());
-    return CardDragPicture::compose(snapshot, count, CardLooks::resolve(look(), Colors::velmoCard()),
-        CardLooks::resolve(look(), Colors::velmoCardLine()));
+    CardDragPicture::Result result = CardDragPicture::compose(snapshot, count,
+        CardLooks::resolve(look(), Colors::velmoCard()), CardLooks::resolve(look(), Colors::velmoCardLine()));
+    if (!VelmoTheme::compositing()) {
+        const qreal ratio = result.image.devicePixelRatio();
+        result.image = CardDragPicture::cutOut(result.image);
+        result.image.setDevicePixelRatio(ratio);
+    }
+    return result;
 }
 
 bool CardView::maybeStartDrag(QPointF pos)

@@ -16,6 +16,7 @@
 #include "theme/VelmoTheme.h"
 
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QWindow>
@@ -202,8 +203,14 @@ void PanelController::saveToDisk(const QList<Clip>& clips)
                 return;
             self->m_model.setMessage(message);
             // The shelf is hidden: the line shows at the next reload, which only a failed write asks for now.
-            if (message != SaveToDisk::nothingToSave())
-                Q_EMIT self->m_model.changed();
+            if (message == SaveToDisk::nothingToSave())
+                return;
+            Q_EMIT self->m_model.changed();
+            // A failed write is said at once and whole, where the user just chose the file.
+            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velmo"), message, QMessageBox::Ok);
+            box->setObjectName(QStringLiteral("saveFailure"));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
         };
         host.startFolder = [] { return ScreenshotWatcher::suggestedFolder(); };
         m_saver = new SaveToDisk(std::move(host), *m_services.saveChooser, *m_services.folderChooser, this);

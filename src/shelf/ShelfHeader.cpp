@@ -308,13 +308,21 @@ void ShelfHeader::place()
     const QSize permission = m_permissionButton->sizeHint();
     const int middleMinimum = int(std::ceil(m_searchWidth)) + kCenterSpacing + 1 + kCenterSpacing
         + m_tabs->requiredWidth() + kAfterTabs + kAddBoard;
-    int statusWidth = std::min(naturalWidth(m_status), kStatusMaxWidth);
+    // The cap is in points, as the line's font is.
+    const int statusCap = int(std::round(kStatusMaxWidth * ThemeFonts::pointScale()));
+    int statusWidth = std::min(naturalWidth(m_status), statusCap);
     if (side) {
         statusWidth = std::min(statusWidth, dividerX + 1 - statusX);
     } else {
         // The status line is the first to give way on a crowded row: the middle's tabs must keep their room.
+        // Where the middle sits centred with room to its left, the line takes that room too.
         const int permissionPart = m_permissionButton->isHidden() ? 0 : 10 + permission.width();
-        statusWidth = std::min(statusWidth, guideButtonX - 4 - 14 - middleMinimum - 20 - permissionPart - statusX);
+        const int middleRight = guideButtonX - 4 - 14;
+        const int packedRoom = middleRight - middleMinimum - 20 - permissionPart - statusX;
+        const int middleNatural = centerNaturalSize().width();
+        const int centredLeft = std::min((w - middleNatural) / 2, middleRight - middleNatural);
+        const int centredRoom = centredLeft - 20 - permissionPart - statusX;
+        statusWidth = std::min(statusWidth, std::max(packedRoom, centredRoom));
     }
     statusWidth = std::max(statusWidth, 0);
     const int statusHeight = m_status->sizeHint().height();

@@ -278,7 +278,12 @@ std::optional<ShelfKeyAction> ShelfKeys::binding(const ShelfKeyPress& key, const
               ShortcutAction::copy, ShortcutAction::plainCopy, ShortcutAction::save, ShortcutAction::deleteItem };
     for (ShortcutAction action : order) {
         const KeyShortcut bound = m_bindings(action);
-        if (bound.keyCode != key.keyCode || (bound.modifiers & KeyShortcut::modifierMask) != key.modifiers())
+        // The default binding to the "delete" key (BackSpace) answers the Delete key as well: that is the key
+        // most people here press to delete.
+        const bool deleteForBackSpace = key.keyCode == forwardDeleteKey && bound.keyCode == backSpaceKey
+            && bound.sameKeys(ShortcutActions::defaultShortcut(action));
+        if ((bound.keyCode != key.keyCode && !deleteForBackSpace)
+            || (bound.modifiers & KeyShortcut::modifierMask) != key.modifiers())
             continue;
         const bool whileTyping
             = action == ShortcutAction::search || action == ShortcutAction::copy || action == ShortcutAction::plainCopy;

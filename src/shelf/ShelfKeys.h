@@ -105,6 +105,8 @@ public:
     static constexpr quint16 tabKey = 48;
     static constexpr quint16 spaceKey = 49;
     static constexpr quint16 escapeKey = 53;
+    static constexpr quint16 backSpaceKey = 51; // the "delete" key of the stored bindings
+    static constexpr quint16 forwardDeleteKey = 117;
     static constexpr quint16 enterKey = 76;
     static constexpr quint16 leftKey = 123;
     static constexpr quint16 rightKey = 124;

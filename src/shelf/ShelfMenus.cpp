@@ -11,6 +11,7 @@
 #include "shelf/ShelfMenuHost.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/BoardPalette.h"
+#include "theme/ClockText.h"
 #include "theme/MenuContent.h"
 #include "theme/MenuPopover.h"
 #include "theme/ShortcutEditor.h"
@@ -319,7 +320,7 @@ QList<MenuEntry> ShelfMenus::reminderRows(const Clip& item)
     const QLocale locale;
     for (const ReminderCenter::Preset& preset : ReminderCenter::presets(now)) {
         const QDateTime at = preset.at.toLocalTime();
-        QString when = locale.toString(at.time(), QLocale::ShortFormat);
+        QString when = ClockText::hoursAndMinutes(at.time(), locale);
         const QDate today = now.toLocalTime().date();
         // Another day shows its short date; the year only when it is not this year's.
         if (at.date() != today)

@@ -2,6 +2,7 @@
 
 #include "model/ClipKind.h"
 #include "platform/PlatformTexts.h"
+#include "theme/ClockText.h"
 
 #include <QSet>
 #include <QStringList>
@@ -80,7 +81,7 @@ int freshCount(const QList<Clip>& clips, const QDateTime& cutoff, bool demo)
 QString pausedUntilText(const QDateTime& until, const QDateTime& now, const QLocale& locale)
 {
     const QDateTime local = until.toLocalTime();
-    const QString time = locale.toString(local.time(), QLocale::ShortFormat);
+    const QString time = ClockText::hoursAndMinutes(local.time(), locale);
     if (local.date() == now.toLocalTime().date())
         return QStringLiteral("Paused until ") + time;
     return QStringLiteral("Paused until ") + locale.toString(local.date(), QStringLiteral("MMM d, yyyy"))

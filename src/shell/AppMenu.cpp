@@ -1,6 +1,7 @@
 #include "shell/AppMenu.h"
 
 #include "platform/PlatformTexts.h"
+#include "theme/ClockText.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -15,8 +16,7 @@ QString AppMenu::detail(const State& state)
 {
     QString text = state.capturing ? QStringLiteral("Recording in Velmo") : QStringLiteral("History paused");
     if (state.pausedUntil) {
-        text = QStringLiteral("Paused until ")
-            + QLocale().toString(state.pausedUntil->toLocalTime().time(), QLocale::ShortFormat);
+        text = QStringLiteral("Paused until ") + ClockText::hoursAndMinutes(state.pausedUntil->toLocalTime().time());
     }
     if (state.demo)
         text = QStringLiteral("Design preview · history off");

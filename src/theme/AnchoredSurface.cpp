@@ -78,6 +78,13 @@ void AnchoredSurface::resizeEvent(QResizeEvent* event)
     updateMask();
 }
 
+void AnchoredSurface::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateMask();
+    VelmoTheme::blurBehind(this);
+}
+
 void AnchoredSurface::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
@@ -88,7 +95,7 @@ void AnchoredSurface::changeEvent(QEvent* event)
 void AnchoredSurface::updateMask()
 {
     // Without a compositor translucent corners would show black: cut the window to its rounded shape.
-    if (!VelmoTheme::reduceTransparency() || size().isEmpty()) {
+    if (VelmoTheme::compositing() || size().isEmpty()) {
         clearMask();
         return;
     }

@@ -64,7 +64,21 @@ MenuContent::MenuContent(const std::optional<QString>& title, const std::optiona
     : QWidget(parent)
     , m_dismiss(std::move(dismiss))
 {
-    const int w = std::max(width, 0);
+    // The menu's width, or more where a row would otherwise cut its title (the desktop's font may be wider
+    // than the one the widths were chosen for).
+    int w = std::max(width, 0);
+    for (const auto& group : groups) {
+        for (const MenuEntry& entry : group) {
+            if (entry.heading)
+                continue;
+            VelmoButton probe(entry.title, entry.symbol.isEmpty() ? std::nullopt : std::optional<QString>(entry.symbol),
+                VelmoButton::Style::Menu);
+            probe.setDotColor(entry.dotColor);
+            probe.setIconImage(entry.image);
+            probe.setAccessory(entry.checked ? QStringLiteral("✓") : entry.shortcut);
+            w = std::max(w, probe.wholeRowWidth() + 12);
+        }
+    }
     resize(w, 100);
     int y = 6;
     if (title) {
@@ -94,10 +108,12 @@ MenuContent::MenuContent(const std::optional<QString>& title, const std::optiona
         QPalette p = m_detail->palette();
         p.setColor(QPalette::WindowText, ViewAppearance::resolved(this, Colors::velmoSecondary()));
         m_detail->setPalette(p);
-        int h = m_detail->heightForWidth(std::max(w - 68, 1));
+        // Narrower where that keeps a single word from standing alone on the last line.
+        const int detailWidth = balancedWidth(m_detail->text(), m_detail->font(), std::max(w - 68, 1));
+        int h = m_detail->heightForWidth(detailWidth);
         h = h > 0 ? std::min(h, 400) + 1 : 15;
         h = std::max(h, 15);
-        m_detail->setGeometry(54, 30 + titleExtra, w - 68, h);
+        m_detail->setGeometry(54, 30 + titleExtra, detailWidth, h);
         y = std::max(30 + titleExtra + h + 10, 56);
     }
     bool first = true;
@@ -144,20 +160,50 @@ MenuContent::MenuContent(const std::optional<QString>& title, const std::optiona
     resize(w, y);
 }
 
+namespace {
+    QStringList menuContentLinesAt(const QString& text, const QFont& font, int width)
+    {
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 1));
+            lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        return lines;
+    }
+
+    // A last line of one word under a line that had words to spare.
+    bool menuContentHasLoneLastWord(const QStringList& lines)
+    {
+        return lines.size() >= 2 && !lines.last().contains(QLatin1Char(' '))
+            && lines.at(lines.size() - 2).contains(QLatin1Char(' '));
+    }
+} // namespace
+
+int MenuContent::balancedWidth(const QString& text, const QFont& font, int width)
+{
+    const QStringList lines = menuContentLinesAt(text, font, width);
+    if (!menuContentHasLoneLastWord(lines))
+        return width;
+    // Narrower lines, as many of them, until a word from the line above keeps the last one company.
+    for (int narrower = width - 2; narrower >= width * 3 / 5; narrower -= 2) {
+        const QStringList tried = menuContentLinesAt(text, font, narrower);
+        if (tried.size() != lines.size())
+            break;
+        if (!menuContentHasLoneLastWord(tried))
+            return narrower;
+    }
+    return width;
+}
+
 QStringList MenuContent::wrappedLines(const QString& text, const QFont& font, int width)
 {
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(width, 1));
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
+    return menuContentLinesAt(text, font, balancedWidth(text, font, width));
 }
 
 void MenuContent::select(int index)

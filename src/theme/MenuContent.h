@@ -31,6 +31,9 @@ public:
     // The lines of a wrapping title laid out in `width`: broken at blanks, and inside a word only where the
     // word alone is wider than a line, so nothing is cut off.
     static QStringList wrappedLines(const QString& text, const QFont& font, int width);
+    // The width to lay a wrapping text out in: `width`, or a little less where that keeps a single word from
+    // standing alone on the last line without adding a line.
+    static int balancedWidth(const QString& text, const QFont& font, int width);
 
     const QList<VelmoButton*>& rows() const { return m_rows; }
     std::optional<int> selectedIndex() const { return m_selected; }

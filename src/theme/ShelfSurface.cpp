@@ -8,6 +8,8 @@
 #include <QChildEvent>
 #include <QEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
 
 namespace velmo {
 
@@ -82,6 +84,21 @@ void ShelfSurface::updateMaterial()
 {
     m_tint->update();
     m_border->update();
+    updateWindowShape();
+}
+
+void ShelfSurface::updateWindowShape()
+{
+    QWidget* top = window();
+    if (!top || top == this || top->size() != size())
+        return;
+    if (VelmoTheme::compositing() || size().isEmpty()) {
+        top->clearMask();
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    top->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void ShelfSurface::resizeEvent(QResizeEvent*)
@@ -89,6 +106,14 @@ void ShelfSurface::resizeEvent(QResizeEvent*)
     m_tint->setGeometry(rect());
     m_border->setGeometry(rect());
     m_border->raise();
+    updateWindowShape();
+}
+
+void ShelfSurface::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateWindowShape();
+    VelmoTheme::blurBehind(this);
 }
 
 void ShelfSurface::changeEvent(QEvent* event)

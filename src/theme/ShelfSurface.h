@@ -35,8 +35,13 @@ protected:
     void changeEvent(QEvent* event) override;
     void childEvent(QChildEvent* event) override;
 
+    void showEvent(QShowEvent* event) override;
+
 private:
     void updateMaterial();
+    // Without a compositing manager the window is cut to the surface's rounded outline, so that its corners
+    // show the desktop rather than black; with one that blurs on request, the blur is asked for.
+    void updateWindowShape();
 
     ShelfEdge m_edge = ShelfEdge::bottom;
     FrostTint* m_tint = nullptr;

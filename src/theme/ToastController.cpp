@@ -9,10 +9,14 @@
 #include "theme/ViewAppearance.h"
 
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
+#include <algorithm>
+#include <cmath>
 
 namespace velmo {
 
@@ -50,7 +54,20 @@ ToastWindow::ToastWindow()
 void ToastWindow::setMorph(qreal v)
 {
     m_morph = v;
+    updateShape();
     update();
+}
+
+void ToastWindow::updateShape()
+{
+    // Without a compositing manager the corners around the capsule would show black: cut the window to it.
+    if (VelmoTheme::compositing()) {
+        clearMask();
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(bodyRect(), bodyRadius(), bodyRadius());
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void ToastWindow::setContentOpacity(qreal v)
@@ -59,18 +76,33 @@ void ToastWindow::setContentOpacity(qreal v)
     update();
 }
 
-QRectF ToastWindow::bodyRect() const { return lerp(kCollapsed, kExpanded, m_morph); }
+QRectF ToastWindow::bodyRect() const
+{
+    return lerp(kCollapsed.translated(m_extraWidth / 2, 0), kExpanded.adjusted(0, 0, m_extraWidth, 0), m_morph);
+}
+
+void ToastWindow::fitTexts()
+{
+    // The capsule's widths hold its title in the font size it was chosen for; where the desktop's font sets
+    // the title wider, the capsule widens by as much (at most in the same proportion). A long subtitle (an
+    // item's name) is still cut.
+    const qreal base = titleFrame().width() - m_extraWidth;
+    const qreal title = QFontMetricsF(ThemeFonts::system(12.5, QFont::DemiBold)).horizontalAdvance(this->title);
+    const qreal cap = kExpanded.width() * (ThemeFonts::pointScale() - 1);
+    m_extraWidth = std::ceil(std::clamp(title + 1 - base, 0.0, cap));
+    resize(kSize.width() + int(m_extraWidth), kSize.height());
+}
 qreal ToastWindow::bodyRadius() const { return 14 + (29 - 14) * m_morph; }
 
 QRectF ToastWindow::iconFrame() const { return QRectF(kContent.left(), kContent.top() + (46 - 30) / 2.0, 30, 30); }
 QRectF ToastWindow::thumbnailFrame() const
 {
-    return QRectF(kContent.right() - 40, kContent.top() + (46 - 36) / 2.0, 40, 36);
+    return QRectF(kContent.right() + m_extraWidth - 40, kContent.top() + (46 - 36) / 2.0, 40, 36);
 }
 QRectF ToastWindow::titleFrame() const
 {
     const qreal reserve = thumbnail.isNull() ? 0 : 50;
-    return QRectF(kContent.left() + 42, kContent.top() + 6, 364 - 42 - reserve, 17);
+    return QRectF(kContent.left() + 42, kContent.top() + 6, 364 - 42 - reserve + m_extraWidth, 17);
 }
 QRectF ToastWindow::subtitleFrame() const
 {
@@ -145,10 +177,10 @@ ToastController::~ToastController()
 
 bool ToastController::isShowing() const { return m_window->isVisible(); }
 
-QRect ToastController::frameFor(const QRect& screenGeometry, const QRect& available)
+QRect ToastController::frameFor(const QRect& screenGeometry, const QRect& available, int extraWidth)
 {
-    return QRect(screenGeometry.center().x() + 1 - ToastWindow::kSize.width() / 2, available.top(),
-        ToastWindow::kSize.width(), ToastWindow::kSize.height());
+    const int width = ToastWindow::kSize.width() + extraWidth;
+    return QRect(screenGeometry.center().x() + 1 - width / 2, available.top(), width, ToastWindow::kSize.height());
 }
 
 void ToastController::layoutContent(const Content& content)
@@ -156,6 +188,7 @@ void ToastController::layoutContent(const Content& content)
     m_window->title = content.title;
     m_window->subtitle = content.subtitle;
     m_window->thumbnail = content.thumbnail;
+    m_window->fitTexts();
     m_window->leading = !content.icon.isNull() ? content.icon
         : content.symbol ? SymbolImages::symbolImage(*content.symbol, 18, Qt::white, m_window->devicePixelRatioF())
                          : QImage();
@@ -173,9 +206,9 @@ void ToastController::show(const Content& content, std::optional<double> duratio
     if (!screen)
         return; // no screen at all
     const bool alreadyShowing = m_window->isVisible() && m_hasGeometry;
-    m_window->setGeometry(frameFor(screen->geometry(), screen->availableGeometry()));
-    m_hasGeometry = true;
     layoutContent(content);
+    m_window->setGeometry(frameFor(screen->geometry(), screen->availableGeometry(), int(m_window->extraWidth())));
+    m_hasGeometry = true;
 
     for (auto* task : { &m_hideWork, &m_fadeIn, &m_orderOut })
         if (*task) {

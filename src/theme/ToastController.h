@@ -46,11 +46,18 @@ public:
     QRectF titleFrame() const;
     QRectF subtitleFrame() const;
 
+    // Widens the capsule where the desktop's font sets the title or subtitle wider than the capsule holds.
+    void fitTexts();
+    qreal extraWidth() const { return m_extraWidth; }
+    // Cuts the window to the capsule where no compositing manager blends it.
+    void updateShape();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     MascotView* m_mascot;
+    qreal m_extraWidth = 0;
     qreal m_morph = 0;
     qreal m_contentOpacity = 0;
 };
@@ -81,8 +88,8 @@ public:
     ToastWindow* window() const { return m_window; }
     bool isShowing() const;
     quint64 generation() const { return m_generation; }
-    // The panel's frame for a screen: centred, its top edge at the work area's top.
-    static QRect frameFor(const QRect& screenGeometry, const QRect& availableGeometry);
+    // The panel's frame for a screen: centred, its top edge at the work area's top; `extraWidth` widens it.
+    static QRect frameFor(const QRect& screenGeometry, const QRect& availableGeometry, int extraWidth = 0);
 
     // Kept for the owner; this desktop has no camera housing and X11 cannot hide windows from capture.
     Placement placement = Placement::Automatic;

@@ -417,6 +417,23 @@ qreal VelmoButton::titleX() const
     return left + dotWidth + glyphWidth;
 }
 
+qreal VelmoButton::titleRoom() const
+{
+    const qreal accessoryWidth = m_accessory.isEmpty() ? 0 : textWidth(accessoryFont(), m_accessory) + 18;
+    return std::max<qreal>(0, width() - titleX() - (m_accessory.isEmpty() ? 6 : accessoryWidth));
+}
+
+int VelmoButton::wholeRowWidth() const
+{
+    const qreal accessoryWidth = m_accessory.isEmpty() ? 6 : textWidth(accessoryFont(), m_accessory) + 18;
+    return int(std::ceil(titleX() + titleWidth() + accessoryWidth));
+}
+
+QString VelmoButton::shownTitle() const
+{
+    return QFontMetricsF(titleFont()).elidedText(text(), Qt::ElideRight, titleRoom());
+}
+
 void VelmoButton::paintEvent(QPaintEvent*)
 {
     using namespace Colors;
@@ -547,11 +564,10 @@ void VelmoButton::paintEvent(QPaintEvent*)
     }
     // 8. Title.
     const qreal tx = titleX();
-    const qreal available = std::max<qreal>(0, bounds.width() - tx - (m_accessory.isEmpty() ? 6 : accessoryWidth));
-    const QFontMetricsF titleMetrics(titleFont());
+    const qreal available = titleRoom();
     p.setFont(titleFont());
     p.setPen(fg);
-    const QString shown = titleMetrics.elidedText(text(), Qt::ElideRight, available);
+    const QString shown = shownTitle();
     p.drawText(QRectF(tx, 0, available, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     // 9. Count.
     if (!m_count.isEmpty()) {

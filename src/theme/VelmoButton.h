@@ -69,6 +69,10 @@ public:
     QColor foreground() const;
     qreal styleRadius() const;
     qreal titleX() const;
+    // The title as drawn at the present width: cut at its tail with an ellipsis when it has no room.
+    QString shownTitle() const;
+    // The width at which a menu row shows its title whole beside its symbol and accessory.
+    int wholeRowWidth() const;
     MetalRing* ring() const { return m_ring; }
     int glyphCacheSize() const { return int(m_glyphCache.size()); }
 
@@ -104,6 +108,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The width the title may take beside the symbol and the accessory.
+    qreal titleRoom() const;
     bool darkLook() const;
     bool capsule() const;
     void invalidateSize();

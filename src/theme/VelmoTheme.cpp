@@ -5,6 +5,9 @@
 #include "theme/Colors.h"
 
 #include <QApplication>
+#include <QToolTip>
+#include <QWidget>
+#include <QWindow>
 
 namespace velmo {
 
@@ -100,11 +103,46 @@ bool VelmoTheme::reduceTransparency()
     return d && d->reduceTransparency();
 }
 
+bool VelmoTheme::compositing()
+{
+    // Without a desktop to ask (tests), windows stay translucent as they are drawn.
+    const auto& d = shared().m_desktop;
+    return !d || d->compositing();
+}
+
+bool VelmoTheme::blurBehind(QWidget* window)
+{
+    const auto& d = shared().m_desktop;
+    if (!d || !window || d->reduceTransparency())
+        return false;
+    window = window->window();
+    window->winId(); // the native window the property goes on
+    return d->requestBlurBehind(window->windowHandle());
+}
+
+namespace {
+    // `color` laid over the opaque `under`.
+    QColor themeOpaqueOver(const QColor& color, const QColor& under)
+    {
+        const qreal a = color.alphaF();
+        if (a >= 1)
+            return color;
+        return QColor::fromRgbF(float(color.redF() * a + under.redF() * (1 - a)),
+            float(color.greenF() * a + under.greenF() * (1 - a)), float(color.blueF() * a + under.blueF() * (1 - a)));
+    }
+} // namespace
+
 QPalette VelmoTheme::paletteFor(bool nightOn, bool dark)
 {
     using namespace Colors;
-    const auto r = [&](const AdaptiveColor& c) { return c.resolve(nightOn, dark); };
-    QPalette p;
+    // Plain Qt widgets draw on their own, not over the shelf's glass: translucent colours of the look are
+    // laid over its canvas.
+    const QColor canvas = themeOpaqueOver(velmoCanvas().resolve(nightOn, dark), dark ? Qt::black : Qt::white);
+    const auto r = [&](const AdaptiveColor& c) { return themeOpaqueOver(c.resolve(nightOn, dark), canvas); };
+    // Built from the button and window colours, so that the shades the widget style draws frames, headers and
+    // scroll bars with (light, midlight, dark, shadow) belong to the same look: a dialog next to the shelf
+    // shows no grey chrome of another look around its list.
+    QPalette p(r(velmoCard()), r(velmoCanvas()));
     for (auto group : { QPalette::Active, QPalette::Inactive, QPalette::Disabled }) {
         p.setColor(group, QPalette::Window, r(velmoCanvas()));
         p.setColor(group, QPalette::Base, r(velmoCard()));
@@ -143,6 +181,7 @@ void VelmoTheme::restyle()
         // colours again even when the effective look stays the same (dark and night share the dark look).
         QApplication::setPalette(paletteFor(false, !m_lastDark));
         QApplication::setPalette(paletteFor(m_night, m_lastDark));
+        QToolTip::setPalette(paletteFor(m_night, m_lastDark));
     }
     Q_EMIT appearanceChanged();
 }

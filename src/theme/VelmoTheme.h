@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <optional>
 
+class QWidget;
+
 namespace velmo {
 
 class DesktopAppearance;
@@ -37,6 +39,10 @@ public:
     static bool reduceMotion();
     static bool increaseContrast();
     static bool reduceTransparency();
+    // Whether a compositing manager blends our translucent windows; without one they are cut to their shape.
+    static bool compositing();
+    // Asks for the desktop's blur behind a translucent window, where it offers one; false elsewhere.
+    static bool blurBehind(QWidget* window);
 
     // The Qt palette of a look, so that plain Qt widgets inside our windows match.
     static QPalette paletteFor(bool nightOn, bool dark);

@@ -7,12 +7,16 @@
 #include "shelf/SaveToDisk.h"
 #include "shelf/ShelfHeader.h"
 #include "shelf/ShelfTabs.h"
+#include "support/FakeDesktopAppearance.h"
 #include "support/FakeFileChoosers.h"
 #include "support/FakeWindowStack.h"
 #include "support/PasteImages.h"
 #include "theme/VelmoButton.h"
+#include "theme/VelmoTheme.h"
 
+#include <QApplication>
 #include <QDrag>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -198,6 +202,132 @@ TEST_F(PanelControllerDrag, SaveAsksWhereAndReportsTheFile)
     panel.saveToDisk({ model->clips().last() });
     waitUntil([&] { return model->message() == SaveToDisk::nothingToSave(); });
     EXPECT_TRUE(choosers.requests.isEmpty());
+}
+
+// Without a compositing manager translucent pixels show black: the shelf's window is cut to its rounded
+// outline and the drag picture has no half-transparent pixels (the platform cuts the drag window to its
+// opaque part). With a compositor both stay as drawn.
+TEST_F(PanelControllerDrag, WithoutACompositorTheShelfAndTheDragPictureAreCutToTheirShape)
+{
+    FakeDesktopAppearance desktop;
+    desktop.setReduceTransparency(true);
+    desktop.setCompositing(false);
+    VelmoTheme::setDesktop(&desktop);
+    PanelController& panel = open();
+    const QRegion mask = panel.window()->mask();
+    const QRect frame = panel.window()->rect();
+    EXPECT_TRUE(mask.contains(frame.center()));
+    for (const QPoint corner : { frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight() })
+        EXPECT_FALSE(mask.contains(corner)) << corner.x() << "," << corner.y();
+
+    const auto alphas = [&] {
+        QSet<int> seen;
+        dragFirstCard([&](QDrag* drag) {
+            const QImage picture = drag->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    seen.insert(qAlpha(picture.pixel(x, y)));
+            return Qt::IgnoreAction;
+        });
+        run();
+        return seen;
+    };
+    EXPECT_EQ(alphas(), (QSet<int> { 0, 255 }));
+
+    desktop.setCompositing(true);
+    desktop.setReduceTransparency(false);
+    EXPECT_TRUE(panel.window()->mask().isEmpty());
+    EXPECT_GT(alphas().size(), 2) << "the soft edges stay";
+    shelf.reset();
+    VelmoTheme::setDesktop(nullptr);
+}
+
+// A home without a Desktop folder: the chooser opens in a folder that is there, and a write that fails says so
+// at once, whole, besides leaving the line for the shelf.
+TEST_F(PanelControllerDrag, SaveStartsInAFolderThatExistsAndSaysAFailureAtOnce)
+{
+    PanelController& panel = open();
+    const QString picId = storeValue(store->insert(
+        picture(pngOf(5, 5)), QStringLiteral("Shots"), QStringLiteral("org.example.Shots"), start.addSecs(100)));
+    refresh();
+    Clip pic;
+    for (const Clip& clip : model->clips())
+        if (clip.id == picId)
+            pic = clip;
+
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    struct Case {
+        const char* name;
+        QStringList folders; // made in the home
+        QByteArray userDirs; // the XDG folder list, when there is one
+        QString expected; // relative to the home
+    };
+    const Case cases[] = {
+        { "the listed desktop", { "Schreibtisch", "Pictures" }, "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
+            "Schreibtisch" },
+        { "no Desktop: Pictures", { "Pictures", "Documents" }, {}, "Pictures" },
+        { "listed desktop missing: Documents", { "Documents" }, "XDG_DESKTOP_DIR=\"$HOME/Desk\"\n", "Documents" },
+        { "bare home", {}, {}, "" },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString home = dir.filePath(QStringLiteral("home%1").arg(n++));
+        QDir().mkpath(home + QStringLiteral("/.config"));
+        for (const QString& folder : c.folders)
+            QDir(home).mkpath(folder);
+        if (!c.userDirs.isEmpty()) {
+            QFile list(home + QStringLiteral("/.config/user-dirs.dirs"));
+            ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+            list.write(c.userDirs);
+        }
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+        panel.saveToDisk({ pic });
+        waitUntil([&] { return !choosers.requests.isEmpty(); });
+        ASSERT_EQ(choosers.requests.size(), 1);
+        const QString startFolder = choosers.requests.first().startFolder;
+        EXPECT_EQ(QDir::cleanPath(startFolder), QDir::cleanPath(QDir(home).filePath(c.expected)));
+        EXPECT_TRUE(QFileInfo(startFolder).isDir());
+        choosers.answer(std::nullopt);
+    }
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+
+    // The chosen folder is gone by the time of the write.
+    panel.saveToDisk({ pic });
+    waitUntil([&] { return !choosers.requests.isEmpty(); });
+    const QString name = choosers.requests.first().suggestedName;
+    choosers.answer(dir.filePath(QStringLiteral("gone/") + name));
+    const QString opening = SaveToDisk::singleFailure(name, QString());
+    QMessageBox* box = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QStringLiteral("saveFailure") && window->isVisible())
+            box = qobject_cast<QMessageBox*>(window);
+    ASSERT_TRUE(box) << "a failure is said at once";
+    EXPECT_TRUE(box->text().startsWith(opening)) << box->text().toStdString();
+    EXPECT_GT(box->text().size(), opening.size()) << "with the reason";
+    EXPECT_EQ(model->message(), box->text()) << "the same sentence for the shelf's line";
+
+    // The alert takes the program's palette for the look: every shade the style draws its chrome with belongs
+    // to the look, so no grey of another look frames it.
+    for (const char* look : { "light", "dark", "night" }) {
+        VelmoTheme::apply(QString::fromLatin1(look));
+        QCoreApplication::processEvents(); // the palette reaches open windows through posted events
+        const bool dark = qstrcmp(look, "light") != 0;
+        const QPalette palette = box->palette();
+        for (const QPalette::ColorRole role : { QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Light,
+                 QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow }) {
+            const qreal lightness = palette.color(role).lightnessF();
+            if (dark)
+                EXPECT_LT(lightness, 0.5) << look << " role " << int(role);
+            else if (role != QPalette::Dark && role != QPalette::Shadow && role != QPalette::Mid)
+                EXPECT_GT(lightness, 0.5) << look << " role " << int(role);
+        }
+        EXPECT_EQ(palette.color(QPalette::WindowText).lightnessF() > 0.5, dark) << look;
+    }
+    VelmoTheme::apply(QStringLiteral("light"));
+    box->close();
 }
 
 } // namespace

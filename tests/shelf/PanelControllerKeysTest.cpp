@@ -7,6 +7,9 @@
 #include "shelf/SelectionBar.h"
 #include "shelf/ShelfHeader.h"
 #include "shelf/ShelfTabs.h"
+#include "theme/AnchoredPanel.h"
+#include "theme/MenuContent.h"
+#include "theme/MenuPopover.h"
 #include "theme/SearchBox.h"
 #include "theme/TabStrip.h"
 #include "theme/ThemeLabel.h"
@@ -112,6 +115,38 @@ namespace {
         key(Qt::Key_Escape);
         EXPECT_TRUE(field->text().isEmpty());
         EXPECT_TRUE(model->query().text.isEmpty());
+    }
+
+    // The default delete binding is the "delete" key, BackSpace here; most people press Delete, and both ask.
+    TEST_F(PanelControllerKeysTest, BackSpaceAndDeleteAskToDeleteTheFocusedItem)
+    {
+        PanelController& panel = openShelf(4);
+        const auto listedIDs = [&] {
+            QStringList list;
+            for (const Clip& clip : model->clips())
+                list.append(clip.id);
+            return list;
+        };
+        key(Qt::Key_Right);
+        for (const Qt::Key deleteKey : { Qt::Key_Backspace, Qt::Key_Delete }) {
+            SCOPED_TRACE(deleteKey == Qt::Key_Delete ? "Delete" : "BackSpace");
+            if (panel.focusID().isEmpty())
+                key(Qt::Key_Right);
+            const QString focused = panel.focusID();
+            ASSERT_TRUE(listedIDs().contains(focused));
+            const qsizetype before = listedIDs().size();
+            key(deleteKey);
+            MenuPopover* asking = nullptr;
+            for (MenuPopover* popover : panel.findChildren<MenuPopover*>())
+                if (popover->panel().isOpen())
+                    asking = popover;
+            ASSERT_TRUE(asking) << "the confirmation opens";
+            ASSERT_TRUE(asking->content() && asking->content()->titleLabel());
+            EXPECT_EQ(asking->content()->titleLabel()->text(), "Delete this item?");
+            asking->content()->rows().first()->click(); // Delete, then Cancel;
+            waitUntil([&] { return listedIDs().size() == before - 1 && AnchoredPanel::openCount() == 0; });
+            EXPECT_FALSE(listedIDs().contains(focused)) << "the focused item is gone";
+        }
     }
 
     TEST_F(PanelControllerKeysTest, ClicksBuildTheSelectionAndTheBarFollows)

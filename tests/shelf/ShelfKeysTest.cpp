@@ -420,6 +420,7 @@ namespace {
             { "Return copies and pastes", Qt::Key_Return, {}, "\r", plain, copyPaste },
             { "Ctrl+S saves", Qt::Key_S, ctrl, "s", plain, expect(Command::toggleSaved) },
             { "Backspace asks to delete", Qt::Key_Backspace, {}, {}, plain, expect(Command::confirmDelete) },
+            { "Delete asks too", Qt::Key_Delete, {}, {}, plain, expect(Command::confirmDelete) },
             { "Ctrl+F searches", Qt::Key_F, ctrl, "f", plain, expect(Command::search) },
             { "Escape with two selected and no focus", Qt::Key_Escape, {}, {}, with([](ShelfKeyContext& c) {
                  c.selectedCount = 2;

@@ -276,4 +276,43 @@ TEST_F(ProgramX11Test, AHistoryThatCannotBeOpenedEndsInTheAlertAndChangesNothing
     }
 }
 
+// No X display to open (none set, a Wayland session without XWayland, a display that is not there): one line
+// says what the program needs, and it ends with 1 instead of aborting inside the toolkit.
+TEST(ProgramWithoutDisplayTest, SaysItNeedsAnX11SessionAndEndsWithOne)
+{
+    struct Case {
+        const char* name;
+        QStringList set; // NAME=value
+        QString reason;
+    };
+    const Case cases[] = {
+        { "no display", {}, QStringLiteral("DISPLAY is not set.") },
+        { "Wayland without XWayland",
+            { QStringLiteral("WAYLAND_DISPLAY=wayland-0"), QStringLiteral("XDG_SESSION_TYPE=wayland") },
+            QStringLiteral("DISPLAY is not set.") },
+        { "a display nobody serves", { QStringLiteral("DISPLAY=:4711") },
+            QStringLiteral("the display \":4711\" cannot be opened.") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        ASSERT_TRUE(makeProgramHome(home));
+        QProcessEnvironment env = programEnvironment(QProcessEnvironment::systemEnvironment(), home);
+        for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORM" })
+            env.remove(QString::fromLatin1(name));
+        for (const QString& pair : c.set)
+            env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        QProcess velmo;
+        velmo.setProcessEnvironment(env);
+        velmo.start(programPath, {});
+        ASSERT_TRUE(velmo.waitForFinished(20000));
+        const QString said = QString::fromUtf8(velmo.readAllStandardError());
+        EXPECT_EQ(velmo.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(velmo.exitCode(), 1) << said.toStdString();
+        EXPECT_EQ(said.toStdString(),
+            (QStringLiteral("velmo: this program needs an X11 session (or XWayland): ") + c.reason + QLatin1Char('\n'))
+                .toStdString());
+    }
+}
+
 } // namespace

@@ -186,8 +186,14 @@ TEST(AppMenuTest, HeaderAndEntriesFollowTheState)
     state.capturing = false;
     EXPECT_EQ(AppMenu::detail(state), QStringLiteral("History paused"));
     state.pausedUntil = QDateTime(QDate(2026, 12, 16), QTime(14, 5));
-    EXPECT_EQ(AppMenu::detail(state),
-        QStringLiteral("Paused until ") + QLocale().toString(QTime(14, 5), QLocale::ShortFormat));
+    // Hours and minutes, also where the locale's short form carries seconds (the C locale's does).
+    const std::pair<QLocale, QString> times[] = { { QLocale::c(), QStringLiteral("14:05") },
+        { QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("2:05 PM") } };
+    for (const auto& [locale, time] : times) {
+        QLocale::setDefault(locale);
+        EXPECT_EQ(AppMenu::detail(state).toStdString(), (QStringLiteral("Paused until ") + time).toStdString());
+    }
+    QLocale::setDefault(QLocale::c());
     state.availableVersion = QStringLiteral("2.1");
     state.demo = true;
     state.hasMascotStudio = true;

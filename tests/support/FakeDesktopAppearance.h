@@ -11,6 +11,7 @@ public:
     bool reduceMotion() const override { return m_reduceMotion; }
     bool increaseContrast() const override { return m_contrast; }
     bool reduceTransparency() const override { return m_transparency; }
+    bool compositing() const override { return m_compositing.value_or(!m_transparency); }
 
     void setColorScheme(std::optional<ColorScheme> scheme)
     {
@@ -33,8 +34,16 @@ public:
         Q_EMIT changed();
     }
 
+    // Whether a compositing manager runs; by default whenever transparency is not reduced.
+    void setCompositing(std::optional<bool> on)
+    {
+        m_compositing = on;
+        Q_EMIT changed();
+    }
+
 private:
     std::optional<ColorScheme> m_scheme;
+    std::optional<bool> m_compositing;
     bool m_reduceMotion = false;
     bool m_contrast = false;
     bool m_transparency = false;

@@ -225,6 +225,15 @@ TEST_F(Screenshots, MenuPopoverAndToastInEveryLook)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(toast.window()));
         QTest::qWait(100);
         ASSERT_TRUE(toast.window()->grab().save(shotPath(QStringLiteral("toast-") + QString::fromLatin1(look))));
+        // The paste-in-sequence toast: its title shows whole.
+        ToastController::Content sequence;
+        sequence.title = QStringLiteral("Ready \u00b7 press Ctrl+V to paste 1 of 3");
+        sequence.subtitle = QStringLiteral("Next: \u201cMeeting notes for Thursday\u201d \u00b7 esc stops");
+        sequence.symbol = QStringLiteral("square.stack.3d.up");
+        toast.show(sequence);
+        QTest::qWait(100);
+        ASSERT_TRUE(
+            toast.window()->grab().save(shotPath(QStringLiteral("toast-sequence-") + QString::fromLatin1(look))));
         toast.hide();
     }
 }

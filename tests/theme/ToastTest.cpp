@@ -4,8 +4,10 @@
 #include "theme/MascotView.h"
 #include "theme/Motion.h"
 #include "theme/ThemeClock.h"
+#include "theme/ThemeFonts.h"
 #include "theme/ToastController.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -74,6 +76,50 @@ TEST_F(Toast, ReduceMotionShowsAndHidesAtOnce)
     EXPECT_TRUE(toast.isShowing());
     m_clock.advance(1ms);
     EXPECT_FALSE(toast.isShowing());
+}
+
+// Without a compositing manager the window is cut to the capsule, so that its corners show the desktop and
+// not black; with one the window stays whole and translucent.
+TEST_F(Toast, WithoutACompositorTheWindowIsCutToTheCapsule)
+{
+    m_desktop.setReduceMotion(true);
+    m_desktop.setCompositing(false);
+    ToastController toast;
+    toast.show(copied(), 1.5);
+    const QRegion mask = toast.window()->mask();
+    const QRectF body = toast.window()->bodyRect();
+    EXPECT_TRUE(mask.contains(body.center().toPoint()));
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_FALSE(mask.contains(body.topLeft().toPoint() + QPoint(1, 1))) << "the rounded corner";
+    EXPECT_FALSE(mask.contains(QPoint(int(body.right()) + 2, int(body.center().y()))));
+
+    m_desktop.setCompositing(true);
+    toast.show(copied(), 1.5);
+    EXPECT_TRUE(toast.window()->mask().isEmpty());
+}
+
+// The paste-in-sequence toast's title fits the capsule's title width in the font size it was chosen for; set
+// wider by the desktop's font, the capsule widens so that the title shows whole, and narrows again after.
+TEST_F(Toast, TheCapsuleWidensForATitleTheDesktopsFontSetsWider)
+{
+    m_desktop.setReduceMotion(true);
+    ToastController toast;
+    ToastController::Content sequence = copied();
+    sequence.title = QStringLiteral("Ready \u00b7 press Ctrl+V to paste 1 of 3");
+    sequence.subtitle = QStringLiteral("Next: \u201cMeeting notes for Thursday\u201d \u00b7 esc stops");
+    toast.show(sequence, 1.5);
+    ToastWindow* w = toast.window();
+    const QFont titleFont = ThemeFonts::system(12.5, QFont::DemiBold);
+    const qreal needed = QFontMetricsF(titleFont).horizontalAdvance(sequence.title);
+    EXPECT_LE(needed / ThemeFonts::pointScale(), 364 - 42) << "whole at the size the widths were chosen for";
+    EXPECT_GE(w->titleFrame().width(), needed) << "whole on this desktop";
+    EXPECT_EQ(w->width(), ToastWindow::kSize.width() + int(w->extraWidth()));
+    EXPECT_DOUBLE_EQ(w->bodyRect().width(), ToastWindow::kExpanded.width() + w->extraWidth());
+    EXPECT_DOUBLE_EQ(w->bodyRect().center().x(), w->width() / 2.0) << "centred";
+
+    toast.show(copied(), 1.5);
+    EXPECT_EQ(w->extraWidth(), 0);
+    EXPECT_EQ(w->width(), ToastWindow::kSize.width());
 }
 
 TEST_F(Toast, ASecondShowReplacesTheFirstAndItsTimer)

@@ -4,6 +4,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QGuiApplication>
+#include <QWindow>
+#include <algorithm>
+
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace velmo {
@@ -78,16 +82,62 @@ void PortalDesktopAppearance::take(const QString& group, const QString& key, con
     Q_EMIT changed();
 }
 
-bool PortalDesktopAppearance::reduceTransparency() const
+bool PortalDesktopAppearance::reduceTransparency() const { return !compositing() || !blurOffered(); }
+
+namespace {
+    Display* portalAppearanceDisplay()
+    {
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        return x11 ? x11->display() : nullptr;
+    }
+} // namespace
+
+bool PortalDesktopAppearance::compositing() const
 {
-    // Translucent paint shows black without a compositing manager, the owner of _NET_WM_CM_S<screen>.
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
+    // A compositing manager owns the selection _NET_WM_CM_S<screen>.
+    Display* display = portalAppearanceDisplay();
     if (!display)
-        return true;
+        return false;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
     const Atom atom = XInternAtom(display, name.constData(), False);
-    return XGetSelectionOwner(display, atom) == None;
+    return XGetSelectionOwner(display, atom) != None;
+}
+
+bool PortalDesktopAppearance::blurOffered() const
+{
+    Display* display = portalAppearanceDisplay();
+    if (!display)
+        return false;
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
+    const Atom blur = XInternAtom(display, "_KDE_NET_WM_BLUR_BEHIND_REGION", True);
+    if (supported == None || blur == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(
+        display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after, &data);
+    bool found = false;
+    if (status == Success && data && type == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        found = std::find(atoms, atoms + count, blur) != atoms + count;
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
+bool PortalDesktopAppearance::requestBlurBehind(QWindow* window) const
+{
+    Display* display = portalAppearanceDisplay();
+    if (!window || !display || !compositing() || !blurOffered())
+        return false;
+    // An empty region asks for the whole window.
+    const Atom blur = XInternAtom(display, "_KDE_NET_WM_BLUR_BEHIND_REGION", False);
+    XChangeProperty(display, Window(window->winId()), blur, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
+    XFlush(display);
+    return true;
 }
 
 } // namespace velmo

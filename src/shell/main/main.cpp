@@ -17,6 +17,7 @@
 #include "platform/x11/QtFolderChooser.h"
 #include "platform/x11/QtSaveFileChooser.h"
 #include "platform/x11/X11AccessibilityTrust.h"
+#include "platform/x11/X11DisplayProbe.h"
 #include "platform/x11/X11FrontApplication.h"
 #include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/X11KeyPoster.h"
@@ -74,6 +75,18 @@ template <typename T> std::unique_ptr<T> take(tl::expected<std::unique_ptr<T>, Q
 
 int main(int argc, char** argv)
 {
+    // The program lives on X11; in a Wayland session that is XWayland. Without a display Qt's X11 platform
+    // aborts the process, so the need is told first.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    const QByteArray display = qgetenv("DISPLAY");
+    if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !X11DisplayProbe::reachable(display)) {
+        const QString why = display.isEmpty()
+            ? QStringLiteral("DISPLAY is not set.")
+            : QStringLiteral("the display \"%1\" cannot be opened.").arg(QString::fromLocal8Bit(display));
+        std::fprintf(stderr, "velmo: this program needs an X11 session (or XWayland): %s\n", qPrintable(why));
+        return 1;
+    }
     QApplication::setDesktopFileName(QStringLiteral("app.velmo.Velmo"));
     QApplication::setApplicationName(QStringLiteral("Velmo"));
     QApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));

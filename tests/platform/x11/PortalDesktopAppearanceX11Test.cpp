@@ -7,7 +7,12 @@
 #include <QDBusVariant>
 #include <QMap>
 #include <QSignalSpy>
+#include <QWindow>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
+
+#include <xcb/xcb.h>
 
 using namespace velmo;
 
@@ -83,6 +88,75 @@ TEST(PortalDesktopAppearance, WithoutAPortalEverythingIsTheDefault)
     EXPECT_FALSE(desktop.colorScheme().has_value());
     EXPECT_FALSE(desktop.reduceMotion());
     EXPECT_FALSE(desktop.increaseContrast());
+}
+
+// Translucency on X11: without a compositing manager, or with one that blurs nothing, the surfaces draw opaque;
+// only where the window manager offers blur behind windows (KWin's property) do they stay tinted, and the blur
+// is asked for on the window. The test plays the desktop: it owns the compositing selection and lists the
+// property among the supported ones on the root window.
+TEST(PortalDesktopAppearance, TranslucencyOnlyWhereTheCompositorBlurs)
+{
+    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(conn), 0);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    const auto atom = [conn](const char* name) {
+        xcb_intern_atom_reply_t* reply
+            = xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        free(reply);
+        return a;
+    };
+    const xcb_atom_t supported = atom("_NET_SUPPORTED");
+    const xcb_atom_t blur = atom("_KDE_NET_WM_BLUR_BEHIND_REGION");
+    const auto property = [conn](xcb_window_t window, xcb_atom_t name) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            conn, xcb_get_property(conn, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+        std::optional<QByteArray> value;
+        if (reply && reply->type != XCB_ATOM_NONE)
+            value = QByteArray(
+                static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+        free(reply);
+        return value;
+    };
+    const std::optional<QByteArray> supportedBefore = property(screen->root, supported);
+
+    PortalDesktopAppearance desktop;
+    QWindow window;
+    window.resize(100, 60);
+    window.show();
+
+    EXPECT_FALSE(desktop.compositing()) << "Xvfb alone";
+    EXPECT_TRUE(desktop.reduceTransparency());
+    EXPECT_FALSE(desktop.requestBlurBehind(&window));
+
+    // A compositing manager that blurs nothing.
+    const xcb_window_t owner = xcb_generate_id(conn);
+    xcb_create_window(conn, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+        XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(conn, owner, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    xcb_flush(conn);
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    EXPECT_TRUE(desktop.compositing());
+    EXPECT_TRUE(desktop.reduceTransparency()) << "an unblurred tint is unreadable over a busy desktop";
+    EXPECT_FALSE(desktop.requestBlurBehind(&window));
+
+    // One that lists the blur-behind property.
+    QByteArray list = supportedBefore.value_or(QByteArray());
+    list.append(reinterpret_cast<const char*>(&blur), sizeof blur);
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, screen->root, supported, XCB_ATOM_ATOM, 32,
+        uint32_t(list.size() / 4), list.constData());
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    EXPECT_FALSE(desktop.reduceTransparency());
+    EXPECT_TRUE(desktop.requestBlurBehind(&window));
+    EXPECT_TRUE(property(xcb_window_t(window.winId()), blur).has_value()) << "the blur is asked for on the window";
+
+    if (supportedBefore)
+        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, screen->root, supported, XCB_ATOM_ATOM, 32,
+            uint32_t(supportedBefore->size() / 4), supportedBefore->constData());
+    else
+        xcb_delete_property(conn, screen->root, supported);
+    xcb_destroy_window(conn, owner);
+    xcb_disconnect(conn);
 }
 
 #include "PortalDesktopAppearanceX11Test.moc"
