@@ -252,7 +252,7 @@ TEST_F(DragOutTest, TheDemoNeverLeavesTheShelf)
         DragOut::Host { [this] { return model->clips(); }, [this] { return selected; }, {}, {},
             [this] { return shelfFrame; }, [this](bool out) { events.append(out ? "out" : "back"); },
             [this] { events.append("hide"); }, {}, {},
-            [this](const QList<Clip>&, const RunningApplication&) { events.append("paste"); }, {} });
+            [this](const QList<Clip>&, const RunningApplication&) { events.append("paste"); }, {}, {} });
     Clip one;
     one.id = QStringLiteral("00000000-0000-4000-8000-000000000001");
     drag->start(one);
