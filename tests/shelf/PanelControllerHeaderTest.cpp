@@ -3,6 +3,10 @@
 // status line.
 #include "ShelfFixture.h"
 
+#include "cards/CardView.h"
+#include "cards/ClipCell.h"
+#include "shelf/CardStrip.h"
+
 #include "shelf/HeaderBackdrop.h"
 #include "shelf/KeyGuide.h"
 #include "shelf/SelectionBar.h"
@@ -15,11 +19,14 @@
 #include "theme/AnchoredPanel.h"
 #include "theme/LogoView.h"
 #include "theme/MenuPopover.h"
+#include "theme/MetalRing.h"
 #include "theme/SearchBox.h"
 #include "theme/TabStrip.h"
+#include "theme/ThemeClock.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 #include "theme/VelmoTheme.h"
+#include <QAbstractAnimation>
 #include <QDir>
 #include <QLineEdit>
 #include <QTest>
@@ -300,6 +307,53 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
             run();
         }
     }
+    VelmoTheme::setDesktop(nullptr);
+}
+
+// In the night look the focused card wears the turning metal ring. After a search and its clearing the open
+// shelf, left alone, comes to rest: no frames are asked for and no animation runs.
+TEST_F(PanelControllerHeaderTest, AnOpenShelfLeftAloneAfterASearchAsksForNoFrames)
+{
+    FakeDesktopAppearance desktop;
+    VelmoTheme::setDesktop(&desktop);
+    VelmoTheme::apply(QStringLiteral("night"));
+    ThemeClock::set(&scheduler);
+    PanelController& panel = makeShelf();
+    add(2, QStringLiteral("apple"));
+    add(3, QStringLiteral("berry"), 10);
+    refresh();
+    panel.show(false);
+    settle();
+    run();
+    panel.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.window()));
+    for (Qt::Key k : { Qt::Key_B, Qt::Key_Escape, Qt::Key_Escape }) {
+        QTest::keyClick(panel.window()->windowHandle(), k);
+        scheduler.advance(AppModel::debounceDelay);
+        settle();
+    }
+    waitUntil([&] { return panel.renderedClips().size() == 5; });
+    ASSERT_FALSE(panel.header()->searchBox()->isExpanded());
+    ClipCell* first = panel.collection()->cellForIndex(0);
+    ASSERT_TRUE(first && first->card());
+    MetalRing* ring = first->card()->metal();
+    ASSERT_NE(ring, nullptr) << "the focused card wears its ring";
+    EXPECT_FALSE(ring->atRest()) << "it turns while the shelf is being used";
+
+    run(int(MetalRing::kTurnFor.count()) + 1000);
+    QTest::qWait(700); // the fades and the box's closing run on the real clock
+    const quint64 frames = ring->frames();
+    const std::size_t wakeUps = scheduler.ranCount();
+    run(5000);
+    EXPECT_EQ(ring->frames(), frames) << "frames asked for by an idle shelf";
+    EXPECT_EQ(scheduler.ranCount(), wakeUps) << "wake-ups of an idle shelf";
+    int running = 0;
+    for (QAbstractAnimation* a : panel.window()->findChildren<QAbstractAnimation*>())
+        running += a->state() == QAbstractAnimation::Running ? 1 : 0;
+    EXPECT_EQ(running, 0) << "animations still running";
+
+    ThemeClock::set(nullptr);
+    VelmoTheme::apply(QStringLiteral("light"));
     VelmoTheme::setDesktop(nullptr);
 }
 
