@@ -221,9 +221,13 @@ void PanelController::placeSelectionBar()
     const bool side = m_headerBar->sideShelf();
     // On a side shelf the bar covers the whole tab row and may reach a little beyond its ends.
     const QRect room = side ? m_headerBar->middleRoom().adjusted(-4, 0, 4, 0) : m_headerBar->middleRoom();
+    // Titled buttons where the titles fit; else their symbols; else narrower gaps; last the count alone.
+    m_bar->setShortCount(false);
     const bool symbols = side || m_bar->rowWidth(false, false) + 2 * kMargin > room.width();
     m_bar->setSymbolsOnly(symbols);
     m_bar->setCompact(m_bar->rowWidth(symbols, false) > room.width());
+    if (m_bar->rowWidth(symbols, m_bar->compact()) > room.width())
+        m_bar->setShortCount(true);
     const int row = m_bar->rowWidth(symbols, m_bar->compact());
     // The margins give way first where the room is tight.
     const int margin = std::clamp((room.width() - row) / 2, 0, kMargin);

@@ -104,7 +104,9 @@ void SelectionBar::setSymbolsOnly(bool on)
 bool SelectionBar::updateBar(int count, std::optional<ShelfEdge> edge, bool draggingCards)
 {
     const bool show = SelectionActions::barShown(count, draggingCards);
-    m_count->setText(SelectionActions::countText(count, edge));
+    m_selected = count;
+    m_edge = edge;
+    writeCount();
     placeRow();
     if (show == m_shown)
         return m_shown;
@@ -142,6 +144,22 @@ bool SelectionBar::updateBar(int count, std::optional<ShelfEdge> edge, bool drag
 }
 
 QSize SelectionBar::sizeHint() const { return m_row->sizeHint(); }
+
+void SelectionBar::writeCount()
+{
+    const QString text = m_shortCount ? QString::number(m_selected) : SelectionActions::countText(m_selected, m_edge);
+    if (m_count->text() != text)
+        m_count->setText(text);
+}
+
+void SelectionBar::setShortCount(bool on)
+{
+    if (m_shortCount == on)
+        return;
+    m_shortCount = on;
+    writeCount();
+    placeRow();
+}
 
 void SelectionBar::setCompact(bool on)
 {

@@ -40,6 +40,8 @@ public:
     // points wide.
     void setSymbolsOnly(bool on);
     bool symbolsOnly() const { return m_symbolsOnly; }
+    // Where even the narrow row does not fit, the count shows its number alone.
+    void setShortCount(bool on);
     // Where even the symbols do not fit (a narrow side shelf), the row's gaps narrow.
     void setCompact(bool on);
     bool compact() const { return m_compact; }
@@ -69,6 +71,7 @@ protected:
 
 private:
     void placeRow();
+    void writeCount();
 
     Scheduler& m_scheduler;
     QWidget* m_row;
@@ -80,6 +83,9 @@ private:
     bool m_shown = false;
     bool m_symbolsOnly = false;
     bool m_compact = false;
+    bool m_shortCount = false;
+    int m_selected = 0;
+    std::optional<ShelfEdge> m_edge;
     qreal m_settle = 0;
     Scheduler::TaskId m_settleTask = 0;
 };

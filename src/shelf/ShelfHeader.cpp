@@ -322,7 +322,8 @@ void ShelfHeader::place()
     statusWidth = std::max(statusWidth, 0);
     const int statusHeight = m_status->sizeHint().height();
     m_status->setGeometry(centredAt(statusX, kRow1 + 1, statusWidth, statusHeight));
-    const int statusRight = statusX + statusWidth;
+    // A status line with no room left takes none: what follows it starts right after the logo (or the badge).
+    const int statusRight = statusWidth > 0 ? statusX + statusWidth : statusX - 14;
 
     const int permissionX = side ? (demo ? afterBadge : afterLogo) + 14 : statusRight + 10;
     m_permissionButton->setGeometry(centredAt(permissionX, kRow1, permission.width(), 26));

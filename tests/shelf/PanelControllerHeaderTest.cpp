@@ -178,9 +178,10 @@ TEST_F(PanelControllerHeaderTest, NothingInTheHeaderOverlapsAtAnyWidth)
         ShelfEdge edge;
         int width;
     };
-    const Width widths[] = { { ShelfEdge::left, 300 }, { ShelfEdge::left, 320 }, { ShelfEdge::bottom, 784 },
-        { ShelfEdge::bottom, 1008 }, { ShelfEdge::bottom, 1264 }, { ShelfEdge::bottom, 1424 },
-        { ShelfEdge::bottom, 1904 }, { ShelfEdge::bottom, 2544 }, { ShelfEdge::bottom, 2560 } };
+    const Width widths[] = { { ShelfEdge::left, 300 }, { ShelfEdge::left, 320 }, { ShelfEdge::bottom, 624 },
+        { ShelfEdge::bottom, 700 }, { ShelfEdge::bottom, 784 }, { ShelfEdge::bottom, 1008 },
+        { ShelfEdge::bottom, 1264 }, { ShelfEdge::bottom, 1424 }, { ShelfEdge::bottom, 1904 },
+        { ShelfEdge::bottom, 2544 }, { ShelfEdge::bottom, 2560 } };
     defaults.setValue(QStringLiteral("showGuide"), true);
     PanelController& panel = makeShelf();
     add(12);
