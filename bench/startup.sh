@@ -4,7 +4,9 @@
 # idle, and the CPU time used over 60 idle seconds; it also lists whether the web or video engines were
 # loaded. Not run by the tests.
 # The program is launched as a user launches it, which shows the shelf; VELMO_LAUNCH_ARGS=--login measures a
-# login launch (the shelf stays hidden until the hot key).
+# login launch (the shelf stays hidden until the hot key). VELMO_APPEARANCE picks the look ("night" puts the
+# turning ring on the focused card); VELMO_SEARCH_FIRST=1 types a search into the shown shelf and clears it
+# again (xdotool) before the idle time is measured.
 # Usage: bench/startup.sh [build-dir] [runs]   (a Release build: VELMO_BUILD_TYPE=Release scripts/build.sh build-rel)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,8 +33,8 @@ trap cleanup EXIT
 mkdir -p "$home"/{config/Velmo,data/Velmo,runtime,cache,tmp}
 chmod 700 "$home/runtime" "$home/data/Velmo"
 # Onboarding done and capture on, as for a user of some time.
-printf '{"onboardingVersion": 1, "captureEnabled": true, "midnightDesignVersion": 2, "nightGlassIntroduced": true}\n' \
-    >"$home/config/Velmo/settings.json"
+printf '{"onboardingVersion": 1, "captureEnabled": true, "midnightDesignVersion": 2, "nightGlassIntroduced": true, "appearance": "%s"}\n' \
+    "${VELMO_APPEARANCE:-system}" >"$home/config/Velmo/settings.json"
 "$seed" "$home/data/Velmo/history.sqlite" 2000
 
 exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
@@ -70,6 +72,15 @@ done
 
 pid=$velmo_pid
 sleep 5
+if [[ ${VELMO_SEARCH_FIRST:-0} == 1 ]]; then
+    # A search and its clearing: the first Escape clears the text, the second closes the box.
+    xdotool type --delay 120 "ab"
+    sleep 1
+    xdotool key Escape
+    sleep 0.3
+    xdotool key Escape
+    sleep 1
+fi
 rss=$(awk '/VmRSS/ { print $2 }' "/proc/$pid/status")
 ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 before=$(ticks)

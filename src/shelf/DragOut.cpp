@@ -96,6 +96,8 @@ void DragOut::ended(QPoint global, Qt::DropAction action)
     m_draggingCards = false;
     if (m_host.updateSelectionBar)
         m_host.updateSelectionBar();
+    if (m_host.takeInput)
+        m_host.takeInput();
     const std::optional<QString> leftover = std::exchange(m_pendingDropText, std::nullopt);
     const bool rich = std::exchange(m_pendingDropRich, false);
 

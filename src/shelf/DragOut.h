@@ -46,6 +46,9 @@ public:
         std::function<void(const QList<Clip>& cards, const RunningApplication& target)> pasteInstead;
         // Leftover text the user is to paste.
         std::function<void(const QString& text)> droppedText;
+        // The window takes the pointer and the keys again; called at every end of a drag, whatever became of
+        // it, so that a shelf hidden by the drop is not left letting input through when it shows next.
+        std::function<void()> takeInput;
     };
     // Without the window stack no application is ever found under a drop; without the paste services no
     // paste follows one.

@@ -17,6 +17,7 @@
 #include "shelf/ItemOpening.h"
 #include "shelf/ItemPreview.h"
 #include "shelf/ShelfGeometry.h"
+#include "shelf/ShelfHeader.h"
 #include "shelf/ShelfKeys.h"
 #include "shelf/ShelfReload.h"
 #include "shelf/ShelfScrollView.h"
@@ -645,8 +646,7 @@ void PanelController::reveal(const QString& id)
     if (!m_searchBox->field()->text().isEmpty())
         m_searchBox->field()->clear();
     m_searchBox->updateStyle(m_searchBox->isFocused());
-    if (m_searchBox->isExpanded())
-        m_searchBox->setExpanded(false);
+    m_headerBar->setSearchExpanded(false);
     ClipQuery fresh;
     fresh.orderByCreated = m_model.prefs().sortOrder() == Preferences::SortOrder::firstCopied;
     m_model.query() = fresh;

@@ -322,6 +322,8 @@ protected:
     bool keyboardTaken() const;
     void setBadges(bool on);
     void updateSelectionBar();
+    // Places the selection bar inside the middle's room of the header, titled where the titles fit.
+    void placeSelectionBar();
     // The search text went into the field: the list follows it.
     void keysSearchChanged();
     ShelfSelection selection() const;

@@ -49,6 +49,10 @@ DragOut& PanelController::dragOut()
         if (self)
             self->fadeWindowForDrag(out);
     };
+    host.takeInput = [self] {
+        if (self && self->m_window && self->m_window->windowHandle())
+            self->m_window->windowHandle()->setFlag(Qt::WindowTransparentForInput, false);
+    };
     host.hideShelf = [self] {
         if (self)
             self->hide(false);
@@ -162,8 +166,6 @@ void PanelController::fadeWindowForDrag(bool out)
         Motion::animate(m_window, "windowOpacity", 0.0, VelmoTheme::reduceMotion() ? 0 : kFadeSeconds);
         return;
     }
-    if (QWindow* handle = m_window->windowHandle())
-        handle->setFlag(Qt::WindowTransparentForInput, false);
     // Back in with the default timing, also under reduced motion.
     Motion::animate(m_window, "windowOpacity", 1.0, kFadeSeconds, QEasingCurve(QEasingCurve::InOutQuad));
 }

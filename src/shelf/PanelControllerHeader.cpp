@@ -62,6 +62,10 @@ void PanelController::buildHeader()
         if (self)
             self->showSnippetsMenu(anchor);
     };
+    header.onPlaced = [self] {
+        if (self)
+            self->placeSelectionBar();
+    };
     header.onNewBoard = [self] {
         if (self)
             self->createBoard({}, nullptr);

@@ -74,7 +74,7 @@ void PanelController::performKey(const ShelfKeyAction& action)
             m_bubble->close(true);
     };
     const auto expandSearch = [this] {
-        m_searchBox->setExpanded(true);
+        m_headerBar->setSearchExpanded(true);
         m_searchBox->field()->setFocus();
         commandChanged(false); // no badges while typing
         m_searchBox->updateStyle(true);
@@ -101,7 +101,7 @@ void PanelController::performKey(const ShelfKeyAction& action)
         break;
     case Command::collapseSearch:
         m_collection->setFocus();
-        m_searchBox->setExpanded(false);
+        m_headerBar->setSearchExpanded(false);
         m_searchBox->updateStyle(false);
         break;
     case Command::hide:

@@ -52,12 +52,8 @@ void PanelController::applyLayout(ShelfEdge edge)
     m_enableButton->setGeometry(
         centreX - buttonWidth / 2, m_emptyDetail->geometry().bottom() + 1 + 18, buttonWidth, 32);
 
-    // The selection bar is centred on the first row, or on the tab row of a side shelf.
-    const QSize bar = m_selectionBar->sizeHint().isValid() ? m_selectionBar->sizeHint() : QSize(area.width(), 40);
-    const int barWidth = std::min(area.width(), std::max(bar.width(), 0));
-    const int barHeight = std::max(bar.height(), 32);
-    m_selectionBar->setGeometry(
-        (area.width() - barWidth) / 2, m_headerBar->selectionBarCentreY() - barHeight / 2, barWidth, barHeight);
+    // The selection bar lies on the first row, or on the tab row of a side shelf.
+    placeSelectionBar();
 
     fitCardsToShelf();
 }

@@ -12,6 +12,7 @@
 #include "shelf/SelectionActions.h"
 #include "shelf/SelectionBar.h"
 #include "shelf/SequenceStart.h"
+#include "shelf/ShelfHeader.h"
 #include "shelf/ShelfKeyFilter.h"
 #include "shelf/ShelfKeys.h"
 #include "shelf/ShelfScrollView.h"
@@ -24,6 +25,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmo {
 
@@ -57,7 +59,8 @@ void PanelController::buildKeyboardAndSelection()
     auto* layout = new QVBoxLayout(m_selectionBar);
     layout->setContentsMargins(12, 0, 12, 0);
     layout->addWidget(m_bar);
-    m_bar->setCenter(m_tabs);
+    // The bar takes the place of the whole middle: the search box, the tabs and the new-pinboard button.
+    m_bar->setCenter(m_headerBar->center());
     m_bar->onHidden = [self] {
         if (self)
             self->m_selectionBar->hide();
@@ -93,6 +96,7 @@ void PanelController::buildKeyboardAndSelection()
             break;
         }
     };
+    placeSelectionBar();
 }
 
 ShelfSelection PanelController::selection() const
@@ -203,10 +207,38 @@ void PanelController::updateSelectionBar()
     const bool wasShown = m_selectionBarShown;
     if (SelectionActions::barShown(int(m_selectedIDs.size()), m_draggingCards))
         m_selectionBar->show();
-    m_bar->setSymbolsOnly(m_layoutEdge && ShelfEdges::isVertical(*m_layoutEdge));
     m_selectionBarShown = m_bar->updateBar(int(m_selectedIDs.size()), m_layoutEdge, m_draggingCards);
+    placeSelectionBar(); // the count's width may have changed
     if (m_selectionBarShown && !wasShown)
         commandChanged(false); // no digit badges over a multi-selection
+}
+
+void PanelController::placeSelectionBar()
+{
+    if (!m_bar || !m_headerBar || !m_content)
+        return;
+    constexpr int kMargin = 12;
+    const bool side = m_headerBar->sideShelf();
+    // On a side shelf the bar covers the whole tab row and may reach a little beyond its ends.
+    const QRect room = side ? m_headerBar->middleRoom().adjusted(-4, 0, 4, 0) : m_headerBar->middleRoom();
+    // Titled buttons where the titles fit; else their symbols; else narrower gaps; last the count alone.
+    m_bar->setShortCount(false);
+    const bool symbols = side || m_bar->rowWidth(false, false) + 2 * kMargin > room.width();
+    m_bar->setSymbolsOnly(symbols);
+    m_bar->setCompact(m_bar->rowWidth(symbols, false) > room.width());
+    if (m_bar->rowWidth(symbols, m_bar->compact()) > room.width())
+        m_bar->setShortCount(true);
+    const int row = m_bar->rowWidth(symbols, m_bar->compact());
+    // The margins give way first where the room is tight.
+    const int margin = std::clamp((room.width() - row) / 2, 0, kMargin);
+    if (auto* layout = m_selectionBar->layout())
+        layout->setContentsMargins(margin, 0, margin, 0);
+    const int width = std::min(row + 2 * margin, room.width());
+    const int height = std::max(m_bar->sizeHint().height(), 32);
+    // Centred on the shelf where the room allows, else as near to the centre as it does.
+    const int centred = (m_content->width() - width) / 2;
+    const int x = std::clamp(centred, room.left(), std::max(room.left(), room.left() + room.width() - width));
+    m_selectionBar->setGeometry(x, m_headerBar->selectionBarCentreY() - height / 2, width, height);
 }
 
 void PanelController::toggleSavedSelection()

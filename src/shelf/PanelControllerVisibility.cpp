@@ -11,6 +11,7 @@
 #include "shelf/FreshPlate.h"
 #include "shelf/ItemPreview.h"
 #include "shelf/ShelfGeometry.h"
+#include "shelf/ShelfHeader.h"
 #include "shelf/ShelfScrollView.h"
 #include "shelf/ShelfVisibility.h"
 #include "shelf/ShelfWindowMotion.h"
@@ -191,8 +192,9 @@ void PanelController::applyDefaultList()
         for (const Board& board : m_model.boards())
             if (board.id == list)
                 query.boardID = list; // a pinboard deleted since falls back to the whole history
-    if (m_searchBox && m_searchBox->isExpanded())
-        m_searchBox->setExpanded(false);
+    // The shelf opens with the box closed (a side shelf keeps it open).
+    if (m_headerBar)
+        m_headerBar->setSearchExpanded(false, false);
 }
 
 void PanelController::closeTransients()

@@ -15,6 +15,10 @@ namespace {
     constexpr Motion::Spring kSettle { 520, 36 };
     constexpr Motion::Spring kPop { 420, 24 };
     constexpr qreal kSettleFrom = -6;
+    constexpr int kRowSpacing = 4;
+    constexpr int kAfterCount = 12;
+    constexpr int kCompactSpacing = 2;
+    constexpr int kCompactAfterCount = 6;
 } // namespace
 
 SelectionBar::SelectionBar(Scheduler& scheduler, QWidget* parent)
@@ -25,9 +29,9 @@ SelectionBar::SelectionBar(Scheduler& scheduler, QWidget* parent)
 {
     auto* layout = new QHBoxLayout(m_row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(kRowSpacing);
     layout->addWidget(m_count, 0, Qt::AlignVCenter);
-    layout->addSpacing(12 - layout->spacing());
+    layout->addSpacing(kAfterCount - layout->spacing());
     for (const SelectionActions::Button& entry : SelectionActions::buttons()) {
         const SelectionActions::Action action = entry.action;
         auto* button = new VelmoButton(entry.title, entry.symbol, VelmoButton::Style::Pill, {}, m_row);
@@ -44,6 +48,7 @@ SelectionBar::SelectionBar(Scheduler& scheduler, QWidget* parent)
         };
         layout->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons.append(button);
+        m_titledWidths.append(button->sizeHint().width());
     }
     const SelectionActions::Deselect d = SelectionActions::deselect();
     m_deselect = new VelmoButton(QString(), d.symbol, VelmoButton::Style::Quiet, {}, m_row);
@@ -99,7 +104,9 @@ void SelectionBar::setSymbolsOnly(bool on)
 bool SelectionBar::updateBar(int count, std::optional<ShelfEdge> edge, bool draggingCards)
 {
     const bool show = SelectionActions::barShown(count, draggingCards);
-    m_count->setText(SelectionActions::countText(count, edge));
+    m_selected = count;
+    m_edge = edge;
+    writeCount();
     placeRow();
     if (show == m_shown)
         return m_shown;
@@ -137,6 +144,45 @@ bool SelectionBar::updateBar(int count, std::optional<ShelfEdge> edge, bool drag
 }
 
 QSize SelectionBar::sizeHint() const { return m_row->sizeHint(); }
+
+void SelectionBar::writeCount()
+{
+    const QString text = m_shortCount ? QString::number(m_selected) : SelectionActions::countText(m_selected, m_edge);
+    if (m_count->text() != text)
+        m_count->setText(text);
+}
+
+void SelectionBar::setShortCount(bool on)
+{
+    if (m_shortCount == on)
+        return;
+    m_shortCount = on;
+    writeCount();
+    placeRow();
+}
+
+void SelectionBar::setCompact(bool on)
+{
+    if (m_compact == on)
+        return;
+    m_compact = on;
+    auto* layout = static_cast<QHBoxLayout*>(m_row->layout());
+    const int spacing = on ? kCompactSpacing : kRowSpacing;
+    layout->setSpacing(spacing);
+    if (QSpacerItem* gap = layout->itemAt(1) ? layout->itemAt(1)->spacerItem() : nullptr)
+        gap->changeSize((on ? kCompactAfterCount : kAfterCount) - spacing, 0);
+    layout->invalidate();
+    placeRow();
+}
+
+int SelectionBar::rowWidth(bool symbolsOnly, bool compact) const
+{
+    const int spacing = compact ? kCompactSpacing : kRowSpacing;
+    int width = m_count->sizeHint().width() + (compact ? kCompactAfterCount : kAfterCount);
+    for (int i = 0; i < m_buttons.size(); ++i)
+        width += (symbolsOnly ? symbolWidth : m_titledWidths.value(i)) + spacing;
+    return width + m_deselect->width();
+}
 
 void SelectionBar::setSettle(qreal y)
 {

@@ -36,9 +36,18 @@ public:
     // not restart the fades. Returns whether the bar shows.
     bool updateBar(int count, std::optional<ShelfEdge> edge, bool draggingCards);
     bool shown() const { return m_shown; }
-    // On side shelves the titled buttons show their symbols only, each 30 points wide.
+    // On side shelves, and where the titles do not fit, the titled buttons show their symbols only, each 30
+    // points wide.
     void setSymbolsOnly(bool on);
     bool symbolsOnly() const { return m_symbolsOnly; }
+    // Where even the narrow row does not fit, the count shows its number alone.
+    void setShortCount(bool on);
+    // Where even the symbols do not fit (a narrow side shelf), the row's gaps narrow.
+    void setCompact(bool on);
+    bool compact() const { return m_compact; }
+    // The row's width for the count shown now, with titled buttons or with their symbols only, with its
+    // regular or its narrow gaps.
+    int rowWidth(bool symbolsOnly, bool compact) const;
 
     ThemeLabel* countLabel() const { return m_count; }
     VelmoButton* button(SelectionActions::Action action) const;
@@ -62,15 +71,21 @@ protected:
 
 private:
     void placeRow();
+    void writeCount();
 
     Scheduler& m_scheduler;
     QWidget* m_row;
     ThemeLabel* m_count;
     QList<VelmoButton*> m_buttons;
+    QList<int> m_titledWidths;
     VelmoButton* m_deselect;
     QPointer<QWidget> m_center;
     bool m_shown = false;
     bool m_symbolsOnly = false;
+    bool m_compact = false;
+    bool m_shortCount = false;
+    int m_selected = 0;
+    std::optional<ShelfEdge> m_edge;
     qreal m_settle = 0;
     Scheduler::TaskId m_settleTask = 0;
 };

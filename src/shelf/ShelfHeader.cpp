@@ -314,20 +314,18 @@ void ShelfHeader::place()
     if (side) {
         statusWidth = std::min(statusWidth, dividerX + 1 - statusX);
     } else {
-        // The status line is the first to give way on a crowded row: the middle's tabs must keep their room.
-        // Where the middle sits centred with room to its left, the line takes that room too.
+        // The status line is the first to give way on a crowded row: the open guide and every tab of the middle,
+        // the pinboards' included, keep their room before it; whatever is left of the middle is the line's.
         const int permissionPart = m_permissionButton->isHidden() ? 0 : 10 + permission.width();
-        const int middleRight = guideButtonX - 4 - 14;
-        const int packedRoom = middleRight - middleMinimum - 20 - permissionPart - statusX;
-        const int middleNatural = centerNaturalSize().width();
-        const int centredLeft = std::min((w - middleNatural) / 2, middleRight - middleNatural);
-        const int centredRoom = centredLeft - 20 - permissionPart - statusX;
-        statusWidth = std::min(statusWidth, std::max(packedRoom, centredRoom));
+        const int guideWanted = std::max(0, int(std::round(m_guide->guideWidth())));
+        const int middleRight = guideButtonX - 4 - guideWanted - 14;
+        statusWidth = std::min(statusWidth, middleRight - centerNaturalSize().width() - 20 - permissionPart - statusX);
     }
     statusWidth = std::max(statusWidth, 0);
     const int statusHeight = m_status->sizeHint().height();
     m_status->setGeometry(centredAt(statusX, kRow1 + 1, statusWidth, statusHeight));
-    const int statusRight = statusX + statusWidth;
+    // A status line with no room left takes none: what follows it starts right after the logo (or the badge).
+    const int statusRight = statusWidth > 0 ? statusX + statusWidth : statusX - 14;
 
     const int permissionX = side ? (demo ? afterBadge : afterLogo) + 14 : statusRight + 10;
     m_permissionButton->setGeometry(centredAt(permissionX, kRow1, permission.width(), 26));
@@ -358,6 +356,9 @@ void ShelfHeader::place()
         const int left = std::max(minLeft, std::min(centred, maxRight - centerWidth));
         m_center->setGeometry(centredAt(left, kRow1, centerWidth, natural.height()));
     }
+    m_middleRoom = side ? m_tabScroll->geometry()
+                        : QRect(leftEnd + 20, kRow1 - kButton / 2,
+                            std::max(0, m_guide->geometry().left() - 14 - (leftEnd + 20)), kButton);
 
     // Inside the middle: [search, divider,] tabs, "+".
     int cx = 0;
@@ -374,6 +375,8 @@ void ShelfHeader::place()
     cx += tabsWidth + kAfterTabs;
     m_addBoardButton->setGeometry(centredAt(cx, ch / 2, kAddBoard, kAddBoard));
     m_placing = false;
+    if (onPlaced)
+        onPlaced();
 }
 
 int ShelfHeader::headerHeight() const { return sideShelf() ? HeaderBackdrop::kHeight : 57; }
@@ -408,12 +411,13 @@ void ShelfHeader::expandSearch()
     m_searchBox->field()->setFocus(Qt::OtherFocusReason);
 }
 
-void ShelfHeader::setSearchExpanded(bool expanded)
+void ShelfHeader::setSearchExpanded(bool expanded, bool animated)
 {
     if (m_searchBox->isExpanded() == expanded || sideShelf())
         return;
     m_searchBox->setExpanded(expanded);
-    Motion::animate(this, "searchWidth", qreal(expanded ? kSearchExpanded : kSearchCollapsed), expanded ? 0.34 : 0.24);
+    const double seconds = animated ? (expanded ? 0.34 : 0.24) : 0;
+    Motion::animate(this, "searchWidth", qreal(expanded ? kSearchExpanded : kSearchCollapsed), seconds);
 }
 
 void ShelfHeader::setSearchWidth(qreal width)

@@ -107,14 +107,19 @@ public:
     void updateStatusVisibility();
     // The vertical centre of the selection bar: the first row on a bottom or top shelf, the tab row on a side.
     int selectionBarCentreY() const { return sideShelf() ? kRow3 : kRow1; }
+    // Where the middle may lie, in content coordinates: on a bottom or top shelf the first row between the
+    // status line (or the permission button) and the guide, on a side shelf the tab row. The selection bar,
+    // which takes the middle's place, stays inside it.
+    QRect middleRoom() const { return m_middleRoom; }
     // Rows of the header that hold controls, in content coordinates (for the card strip's insets).
     int headerHeight() const;
 
     // --- Search -----------------------------------------------------------------------------------------
     // Opens the box and puts the typing focus into it, unless it is already being edited.
     void expandSearch();
-    // Opens or closes the box with its animation; a side shelf keeps it open.
-    void setSearchExpanded(bool expanded);
+    // Opens or closes the box, its width with it (animated, or at once); a side shelf keeps it open. Every
+    // opening and closing of the box goes through here, so that the box never opens at its collapsed width.
+    void setSearchExpanded(bool expanded, bool animated = true);
     // Copies the search text into the query and asks for a debounced refresh.
     void searchChanged();
     qreal searchWidth() const { return m_searchWidth; }
@@ -137,6 +142,8 @@ public:
     std::function<void()> onNewBoard;
     // After a layout: the owner refits the cards (and lays out what it places itself).
     std::function<void(ShelfEdge edge, bool rearranged)> onLayout;
+    // After every placing of the controls (the middle's room may have changed).
+    std::function<void()> onPlaced;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -173,6 +180,7 @@ private:
     bool m_headerSolid = false;
     QString m_permissionSignature;
     qreal m_searchWidth = kSearchCollapsed;
+    QRect m_middleRoom;
     bool m_placing = false;
 };
 

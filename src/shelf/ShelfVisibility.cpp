@@ -164,7 +164,9 @@ void ShelfVisibility::present(const PendingPresent& pending)
     updatePermissions();
     if (slide)
         m_s.host.animateWindow(target, 1, openSeconds, Motion::curve());
-    if (motion)
+    // The cards enter one by one while the window fades in; a window that is simply there shows them in its
+    // first frame.
+    if (slide)
         startStagger();
 }
 

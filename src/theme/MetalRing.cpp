@@ -114,12 +114,13 @@ void MetalRing::fit(const QSizeF& size, qreal radius, qreal scale)
     m_fitted = true;
     animate();
     updatePause();
+    wake();
 }
 
 double MetalRing::localSeconds() const
 {
     Scheduler::Duration t = m_offset;
-    if (!m_paused && m_spinning)
+    if (!m_paused && m_spinning && !m_atRest)
         t += ThemeClock::get().now() - m_resumedAt;
     return t.count() / 1000.0;
 }
@@ -153,8 +154,23 @@ void MetalRing::animate()
     if (m_spinning)
         return; // keeps turning without a jump
     m_spinning = true;
+    m_atRest = false;
     m_offset = Scheduler::Duration(0);
     m_resumedAt = ThemeClock::get().now();
+    m_turnEnds = m_resumedAt + kTurnFor;
+    scheduleFrame();
+}
+
+void MetalRing::wake()
+{
+    if (!m_spinning || m_paused)
+        return;
+    const Scheduler::Duration now = ThemeClock::get().now();
+    if (m_atRest) {
+        m_atRest = false;
+        m_resumedAt = now; // continues from the angles it rests at
+    }
+    m_turnEnds = now + kTurnFor;
     scheduleFrame();
 }
 
@@ -184,7 +200,9 @@ void MetalRing::updatePause()
         m_frameTask = 0;
     } else {
         m_paused = false;
+        m_atRest = false;
         m_resumedAt = ThemeClock::get().now();
+        m_turnEnds = m_resumedAt + kTurnFor;
         scheduleFrame();
     }
 }
@@ -198,7 +216,7 @@ void MetalRing::updateAll()
 
 void MetalRing::scheduleFrame()
 {
-    if (m_frameTask || m_paused || !m_spinning)
+    if (m_frameTask || m_paused || !m_spinning || m_atRest)
         return;
     m_frameTask = ThemeClock::get().after(Scheduler::Duration(kFrameMs), [this] { frame(); });
 }
@@ -215,6 +233,11 @@ void MetalRing::frame()
         return;
     }
     ++m_frames;
+    if (ThemeClock::get().now() >= m_turnEnds) {
+        // The turn is over: rest at the angles reached, which the last frame shows.
+        m_offset = Scheduler::Duration(qint64(std::llround(localSeconds() * 1000)));
+        m_atRest = true;
+    }
     if (m_host)
         m_host->update();
     scheduleFrame();

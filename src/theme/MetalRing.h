@@ -18,7 +18,10 @@ namespace velmo {
 // turning faster the other way, and a soft glow around the glint. Its owner paints it over its own picture
 // and calls fit() on every resize. It turns only while its host's window is visible and in front (or the
 // front window is a panel) and the application is active; otherwise its time is frozen and no frame is
-// asked for. Under Reduce Motion it rests at fixed angles. GUI thread.
+// asked for. Each turn of it is drawn by repainting its host, so it does not turn for ever: for one turn of
+// the sheen after it was fitted or its window came to the front, then it rests where it is, asking for no
+// frames, until the next fit or return to the front. Under Reduce Motion it rests at fixed angles. GUI
+// thread.
 class MetalRing final : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +30,8 @@ public:
     static constexpr double kSheenPeriod = 8.8; // seconds per turn
     static constexpr double kGlintPeriod = 5.5;
     static constexpr int kFrameMs = 33; // the ring turns slowly: 30 frames a second are smooth
+    // How long the ring turns after it wakes before it comes to rest.
+    static constexpr Scheduler::Duration kTurnFor { 8800 };
 
     MetalRing(Finish finish, const QColor& bloom, QObject* parent = nullptr);
     ~MetalRing() override;
@@ -46,6 +51,8 @@ public:
     qreal sheenAngle() const;
     qreal glintAngle() const;
     bool paused() const { return m_paused; }
+    // Resting after its turn (not paused: it wakes at the next fit or return to the front).
+    bool atRest() const { return m_atRest; }
     // Frames asked of the host since the ring was made.
     quint64 frames() const { return m_frames; }
 
@@ -59,6 +66,8 @@ private:
     void updatePause();
     bool shouldRun() const;
     void scheduleFrame();
+    // Starts a new turn (or lengthens the one running) from the angles shown now.
+    void wake();
     void frame();
     double localSeconds() const;
 
@@ -77,6 +86,8 @@ private:
     Scheduler::Duration m_offset { 0 }; // local time frozen at the last pause
     Scheduler::Duration m_resumedAt { 0 };
     Scheduler::TaskId m_frameTask = 0;
+    bool m_atRest = false; // the turn is over: the time stands still without a pause
+    Scheduler::Duration m_turnEnds { 0 };
     quint64 m_frames = 0;
 };
 

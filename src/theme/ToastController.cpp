@@ -87,9 +87,9 @@ void ToastWindow::fitTexts()
     // the title wider, the capsule widens by as much (at most in the same proportion). A long subtitle (an
     // item's name) is still cut.
     const qreal base = titleFrame().width() - m_extraWidth;
-    const qreal title = QFontMetricsF(ThemeFonts::system(12.5, QFont::DemiBold)).horizontalAdvance(this->title);
+    const qreal titleWidth = QFontMetricsF(ThemeFonts::system(12.5, QFont::DemiBold)).horizontalAdvance(title);
     const qreal cap = kExpanded.width() * (ThemeFonts::pointScale() - 1);
-    m_extraWidth = std::ceil(std::clamp(title + 1 - base, 0.0, cap));
+    m_extraWidth = std::ceil(std::clamp(titleWidth + 1 - base, 0.0, cap));
     resize(kSize.width() + int(m_extraWidth), kSize.height());
 }
 qreal ToastWindow::bodyRadius() const { return 14 + (29 - 14) * m_morph; }

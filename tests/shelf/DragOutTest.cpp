@@ -56,6 +56,7 @@ protected:
             events.append(QStringLiteral("paste %1 into %2").arg(cards.size()).arg(target.identifier));
         };
         host.droppedText = [this](const QString& text) { dropped.append(text); };
+        host.takeInput = [this] { events.append(QStringLiteral("input back")); };
         drag = std::make_unique<DragOut>(
             DragOut::Services { *model, &windows, direct.get(), &trust, &info, scheduler }, host);
         QObject::connect(
@@ -156,23 +157,23 @@ TEST_F(DragOutTest, EachEndIsSettled)
         QPoint end;
         Qt::DropAction action;
         bool escape;
-        QStringList events; // after the drag's own start events
+        QStringList events; // after the drag's own start events; every end gives the window its input back
         QList<quint64> activated;
         bool textOffered;
     };
     const Case cases[] = {
         { "a browser declines: the card is pasted there instead", "one", true, { 100, 100 }, Qt::IgnoreAction, false,
-            { "cards back", "paste 1 into firefox" }, {}, false },
+            { "cards back", "input back", "paste 1 into firefox" }, {}, false },
         { "Escape over a browser: no paste, the shelf comes back", "one", true, { 100, 100 }, Qt::IgnoreAction, true,
-            { "cards back", "shelf back" }, {}, false },
+            { "cards back", "input back", "shelf back" }, {}, false },
         { "a file manager declines: the shelf comes back", "one", true, { 500, 100 }, Qt::IgnoreAction, false,
-            { "cards back", "shelf back" }, {}, false },
+            { "cards back", "input back", "shelf back" }, {}, false },
         { "accepted by an editor: hidden, the editor activated", "one", true, { 900, 100 }, Qt::CopyAction, false,
-            { "cards back", "hide" }, { 13 }, false },
+            { "cards back", "input back", "hide" }, { 13 }, false },
         { "accepted where no application is", "one", true, { 100, 700 }, Qt::CopyAction, false,
-            { "cards back", "hide" }, {}, false },
-        { "dropped on the shelf's own button", "one", false, { 100, 700 }, Qt::CopyAction, false, { "cards back" }, {},
-            false },
+            { "cards back", "input back", "hide" }, {}, false },
+        { "dropped on the shelf's own button", "one", false, { 100, 700 }, Qt::CopyAction, false,
+            { "cards back", "input back" }, {}, false },
     };
     for (const Case& c : cases) {
         events.clear();
@@ -252,7 +253,7 @@ TEST_F(DragOutTest, TheDemoNeverLeavesTheShelf)
         DragOut::Host { [this] { return model->clips(); }, [this] { return selected; }, {}, {},
             [this] { return shelfFrame; }, [this](bool out) { events.append(out ? "out" : "back"); },
             [this] { events.append("hide"); }, {}, {},
-            [this](const QList<Clip>&, const RunningApplication&) { events.append("paste"); }, {} });
+            [this](const QList<Clip>&, const RunningApplication&) { events.append("paste"); }, {}, {} });
     Clip one;
     one.id = QStringLiteral("00000000-0000-4000-8000-000000000001");
     drag->start(one);

@@ -229,6 +229,35 @@ protected:
         EXPECT_FALSE(panel->draggingCards());
     }
 
+    // The shelf, shown again if the drag hid it, answers a click on a card, the arrow keys and Return.
+    void expectShelfTakesInput(const QStringList& newestFirst)
+    {
+        if (!panel->isVisible())
+            open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->window()->isActiveWindow(); }, 5000))
+            << "the shelf has the keyboard";
+        CardView* second = card(newestFirst.at(1));
+        ASSERT_NE(second, nullptr);
+        const QPoint at = second->mapToGlobal(second->rect().center());
+        ASSERT_TRUE(
+            xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.2", "click", "1" }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->focusID() == newestFirst.at(1); }, 5000))
+            << "a click on a card selects it";
+        ASSERT_TRUE(xdotool({ "key", "Right" }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->focusID() == newestFirst.at(2); }, 5000))
+            << "Right moves the focus to the next card";
+        ASSERT_TRUE(xdotool({ "key", "Return" }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000)) << "Return copies and hides";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clipboardText() == QStringLiteral("third"); }, 5000));
+    }
+
+    static bool xdotool(const QStringList& args)
+    {
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), args);
+        return x.waitForFinished(10000) && x.exitCode() == 0;
+    }
+
     QString clipboardText()
     {
         QProcess xclip;
@@ -333,6 +362,34 @@ TEST_F(DragOutX11, TheFileManagerIsNotOfferedTheText)
     EXPECT_EQ(clipboardText(), QStringLiteral("before the drag"));
     owner.kill();
     owner.waitForFinished(3000);
+}
+
+TEST_F(DragOutX11, AfterEveryEndOfADragTheShelfTakesClicksAndKeysAgain)
+{
+    struct Case {
+        const char* name;
+        const char* mode; // how the target answers
+        bool escape; // the user cancels as the button is released
+    };
+    const Case cases[] = {
+        { "accepted by an editor", "accept", false },
+        { "refused by an editor", "decline", false },
+        { "cancelled with Escape", "decline", true },
+    };
+    const QString third = item(text("third"));
+    const QString second = item(text("second"));
+    const QString first = item(text("first"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Target editor(QStringLiteral("Gedit"), QString::fromLatin1(c.mode), targetFrame);
+        open();
+        dragTo(first, overTarget, c.escape);
+        if (QLatin1String(c.mode) == QLatin1String("accept"))
+            ASSERT_TRUE(editor.waitFor("drop ")) << editor.lines().join(u'\n').toStdString();
+        else
+            ASSERT_TRUE(editor.waitFor("enter ")) << editor.lines().join(u'\n').toStdString();
+        expectShelfTakesInput({ first, second, third });
+    }
 }
 
 } // namespace

@@ -3,15 +3,32 @@
 // status line.
 #include "ShelfFixture.h"
 
+#include "cards/CardView.h"
+#include "cards/ClipCell.h"
+#include "shelf/CardStrip.h"
+
 #include "shelf/HeaderBackdrop.h"
+#include "shelf/KeyGuide.h"
+#include "shelf/SelectionBar.h"
+#include "shelf/ShelfFilters.h"
 #include "shelf/ShelfHeader.h"
 #include "shelf/ShelfScrollView.h"
 #include "shelf/ShelfTabs.h"
+#include "shelf/VelmoPanel.h"
+#include "support/FakeDesktopAppearance.h"
+#include "theme/AnchoredPanel.h"
+#include "theme/LogoView.h"
+#include "theme/MenuPopover.h"
+#include "theme/MetalRing.h"
 #include "theme/SearchBox.h"
 #include "theme/TabStrip.h"
+#include "theme/ThemeClock.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
+#include "theme/VelmoTheme.h"
+#include <QAbstractAnimation>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace velmo;
@@ -86,6 +103,300 @@ TEST_F(PanelControllerHeaderTest, TheFiltersInForceReachTheStatusLine)
     EXPECT_TRUE(panel.status()->text().endsWith(QStringLiteral("Filtered: Editor")))
         << qPrintable(panel.status()->text());
     EXPECT_TRUE(panel.header()->searchBox()->filterActive());
+}
+
+// The header's controls a person sees, with their rectangles in the content's coordinates: the first row, and
+// either the selection bar's items or the middle's (search box, divider, tabs, "+").
+QList<std::pair<QString, QRect>> shownHeaderItems(PanelController& panel)
+{
+    ShelfHeader& header = *panel.header();
+    QWidget* content = header.logo()->parentWidget();
+    QList<std::pair<QString, QRect>> items;
+    const auto take = [&](const QString& name, QWidget* w) {
+        if (!w || !w->isVisibleTo(panel.window()) || w->width() <= 0 || w->height() <= 0)
+            return;
+        items.append({ name, QRect(w->mapTo(content, QPoint(0, 0)), w->size()) });
+    };
+    take(QStringLiteral("logo"), header.logo());
+    take(QStringLiteral("badge"), header.previewBadge());
+    take(QStringLiteral("status"), header.status());
+    take(QStringLiteral("permission"), header.permissionButton());
+    take(QStringLiteral("guide"), header.guide());
+    take(QStringLiteral("key button"), header.guideButton());
+    take(QStringLiteral("divider"), header.toolbarDivider());
+    take(QStringLiteral("eyedropper"), header.eyedropperButton());
+    take(QStringLiteral("more"), header.moreButton());
+    take(QStringLiteral("saved"), header.savedButton());
+    take(QStringLiteral("hide"), header.hideButton());
+    SelectionBar* bar = panel.selectionBarView();
+    if (bar->shown()) {
+        take(QStringLiteral("count"), bar->countLabel());
+        for (VelmoButton* b : bar->buttons())
+            take(b->accessibleName(), b);
+        take(QStringLiteral("deselect"), bar->deselectButton());
+    } else {
+        if (!header.sideShelf())
+            take(QStringLiteral("search"), header.searchBox());
+        take(QStringLiteral("centre divider"), header.centerDivider());
+        for (VelmoButton* tab : header.tabs().orderedTabs())
+            take(QStringLiteral("tab ") + tab->text(), tab);
+        take(QStringLiteral("+"), header.addBoardButton());
+    }
+    return items;
+}
+
+// No two of the items overlap, and each lies wholly on the shelf (a side shelf's tabs scroll in their row).
+void expectApart(const QList<std::pair<QString, QRect>>& items, int contentWidth, bool side)
+{
+    for (int i = 0; i < items.size(); ++i) {
+        const auto& [name, rect] = items.at(i);
+        const bool scrolls = side && (name.startsWith(QStringLiteral("tab ")) || name == QStringLiteral("+"));
+        if (!scrolls) {
+            EXPECT_GE(rect.left(), 0) << qPrintable(name);
+            EXPECT_LE(rect.right(), contentWidth - 1) << qPrintable(name);
+        }
+        for (int j = i + 1; j < items.size(); ++j)
+            EXPECT_FALSE(rect.intersects(items.at(j).second))
+                << qPrintable(name) << " "
+                << qPrintable(
+                       QStringLiteral("(%1,%2 %3x%4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()))
+                << " overlaps " << qPrintable(items.at(j).first)
+                << qPrintable(QStringLiteral(" (%1,%2 %3x%4)")
+                                  .arg(items.at(j).second.x())
+                                  .arg(items.at(j).second.y())
+                                  .arg(items.at(j).second.width())
+                                  .arg(items.at(j).second.height()));
+    }
+}
+
+// From the narrowest shelf (a compact side shelf) to a bottom shelf 2560 points wide, with the guide open, a
+// long status line and two pinboards: the header's controls never overlap, neither with nothing selected nor
+// while the selection bar takes the middle's place (the search box, the tabs and "+" go from view then).
+TEST_F(PanelControllerHeaderTest, NothingInTheHeaderOverlapsAtAnyWidth)
+{
+    struct Width {
+        ShelfEdge edge;
+        int width;
+    };
+    const Width widths[] = { { ShelfEdge::left, 300 }, { ShelfEdge::left, 320 }, { ShelfEdge::bottom, 624 },
+        { ShelfEdge::bottom, 700 }, { ShelfEdge::bottom, 784 }, { ShelfEdge::bottom, 1008 },
+        { ShelfEdge::bottom, 1264 }, { ShelfEdge::bottom, 1424 }, { ShelfEdge::bottom, 1904 },
+        { ShelfEdge::bottom, 2544 }, { ShelfEdge::bottom, 2560 } };
+    defaults.setValue(QStringLiteral("showGuide"), true);
+    PanelController& panel = makeShelf();
+    add(12);
+    refresh();
+    for (const char* name : { "Ideas", "Reading list" }) {
+        std::optional<Board> made;
+        model->createBoard(QString::fromLatin1(name), 2, {}, [&](const Board& b) { made = b; });
+        waitUntil([&] { return made.has_value(); });
+    }
+    refresh();
+    model->setMessage(QStringLiteral("Copied from a window with a rather long name a moment ago"));
+    for (const Width& w : widths) {
+        SCOPED_TRACE(QStringLiteral("%1 shelf %2 wide").arg(ShelfEdges::rawValue(w.edge)).arg(w.width).toStdString());
+        prefs->setShelfEdge(w.edge);
+        panel.show(false);
+        run();
+        panel.window()->resize(w.width, ShelfEdges::isVertical(w.edge) ? 700 : 396);
+        run();
+        ASSERT_EQ(panel.window()->width(), w.width);
+        expectApart(shownHeaderItems(panel), w.width, ShelfEdges::isVertical(w.edge));
+
+        panel.selectAll();
+        QTest::qWait(300); // the fades run on the real clock
+        run(300);
+        ASSERT_TRUE(panel.selectionBarView()->shown());
+        EXPECT_FALSE(panel.header()->center()->isVisibleTo(panel.window())) << "the middle gave the bar its place";
+        expectApart(shownHeaderItems(panel), w.width, ShelfEdges::isVertical(w.edge));
+        // Every item of the bar shows whole: none is cut off at the bar's end.
+        SelectionBar* bar = panel.selectionBarView();
+        QWidget* area = bar->parentWidget();
+        QList<QWidget*> parts { bar->countLabel(), bar->deselectButton() };
+        for (VelmoButton* b : bar->buttons())
+            parts.append(b);
+        for (QWidget* part : parts)
+            EXPECT_TRUE(area->rect().contains(QRect(part->mapTo(area, QPoint(0, 0)), part->size())))
+                << qPrintable(part->accessibleName()) << " is cut off at the bar's end";
+        panel.hide(false);
+        run();
+    }
+}
+
+// Typing, the search key and the magnifier all open the search box to its full width: the query shows in the
+// field, the list follows it and the filter button inside the box opens the filters; with window animations
+// (a compositor runs), without a compositor and under Reduce Motion.
+TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilters)
+{
+    struct Desktop {
+        const char* name;
+        bool noCompositor;
+        bool reduceMotion;
+    };
+    const Desktop desktops[] = { { "with a compositor", false, false }, { "without a compositor", true, false },
+        { "reduce motion", false, true } };
+    enum class Way { typing, searchKey, magnifier };
+    const std::pair<const char*, Way> ways[]
+        = { { "typing", Way::typing }, { "Ctrl+F", Way::searchKey }, { "the magnifier", Way::magnifier } };
+    FakeDesktopAppearance desktop;
+    VelmoTheme::setDesktop(&desktop);
+    PanelController& panel = makeShelf();
+    add(2, QStringLiteral("apple"));
+    add(3, QStringLiteral("berry"), 10);
+    refresh();
+    ShelfHeader& header = *panel.header();
+    SearchBox& box = *header.searchBox();
+    QWidget* content = header.logo()->parentWidget();
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(panel.window()->windowHandle(), k, mods);
+        scheduler.advance(AppModel::debounceDelay);
+        settle();
+    };
+    for (const Desktop& d : desktops) {
+        for (const auto& [wayName, way] : ways) {
+            SCOPED_TRACE(std::string(d.name) + ", " + wayName);
+            desktop.setReduceTransparency(d.noCompositor);
+            desktop.setReduceMotion(d.reduceMotion);
+            panel.show(false);
+            settle();
+            run();
+            panel.window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(panel.window()));
+            ASSERT_FALSE(box.isExpanded());
+            EXPECT_EQ(box.width(), ShelfHeader::kSearchCollapsed);
+
+            switch (way) {
+            case Way::typing:
+                key(Qt::Key_B);
+                break;
+            case Way::searchKey:
+                key(Qt::Key_F, Qt::ControlModifier);
+                key(Qt::Key_B);
+                break;
+            case Way::magnifier:
+                QTest::mouseClick(box.activateButton(), Qt::LeftButton);
+                key(Qt::Key_B);
+                break;
+            }
+            EXPECT_TRUE(QTest::qWaitFor([&] { return box.width() == ShelfHeader::kSearchExpanded; }, 2000))
+                << "the box is " << box.width() << " points wide";
+            EXPECT_TRUE(box.isExpanded());
+            EXPECT_TRUE(box.field()->hasFocus());
+            EXPECT_EQ(box.field()->text(), QStringLiteral("b"));
+            EXPECT_EQ(model->query().text, QStringLiteral("b"));
+            waitUntil([&] { return panel.renderedClips().size() == 3; });
+
+            // The field and the filter button lie inside the box, side by side, and the box on the shelf.
+            const QRect boxRect(box.mapTo(content, QPoint(0, 0)), box.size());
+            EXPECT_TRUE(content->rect().contains(boxRect));
+            const QRect field = box.field()->geometry();
+            const QRect filter = box.filterButton()->geometry();
+            EXPECT_TRUE(box.field()->isVisibleTo(&box));
+            EXPECT_GE(field.width(), 100);
+            EXPECT_TRUE(box.rect().contains(field));
+            EXPECT_TRUE(box.filterButton()->isVisibleTo(&box));
+            EXPECT_TRUE(box.rect().contains(filter));
+            EXPECT_FALSE(field.intersects(filter));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return SearchBox::alphaOf(box.field()) == 1.0; }, 2000))
+                << "the field shows";
+
+            QTest::mouseClick(box.filterButton(), Qt::LeftButton);
+            waitUntil([&] { return header.filters().menu().panel().isOpen(); });
+            header.filters().menu().close();
+            EXPECT_TRUE(QTest::qWaitFor([] { return AnchoredPanel::openCount() == 0; }, 3000));
+            panel.hide(false);
+            run();
+        }
+    }
+    VelmoTheme::setDesktop(nullptr);
+}
+
+// In the night look the focused card wears the turning metal ring. After a search and its clearing the open
+// shelf, left alone, comes to rest: no frames are asked for and no animation runs.
+TEST_F(PanelControllerHeaderTest, AnOpenShelfLeftAloneAfterASearchAsksForNoFrames)
+{
+    FakeDesktopAppearance desktop;
+    VelmoTheme::setDesktop(&desktop);
+    VelmoTheme::apply(QStringLiteral("night"));
+    ThemeClock::set(&scheduler);
+    PanelController& panel = makeShelf();
+    add(2, QStringLiteral("apple"));
+    add(3, QStringLiteral("berry"), 10);
+    refresh();
+    panel.show(false);
+    settle();
+    run();
+    panel.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.window()));
+    for (Qt::Key k : { Qt::Key_B, Qt::Key_Escape, Qt::Key_Escape }) {
+        QTest::keyClick(panel.window()->windowHandle(), k);
+        scheduler.advance(AppModel::debounceDelay);
+        settle();
+    }
+    waitUntil([&] { return panel.renderedClips().size() == 5; });
+    ASSERT_FALSE(panel.header()->searchBox()->isExpanded());
+    ClipCell* first = panel.collection()->cellForIndex(0);
+    ASSERT_TRUE(first && first->card());
+    MetalRing* ring = first->card()->metal();
+    ASSERT_NE(ring, nullptr) << "the focused card wears its ring";
+    EXPECT_FALSE(ring->atRest()) << "it turns while the shelf is being used";
+
+    run(int(MetalRing::kTurnFor.count()) + 1000);
+    QTest::qWait(700); // the fades and the box's closing run on the real clock
+    const quint64 frames = ring->frames();
+    const std::size_t wakeUps = scheduler.ranCount();
+    run(5000);
+    EXPECT_EQ(ring->frames(), frames) << "frames asked for by an idle shelf";
+    EXPECT_EQ(scheduler.ranCount(), wakeUps) << "wake-ups of an idle shelf";
+    int running = 0;
+    for (QAbstractAnimation* a : panel.window()->findChildren<QAbstractAnimation*>())
+        running += a->state() == QAbstractAnimation::Running ? 1 : 0;
+    EXPECT_EQ(running, 0) << "animations still running";
+
+    ThemeClock::set(nullptr);
+    VelmoTheme::apply(QStringLiteral("light"));
+    VelmoTheme::setDesktop(nullptr);
+}
+
+// With the guide open, the pinboard tabs stay in view wherever the row has room for them: the status line
+// gives way before any tab does.
+TEST_F(PanelControllerHeaderTest, TheOpenGuideLeavesThePinboardTabsInView)
+{
+    defaults.setValue(QStringLiteral("showGuide"), true);
+    PanelController& panel = makeShelf();
+    add(3);
+    refresh();
+    for (const char* name : { "Ideas", "Reading list", "Recipes" }) {
+        std::optional<Board> made;
+        model->createBoard(QString::fromLatin1(name), 4, {}, [&](const Board& b) { made = b; });
+        waitUntil([&] { return made.has_value(); });
+    }
+    refresh();
+    model->setMessage(QStringLiteral("Copied from a window with a rather long name a moment ago"));
+    ShelfHeader& header = *panel.header();
+    for (int width : { 1264, 1424, 1600, 1904, 2560 }) {
+        SCOPED_TRACE(width);
+        panel.show(false);
+        run();
+        panel.window()->resize(width, 396);
+        run();
+        ASSERT_TRUE(header.guideButton()->isSelected());
+        ASSERT_GT(header.guide()->width(), 0) << "the guide is open";
+        const QList<VelmoButton*> tabs = header.tabs().orderedTabs();
+        ASSERT_EQ(tabs.size(), 10);
+        int hidden = 0;
+        for (VelmoButton* tab : tabs)
+            hidden += tab->isVisibleTo(panel.window()) ? 0 : 1;
+        if (hidden > 0) {
+            EXPECT_EQ(header.status()->width(), 0)
+                << hidden << " tabs hidden while the status line keeps " << header.status()->width() << " points";
+        }
+        if (width == 2560) {
+            EXPECT_EQ(hidden, 0) << "a row this wide holds every tab beside the open guide";
+        }
+        panel.hide(false);
+        run();
+    }
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
+#include "shelf/CardStrip.h"
 #include "shelf/FreshPlate.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfScrollView.h"
+#include "support/FakeDesktopAppearance.h"
 #include "theme/Motion.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
+#include "theme/VelmoTheme.h"
 
 namespace velmo::test {
 namespace {
@@ -508,5 +511,96 @@ namespace {
         EXPECT_LT(defaults.numberValue("lastSeenCopy").value_or(0), double(clock().toMSecsSinceEpoch()) / 1000);
     }
 
+    // What the shelf window held when it was first painted after an opening.
+    class FirstFrameWatch final : public QObject {
+    public:
+        explicit FirstFrameWatch(PanelController& panel)
+            : m_panel(panel)
+        {
+            qApp->installEventFilter(this);
+        }
+        ~FirstFrameWatch() override { qApp->removeEventFilter(this); }
+        bool painted = false;
+        int cardsShown = 0;
+        bool firstFocused = false;
+        bool firstSelected = false;
+        bool firstRing = false;
+        double opacity = -1;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (painted || event->type() != QEvent::Paint || !watched->isWidgetType()
+                || static_cast<QWidget*>(watched)->window() != m_panel.window())
+                return false;
+            painted = true;
+            opacity = m_panel.window()->windowOpacity();
+            CardStrip* strip = m_panel.collection();
+            for (int index : strip->visibleIndexes())
+                if (ClipCell* cell = strip->cellForIndex(index); cell && cell->card()
+                    && cell->card()->isVisibleTo(m_panel.window()) && !cell->card()->size().isEmpty())
+                    ++cardsShown;
+            if (ClipCell* cell = strip->cellForIndex(0); cell && cell->card()) {
+                firstFocused = cell->card()->isFocusedCard();
+                firstSelected = cell->card()->isSelected();
+                firstRing = cell->card()->metal() != nullptr;
+            }
+            return false;
+        }
+
+    private:
+        PanelController& m_panel;
+    };
+
+    // Where the window is simply there (no compositor, or Reduce Motion), the first frame of an opening already
+    // shows the cards and the focused first card with its ring (night look), the first time and again after a
+    // hide; where a compositor fades the window in, the cards enter one by one as it does.
+    TEST_F(PanelControllerTest, TheFirstFrameOfAnOpeningShowsTheCardsAndTheFocus)
+    {
+        struct Case {
+            const char* name;
+            bool compositor;
+            bool reduceMotion;
+            bool animated;
+            bool cardsAtOnce;
+        };
+        const Case cases[] = {
+            { "no compositor, animated", false, false, true, true },
+            { "no compositor, at once", false, false, false, true },
+            { "reduce motion", true, true, true, true },
+            { "no compositor, animated, again", false, false, true, true },
+            { "compositor, animated", true, false, true, false },
+        };
+        FakeDesktopAppearance desktop;
+        VelmoTheme::setDesktop(&desktop);
+        VelmoTheme::apply(QStringLiteral("night"));
+        PanelController& panel = makeShelf();
+        add(6);
+        refresh();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            desktop.setReduceTransparency(!c.compositor);
+            desktop.setReduceMotion(c.reduceMotion);
+            FirstFrameWatch watch(panel);
+            panel.show(c.animated);
+            waitUntil([&] { return watch.painted; });
+            if (c.cardsAtOnce) {
+                EXPECT_GE(watch.cardsShown, 3) << "cards in the first frame";
+                EXPECT_EQ(watch.opacity, 1.0);
+            } else {
+                EXPECT_EQ(watch.opacity, 0.0) << "the window fades in from nothing";
+            }
+            EXPECT_TRUE(watch.firstFocused) << "the focus in the first frame";
+            EXPECT_TRUE(watch.firstSelected);
+            EXPECT_TRUE(watch.firstRing) << "the ring in the first frame";
+            run(1000);
+            QTest::qWait(500);
+            panel.hide(false);
+            run(1000);
+            QTest::qWait(400);
+        }
+        VelmoTheme::apply(QStringLiteral("light"));
+        VelmoTheme::setDesktop(nullptr);
+    }
 } // namespace
 } // namespace velmo::test

@@ -247,12 +247,12 @@ namespace {
     };
 
     // Without a compositor a fade would be a jump, under Reduce Motion nothing moves: the shelf is there at
-    // once and goes at once.
+    // once, its cards with it, and goes at once.
     TEST_F(ShelfVisibilityTest, FadesNeedACompositorAndMotion)
     {
         const MotionCase cases[] = {
             { "compositor", false, true, true, true },
-            { "no compositor", false, false, false, true },
+            { "no compositor", false, false, false, false },
             { "reduce motion", true, true, false, false },
         };
         for (const MotionCase& c : cases) {

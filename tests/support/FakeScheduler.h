@@ -33,15 +33,19 @@ public:
         while (!m_tasks.empty() && m_tasks.begin()->first.first <= end) {
             auto node = m_tasks.extract(m_tasks.begin());
             m_now = node.key().first;
+            ++m_ran;
             node.mapped()();
         }
         m_now = end;
     }
     std::size_t pendingCount() const { return m_tasks.size(); }
+    // Tasks run so far: the wake-ups a program on this clock would have had.
+    std::size_t ranCount() const { return m_ran; }
 
 private:
     Duration m_now { 0 };
     TaskId m_next = 1;
+    std::size_t m_ran = 0;
     std::map<std::pair<Duration, TaskId>, std::function<void()>> m_tasks;
 };
 

@@ -132,6 +132,44 @@ TEST_F(Ring, KeepsTurningWhileAPanelIsInFront)
     EXPECT_FALSE(ring.paused());
 }
 
+TEST_F(Ring, ComesToRestAfterOneTurnAndTurnsAgainWhenWokenFromTheSameAngle)
+{
+    QWidget window;
+    QWidget other;
+    showActive(window);
+    MetalRing ring(MetalRing::Finish::Silver, Qt::white);
+    ring.setHost(&window);
+    ring.fit(QSizeF(200, 100), 14, 1);
+    m_clock.advance(MetalRing::kTurnFor + 1s);
+    EXPECT_TRUE(ring.atRest());
+    EXPECT_FALSE(ring.paused());
+    const quint64 frames = ring.frames();
+    const qreal angle = ring.sheenAngle();
+    EXPECT_NEAR(angle, 0, 1.0) << "one whole turn of the sheen";
+    EXPECT_EQ(m_clock.pendingCount(), 0u) << "a ring at rest asks for no frames";
+    m_clock.advance(20s);
+    EXPECT_EQ(ring.frames(), frames);
+    EXPECT_EQ(ring.sheenAngle(), angle);
+
+    // Fitted again (its card got the focus again), it turns on from where it rests.
+    ring.fit(QSizeF(200, 100), 14, 1);
+    EXPECT_FALSE(ring.atRest());
+    EXPECT_NEAR(ring.sheenAngle(), angle, 0.5);
+    m_clock.advance(880ms);
+    EXPECT_NEAR(ring.sheenAngle(), angle + 36, 0.5);
+    m_clock.advance(MetalRing::kTurnFor);
+    EXPECT_TRUE(ring.atRest());
+
+    // Its window coming back to the front wakes it as well.
+    showActive(other);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_FALSE(ring.atRest());
+    const quint64 woken = ring.frames();
+    m_clock.advance(1s);
+    EXPECT_GT(ring.frames(), woken);
+}
+
 TEST_F(Ring, AHostOutsideAWindowIsPaused)
 {
     QWidget loose;

@@ -102,7 +102,7 @@ TEST(PortalDesktopAppearance, TranslucencyOnlyWhereTheCompositorBlurs)
     const auto atom = [conn](const char* name) {
         xcb_intern_atom_reply_t* reply
             = xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(reply);
         return a;
     };
