@@ -1,6 +1,7 @@
 #include "app/PasteboardMerge.h"
 
 #include "capture/RtfText.h"
+#include "platform/PictureCheck.h"
 #include "platform/UniformType.h"
 #include "rules/CodeDetector.h"
 #include "store/HistoryStore.h"
@@ -153,6 +154,8 @@ namespace {
 
 std::optional<PictureInfo> measurePicture(const QByteArray& data)
 {
+    if (!PictureCheck::admits(data))
+        return std::nullopt;
     QBuffer buffer;
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))
