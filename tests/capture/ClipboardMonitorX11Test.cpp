@@ -257,15 +257,21 @@ TEST_F(MonitorX11Test, ABurstOfCopiesEndsWithTheLastCapturedAndNothingTwice)
     EXPECT_TRUE(statuses.isEmpty());
 }
 
-TEST_F(MonitorX11Test, AHungOwnerCostsOneTimeOutThenCaptureGoesOn)
+// An owner that never answers, and one that hands its picture over in pieces each just inside the time-out:
+// both are cut off at one deadline and nothing of theirs is captured; the next copy is.
+TEST_F(MonitorX11Test, AHungOrDribblingOwnerCostsOneTimeOutThenCaptureGoesOn)
 {
-    const qint64 before = board->changeCount();
-    clients.misbehavingOwner(QStringLiteral("hang"));
-    settle(before);
-    EXPECT_TRUE(captures.isEmpty());
-    copy("UTF8_STRING", "next");
-    ASSERT_EQ(captures.size(), 1);
-    EXPECT_EQ(captures[0].payload.items()[0][0].data, "next");
+    for (const char* mode : { "hang", "dribble" }) {
+        SCOPED_TRACE(mode);
+        captures.clear();
+        const qint64 before = board->changeCount();
+        clients.misbehavingOwner(QString::fromLatin1(mode));
+        settle(before);
+        EXPECT_TRUE(captures.isEmpty());
+        copy("UTF8_STRING", QByteArray("next after ") + mode);
+        ASSERT_EQ(captures.size(), 1);
+        EXPECT_EQ(captures[0].payload.items()[0][0].data, QByteArray("next after ") + mode);
+    }
 }
 
 TEST_F(MonitorX11Test, SaveAndRestoreRoundTrip)

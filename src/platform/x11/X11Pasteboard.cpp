@@ -389,7 +389,8 @@ void X11Pasteboard::State::announce()
         Qt::QueuedConnection);
 }
 
-// A read handle: its own connection and window; every request waits at most the time-out.
+// A read handle: its own connection and window; every request, one handed over in pieces included, ends within
+// one time-out.
 class X11PasteboardContents final : public PasteboardContents {
 public:
     explicit X11PasteboardContents(std::shared_ptr<X11Pasteboard::State> state)
@@ -589,11 +590,14 @@ private:
     {
         if (m_failed || target == XCB_ATOM_NONE)
             return std::nullopt;
+        // One deadline for the whole read, pieces included: an owner that hands over a piece just inside each
+        // time-out would otherwise hold the reader for as long as it likes.
+        const Clock::time_point deadline = Clock::now() + m_state->timeout;
         xcb_delete_property(m_conn, m_window, m_property);
         xcb_convert_selection(m_conn, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
         xcb_flush(m_conn);
-        XcbReply notified(reinterpret_cast<xcb_selection_notify_event_t*>(
-            waitFor(Clock::now() + m_state->timeout, [this, target](xcb_generic_event_t* e) {
+        XcbReply notified(
+            reinterpret_cast<xcb_selection_notify_event_t*>(waitFor(deadline, [this, target](xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
                     return false;
                 const auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
@@ -653,14 +657,14 @@ private:
         xcb_delete_property(m_conn, m_window, m_property);
         xcb_flush(m_conn);
         while (true) {
-            XcbReply event(waitFor(Clock::now() + m_state->timeout, [this](xcb_generic_event_t* e) {
+            XcbReply event(waitFor(deadline, [this](xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                     return false;
                 const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
                 return p->window == m_window && p->atom == m_property && p->state == XCB_PROPERTY_NEW_VALUE;
             }));
             if (!event) {
-                fail(); // the owner died or stalled in the middle
+                fail(); // the owner died, stalled or dribbled past the deadline
                 return std::nullopt;
             }
             const XcbReply piece(m_conn,

@@ -418,6 +418,7 @@ TEST_F(X11PasteboardTest, MisbehavingOwnersCostOneTimeOutAndNothingMore)
     } cases[] = {
         { "hang", false, true },
         { "die-mid-incr", true, true },
+        { "dribble", true, true }, // each piece inside the time-out, the whole read not
         { "many-targets", true, false },
     };
     for (const auto& c : cases) {
