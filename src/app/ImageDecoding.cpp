@@ -1,5 +1,6 @@
 #include "app/ImageDecoding.h"
 
+#include "platform/PictureCheck.h"
 #include "platform/RegularFile.h"
 
 #include <QBuffer>
@@ -27,6 +28,8 @@ namespace {
 
 std::optional<QSize> ImageDecoding::headerSize(const QByteArray& bytes)
 {
+    if (!PictureCheck::admits(bytes))
+        return std::nullopt;
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -45,7 +48,7 @@ bool ImageDecoding::withinCaps(const QSize& size)
 
 std::optional<QImage> ImageDecoding::decode(const QByteArray& bytes, int fitSide)
 {
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || !PictureCheck::admits(bytes))
         return std::nullopt;
     QBuffer buffer;
     buffer.setData(bytes);
@@ -58,7 +61,7 @@ std::optional<QImage> ImageDecoding::decodeFile(const QString& path, int fitSide
 {
     // Only regular files: a FIFO named like a picture would block the reader forever.
     const auto file = RegularFile::open(path, RegularFile::Links::follow);
-    if (!file || file->size() == 0)
+    if (!file || file->size() == 0 || !PictureCheck::admits(*file))
         return std::nullopt;
     QImageReader reader(file.get());
     return read(reader, fitSide);

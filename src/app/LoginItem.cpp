@@ -54,7 +54,8 @@ tl::expected<std::optional<QString>, QString> set(bool openAtLogin, const QStrin
             return tl::unexpected(QStringLiteral("Could not remove the login item: ") + path);
         return std::nullopt;
     }
-    if (programPath.isEmpty() || programPath.contains(QLatin1Char('\n')))
+    // A line break of either kind would end the Exec line and start a line of its own.
+    if (programPath.isEmpty() || programPath.contains(QLatin1Char('\n')) || programPath.contains(QLatin1Char('\r')))
         return tl::unexpected(QStringLiteral("Could not add the login item: the program's path is unusable."));
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return tl::unexpected(QStringLiteral("Could not create the autostart folder."));

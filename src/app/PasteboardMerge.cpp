@@ -1,6 +1,7 @@
 #include "app/PasteboardMerge.h"
 
 #include "capture/RtfText.h"
+#include "platform/PictureCheck.h"
 #include "platform/UniformType.h"
 #include "rules/CodeDetector.h"
 #include "store/HistoryStore.h"
@@ -145,7 +146,10 @@ namespace {
         if (payload.kind() != ClipKind::link)
             return std::nullopt;
         const QUrl url(text.trimmed(), QUrl::StrictMode);
-        if (!url.isValid() || url.scheme().isEmpty())
+        // Only addresses that open a page or a mail: a javascript: or data: link would run in the reader's view.
+        static const QStringList linkSchemes { QStringLiteral("http"), QStringLiteral("https"),
+            QStringLiteral("mailto") };
+        if (!url.isValid() || !linkSchemes.contains(url.scheme(), Qt::CaseInsensitive))
             return std::nullopt;
         return url.toString(QUrl::FullyEncoded);
     }
@@ -153,6 +157,8 @@ namespace {
 
 std::optional<PictureInfo> measurePicture(const QByteArray& data)
 {
+    if (!PictureCheck::admits(data))
+        return std::nullopt;
     QBuffer buffer;
     buffer.setData(data);
     if (!buffer.open(QIODevice::ReadOnly))

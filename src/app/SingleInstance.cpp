@@ -4,15 +4,18 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velmo {
@@ -88,6 +91,7 @@ namespace {
 struct SingleInstance::Client {
     int fd = -1;
     std::unique_ptr<QSocketNotifier> readable;
+    std::unique_ptr<QTimer> silence; // drops the client when it has not asked in time
     QByteArray received;
 };
 
@@ -111,9 +115,27 @@ SingleInstance::~SingleInstance()
         ::close(m_listener);
         ::unlink(QFile::encodeName(socketPath()).constData());
     }
+    // Released after the socket went: the next first launch finds neither.
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 QString SingleInstance::socketPath() const { return m_folder + QStringLiteral("/instance"); }
+
+QString SingleInstance::lockPath() const { return m_folder + QStringLiteral("/instance.lock"); }
+
+bool SingleInstance::takeLock()
+{
+    Fd lock(::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (lock.get() < 0) {
+        m_error = QStringLiteral("Cannot open %1: %2").arg(lockPath(), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    m_lock = lock.release();
+    return true;
+}
 
 bool SingleInstance::prepareFolder()
 {
@@ -189,14 +211,25 @@ SingleInstance::Role SingleInstance::start()
         return Role::primary;
     if (!prepareFolder())
         return Role::failed;
-    if (askRunningInstance())
-        return Role::secondary;
+    if (!takeLock()) {
+        if (!m_error.isEmpty())
+            return Role::failed;
+        // Another launch holds the lock: it serves, or is about to.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        do {
+            if (askRunningInstance())
+                return Role::secondary;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < deadline);
+        m_error = QStringLiteral("Another launch holds %1 but does not answer.").arg(lockPath());
+        return Role::failed;
+    }
     sockaddr_un where {};
     if (!address(socketPath(), where)) {
         m_error = QStringLiteral("The path %1 is too long for a socket.").arg(socketPath());
         return Role::failed;
     }
-    // Nobody answers: a socket left by an instance that ended is removed.
+    // The lock is ours, so no instance serves: a socket left by one that ended is removed.
     ::unlink(where.sun_path);
     Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (listener.get() < 0 || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&where), sizeof(where)) != 0
@@ -235,6 +268,10 @@ void SingleInstance::accept()
         client->readable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         Client* raw = client.get();
         connect(client->readable.get(), &QSocketNotifier::activated, this, [this, raw] { read(raw); });
+        client->silence = std::make_unique<QTimer>();
+        client->silence->setSingleShot(true);
+        connect(client->silence.get(), &QTimer::timeout, this, [this, raw] { drop(raw); });
+        client->silence->start(kWaitMs);
         m_clients.push_back(std::move(client));
         read(raw);
     }
@@ -273,6 +310,8 @@ void SingleInstance::drop(Client* client)
     // The notifier may be the one whose signal is running: it goes once the signal is over.
     gone->readable->setEnabled(false);
     gone->readable.release()->deleteLater();
+    gone->silence->stop();
+    gone->silence.release()->deleteLater();
     ::close(gone->fd);
 }
 

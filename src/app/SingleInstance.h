@@ -10,9 +10,10 @@ class QSocketNotifier;
 
 namespace velmo {
 
-// Keeps the program to one instance per user: the first launch listens on a local socket in a folder only
-// the user can enter ($XDG_RUNTIME_DIR/velmo); a later launch asks it to show the shelf and exits. The
-// socket takes one fixed request and nothing else. Plain Unix-domain sockets watched by the event loop, so
+// Keeps the program to one instance per user: the first launch takes a lock file and listens on a local socket
+// in a folder only the user can enter ($XDG_RUNTIME_DIR/velmo); a later launch asks it to show the shelf and
+// exits. The lock keeps two first launches from both serving. The socket takes one fixed request and nothing
+// else, and drops a client that stays silent. Plain Unix-domain sockets watched by the event loop, so
 // the program needs no network library. GUI thread.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
     Role start();
     QString error() const { return m_error; }
     QString socketPath() const;
+    QString lockPath() const;
 
     static QByteArray showRequest() { return QByteArrayLiteral("show\n"); }
 
@@ -41,6 +43,8 @@ Q_SIGNALS:
 private:
     bool prepareFolder();
     bool askRunningInstance();
+    // Takes the lock file; false when another launch holds it (or it cannot be made: error() says so).
+    bool takeLock();
     struct Client;
     void accept();
     void read(Client* client);
@@ -49,6 +53,7 @@ private:
     QString m_folder;
     QString m_error;
     int m_listener = -1;
+    int m_lock = -1;
     std::unique_ptr<QSocketNotifier> m_listening;
     std::vector<std::unique_ptr<Client>> m_clients;
 };

@@ -1,5 +1,6 @@
 #include "cards/ClipCell.h"
 
+#include "app/ImageDecoding.h"
 #include "cards/CardLayout.h"
 #include "cards/CardView.h"
 #include "cards/CodeHighlighter.h"
@@ -343,10 +344,10 @@ void ClipCell::startLinkLoad(const Clip& clip, CardLoads& loads)
         if (!meta || !meta->ok)
             return;
         CardView& card = *m_card;
-        card.content().linkIcon = meta->icon ? QImage::fromData(*meta->icon) : QImage();
+        card.content().linkIcon = meta->icon ? ImageDecoding::decode(*meta->icon).value_or(QImage()) : QImage();
         if (!card.content().linkTitle && !meta->title.isEmpty())
             card.content().linkTitle = meta->title;
-        card.setLinkImage(meta->image ? QImage::fromData(*meta->image) : QImage());
+        card.setLinkImage(meta->image ? ImageDecoding::decode(*meta->image).value_or(QImage()) : QImage());
         card.redraw();
     });
     watcher->setFuture(m_linkSource);

@@ -2,6 +2,7 @@
 
 #include "app/ImageDecoding.h"
 #include "platform/PdfRenderer.h"
+#include "platform/PictureCheck.h"
 #include "platform/RegularFile.h"
 #include "platform/Scheduler.h"
 
@@ -133,7 +134,7 @@ std::optional<QImage> FileThumbnails::cachedThumbnail(const QString& path, int p
     for (const QString& size : order) {
         const QString entry = cache + QStringLiteral("/thumbnails/") + size + QLatin1Char('/') + name;
         const auto file = RegularFile::open(entry, RegularFile::Links::refuse);
-        if (!file)
+        if (!file || !PictureCheck::admits(*file))
             continue;
         QImageReader reader(file.get(), "png");
         reader.setAllocationLimit(ImageDecoding::allocationLimitMB);

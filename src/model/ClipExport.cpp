@@ -42,7 +42,7 @@ QString baseName(const ClipboardPayload& payload, const QDateTime& created)
 {
     const auto urls = payload.fileURLs();
     if (!urls.isEmpty()) {
-        const QString name = QFileInfo(urls.first().path(QUrl::FullyDecoded)).completeBaseName();
+        const QString name = cleanNamePart(QFileInfo(urls.first().path(QUrl::FullyDecoded)).completeBaseName());
         // completeBaseName drops only the last extension, like removing a path extension.
         if (!name.isEmpty())
             return name;
@@ -52,10 +52,24 @@ QString baseName(const ClipboardPayload& payload, const QDateTime& created)
     return noun + QLatin1Char(' ') + posix.toString(created.toLocalTime(), QStringLiteral("yyyy-MM-dd 'at' HH.mm.ss"));
 }
 
+QString cleanNamePart(const QString& part)
+{
+    QString clean;
+    for (const uint c : part.toUcs4()) {
+        const QChar::Category category = QChar::category(char32_t(c));
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
+            continue;
+        if (clean.isEmpty() && c == u'-')
+            continue;
+        clean.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
+    }
+    return clean;
+}
+
 QString fileExtension(const Source& source)
 {
     if (const auto* file = std::get_if<FileSource>(&source))
-        return QFileInfo(file->url.path()).suffix().toLower();
+        return cleanNamePart(QFileInfo(file->url.path()).suffix().toLower());
     const auto& data = std::get<DataSource>(source);
     if (needsPNG(data.type))
         return QStringLiteral("png");
@@ -73,11 +87,13 @@ QString uniquePath(const QString& folder, const QString& base, const QString& ex
     QString cleaned = base;
     cleaned.replace(QLatin1Char('/'), QLatin1Char('-'));
     cleaned.replace(QLatin1Char(':'), QLatin1Char('.'));
+    cleaned = cleanNamePart(cleaned);
+    const QString cleanExt = cleanNamePart(ext);
     const QDir dir(folder);
     for (int n = 1;; ++n) {
         QString name = n == 1 ? cleaned : cleaned + QLatin1Char(' ') + QString::number(n);
-        if (!ext.isEmpty())
-            name += QLatin1Char('.') + ext;
+        if (!cleanExt.isEmpty())
+            name += QLatin1Char('.') + cleanExt;
         if (taken.contains(name.toLower()))
             continue;
         const QString path = dir.filePath(name);

@@ -28,7 +28,11 @@ namespace ClipExport {
 
     // Pictures, films and single picture or film files; nothing for other payloads.
     std::optional<Source> source(const ClipboardPayload& payload);
+    // The name a saved file gets before its extension: the copied file's own name, else the kind and the time.
     QString baseName(const ClipboardPayload& payload, const QDateTime& created);
+    // A part of a file name from outside without control and format characters (bidi overrides, zero-width
+    // marks), which make a name show other than it is, and without leading "-", read as an option.
+    QString cleanNamePart(const QString& part);
     QString fileExtension(const Source& source);
     // TIFF bytes are re-encoded as PNG before they are written.
     bool needsPNG(const QString& type);

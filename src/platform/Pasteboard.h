@@ -42,7 +42,8 @@ class PasteboardContents {
 public:
     virtual ~PasteboardContents() = default;
 
-    // The change count as this handle sees it now.
+    // The change count as this handle sees it now: every owner change made before the call is counted, so a
+    // count unchanged after a read means the read met the contents of that count.
     virtual qint64 changeCount() = 0;
     // The type identifiers of each item, in pasteboard order (each item's own order kept); none when the
     // pasteboard has no owner or its item list cannot be read.

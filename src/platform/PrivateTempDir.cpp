@@ -72,8 +72,15 @@ bool isSafeName(const QString& name)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.toUtf8().size() > 255)
         return false;
-    return std::none_of(name.begin(), name.end(), [](QChar c) {
-        return c == u'/' || c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control;
+    // A leading "-" reads as an option to a program handed the name; bidi and other format characters make a
+    // name show other than it is ("photo\u202Egnp.exe").
+    if (name.startsWith(u'-'))
+        return false;
+    const QList<uint> points = name.toUcs4();
+    return std::none_of(points.begin(), points.end(), [](uint c) {
+        const QChar::Category category = QChar::category(char32_t(c));
+        return c == u'/' || c < 0x20 || c == 0x7f || category == QChar::Other_Control
+            || category == QChar::Other_Format;
     });
 }
 

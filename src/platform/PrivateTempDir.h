@@ -19,8 +19,8 @@ namespace PrivateTempDir {
     // Writes a new file `parent`/`name` with mode 0600; fails when it exists (also as a link) or the write
     // fails, leaving nothing behind.
     bool createFile(const QString& parent, const QString& name, const QByteArray& data);
-    // Whether `name` may be used as one file name inside a folder: not empty, not "." or "..", no "/", NUL or
-    // control character, at most 255 bytes in UTF-8.
+    // Whether `name` may be used as one file name inside a folder: not empty, not "." or "..", no leading "-",
+    // no "/", NUL, control or format character (bidi overrides, zero-width marks), at most 255 bytes in UTF-8.
     bool isSafeName(const QString& name);
     // Writes bytes to a new file "<prefix><uuid>.<extension>" in the folder of path(), mode 0600. Only a
     // sanitised form of the extension reaches the name; none when the folder or the write fails.

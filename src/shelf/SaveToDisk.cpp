@@ -1,6 +1,7 @@
 #include "shelf/SaveToDisk.h"
 
 #include "platform/FolderChooser.h"
+#include "platform/PictureCheck.h"
 #include "platform/SaveFileChooser.h"
 
 #include <QBuffer>
@@ -21,6 +22,8 @@ namespace {
 
     std::optional<QByteArray> tiffAsPng(const QByteArray& data)
     {
+        if (!PictureCheck::admits(data))
+            return std::nullopt;
         QBuffer in;
         in.setData(data);
         in.open(QIODevice::ReadOnly);

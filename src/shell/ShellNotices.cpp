@@ -1,6 +1,7 @@
 #include "shell/ShellNotices.h"
 
 #include "model/ClipKind.h"
+#include "platform/PictureCheck.h"
 #include "platform/PlatformTexts.h"
 #include "platform/RegularFile.h"
 #include "platform/UniformType.h"
@@ -51,7 +52,7 @@ QString captureSubtitle(const ClipboardPayload& payload)
 
 QImage thumbnail(const QByteArray& data)
 {
-    if (data.isEmpty())
+    if (data.isEmpty() || !PictureCheck::admits(data))
         return {};
     QBuffer buffer;
     buffer.setData(data);

@@ -1,5 +1,6 @@
 #include "store/ClipImages.h"
 
+#include "platform/PictureCheck.h"
 #include "platform/RegularFile.h"
 #include "platform/UniformType.h"
 #include "store/PngScaler.h"
@@ -72,7 +73,7 @@ std::optional<QImage> ClipImages::scaledImage(
 {
     applyAllocationLimit();
     std::unique_ptr<QIODevice> source = pictureSource(payload);
-    if (!source)
+    if (!source || !PictureCheck::admits(*source))
         return std::nullopt;
     const bool png = PngScaler::isPng(*source);
     QImageReader reader(source.get());
@@ -200,7 +201,7 @@ QByteArray ClipImages::thumbnailData(const ClipboardPayload& payload)
 namespace {
     QString sizeText(QIODevice* device)
     {
-        if (!device)
+        if (!device || !PictureCheck::admits(*device))
             return {};
         QImageReader reader(device);
         const QSize size = reader.size();

@@ -1,5 +1,7 @@
 #include "store/PngScaler.h"
 
+#include "platform/PictureCheck.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <png.h>
@@ -100,7 +102,7 @@ bool PngScaler::isPng(QIODevice& device)
 
 std::optional<QImage> PngScaler::read(QIODevice& device, QSize size)
 {
-    if (!isPng(device) || size.isEmpty())
+    if (!isPng(device) || size.isEmpty() || !PictureCheck::admits(device))
         return std::nullopt;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, quiet);
     if (!png)
@@ -113,6 +115,7 @@ std::optional<QImage> PngScaler::read(QIODevice& device, QSize size)
     png_set_read_fn(png, &device, readBytes);
     // The pixel limits are the caller's; libpng's own guard against absurd sizes stays.
     png_set_user_limits(png, 1'000'000, 1'000'000);
+    png_set_chunk_malloc_max(png, PictureCheck::maxAncillaryChunk);
     Work work;
     const bool ok = decode(png, info, size, work);
     png_destroy_read_struct(&png, &info, nullptr);

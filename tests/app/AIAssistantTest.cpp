@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ namespace {
 // A model service on the loopback address that speaks just enough of the Ollama API for the tests.
 class FakeModelService {
 public:
-    enum class Mode { answer, slow, failing, busy };
+    enum class Mode { answer, slow, failing, busy, endless };
 
     FakeModelService()
     {
@@ -75,6 +76,25 @@ private:
         case Mode::busy:
             reply(socket, 503, "{\"error\":\"server busy, please try again\"}");
             return;
+        case Mode::endless: {
+            // Over 4 MiB of answer in small pieces, 100 lines of 4 KiB every 10 ms: no read is large on its own.
+            const QByteArray line = "{\"response\":\"" + QByteArray(4096, 'y') + "\",\"done\":false}\n";
+            const QByteArray last = "{\"response\":\"\",\"done\":true}\n";
+            constexpr int batches = 11;
+            const QByteArray batch = line.repeated(100);
+            socket->write("HTTP/1.1 200 X\r\nContent-Type: application/x-ndjson\r\nContent-Length: "
+                + QByteArray::number(batch.size() * batches + last.size()) + "\r\nConnection: close\r\n\r\n");
+            for (int i = 0; i <= batches; ++i)
+                QTimer::singleShot(10 * (i + 1), socket, [socket, batch, last, i]() {
+                    if (i < batches) {
+                        socket->write(batch);
+                        return;
+                    }
+                    socket->write(last);
+                    socket->disconnectFromHost();
+                });
+            return;
+        }
         }
     }
     static void reply(QTcpSocket* socket, int status, const QByteArray& body)
@@ -201,6 +221,21 @@ TEST(AIAssistantService, ASlowOrFailingServiceGivesItsSentence)
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(AIAssistant::message(*outcome.error), c.sentence);
     }
+}
+
+// A service whose answer never ends is cut off at the answer's cap, as one long piece is.
+TEST(AIAssistantService, AnAnswerBeyondTheCapEndsTheRun)
+{
+    FakeModelService service;
+    service.mode = FakeModelService::Mode::endless;
+    OllamaLanguageModel model(service.port());
+    AIAssistant assistant(model, "en");
+    const Outcome outcome = follow(assistant.run(AIAction::summarize, "text"));
+    EXPECT_FALSE(outcome.finished);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(*outcome.error, LanguageModelRun::Error::contextSizeExceeded);
+    ASSERT_FALSE(outcome.progress.isEmpty());
+    EXPECT_LE(outcome.progress.last().toUtf8().size(), 4 << 20);
 }
 
 TEST(AIAssistantService, WithNoServiceTheModelIsUnavailable)

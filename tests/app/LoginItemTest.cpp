@@ -82,8 +82,10 @@ TEST_F(LoginItemTest, PathsAreQuotedForExec)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LoginItem::quotedExec(QString::fromUtf8(c.path)), QString::fromUtf8(c.exec)) << c.path;
-    EXPECT_FALSE(LoginItem::set(true, QStringLiteral("/tmp/evil\nExec=rm")).has_value());
-    EXPECT_FALSE(LoginItem::set(true, QString()).has_value());
+    for (const char* unusable : { "/tmp/evil\nExec=rm", "/tmp/evil\rExec=rm", "/tmp/evil\r\nExec=rm", "" }) {
+        EXPECT_FALSE(LoginItem::set(true, QString::fromUtf8(unusable)).has_value()) << unusable;
+        EXPECT_FALSE(QFileInfo::exists(LoginItem::entryPath())) << unusable;
+    }
 }
 
 TEST_F(LoginItemTest, ALaunchWithTheFlagIsALoginLaunch)

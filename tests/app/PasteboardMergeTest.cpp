@@ -79,6 +79,29 @@ namespace {
                 EXPECT_EQ(stringOf(*merged, kHtml), c.html);
             }
         }
+        // Only page and mail addresses become links; others stay text in both rich forms.
+        const struct {
+            const char* address;
+            bool linked;
+        } links[] = {
+            { "https://example.com/b", true },
+            { "HTTP://example.com/c", true },
+            { "mailto:someone@example.com", true },
+            { "javascript:alert(1)", false },
+            { "data:text/html,<script>alert(1)</script>", false },
+            { "file:///etc/passwd", false },
+            { "vbscript:msgbox", false },
+        };
+        for (const auto& l : links) {
+            SCOPED_TRACE(l.address);
+            const auto merged = PasteboardMerge::merge(
+                { ClipboardPayload({ { Representation { kRtf, "{\\rtf1 rich}" } } }), link(l.address) }, false);
+            ASSERT_TRUE(merged);
+            const QString html = stringOf(*merged, kHtml);
+            const QByteArray rtf = merged->first({ kRtf }).value_or(QByteArray());
+            EXPECT_EQ(html.contains(QStringLiteral("href=")), l.linked) << qPrintable(html);
+            EXPECT_EQ(rtf.contains("HYPERLINK"), l.linked) << rtf.constData();
+        }
         // One item stays as it is; no item gives nothing; a plain merge of a lone picture has no text.
         EXPECT_EQ(PasteboardMerge::merge({ text("") }, false), text(""));
         EXPECT_FALSE(PasteboardMerge::merge({}, false));

@@ -204,6 +204,31 @@ TEST_F(ReminderNotificationsTest, OnlyTheServiceOwnerOpensOurOwnNotificationsOfW
     EXPECT_EQ(opened[0][0].toString(), itemID);
 }
 
+// The service changes hands: the new owner's answers count, the former owner's no longer do.
+TEST_F(ReminderNotificationsTest, TheServiceOwnerIsFollowedWhenItChangesHands)
+{
+    QSignalSpy opened(reminders.get(), &ReminderCenter::openRequested);
+    ASSERT_TRUE(schedule(itemID, QStringLiteral("open me"), QStringLiteral("Editor"), 0));
+    ASSERT_TRUE(notifiedCount(1));
+    const uint ours = service.notified[0].id;
+
+    ASSERT_TRUE(serviceBus.unregisterService(QString::fromLatin1(kNotifications)));
+    ASSERT_TRUE(foreignBus.registerService(QString::fromLatin1(kNotifications)));
+    // The change reaches the program before the next signal of either sender: both go through the same bus.
+    invoke(serviceBus, ours);
+    QTest::qWait(200);
+    EXPECT_TRUE(opened.isEmpty()) << "the former owner still counted";
+    invoke(foreignBus, ours);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+    EXPECT_EQ(opened.size(), 1);
+
+    ASSERT_TRUE(foreignBus.unregisterService(QString::fromLatin1(kNotifications)));
+    invoke(foreignBus, ours);
+    invoke(serviceBus, ours);
+    QTest::qWait(200);
+    EXPECT_EQ(opened.size(), 1) << "nobody owns the service: nobody opens";
+}
+
 TEST_F(ReminderNotificationsTest, TheUpdateNoticeAsksForAnUpdateCheck)
 {
     QSignalSpy checks(reminders.get(), &ReminderCenter::updateCheckRequested);

@@ -7,9 +7,12 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 using namespace velmo;
 using velmo::test::TempDir;
@@ -84,6 +87,64 @@ TEST_F(SingleInstanceTest, ASecondLaunchAsksTheFirstAndAStaleSocketIsReplaced)
     (void)QTest::qWaitFor([&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
     EXPECT_EQ(second.get(), SingleInstance::Role::secondary);
     EXPECT_EQ(shows.size(), 1);
+}
+
+// Clients that connect and never ask are dropped after two seconds, so that a full table of them cannot keep a
+// later launch out.
+TEST_F(SingleInstanceTest, SilentClientsAreDroppedAndALaterLaunchIsHeard)
+{
+    SingleInstance first(folder);
+    ASSERT_EQ(first.start(), SingleInstance::Role::primary) << first.error().toStdString();
+    QSignalSpy shows(&first, &SingleInstance::showRequested);
+    auto silent = std::async(std::launch::async, [path = first.socketPath()] {
+        std::vector<std::unique_ptr<QLocalSocket>> sockets;
+        for (int i = 0; i < 8; ++i) {
+            sockets.push_back(std::make_unique<QLocalSocket>());
+            sockets.back()->connectToServer(path);
+            if (!sockets.back()->waitForConnected(5000))
+                return -1;
+        }
+        int closed = 0;
+        for (auto& socket : sockets)
+            closed += socket->state() == QLocalSocket::UnconnectedState || socket->waitForDisconnected(10000);
+        return closed;
+    });
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return silent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000));
+    EXPECT_EQ(silent.get(), 8) << "every silent client is dropped";
+    auto answer = send(first.socketPath(), SingleInstance::showRequest());
+    EXPECT_EQ(waitFor(answer), QByteArray("ok\n"));
+    EXPECT_EQ(shows.size(), 1);
+}
+
+// Launches starting at the same moment: one serves, none of the others does.
+TEST_F(SingleInstanceTest, TwoFirstLaunchesCannotBothServe)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        constexpr int launches = 4;
+        std::atomic<int> ready { 0 };
+        std::atomic<int> started { 0 };
+        std::vector<std::future<SingleInstance::Role>> roles;
+        for (int i = 0; i < launches; ++i)
+            roles.push_back(std::async(std::launch::async, [&, this] {
+                SingleInstance launch(folder);
+                ++ready;
+                while (ready.load() < launches) { }
+                // The launches that do not serve ask the one that does, whose thread answers nothing here: they
+                // give up after their wait.
+                const SingleInstance::Role role = launch.start();
+                // Each keeps what it took until every launch has started.
+                ++started;
+                while (started.load() < launches)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return role;
+            }));
+        int serving = 0;
+        for (auto& role : roles)
+            serving += role.get() == SingleInstance::Role::primary;
+        EXPECT_EQ(serving, 1);
+    }
 }
 
 TEST_F(SingleInstanceTest, AnUnsafeFolderIsMadePrivateOrRefused)

@@ -225,6 +225,31 @@ TEST_F(ThumbnailServiceTest, VideoItemGetsAnUprightBoundedFirstFrameAndItsTempor
     EXPECT_EQ(second->size(), QSize(560, 315));
 }
 
+// Players torn down while their decoders still hand frames over (several at once, each answered at its first
+// frame): every request is answered exactly once, and the late frames meet no sink that is going away (a
+// sanitizer build sees any use after free). Under load a player may end before its first frame: that answer is
+// none, and still one answer.
+TEST_F(ThumbnailServiceTest, FrameReadersTornDownWhileFramesStillFlowAnswerOnce)
+{
+    const QString movie = m_dir.filePath("flow.webm");
+    ASSERT_TRUE(test::makeTestVideo(movie, 320, 240)) << "gst-launch-1.0 with vp8enc is needed";
+    auto reader = std::make_unique<QtVideoFrameReader>(std::chrono::seconds(10));
+    QList<QFuture<std::optional<QByteArray>>> frames;
+    for (int i = 0; i < 6; ++i)
+        frames.append(reader->firstFrame(movie, 100));
+    int withFrame = 0;
+    for (auto& frame : frames) {
+        ASSERT_TRUE(QTest::qWaitFor([&]() { return frame.isFinished(); }, 15000));
+        ASSERT_EQ(frame.resultCount(), 1);
+        withFrame += frame.result().has_value();
+    }
+    EXPECT_GT(withFrame, 0);
+    // The teardowns run, and whatever frames were still on their way arrive meanwhile.
+    QTest::qWait(300);
+    reader.reset();
+    QTest::qWait(100);
+}
+
 TEST_F(ThumbnailServiceTest, UnknownMovieTypeAndCorruptVideoGiveNoFrameAndLeaveNoFile)
 {
     QtVideoFrameReader real(std::chrono::seconds(5));

@@ -257,15 +257,64 @@ TEST_F(MonitorX11Test, ABurstOfCopiesEndsWithTheLastCapturedAndNothingTwice)
     EXPECT_TRUE(statuses.isEmpty());
 }
 
-TEST_F(MonitorX11Test, AHungOwnerCostsOneTimeOutThenCaptureGoesOn)
+// Four clients copying over each other as fast as they can, and one owner taking the clipboard 200 times in a
+// second: each owner change is captured at most once (a read that met a newer owner than the change it was
+// started for is dropped, and the newer change is read on its own), and no copy is captured twice.
+TEST_F(MonitorX11Test, FloodsOfOwnerChangesCaptureEachChangeAtMostOnce)
 {
-    const qint64 before = board->changeCount();
-    clients.misbehavingOwner(QStringLiteral("hang"));
-    settle(before);
-    EXPECT_TRUE(captures.isEmpty());
-    copy("UTF8_STRING", "next");
-    ASSERT_EQ(captures.size(), 1);
-    EXPECT_EQ(captures[0].payload.items()[0][0].data, "next");
+    for (const char* flood : { "four clients", "one owner flapping" }) {
+        SCOPED_TRACE(flood);
+        captures.clear();
+        const qint64 before = board->changeCount();
+        std::vector<std::unique_ptr<QProcess>> copiers;
+        if (QByteArray(flood) == "four clients") {
+            for (int client = 0; client < 4; ++client) {
+                copiers.push_back(std::make_unique<QProcess>());
+                // Each copy in the background: it keeps the clipboard until the next one takes it.
+                copiers.back()->start(QStringLiteral("sh"),
+                    { QStringLiteral("-c"),
+                        QStringLiteral("for i in $(seq 1 60); do printf 'flood %1-%s' $i | xclip -selection clipboard "
+                                       "-quiet -t UTF8_STRING >/dev/null 2>&1 & sleep 0.02; done")
+                            .arg(client) });
+            }
+            // The monitor captures while they copy.
+            for (auto& copier : copiers)
+                ASSERT_TRUE(QTest::qWaitFor([&] { return copier->state() == QProcess::NotRunning; }, 60000));
+            // Every copy took the clipboard once (the one before it then ends).
+            ASSERT_TRUE(QTest::qWaitFor([&] { return board->changeCount() - before >= 4 * 60; }, 30000));
+        } else {
+            QProcess* owner = clients.flap(200);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return owner->readAllStandardOutput().contains("done"); }, 20000));
+        }
+        marker();
+        const qint64 changes = board->changeCount() - before;
+        EXPECT_LE(captures.size(), changes) << "more captures than owner changes";
+        QSet<QByteArray> seen;
+        for (const Capture& c : captures) {
+            const QByteArray data = c.payload.items()[0][0].data;
+            if (data == "foreign")
+                continue; // the flapping owner's one copy, offered anew at each change
+            EXPECT_FALSE(seen.contains(data)) << data.constData() << " captured twice";
+            seen.insert(data);
+        }
+    }
+}
+
+// An owner that never answers, and one that hands its picture over in pieces each just inside the time-out:
+// both are cut off at one deadline and nothing of theirs is captured; the next copy is.
+TEST_F(MonitorX11Test, AHungOrDribblingOwnerCostsOneTimeOutThenCaptureGoesOn)
+{
+    for (const char* mode : { "hang", "dribble" }) {
+        SCOPED_TRACE(mode);
+        captures.clear();
+        const qint64 before = board->changeCount();
+        clients.misbehavingOwner(QString::fromLatin1(mode));
+        settle(before);
+        EXPECT_TRUE(captures.isEmpty());
+        copy("UTF8_STRING", QByteArray("next after ") + mode);
+        ASSERT_EQ(captures.size(), 1);
+        EXPECT_EQ(captures[0].payload.items()[0][0].data, QByteArray("next after ") + mode);
+    }
 }
 
 TEST_F(MonitorX11Test, SaveAndRestoreRoundTrip)

@@ -1,6 +1,7 @@
 #include "cards/FileThumbnails.h"
 #include "platform/x11/PopplerPdfRenderer.h"
 #include "support/FakeScheduler.h"
+#include "support/PeakMemory.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -143,6 +144,31 @@ TEST(FileThumbnails, ReadsAFreshEntryOfTheThumbnailCacheOnly)
     EXPECT_EQ(fresh->size(), QSize(256, 128));
     writeEntry(mtime - 60);
     EXPECT_FALSE(FileThumbnails::makeThumbnail(file, 256));
+    qunsetenv("XDG_CACHE_HOME");
+}
+
+// A copied picture file, and a thumbnail-cache entry another program wrote, whose text chunk claims 1.5 GiB the
+// file does not hold: neither reaches a decoder that reserves the claim (peak memory of a child process).
+TEST(FileThumbnails, ChunksClaimingMoreThanTheFileHoldsAreRefusedWithoutReservingTheClaim)
+{
+    test::TempDir dir;
+    qputenv("XDG_CACHE_HOME", dir.filePath("cache").toUtf8());
+    QFile hostile(QStringLiteral(VELMO_FIXTURES "/pictures/text-claims-1.5GiB.png"));
+    ASSERT_TRUE(hostile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = hostile.readAll();
+    const QString picture = writeBytes(dir.filePath("copied.png"), bytes);
+    const QString other = writeBytes(dir.filePath("song.xyzunknown"), "tune");
+    const QString uri = QString::fromUtf8(QUrl::fromLocalFile(other).toEncoded());
+    QDir().mkpath(dir.filePath("cache/thumbnails/normal"));
+    writeBytes(dir.filePath("cache/thumbnails/normal/")
+            + QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex() + ".png",
+        bytes);
+    const auto growth = test::peakGrowthInChildKiB([&] {
+        if (FileThumbnails::makeThumbnail(picture, 128) || FileThumbnails::makeThumbnail(other, 128))
+            ::_exit(2);
+    });
+    ASSERT_TRUE(growth.has_value()) << "the child failed: a road took the picture, or it did not finish";
+    EXPECT_LT(*growth, 64 * 1024) << "peak memory rose by " << *growth << " KiB";
     qunsetenv("XDG_CACHE_HOME");
 }
 

@@ -66,6 +66,16 @@ TEST(ClipExport, BaseName)
         QStringLiteral("Video 2024-03-05 at 14.07.09"));
     EXPECT_EQ(baseName(ClipboardPayload({ { rep("public.file-url", "file:///home/ann/My%20Trip.mov") } }), created),
         QStringLiteral("My Trip"));
+    // A copied file's name loses what would make it show other than it is, or read as an option.
+    EXPECT_EQ(
+        baseName(ClipboardPayload({ { rep("public.file-url", "file:///tmp/invoice%E2%80%AEfdp.exe.png") } }), created),
+        QStringLiteral("invoicefdp.exe"));
+    EXPECT_EQ(baseName(ClipboardPayload({ { rep("public.file-url", "file:///tmp/--help.mov") } }), created),
+        QStringLiteral("help"));
+    EXPECT_EQ(baseName(ClipboardPayload({ { rep("public.file-url", "file:///tmp/%E2%80%8F-.png") } }), created),
+        QStringLiteral("Image 2024-03-05 at 14.07.09"));
+    EXPECT_EQ(fileExtension(Source(FileSource { QUrl(QStringLiteral("file:///tmp/a.%E2%80%AEgnp")) })),
+        QStringLiteral("gnp"));
 }
 
 TEST(ClipExport, UniquePathOnAFolder)
@@ -92,6 +102,12 @@ TEST(ClipExport, UniquePathOnAFolder)
         dir.filePath(QStringLiteral("Notes. week 1-2.png")));
     EXPECT_EQ(uniquePath(dir.path(), QStringLiteral("README"), QString(), {}, exists),
         dir.filePath(QStringLiteral("README")));
+    // Bidi, zero-width and control characters and a leading "-" never reach a saved name.
+    EXPECT_EQ(uniquePath(dir.path(), QStringLiteral("-rf \u202Eevil\u200B\u2066x\u0007"), QStringLiteral("p\u202Eng"),
+                  {}, exists),
+        dir.filePath(QStringLiteral("rf evilx.png")));
+    EXPECT_EQ(uniquePath(dir.path(), QStringLiteral("/etc"), QStringLiteral("png"), {}, exists),
+        dir.filePath(QStringLiteral("etc.png")));
     // A base name cannot climb out of the chosen folder.
     EXPECT_EQ(uniquePath(dir.path(), QStringLiteral("../../etc/passwd"), QString(), {}, exists),
         dir.filePath(QStringLiteral("..-..-etc-passwd")));

@@ -55,6 +55,38 @@ namespace {
         EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     }
 
+    TEST(PrivateTempDirTest, NamesThatShowOtherThanTheyAreOrReadAsOptionsAreRefused)
+    {
+        const struct {
+            const char* name;
+            bool safe;
+        } cases[] = {
+            { "photo.png", true },
+            { "r\u00e9sum\u00e9 \u65e5\u672c.pdf", true },
+            { "a-b.txt", true },
+            { "-rf", false },
+            { "--help.png", false },
+            { "invoice\u202Efdp.exe", false }, // right-to-left override
+            { "a\u200Bb.png", false }, // zero-width space
+            { "a\u2066b\u2069.png", false }, // isolates
+            { "a\u200Fb.png", false }, // right-to-left mark
+            { "a\uFEFFb.png", false }, // zero-width no-break space
+            { "tag\U000E0041.png", false }, // a tag character, outside the basic plane
+            { "a/b", false },
+            { "a\x01"
+              "b",
+                false },
+            { "..", false },
+            { "", false },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(PrivateTempDir::isSafeName(QString::fromUtf8(c.name)), c.safe) << c.name;
+        // A refused name is never written.
+        test::TempDir dir;
+        EXPECT_FALSE(PrivateTempDir::createFile(dir.path(), QStringLiteral("-x\u202E.png"), "bytes"));
+        EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    }
+
     TEST(PrivateTempDirTest, WrittenFilesArePrivateWithSanitisedNames)
     {
         test::TempDir runtime;

@@ -1,9 +1,11 @@
 // The notices' texts, pictures and durations, and the application menu's entries.
 #include "shell/ShellNotices.h"
 #include "shell/AppMenu.h"
+#include "support/PeakMemory.h"
 #include "support/TestImages.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -157,6 +159,19 @@ TEST(ShellNoticesTest, ThumbnailsAreSmallAndRefuseHugeOrBrokenPictures)
     EXPECT_TRUE(ShellNotices::thumbnail(QByteArray("not a picture")).isNull());
     EXPECT_TRUE(ShellNotices::thumbnail({}).isNull());
     EXPECT_TRUE(ShellNotices::fileThumbnail(QUrl::fromLocalFile(QStringLiteral("/nonexistent/a.png"))).isNull());
+
+    // A text chunk claiming 1.5 GiB the picture does not hold is refused before a decoder reserves the claim.
+    const QString hostile = QStringLiteral(VELMO_FIXTURES "/pictures/text-claims-1.5GiB.png");
+    QFile file(hostile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto growth = peakGrowthInChildKiB([&] {
+        if (!ShellNotices::thumbnail(bytes).isNull()
+            || !ShellNotices::fileThumbnail(QUrl::fromLocalFile(hostile)).isNull())
+            ::_exit(2);
+    });
+    ASSERT_TRUE(growth.has_value()) << "the child failed: a road took the picture, or it did not finish";
+    EXPECT_LT(*growth, 64 * 1024) << "peak memory rose by " << *growth << " KiB";
 }
 
 // --- The application menu --------------------------------------------------------------------------------------

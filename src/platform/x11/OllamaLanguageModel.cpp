@@ -94,6 +94,10 @@ namespace {
                 return end(errorFor(status(), object.value(QLatin1String("error")).toString()));
             const QString fragment = object.value(QLatin1String("response")).toString();
             if (!fragment.isEmpty()) {
+                // The answer is bounded as its pieces are: a service that streams without end is cut off.
+                m_answerBytes += fragment.toUtf8().size();
+                if (m_answerBytes > maxAnswerBytes)
+                    return end(Error::contextSizeExceeded);
                 m_answer += fragment;
                 Q_EMIT progressed(m_answer);
             }
@@ -143,6 +147,7 @@ namespace {
         QTimer m_idle;
         QByteArray m_buffer;
         QString m_answer;
+        qsizetype m_answerBytes = 0; // the answer's size in UTF-8, as it arrived
         bool m_done = false;
         bool m_ended = false;
     };

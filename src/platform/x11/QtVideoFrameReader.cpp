@@ -87,11 +87,14 @@ QFuture<std::optional<QByteArray>> QtVideoFrameReader::firstFrame(const QString&
     auto* timer = new QTimer(player);
     player->setVideoSink(sink);
     // Tear-down always happens on the GUI thread, after the answer.
-    auto finish = [player]() {
+    auto finish = [player, sink]() {
         QMetaObject::invokeMethod(
             player,
-            [player]() {
+            [player, sink]() {
                 player->stop();
+                // Frames still on their way from the decoder's thread reach no sink that is going away.
+                QObject::disconnect(sink, nullptr, nullptr, nullptr);
+                player->setVideoSink(nullptr);
                 player->deleteLater();
             },
             Qt::QueuedConnection);

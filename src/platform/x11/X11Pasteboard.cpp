@@ -12,7 +12,9 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <thread>
@@ -134,7 +136,7 @@ struct X11Pasteboard::State {
     std::chrono::milliseconds timeout;
     uint8_t xfixesEvent = 0;
     xcb_atom_t clipboard = 0, targets = 0, timestamp = 0, incr = 0, atom = 0, integer = 0, wmPid = 0, utf8 = 0,
-               text = 0;
+               text = 0, fence = 0;
 
     std::atomic<qint64> changeCount { 1 };
     std::atomic<bool> quit { false };
@@ -152,6 +154,13 @@ struct X11Pasteboard::State {
     std::atomic<xcb_timestamp_t> ownedSince { 0 };
 
     std::vector<Transfer> transfers; // the event thread's only
+
+    // Fences of read handles: a handle sends a numbered message to the event thread's window and waits until
+    // the event thread took it, and with it every owner change the server made before.
+    std::atomic<quint64> fenceTickets { 0 };
+    std::mutex fenceMutex;
+    std::condition_variable fenceTaken;
+    QSet<quint64> takenFences;
 
     ~State()
     {
@@ -226,6 +235,16 @@ void X11Pasteboard::State::handle(xcb_generic_event_t* event)
         serve(*reinterpret_cast<xcb_selection_request_event_t*>(event));
     } else if (type == XCB_PROPERTY_NOTIFY) {
         continueTransfer(*reinterpret_cast<xcb_property_notify_event_t*>(event));
+    } else if (type == XCB_CLIENT_MESSAGE) {
+        const auto* m = reinterpret_cast<xcb_client_message_event_t*>(event);
+        if (m->window != window || m->type != fence || m->format != 32)
+            return;
+        const quint64 ticket = quint64(m->data.data32[0]) | (quint64(m->data.data32[1]) << 32);
+        {
+            std::lock_guard lock(fenceMutex);
+            takenFences.insert(ticket);
+        }
+        fenceTaken.notify_all();
     }
 }
 
@@ -389,7 +408,8 @@ void X11Pasteboard::State::announce()
         Qt::QueuedConnection);
 }
 
-// A read handle: its own connection and window; every request waits at most the time-out.
+// A read handle: its own connection and window; every request, one handed over in pieces included, ends within
+// one time-out.
 class X11PasteboardContents final : public PasteboardContents {
 public:
     explicit X11PasteboardContents(std::shared_ptr<X11Pasteboard::State> state)
@@ -416,7 +436,13 @@ public:
         xcb_disconnect(m_conn);
     }
 
-    qint64 changeCount() override { return m_state->changeCount.load(); }
+    // The count once the event thread has taken every owner change made before this call: contents this handle
+    // read from a newer owner than its count's never pass for the older change.
+    qint64 changeCount() override
+    {
+        fence();
+        return m_state->changeCount.load();
+    }
     bool failed() const override { return m_failed; }
 
     std::optional<QList<QStringList>> items() override
@@ -589,11 +615,14 @@ private:
     {
         if (m_failed || target == XCB_ATOM_NONE)
             return std::nullopt;
+        // One deadline for the whole read, pieces included: an owner that hands over a piece just inside each
+        // time-out would otherwise hold the reader for as long as it likes.
+        const Clock::time_point deadline = Clock::now() + m_state->timeout;
         xcb_delete_property(m_conn, m_window, m_property);
         xcb_convert_selection(m_conn, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
         xcb_flush(m_conn);
-        XcbReply notified(reinterpret_cast<xcb_selection_notify_event_t*>(
-            waitFor(Clock::now() + m_state->timeout, [this, target](xcb_generic_event_t* e) {
+        XcbReply notified(
+            reinterpret_cast<xcb_selection_notify_event_t*>(waitFor(deadline, [this, target](xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
                     return false;
                 const auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
@@ -653,14 +682,14 @@ private:
         xcb_delete_property(m_conn, m_window, m_property);
         xcb_flush(m_conn);
         while (true) {
-            XcbReply event(waitFor(Clock::now() + m_state->timeout, [this](xcb_generic_event_t* e) {
+            XcbReply event(waitFor(deadline, [this](xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                     return false;
                 const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
                 return p->window == m_window && p->atom == m_property && p->state == XCB_PROPERTY_NEW_VALUE;
             }));
             if (!event) {
-                fail(); // the owner died or stalled in the middle
+                fail(); // the owner died, stalled or dribbled past the deadline
                 return std::nullopt;
             }
             const XcbReply piece(m_conn,
@@ -686,6 +715,28 @@ private:
                 return data;
             }
         }
+    }
+
+    // Waits (at most the time-out) until the event thread has taken a message sent now to its window. Events
+    // reach a client in the order the server made them, so by then it has counted every owner change made before,
+    // the one of an owner this handle has just read from included.
+    void fence()
+    {
+        if (xcb_connection_has_error(m_conn))
+            return;
+        const quint64 ticket = ++m_state->fenceTickets;
+        xcb_client_message_event_t message {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = m_state->window;
+        message.type = m_state->fence;
+        message.data.data32[0] = uint32_t(ticket);
+        message.data.data32[1] = uint32_t(ticket >> 32);
+        xcb_send_event(m_conn, 0, m_state->window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(m_conn);
+        std::unique_lock lock(m_state->fenceMutex);
+        if (!m_state->fenceTaken.wait_for(lock, m_state->timeout, [&] { return m_state->takenFences.remove(ticket); }))
+            qCWarning(lcPasteboard) << "the pasteboard's event thread did not answer in time";
     }
 
     // Leaves an incremental transfer where it stands: the owner waits for a deletion that never comes (and
@@ -735,7 +786,8 @@ tl::expected<std::unique_ptr<X11Pasteboard>, QString> X11Pasteboard::create(cons
     state->xfixesEvent = xfixes->first_event;
     const XcbReply version(state->conn, xcb_xfixes_query_version(state->conn, 5, 0), xcb_xfixes_query_version_reply);
     const auto atoms = internAll(state->conn,
-        { "CLIPBOARD", "TARGETS", "TIMESTAMP", "INCR", "ATOM", "INTEGER", "_NET_WM_PID", "UTF8_STRING", "TEXT" });
+        { "CLIPBOARD", "TARGETS", "TIMESTAMP", "INCR", "ATOM", "INTEGER", "_NET_WM_PID", "UTF8_STRING", "TEXT",
+            "VELMO_FENCE" });
     state->clipboard = atoms[0];
     state->targets = atoms[1];
     state->timestamp = atoms[2];
@@ -745,6 +797,7 @@ tl::expected<std::unique_ptr<X11Pasteboard>, QString> X11Pasteboard::create(cons
     state->wmPid = atoms[6];
     state->utf8 = atoms[7];
     state->text = atoms[8];
+    state->fence = atoms[9];
     state->window = makeWindow(state->conn, XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_xfixes_select_selection_input(state->conn, state->window, state->clipboard,
         XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY

@@ -317,6 +317,26 @@ TEST_F(X11PasteboardTest, AWriteRacingAForeignCopyNeverLeavesARefusingSelection)
     }
 }
 
+// A read handle that met a newer owner's copy tells the newer count when asked after the read: the copy can
+// never pass for the owner change before it (which the monitor would then capture, and the newer change again).
+TEST_F(X11PasteboardTest, ACopyReadFromANewerOwnerNeverPassesForTheChangeBefore)
+{
+    const QString plain = QStringLiteral("public.utf8-plain-text");
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const QByteArray text = "round " + QByteArray::number(round);
+        auto contents = board->open();
+        const qint64 opened = contents->changeCount();
+        clients.copy("UTF8_STRING", text);
+        // Read as soon as the new owner answers, before the pasteboard could have been told of it.
+        std::optional<QByteArray> got;
+        for (int i = 0; i < 20000 && got != text && !contents->failed(); ++i)
+            got = contents->data(0, plain);
+        ASSERT_EQ(got, text);
+        EXPECT_NE(contents->changeCount(), opened);
+    }
+}
+
 TEST_F(X11PasteboardTest, OurWritesPasteInEveryTargetAndReportTheReader)
 {
     QList<PasteboardRead> reads;
@@ -418,6 +438,7 @@ TEST_F(X11PasteboardTest, MisbehavingOwnersCostOneTimeOutAndNothingMore)
     } cases[] = {
         { "hang", false, true },
         { "die-mid-incr", true, true },
+        { "dribble", true, true }, // each piece inside the time-out, the whole read not
         { "many-targets", true, false },
     };
     for (const auto& c : cases) {

@@ -1,6 +1,8 @@
 // A CLIPBOARD owner for tests, standing in for applications the tests do not need. Modes:
 //   hang          takes the selection and never answers a request
 //   die-mid-incr  offers image/png, starts handing it over in pieces, then exits after the first piece
+//   dribble       offers image/png and hands it over in pieces of 1 KiB, each 350 ms after the reader took the
+//                 one before (inside a 500 ms time-out, never within it all): 12 pieces, then the end
 //   many-targets  answers TARGETS with 5000 targets and refuses every conversion
 //   offer T1 F1 [T2 F2 ...]
 //                 offers exactly the targets T1, T2, ... (in that order) with the bytes of the files F1, F2, ...,
@@ -73,6 +75,30 @@ static void answer(xcb_connection_t* c, const xcb_selection_request_event_t* r, 
     notify(c, r, XCB_ATOM_NONE);
 }
 
+// Announces an incremental transfer of `size` bytes and watches the requestor's property for deletions.
+static void startIncr(xcb_connection_t* c, const xcb_selection_request_event_t* r, xcb_atom_t incr, uint32_t size)
+{
+    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, r->requestor, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, r->property, incr, 32, 1, &size);
+    notify(c, r, r->property);
+}
+
+// Waits until the reader deleted the transfer's property (took the piece before); false when the connection
+// ends first. Other events meanwhile are dropped: the owner serves one reader at a time.
+static bool waitForDeletion(xcb_connection_t* c, const xcb_selection_request_event_t* r)
+{
+    while (xcb_generic_event_t* p = xcb_wait_for_event(c)) {
+        const auto* n = reinterpret_cast<xcb_property_notify_event_t*>(p);
+        const bool deleted = (p->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && n->window == r->requestor
+            && n->atom == r->property && n->state == XCB_PROPERTY_DELETE;
+        std::free(p);
+        if (deleted)
+            return true;
+    }
+    return false;
+}
+
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "hang";
@@ -130,24 +156,27 @@ int main(int argc, char** argv)
                     uint32_t(list.size()), list.data());
                 notify(c, r, r->property);
             } else if (r->target == png && mode == "die-mid-incr") {
-                const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-                xcb_change_window_attributes(c, r->requestor, XCB_CW_EVENT_MASK, &mask);
-                const uint32_t size = 4 << 20;
-                xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, r->property, incr, 32, 1, &size);
-                notify(c, r, r->property);
+                startIncr(c, r, incr, 4 << 20);
                 // Wait for the reader to take the announcement, hand over one piece, then die.
-                while (xcb_generic_event_t* p = xcb_wait_for_event(c)) {
-                    const bool deleted = (p->response_type & 0x7f) == XCB_PROPERTY_NOTIFY
-                        && reinterpret_cast<xcb_property_notify_event_t*>(p)->state == XCB_PROPERTY_DELETE;
-                    std::free(p);
-                    if (deleted)
-                        break;
-                }
+                waitForDeletion(c, r);
                 std::vector<char> piece(65536, 'x');
                 xcb_change_property(
                     c, XCB_PROP_MODE_REPLACE, r->requestor, r->property, png, 8, uint32_t(piece.size()), piece.data());
                 xcb_flush(c);
                 _exit(0);
+            } else if (r->target == png && mode == "dribble") {
+                constexpr int pieces = 12;
+                startIncr(c, r, incr, pieces * 1024);
+                std::vector<char> piece(1024, 'd');
+                for (int i = 0; i <= pieces; ++i) {
+                    if (!waitForDeletion(c, r))
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+                    // The last, empty piece ends the transfer.
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, r->property, png, 8,
+                        i < pieces ? uint32_t(piece.size()) : 0, piece.data());
+                    xcb_flush(c);
+                }
             } else {
                 notify(c, r, XCB_ATOM_NONE);
             }

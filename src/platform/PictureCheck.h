@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QIODevice>
+
+namespace velmo {
+
+// The cheap structural check every picture from outside passes before a decoder sees it. A PNG's chunks must
+// each lie within the bytes present and its ancillary chunks stay under a cap, so that no decoder reserves
+// memory for a length the file merely claims; other formats go on to their decoders' allocation limits.
+// Stateless; any thread.
+class PictureCheck {
+public:
+    enum class Verdict {
+        admitted, // not a PNG, or a PNG whose chunks are sound
+        truncated, // a chunk (or its head) claims more bytes than there are
+        oversized, // an ancillary chunk above maxAncillaryChunk, or a length above 2^31 - 1
+        malformed, // a chunk type that is not four letters
+    };
+
+    // Largest ancillary chunk (text, colour profile, suggested palette, ...) a PNG may hold: libpng's own
+    // default for the chunks it buffers whole. Animation frame data (fdAT) is bounded by the bytes present only.
+    static constexpr quint32 maxAncillaryChunk = 8'000'000;
+
+    static Verdict verdict(QByteArrayView bytes);
+    // The device's bytes from its current position to its end; the position is kept. A sequential device
+    // cannot be looked ahead in: its PNG is refused.
+    static Verdict verdict(QIODevice& device);
+
+    static bool admits(QByteArrayView bytes) { return verdict(bytes) == Verdict::admitted; }
+    static bool admits(QIODevice& device) { return verdict(device) == Verdict::admitted; }
+};
+
+} // namespace velmo
