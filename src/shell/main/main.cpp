@@ -4,6 +4,7 @@
 #include "app/LoginItem.h"
 #include "app/SingleInstance.h"
 #include "cards/FileThumbnails.h"
+#include "platform/PlatformTexts.h"
 #include "platform/QtScheduler.h"
 #include "platform/x11/DBusNotificationCenter.h"
 #include "platform/x11/FreedesktopOpener.h"
@@ -147,8 +148,12 @@ int main(int argc, char** argv)
     AppDelegate delegate(ShellServices { defaults, scheduler, *board, *front, session, trust, *keys, *poster, info,
                              *hotKeys, notifications, sounds, folders, bookmarks, screenshotDetector, &desktop },
         options);
+    trust.onExplain = [&delegate, &trust] {
+        delegate.explainMissingKeyAccess(PlatformTexts::keyAccessMissingDetail(trust.missingExtensions()));
+    };
     delegate.shelfFactory = [&](AppModel& model, ShortcutPreferences& shortcuts) -> std::unique_ptr<Shelf> {
-        auto* loads = new ShellCardLoads(*model.historyStore(), videos);
+        auto* loads = new ShellCardLoads(*model.historyStore(), videos, scheduler);
+        model.setFilePictures(&loads->filePictures());
         PanelController::Services services { model, scheduler, *front, *loads, windowStates };
         services.directPaste = &delegate.directPaste();
         services.trust = &trust;

@@ -1,0 +1,166 @@
+// The built program on an X server started without the RECORD extension (Xvfb -extension RECORD): key access
+// is missing, so Paste in Sequence opens the permissions panel at the selection bar's button, and the panel's
+// button explains once, in a notice, what is missing and what it stops working. A real window manager
+// (openbox) gives the shelf the keyboard.
+#include "ProgramHome.h"
+#include "platform/x11/JsonSettingsStore.h"
+#include "support/PrivateXServer.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+const QString programPath = QStringLiteral(VELMO_BINARY_DIR "/bin/velmo");
+const QString grabberPath = QStringLiteral(VELMO_BINARY_DIR "/tests/shell/velmo_screen_grabber");
+
+class KeyAccessProgramX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            GTEST_SKIP() << "openbox is not installed";
+        ASSERT_TRUE(x.isValid());
+        ASSERT_TRUE(makeProgramHome(home));
+        wm.setProcessEnvironment(x.environment());
+        wm.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+        ASSERT_TRUE(wm.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !x.output(
+                             QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
+                            .contains(QLatin1String("not found"));
+            },
+            10000));
+    }
+    void TearDown() override
+    {
+        for (QProcess* p : { &velmo, &wm }) {
+            if (p->state() != QProcess::NotRunning) {
+                p->terminate();
+                if (!p->waitForFinished(10000)) {
+                    p->kill();
+                    p->waitForFinished(5000);
+                }
+            }
+        }
+    }
+
+    QString log()
+    {
+        m_log += QString::fromUtf8(velmo.readAllStandardError());
+        return m_log;
+    }
+    bool key(const QString& keys) { return x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), keys }); }
+    QStringList visibleWindows()
+    {
+        return x.output(QStringLiteral("xdotool"),
+                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                        QString::number(velmo.processId()), QStringLiteral("") })
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QRect geometry(const QString& window)
+    {
+        const QString text = x.output(QStringLiteral("xdotool"), { QStringLiteral("getwindowgeometry"), window });
+        const auto at = QRegularExpression(QStringLiteral("Position: (-?\\d+),(-?\\d+)")).match(text);
+        const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(text);
+        if (!at.hasMatch() || !size.hasMatch())
+            return {};
+        return QRect(at.captured(1).toInt(), at.captured(2).toInt(), size.captured(1).toInt(), size.captured(2).toInt());
+    }
+    QString shelfWindow()
+    {
+        return x.output(QStringLiteral("xdotool"),
+                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                        QStringLiteral("Clipboard History") })
+            .section(QLatin1Char('\n'), 0, 0);
+    }
+    // The program's shown popover: a visible window of its own that is neither the shelf nor the notice, about
+    // the permissions panel's width.
+    QString popover()
+    {
+        const QString shelf = shelfWindow();
+        for (const QString& window : visibleWindows()) {
+            if (window == shelf)
+                continue;
+            const QRect frame = geometry(window);
+            if (frame.width() >= 300 && frame.width() <= 420 && frame.height() >= 100)
+                return window;
+        }
+        return {};
+    }
+    void grabScreen(const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(VELMO_BINARY_DIR "/screenshots"));
+        x.run(grabberPath, { QStringLiteral(VELMO_BINARY_DIR "/screenshots/") + name });
+    }
+    int explanations() { return int(log().count(QLatin1String("explained the missing key access"))); }
+
+    PrivateXServer x { { QStringLiteral("-extension"), QStringLiteral("RECORD") } };
+    TempDir home;
+    QProcess wm;
+    QProcess velmo;
+    QString m_log;
+};
+
+TEST_F(KeyAccessProgramX11Test, PasteInSequenceOpensThePanelWhoseButtonExplainsTheMissingExtensionOnce)
+{
+    {
+        JsonSettingsStore settings(home.filePath(QStringLiteral("config/Velmo")));
+        settings.setValue(QStringLiteral("captureEnabled"), true);
+        settings.setValue(QStringLiteral("directPaste"), true);
+        settings.setValue(QStringLiteral("onboardingVersion"), 1.0);
+    }
+    velmo.setProcessEnvironment(programEnvironment(x.environment(), home));
+    velmo.start(programPath, { QStringLiteral("--login") });
+    ASSERT_TRUE(velmo.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains(QLatin1String("launched; hot key live")); }, 20000))
+        << log().toStdString();
+    const QString historyFile = home.filePath(QStringLiteral("data/Velmo/history.sqlite"));
+    for (const QString& text : { QStringLiteral("first line"), QStringLiteral("second line") }) {
+        ASSERT_TRUE(x.copy(text));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return historyRows(historyFile, "SELECT preview FROM clips ORDER BY copied DESC").value(0) == text; },
+            15000));
+    }
+    EXPECT_EQ(explanations(), 0) << "nothing is explained before the user asks for something that needs it";
+
+    ASSERT_TRUE(key(QStringLiteral("alt+shift+space")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shelfWindow().isEmpty(); }, 15000)) << log().toStdString();
+    QTest::qWait(800);
+    grabScreen(QStringLiteral("key-access-shelf.png"));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
+        ASSERT_TRUE(key(QStringLiteral("ctrl+shift+v")));
+        QString panel;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(panel = popover()).isEmpty(); }, 10000))
+            << visibleWindows().join(QLatin1Char(' ')).toStdString();
+        QTest::qWait(500);
+        if (round == 0)
+            grabScreen(QStringLiteral("key-access-panel.png"));
+        // The panel's one button sits at its lower left, inside its 16-point margins.
+        const QRect frame = geometry(panel);
+        ASSERT_TRUE(x.run(QStringLiteral("xdotool"),
+            { QStringLiteral("mousemove"), QString::number(frame.left() + 40), QString::number(frame.bottom() - 28),
+                QStringLiteral("click"), QStringLiteral("1") }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popover().isEmpty(); }, 10000)) << "the panel closed";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return explanations() >= 1; }, 10000)) << log().toStdString();
+        if (round == 0) {
+            QTest::qWait(400);
+            grabScreen(QStringLiteral("key-access-explained.png"));
+        }
+    }
+    EXPECT_EQ(explanations(), 1) << "explained once";
+    EXPECT_EQ(velmo.state(), QProcess::Running);
+}
+
+} // namespace
