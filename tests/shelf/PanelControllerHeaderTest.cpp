@@ -149,7 +149,7 @@ TEST_F(PanelControllerHeaderTest, APinboardMadeWithThePlusButtonIsChosenAndItsTa
     VelmoButton* tab = tabs.boardButton(board.id);
     ASSERT_NE(tab, nullptr);
     EXPECT_TRUE(tab->isSelected());
-    EXPECT_TRUE(tab->isVisibleTo(panel.header()));
+    EXPECT_TRUE(tab->isVisibleTo(tab->window()));
     EXPECT_TRUE(model->clips().isEmpty()) << "the new pinboard holds nothing yet";
 }
 
