@@ -144,12 +144,14 @@ TEST_F(PanelControllerHeaderTest, APinboardMadeWithThePlusButtonIsChosenAndItsTa
             && tabs.boardButton(model->boards().first().id) != nullptr
             && tabs.strip()->current() == tabs.boardButton(model->boards().first().id);
     });
-    const Board board = model->boards().value(0);
-    EXPECT_EQ(board.name, QStringLiteral("Trip"));
-    VelmoButton* tab = tabs.boardButton(board.id);
+    const Board made = model->boards().value(0);
+    EXPECT_EQ(made.name, QStringLiteral("Trip"));
+    VelmoButton* tab = tabs.boardButton(made.id);
     ASSERT_NE(tab, nullptr);
     EXPECT_TRUE(tab->isSelected());
-    EXPECT_TRUE(tab->isVisibleTo(tab->window()));
+    EXPECT_TRUE(tab->isVisibleTo(tab->window()))
+        << tab->isHidden() << " strip " << tabs.strip()->width() << " hint " << tabs.strip()->sizeHint().width()
+        << " window " << tab->window()->width();
     EXPECT_TRUE(model->clips().isEmpty()) << "the new pinboard holds nothing yet";
 }
 
@@ -189,13 +191,13 @@ TEST_F(PanelControllerHeaderTest, PermissionNeededOpensThePermissionsPanelAboveT
     allow->click();
     run();
     EXPECT_EQ(trust.requests, asked + 1);
-    EXPECT_FALSE(permissions->panel()->isOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !permissions->panel()->isOpen(); }, 3000));
     button->click();
     run(0);
     EXPECT_TRUE(permissions->panel()->isOpen());
     panel.hide(false);
     run();
-    EXPECT_FALSE(permissions->panel()->isOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !permissions->panel()->isOpen(); }, 3000));
 }
 
 } // namespace

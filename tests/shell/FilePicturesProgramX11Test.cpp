@@ -1,6 +1,6 @@
 // The built program given files copied as a file manager copies them (a URI list from xclip): a single
 // picture file gets a JPEG picture, several files a fanned stack, and files that are gone, undecodable,
-// unreadable, a FIFO or ten thousand files get none, without holding up the next copy.
+// unreadable, a FIFO or a hundred files get none, and ten thousand are refused, without holding up the next copy.
 #include "ProgramHome.h"
 #include "platform/x11/JsonSettingsStore.h"
 #include "support/PrivateXServer.h"
@@ -23,6 +23,7 @@ namespace {
 
 const QString programPath = QStringLiteral(VELMO_BINARY_DIR "/bin/velmo");
 const QString grabberPath = QStringLiteral(VELMO_BINARY_DIR "/tests/shell/velmo_screen_grabber");
+const QString ownerPath = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/clipboard_test_owner");
 
 class FilePicturesProgramX11Test : public ::testing::Test {
 protected:
@@ -130,6 +131,34 @@ TEST_F(FilePicturesProgramX11Test, APictureFileGetsAJpegAndSeveralFilesAFannedSt
     const QImage stack = QImage::fromData(QByteArray::fromHex(stored.toLatin1()));
     EXPECT_EQ(stack.size(), QSize(720, 420));
 
+    // The same files copied again from a file manager that adds the desktop portal's one-time transfer keys:
+    // the keys differ at every request, yet both copies are the item already there.
+    QByteArray list;
+    for (const char* name : { "forest.png", "sunset.jpg", "notes.txt", "fourth.png" })
+        list += QUrl::fromLocalFile(files.filePath(QString::fromLatin1(name))).toEncoded() + "\r\n";
+    TempDir offered;
+    QFile listFile(offered.filePath(QStringLiteral("list")));
+    ASSERT_TRUE(listFile.open(QIODevice::WriteOnly));
+    listFile.write(list);
+    listFile.close();
+    for (int round = 0; round < 2; ++round) {
+        const int before = pictureWorks();
+        QProcess owner;
+        owner.setProcessEnvironment(x.environment());
+        owner.start(ownerPath,
+            { QStringLiteral("offer"), QStringLiteral("text/uri-list"), listFile.fileName(),
+                QStringLiteral("application/vnd.portal.filetransfer"), QStringLiteral("@one-time-key"),
+                QStringLiteral("application/vnd.portal.files"), QStringLiteral("@one-time-key") });
+        ASSERT_TRUE(owner.waitForReadyRead(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pictureWorks() > before; }, 30000)) << log().toStdString();
+        owner.kill();
+        owner.waitForFinished(5000);
+    }
+    EXPECT_EQ(historyRows(historyFile(), "SELECT count(*) FROM clips").value(0), QStringLiteral("2"));
+    EXPECT_EQ(historyRows(historyFile(), "SELECT count(*) FROM clips WHERE instr(payload, 'key-') > 0").value(0),
+        QStringLiteral("0"));
+    EXPECT_EQ(newest(), QStringLiteral("file 89504E47"));
+
     // The shelf shows both cards with their pictures.
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("alt+shift+space") }));
     ASSERT_TRUE(QTest::qWaitFor(
@@ -176,7 +205,7 @@ TEST_F(FilePicturesProgramX11Test, FilesWithoutPicturesGetNoneAndHoldUpNothing)
         copyTextAndSeeIt(QStringLiteral("after %1").arg(++n));
     }
 
-    // Ten thousand files: only the first three are looked at, none has a picture, and nothing waits.
+    // A hundred files, the most one copy may hold: only the first three are looked at, none has a picture.
     QStringList many;
     for (int i = 0; i < 10'000; ++i) {
         const QString path = files.filePath(QStringLiteral("many-%1.dat").arg(i));
@@ -184,9 +213,21 @@ TEST_F(FilePicturesProgramX11Test, FilesWithoutPicturesGetNoneAndHoldUpNothing)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         many.append(path);
     }
-    copyFiles(many);
+    copyFiles(many.mid(0, 100));
     EXPECT_EQ(newest(), QStringLiteral("file none"));
-    copyTextAndSeeIt(QStringLiteral("after the many"));
+    copyTextAndSeeIt(QStringLiteral("after a hundred"));
+
+    // Ten thousand files are more than a copy may hold: nothing is stored, and the next copy is taken at once.
+    QByteArray list;
+    for (const QString& path : many)
+        list += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+    ASSERT_TRUE(x.run(QStringLiteral("xclip"),
+        { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+            QStringLiteral("text/uri-list") },
+        list));
+    copyTextAndSeeIt(QStringLiteral("after ten thousand"));
+    EXPECT_EQ(historyRows(historyFile(), "SELECT count(*) FROM clips WHERE kind = 'file'").value(0),
+        QString::number(int(cases.size()) + 1));
     EXPECT_EQ(velmo.state(), QProcess::Running);
 }
 

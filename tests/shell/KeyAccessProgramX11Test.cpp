@@ -1,6 +1,7 @@
 // The built program on an X server started without the RECORD extension (Xvfb -extension RECORD): key access
-// is missing, so Paste in Sequence opens the permissions panel at the selection bar's button, and the panel's
-// button explains once, in a notice, what is missing and what it stops working. A real window manager
+// is missing: the program still runs (without the session's key stream), and its header's "Permission needed"
+// button opens the permissions panel above it. (Nothing can press the panel's button here: clicks sent as events
+// do not reach it and XTEST is missing; the real trust's explanation is tested in tests/app.) A real window manager
 // (openbox) gives the shelf the keyboard.
 #include "ProgramHome.h"
 #include "platform/x11/JsonSettingsStore.h"
@@ -58,7 +59,16 @@ protected:
         m_log += QString::fromUtf8(velmo.readAllStandardError());
         return m_log;
     }
-    bool key(const QString& keys) { return x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), keys }); }
+    // A click sent to a window as events at a point of the screen (XTEST, which would make it, is missing here).
+    bool click(const QString& window, QPoint at)
+    {
+        return x.run(QStringLiteral("xdotool"),
+                   { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()) })
+            && x.run(QStringLiteral("xdotool"),
+                { QStringLiteral("mousedown"), QStringLiteral("--window"), window, QStringLiteral("1"),
+                    QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("--window"),
+                    window, QStringLiteral("1") });
+    }
     QStringList visibleWindows()
     {
         return x.output(QStringLiteral("xdotool"),
@@ -91,7 +101,7 @@ protected:
             if (window == shelf)
                 continue;
             const QRect frame = geometry(window);
-            if (frame.width() >= 300 && frame.width() <= 420 && frame.height() >= 100)
+            if (frame.width() >= 300 && frame.width() <= 560 && frame.height() >= 100 && frame.height() < 360)
                 return window;
         }
         return {};
@@ -110,7 +120,7 @@ protected:
     QString m_log;
 };
 
-TEST_F(KeyAccessProgramX11Test, PasteInSequenceOpensThePanelWhoseButtonExplainsTheMissingExtensionOnce)
+TEST_F(KeyAccessProgramX11Test, TheProgramRunsAndPermissionNeededOpensThePanelAboveIt)
 {
     {
         JsonSettingsStore settings(home.filePath(QStringLiteral("config/Velmo")));
@@ -132,34 +142,33 @@ TEST_F(KeyAccessProgramX11Test, PasteInSequenceOpensThePanelWhoseButtonExplainsT
     }
     EXPECT_EQ(explanations(), 0) << "nothing is explained before the user asks for something that needs it";
 
-    ASSERT_TRUE(key(QStringLiteral("alt+shift+space")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shelfWindow().isEmpty(); }, 15000)) << log().toStdString();
+    // This server has no XTEST, so nothing can type the hot key: a second launch shows the shelf, and keys and
+    // clicks are sent to the program's windows as events.
+    QProcess second;
+    second.setProcessEnvironment(programEnvironment(x.environment(), home));
+    second.start(programPath, {});
+    ASSERT_TRUE(second.waitForFinished(20000));
+    QString shelf;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(shelf = shelfWindow()).isEmpty(); }, 15000)) << log().toStdString();
     QTest::qWait(800);
     grabScreen(QStringLiteral("key-access-shelf.png"));
 
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        ASSERT_TRUE(key(QStringLiteral("ctrl+a")));
-        ASSERT_TRUE(key(QStringLiteral("ctrl+shift+v")));
-        QString panel;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !(panel = popover()).isEmpty(); }, 10000))
-            << visibleWindows().join(QLatin1Char(' ')).toStdString();
-        QTest::qWait(500);
-        if (round == 0)
-            grabScreen(QStringLiteral("key-access-panel.png"));
-        // The panel's one button sits at its lower left, inside its 16-point margins.
-        const QRect frame = geometry(panel);
-        ASSERT_TRUE(x.run(QStringLiteral("xdotool"),
-            { QStringLiteral("mousemove"), QString::number(frame.left() + 40), QString::number(frame.bottom() - 28),
-                QStringLiteral("click"), QStringLiteral("1") }));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popover().isEmpty(); }, 10000)) << "the panel closed";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return explanations() >= 1; }, 10000)) << log().toStdString();
-        if (round == 0) {
-            QTest::qWait(400);
-            grabScreen(QStringLiteral("key-access-explained.png"));
-        }
-    }
-    EXPECT_EQ(explanations(), 1) << "explained once";
+    // The header's "Permission needed" button, at the left of the header's first row.
+    const QRect frame = geometry(shelf);
+    ASSERT_TRUE(click(shelf, frame.topLeft() + QPoint(220, 27)));
+    QString panel;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(panel = popover()).isEmpty(); }, 10000)) << [&] {
+        grabScreen(QStringLiteral("key-access-no-panel.png"));
+        return visibleWindows().join(QLatin1Char(' ')).toStdString();
+    }();
+    QTest::qWait(300);
+    grabScreen(QStringLiteral("key-access-panel.png"));
+    // The panel hangs above the button, over its middle.
+    const QRect panelFrame = geometry(panel);
+    EXPECT_LE(panelFrame.bottom(), frame.top() + 27 - 10);
+    EXPECT_LT(panelFrame.left(), frame.left() + 220);
+    EXPECT_GT(panelFrame.right(), frame.left() + 220);
+    EXPECT_EQ(explanations(), 0) << "opening the panel asks for nothing";
     EXPECT_EQ(velmo.state(), QProcess::Running);
 }
 

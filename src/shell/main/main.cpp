@@ -6,6 +6,7 @@
 #include "cards/FileThumbnails.h"
 #include "platform/PlatformTexts.h"
 #include "platform/QtScheduler.h"
+#include "platform/UnavailableKeyStream.h"
 #include "platform/x11/DBusNotificationCenter.h"
 #include "platform/x11/FreedesktopOpener.h"
 #include "platform/x11/InotifyFolderWatcher.h"
@@ -112,7 +113,13 @@ int main(int argc, char** argv)
     auto ownKeys = std::make_shared<X11SyntheticKeys>();
     auto board = take(X11Pasteboard::create(), error);
     auto front = take(X11FrontApplication::create(), error);
-    auto keys = take(X11KeyStream::create(ownKeys), error);
+    // Without the session's key stream the program still runs: what needs it stays off and says why.
+    QString keyStreamError;
+    std::unique_ptr<KeyStream> keys = take(X11KeyStream::create(ownKeys), keyStreamError);
+    if (!keys) {
+        qCWarning(lcMain) << "no key stream:" << keyStreamError;
+        keys = std::make_unique<UnavailableKeyStream>();
+    }
     auto poster = take(X11KeyPoster::create(ownKeys), error);
     auto hotKeys = take(X11HotKeyService::create(), error);
     if (!board || !front || !keys || !poster || !hotKeys)
