@@ -100,12 +100,12 @@ QList<QByteArray> targetsForType(const QString& type)
             if (!targets.contains(mime.toLatin1()))
                 targets.append(mime.toLatin1());
     }
-    // A type the table does not know travels under its own name when that is a target's name (a MIME type or
-    // an X atom's name, never one of the program's dotted identifiers), unless its bytes were only for the
-    // session that read them.
+    // A type the table does not know travels under its own name, as the target it was read from, unless it is
+    // one of the program's own identifiers (its markers, the browsers' page address) or its bytes were only for
+    // the session that read them.
     const QByteArray own = type.toLatin1();
-    const bool targetName = own.contains('/') || !own.contains('.');
-    if (!uti && targetName && !own.isEmpty() && !targets.contains(own) && !sessionBoundTargets().contains(own))
+    const bool internal = uti || type == kSourceUrl || own.startsWith("public.") || own.startsWith("org.nspasteboard.");
+    if (!internal && !own.isEmpty() && !targets.contains(own) && !sessionBoundTargets().contains(own))
         targets.append(own);
     return targets;
 }

@@ -474,7 +474,7 @@ TEST_F(X11PasteboardTest, SessionBoundKeysAreNotReadAndDottedNamesAreNeverOffere
     ASSERT_TRUE(board->write({ stored }, &receiver, [](const PasteboardRead&) { }));
     const QList<QByteArray> targets = XClients::paste("TARGETS").data.split('\n');
     for (const QByteArray& target : targets)
-        EXPECT_TRUE(target.isEmpty() || target.contains('/') || !target.contains('.')) << target.constData();
+        EXPECT_FALSE(target.startsWith("public.") || target.startsWith("org.nspasteboard.")) << target.constData();
     for (const char* wanted : { "image/png", "text/html", "application/x-app-format", "x-kde-passwordManagerHint" })
         EXPECT_TRUE(targets.contains(wanted)) << wanted;
     for (const char* unwanted : { "public.png", "public.html", "application/vnd.portal.filetransfer",
