@@ -118,20 +118,23 @@ namespace PlatformTexts {
         return QStringLiteral("your X server's configuration (the XTEST and RECORD extensions)");
     }
     // The in-app explanation that stands where the system would prompt for key access: X11 grants it when the
-    // X server has the XTEST and RECORD extensions, and no prompt can add a missing one.
-    inline QString keyAccessMissingTitle() { return QStringLiteral("Key access isn’t available"); }
+    // X server has the XTEST and RECORD extensions, and no prompt can add a missing one. A notice of one line
+    // each: what stops working, then what is missing.
+    inline QString keyAccessMissingTitle(const QStringList& missingExtensions)
+    {
+        if (missingExtensions.contains(QStringLiteral("XTEST")))
+            return QStringLiteral("Paste and shortcuts are off");
+        return QStringLiteral("Shortcuts and sequences are off");
+    }
     inline QString keyAccessMissingDetail(const QStringList& missingExtensions)
     {
         const bool noTest = missingExtensions.contains(QStringLiteral("XTEST"));
         const bool noRecord = missingExtensions.contains(QStringLiteral("RECORD"));
         if (noTest && noRecord)
-            return QStringLiteral("Your X server has neither the XTEST nor the RECORD extension, so Velmo can’t "
-                                  "paste into other apps for you, expand text shortcuts or paste in sequence.");
+            return QStringLiteral("The X server lacks XTEST and RECORD");
         if (noTest)
-            return QStringLiteral("Your X server has no XTEST extension, so Velmo can’t paste into other apps "
-                                  "for you or expand text shortcuts.");
-        return QStringLiteral("Your X server has no RECORD extension, so Velmo can’t see the keys you type: "
-                              "text shortcuts and paste in sequence don’t work.");
+            return QStringLiteral("The X server has no XTEST extension");
+        return QStringLiteral("The X server has no RECORD extension");
     }
     // The text-shortcut editor's note while key access is missing, where the text would say that the program
     // will ask for the Accessibility permission: X11 asks nothing, the X server has the extensions or not.

@@ -605,11 +605,11 @@ void AppDelegate::applyToastSettings()
     }
 }
 
-void AppDelegate::explainMissingKeyAccess(const QString& detail)
+void AppDelegate::explainMissingKeyAccess(const QString& title, const QString& detail)
 {
     qCInfo(lcShell) << "explained the missing key access";
     ToastController::Content content;
-    content.title = PlatformTexts::keyAccessMissingTitle();
+    content.title = title;
     content.subtitle = detail;
     content.symbol = QStringLiteral("hand.raised.fill");
     showNotice(content, 8);

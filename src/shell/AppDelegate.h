@@ -115,9 +115,9 @@ public:
     void openMascotStudio();
     MascotStudio* mascotStudio() const { return m_mascotStudio.get(); }
 
-    // The explanation that stands in for the system's prompt for key access: what is missing and what it
-    // stops working.
-    void explainMissingKeyAccess(const QString& detail);
+    // The explanation that stands in for the system's prompt for key access: what stops working (`title`)
+    // and what is missing (`detail`).
+    void explainMissingKeyAccess(const QString& title, const QString& detail);
     // The capture notice, when copy notices are on and the shelf is not showing.
     void showCaptureToast(const ClipboardPayload& payload, const QString& source, const QString& sourceID);
 

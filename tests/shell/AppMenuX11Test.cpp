@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "app/ShortcutAction.h"
+#include "platform/PlatformTexts.h"
 #include "shell/ShellNotices.h"
 #include "theme/MascotStudio.h"
 #include "theme/MenuContent.h"
@@ -68,6 +69,20 @@ TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->toast().window()));
     QTest::qWait(400);
     ASSERT_TRUE(delegate->toast().window()->grab().save(shotPath(QStringLiteral("notice-screenshot"))));
+
+    // The explanation that stands in for a prompt for key access, in every look.
+    const QStringList missing[] { { QStringLiteral("RECORD") }, { QStringLiteral("XTEST") },
+        { QStringLiteral("XTEST"), QStringLiteral("RECORD") } };
+    for (const char* look : { "light", "dark", "night" }) {
+        VelmoTheme::apply(QString::fromLatin1(look));
+        const QStringList& lacking = missing[look[0] == 'l' ? 0 : look[0] == 'd' ? 1 : 2];
+        delegate->explainMissingKeyAccess(
+            PlatformTexts::keyAccessMissingTitle(lacking), PlatformTexts::keyAccessMissingDetail(lacking));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->toast().window()));
+        QTest::qWait(400);
+        ASSERT_TRUE(delegate->toast().window()->grab().save(
+            shotPath(QStringLiteral("notice-key-access-") + QString::fromLatin1(look))));
+    }
     VelmoTheme::apply(QStringLiteral("system"));
 }
 

@@ -156,7 +156,8 @@ int main(int argc, char** argv)
                              *hotKeys, notifications, sounds, folders, bookmarks, screenshotDetector, &desktop },
         options);
     trust.onExplain = [&delegate, &trust] {
-        delegate.explainMissingKeyAccess(PlatformTexts::keyAccessMissingDetail(trust.missingExtensions()));
+        delegate.explainMissingKeyAccess(PlatformTexts::keyAccessMissingTitle(trust.missingExtensions()),
+            PlatformTexts::keyAccessMissingDetail(trust.missingExtensions()));
     };
     delegate.shelfFactory = [&](AppModel& model, ShortcutPreferences& shortcuts) -> std::unique_ptr<Shelf> {
         auto* loads = new ShellCardLoads(*model.historyStore(), videos, scheduler);
