@@ -5,8 +5,8 @@
 
 #include "shelf/BoardEditor.h"
 #include "shelf/HeaderBackdrop.h"
-#include "shelf/ShelfMenus.h"
 #include "shelf/ShelfHeader.h"
+#include "shelf/ShelfMenus.h"
 #include "shelf/ShelfScrollView.h"
 #include "shelf/ShelfTabs.h"
 #include "theme/AnchoredPanel.h"
@@ -180,7 +180,8 @@ TEST_F(PanelControllerHeaderTest, PermissionNeededOpensThePermissionsPanelAboveT
     // Hung above the button, overlapping it sideways.
     const QRect frame = permissions->panel()->window()->frameGeometry();
     const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
-    EXPECT_LE(frame.bottom(), anchor.top()) << "panel " << frame.y() << "+" << frame.height() << ", button " << anchor.y();
+    EXPECT_LE(frame.bottom(), anchor.top())
+        << "panel " << frame.y() << "+" << frame.height() << ", button " << anchor.y();
     EXPECT_TRUE(frame.left() < anchor.right() && anchor.left() < frame.right());
 
     // Its button asks for trust and closes the panel; pressing the header's button again opens it again,

@@ -6,9 +6,9 @@
 #include "app/ShortcutAction.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/PasteStack.h"
-#include "store/HistoryStore.h"
 #include "shell/MainMenuKeys.h"
 #include "shell/TerminationSignals.h"
+#include "store/HistoryStore.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -408,8 +408,8 @@ TEST_F(AppDelegateTest, PasteInSequenceNoticesTakeTheNoticePlacementAtEachShow)
     for (const char* text : { "first", "second" }) {
         ClipboardPayload::Item item { Representation { QStringLiteral("public.utf8-plain-text"), QByteArray(text) } };
         ASSERT_TRUE(model.historyStore()
-                        ->insert(ClipboardPayload({ item }), QStringLiteral("Editor"), QStringLiteral("org.example.Editor"),
-                            QDateTime::currentDateTime())
+                        ->insert(ClipboardPayload({ item }), QStringLiteral("Editor"),
+                            QStringLiteral("org.example.Editor"), QDateTime::currentDateTime())
                         .result()
                         .has_value());
     }

@@ -105,8 +105,8 @@ TEST_F(AppMenuX11Test, TheDemosMenuOffersMeetVelmoWhichOpensTheMascotStudio)
                 meet = row;
         ASSERT_NE(meet, nullptr);
         QTest::mouseClick(meet, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->mascotStudio() && delegate->mascotStudio()->isVisible(); },
-            3000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return delegate->mascotStudio() && delegate->mascotStudio()->isVisible(); }, 3000));
         MascotStudio* studio = delegate->mascotStudio();
         EXPECT_EQ(studio->windowTitle(), QStringLiteral("Meet Velmo"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate->appMenu().panel().isOpen(); }, 3000));

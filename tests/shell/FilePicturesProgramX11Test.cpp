@@ -81,9 +81,8 @@ protected:
             { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
                 QStringLiteral("text/uri-list") },
             list));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pictureWorks() > before; }, 60000))
-            << newest().toStdString() << "\n"
-            << log().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pictureWorks() > before; }, 60000)) << newest().toStdString() << "\n"
+                                                                                     << log().toStdString();
     }
     // A text copied after: the program still takes copies.
     void copyTextAndSeeIt(const QString& text)
@@ -125,9 +124,7 @@ TEST_F(FilePicturesProgramX11Test, APictureFileGetsAJpegAndSeveralFilesAFannedSt
         picture(QStringLiteral("sunset.jpg"), QColor(230, 120, 40)), notes.fileName(),
         picture(QStringLiteral("fourth.png"), QColor(200, 40, 40)) });
     EXPECT_EQ(newest(), QStringLiteral("file 89504E47")) << "a PNG of the fanned stack";
-    const auto stored = historyRows(historyFile(),
-        "SELECT hex(thumbnail) FROM clips ORDER BY copied DESC")
-                            .value(0);
+    const auto stored = historyRows(historyFile(), "SELECT hex(thumbnail) FROM clips ORDER BY copied DESC").value(0);
     const QImage stack = QImage::fromData(QByteArray::fromHex(stored.toLatin1()));
     EXPECT_EQ(stack.size(), QSize(720, 420));
 
@@ -194,7 +191,8 @@ TEST_F(FilePicturesProgramX11Test, FilesWithoutPicturesGetNoneAndHoldUpNothing)
         QStringList paths;
     };
     std::vector<Case> cases { { "a file that is gone", { gone } }, { "a picture name on other bytes", { garbage } },
-        { "a FIFO named as a picture", { fifo } }, { "several files of which none has a picture", { gone, fifo, garbage } } };
+        { "a FIFO named as a picture", { fifo } },
+        { "several files of which none has a picture", { gone, fifo, garbage } } };
     if (::geteuid() != 0) // the superuser reads any file
         cases.push_back({ "a picture nobody may read", { locked } });
     int n = 0;

@@ -35,8 +35,8 @@ protected:
         ASSERT_TRUE(wm.waitForStarted(10000));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return !x.output(
-                             QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
+                return !x.output(QStringLiteral("xprop"),
+                             { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
                             .contains(QLatin1String("not found"));
             },
             10000));
@@ -66,14 +66,15 @@ protected:
                    { QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()) })
             && x.run(QStringLiteral("xdotool"),
                 { QStringLiteral("mousedown"), QStringLiteral("--window"), window, QStringLiteral("1"),
-                    QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"), QStringLiteral("--window"),
-                    window, QStringLiteral("1") });
+                    QStringLiteral("sleep"), QStringLiteral("0.1"), QStringLiteral("mouseup"),
+                    QStringLiteral("--window"), window, QStringLiteral("1") });
     }
     QStringList visibleWindows()
     {
-        return x.output(QStringLiteral("xdotool"),
-                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                        QString::number(velmo.processId()), QStringLiteral("") })
+        return x
+            .output(QStringLiteral("xdotool"),
+                { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                    QString::number(velmo.processId()), QStringLiteral("") })
             .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     QRect geometry(const QString& window)
@@ -83,13 +84,15 @@ protected:
         const auto size = QRegularExpression(QStringLiteral("Geometry: (\\d+)x(\\d+)")).match(text);
         if (!at.hasMatch() || !size.hasMatch())
             return {};
-        return QRect(at.captured(1).toInt(), at.captured(2).toInt(), size.captured(1).toInt(), size.captured(2).toInt());
+        return QRect(
+            at.captured(1).toInt(), at.captured(2).toInt(), size.captured(1).toInt(), size.captured(2).toInt());
     }
     QString shelfWindow()
     {
-        return x.output(QStringLiteral("xdotool"),
-                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                        QStringLiteral("Clipboard History") })
+        return x
+            .output(QStringLiteral("xdotool"),
+                { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("Clipboard History") })
             .section(QLatin1Char('\n'), 0, 0);
     }
     // The program's shown popover: a visible window of its own that is neither the shelf nor the notice, about

@@ -468,10 +468,11 @@ TEST_F(X11PasteboardTest, SessionBoundKeysAreNotReadAndDottedNamesAreNeverOffere
     QObject receiver;
     const QByteArray png = pngBytes(8);
     PasteboardItem stored { { rep("public.png", png), rep("public.html", "<img>"),
-        rep("application/vnd.portal.filetransfer", "key-9"), rep("application/x-app-format", "own"),
-        rep("org.nspasteboard.ConcealedType", ""), rep("org.nspasteboard.TransientType", "") },
+                                rep("application/vnd.portal.filetransfer", "key-9"),
+                                rep("application/x-app-format", "own"), rep("org.nspasteboard.ConcealedType", ""),
+                                rep("org.nspasteboard.TransientType", "") },
         {}, {} };
-    ASSERT_TRUE(board->write({ stored }, &receiver, [](const PasteboardRead&) { }));
+    ASSERT_TRUE(board->write({ stored }, &receiver, [](const PasteboardRead&) {}));
     const QList<QByteArray> targets = XClients::paste("TARGETS").data.split('\n');
     for (const QByteArray& target : targets)
         EXPECT_FALSE(target.startsWith("public.") || target.startsWith("org.nspasteboard.")) << target.constData();

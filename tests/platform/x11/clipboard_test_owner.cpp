@@ -91,8 +91,8 @@ int main(int argc, char** argv)
     std::vector<std::pair<xcb_atom_t, std::string>> offered;
     if (mode == "offer")
         for (int i = 2; i + 1 < argc; i += 2)
-            offered.emplace_back(
-                atom(c, argv[i]), std::string(argv[i + 1]) == "@one-time-key" ? "@one-time-key" : fileBytes(argv[i + 1]));
+            offered.emplace_back(atom(c, argv[i]),
+                std::string(argv[i + 1]) == "@one-time-key" ? "@one-time-key" : fileBytes(argv[i + 1]));
     if (mode == "flap")
         offered.emplace_back(atom(c, "UTF8_STRING"), "foreign");
     if (mode == "flap") {
