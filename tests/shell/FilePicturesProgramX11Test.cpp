@@ -43,16 +43,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains(QLatin1String("launched; hot key")); }, 20000))
             << log().toStdString();
     }
-    void TearDown() override
-    {
-        if (velmo.state() != QProcess::NotRunning) {
-            velmo.terminate();
-            if (!velmo.waitForFinished(10000)) {
-                velmo.kill();
-                velmo.waitForFinished(5000);
-            }
-        }
-    }
+    void TearDown() override { endProcesses({ &velmo }); }
 
     QString log()
     {
@@ -223,6 +214,7 @@ TEST_F(FilePicturesProgramX11Test, FilesWithoutPicturesGetNoneAndHoldUpNothing)
         { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
             QStringLiteral("text/uri-list") },
         list));
+    QTest::qWait(1500); // time to read the whole list before the next copy replaces it
     copyTextAndSeeIt(QStringLiteral("after ten thousand"));
     EXPECT_EQ(historyRows(historyFile(), "SELECT count(*) FROM clips WHERE kind = 'file'").value(0),
         QString::number(int(cases.size()) + 1));
