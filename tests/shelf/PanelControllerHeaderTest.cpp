@@ -3,6 +3,7 @@
 // status line.
 #include "ShelfFixture.h"
 
+#include "capture/PasteStack.h"
 #include "shelf/BoardEditor.h"
 #include "shelf/HeaderBackdrop.h"
 #include "shelf/ShelfHeader.h"
@@ -199,6 +200,31 @@ TEST_F(PanelControllerHeaderTest, PermissionNeededOpensThePermissionsPanelAboveT
     panel.hide(false);
     run();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !permissions->panel()->isOpen(); }, 3000));
+}
+
+TEST_F(PanelControllerHeaderTest, PasteInSequenceWithoutTrustExplainsAtTheBarsButton)
+{
+    trust.trusted = false;
+    PanelController& panel = makeShelf();
+    add(3);
+    refresh();
+    panel.show(false);
+    settle();
+    run();
+    panel.selectAll();
+    run();
+    const int asked = trust.requests;
+    panel.startStack(panel.selectedClips());
+    run(0);
+    EXPECT_TRUE(model->sequenceWanted());
+    PermissionPanel* permissions = panel.permissionPanel();
+    ASSERT_NE(permissions, nullptr);
+    ASSERT_TRUE(permissions->panel()->isOpen());
+    const auto* text = permissions->content()->findChild<ThemeLabel*>(QStringLiteral("text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith(QStringLiteral("Needed for Paste in Sequence"))) << text->text().toStdString();
+    EXPECT_EQ(trust.requests, asked) << "explaining asks for nothing until the user presses the panel's button";
+    EXPECT_FALSE(model->stack().isRunning());
 }
 
 } // namespace
