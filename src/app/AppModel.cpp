@@ -1,5 +1,6 @@
 #include "app/AppModel.h"
 
+#include "app/FilePictures.h"
 #include "app/FutureReply.h"
 #include "app/Preferences.h"
 #include "capture/ClipboardMonitor.h"
@@ -506,14 +507,30 @@ void AppModel::pinNext(const QString& id, QStringList boardIDs, WaitingCapture c
 
 void AppModel::finishStore(const QString& id, const WaitingCapture& capture)
 {
-    Q_UNUSED(id)
     refresh(false, false);
     if (capture.announce) {
         Q_EMIT mascotEvent(MascotState::captured);
         m_prefs.playCaptureSound();
         Q_EMIT captured(capture.payload, capture.source, capture.sourceID);
     }
+    if (m_filePictures && !m_shutDown && capture.payload.kind() == ClipKind::file) {
+        const QList<QUrl> urls = capture.payload.fileURLs();
+        if (!urls.isEmpty())
+            m_filePictures->makeFilePicture(id, urls);
+    }
     capture.token->release();
+}
+
+void AppModel::setFilePictures(FilePictures* pictures)
+{
+    if (m_filePictures)
+        disconnect(m_filePictures, nullptr, this, nullptr);
+    m_filePictures = pictures;
+    if (pictures)
+        connect(pictures, &FilePictures::refreshWanted, this, [this] {
+            if (!m_shutDown)
+                refresh(false, false);
+        });
 }
 
 // --- History list ---------------------------------------------------------------------------------------------

@@ -35,6 +35,7 @@ namespace velmo {
 class AccessibilityTrust;
 class ClipboardMonitor;
 class DirectPaste;
+class FilePictures;
 class HistoryStore;
 class KeyPoster;
 class KeyStream;
@@ -186,6 +187,9 @@ public:
     bool demo() const { return m_demo; }
 
     HistoryStore* historyStore() const { return m_store; }
+    // What makes the pictures of newly stored file items from the files on disk; the capture road asks it
+    // for each one. Without it file items keep what the store made of them. It may go before the model.
+    void setFilePictures(FilePictures* pictures);
     Preferences& prefs() const { return m_prefs; }
     SettingsStore& defaults() const { return m_defaults; }
     ClipboardMonitor& monitor() const { return *m_monitor; }
@@ -387,6 +391,7 @@ private:
     void readStackItems(QList<Clip> items, QList<PasteStep> steps, std::function<void(bool)> completion);
 
     ReminderCenter* m_reminders = nullptr;
+    QPointer<FilePictures> m_filePictures;
 };
 
 } // namespace velmo

@@ -7,6 +7,7 @@
 #include "capture/DirectPaste.h"
 #include "capture/PasteStack.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/PlatformTexts.h"
 #include "platform/PrivateTempDir.h"
 #include "store/HistoryStore.h"
 
@@ -15,11 +16,9 @@ namespace velmo {
 namespace {
     const QString kGone = QStringLiteral("This item is no longer in history.");
     const QString kNoPlain = QStringLiteral("This item has no plain-text representation.");
-    const QString kNotRestored
-        = QStringLiteral("macOS could not restore this item to the clipboard. Please try again.");
+    const QString kNotRestored = PlatformTexts::itemNotRestored();
     const QString kMoodboardCopied = QStringLiteral("Moodboard copied");
-    const QString kMoodboardFailed
-        = QStringLiteral("macOS could not put the moodboard on the clipboard. Please try again.");
+    const QString kMoodboardFailed = PlatformTexts::moodboardNotCopied();
 } // namespace
 
 void AppModel::copy(const QList<Clip>& items, bool plain, bool paste)

@@ -23,6 +23,7 @@ QFuture<void> FilePictures::makeFilePicture(const QString& id, const QList<QUrl>
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> future = done->future();
+    future.then(this, [this, id] { Q_EMIT workEnded(id); });
     if (urls.size() == 1)
         single(id, urls.first(), done);
     else if (urls.isEmpty())

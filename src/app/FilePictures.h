@@ -40,6 +40,8 @@ public:
 Q_SIGNALS:
     // A picture was stored: the list should reload.
     void refreshWanted();
+    // The work for an item ended, with or without a picture.
+    void workEnded(const QString& id);
 
 private:
     void single(const QString& id, const QUrl& url, std::shared_ptr<QPromise<void>> done);

@@ -1,5 +1,6 @@
 #include "cards/CardView.h"
 
+#include "cards/CardAccessible.h"
 #include "cards/CardLayout.h"
 #include "cards/CardPainter.h"
 #include "cards/CardShadowEffect.h"
@@ -9,6 +10,7 @@
 #include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -24,6 +26,12 @@ namespace {
 CardView::CardView(QWidget* parent)
     : QWidget(parent)
 {
+    // Assistive technology sees each card as a button (installed once, before the first card is asked for).
+    static const bool accessibleCards = [] {
+        QAccessible::installFactory(&CardAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessibleCards)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(false);
     resize(int(CardLayout::kWidth), int(CardLayout::kHeight));
@@ -202,7 +210,16 @@ void CardView::setLift(qreal l)
     if (qFuzzyCompare(1 + m_lift, 1 + l))
         return;
     m_lift = l;
+    if (!m_place.isEmpty())
+        place(m_place);
     applyShadow();
+}
+
+void CardView::place(const QRect& frame)
+{
+    m_place = frame;
+    const qreal s = frame.width() / CardLayout::kWidth;
+    setGeometry(frame.translated(0, -qRound(m_lift * s)));
 }
 
 void CardView::setContentOpacity(qreal opacity)
@@ -289,8 +306,8 @@ void CardView::paintEvent(QPaintEvent*)
     const QTransform t = p.deviceTransform();
     const qreal ratio = std::max<qreal>(0.25, std::round(std::hypot(t.m11(), t.m12()) * 100) / 100);
     const QImage& card = picture(ratio);
-    // The lift shows in the shadow, which falls further below a raised card: moving the picture itself up
-    // would cut its top edge off at the frame.
+    // The lift moves the whole card (place()) and lets its shadow fall further below it; here only the
+    // press's scale about the centre is drawn.
     p.translate(w / 2, h / 2);
     p.scale(m_scale, m_scale);
     p.translate(-w / 2, -h / 2);

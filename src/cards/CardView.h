@@ -85,6 +85,8 @@ public:
     qreal elevationScale() const { return m_scale; }
     void setElevationScale(qreal s);
     qreal lift() const { return m_lift; }
+    // Puts the card in its place in the strip; a lifted card stands that many points above it.
+    void place(const QRect& frame);
     void setLift(qreal l);
     qreal shadowRadius() const { return m_shadowRadius; }
     void setShadowRadius(qreal r);
@@ -179,6 +181,7 @@ private:
     bool m_pictureReduced = false;
     qreal m_scale = 1;
     qreal m_lift = 0;
+    QRect m_place; // where the strip put the card; empty until it did
     qreal m_shadowRadius = 9;
     qreal m_shadowOpacity = 0.09;
     QColor m_shadowColor;

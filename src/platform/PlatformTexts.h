@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace velmo {
 
@@ -116,12 +117,46 @@ namespace PlatformTexts {
     {
         return QStringLiteral("your X server's configuration (the XTEST and RECORD extensions)");
     }
+    // The in-app explanation that stands where the system would prompt for key access: X11 grants it when the
+    // X server has the XTEST and RECORD extensions, and no prompt can add a missing one. A notice of one line
+    // each: what stops working, then what is missing.
+    inline QString keyAccessMissingTitle(const QStringList& missingExtensions)
+    {
+        if (missingExtensions.contains(QStringLiteral("XTEST")))
+            return QStringLiteral("Paste and shortcuts are off");
+        return QStringLiteral("Shortcuts and sequences are off");
+    }
+    inline QString keyAccessMissingDetail(const QStringList& missingExtensions)
+    {
+        const bool noTest = missingExtensions.contains(QStringLiteral("XTEST"));
+        const bool noRecord = missingExtensions.contains(QStringLiteral("RECORD"));
+        if (noTest && noRecord)
+            return QStringLiteral("The X server lacks XTEST and RECORD");
+        if (noTest)
+            return QStringLiteral("The X server has no XTEST extension");
+        return QStringLiteral("The X server has no RECORD extension");
+    }
+    // The text-shortcut editor's note while key access is missing, where the text would say that the program
+    // will ask for the Accessibility permission: X11 asks nothing, the X server has the extensions or not.
+    inline QString shortcutKeyAccessNote()
+    {
+        return QStringLiteral("Velmo can’t notice shortcuts: the X server lacks XTEST or RECORD.");
+    }
     // Where clipboard access would be allowed; never shown on X11, where any client may read the clipboard.
     inline QString clipboardAccessLocation() { return QStringLiteral("your desktop's settings"); }
     // Where notifications are allowed, where the text would name the Mac's settings application.
     inline QString notificationSettings() { return QStringLiteral("your desktop's settings"); }
     // The notice of text left on the clipboard by a drop, where the text would show the Command-V glyphs.
     inline QString droppedTextTitle() { return QStringLiteral("Text copied · press Ctrl+V to add it"); }
+    // A write to the clipboard that failed, where the text would say that macOS could not make it.
+    inline QString itemNotRestored()
+    {
+        return QStringLiteral("The clipboard could not take this item. Please try again.");
+    }
+    inline QString moodboardNotCopied()
+    {
+        return QStringLiteral("The clipboard could not take the moodboard. Please try again.");
+    }
     // The application menu's footer, where the text would say "this Mac".
     inline QString storedLocally() { return QStringLiteral("Stored only on this computer"); }
 } // namespace PlatformTexts

@@ -383,7 +383,7 @@ void CardStrip::placeCells()
             fill(cell, i);
             m_stackDirty = true;
         }
-        cell->card()->setGeometry(pixelRect(mapFromContent(frameAt(i))));
+        cell->card()->place(pixelRect(mapFromContent(frameAt(i))));
         cell->card()->show();
     }
     placePinned();
@@ -492,7 +492,7 @@ void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void(
         if (from >= 0) { // an item that was out of view slides in from its old place
             running->slides.append({ cell, frameAt(from), frameAt(i), false });
         } else { // an inserted card fades in
-            cell->card()->setGeometry(pixelRect(mapFromContent(frameAt(i))));
+            cell->card()->place(pixelRect(mapFromContent(frameAt(i))));
             cell->card()->hide();
             running->ghosts.append({ cell->card()->grab(), frameAt(i), cell });
         }
@@ -530,7 +530,7 @@ void CardStrip::batchTick()
     }
     m_batch->progress = Motion::curve().valueForProgress(t);
     for (const auto& slide : std::as_const(m_batch->slides)) {
-        slide.cell->card()->setGeometry(pixelRect(mapFromContent(lerp(slide.from, slide.to, m_batch->progress))));
+        slide.cell->card()->place(pixelRect(mapFromContent(lerp(slide.from, slide.to, m_batch->progress))));
         slide.cell->card()->show();
     }
     update();

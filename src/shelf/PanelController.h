@@ -34,6 +34,7 @@ class ApplicationInfo;
 class CardEntryOverlay;
 class DigitBadges;
 class MenuPopover;
+class PermissionPanel;
 class SelectionBar;
 class ShelfKeyFilter;
 class ShelfKeys;
@@ -354,9 +355,14 @@ private:
     // --- Header: toolbar, tabs, search, layout per edge, filters, key guide (PanelControllerHeader.cpp) -----
 public:
     ShelfHeader* header() const { return m_headerBar; }
+    // The header's "Permission needed" button: the permissions panel, anchored at it, lists what is missing
+    // (or closes when it is open). Nothing without a trust service.
+    void showPermissions(QWidget* anchor);
+    PermissionPanel* permissionPanel() const { return m_permissionPanel; }
 
 private:
     void buildHeader();
+    PermissionPanel* m_permissionPanel = nullptr; // made on first use
     // The cards scrolled: the header's backdrop follows.
     void headerScrolled();
     ShelfHeader* m_headerBar = nullptr;

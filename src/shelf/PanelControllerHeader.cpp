@@ -8,6 +8,7 @@
 #include "shelf/ShelfHeader.h"
 #include "shelf/ShelfScrollView.h"
 #include "shelf/ShelfTabs.h"
+#include "theme/PermissionPanel.h"
 #include "theme/SearchBox.h"
 #include "theme/TabStrip.h"
 #include "theme/ThemeLabel.h"
@@ -70,7 +71,31 @@ void PanelController::buildHeader()
         if (self)
             self->createBoard({}, nullptr);
     };
+    header.onPermission = [self](QWidget* anchor) {
+        if (self && anchor)
+            self->showPermissions(anchor);
+    };
+    // A pinboard made without items is chosen at once: the reload that follows shows its tab, selected.
+    menuRequests.chooseBoard = [self](const Board& board) {
+        if (self)
+            self->m_headerBar->tabs().chooseBoard(board);
+    };
     rebuildTabs();
+}
+
+void PanelController::showPermissions(QWidget* anchor)
+{
+    if (!m_services.trust)
+        return;
+    if (!m_permissionPanel)
+        m_permissionPanel = new PermissionPanel(*m_services.trust, this);
+    QList<PermissionSummary::Entry> entries;
+    for (const MissingPermission& missing : m_model.missingPermissions()) {
+        const auto kind = missing.kind == MissingPermission::Kind::clipboard ? VelmoPermission::Kind::clipboard
+                                                                             : VelmoPermission::Kind::accessibility;
+        entries.append({ VelmoPermission(kind), missing.features });
+    }
+    m_permissionPanel->show(entries, anchor);
 }
 
 void PanelController::headerScrolled()

@@ -7,6 +7,8 @@
 #include "shelf/ShelfMenuHost.h"
 #include "shelf/ShelfMenus.h"
 #include "shelf/VelmoPanel.h"
+#include "theme/AnchoredPanel.h"
+#include "theme/PermissionPanel.h"
 #include "theme/VelmoButton.h"
 
 namespace velmo {
@@ -93,6 +95,8 @@ void PanelController::closeMenus()
 {
     if (m_menus)
         m_menus->closeAll();
+    if (m_permissionPanel && m_permissionPanel->panel()->isOpen())
+        m_permissionPanel->panel()->close();
 }
 
 bool PanelController::menuEditorOpen() const { return m_menus && m_menus->editorOpen(); }

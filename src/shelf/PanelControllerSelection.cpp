@@ -292,8 +292,15 @@ void PanelController::startStack(const QList<Clip>& clips)
                  self->reload(false);
          },
             [self] {
-                if (self)
-                    self->updatePermissions();
+                if (!self)
+                    return;
+                self->updatePermissions();
+                // At the bar's Paste in Sequence button, or at the header's button when the bar is gone.
+                QWidget* anchor
+                    = self->m_bar ? self->m_bar->button(SelectionActions::Action::pasteInSequence) : nullptr;
+                if (!anchor || !anchor->isVisible())
+                    anchor = self->m_permissionButton;
+                self->showPermissions(anchor);
             },
             [self] {
                 if (self)

@@ -16,6 +16,7 @@
 #include "shell/StatusItem.h"
 #include "shell/ToastNotices.h"
 #include "store/HistoryStore.h"
+#include "theme/MascotStudio.h"
 #include "theme/VelmoTheme.h"
 
 #include <QApplication>
@@ -56,6 +57,8 @@ AppDelegate::AppDelegate(ShellServices services, Options options, QObject* paren
     if (!alert)
         alert = [](const QString&, const QString&) {};
     quit = [](int code) { QCoreApplication::exit(code); };
+    // The paste-in-sequence notices follow the notice settings as they are at each show.
+    m_stackHUD->beforeShow = [this] { applyToastSettings(); };
     connect(&m_updater, &AppUpdater::unavailable, this, [this](const QString& title, const QString& informative) {
         if (inform)
             inform(title, informative);
@@ -347,6 +350,14 @@ void AppDelegate::setupMenu()
     });
 }
 
+void AppDelegate::openMascotStudio()
+{
+    m_mascotStudio = std::make_unique<MascotStudio>();
+    m_mascotStudio->show();
+    m_mascotStudio->raise();
+    m_mascotStudio->activateWindow();
+}
+
 QList<QList<MenuEntry>> AppDelegate::menuGroups()
 {
     AppMenu::State state;
@@ -357,9 +368,14 @@ QList<QList<MenuEntry>> AppDelegate::menuGroups()
     state.demo = m_options.demo;
     state.openShortcut = m_shortcuts[ShortcutAction::open].display();
     state.availableVersion = m_updater.availableVersion();
+    state.hasMascotStudio = true;
 
     QPointer<AppDelegate> self(this);
     AppMenu::Actions actions;
+    actions.openMascotStudio = [self] {
+        if (self)
+            self->openMascotStudio();
+    };
     actions.showShelf = [self] {
         if (self && self->m_panel)
             self->m_panel->show(true);
@@ -568,6 +584,12 @@ bool AppDelegate::shelfVisible() const { return m_panel && m_panel->isVisible();
 
 void AppDelegate::showNotice(const ToastController::Content& content, double seconds)
 {
+    applyToastSettings();
+    m_toast->show(content, seconds);
+}
+
+void AppDelegate::applyToastSettings()
+{
     if (m_model)
         m_toast->hideFromCapture = m_model->hideFromScreenSharing();
     switch (m_prefs->toastPlacement()) {
@@ -581,7 +603,16 @@ void AppDelegate::showNotice(const ToastController::Content& content, double sec
         m_toast->placement = ToastController::Placement::Top;
         break;
     }
-    m_toast->show(content, seconds);
+}
+
+void AppDelegate::explainMissingKeyAccess(const QString& title, const QString& detail)
+{
+    qCInfo(lcShell) << "explained the missing key access";
+    ToastController::Content content;
+    content.title = title;
+    content.subtitle = detail;
+    content.symbol = QStringLiteral("hand.raised.fill");
+    showNotice(content, 8);
 }
 
 void AppDelegate::showCaptureToast(const ClipboardPayload& payload, const QString& source, const QString& sourceID)

@@ -32,6 +32,7 @@ class Shelf;
 class StatusItem;
 class ToastNotices;
 class DemoHistory;
+class MascotStudio;
 class StoreError;
 
 // The program's shell: builds the history, the model, the shelf and the hot key in their fixed order,
@@ -110,7 +111,13 @@ public:
     QList<QList<MenuEntry>> menuGroups();
     void checkForUpdates();
     void eraseAfterConfirmation();
+    // "Meet Velmo" of the demo's menu: a new mascot studio in place of any earlier one, shown in front.
+    void openMascotStudio();
+    MascotStudio* mascotStudio() const { return m_mascotStudio.get(); }
 
+    // The explanation that stands in for the system's prompt for key access: what stops working (`title`)
+    // and what is missing (`detail`).
+    void explainMissingKeyAccess(const QString& title, const QString& detail);
     // The capture notice, when copy notices are on and the shelf is not showing.
     void showCaptureToast(const ClipboardPayload& payload, const QString& source, const QString& sourceID);
 
@@ -143,6 +150,8 @@ private:
     void later(std::function<void()> effect);
     bool shelfVisible() const;
     void showNotice(const ToastController::Content& content, double seconds);
+    // The notice's placement and capture setting as the user has them now.
+    void applyToastSettings();
     void showSavedFiles(const QList<QUrl>& files);
     QWidget* menuAnchor(const QRect& anchor, AnchoredPanel::Edge edge);
 
@@ -168,6 +177,7 @@ private:
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<Shelf> m_panel;
     std::unique_ptr<DemoHistory> m_demoHistory;
+    std::unique_ptr<MascotStudio> m_mascotStudio;
     QString m_toolTip;
     QString m_launchShown;
     bool m_launchStarted = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FilePictures.h"
 #include "app/ThumbnailService.h"
 #include "cards/CardLoads.h"
 
@@ -8,25 +9,28 @@
 namespace velmo {
 
 class HistoryStore;
+class Scheduler;
 class VideoFrameReader;
 
 // What the shelf's cards load late, answered from the history: thumbnails through the model's picture
-// service, application icons from the installed desktop entries. Link pages have no fetcher in this build:
-// links show their address. Owned by the shelf it serves (as its child), so it goes with it, before the
-// history. GUI thread.
+// service, application icons from the installed desktop entries; and the pictures of copied files, made from
+// the files after the item is stored. Link pages have no fetcher in this build: links show their address.
+// Owned by the shelf it serves (as its child), so it goes with it, before the history. GUI thread.
 class ShellCardLoads final : public QObject, public CardLoads {
     Q_OBJECT
 public:
-    ShellCardLoads(HistoryStore& store, VideoFrameReader& videos, QObject* parent = nullptr);
+    ShellCardLoads(HistoryStore& store, VideoFrameReader& videos, Scheduler& scheduler, QObject* parent = nullptr);
 
     QFuture<QImage> thumbnail(const Clip& clip) override;
     QFuture<std::optional<LinkMeta>> linkMeta(const Clip& clip) override;
     QImage applicationIcon(const QString& applicationId) override;
 
     ThumbnailService& thumbnails() { return m_thumbnails; }
+    FilePictures& filePictures() { return m_filePictures; }
 
 private:
     ThumbnailService m_thumbnails;
+    FilePictures m_filePictures;
 };
 
 } // namespace velmo

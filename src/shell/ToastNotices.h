@@ -3,6 +3,8 @@
 #include "platform/NoticeSink.h"
 #include "theme/ToastController.h"
 
+#include <functional>
+
 namespace velmo {
 
 // The paste-in-sequence progress notices, shown in the shell's one toast. GUI thread.
@@ -23,8 +25,13 @@ public:
         std::optional<double> seconds;
         if (duration)
             seconds = double(duration->count()) / 1000.0;
+        if (beforeShow)
+            beforeShow();
         m_toast.show(shown, seconds);
     }
+
+    // Called before each notice is shown (the owner applies the notice settings of the moment).
+    std::function<void()> beforeShow;
 
 private:
     ToastController& m_toast;

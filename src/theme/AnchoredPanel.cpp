@@ -11,11 +11,15 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 namespace velmo {
 
 namespace {
     int g_openCount = 0;
+    // The entrance: the panel grows from 96 % of its size about the point that faces its anchor.
+    constexpr qreal kPanelEntranceScale = 0.96;
+    constexpr Motion::Spring kPanelEntranceSpring { 520, 36 };
 
     // Open panels, the most recently shown last: Escape closes the top one only.
     QList<AnchoredPanel*>& stack()
@@ -106,13 +110,20 @@ void AnchoredPanel::show(QWidget* content, QWidget* anchor, Edge edge)
         m_filtering = true;
     }
 
-    if (VelmoTheme::reduceMotion()) {
+    // Without a compositor a window can neither fade nor scale: it appears at once.
+    if (VelmoTheme::reduceMotion() || VelmoTheme::reduceTransparency()) {
+        m_surface->endEntrance();
         Motion::animate(m_surface, "windowOpacity", 1.0, 0);
         m_surface->show();
     } else {
         m_surface->setWindowOpacity(0);
+        // It grows out of the point of its edge that faces the anchor's middle.
+        const qreal px = std::clamp<qreal>(a.x() + a.width() / 2.0 - placed.frame.x(), 0, placed.frame.width());
+        const qreal py = placed.side == Edge::Below ? 0 : placed.frame.height();
+        m_surface->beginEntrance(kPanelEntranceScale, QPointF(px, py));
         m_surface->show();
         Motion::animate(m_surface, "windowOpacity", 1.0, 0.12);
+        Motion::spring(m_surface, "entranceScale", 1.0, kPanelEntranceSpring);
     }
     m_surface->raise();
 }
@@ -128,6 +139,7 @@ void AnchoredPanel::close()
         disconnect(qApp, &QGuiApplication::applicationStateChanged, this, &AnchoredPanel::appStateChanged);
         m_filtering = false;
     }
+    m_surface->endEntrance();
     const quint64 generation = m_generation;
     if (VelmoTheme::reduceMotion()) {
         finish(generation);

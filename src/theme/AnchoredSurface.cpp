@@ -2,12 +2,14 @@
 
 #include "theme/AnchoredPanel.h"
 #include "theme/Colors.h"
+#include "theme/Motion.h"
 #include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 namespace velmo {
 
@@ -50,6 +52,42 @@ void AnchoredSurface::setContent(QWidget* content)
     update();
 }
 
+void AnchoredSurface::beginEntrance(qreal scale, QPointF pivot)
+{
+    endEntrance();
+    m_pivot = pivot;
+    m_entranceScale = 1;
+    m_entrancePicture = grab();
+    if (m_content)
+        m_content->hide();
+    setEntranceScale(scale);
+}
+
+void AnchoredSurface::endEntrance()
+{
+    if (m_entrancePicture.isNull())
+        return;
+    m_entrancePicture = QPixmap();
+    m_entranceScale = 1;
+    if (m_content)
+        m_content->show();
+    update();
+}
+
+void AnchoredSurface::setEntranceScale(qreal scale)
+{
+    m_entranceScale = scale;
+    update();
+    // The spring's last frame lands exactly on 1; the picture gives way to the live content once it has ended.
+    if (qFuzzyCompare(scale, 1.0) && !m_entrancePicture.isNull()) {
+        QPointer<AnchoredSurface> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && !Motion::isAnimating(self, "entranceScale"))
+                self->endEntrance();
+        });
+    }
+}
+
 QColor AnchoredSurface::tintColor() const
 {
     QColor c = ViewAppearance::resolved(this, Colors::velmoCard());
@@ -66,6 +104,14 @@ void AnchoredSurface::paintEvent(QPaintEvent*)
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(rect(), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (!m_entrancePicture.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(m_pivot);
+        p.scale(m_entranceScale, m_entranceScale);
+        p.translate(-m_pivot);
+        p.drawPixmap(QRectF(rect()), m_entrancePicture, QRectF(m_entrancePicture.rect()));
+        return;
+    }
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), kRadius, kRadius);
     p.fillPath(path, tintColor());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -10,10 +11,19 @@ namespace velmo {
 // GUI thread.
 class AnchoredSurface final : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(qreal entranceScale READ entranceScale WRITE setEntranceScale)
 public:
     AnchoredSurface();
 
     void setContent(QWidget* content);
+    // The entrance: a picture of the surface and its content drawn at `scale` about `pivot` (in the surface's
+    // own coordinates) while the content itself waits hidden; endEntrance() shows the content again.
+    void beginEntrance(qreal scale, QPointF pivot);
+    void endEntrance();
+    qreal entranceScale() const { return m_entranceScale; }
+    void setEntranceScale(qreal scale);
+    QPointF entrancePivot() const { return m_pivot; }
+    bool inEntrance() const { return !m_entrancePicture.isNull(); }
     QWidget* content() const { return m_content; }
     QColor tintColor() const;
     QColor borderColor() const;
@@ -28,6 +38,9 @@ private:
     void updateMask();
 
     QPointer<QWidget> m_content;
+    QPixmap m_entrancePicture;
+    qreal m_entranceScale = 1;
+    QPointF m_pivot;
 };
 
 } // namespace velmo

@@ -46,7 +46,7 @@ MascotStudio::MascotStudio(QWidget* parent)
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_DeleteOnClose, false);
 
-    m_headline = new QLabel(QStringLiteral("Say hello to Velmo, keeper of your clipboard"), this);
+    m_headline = new QLabel(QStringLiteral("Say hello to Velmo"), this);
     m_headline->setFont(ThemeFonts::system(23, QFont::DemiBold));
     m_headline->setAlignment(Qt::AlignCenter);
     m_headline->setGeometry(fromBottom(30, 424, 560, 32));

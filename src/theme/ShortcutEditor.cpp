@@ -1,6 +1,7 @@
 #include "theme/ShortcutEditor.h"
 
 #include "platform/AccessibilityTrust.h"
+#include "platform/PlatformTexts.h"
 #include "rules/Snippets.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/Colors.h"
@@ -96,9 +97,8 @@ void ShortcutEditor::build()
     m_explanation = new ThemeLabel(explanation, ThemeFonts::system(11.5), Colors::velmoSecondary(), content);
     m_explanation->setWordWrap(true);
     place(m_explanation, 16, h - 98, 248, 62);
-    m_note
-        = new ThemeLabel(QStringLiteral("Velmo will ask for Accessibility permission so it can notice the shortcut."),
-            ThemeFonts::system(11), Colors::velmoSecondary(), content);
+    m_note = new ThemeLabel(
+        PlatformTexts::shortcutKeyAccessNote(), ThemeFonts::system(11), Colors::velmoSecondary(), content);
     m_note->setFixedColor(QColor(255, 149, 0));
     m_note->setWordWrap(true);
     place(m_note, 16, 94, 248, 28);

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace velmo {
@@ -103,10 +104,13 @@ void TabStrip::relayout()
     if (m_laying)
         return;
     m_laying = true;
-    // Keep the most important tabs that fit; equal priorities give way from the end.
+    // Keep the chosen tab and then the most important tabs that fit; equal priorities give way from the end.
     QList<int> order(m_tabs.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return m_tabs[a].priority > m_tabs[b].priority; });
+    const auto rank = [this](int i) {
+        return m_current && m_tabs[i].button == m_current ? std::numeric_limits<int>::max() : m_tabs[i].priority;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank(a) > rank(b); });
     int used = 0;
     for (int i : order) {
         Tab& t = m_tabs[i];
@@ -185,6 +189,12 @@ void TabStrip::select(VelmoButton* tab)
         b->setSelected(b == tab);
         b->setAccessibleDescription(b == tab ? QStringLiteral("selected") : QString());
         b->update();
+    }
+    // A chosen tab that did not fit takes the place of a less important one.
+    const auto chosen = std::find_if(m_tabs.begin(), m_tabs.end(), [tab](const Tab& t) { return t.button == tab; });
+    if (chosen != m_tabs.end() && chosen->detached) {
+        relayout();
+        return;
     }
     place(animated);
 }

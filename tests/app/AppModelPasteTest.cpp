@@ -73,7 +73,7 @@ namespace {
             { "deleted items are skipped", { deleted, textItem }, false, true, text("b"), {}, false },
             { "all deleted", { deleted }, false, true, std::nullopt, "This item is no longer in history.", false },
             { "refused write", { textItem }, false, false, std::nullopt,
-                "macOS could not restore this item to the clipboard. Please try again.", false },
+                "The clipboard could not take this item. Please try again.", false },
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -133,7 +133,7 @@ namespace {
         board.acceptWrites = false;
         EXPECT_FALSE(model->copyTextKeepingShelf("refused"));
         EXPECT_FALSE(model->placeMoodboard(picture(pngOf(3, 3)), true));
-        EXPECT_EQ(model->message(), "macOS could not put the moodboard on the clipboard. Please try again.");
+        EXPECT_EQ(model->message(), "The clipboard could not take the moodboard. Please try again.");
         EXPECT_EQ(mascotStates().size(), 3);
     }
 

@@ -3,15 +3,17 @@
 // status line.
 #include "ShelfFixture.h"
 
+#include "capture/PasteStack.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
+#include "shelf/BoardEditor.h"
 #include "shelf/CardStrip.h"
-
 #include "shelf/HeaderBackdrop.h"
 #include "shelf/KeyGuide.h"
 #include "shelf/SelectionBar.h"
 #include "shelf/ShelfFilters.h"
 #include "shelf/ShelfHeader.h"
+#include "shelf/ShelfMenus.h"
 #include "shelf/ShelfScrollView.h"
 #include "shelf/ShelfTabs.h"
 #include "shelf/VelmoPanel.h"
@@ -20,14 +22,17 @@
 #include "theme/LogoView.h"
 #include "theme/MenuPopover.h"
 #include "theme/MetalRing.h"
+#include "theme/PermissionPanel.h"
 #include "theme/SearchBox.h"
 #include "theme/TabStrip.h"
 #include "theme/ThemeClock.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 #include "theme/VelmoTheme.h"
+
 #include <QAbstractAnimation>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -424,6 +429,112 @@ TEST_F(PanelControllerHeaderTest, PicturesOfTheShelfPerEdge)
         panel.hide(false);
         run();
     }
+}
+
+TEST_F(PanelControllerHeaderTest, APinboardMadeWithThePlusButtonIsChosenAndItsTabShown)
+{
+    PanelController& panel = makeShelf();
+    add(2);
+    refresh();
+    panel.show(false);
+    settle();
+    run();
+    ShelfTabs& tabs = panel.header()->tabs();
+    ASSERT_EQ(tabs.strip()->current(), tabs.allButton());
+
+    panel.header()->addBoardButton()->click();
+    run(0);
+    BoardEditor& editor = panel.menus().boardEditor();
+    ASSERT_TRUE(editor.isOpen());
+    editor.field()->setText(QStringLiteral("Trip"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    ASSERT_TRUE(editor.handleCommand(&enter));
+
+    waitUntil([&] {
+        return model->boards().size() == 1 && model->query().boardID == model->boards().first().id
+            && tabs.boardButton(model->boards().first().id) != nullptr
+            && tabs.strip()->current() == tabs.boardButton(model->boards().first().id);
+    });
+    const Board made = model->boards().value(0);
+    EXPECT_EQ(made.name, QStringLiteral("Trip"));
+    VelmoButton* tab = tabs.boardButton(made.id);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_TRUE(tab->isSelected());
+    EXPECT_TRUE(tab->isVisibleTo(tab->window()))
+        << tab->isHidden() << " strip " << tabs.strip()->width() << " hint " << tabs.strip()->sizeHint().width()
+        << " window " << tab->window()->width();
+    EXPECT_TRUE(model->clips().isEmpty()) << "the new pinboard holds nothing yet";
+}
+
+TEST_F(PanelControllerHeaderTest, PermissionNeededOpensThePermissionsPanelAboveTheButton)
+{
+    trust.trusted = false;
+    PanelController& panel = makeShelf();
+    model->setDirectPaste(true);
+    add(1);
+    refresh();
+    panel.show(false);
+    settle();
+    run();
+    VelmoButton* button = panel.header()->permissionButton();
+    waitUntil([&] { return button->isVisible(); });
+
+    button->click();
+    run(0);
+    PermissionPanel* permissions = panel.permissionPanel();
+    ASSERT_NE(permissions, nullptr);
+    ASSERT_TRUE(permissions->panel()->isOpen());
+    const auto* text = permissions->content()->findChild<ThemeLabel*>(QStringLiteral("text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith(QStringLiteral("Needed for pasting directly into apps.")))
+        << text->text().toStdString();
+    // Hung above the button, overlapping it sideways.
+    const QRect frame = permissions->panel()->window()->frameGeometry();
+    const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+    EXPECT_LE(frame.bottom(), anchor.top())
+        << "panel " << frame.y() << "+" << frame.height() << ", button " << anchor.y();
+    EXPECT_TRUE(frame.left() < anchor.right() && anchor.left() < frame.right());
+
+    // Its button asks for trust and closes the panel; pressing the header's button again opens it again,
+    // and hiding the shelf closes it.
+    auto* allow = permissions->content()->findChild<VelmoButton*>(QStringLiteral("allow"));
+    ASSERT_NE(allow, nullptr);
+    const int asked = trust.requests;
+    allow->click();
+    run();
+    EXPECT_EQ(trust.requests, asked + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !permissions->panel()->isOpen(); }, 3000));
+    button->click();
+    run(0);
+    EXPECT_TRUE(permissions->panel()->isOpen());
+    panel.hide(false);
+    run();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !permissions->panel()->isOpen(); }, 3000));
+}
+
+TEST_F(PanelControllerHeaderTest, PasteInSequenceWithoutTrustExplainsAtTheBarsButton)
+{
+    trust.trusted = false;
+    PanelController& panel = makeShelf();
+    add(3);
+    refresh();
+    panel.show(false);
+    settle();
+    run();
+    panel.selectAll();
+    run();
+    const int asked = trust.requests;
+    panel.startStack(panel.selectedClips());
+    run(0);
+    EXPECT_TRUE(model->sequenceWanted());
+    PermissionPanel* permissions = panel.permissionPanel();
+    ASSERT_NE(permissions, nullptr);
+    ASSERT_TRUE(permissions->panel()->isOpen());
+    const auto* text = permissions->content()->findChild<ThemeLabel*>(QStringLiteral("text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().startsWith(QStringLiteral("Needed for Paste in Sequence"))) << text->text().toStdString();
+    EXPECT_EQ(trust.requests, asked) << "explaining asks for nothing until the user presses the panel's button";
+    EXPECT_FALSE(model->stack().isRunning());
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "ShelfFixture.h"
 
+#include <QAccessible>
+#include <QEnterEvent>
+#include <QTest>
+
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
 #include "shelf/CardStrip.h"
@@ -602,5 +606,58 @@ namespace {
         VelmoTheme::apply(QStringLiteral("light"));
         VelmoTheme::setDesktop(nullptr);
     }
+    TEST_F(PanelControllerTest, CardsAreButtonsToAssistiveTechnology)
+    {
+        PanelController& panel = makeShelf();
+        const QStringList ids = add(3);
+        panel.show(false);
+        settle();
+        run();
+        ClipCell* cell = nullptr;
+        for (int index : panel.collection()->visibleIndexes())
+            if (ClipCell* c = panel.collection()->cellForIndex(index); c && c->representedId() == ids.at(1))
+                cell = c;
+        ASSERT_NE(cell, nullptr);
+        QAccessibleInterface* card = QAccessible::queryAccessibleInterface(cell->card());
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->role(), QAccessible::Button);
+        const QString name = card->text(QAccessible::Name);
+        EXPECT_TRUE(name.contains(QStringLiteral("item1"))) << name.toStdString();
+        EXPECT_TRUE(name.startsWith(QStringLiteral("Text"))) << name.toStdString();
+        ASSERT_NE(card->actionInterface(), nullptr);
+        EXPECT_EQ(card->actionInterface()->actionNames(), QStringList { QAccessibleActionInterface::pressAction() });
+
+        // Pressing it does what a click does: the card is chosen.
+        card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        run(0);
+        EXPECT_EQ(panel.selectedIDs(), QSet<QString> { ids.at(1) });
+    }
+
+    TEST_F(PanelControllerTest, AHoveredCardRisesFourPointsAndSettlesBack)
+    {
+        PanelController& panel = makeShelf();
+        const QStringList ids = add(2);
+        panel.show(false);
+        settle();
+        run();
+        ClipCell* cell = panel.collection()->cellForIndex(0);
+        ASSERT_NE(cell, nullptr);
+        CardView* card = cell->card();
+        const QRect rest = card->geometry();
+        const int rise = qRound(4 * card->width() / 272.0);
+        ASSERT_GT(rise, 0);
+
+        QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+        QCoreApplication::sendEvent(card, &enter);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return card->geometry().top() == rest.top() - rise; }, 3000))
+            << card->geometry().top() << " from " << rest.top();
+        EXPECT_EQ(card->geometry().size(), rest.size());
+        EXPECT_EQ(card->geometry().left(), rest.left());
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(card, &leave);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return card->geometry() == rest; }, 3000));
+    }
+
 } // namespace
 } // namespace velmo::test

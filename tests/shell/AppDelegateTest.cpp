@@ -5,8 +5,10 @@
 
 #include "app/ShortcutAction.h"
 #include "capture/ClipboardMonitor.h"
+#include "capture/PasteStack.h"
 #include "shell/MainMenuKeys.h"
 #include "shell/TerminationSignals.h"
+#include "store/HistoryStore.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -394,6 +396,44 @@ TEST(ShellKeysTest, TerminationSignalsArriveOnTheEventLoop)
     EXPECT_TRUE(received.isEmpty()); // not inside the handler
     EXPECT_TRUE(QTest::qWaitFor([&] { return !received.isEmpty(); }, 5000));
     EXPECT_EQ(received, QList<int> { SIGTERM });
+}
+
+TEST_F(AppDelegateTest, PasteInSequenceNoticesTakeTheNoticePlacementAtEachShow)
+{
+    defaults.setValue(QStringLiteral("captureEnabled"), true);
+    makeShell();
+    ASSERT_TRUE(launched);
+    AppModel& model = *delegate->model();
+    shelf->hide(false);
+    for (const char* text : { "first", "second" }) {
+        ClipboardPayload::Item item { Representation { QStringLiteral("public.utf8-plain-text"), QByteArray(text) } };
+        ASSERT_TRUE(model.historyStore()
+                        ->insert(ClipboardPayload({ item }), QStringLiteral("Editor"),
+                            QStringLiteral("org.example.Editor"), QDateTime::currentDateTime())
+                        .result()
+                        .has_value());
+    }
+    model.refresh(false, true);
+    settle();
+    ASSERT_EQ(model.clips().size(), 2);
+
+    const std::pair<Preferences::ToastPlacement, ToastController::Placement> cases[] {
+        { Preferences::ToastPlacement::top, ToastController::Placement::Top },
+        { Preferences::ToastPlacement::notch, ToastController::Placement::Notch },
+        { Preferences::ToastPlacement::automatic, ToastController::Placement::Automatic },
+    };
+    for (const auto& [setting, placement] : cases) {
+        SCOPED_TRACE(Preferences::rawValue(setting).toStdString());
+        delegate->prefs().setToastPlacement(setting);
+        const quint64 shown = delegate->toast().generation();
+        std::optional<bool> started;
+        model.startStack(model.clips(), [&](bool ok) { started = ok; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 10000));
+        ASSERT_TRUE(*started);
+        EXPECT_GT(delegate->toast().generation(), shown) << "the sequence showed its notice";
+        EXPECT_EQ(delegate->toast().placement, placement);
+        model.stack().stop(true);
+    }
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 #include "ShellFixture.h"
 
 #include "app/ShortcutAction.h"
+#include "platform/PlatformTexts.h"
 #include "shell/ShellNotices.h"
+#include "theme/MascotStudio.h"
+#include "theme/MenuContent.h"
+#include "theme/VelmoButton.h"
 #include "theme/VelmoTheme.h"
 
 #include <QDir>
@@ -65,6 +69,52 @@ TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->toast().window()));
     QTest::qWait(400);
     ASSERT_TRUE(delegate->toast().window()->grab().save(shotPath(QStringLiteral("notice-screenshot"))));
+
+    // The explanation that stands in for a prompt for key access, in every look.
+    const QStringList missing[] { { QStringLiteral("RECORD") }, { QStringLiteral("XTEST") },
+        { QStringLiteral("XTEST"), QStringLiteral("RECORD") } };
+    for (const char* look : { "light", "dark", "night" }) {
+        VelmoTheme::apply(QString::fromLatin1(look));
+        const QStringList& lacking = missing[look[0] == 'l' ? 0 : look[0] == 'd' ? 1 : 2];
+        delegate->explainMissingKeyAccess(
+            PlatformTexts::keyAccessMissingTitle(lacking), PlatformTexts::keyAccessMissingDetail(lacking));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->toast().window()));
+        QTest::qWait(400);
+        ASSERT_TRUE(delegate->toast().window()->grab().save(
+            shotPath(QStringLiteral("notice-key-access-") + QString::fromLatin1(look))));
+    }
+    VelmoTheme::apply(QStringLiteral("system"));
+}
+
+TEST_F(AppMenuX11Test, TheDemosMenuOffersMeetVelmoWhichOpensTheMascotStudio)
+{
+    AppDelegate::Options options;
+    options.demo = true;
+    makeShell(options);
+    ASSERT_TRUE(launched);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect trayIcon(screen.right() - 60, screen.top(), 22, 22);
+    for (const char* look : { "light", "dark", "night" }) {
+        SCOPED_TRACE(look);
+        VelmoTheme::apply(QString::fromLatin1(look));
+        delegate->presentMenu(trayIcon, AnchoredPanel::Edge::Below);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->appMenu().panel().window()));
+        VelmoButton* meet = nullptr;
+        for (VelmoButton* row : delegate->appMenu().content()->rows())
+            if (row->text() == QStringLiteral("Meet Velmo"))
+                meet = row;
+        ASSERT_NE(meet, nullptr);
+        QTest::mouseClick(meet, Qt::LeftButton);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return delegate->mascotStudio() && delegate->mascotStudio()->isVisible(); }, 3000));
+        MascotStudio* studio = delegate->mascotStudio();
+        EXPECT_EQ(studio->windowTitle(), QStringLiteral("Meet Velmo"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate->appMenu().panel().isOpen(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(studio));
+        studio->play(MascotState::captured);
+        QTest::qWait(300);
+        ASSERT_TRUE(studio->grab().save(shotPath(QStringLiteral("mascot-studio-") + QString::fromLatin1(look))));
+    }
     VelmoTheme::apply(QStringLiteral("system"));
 }
 

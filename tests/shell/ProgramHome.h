@@ -2,10 +2,12 @@
 
 // What the tests of the built program share: a private home with the folders the program uses, the
 // environment that points the program there, and a look into its history file from another process.
+#include "support/PrivateXServer.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <sqlite3.h>
@@ -33,6 +35,37 @@ inline QProcessEnvironment programEnvironment(QProcessEnvironment env, const Tem
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("app.velmo.shell*=true"));
     env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
     return env;
+}
+
+// openbox on the test's own X server: true once it owns the screen (a real EWMH window manager gives the
+// program's windows focus and activation as on a desktop).
+inline bool startWindowManager(PrivateXServer& x, QProcess& wm)
+{
+    wm.setProcessEnvironment(x.environment());
+    wm.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    if (!wm.waitForStarted(10000))
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            return !x.output(QStringLiteral("xprop"),
+                         { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
+                        .contains(QLatin1String("not found"));
+        },
+        10000);
+}
+
+// Ends what a test started: asked to end first, killed when it does not.
+inline void endProcesses(std::initializer_list<QProcess*> processes)
+{
+    for (QProcess* p : processes) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(10000)) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
 }
 
 // Rows of a query on the history file, read as another process would (read-only).

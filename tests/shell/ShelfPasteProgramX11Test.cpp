@@ -26,30 +26,9 @@ protected:
             GTEST_SKIP() << "openbox is not installed";
         ASSERT_TRUE(x.isValid());
         ASSERT_TRUE(makeProgramHome(home));
-        wm.setProcessEnvironment(x.environment());
-        wm.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
-        ASSERT_TRUE(wm.waitForStarted(10000));
-        // The window manager is up once it owns the screen's manager selection.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return !output(
-                    QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
-                            .contains(QLatin1String("not found"));
-            },
-            10000));
+        ASSERT_TRUE(startWindowManager(x, wm));
     }
-    void TearDown() override
-    {
-        for (QProcess* p : { &velmo, &wm }) {
-            if (p->state() != QProcess::NotRunning) {
-                p->terminate();
-                if (!p->waitForFinished(10000)) {
-                    p->kill();
-                    p->waitForFinished(5000);
-                }
-            }
-        }
-    }
+    void TearDown() override { endProcesses({ &velmo, &wm }); }
 
     QString configFolder() const { return home.filePath(QStringLiteral("config/Velmo")); }
     QString historyFile() const { return home.filePath(QStringLiteral("data/Velmo/history.sqlite")); }

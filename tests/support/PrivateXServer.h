@@ -12,11 +12,13 @@ namespace velmo::test {
 // the shared server), with helpers to run X clients on it: the line-edit helper, xclip, xdotool.
 class PrivateXServer {
 public:
-    PrivateXServer()
+    // `serverArgs` go to Xvfb after the usual ones (e.g. "-extension", "RECORD" to leave an extension out).
+    explicit PrivateXServer(const QStringList& serverArgs = {})
     {
         m_server.start(QStringLiteral("Xvfb"),
-            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+            QStringList { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") }
+                + serverArgs);
         if (!m_server.waitForStarted(10000))
             return;
         (void)QTest::qWaitFor(

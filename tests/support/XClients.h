@@ -47,11 +47,17 @@ public:
     }
 
     // The test owner offering exactly these targets with these bytes, in this order, as an application
-    // offers its copy; returns once it owns the selection.
+    // offers its copy; returns once it owns the selection. Bytes of oneTimeKey stand for a new key at each
+    // request, as the desktop portal's transfer targets hand out.
+    static inline const QByteArray oneTimeKey = "@one-time-key";
     QProcess* offer(const QList<std::pair<QByteArray, QByteArray>>& targets)
     {
         QStringList args { QStringLiteral("offer") };
         for (const auto& [target, bytes] : targets) {
+            if (bytes == oneTimeKey) {
+                args << QString::fromLatin1(target) << QString::fromLatin1(oneTimeKey);
+                continue;
+            }
             auto file = std::make_unique<QTemporaryFile>();
             EXPECT_TRUE(file->open());
             file->write(bytes);

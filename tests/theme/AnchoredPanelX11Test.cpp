@@ -174,3 +174,34 @@ TEST_F(Popover, AnAnchorOutsideAShownWindowDoesNothing)
     m_panel.show(nullptr, m_anchor, AnchoredPanel::Edge::Below);
     EXPECT_FALSE(m_panel.isOpen());
 }
+
+// With a compositor the popover grows from 96 % about the middle of the edge that faces its anchor, showing a
+// picture of itself, and its live content once the spring has settled; without one it appears at once.
+TEST_F(Popover, GrowsFromItsAnchorWithACompositorAndAppearsAtOnceWithout)
+{
+    m_desktop.setReduceMotion(false);
+    m_desktop.setReduceTransparency(false);
+    for (const AnchoredPanel::Edge edge : { AnchoredPanel::Edge::Below, AnchoredPanel::Edge::Above }) {
+        m_panel.show(m_content, m_anchor, edge);
+        AnchoredSurface* surface = m_panel.surface();
+        ASSERT_TRUE(surface->inEntrance());
+        EXPECT_NEAR(surface->entranceScale(), 0.96, 0.001);
+        EXPECT_FALSE(m_content->isVisible()) << "the picture stands in while it grows";
+        const QRect anchor(m_anchor->mapToGlobal(QPoint(0, 0)), m_anchor->size());
+        const QRect frame = surface->geometry();
+        EXPECT_NEAR(surface->entrancePivot().x(), anchor.x() + anchor.width() / 2.0 - frame.x(), 0.5);
+        EXPECT_EQ(surface->entrancePivot().y(), m_panel.side() == AnchoredPanel::Edge::Below ? 0 : frame.height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !surface->inEntrance(); }, 3000));
+        EXPECT_EQ(surface->entranceScale(), 1.0);
+        EXPECT_TRUE(m_content->isVisible());
+        m_desktop.setReduceMotion(true);
+        m_panel.close();
+        m_desktop.setReduceMotion(false);
+    }
+
+    m_desktop.setReduceTransparency(true); // no compositor
+    m_panel.show(m_content, m_anchor, AnchoredPanel::Edge::Below);
+    EXPECT_FALSE(m_panel.surface()->inEntrance());
+    EXPECT_EQ(m_panel.window()->windowOpacity(), 1.0);
+    EXPECT_TRUE(m_content->isVisible());
+}

@@ -101,7 +101,7 @@ TEST_F(ShortcutEditorTest, TitlesTextsAndSizes)
     EXPECT_EQ(editor->content()->size(), QSize(qRound(280 * s), qRound(222 * s)));
     EXPECT_FALSE(editor->accessibilityNote()->isHidden());
     EXPECT_EQ(editor->accessibilityNote()->text(),
-        "Velmo will ask for Accessibility permission so it can notice the shortcut.");
+        QStringLiteral("Velmo can’t notice shortcuts: the X server lacks XTEST or RECORD."));
     EXPECT_EQ(trust.requests, 0); // only tested, never asked
 }
 

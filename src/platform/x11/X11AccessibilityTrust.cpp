@@ -6,19 +6,25 @@ namespace velmo {
 
 X11AccessibilityTrust::X11AccessibilityTrust(const QByteArray& display)
 {
+    m_missing = { QStringLiteral("XTEST"), QStringLiteral("RECORD") };
     Display* dpy = XOpenDisplay(display.isEmpty() ? nullptr : display.constData());
     if (!dpy)
         return;
     int opcode = 0, event = 0, error = 0;
-    m_trusted = XQueryExtension(dpy, "XTEST", &opcode, &event, &error)
-        && XQueryExtension(dpy, "RECORD", &opcode, &event, &error);
+    m_missing.clear();
+    for (const char* name : { "XTEST", "RECORD" })
+        if (!XQueryExtension(dpy, name, &opcode, &event, &error))
+            m_missing.append(QString::fromLatin1(name));
+    m_trusted = m_missing.isEmpty();
     XCloseDisplay(dpy);
 }
 
 bool X11AccessibilityTrust::requestTrust()
 {
-    if (!m_trusted && onExplain)
+    if (!m_trusted && !m_explained && onExplain) {
+        m_explained = true;
         onExplain();
+    }
     return m_trusted;
 }
 

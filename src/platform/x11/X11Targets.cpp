@@ -7,6 +7,7 @@ namespace velmo::X11Targets {
 namespace {
     const QString kUtf8 = QStringLiteral("public.utf8-plain-text");
     const QString kSourceUrl = QStringLiteral("org.chromium.source-url");
+    const QString kConcealed = QStringLiteral("org.nspasteboard.ConcealedType");
 
     // UTF-16 as the browsers write it: little-endian unless a byte-order mark says otherwise, sometimes ended
     // by a NUL.
@@ -57,10 +58,17 @@ bool isMetaTarget(const QByteArray& target)
     return meta.contains(target);
 }
 
+const QList<QByteArray>& sessionBoundTargets()
+{
+    static const QList<QByteArray> targets { "application/vnd.portal.filetransfer", "application/vnd.portal.files" };
+    return targets;
+}
+
 QString typeForTarget(const QByteArray& target)
 {
     // Lists of files become items; the mark of a cut is no content.
-    if (target.isEmpty() || isMetaTarget(target) || fileListTargets().contains(target) || target == kdeCutSelection)
+    if (target.isEmpty() || isMetaTarget(target) || fileListTargets().contains(target) || target == kdeCutSelection
+        || sessionBoundTargets().contains(target))
         return {};
     if (kTextTargets.contains(target))
         return kUtf8;
@@ -81,16 +89,24 @@ QList<QByteArray> targetsForType(const QString& type)
 {
     if (type == kUtf8)
         return kTextTargets;
+    if (type == kConcealed)
+        return { kdePasswordHint };
     QList<QByteArray> targets;
     if (type == kSourceUrl)
         targets = { chromiumSourceUrl, mozillaSourceUrl };
-    if (const auto uti = UniformType::fromIdentifier(type)) {
+    const auto uti = UniformType::fromIdentifier(type);
+    if (uti) {
         for (const QString& mime : uti->mimeTypes())
             if (!targets.contains(mime.toLatin1()))
                 targets.append(mime.toLatin1());
     }
-    if (targets.isEmpty() || !targets.contains(type.toLatin1()))
-        targets.append(type.toLatin1());
+    // A type the table does not know travels under its own name, as the target it was read from, unless it is
+    // one of the program's own identifiers (its markers, the browsers' page address) or its bytes were only for
+    // the session that read them.
+    const QByteArray own = type.toLatin1();
+    const bool internal = uti || type == kSourceUrl || own.startsWith("public.") || own.startsWith("org.nspasteboard.");
+    if (!internal && !own.isEmpty() && !targets.contains(own) && !sessionBoundTargets().contains(own))
+        targets.append(own);
     return targets;
 }
 
@@ -113,6 +129,8 @@ QByteArray fromTypeData(const QByteArray& target, const QByteArray& data)
         return QString::fromUtf8(data).toLatin1(); // characters outside Latin-1 become '?'
     if (target == mozillaSourceUrl || target == mozillaUrl)
         return toUtf16(data);
+    if (target == kdePasswordHint) // what the concealed marker says to other clipboard managers
+        return "secret";
     return data;
 }
 

@@ -21,6 +21,10 @@ inline constexpr const char* mozillaUrl = "text/x-moz-url"; // UTF-16, the addre
 inline constexpr const char* kdePasswordHint = "x-kde-passwordManagerHint";
 
 bool isMetaTarget(const QByteArray& target);
+// Targets whose bytes are good only for the session that asked: the desktop portal's file-transfer keys, which a
+// file manager hands out afresh, for one use, on every request. They are never read into a copy (so they neither
+// stay in the history nor make two copies of the same files differ) and never offered again.
+const QList<QByteArray>& sessionBoundTargets();
 // The type a target stands for (empty for meta targets and for the lists of files, which become items).
 QString typeForTarget(const QByteArray& target);
 // The targets to try for a type, best first.

@@ -4,7 +4,9 @@
 #include "app/LoginItem.h"
 #include "app/SingleInstance.h"
 #include "cards/FileThumbnails.h"
+#include "platform/PlatformTexts.h"
 #include "platform/QtScheduler.h"
+#include "platform/UnavailableKeyStream.h"
 #include "platform/x11/DBusNotificationCenter.h"
 #include "platform/x11/FreedesktopOpener.h"
 #include "platform/x11/InotifyFolderWatcher.h"
@@ -124,7 +126,13 @@ int main(int argc, char** argv)
     auto ownKeys = std::make_shared<X11SyntheticKeys>();
     auto board = take(X11Pasteboard::create(), error);
     auto front = take(X11FrontApplication::create(), error);
-    auto keys = take(X11KeyStream::create(ownKeys), error);
+    // Without the session's key stream the program still runs: what needs it stays off and says why.
+    QString keyStreamError;
+    std::unique_ptr<KeyStream> keys = take(X11KeyStream::create(ownKeys), keyStreamError);
+    if (!keys) {
+        qCWarning(lcMain) << "no key stream:" << keyStreamError;
+        keys = std::make_unique<UnavailableKeyStream>();
+    }
     auto poster = take(X11KeyPoster::create(ownKeys), error);
     auto hotKeys = take(X11HotKeyService::create(), error);
     if (!board || !front || !keys || !poster || !hotKeys)
@@ -160,8 +168,13 @@ int main(int argc, char** argv)
     AppDelegate delegate(ShellServices { defaults, scheduler, *board, *front, session, trust, *keys, *poster, info,
                              *hotKeys, notifications, sounds, folders, bookmarks, screenshotDetector, &desktop },
         options);
+    trust.onExplain = [&delegate, &trust] {
+        delegate.explainMissingKeyAccess(PlatformTexts::keyAccessMissingTitle(trust.missingExtensions()),
+            PlatformTexts::keyAccessMissingDetail(trust.missingExtensions()));
+    };
     delegate.shelfFactory = [&](AppModel& model, ShortcutPreferences& shortcuts) -> std::unique_ptr<Shelf> {
-        auto* loads = new ShellCardLoads(*model.historyStore(), videos);
+        auto* loads = new ShellCardLoads(*model.historyStore(), videos, scheduler);
+        model.setFilePictures(&loads->filePictures());
         PanelController::Services services { model, scheduler, *front, *loads, windowStates };
         services.directPaste = &delegate.directPaste();
         services.trust = &trust;

@@ -466,4 +466,44 @@ TEST_F(X11PasteboardTest, MisbehavingOwnersCostOneTimeOutAndNothingMore)
     }
 }
 
+// A file manager that offers the desktop portal's transfer targets hands out a new key at each request: the
+// key is not read into the copy, so the same files copied twice read the same; and what the program writes back
+// is offered under X targets only, never under its own dotted type names or a session's key.
+TEST_F(X11PasteboardTest, SessionBoundKeysAreNotReadAndDottedNamesAreNeverOffered)
+{
+    const QList<std::pair<QByteArray, QByteArray>> copy { { "text/uri-list", "file:///tmp/a.txt\r\n" },
+        { "application/vnd.portal.filetransfer", XClients::oneTimeKey },
+        { "application/vnd.portal.files", XClients::oneTimeKey } };
+    offer(copy);
+    const auto first = readAll(*board);
+    // The owner does hand out a new key each time it is asked.
+    EXPECT_EQ(XClients::paste("application/vnd.portal.filetransfer").data, "key-1");
+    EXPECT_EQ(XClients::paste("application/vnd.portal.filetransfer").data, "key-2");
+    offer(copy);
+    const auto second = readAll(*board);
+    const QList<QList<Representation>> files { { rep("public.file-url", "file:///tmp/a.txt") } };
+    EXPECT_EQ(first, files);
+    EXPECT_EQ(second, files);
+
+    // Written back: an item as stored before the key was left out, a picture with its HTML, a concealed text.
+    QObject receiver;
+    const QByteArray png = pngBytes(8);
+    PasteboardItem stored { { rep("public.png", png), rep("public.html", "<img>"),
+                                rep("application/vnd.portal.filetransfer", "key-9"),
+                                rep("application/x-app-format", "own"), rep("org.nspasteboard.ConcealedType", ""),
+                                rep("org.nspasteboard.TransientType", "") },
+        {}, {} };
+    ASSERT_TRUE(board->write({ stored }, &receiver, [](const PasteboardRead&) {}));
+    const QList<QByteArray> targets = XClients::paste("TARGETS").data.split('\n');
+    for (const QByteArray& target : targets)
+        EXPECT_FALSE(target.startsWith("public.") || target.startsWith("org.nspasteboard.")) << target.constData();
+    for (const char* wanted : { "image/png", "text/html", "application/x-app-format", "x-kde-passwordManagerHint" })
+        EXPECT_TRUE(targets.contains(wanted)) << wanted;
+    for (const char* unwanted : { "public.png", "public.html", "application/vnd.portal.filetransfer",
+             "org.nspasteboard.ConcealedType", "org.nspasteboard.TransientType" })
+        EXPECT_FALSE(targets.contains(unwanted)) << unwanted;
+    EXPECT_EQ(XClients::paste("image/png").data, png);
+    EXPECT_EQ(XClients::paste("x-kde-passwordManagerHint").data, "secret");
+}
+
 } // namespace

@@ -6,7 +6,8 @@
 //   many-targets  answers TARGETS with 5000 targets and refuses every conversion
 //   offer T1 F1 [T2 F2 ...]
 //                 offers exactly the targets T1, T2, ... (in that order) with the bytes of the files F1, F2, ...,
-//                 as a file manager or a browser offers its copy
+//                 as a file manager or a browser offers its copy; the file name "@one-time-key" serves a new
+//                 key at each request ("key-1", "key-2", ...), as the desktop portal's transfer targets do
 //   flap N        takes the selection N times in quick succession (answering UTF8_STRING "foreign" while it
 //                 owns it), prints "done", then keeps answering
 // Prints "ready" once it owns the selection.
@@ -64,8 +65,10 @@ static void answer(xcb_connection_t* c, const xcb_selection_request_event_t* r, 
         notify(c, r, property);
         return;
     }
-    for (const auto& [target, bytes] : offered) {
+    static int keysHandedOut = 0;
+    for (const auto& [target, stored] : offered) {
         if (target == r->target) {
+            const std::string bytes = stored == "@one-time-key" ? "key-" + std::to_string(++keysHandedOut) : stored;
             xcb_change_property(
                 c, XCB_PROP_MODE_REPLACE, r->requestor, property, target, 8, uint32_t(bytes.size()), bytes.data());
             notify(c, r, property);
@@ -114,7 +117,8 @@ int main(int argc, char** argv)
     std::vector<std::pair<xcb_atom_t, std::string>> offered;
     if (mode == "offer")
         for (int i = 2; i + 1 < argc; i += 2)
-            offered.emplace_back(atom(c, argv[i]), fileBytes(argv[i + 1]));
+            offered.emplace_back(atom(c, argv[i]),
+                std::string(argv[i + 1]) == "@one-time-key" ? "@one-time-key" : fileBytes(argv[i + 1]));
     if (mode == "flap")
         offered.emplace_back(atom(c, "UTF8_STRING"), "foreign");
     if (mode == "flap") {

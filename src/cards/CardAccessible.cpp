@@ -1,0 +1,29 @@
+#include "cards/CardAccessible.h"
+
+#include "cards/CardView.h"
+
+namespace velmo {
+
+CardAccessible::CardAccessible(CardView* card)
+    : QAccessibleWidget(card, QAccessible::Button)
+{
+}
+
+QStringList CardAccessible::actionNames() const { return { pressAction() }; }
+
+void CardAccessible::doAction(const QString& actionName)
+{
+    if (actionName == pressAction())
+        static_cast<CardView*>(widget())->accessibilityPerformPress();
+}
+
+QStringList CardAccessible::keyBindingsForAction(const QString&) const { return {}; }
+
+QAccessibleInterface* CardAccessible::factory(const QString&, QObject* object)
+{
+    if (auto* card = qobject_cast<CardView*>(object))
+        return new CardAccessible(card);
+    return nullptr;
+}
+
+} // namespace velmo
