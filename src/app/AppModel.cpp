@@ -25,7 +25,6 @@ namespace {
     const QString kDirectPaste = QStringLiteral("directPaste");
     const QString kHideFromScreenSharing = QStringLiteral("hideFromScreenSharing");
     const QString kLastSeenCopy = QStringLiteral("lastSeenCopy");
-    const QString kSnippets = QStringLiteral("snippets");
 
     const QString kRepaired
         = QStringLiteral("Search index repaired \u00b7 copy the last item again if it\u2019s missing");
@@ -383,7 +382,7 @@ void AppModel::reloadSnippets()
             Q_EMIT snippetsChanged();
         }
         expander().setSnippets(SnippetExpander::group(list));
-        if (!list.isEmpty() && !m_defaults.contains(kSnippets) && !m_demo)
+        if (!list.isEmpty() && !m_defaults.contains(Preferences::snippetsKey()) && !m_demo)
             enableTextShortcuts();
         else
             updateExpander();

@@ -174,6 +174,8 @@ void Preferences::setScreenshots(bool value)
 {
     VELMO_ASSIGN(m_screenshots, screenshotsWillChange, kScreenshots, value);
 }
+QString Preferences::snippetsKey() { return kSnippets; }
+
 void Preferences::setSnippets(bool value) { VELMO_ASSIGN(m_snippets, snippetsWillChange, kSnippets, value); }
 void Preferences::setAiActions(bool value) { VELMO_ASSIGN(m_aiActions, aiActionsWillChange, kAiActions, value); }
 void Preferences::setScreenshotToast(bool value)

@@ -30,6 +30,9 @@ public:
     static constexpr std::array<ToastPlacement, 3> allToastPlacements { ToastPlacement::automatic,
         ToastPlacement::notch, ToastPlacement::top };
 
+    // The settings key of the text-shortcuts switch.
+    static QString snippetsKey();
+
     static QString rawValue(SortOrder value);
     static QString rawValue(CardSize value);
     static QString rawValue(ToastPlacement value);

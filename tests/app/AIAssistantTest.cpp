@@ -1,6 +1,7 @@
 #include "app/AIAssistant.h"
 #include "platform/PlatformTexts.h"
 #include "platform/x11/OllamaLanguageModel.h"
+#include "support/FutureWaits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmo;
+using namespace velmo::test;
 
 namespace {
 
@@ -109,12 +111,6 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };
 
-template <typename T> T wait(QFuture<T> future)
-{
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return future.isFinished(); }, 10'000));
-    return future.result();
-}
-
 struct Outcome {
     QStringList progress;
     bool finished = false;
@@ -184,7 +180,7 @@ TEST(AIAssistantService, ARunAgainstTheLocalServiceStreamsItsText)
     FakeModelService service;
     OllamaLanguageModel model(service.port());
     AIAssistant assistant(model, "en");
-    EXPECT_EQ(wait(assistant.status()).state, LanguageModel::State::available);
+    EXPECT_EQ(waitForResult(assistant.status(), 10'000).state, LanguageModel::State::available);
     const Outcome outcome = follow(assistant.run(AIAction::summarize, QString(7000, 'x')));
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.progress, (QStringList { "Short", "Short answer." }));
@@ -197,7 +193,7 @@ TEST(AIAssistantService, ARunAgainstTheLocalServiceStreamsItsText)
     follow(assistant.run(AIAction::shorter, "text"));
     EXPECT_EQ(service.lastGenerate.value("model").toString(), "other:latest");
     qputenv("VELMO_AI_MODEL", "missing");
-    const auto status = wait(assistant.status());
+    const auto status = waitForResult(assistant.status(), 10'000);
     EXPECT_EQ(status.state, LanguageModel::State::unavailable);
     EXPECT_EQ(status.sentence, PlatformTexts::aiNoModel());
     qunsetenv("VELMO_AI_MODEL");
@@ -248,7 +244,7 @@ TEST(AIAssistantService, WithNoServiceTheModelIsUnavailable)
     }
     OllamaLanguageModel model(port);
     AIAssistant assistant(model, "en");
-    const auto status = wait(assistant.status());
+    const auto status = waitForResult(assistant.status(), 10'000);
     EXPECT_EQ(status.state, LanguageModel::State::unavailable);
     EXPECT_EQ(status.sentence, PlatformTexts::aiNoService());
     const Outcome outcome = follow(assistant.run(AIAction::summarize, "text"));

@@ -46,7 +46,7 @@ namespace {
 
     TEST_F(AppModelPasteTest, CopyRoads)
     {
-        const ClipboardPayload pic = picture(pngOf(8, 8));
+        const ClipboardPayload pic = picture(pastePng(8, 8));
         const ClipboardPayload rich(
             { { Representation { "public.html", "<b>a</b>" }, Representation { "public.utf8-plain-text", "a" } } });
         const Clip richItem = item(rich), textItem = item(text("b")), picItem = item(pic);
@@ -104,14 +104,14 @@ namespace {
 
     TEST_F(AppModelPasteTest, OneFilePerPasteTargetGetsTheSteps)
     {
-        const Clip picItem = item(picture(pngOf(8, 8))), textItem = item(text("b"));
+        const Clip picItem = item(picture(pastePng(8, 8))), textItem = item(text("b"));
         model->setPasteTarget(RunningApplication { "firefox", "Firefox", 0 });
         trust.trusted = false; // the stack refuses paste all: the read-driven offer of the first step
         model->copy({ picItem, textItem }, false, true);
         settle();
         EXPECT_TRUE(model->stack().isReadDriven());
         EXPECT_EQ(model->stack().stepCount(), 2);
-        EXPECT_EQ(written(), picture(pngOf(8, 8)));
+        EXPECT_EQ(written(), picture(pastePng(8, 8)));
         EXPECT_EQ(copiedSpy->size(), 1);
     }
 
@@ -127,19 +127,19 @@ namespace {
         EXPECT_EQ(copiedSpy->size(), 1);
         EXPECT_EQ(mascotStates(), (QList<MascotState> { MascotState::copied, MascotState::copied }));
 
-        EXPECT_TRUE(model->placeMoodboard(picture(pngOf(3, 3)), false));
+        EXPECT_TRUE(model->placeMoodboard(picture(pastePng(3, 3)), false));
         EXPECT_EQ(model->message(), "Moodboard copied");
         EXPECT_EQ(copiedSpy->size(), 1);
         board.acceptWrites = false;
         EXPECT_FALSE(model->copyTextKeepingShelf("refused"));
-        EXPECT_FALSE(model->placeMoodboard(picture(pngOf(3, 3)), true));
+        EXPECT_FALSE(model->placeMoodboard(picture(pastePng(3, 3)), true));
         EXPECT_EQ(model->message(), "The clipboard could not take the moodboard. Please try again.");
         EXPECT_EQ(mascotStates().size(), 3);
     }
 
     TEST_F(AppModelPasteTest, PayloadAccessAndDragsThroughTheModel)
     {
-        const Clip picItem = item(picture(pngOf(8, 8))), textItem = item(text("old"));
+        const Clip picItem = item(picture(pastePng(8, 8))), textItem = item(text("old"));
         std::optional<ClipboardPayload> answered;
         model->payload(textItem.id, model.get(), [&](std::optional<ClipboardPayload> p) { answered = p; });
         settle();

@@ -132,7 +132,7 @@ protected:
 
 TEST_F(AppModelPasteX11Test, EveryKindIsPastedBackByForeignClients)
 {
-    const QByteArray png = pngOf(32, 24);
+    const QByteArray png = pastePng(32, 24);
     const QString fileA = dir.filePath("a.txt"), fileB = dir.filePath("b b.txt");
     for (const QString& path : { fileA, fileB }) {
         QFile f(path);
@@ -221,7 +221,7 @@ TEST_F(AppModelPasteX11Test, DirectPasteIntoALineEdit)
 
 TEST_F(AppModelPasteX11Test, HandoffGivesAOneFilePerPasteTargetTheItemsOneByOne)
 {
-    const QByteArray first = pngOf(10, 10), second = pngOf(20, 20);
+    const QByteArray first = pastePng(10, 10), second = pastePng(20, 20);
     const Clip a = item(text("before")), b = item(picture(first)), c = item(picture(second));
     copyBack({ a, b, c });
     ASSERT_TRUE(model->stack().hasHandoff());

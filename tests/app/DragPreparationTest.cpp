@@ -84,7 +84,7 @@ namespace {
     {
         TempDir dir;
         const QString folder = *PrivateTempDir::subfolder(dir.path(), "drag");
-        const QByteArray png = pngOf(2, 2);
+        const QByteArray png = pastePng(2, 2);
         const auto named = [&](const QString& url) {
             return ClipboardPayload(
                 { { Representation { kFileUrl, url.toUtf8() }, Representation { "public.png", png } } });
@@ -123,7 +123,7 @@ namespace {
     TEST(DragItems, TextsGoFirstAsOneItem)
     {
         TempDir dir;
-        const QByteArray png = pngOf(2, 2);
+        const QByteArray png = pastePng(2, 2);
         const auto withPicture = DragPreparation::dragItems({ picture(png), text("a"), text("b") }, dir.path());
         ASSERT_EQ(withPicture.size(), 2);
         ASSERT_EQ(withPicture.at(0).size(), 2);
@@ -173,7 +173,7 @@ namespace {
 
     TEST_F(DragPreparationTest, PreparationIsReusedForTenMinutesAndRebuiltWhenStale)
     {
-        put("p", picture(pngOf(4, 4)));
+        put("p", picture(pastePng(4, 4)));
         put("t", text("hello"));
 
         const auto single = preparation.prepared({ "t" }, 5s, true);
@@ -215,7 +215,7 @@ namespace {
 
     TEST_F(DragPreparationTest, DeletedItemsAndTimeOutsAnswerNothing)
     {
-        put("p", picture(pngOf(4, 4)));
+        put("p", picture(pastePng(4, 4)));
         EXPECT_FALSE(preparation.prepared({ "p", "deleted" }, 5s, true));
         EXPECT_FALSE(preparation.hasPreparation());
         EXPECT_FALSE(preparation.prepared({}, 5s, true));
@@ -247,7 +247,7 @@ namespace {
     TEST_F(DragPreparationTest, ForgottenItemsNeverComeBackWithOldContents)
     {
         put("a", text("old"));
-        put("b", picture(pngOf(2, 2)));
+        put("b", picture(pastePng(2, 2)));
         const auto before = preparation.prepared({ "a", "b" }, 5s, true);
         ASSERT_TRUE(before);
         EXPECT_EQ(preparation.cachedPayloads({ "a" }), QList<ClipboardPayload> { text("old") });

@@ -1,6 +1,7 @@
 #include "app/LinkMetaService.h"
 #include "store/HistoryStore.h"
 #include "support/FakeLinkPreviews.h"
+#include "support/FutureWaits.h"
 #include "support/TempDir.h"
 
 #include <QSignalSpy>
@@ -8,22 +9,9 @@
 #include <gtest/gtest.h>
 
 using namespace velmo;
+using namespace velmo::test;
 
 namespace {
-
-template <typename T> T wait(QFuture<T> future)
-{
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return future.isFinished(); }, 10'000));
-    return future.isFinished() && future.resultCount() > 0 ? future.result() : T {};
-}
-
-template <typename T> T stored(QFuture<StoreResult<T>> future)
-{
-    auto result = future.result();
-    EXPECT_TRUE(result.has_value());
-    if constexpr (!std::is_void_v<T>)
-        return result ? *result : T {};
-}
 
 LinkMeta goodMeta(const QString& title)
 {
@@ -127,7 +115,7 @@ TEST_F(LinkMetaServiceTest, AMailtoAddressIsRefusedStoredAsFailedAndCausesNoRelo
     EXPECT_EQ(refreshes.count(), 0);
     // A failed row is answered unchanged and starts no new fetch from here.
     service.clearCache();
-    const auto meta = wait(service.linkMeta(clip));
+    const auto meta = waitForResult(service.linkMeta(clip), 10'000);
     ASSERT_TRUE(meta);
     EXPECT_FALSE(meta->ok);
     EXPECT_EQ(m_previews.fetches.size(), 1);
@@ -157,19 +145,19 @@ TEST_F(LinkMetaServiceTest, ADroppedBackgroundSnapshotIsAskedAgainOnceAndAnEmpty
     const Clip clip = link("https://example.com/no-picture");
     stored(m_store->setLinkMeta(goodMeta("No picture"), clip.id, QDateTime::currentDateTime()));
 
-    EXPECT_TRUE(wait(service.linkMeta(clip)));
+    EXPECT_TRUE(waitForResult(service.linkMeta(clip), 10'000));
     ASSERT_EQ(m_previews.snapshots.size(), 1);
     EXPECT_TRUE(m_previews.snapshots[0].backfill);
-    wait(service.linkMeta(clip)); // already asked: no second request
+    waitForResult(service.linkMeta(clip), 10'000); // already asked: no second request
     EXPECT_EQ(m_previews.snapshots.size(), 1);
     m_previews.answerSnapshot(0, { true, std::nullopt });
     ASSERT_TRUE(settle([&] {
-        wait(service.linkMeta(clip));
+        waitForResult(service.linkMeta(clip), 10'000);
         return m_previews.snapshots.size() == 2;
     }));
     m_previews.answerSnapshot(1, { false, std::nullopt });
     QTest::qWait(50);
-    wait(service.linkMeta(clip));
+    waitForResult(service.linkMeta(clip), 10'000);
     EXPECT_EQ(m_previews.snapshots.size(), 2);
     EXPECT_EQ(refreshes.count(), 0);
 }
@@ -180,11 +168,11 @@ TEST_F(LinkMetaServiceTest, ASnapshotPictureIsStoredReloadsOnceAndIsServedFromTh
     QSignalSpy refreshes(&service, &LinkMetaService::refreshWanted);
     const Clip clip = link("https://example.com/shot");
     stored(m_store->setLinkMeta(goodMeta("Shot"), clip.id, QDateTime::currentDateTime()));
-    wait(service.linkMeta(clip));
+    waitForResult(service.linkMeta(clip), 10'000);
     ASSERT_EQ(m_previews.snapshots.size(), 1);
     m_previews.answerSnapshot(0, { false, QByteArray("jpeg") });
     ASSERT_TRUE(settle([&] { return refreshes.count() == 1; }));
-    const auto meta = wait(service.linkMeta(clip));
+    const auto meta = waitForResult(service.linkMeta(clip), 10'000);
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->image, QByteArray("jpeg"));
     EXPECT_EQ(m_previews.snapshots.size(), 1);
@@ -198,8 +186,8 @@ TEST_F(LinkMetaServiceTest, PreviewsOffOrTheDemoFetchNothingButStillAnswerStored
     for (const bool demo : { false, true }) {
         m_on = demo; // the demo fetches nothing even with previews on
         LinkMetaService service(*m_store, m_previews, demo, [this] { return m_on; });
-        EXPECT_TRUE(wait(service.linkMeta(clip)));
-        EXPECT_FALSE(wait(service.linkMeta(fresh)));
+        EXPECT_TRUE(waitForResult(service.linkMeta(clip), 10'000));
+        EXPECT_FALSE(waitForResult(service.linkMeta(fresh), 10'000));
         if (demo) {
             service.fetchLinkMeta(fresh.id, fresh.preview); // the capture road's call, which the demo ignores
         }

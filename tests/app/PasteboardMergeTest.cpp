@@ -9,7 +9,7 @@
 namespace velmo::test {
 namespace {
 
-    const QString kPlain = QStringLiteral("public.utf8-plain-text");
+    const QString kMergePlain = QStringLiteral("public.utf8-plain-text");
     const QString kRtf = QStringLiteral("public.rtf");
     const QString kHtml = QStringLiteral("public.html");
 
@@ -28,13 +28,13 @@ namespace {
 
     ClipboardPayload withHtml(const QByteArray& html, const QString& plain)
     {
-        return ClipboardPayload({ { Representation { kHtml, html }, Representation { kPlain, plain.toUtf8() } } });
+        return ClipboardPayload({ { Representation { kHtml, html }, Representation { kMergePlain, plain.toUtf8() } } });
     }
 
     ClipboardPayload link(const QString& url)
     {
         return ClipboardPayload({ { Representation { QStringLiteral("public.url"), url.toUtf8() },
-            Representation { kPlain, url.toUtf8() } } });
+            Representation { kMergePlain, url.toUtf8() } } });
     }
 
     TEST(PasteboardMerge, TextMerges)
@@ -48,25 +48,26 @@ namespace {
             QString html; // empty: not checked
         };
         const QList<Case> cases {
-            { "two plain texts", { text("one"), text("two") }, { kPlain }, "one\ntwo", {} },
+            { "two plain texts", { text("one"), text("two") }, { kMergePlain }, "one\ntwo", {} },
             { "browser html and plain text",
                 { withHtml("<html><head><title>t</title></head><BODY class=\"x\"><b>bold</b></body></html>", "bold"),
                     text("a <b> & c\r\nd") },
-                { kHtml, kPlain }, "bold\na <b> & c\r\nd",
+                { kHtml, kMergePlain }, "bold\na <b> & c\r\nd",
                 meta + "<div><b>bold</b></div><div style=\"white-space:pre-wrap\">a &lt;b&gt; &amp; c<br>d</div>" },
             { "html that is not UTF-8 falls back to the escaped text",
-                { withHtml(QByteArray("<b>\xff\xfe</b>"), "x<y"), text("z") }, { kHtml, kPlain }, "x<y\nz",
+                { withHtml(QByteArray("<b>\xff\xfe</b>"), "x<y"), text("z") }, { kHtml, kMergePlain }, "x<y\nz",
                 meta + "<div style=\"white-space:pre-wrap\">x&lt;y</div><div style=\"white-space:pre-wrap\">z</div>" },
             { "html without a body",
                 { withHtml("<meta name=a><!--StartFragment--><i>i</i><!--EndFragment-->", "i"), text("j") },
-                { kHtml, kPlain }, "i\nj", meta + "<div><i>i</i></div><div style=\"white-space:pre-wrap\">j</div>" },
+                { kHtml, kMergePlain }, "i\nj",
+                meta + "<div><i>i</i></div><div style=\"white-space:pre-wrap\">j</div>" },
             { "link between rich items",
                 { ClipboardPayload({ { Representation { kRtf, "{\\rtf1 rich}" } } }), link("https://example.com/a") },
-                { kRtf, kHtml, kPlain }, "https://example.com/a",
+                { kRtf, kHtml, kMergePlain }, "https://example.com/a",
                 meta
                     + "<div><p>rich</p></div><div><p><a "
                       "href=\"https://example.com/a\">https://example.com/a</a></p></div>" },
-            { "two empty texts", { text(""), text("") }, { kPlain }, "\n", {} },
+            { "two empty texts", { text(""), text("") }, { kMergePlain }, "\n", {} },
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -74,7 +75,7 @@ namespace {
             ASSERT_TRUE(merged);
             ASSERT_EQ(merged->items().size(), 1);
             EXPECT_EQ(typesOf(merged->items().first()), c.types);
-            EXPECT_EQ(stringOf(*merged, kPlain), c.plain);
+            EXPECT_EQ(stringOf(*merged, kMergePlain), c.plain);
             if (!c.html.isEmpty()) {
                 EXPECT_EQ(stringOf(*merged, kHtml), c.html);
             }
@@ -105,7 +106,7 @@ namespace {
         // One item stays as it is; no item gives nothing; a plain merge of a lone picture has no text.
         EXPECT_EQ(PasteboardMerge::merge({ text("") }, false), text(""));
         EXPECT_FALSE(PasteboardMerge::merge({}, false));
-        EXPECT_FALSE(PasteboardMerge::merge({ picture(pngOf(2, 2)), picture(pngOf(3, 3)) }, true));
+        EXPECT_FALSE(PasteboardMerge::merge({ picture(pastePng(2, 2)), picture(pastePng(3, 3)) }, true));
     }
 
     TEST(PasteboardMerge, RtfOfTextsReadsBackAndHoldsLinks)
@@ -135,23 +136,23 @@ namespace {
 
     TEST(PasteboardMerge, PicturesAndTexts)
     {
-        const QByteArray png = pngOf(20, 10);
+        const QByteArray png = pastePng(20, 10);
         const auto merged
             = PasteboardMerge::merge({ picture(png), text("a<b>&c\nd"), text("int main() { return 0; }") }, false);
         ASSERT_TRUE(merged);
         ASSERT_EQ(merged->items().size(), 1);
-        EXPECT_EQ(typesOf(merged->items().first()), (QStringList { kRtf, kHtml, kPlain }));
+        EXPECT_EQ(typesOf(merged->items().first()), (QStringList { kRtf, kHtml, kMergePlain }));
         EXPECT_EQ(stringOf(*merged, kHtml),
             QStringLiteral("<meta charset=\"utf-8\"><p><img src=\"data:image/png;base64,")
                 + QString::fromLatin1(png.toBase64())
                 + "\" style=\"max-width:640px\"></p><p>a&lt;b&gt;&amp;c<br>d</p><pre>int main() { return 0; }</pre>");
-        EXPECT_EQ(stringOf(*merged, kPlain), "a<b>&c\nd\nint main() { return 0; }");
+        EXPECT_EQ(stringOf(*merged, kMergePlain), "a<b>&c\nd\nint main() { return 0; }");
         const QByteArray rtf = merged->first({ kRtf }).value_or(QByteArray());
         EXPECT_TRUE(rtf.contains("\\pngblip\\picw20\\pich10\\picwgoal400\\pichgoal200\n" + png.toHex()));
         EXPECT_TRUE(rtf.contains("{\\f1\\fs24 int main"));
 
         // Pictures alone: the first picture itself goes along for targets that take only pictures.
-        const auto pictures = PasteboardMerge::merge({ picture(png), picture(pngOf(5, 5)) }, false);
+        const auto pictures = PasteboardMerge::merge({ picture(png), picture(pastePng(5, 5)) }, false);
         ASSERT_TRUE(pictures);
         EXPECT_EQ(typesOf(pictures->items().first()), (QStringList { kRtf, kHtml, QStringLiteral("public.png") }));
         EXPECT_EQ(pictures->first({ QStringLiteral("public.png") }), png);
@@ -160,11 +161,11 @@ namespace {
     TEST(PasteboardMerge, InlinePictureCapAndWidthRule)
     {
         // Stored without compression: 1100 × 960 × 4 bytes is over 4 MiB.
-        const QByteArray big = pngOf(1100, 960, true);
+        const QByteArray big = pastePng(1100, 960, true);
         ASSERT_GT(big.size(), PasteboardMerge::maxInlinePictureBytes);
         const auto over = PasteboardMerge::merge({ picture(big), text("t") }, false);
         ASSERT_TRUE(over);
-        EXPECT_EQ(typesOf(over->items().first()), (QStringList { kRtf, kPlain }));
+        EXPECT_EQ(typesOf(over->items().first()), (QStringList { kRtf, kMergePlain }));
 
         const QList<std::tuple<QSize, QSize>> widths {
             { { 1280, 200 }, { 640, 100 } },
@@ -174,9 +175,9 @@ namespace {
         };
         for (const auto& [size, shown] : widths)
             EXPECT_EQ(PasteboardMerge::shownSize(size), shown);
-        const auto wide = PasteboardMerge::merge({ picture(pngOf(1280, 200)), text("t") }, false);
+        const auto wide = PasteboardMerge::merge({ picture(pastePng(1280, 200)), text("t") }, false);
         EXPECT_TRUE(wide->first({ kRtf })->contains("\\picw1280\\pich200\\picwgoal12800\\pichgoal2000"));
-        const auto narrow = PasteboardMerge::merge({ picture(pngOf(300, 200)), text("t") }, false);
+        const auto narrow = PasteboardMerge::merge({ picture(pastePng(300, 200)), text("t") }, false);
         EXPECT_TRUE(narrow->first({ kRtf })->contains("\\picw300\\pich200\\picwgoal6000\\pichgoal4000"));
     }
 
@@ -187,11 +188,11 @@ namespace {
         EXPECT_FALSE(PasteboardMerge::measurePicture(huge));
         EXPECT_FALSE(PasteboardMerge::measurePicture("not a picture at all"));
         EXPECT_EQ(PasteboardMerge::measurePicture(pngClaiming(300, 200))->size, QSize(300, 200));
-        EXPECT_EQ(PasteboardMerge::measurePicture(pngOf(3, 4))->type, "public.png");
+        EXPECT_EQ(PasteboardMerge::measurePicture(pastePng(3, 4))->type, "public.png");
 
         // A refused picture is a text-less item: with a good picture the merge goes on without it; alone with a
         // text nothing of a picture is left, so the items go side by side unchanged.
-        const auto mixed = PasteboardMerge::merge({ picture(huge), picture(pngOf(2, 2)), text("t") }, false);
+        const auto mixed = PasteboardMerge::merge({ picture(huge), picture(pastePng(2, 2)), text("t") }, false);
         ASSERT_TRUE(mixed);
         EXPECT_EQ(mixed->items().size(), 1);
         EXPECT_FALSE(stringOf(*mixed, kHtml).contains(QString::fromLatin1(huge.toBase64())));
@@ -212,11 +213,11 @@ namespace {
 
         // A picture and a file item cannot be one document: side by side.
         const auto merged
-            = PasteboardMerge::merge({ picture(pngOf(2, 2)), fileItems({ presentUrl, missingUrl }) }, false);
+            = PasteboardMerge::merge({ picture(pastePng(2, 2)), fileItems({ presentUrl, missingUrl }) }, false);
         ASSERT_TRUE(merged);
         EXPECT_EQ(merged->items().size(), 3);
 
-        const ClipboardPayload copiedImage({ { Representation { "public.png", pngOf(2, 2) },
+        const ClipboardPayload copiedImage({ { Representation { "public.png", pastePng(2, 2) },
                                                  Representation { "public.file-url", missingUrl.toUtf8() } },
             { Representation { "public.file-url", missingUrl.toUtf8() } },
             { Representation { "public.file-url", presentUrl.toUtf8() } } });
@@ -230,7 +231,7 @@ namespace {
 
     TEST(PasteboardMerge, PasteStepsAndDropText)
     {
-        const ClipboardPayload pic = picture(pngOf(2, 2));
+        const ClipboardPayload pic = picture(pastePng(2, 2));
         const ClipboardPayload threeFiles = fileItems({ "file:///a.txt", "file:///b.txt", "file:///c.txt" });
         struct Case {
             const char* name;

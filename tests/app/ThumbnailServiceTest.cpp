@@ -2,6 +2,7 @@
 #include "model/ClipPresentation.h"
 #include "platform/x11/QtVideoFrameReader.h"
 #include "store/HistoryStore.h"
+#include "support/FutureWaits.h"
 #include "support/TempDir.h"
 #include "support/TestVideo.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace velmo;
+using namespace velmo::test;
 
 namespace {
 
@@ -32,20 +34,6 @@ QImage picture(int width, int height)
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     return image;
-}
-
-template <typename T> T wait(QFuture<T> future)
-{
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return future.isFinished(); }, 30'000));
-    return future.isFinished() && future.resultCount() > 0 ? future.result() : T {};
-}
-
-template <typename T> T stored(QFuture<StoreResult<T>> future)
-{
-    auto result = future.result();
-    EXPECT_TRUE(result.has_value());
-    if constexpr (!std::is_void_v<T>)
-        return result ? *result : T {};
 }
 
 ClipboardPayload payload(const QString& type, const QByteArray& data)
@@ -139,8 +127,8 @@ TEST_F(ThumbnailServiceTest, ConcurrentRequestsShareOneLoadAndLowResolutionIsReb
     auto a = service.thumbnail(clip);
     auto b = service.thumbnail(clip);
     EXPECT_EQ(service.loadCount(), 1);
-    const auto first = wait(a);
-    const auto second = wait(b);
+    const auto first = waitForResult(a);
+    const auto second = waitForResult(b);
     ASSERT_TRUE(first && second);
     // The rebuilt thumbnail comes from the 1600 × 1200 payload, not the 300 × 800 one stored.
     EXPECT_GE(std::min(first->width(), first->height()), 400);
@@ -149,7 +137,7 @@ TEST_F(ThumbnailServiceTest, ConcurrentRequestsShareOneLoadAndLowResolutionIsReb
     // Low again, the cache emptied: the stored picture is read, with no second rebuild in this run.
     stored(m_store->setThumbnail(clip.id, png(picture(300, 800))));
     service.clearCaches();
-    const auto third = wait(service.thumbnail(clip));
+    const auto third = waitForResult(service.thumbnail(clip));
     ASSERT_TRUE(third);
     EXPECT_EQ(third->size(), QSize(300, 800));
     EXPECT_EQ(service.loadCount(), 2);
@@ -161,13 +149,13 @@ TEST_F(ThumbnailServiceTest, A400PixelThumbnailIsNeverRebuiltAndAnEmptyOneCounts
     ThumbnailService service(*m_store, videos);
     const Clip clip = insert(payload("public.png", png(picture(1600, 1200))));
     stored(m_store->setThumbnail(clip.id, png(picture(400, 400))));
-    const auto image = wait(service.thumbnail(clip));
+    const auto image = waitForResult(service.thumbnail(clip));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(400, 400));
 
     const Clip text = insert(payload("public.utf8-plain-text", "just words"));
     stored(m_store->setThumbnail(text.id, QByteArray()));
-    EXPECT_FALSE(wait(service.thumbnail(text)));
+    EXPECT_FALSE(waitForResult(service.thumbnail(text)));
     EXPECT_TRUE(videos.paths.isEmpty());
 }
 
@@ -178,7 +166,7 @@ TEST_F(ThumbnailServiceTest, CorruptStoredThumbnailGivesNothingAndIsNotCached)
     const Clip clip = insert(payload("public.png", png(picture(900, 900))));
     stored(m_store->setThumbnail(clip.id, QByteArray("\x89PNG\r\n\x1a\n garbage")));
     service.clearCaches();
-    EXPECT_FALSE(wait(service.thumbnail(clip)));
+    EXPECT_FALSE(waitForResult(service.thumbnail(clip)));
     EXPECT_EQ(service.thumbnails().count(), 0);
 }
 
@@ -208,7 +196,7 @@ TEST_F(ThumbnailServiceTest, VideoItemGetsAnUprightBoundedFirstFrameAndItsTempor
     ThumbnailService service(*m_store, videos);
     const Clip clip = insert(payload("org.webmproject.webm", bytes));
     ASSERT_EQ(ClipPresentations::classify(clip.kind, clip.preview, false), ClipPresentation::video);
-    const auto frame = wait(service.thumbnail(clip));
+    const auto frame = waitForResult(service.thumbnail(clip));
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->size(), QSize(560, 315));
     ASSERT_EQ(videos.paths.size(), 1);
@@ -220,7 +208,7 @@ TEST_F(ThumbnailServiceTest, VideoItemGetsAnUprightBoundedFirstFrameAndItsTempor
 
     // The reader serves one request after another.
     const Clip again = insert(payload("org.webmproject.webm", bytes + QByteArray(1, '\0')));
-    const auto second = wait(service.thumbnail(again));
+    const auto second = waitForResult(service.thumbnail(again));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->size(), QSize(560, 315));
 }
@@ -263,7 +251,7 @@ TEST_F(ThumbnailServiceTest, UnknownMovieTypeAndCorruptVideoGiveNoFrameAndLeaveN
     const Clip corrupt = insert(payload("public.mpeg-4", junk));
     for (const Clip& clip : { unknown, corrupt }) {
         ASSERT_EQ(ClipPresentations::classify(clip.kind, clip.preview, false), ClipPresentation::video);
-        EXPECT_FALSE(wait(service.thumbnail(clip)));
+        EXPECT_FALSE(waitForResult(service.thumbnail(clip)));
     }
     ASSERT_EQ(videos.paths.size(), 2);
     EXPECT_TRUE(videos.paths.at(0).endsWith(".mov"));
@@ -284,15 +272,15 @@ TEST_F(ThumbnailServiceTest, AFileItemsMovieIsReadInPlaceAndOtherKindsGetNoFrame
     file.close();
     const Clip item = insert(payload("public.file-url", QUrl::fromLocalFile(movie).toEncoded()));
     if (ClipPresentations::classify(item.kind, item.preview, false) == ClipPresentation::video) {
-        wait(service.thumbnail(item));
+        waitForResult(service.thumbnail(item));
         ASSERT_EQ(videos.paths.size(), 1);
         EXPECT_EQ(videos.paths.first(), movie);
     }
     videos.paths.clear();
     const Clip code = insert(payload("public.utf8-plain-text", "int main() {\n    return 0;\n}\n"));
     const Clip link = insert(payload("public.utf8-plain-text", "https://example.com/page"));
-    EXPECT_FALSE(wait(service.thumbnail(code)));
-    EXPECT_FALSE(wait(service.thumbnail(link)));
+    EXPECT_FALSE(waitForResult(service.thumbnail(code)));
+    EXPECT_FALSE(waitForResult(service.thumbnail(link)));
     EXPECT_TRUE(videos.paths.isEmpty());
 }
 
@@ -301,9 +289,9 @@ TEST_F(ThumbnailServiceTest, PreviewImageIsDecodedAndCached)
     CountingReader videos;
     ThumbnailService service(*m_store, videos);
     const Clip clip = insert(payload("public.png", png(picture(2400, 1600))));
-    const auto preview = wait(service.previewImage(clip));
+    const auto preview = waitForResult(service.previewImage(clip));
     ASSERT_TRUE(preview);
     EXPECT_LE(std::min(preview->width(), preview->height()), 1100);
     const Clip text = insert(payload("public.utf8-plain-text", "no picture here"));
-    EXPECT_FALSE(wait(service.previewImage(text)));
+    EXPECT_FALSE(waitForResult(service.previewImage(text)));
 }

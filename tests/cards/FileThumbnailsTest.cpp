@@ -1,6 +1,7 @@
 #include "cards/FileThumbnails.h"
 #include "platform/x11/PopplerPdfRenderer.h"
 #include "support/FakeScheduler.h"
+#include "support/FutureWaits.h"
 #include "support/PeakMemory.h"
 #include "support/TempDir.h"
 
@@ -19,14 +20,9 @@
 #include <sys/stat.h>
 
 using namespace velmo;
+using namespace velmo::test;
 
 namespace {
-
-template <typename T> T wait(QFuture<T> future)
-{
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return future.isFinished(); }, 20'000));
-    return future.isFinished() && future.resultCount() > 0 ? future.result() : T {};
-}
 
 QString writeImage(const QString& path, QSize size, const char* format)
 {
@@ -198,7 +194,7 @@ TEST(FileThumbnails, TheFirstOfAnswerAndTimeOutWinsAndALateThumbnailIsDropped)
         return QtFuture::makeReadyFuture(std::optional<QImage>(QImage(side, side, QImage::Format_RGB32)));
     };
     auto fast = FileThumbnails::thumbnail(url("/tmp/any.png"), 160, 2, std::chrono::seconds(4), clock, quick);
-    ASSERT_TRUE(wait(fast));
+    ASSERT_TRUE(waitForResult(fast, 20'000));
     EXPECT_EQ(fast.result()->size(), QSize(320, 320));
     clock.advance(std::chrono::seconds(5));
     EXPECT_EQ(fast.resultCount(), 1);
@@ -209,11 +205,12 @@ TEST(FileThumbnails, TheSystemGeneratorAnswersWithinTheTimeOut)
     test::TempDir dir;
     test::FakeScheduler clock;
     const QString png = writeImage(dir.filePath("photo.jpg"), { 1200, 900 }, "JPEG");
-    const auto image = wait(FileThumbnails::thumbnail(url(png), 560, 2, std::chrono::seconds(4), clock));
+    const auto image
+        = waitForResult(FileThumbnails::thumbnail(url(png), 560, 2, std::chrono::seconds(4), clock), 20'000);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(1120, 840));
-    EXPECT_FALSE(
-        wait(FileThumbnails::thumbnail(QUrl("https://example.com/a.png"), 560, 2, std::chrono::seconds(4), clock)));
+    EXPECT_FALSE(waitForResult(
+        FileThumbnails::thumbnail(QUrl("https://example.com/a.png"), 560, 2, std::chrono::seconds(4), clock), 20'000));
 }
 
 TEST(FileThumbnails, IconsFollowTheTypeWithoutReadingTheFile)

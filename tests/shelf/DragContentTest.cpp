@@ -79,7 +79,7 @@ TEST(DragContent, ItemsAndTheOfferForEachKindOfDrag)
         { QStringLiteral("chromium/x-web-custom-data"), "custom" },
         { QStringLiteral("com.apple.flat-rtfd"), "no MIME form" },
     } });
-    const ClipboardPayload png = picture(pngOf(8, 8));
+    const ClipboardPayload png = picture(pastePng(8, 8));
 
     struct Case {
         const char* name;
@@ -122,17 +122,17 @@ TEST(DragContent, ItemsAndTheOfferForEachKindOfDrag)
         EXPECT_EQ(data->urls().size(), c.files) << c.name;
         for (const QUrl& url : data->urls()) {
             EXPECT_TRUE(QFileInfo(url.toLocalFile()).absolutePath() == QFileInfo(folder).absoluteFilePath()) << c.name;
-            EXPECT_EQ(QFileInfo(url.toLocalFile()).size(), pngOf(8, 8).size()) << c.name;
+            EXPECT_EQ(QFileInfo(url.toLocalFile()).size(), pastePng(8, 8).size()) << c.name;
         }
         if (c.formats.contains(QStringLiteral("image/png"))) {
-            EXPECT_EQ(data->data(QStringLiteral("image/png")), pngOf(8, 8)) << c.name;
+            EXPECT_EQ(data->data(QStringLiteral("image/png")), pastePng(8, 8)) << c.name;
         }
     }
 }
 
 TEST(DragContent, PreparedFilesAreUsedAndAMissingFolderLeavesPicturesOut)
 {
-    const QList<ClipboardPayload> payloads { picture(pngOf(4, 4)), text("note") };
+    const QList<ClipboardPayload> payloads { picture(pastePng(4, 4)), text("note") };
     const QList<ClipboardPayload::Item> prepared {
         { { QStringLiteral("public.file-url"), "file:///tmp/prepared.png" } }
     };

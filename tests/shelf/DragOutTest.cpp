@@ -30,7 +30,7 @@ protected:
         };
         for (const char* words : { "one", "two", "three", "four", "five", "six" })
             insert(text(QString::fromLatin1(words)));
-        insert(velmo::test::picture(pngOf(6, 6)));
+        insert(velmo::test::picture(pastePng(6, 6)));
         model->refresh(false, true);
         settle();
         shelfFrame = QRect(0, 600, 1280, 200);

@@ -296,7 +296,7 @@ const QPoint overTarget(900, 200);
 
 TEST_F(DragOutX11, AcceptedDropHidesTheShelfActivatesTheTargetAndLeavesTheTextOnTheClipboard)
 {
-    const QString pic = item(picture(pngOf(40, 30)));
+    const QString pic = item(picture(pastePng(40, 30)));
     item(text("a caption"));
     Target editor(QStringLiteral("Gedit"), QStringLiteral("accept"), targetFrame);
     open();
@@ -343,7 +343,7 @@ TEST_F(DragOutX11, ATargetThatDeclinesAndIsNoBrowserGetsNothingAndTheShelfReturn
 
 TEST_F(DragOutX11, TheFileManagerIsNotOfferedTheText)
 {
-    item(picture(pngOf(20, 20)));
+    item(picture(pastePng(20, 20)));
     const QString note = item(text("stays behind"));
     QProcess owner;
     owner.start(QStringLiteral("xclip"), { "-selection", "clipboard", "-quiet", "-i" });

@@ -16,7 +16,7 @@ namespace velmo {
 namespace {
 
     using test::MenusFixture;
-    const QString E = QStringLiteral("\u2026");
+    const QString kItemEllipsis = QStringLiteral("\u2026");
 
     class ItemMenuTest : public MenusFixture {
     protected:
@@ -42,16 +42,16 @@ namespace {
         auto groups = menus->itemMenuGroups(clip("delta"), ids({ "alpha", "beta", "gamma" }), &host.content);
         const QList<QStringList> single {
             { "Copy", "Copy as Plain Text", "Preview" },
-            QStringList { "Pin to" } + boardNames() + QStringList { "New Pinboard" + E },
-            { "Save for Later", "Add Text Shortcut" + E, "Edit Text" + E },
+            QStringList { "Pin to" } + boardNames() + QStringList { "New Pinboard" + kItemEllipsis },
+            { "Save for Later", "Add Text Shortcut" + kItemEllipsis, "Edit Text" + kItemEllipsis },
             { "Remind me", "In 20 Minutes", "In 1 Hour", "This Evening", "Tomorrow Morning" },
-            { "Delete" + E },
+            { "Delete" + kItemEllipsis },
         };
         EXPECT_EQ(titles(groups), single);
         EXPECT_EQ(entry(groups, "Copy")->shortcut, QStringLiteral("\u21B5"));
         EXPECT_EQ(entry(groups, "Preview")->shortcut, QStringLiteral("Space"));
         EXPECT_TRUE(entry(groups, "Pin to")->heading);
-        EXPECT_TRUE(entry(groups, "Delete" + E)->destructive);
+        EXPECT_TRUE(entry(groups, "Delete" + kItemEllipsis)->destructive);
         // Reminder times: today's only by their time, later days with their date.
         EXPECT_EQ(entry(groups, "In 20 Minutes")->shortcut, QStringLiteral("10:20 AM"));
         EXPECT_EQ(entry(groups, "Tomorrow Morning")->shortcut, QStringLiteral("Dec 17, 9:00 AM"));
@@ -65,18 +65,19 @@ namespace {
         const auto pair = ids({ "alpha", "gamma" });
         groups = menus->itemMenuGroups(clip("alpha"), pair, &host.content);
         const QList<QStringList> several {
-            { "Copy 2 Items", "Copy 2 Items as Plain Text", "Paste as Moodboard" + E, "Paste in Sequence" },
-            QStringList { "Pin 2 items to" } + boardNames() + QStringList { "New Pinboard" + E },
-            { "Save for Later", "Add Text Shortcut for 2 Items" + E },
-            { "Delete 2 Items" + E },
+            { "Copy 2 Items", "Copy 2 Items as Plain Text", "Paste as Moodboard" + kItemEllipsis, "Paste in Sequence" },
+            QStringList { "Pin 2 items to" } + boardNames() + QStringList { "New Pinboard" + kItemEllipsis },
+            { "Save for Later", "Add Text Shortcut for 2 Items" + kItemEllipsis },
+            { "Delete 2 Items" + kItemEllipsis },
         };
         EXPECT_EQ(titles(groups), several);
-        EXPECT_EQ(entry(groups, "Paste as Moodboard" + E)->shortcut, PlatformTexts::moodboardShortcut());
+        EXPECT_EQ(entry(groups, "Paste as Moodboard" + kItemEllipsis)->shortcut, PlatformTexts::moodboardShortcut());
 
         const QString listOrder = test::RecordingMenuHost::ids(menus->itemTargets(clip("alpha"), pair));
         EXPECT_EQ(listOrder, clip("gamma").id + "," + clip("alpha").id); // newest first, as the list is
         for (const QString& title : { QStringLiteral("Copy 2 Items"), QStringLiteral("Copy 2 Items as Plain Text"),
-                 "Paste as Moodboard" + E, QStringLiteral("Paste in Sequence"), "Delete 2 Items" + E })
+                 "Paste as Moodboard" + kItemEllipsis, QStringLiteral("Paste in Sequence"),
+                 "Delete 2 Items" + kItemEllipsis })
             choose(groups, title);
         EXPECT_EQ(host.calls,
             QStringList({ "copy " + listOrder + " paste", "copy " + listOrder + " plain paste",
@@ -160,11 +161,12 @@ namespace {
         const auto selection = ids({ "alpha", "beta" });
         auto groups = menus->itemMenuGroups(clip("alpha"), selection, &host.content);
         EXPECT_EQ(titles(groups)[2],
-            QStringList({ "Save for Later", "Change Text Shortcut for 2 Items" + E, "Remove Text Shortcuts" }));
-        EXPECT_EQ(entry(groups, "Change Text Shortcut for 2 Items" + E)->shortcut, QString());
+            QStringList(
+                { "Save for Later", "Change Text Shortcut for 2 Items" + kItemEllipsis, "Remove Text Shortcuts" }));
+        EXPECT_EQ(entry(groups, "Change Text Shortcut for 2 Items" + kItemEllipsis)->shortcut, QString());
 
         // The editor opens on a later turn, without a current abbreviation since only one item has it.
-        entry(groups, "Change Text Shortcut for 2 Items" + E)->action();
+        entry(groups, "Change Text Shortcut for 2 Items" + kItemEllipsis)->action();
         EXPECT_FALSE(menus->shortcutEditor().popover()->isOpen());
         scheduler.advance(std::chrono::milliseconds(0));
         ASSERT_TRUE(menus->shortcutEditor().popover()->isOpen());
@@ -179,14 +181,15 @@ namespace {
         EXPECT_TRUE(clip("beta").saved);
 
         groups = menus->itemMenuGroups(clip("alpha"), selection, &host.content);
-        EXPECT_EQ(titles(groups)[2], QStringList({ "Remove from Saved", "Add Text Shortcut for 2 Items" + E }));
+        EXPECT_EQ(
+            titles(groups)[2], QStringList({ "Remove from Saved", "Add Text Shortcut for 2 Items" + kItemEllipsis }));
         EXPECT_EQ(entry(groups, "Remove from Saved")->symbol, QStringLiteral("bookmark.slash"));
 
         // A shared abbreviation shows in the shortcut column and starts the editor.
         model->setShortcut(QStringLiteral(";ab"), { clip("alpha"), clip("beta") }, [](const auto&) {});
         settle();
         groups = menus->itemMenuGroups(clip("beta"), {}, &host.content);
-        EXPECT_EQ(entry(groups, "Change Text Shortcut" + E)->shortcut, QStringLiteral(";ab"));
+        EXPECT_EQ(entry(groups, "Change Text Shortcut" + kItemEllipsis)->shortcut, QStringLiteral(";ab"));
         EXPECT_TRUE(entry(groups, "Remove Text Shortcut"));
     }
 
@@ -197,27 +200,27 @@ namespace {
         const Clip image = clip("Image");
         const Clip video = clip("Video");
         auto groups = menus->itemMenuGroups(image, ids({ "Image", "Video", "alpha" }), nullptr);
-        ASSERT_TRUE(entry(groups, "Save 2 Items" + E));
-        choose(groups, "Save 2 Items" + E);
+        ASSERT_TRUE(entry(groups, "Save 2 Items" + kItemEllipsis));
+        choose(groups, "Save 2 Items" + kItemEllipsis);
         EXPECT_EQ(host.calls.last(),
             "save " + test::RecordingMenuHost::ids(menus->itemTargets(image, ids({ "Image", "Video" }))));
 
-        EXPECT_TRUE(entry(menus->itemMenuGroups(video, {}, nullptr), "Save Video As" + E));
-        EXPECT_TRUE(entry(menus->itemMenuGroups(image, {}, nullptr), "Save Image As" + E));
+        EXPECT_TRUE(entry(menus->itemMenuGroups(video, {}, nullptr), "Save Video As" + kItemEllipsis));
+        EXPECT_TRUE(entry(menus->itemMenuGroups(image, {}, nullptr), "Save Image As" + kItemEllipsis));
         copyImage(Qt::blue);
         QSet<QString> images;
         for (const Clip& c : model->clips())
             if (c.kind == ClipKind::image)
                 images.insert(c.id);
         ASSERT_EQ(images.size(), 2);
-        EXPECT_TRUE(entry(menus->itemMenuGroups(image, images, nullptr), "Save 2 Images" + E));
+        EXPECT_TRUE(entry(menus->itemMenuGroups(image, images, nullptr), "Save 2 Images" + kItemEllipsis));
         groups = menus->itemMenuGroups(clip("alpha"), ids({ "alpha", "beta" }), nullptr);
         for (const auto& group : groups)
             for (const MenuEntry& e : group)
                 EXPECT_FALSE(e.title.startsWith(QStringLiteral("Save ")) && e.title != QStringLiteral("Save for Later"))
                     << e.title.toStdString();
         // Neither images nor videos can be edited as text.
-        EXPECT_FALSE(entry(menus->itemMenuGroups(image, {}, nullptr), "Edit Text" + E));
+        EXPECT_FALSE(entry(menus->itemMenuGroups(image, {}, nullptr), "Edit Text" + kItemEllipsis));
     }
 
     TEST_F(ItemMenuTest, OpenRowsFollowTheOpeningRules)
@@ -283,7 +286,7 @@ namespace {
     {
         const Clip alpha = clip("alpha");
         auto groups = menus->itemMenuGroups(alpha, {}, &host.content);
-        entry(groups, "New Pinboard" + E)->action();
+        entry(groups, "New Pinboard" + kItemEllipsis)->action();
         EXPECT_FALSE(menus->boardEditor().isOpen());
         scheduler.advance(std::chrono::milliseconds(0));
         ASSERT_TRUE(menus->boardEditor().isOpen());
@@ -297,7 +300,7 @@ namespace {
 
         // "Edit Text…" shows the preview at once and switches editing on 0.15 s later.
         host.calls.clear();
-        entry(groups, "Edit Text" + E)->action();
+        entry(groups, "Edit Text" + kItemEllipsis)->action();
         EXPECT_EQ(host.calls, QStringList { "preview " + alpha.id });
         scheduler.advance(std::chrono::milliseconds(149));
         EXPECT_EQ(host.calls.size(), 1);
@@ -308,7 +311,7 @@ namespace {
         host.calls.clear();
         menus.reset();
         entry(groups, "Copy")->action();
-        entry(groups, "Delete" + E)->action();
+        entry(groups, "Delete" + kItemEllipsis)->action();
         scheduler.advance(std::chrono::milliseconds(200));
         EXPECT_TRUE(host.calls.isEmpty());
     }

@@ -181,7 +181,7 @@ TEST_F(PanelControllerDrag, SaveAsksWhereAndReportsTheFile)
 {
     PanelController& panel = open();
     const QString picId = storeValue(store->insert(
-        picture(pngOf(5, 5)), QStringLiteral("Shots"), QStringLiteral("org.example.Shots"), start.addSecs(100)));
+        picture(pastePng(5, 5)), QStringLiteral("Shots"), QStringLiteral("org.example.Shots"), start.addSecs(100)));
     refresh();
     Clip pic;
     for (const Clip& clip : model->clips())
@@ -248,7 +248,7 @@ TEST_F(PanelControllerDrag, SaveStartsInAFolderThatExistsAndSaysAFailureAtOnce)
 {
     PanelController& panel = open();
     const QString picId = storeValue(store->insert(
-        picture(pngOf(5, 5)), QStringLiteral("Shots"), QStringLiteral("org.example.Shots"), start.addSecs(100)));
+        picture(pastePng(5, 5)), QStringLiteral("Shots"), QStringLiteral("org.example.Shots"), start.addSecs(100)));
     refresh();
     Clip pic;
     for (const Clip& clip : model->clips())
@@ -319,10 +319,11 @@ TEST_F(PanelControllerDrag, SaveStartsInAFolderThatExistsAndSaysAFailureAtOnce)
         for (const QPalette::ColorRole role : { QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Light,
                  QPalette::Midlight, QPalette::Mid, QPalette::Dark, QPalette::Shadow }) {
             const qreal lightness = palette.color(role).lightnessF();
-            if (dark)
+            if (dark) {
                 EXPECT_LT(lightness, 0.5) << look << " role " << int(role);
-            else if (role != QPalette::Dark && role != QPalette::Shadow && role != QPalette::Mid)
+            } else if (role != QPalette::Dark && role != QPalette::Shadow && role != QPalette::Mid) {
                 EXPECT_GT(lightness, 0.5) << look << " role " << int(role);
+            }
         }
         EXPECT_EQ(palette.color(QPalette::WindowText).lightnessF() > 0.5, dark) << look;
     }

@@ -61,7 +61,7 @@ protected:
 
 TEST_F(Save, WritesReplaceOnlyWhenAskedAndNeverHalfway)
 {
-    const QByteArray png = pngOf(6, 6);
+    const QByteArray png = pastePng(6, 6);
     put(at("old.png"), "old contents");
     put(at("original.png"), png);
 
@@ -118,7 +118,7 @@ TEST_F(Save, TiffIsWrittenAsPng)
 
 TEST_F(Save, FolderExportNeverReplacesAndCountsFailures)
 {
-    const ClipExport::Source png = data(pngOf(3, 3));
+    const ClipExport::Source png = data(pastePng(3, 3));
     put(at("Shot.png"), "already here");
     const QList<SaveToDisk::Export> exports {
         { png, QStringLiteral("Shot"), QStringLiteral("png") },
@@ -143,8 +143,8 @@ class SaveFlow : public Save {
 protected:
     SaveFlow()
     {
-        payloads.insert(QStringLiteral("pic"), picture(pngOf(4, 4)));
-        payloads.insert(QStringLiteral("pic2"), picture(pngOf(5, 5)));
+        payloads.insert(QStringLiteral("pic"), picture(pastePng(4, 4)));
+        payloads.insert(QStringLiteral("pic2"), picture(pastePng(5, 5)));
         payloads.insert(QStringLiteral("text"), text("words"));
         SaveToDisk::Host host;
         host.loadPayload = [this](const QString& id, std::function<void(std::optional<ClipboardPayload>)> done) {
@@ -185,7 +185,7 @@ TEST_F(SaveFlow, OneItemGoesThroughTheSaveChooser)
     EXPECT_EQ(request.startFolder, dir.path());
     put(at("chosen.png"), "confirmed replacement");
     choosers.answer(at("chosen.png"));
-    EXPECT_EQ(contents(at("chosen.png")), pngOf(4, 4));
+    EXPECT_EQ(contents(at("chosen.png")), pastePng(4, 4));
     EXPECT_EQ(saved, QStringList { at("chosen.png") });
     EXPECT_EQ(events, (QStringList { "hide", "restore" }));
     EXPECT_TRUE(messages.isEmpty());
@@ -204,7 +204,7 @@ TEST_F(SaveFlow, SeveralItemsGoIntoAFolderAndTextsAreSkipped)
     ASSERT_EQ(saved.size(), 2);
     EXPECT_EQ(QFileInfo(saved[0]).fileName(), QStringLiteral("Image 2026-01-02 at 03.04.05.png"));
     EXPECT_EQ(QFileInfo(saved[1]).fileName(), QStringLiteral("Image 2026-01-02 at 03.04.05 2.png"));
-    EXPECT_EQ(contents(saved[1]), pngOf(5, 5));
+    EXPECT_EQ(contents(saved[1]), pastePng(5, 5));
 }
 
 TEST_F(SaveFlow, CancelNothingToSaveAndAFailedWrite)

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 namespace velmo {
 namespace {
 
-    using Action = SelectionActions::Action;
+    using BarAction = SelectionActions::Action;
 
     qreal opacityOf(const QWidget* view)
     {
@@ -128,24 +128,24 @@ namespace {
     TEST_F(SelectionBarFixture, ButtonsCarryTheirTextsAndReportTheirAction)
     {
         const struct {
-            Action action;
+            BarAction action;
             const char* title;
             const char* symbol;
             const char* toolTip;
         } table[] = {
-            { Action::copy, "Copy", "doc.on.doc", "Copy" },
-            { Action::plainCopy, "Plain Text", "textformat", "Plain Text" },
-            { Action::save, "Save", "bookmark", "Save" },
-            { Action::pin, "Pin", "pin", "Pin" },
-            { Action::pasteInSequence, "Paste in Sequence", "square.stack.3d.up",
+            { BarAction::copy, "Copy", "doc.on.doc", "Copy" },
+            { BarAction::plainCopy, "Plain Text", "textformat", "Plain Text" },
+            { BarAction::save, "Save", "bookmark", "Save" },
+            { BarAction::pin, "Pin", "pin", "Pin" },
+            { BarAction::pasteInSequence, "Paste in Sequence", "square.stack.3d.up",
                 "Go back to your app; each Ctrl+V pastes the next item, oldest first (Ctrl+Shift+V)" },
-            { Action::moodboard, "Moodboard", "square.grid.3x2",
+            { BarAction::moodboard, "Moodboard", "square.grid.3x2",
                 "Paste as a moodboard, arranged for the app you're in (Ctrl+Shift+M)" },
-            { Action::remove, "Delete", "trash", "Delete" },
+            { BarAction::remove, "Delete", "trash", "Delete" },
         };
         ASSERT_EQ(bar->buttons().size(), std::size(table));
-        std::optional<Action> pressed;
-        bar->onAction = [&](Action a) { pressed = a; };
+        std::optional<BarAction> pressed;
+        bar->onAction = [&](BarAction a) { pressed = a; };
         bar->updateBar(2, ShelfEdge::bottom, false);
         for (int i = 0; i < int(std::size(table)); ++i) {
             VelmoButton* b = bar->buttons().at(i);
@@ -154,7 +154,7 @@ namespace {
             EXPECT_EQ(b->symbol(), QString::fromUtf8(table[i].symbol));
             EXPECT_EQ(b->toolTip(), QString::fromUtf8(table[i].toolTip));
             EXPECT_EQ(b->style(), VelmoButton::Style::Pill);
-            EXPECT_EQ(b->isDestructive(), table[i].action == Action::remove) << table[i].title;
+            EXPECT_EQ(b->isDestructive(), table[i].action == BarAction::remove) << table[i].title;
             EXPECT_EQ(b->height(), SelectionBar::buttonHeight);
             QTest::mouseClick(b, Qt::LeftButton);
             EXPECT_EQ(pressed, table[i].action) << table[i].title;
@@ -174,8 +174,8 @@ namespace {
             EXPECT_EQ(b->maximumWidth(), SelectionBar::symbolWidth);
         }
         bar->setSymbolsOnly(false);
-        EXPECT_EQ(bar->button(Action::pasteInSequence)->text(), "Paste in Sequence");
-        EXPECT_GT(bar->button(Action::pasteInSequence)->maximumWidth(), SelectionBar::symbolWidth);
+        EXPECT_EQ(bar->button(BarAction::pasteInSequence)->text(), "Paste in Sequence");
+        EXPECT_GT(bar->button(BarAction::pasteInSequence)->maximumWidth(), SelectionBar::symbolWidth);
     }
 
     TEST(SelectionActionsTest, SaveSavesAllUnlessAllAreSaved)

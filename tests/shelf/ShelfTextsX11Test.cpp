@@ -121,8 +121,8 @@ namespace {
     TEST_F(ShelfTextsX11Test, MenuRowsShowTheirTitlesWhole)
     {
         PanelController& panel = openShelf({ QStringLiteral("Work snippets") });
-        const Board board = model->boards().value(0);
-        model->pin({ ids.first() }, board);
+        const Board firstBoard = model->boards().value(0);
+        model->pin({ ids.first() }, firstBoard);
         settle();
         refresh();
         run();
@@ -131,7 +131,7 @@ namespace {
         // Wide enough for the pinboard's tab to show.
         panel.window()->resize(1800, panel.window()->height());
         run();
-        VelmoButton* tab = panel.header()->tabs().boardButton(board.id);
+        VelmoButton* tab = panel.header()->tabs().boardButton(firstBoard.id);
         ASSERT_TRUE(tab && tab->isVisible());
         const auto check = [&](MenuPopover& menu, const QString& name) {
             ASSERT_TRUE(menu.panel().isOpen());
@@ -152,7 +152,7 @@ namespace {
             cell->onMenu(cell->card());
             run();
             check(panel.menus().itemMenu(), QStringLiteral("menu-item") + suffix);
-            panel.menus().showBoardMenu(board, tab);
+            panel.menus().showBoardMenu(firstBoard, tab);
             run();
             check(panel.menus().boardMenu(), QStringLiteral("menu-board") + suffix);
         }
@@ -164,12 +164,12 @@ namespace {
         PanelController& panel = openShelf({ QStringLiteral("Ideas for the spring launch") });
         panel.window()->resize(1800, panel.window()->height());
         run();
-        const Board board = model->boards().value(0);
-        VelmoButton* tab = panel.header()->tabs().boardButton(board.id);
+        const Board firstBoard = model->boards().value(0);
+        VelmoButton* tab = panel.header()->tabs().boardButton(firstBoard.id);
         ASSERT_TRUE(tab && tab->isVisible());
         for (const char* look : kShelfTextLooks) {
             VelmoTheme::apply(QString::fromLatin1(look));
-            panel.menus().showBoardMenu(board, tab);
+            panel.menus().showBoardMenu(firstBoard, tab);
             run();
             MenuPopover& menu = panel.menus().boardMenu();
             ASSERT_TRUE(menu.panel().isOpen() && menu.content());

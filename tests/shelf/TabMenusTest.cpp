@@ -14,7 +14,7 @@ namespace {
 
     using test::MenusFixture;
     using Confirmation = ShelfMenus::Confirmation;
-    const QString E = QStringLiteral("\u2026");
+    const QString kEllipsis = QStringLiteral("\u2026");
 
     QStringList rowTitles(const Confirmation& card)
     {
@@ -77,13 +77,13 @@ namespace {
         settle();
 
         auto groups = menus->clearMenuGroups(std::nullopt, false, QStringLiteral("All"));
-        EXPECT_EQ(titles(groups), QList<QStringList> { { "Delete All Items" + E } });
+        EXPECT_EQ(titles(groups), QList<QStringList> { { "Delete All Items" + kEllipsis } });
         EXPECT_EQ(titles(menus->clearMenuGroups(ClipKind::text, true, QStringLiteral("Code"))),
-            QList<QStringList> { { "Delete All Code Snippets" + E } });
+            QList<QStringList> { { "Delete All Code Snippets" + kEllipsis } });
         EXPECT_TRUE(groups[0][0].destructive);
 
         // The card comes once the model has counted, with the first row preselected.
-        choose(groups, "Delete All Items" + E);
+        choose(groups, "Delete All Items" + kEllipsis);
         scheduler.advance(std::chrono::milliseconds(0));
         ASSERT_TRUE(isOpen(menus->deleteConfirmation()));
         EXPECT_EQ(shownRows(menus->deleteConfirmation()),
@@ -123,7 +123,7 @@ namespace {
         model->setShortcut(QStringLiteral(";y"), { clip("two"), clip("three") }, [](const auto&) {});
         settle();
         const auto groups = menus->snippetsMenuGroups();
-        EXPECT_EQ(titles(groups), QList<QStringList> { { "Remove All Text Shortcuts" + E } });
+        EXPECT_EQ(titles(groups), QList<QStringList> { { "Remove All Text Shortcuts" + kEllipsis } });
         ASSERT_TRUE(groups[0][0].enabled);
         const Confirmation card = menus->snippetsConfirmation();
         EXPECT_EQ(card.title, QStringLiteral("Remove all 3 text shortcuts?"));
@@ -142,18 +142,18 @@ namespace {
         Board work = makeBoard(QStringLiteral("Work"));
         auto groups = menus->boardMenuGroups(work, &host.content);
         EXPECT_EQ(titles(groups),
-            QList<QStringList>({ { "Edit Pinboard" + E }, { "Paste Board as Moodboard" + E },
-                { "Remove All Items" + E, "Delete Pinboard" + E } }));
-        EXPECT_FALSE(entry(groups, "Paste Board as Moodboard" + E)->enabled); // an empty pinboard
-        EXPECT_TRUE(entry(groups, "Delete Pinboard" + E)->destructive);
+            QList<QStringList>({ { "Edit Pinboard" + kEllipsis }, { "Paste Board as Moodboard" + kEllipsis },
+                { "Remove All Items" + kEllipsis, "Delete Pinboard" + kEllipsis } }));
+        EXPECT_FALSE(entry(groups, "Paste Board as Moodboard" + kEllipsis)->enabled); // an empty pinboard
+        EXPECT_TRUE(entry(groups, "Delete Pinboard" + kEllipsis)->destructive);
         EXPECT_EQ(
             menus->emptyBoardConfirmation(work).title, QStringLiteral("Remove all 0 items from \u201CWork\u201D?"));
 
         model->pin({ clip("one").id }, work);
         settle();
         groups = menus->boardMenuGroups(work, &host.content);
-        EXPECT_TRUE(entry(groups, "Paste Board as Moodboard" + E)->enabled);
-        choose(groups, "Paste Board as Moodboard" + E);
+        EXPECT_TRUE(entry(groups, "Paste Board as Moodboard" + kEllipsis)->enabled);
+        choose(groups, "Paste Board as Moodboard" + kEllipsis);
         EXPECT_EQ(host.calls.last(), QStringLiteral("board moodboard Work"));
 
         Confirmation card = menus->emptyBoardConfirmation(work);
@@ -206,7 +206,7 @@ namespace {
         copy(QStringLiteral("two"));
         Board work = makeBoard(QStringLiteral("Work"));
         auto groups = menus->boardMenuGroups(work, &host.content);
-        choose(groups, "Edit Pinboard" + E);
+        choose(groups, "Edit Pinboard" + kEllipsis);
         ASSERT_TRUE(menus->boardEditor().isOpen());
         EXPECT_EQ(menus->boardEditor().title()->text(), QStringLiteral("Edit Pinboard"));
         menus->boardEditor().field()->setText(QStringLiteral("  Office  "));
@@ -243,7 +243,7 @@ namespace {
         EXPECT_FALSE(menus->boardMenu().panel().isOpen());
         menus->showClearMenu(ClipKind::image, false, QStringLiteral("Images"), &host.content);
         ASSERT_TRUE(isOpen(menus->boardMenu()));
-        EXPECT_EQ(shownRows(menus->boardMenu()), QStringList { "Delete All Images" + E });
+        EXPECT_EQ(shownRows(menus->boardMenu()), QStringList { "Delete All Images" + kEllipsis });
     }
 
     TEST_F(TabMenusTest, AMenuAskedForWhileAnotherIsClosingOpensAndStaysOpen)
@@ -258,7 +258,7 @@ namespace {
         EXPECT_TRUE(isOpen(menus->boardMenu()));
         scheduler.advance(std::chrono::milliseconds(500)); // the old fade's end must not close the new menu
         EXPECT_TRUE(isOpen(menus->boardMenu()));
-        EXPECT_EQ(shownRows(menus->boardMenu()).first(), "Edit Pinboard" + E);
+        EXPECT_EQ(shownRows(menus->boardMenu()).first(), "Edit Pinboard" + kEllipsis);
 
         // The same for a confirmation card asked for while the last one fades out.
         menus->confirm(menus->deleteBoardConfirmation(work));

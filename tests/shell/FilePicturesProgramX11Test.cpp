@@ -4,6 +4,7 @@
 #include "ProgramHome.h"
 #include "platform/x11/JsonSettingsStore.h"
 #include "support/PrivateXServer.h"
+#include "support/TestPrograms.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +21,6 @@ using namespace velmo;
 using namespace velmo::test;
 
 namespace {
-
-const QString programPath = QStringLiteral(VELMO_BINARY_DIR "/bin/velmo");
-const QString grabberPath = QStringLiteral(VELMO_BINARY_DIR "/tests/shell/velmo_screen_grabber");
 const QString ownerPath = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/clipboard_test_owner");
 
 class FilePicturesProgramX11Test : public ::testing::Test {
@@ -38,7 +36,7 @@ protected:
             settings.setValue(QStringLiteral("onboardingVersion"), 1.0);
         }
         velmo.setProcessEnvironment(programEnvironment(x.environment(), home));
-        velmo.start(programPath, { QStringLiteral("--login") });
+        velmo.start(programPath(), { QStringLiteral("--login") });
         ASSERT_TRUE(velmo.waitForStarted(10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains(QLatin1String("launched; hot key")); }, 20000))
             << log().toStdString();
@@ -159,7 +157,7 @@ TEST_F(FilePicturesProgramX11Test, APictureFileGetsAJpegAndSeveralFilesAFannedSt
         15000));
     QTest::qWait(1500); // the cards' pictures load and fade in
     QDir().mkpath(QStringLiteral(VELMO_BINARY_DIR "/screenshots"));
-    x.run(grabberPath, { QStringLiteral(VELMO_BINARY_DIR "/screenshots/file-pictures-shelf.png") });
+    x.run(screenGrabberPath(), { QStringLiteral(VELMO_BINARY_DIR "/screenshots/file-pictures-shelf.png") });
 }
 
 TEST_F(FilePicturesProgramX11Test, FilesWithoutPicturesGetNoneAndHoldUpNothing)

@@ -6,6 +6,7 @@
 #include "ProgramHome.h"
 #include "platform/x11/JsonSettingsStore.h"
 #include "support/PrivateXServer.h"
+#include "support/TestPrograms.h"
 
 #include <QDir>
 #include <QProcess>
@@ -18,9 +19,6 @@ using namespace velmo;
 using namespace velmo::test;
 
 namespace {
-
-const QString programPath = QStringLiteral(VELMO_BINARY_DIR "/bin/velmo");
-const QString grabberPath = QStringLiteral(VELMO_BINARY_DIR "/tests/shell/velmo_screen_grabber");
 
 class KeyAccessProgramX11Test : public ::testing::Test {
 protected:
@@ -92,7 +90,7 @@ protected:
     void grabScreen(const QString& name)
     {
         QDir().mkpath(QStringLiteral(VELMO_BINARY_DIR "/screenshots"));
-        x.run(grabberPath, { QStringLiteral(VELMO_BINARY_DIR "/screenshots/") + name });
+        x.run(screenGrabberPath(), { QStringLiteral(VELMO_BINARY_DIR "/screenshots/") + name });
     }
     int explanations() { return int(log().count(QLatin1String("explained the missing key access"))); }
 
@@ -112,7 +110,7 @@ TEST_F(KeyAccessProgramX11Test, TheProgramRunsAndPermissionNeededOpensThePanelAb
         settings.setValue(QStringLiteral("onboardingVersion"), 1.0);
     }
     velmo.setProcessEnvironment(programEnvironment(x.environment(), home));
-    velmo.start(programPath, { QStringLiteral("--login") });
+    velmo.start(programPath(), { QStringLiteral("--login") });
     ASSERT_TRUE(velmo.waitForStarted(10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains(QLatin1String("launched; hot key live")); }, 20000))
         << log().toStdString();
@@ -129,7 +127,7 @@ TEST_F(KeyAccessProgramX11Test, TheProgramRunsAndPermissionNeededOpensThePanelAb
     // clicks are sent to the program's windows as events.
     QProcess second;
     second.setProcessEnvironment(programEnvironment(x.environment(), home));
-    second.start(programPath, {});
+    second.start(programPath(), {});
     ASSERT_TRUE(second.waitForFinished(20000));
     QString shelf;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(shelf = shelfWindow()).isEmpty(); }, 15000)) << log().toStdString();

@@ -304,7 +304,7 @@ TEST(ProgramWithoutDisplayTest, SaysItNeedsAnX11SessionAndEndsWithOne)
             env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
         QProcess velmo;
         velmo.setProcessEnvironment(env);
-        velmo.start(programPath, {});
+        velmo.start(programPath(), {});
         ASSERT_TRUE(velmo.waitForFinished(20000));
         const QString said = QString::fromUtf8(velmo.readAllStandardError());
         EXPECT_EQ(velmo.exitStatus(), QProcess::NormalExit) << said.toStdString();

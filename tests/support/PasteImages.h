@@ -9,7 +9,7 @@
 namespace velmo::test {
 
 // A PNG of the given size; `stored` keeps it uncompressed so that its byte count is about w × h × 4.
-inline QByteArray pngOf(int width, int height, bool stored = false)
+inline QByteArray pastePng(int width, int height, bool stored = false)
 {
     QImage image(width, height, QImage::Format_ARGB32);
     image.fill(QColor(200, 40, 90, 255));
@@ -23,7 +23,7 @@ inline QByteArray pngOf(int width, int height, bool stored = false)
 // A small valid PNG whose header claims another size (the header's checksum is recomputed).
 inline QByteArray pngClaiming(quint32 width, quint32 height)
 {
-    QByteArray png = pngOf(4, 4);
+    QByteArray png = pastePng(4, 4);
     // Signature (8), chunk length (4), "IHDR" (4), width, height.
     qToBigEndian(width, png.data() + 16);
     qToBigEndian(height, png.data() + 20);

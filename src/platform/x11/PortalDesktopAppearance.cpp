@@ -13,9 +13,9 @@
 namespace velmo {
 
 namespace {
-    const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
+    const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
     const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
-    const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
+    const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
     const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
     const QString kInterfaceSettings = QStringLiteral("org.gnome.desktop.interface");
     constexpr int kTimeoutMs = 400;
@@ -35,7 +35,7 @@ namespace {
             return std::nullopt;
         for (const char* method : { "ReadOne", "Read" }) {
             QDBusMessage call
-                = QDBusMessage::createMethodCall(kService, kPath, kInterface, QString::fromLatin1(method));
+                = QDBusMessage::createMethodCall(kPortalService, kPath, kPortalSettings, QString::fromLatin1(method));
             call << group << key;
             const QDBusMessage reply = bus.call(call, QDBus::Block, kTimeoutMs);
             if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
@@ -57,8 +57,8 @@ PortalDesktopAppearance::PortalDesktopAppearance(QObject* parent)
         take(kAppearance, QStringLiteral("contrast"), *v);
     if (const auto v = read(kInterfaceSettings, QStringLiteral("enable-animations")))
         take(kInterfaceSettings, QStringLiteral("enable-animations"), *v);
-    QDBusConnection::sessionBus().connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-        SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    QDBusConnection::sessionBus().connect(kPortalService, kPath, kPortalSettings, QStringLiteral("SettingChanged"),
+        this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 }
 
 void PortalDesktopAppearance::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)

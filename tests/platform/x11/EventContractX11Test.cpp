@@ -17,18 +17,21 @@ using namespace velmo::test;
 
 namespace {
 
-enum class Kind { fake, x11 };
-std::string kindName(const ::testing::TestParamInfo<Kind>& info) { return info.param == Kind::fake ? "Fake" : "X11"; }
+enum class EventSourceKind { fake, x11 };
+std::string eventSourceName(const ::testing::TestParamInfo<EventSourceKind>& info)
+{
+    return info.param == EventSourceKind::fake ? "Fake" : "X11";
+}
 
 // Stands in for the window manager: windows with WM_CLASS and _NET_WM_PID, made the active window in turn.
-class WindowManager {
+class ContractWindowManager {
 public:
-    WindowManager()
+    ContractWindowManager()
         : m_conn(xcb_connect(nullptr, nullptr))
         , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root)
     {
     }
-    ~WindowManager() { xcb_disconnect(m_conn); }
+    ~ContractWindowManager() { xcb_disconnect(m_conn); }
 
     void activate(const QByteArray& klass)
     {
@@ -59,11 +62,11 @@ private:
 
 // Front application ---------------------------------------------------------------------------------------------
 
-class FrontApplicationContract : public ::testing::TestWithParam<Kind> {
+class FrontApplicationContract : public ::testing::TestWithParam<EventSourceKind> {
 protected:
     FrontApplicationContract()
     {
-        if (GetParam() == Kind::fake) {
+        if (GetParam() == EventSourceKind::fake) {
             m_front = std::make_unique<FakeFrontApplication>();
         } else {
             auto created = X11FrontApplication::create();
@@ -81,7 +84,7 @@ protected:
             m_wm.activate(klass);
     }
 
-    WindowManager m_wm;
+    ContractWindowManager m_wm;
     std::unique_ptr<FrontApplication> m_front;
 };
 
@@ -106,7 +109,7 @@ TEST_P(FrontApplicationContract, FrontmostRightAfterAnActivationSeesIt)
         ASSERT_TRUE(front);
         EXPECT_EQ(front->identifier, klass);
         EXPECT_EQ(front->pid, ::getpid());
-        EXPECT_TRUE(m_front->isRunning(*front) || GetParam() == Kind::fake);
+        EXPECT_TRUE(m_front->isRunning(*front) || GetParam() == EventSourceKind::fake);
     }
     EXPECT_EQ(frontWhenAnnounced, announced);
 }
@@ -134,16 +137,16 @@ TEST_P(FrontApplicationContract, AReceiverGoneOrDisconnectedIsNotCalled)
     EXPECT_EQ(once, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FrontApplications, FrontApplicationContract, ::testing::Values(Kind::fake, Kind::x11), kindName);
+INSTANTIATE_TEST_SUITE_P(FrontApplications, FrontApplicationContract,
+    ::testing::Values(EventSourceKind::fake, EventSourceKind::x11), eventSourceName);
 
 // Key stream ----------------------------------------------------------------------------------------------------
 
-class KeyStreamContract : public ::testing::TestWithParam<Kind> {
+class KeyStreamContract : public ::testing::TestWithParam<EventSourceKind> {
 protected:
     KeyStreamContract()
     {
-        if (GetParam() == Kind::fake) {
+        if (GetParam() == EventSourceKind::fake) {
             m_keys = std::make_unique<FakeKeyStream>();
         } else {
             auto created = X11KeyStream::create(std::make_shared<X11SyntheticKeys>());
@@ -193,6 +196,7 @@ TEST_P(KeyStreamContract, KeysArriveInOrderAndOnlyToReceiversStillThere)
     EXPECT_EQ(once, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyStreams, KeyStreamContract, ::testing::Values(Kind::fake, Kind::x11), kindName);
+INSTANTIATE_TEST_SUITE_P(
+    KeyStreams, KeyStreamContract, ::testing::Values(EventSourceKind::fake, EventSourceKind::x11), eventSourceName);
 
 } // namespace

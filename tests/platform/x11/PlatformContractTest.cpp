@@ -18,16 +18,19 @@ using namespace velmo::test;
 
 namespace {
 
-enum class Kind { fake, real };
-std::string kindName(const ::testing::TestParamInfo<Kind>& info) { return info.param == Kind::fake ? "Fake" : "Real"; }
+enum class ContractKind { fake, real };
+std::string contractKindName(const ::testing::TestParamInfo<ContractKind>& info)
+{
+    return info.param == ContractKind::fake ? "Fake" : "Real";
+}
 
 // Settings ----------------------------------------------------------------------------------------------------
 
-class SettingsContract : public ::testing::TestWithParam<Kind> {
+class SettingsContract : public ::testing::TestWithParam<ContractKind> {
 protected:
     std::unique_ptr<SettingsStore> make()
     {
-        if (GetParam() == Kind::fake)
+        if (GetParam() == ContractKind::fake)
             return std::make_unique<FakeSettingsStore>();
         return std::make_unique<JsonSettingsStore>(m_dir.filePath(QStringLiteral("Velmo")));
     }
@@ -79,16 +82,17 @@ TEST_P(SettingsContract, KeysRemoveAndReplace)
     EXPECT_TRUE(store->contains(QStringLiteral("a")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, SettingsContract, ::testing::Values(Kind::fake, Kind::real), kindName);
+INSTANTIATE_TEST_SUITE_P(
+    Stores, SettingsContract, ::testing::Values(ContractKind::fake, ContractKind::real), contractKindName);
 
 // Folder watcher ------------------------------------------------------------------------------------------------
 
 // The real watcher hears the file system; the fake is told the same happenings by the test.
-class FolderWatcherContract : public ::testing::TestWithParam<Kind> {
+class FolderWatcherContract : public ::testing::TestWithParam<ContractKind> {
 protected:
     FolderWatcherContract()
     {
-        if (GetParam() == Kind::fake)
+        if (GetParam() == ContractKind::fake)
             m_watcher = std::make_unique<FakeFolderWatcher>();
         else
             m_watcher = std::make_unique<InotifyFolderWatcher>();
@@ -168,18 +172,19 @@ TEST_P(FolderWatcherContract, AReceiverThatIsGoneIsNeverCalled)
     EXPECT_FALSE(called);
 }
 
-INSTANTIATE_TEST_SUITE_P(Watchers, FolderWatcherContract, ::testing::Values(Kind::fake, Kind::real), kindName);
+INSTANTIATE_TEST_SUITE_P(
+    Watchers, FolderWatcherContract, ::testing::Values(ContractKind::fake, ContractKind::real), contractKindName);
 
 // Session monitor -----------------------------------------------------------------------------------------------
 
 // Without a system bus (as here) the real monitor follows nothing and stays silent; the fake is silent until
 // the test sends an event. Both are ready to be observed from creation on.
-class SessionMonitorContract : public ::testing::TestWithParam<Kind> { };
+class SessionMonitorContract : public ::testing::TestWithParam<ContractKind> { };
 
 TEST_P(SessionMonitorContract, SilentUntilSomethingHappens)
 {
     std::unique_ptr<SessionMonitor> monitor;
-    if (GetParam() == Kind::fake)
+    if (GetParam() == ContractKind::fake)
         monitor = std::make_unique<FakeSessionMonitor>();
     else
         monitor = std::make_unique<LogindSessionMonitor>();
@@ -204,6 +209,7 @@ TEST_P(SessionMonitorContract, SilentUntilSomethingHappens)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Monitors, SessionMonitorContract, ::testing::Values(Kind::fake, Kind::real), kindName);
+INSTANTIATE_TEST_SUITE_P(
+    Monitors, SessionMonitorContract, ::testing::Values(ContractKind::fake, ContractKind::real), contractKindName);
 
 } // namespace

@@ -14,14 +14,14 @@ using namespace velmo::test;
 namespace {
 
 // Stands in for the window manager: windows with WM_CLASS and _NET_WM_PID, made the active window on demand.
-class WindowManager {
+class ActivatingWindowManager {
 public:
-    WindowManager()
+    ActivatingWindowManager()
         : m_conn(xcb_connect(nullptr, nullptr))
         , m_root(xcb_setup_roots_iterator(xcb_get_setup(m_conn)).data->root)
     {
     }
-    ~WindowManager()
+    ~ActivatingWindowManager()
     {
         const xcb_window_t none = XCB_WINDOW_NONE;
         xcb_change_property(
@@ -91,7 +91,7 @@ protected:
     }
 
     TempDir m_data;
-    WindowManager wm;
+    ActivatingWindowManager wm;
     std::unique_ptr<X11FrontApplication> front;
     QStringList activations;
 };

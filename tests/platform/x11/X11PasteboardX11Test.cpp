@@ -57,13 +57,13 @@ QByteArray pngBytes(int side)
 }
 
 // The same table runs against the fake and the real pasteboard, so the fake stays honest.
-enum class Kind { fake, x11 };
+enum class PasteboardKind { fake, x11 };
 
-class PasteboardContract : public ::testing::TestWithParam<Kind> {
+class PasteboardContract : public ::testing::TestWithParam<PasteboardKind> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == Kind::fake)
+        if (GetParam() == PasteboardKind::fake)
             m_board = std::make_unique<FakePasteboard>();
         else
             m_board = makeX11();
@@ -153,8 +153,10 @@ TEST_P(PasteboardContract, ReadsAreNotReportedToAReceiverThatIsGone)
     EXPECT_EQ(reports, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pasteboards, PasteboardContract, ::testing::Values(Kind::fake, Kind::x11),
-    [](const auto& testInfo) { return testInfo.param == Kind::fake ? std::string("Fake") : std::string("X11"); });
+INSTANTIATE_TEST_SUITE_P(Pasteboards, PasteboardContract, ::testing::Values(PasteboardKind::fake, PasteboardKind::x11),
+    [](const auto& testInfo) {
+        return testInfo.param == PasteboardKind::fake ? std::string("Fake") : std::string("X11");
+    });
 
 QByteArray utf16(const QString& text)
 {
