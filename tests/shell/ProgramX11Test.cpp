@@ -268,8 +268,13 @@ TEST_F(ProgramX11Test, AHistoryThatCannotBeOpenedEndsInTheAlertAndChangesNothing
         grabScreen(QStringLiteral("history-alert-%1.png")
                        .arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
         EXPECT_TRUE(log(velmo).contains(QStringLiteral("the history cannot be opened")));
-        // The one button quits.
-        ASSERT_TRUE(xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window }));
+        // The one button quits. A window just mapped may refuse the focus for a moment (not yet viewable to
+        // the server while the window manager frames it): ask again until it takes it.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
+            },
+            10000));
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
         EXPECT_TRUE(ends(velmo, 1));
         EXPECT_EQ(snapshot(home.filePath(QStringLiteral("data"))), before);
