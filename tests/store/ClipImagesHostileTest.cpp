@@ -11,8 +11,6 @@ using namespace velmo;
 
 namespace {
 
-const QString kFixtures = QStringLiteral(VELMO_FIXTURES "/pictures/");
-
 ClipboardPayload pictureCopy(const QByteArray& png)
 {
     return ClipboardPayload({ { { QStringLiteral("public.png"), png } } });
@@ -39,29 +37,11 @@ int roadsTaking(const QString& path)
     return taken;
 }
 
-// Pictures whose text, suggested-palette or other ancillary chunk claims 1.5 GiB the file does not hold: every
-// road refuses them before a decoder reserves the claim (measured in a child process, whose peak memory would
-// otherwise rise by the claim).
+// Pictures whose ancillary chunk claims 1.5 GiB the file does not hold: every road refuses them before a decoder
+// reserves the claim.
 TEST(ClipImagesHostileTest, ChunksClaimingMoreThanTheFileHoldsAreRefusedWithoutReservingTheClaim)
 {
-    // Every road takes a sound picture of the same size.
-    velmo::test::TempDir dir;
-    QFile sound(dir.filePath(QStringLiteral("sound.png")));
-    ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
-    sound.write(velmo::test::pngOf(1, 1));
-    sound.close();
-    ASSERT_EQ(roadsTaking(sound.fileName()), 5);
-
-    for (const char* name :
-        { "text-claims-1.5GiB.png", "ztxt-claims-1.5GiB.png", "itxt-claims-1.5GiB.png", "splt-claims-1.5GiB.png" }) {
-        SCOPED_TRACE(name);
-        const auto growth = velmo::test::peakGrowthInChildKiB([&] {
-            if (roadsTaking(kFixtures + QString::fromLatin1(name)) != 0)
-                ::_exit(2);
-        });
-        ASSERT_TRUE(growth.has_value()) << "the child failed: a road took the picture, or it did not finish";
-        EXPECT_LT(*growth, 64 * 1024) << "peak memory rose by " << *growth << " KiB";
-    }
+    velmo::test::expectClaimingPicturesRefused(roadsTaking, 5);
 }
 
 } // namespace

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "support/TempDir.h"
+#include "support/TestImages.h"
+
+#include <QFile>
+#include <QString>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <signal.h>
 #include <sys/resource.h>
@@ -50,6 +56,35 @@ inline std::optional<long> peakGrowthInChildKiB(const std::function<void()>& wor
     if (!read)
         return std::nullopt;
     return growth;
+}
+
+} // namespace velmo::test
+
+namespace velmo::test {
+
+// Every road that `roadsTaking` counts (how many take the picture at a path) takes a sound picture, `roads` of
+// them, and refuses each fixture picture whose text, suggested-palette or other ancillary chunk claims 1.5 GiB
+// the file does not hold, before a decoder reserves the claim: measured in a child process, whose peak memory
+// would otherwise rise by the claim.
+inline void expectClaimingPicturesRefused(const std::function<int(const QString&)>& roadsTaking, int roads)
+{
+    TempDir dir;
+    QFile sound(dir.filePath(QStringLiteral("sound.png")));
+    ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
+    sound.write(pngOf(1, 1));
+    sound.close();
+    ASSERT_EQ(roadsTaking(sound.fileName()), roads);
+
+    for (const char* name :
+        { "text-claims-1.5GiB.png", "ztxt-claims-1.5GiB.png", "itxt-claims-1.5GiB.png", "splt-claims-1.5GiB.png" }) {
+        SCOPED_TRACE(name);
+        const auto growth = peakGrowthInChildKiB([&] {
+            if (roadsTaking(QStringLiteral(VELMO_FIXTURES "/pictures/") + QString::fromLatin1(name)) != 0)
+                ::_exit(2);
+        });
+        ASSERT_TRUE(growth.has_value()) << "the child failed: a road took the picture, or it did not finish";
+        EXPECT_LT(*growth, 64 * 1024) << "peak memory rose by " << *growth << " KiB";
+    }
 }
 
 } // namespace velmo::test
