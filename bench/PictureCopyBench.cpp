@@ -1,13 +1,12 @@
 // Copy to item of a 3000 × 2000 picture copied from a browser, on a real X server: a foreign owner
 // (tests/platform/x11/clipboard_test_owner, slow-offer mode) offers the picture as a browser does, under PNG,
 // JPEG, BMP, TIFF and icon targets beside its HTML, and pays for every request as for a fresh encoding (a wait
-// per MiB served). The clock runs from the owner taking the selection to the item's row in the history file.
+// per MiB served). The clock runs from the program learning of the new owner to the item's row in the history file.
 // Figures: copy_to_item_ms; read_ms (owner taken -> payload delivered by the monitor), store_ms (insert with
-// its thumbnail), one_png_read_ms (one read of the PNG alone, the floor of the road), owner_start_ms (the
-// owner's start up to its "ready", inside read_ms and copy_to_item_ms), the number of targets the owner served and
-// their bytes; the label names the targets served and the representations kept. Starts its own Xvfb when DISPLAY is not
-// set. VELMO_BENCH_PNG_MS sets the owner's cost of one PNG (default 1000 ms), VELMO_CLIPBOARD_OWNER the owner program.
-// Run a Release build.
+// its thumbnail), one_png_read_ms (one read of the PNG alone, the floor of the road), the number of targets the owner
+// served and their bytes; the label names the targets served and the representations kept. Starts its own Xvfb when
+// DISPLAY is not set. VELMO_BENCH_PNG_MS sets the owner's cost of one PNG (default 1000 ms), VELMO_CLIPBOARD_OWNER the
+// owner program. Run a Release build.
 #include "capture/ClipboardMonitor.h"
 #include "platform/FrontApplication.h"
 #include "platform/QtScheduler.h"
@@ -221,7 +220,7 @@ void CopyPictureToItem(benchmark::State& state)
     monitor.setEnabled(true);
     const QString log = folder.filePath(QStringLiteral("requests.log"));
 
-    std::vector<double> total, reads, stores, floors, starts;
+    std::vector<double> total, reads, stores, floors;
     QStringList requested;
     QStringList kept;
     for (auto _ : state) {
@@ -235,7 +234,6 @@ void CopyPictureToItem(benchmark::State& state)
                 state.SkipWithError("the owner did not start");
                 return;
             }
-            starts.push_back(double(clock.nsecsElapsed()) / 1e6);
             clock.restart();
             const auto bytes = (*board)->open()->data(0, QStringLiteral("public.png"));
             floors.push_back(double(clock.nsecsElapsed()) / 1e6);
@@ -251,7 +249,12 @@ void CopyPictureToItem(benchmark::State& state)
         delivered.reset();
         QProcess owner;
         QElapsedTimer clock;
-        clock.start();
+        // The owner loads every encoding before it takes the selection: the clock starts when the program learns
+        // of the new owner.
+        const auto started = QObject::connect(board->get(), &Pasteboard::changeCountChanged, &monitor, [&] {
+            if (!clock.isValid())
+                clock.start();
+        });
         if (!startOwner(owner, log, msPerMiB(copy), copy.ownerArguments)) {
             state.SkipWithError("the owner did not start");
             return;
@@ -260,6 +263,7 @@ void CopyPictureToItem(benchmark::State& state)
             state.SkipWithError("the copy was not delivered");
             return;
         }
+        QObject::disconnect(started);
         const double readMs = double(clock.nsecsElapsed()) / 1e6;
         QElapsedTimer storeClock;
         storeClock.start();
@@ -294,7 +298,6 @@ void CopyPictureToItem(benchmark::State& state)
     state.counters["targets_served"] = double(requested.size());
     state.counters["served_MiB"] = double(servedBytes(copy, requested)) / (1024.0 * 1024.0);
     state.counters["png_MiB"] = double(copy.pngBytes) / (1024.0 * 1024.0);
-    state.counters["owner_start_ms"] = median(starts);
     state.SetLabel(
         ("served: " + requested.join(QLatin1Char(' ')) + "; kept: " + kept.join(QStringLiteral(", "))).toStdString());
 }
