@@ -3,15 +3,18 @@
 // JPEG, BMP, TIFF and icon targets beside its HTML, and pays for every request as for a fresh encoding (a wait
 // per MiB served). The clock runs from the program learning of the new owner to the item's row in the history file.
 // Figures: copy_to_item_ms; read_ms (owner taken -> payload delivered by the monitor), store_ms (insert with
-// its thumbnail), one_png_read_ms (one read of the PNG alone, the floor of the road), the number of targets the owner
-// served and their bytes; the label names the targets served and the representations kept. Starts its own Xvfb when
-// DISPLAY is not set. VELMO_BENCH_PNG_MS sets the owner's cost of one PNG (default 1000 ms), VELMO_CLIPBOARD_OWNER the
-// owner program. Run a Release build.
+// its thumbnail), thumbnail_ms (the thumbnail made again from the stored item), per target asked by the copy the
+// time of reading it alone ("read_ms <target>") and its size ("MiB <target>", -1 when refused over the limit),
+// one_png_read_ms (one read of the PNG alone, the floor of the road), the number of targets the owner served and their
+// bytes; the label names the targets served and the representations kept. Starts its own Xvfb when DISPLAY is not set.
+// VELMO_BENCH_PNG_MS sets the owner's cost of one PNG (default 1000 ms), VELMO_CLIPBOARD_OWNER the owner program. Run a
+// Release build.
 #include "capture/ClipboardMonitor.h"
 #include "platform/FrontApplication.h"
 #include "platform/QtScheduler.h"
 #include "platform/SessionMonitor.h"
 #include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11Targets.h"
 #include "store/HistoryStore.h"
 
 #include <QBuffer>
@@ -220,7 +223,7 @@ void CopyPictureToItem(benchmark::State& state)
     monitor.setEnabled(true);
     const QString log = folder.filePath(QStringLiteral("requests.log"));
 
-    std::vector<double> total, reads, stores, floors;
+    std::vector<double> total, reads, stores, floors, thumbnails;
     QStringList requested;
     QStringList kept;
     for (auto _ : state) {
@@ -282,10 +285,34 @@ void CopyPictureToItem(benchmark::State& state)
         kept.clear();
         for (const Representation& rep : delivered->items().value(0))
             kept << QStringLiteral("%1 (%2 MiB)").arg(rep.type).arg(double(rep.data.size()) / (1 << 20), 0, 'f', 2);
+        // The thumbnail's share of the insert: made again from the stored payload (decode, scale, encode, write).
+        QElapsedTimer thumbnailClock;
+        thumbnailClock.start();
+        (*store)->refreshThumbnail(*id).waitForFinished();
+        thumbnails.push_back(double(thumbnailClock.nsecsElapsed()) / 1e6);
         owner.kill();
         owner.waitForFinished();
         // The next round's copy must be new content, or the store only refreshes the row: start afresh.
         (*store)->eraseHistory().waitForFinished();
+    }
+    // Each target the copy asked for, read alone from a fresh owner (refused over the capture limit, as the copy
+    // does): where the read time goes.
+    {
+        QProcess owner;
+        if (!startOwner(owner, log, msPerMiB(copy), copy.ownerArguments)) {
+            state.SkipWithError("the owner did not start");
+            return;
+        }
+        for (const QString& target : requested) {
+            QElapsedTimer clock;
+            clock.start();
+            auto contents = (*board)->open();
+            const auto got = contents->dataWithin(0, X11Targets::typeForTarget(target.toLatin1()), 16'777'216);
+            state.counters["read_ms " + target.toStdString()] = double(clock.nsecsElapsed()) / 1e6;
+            state.counters["MiB " + target.toStdString()] = got.bytes ? double(got.bytes->size()) / (1 << 20) : -1;
+        }
+        owner.kill();
+        owner.waitForFinished();
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
@@ -294,6 +321,7 @@ void CopyPictureToItem(benchmark::State& state)
     state.counters["copy_to_item_ms"] = median(total);
     state.counters["read_ms"] = median(reads);
     state.counters["store_ms"] = median(stores);
+    state.counters["thumbnail_ms"] = median(thumbnails);
     state.counters["one_png_read_ms"] = median(floors);
     state.counters["targets_served"] = double(requested.size());
     state.counters["served_MiB"] = double(servedBytes(copy, requested)) / (1024.0 * 1024.0);
