@@ -178,7 +178,8 @@ int main(int argc, char** argv)
         std::printf("ready\n");
         std::fflush(stdout);
     }
-    // Transfers in pieces under way in slow-offer mode; one a reader abandoned stays until the owner exits.
+    // Transfers in pieces under way in slow-offer mode. One a reader abandoned stays until the owner exits, waiting
+    // for the deletion of its window's property, as toolkits keep theirs until their own time-out.
     struct PiecedTransfer {
         xcb_window_t requestor;
         xcb_atom_t property;
@@ -197,10 +198,6 @@ int main(int argc, char** argv)
             if (r->target != targets)
                 logAndWait(c, r->target, requestLog, msPerMiB, offered);
             if (bytes && bytes->size() > kSlowPiece && r->property != XCB_ATOM_NONE) {
-                // A new request on the same window and property ends any transfer left there (a reader that
-                // refused one; a window id is reused once its client is gone).
-                std::erase_if(transfers,
-                    [r](const PiecedTransfer& t) { return t.requestor == r->requestor && t.property == r->property; });
                 startIncr(c, r, incr, uint32_t(bytes->size()));
                 transfers.push_back({ r->requestor, r->property, r->target, bytes, 0 });
             } else {
