@@ -90,6 +90,20 @@ namespace {
         return int(order.indexOf(type));
     }
 
+    bool isLosslessRaster(const QString& type)
+    {
+        return type == TypeIds::png() || type == TypeIds::tiff() || type == QLatin1String("com.microsoft.bmp")
+            || type == QLatin1String("com.truevision.tga-image");
+    }
+
+    // Encodings that keep a picture at full size in far fewer bytes than its pixels, at some loss.
+    bool isLossyRaster(const QString& type)
+    {
+        return type == QLatin1String("org.webmproject.webp") || type == QLatin1String("public.jpeg")
+            || type == QLatin1String("public.heic") || type == QLatin1String("public.heif")
+            || type == QLatin1String("public.avif");
+    }
+
     // The one encoding of the item's picture that is kept: the first in order of preference that has data and
     // fits the budget. Encodings over the budget are not fetched and, while another fits, never fail the copy;
     // none when no encoding has data. Too large when every encoding with data exceeds the budget.
@@ -103,13 +117,21 @@ namespace {
         std::stable_sort(encodings.begin(), encodings.end(),
             [](const QString& a, const QString& b) { return pictureRank(a) < pictureRank(b); });
         bool anyTooLarge = false;
-        for (const QString& type : encodings) {
+        for (qsizetype next = 0; next < encodings.size(); ++next) {
+            const QString& type = encodings[next];
             const auto got = board.dataWithin(item, type, CapturePolicy::maxPayloadBytes - budget);
             if (board.failed())
                 return std::nullopt;
             anyTooLarge = anyTooLarge || got.tooLarge;
             if (got.bytes && !got.bytes->isEmpty())
                 return Representation { type, *got.bytes };
+            if (got.tooLarge && isLosslessRaster(type)) {
+                // The other lossless encodings of a picture whose lossless form is over the budget are as large
+                // or larger (toolkits write TIFF and BMP uncompressed), and an owner encodes each one anew before
+                // it can tell its size: the lossy ones, which fit, are asked first. The lossless ones stay behind
+                // them, for an owner that offers no lossy encoding that fits.
+                std::stable_partition(encodings.begin() + next + 1, encodings.end(), isLossyRaster);
+            }
         }
         if (anyTooLarge)
             return tl::unexpected(ClipboardReadError::tooLarge());

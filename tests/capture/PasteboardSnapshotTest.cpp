@@ -286,6 +286,54 @@ TEST(PasteboardSnapshot, OnePictureIsKeptInOneEncoding)
     EXPECT_EQ(board.bytesRead.load(), 0);
 }
 
+// An owner encodes each requested encoding anew before it can tell its size: once the PNG is over the limit, the
+// lossy encodings are asked before the other lossless ones, which are asked only when no lossy one is offered or
+// fits.
+TEST(PasteboardSnapshot, AnOverLimitPngSendsTheReadToTheLossyEncodingsFirst)
+{
+    const QByteArray huge(CapturePolicy::maxPayloadBytes + 1, 'P');
+    const QByteArray jpeg = encoded(gradient(120, 80), "JPEG");
+    const QByteArray bmp = encoded(gradient(120, 80), "BMP");
+    const QByteArray ico = encoded(gradient(32, 32), "ICO");
+    struct Case {
+        const char* name;
+        QList<Representation> offered;
+        const char* kept; // none: too large
+        QStringList asked;
+    } cases[] = {
+        { "a browser's over-limit picture",
+            { rep("public.png", huge), rep("public.tiff", huge), rep("com.microsoft.bmp", huge),
+                rep("public.jpeg", jpeg), rep("com.microsoft.ico", ico) },
+            "public.jpeg", { "public.png", "public.jpeg" } },
+        { "no lossy encoding: the lossless ones still, before the icon",
+            { rep("public.png", huge), rep("public.tiff", huge), rep("com.microsoft.bmp", bmp),
+                rep("com.microsoft.ico", ico) },
+            "com.microsoft.bmp", { "public.png", "public.tiff", "com.microsoft.bmp" } },
+        { "the lossy one over the limit too: the lossless ones after it",
+            { rep("public.png", huge), rep("com.microsoft.bmp", bmp), rep("public.jpeg", huge) }, "com.microsoft.bmp",
+            { "public.png", "public.jpeg", "com.microsoft.bmp" } },
+        { "every encoding over the limit",
+            { rep("public.png", huge), rep("com.microsoft.bmp", huge), rep("public.jpeg", huge) }, nullptr,
+            { "public.png", "public.jpeg", "com.microsoft.bmp" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePasteboard board;
+        board.copy({ c.offered });
+        QStringList asked;
+        board.onDataRequest = [&](int, const QString& type) { asked << type; };
+        const auto result = snapshot(board);
+        EXPECT_EQ(asked, c.asked);
+        if (!c.kept) {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().kind(), ClipboardReadError::Kind::tooLarge);
+            continue;
+        }
+        ASSERT_TRUE(result.has_value() && result->has_value());
+        EXPECT_EQ(typesOf((*result)->items()[0]), QStringList { QString::fromLatin1(c.kept) });
+    }
+}
+
 TEST(PasteboardSnapshot, ItemsWithoutReadableTypesFailTheCopy)
 {
     FakePasteboard board;

@@ -1,8 +1,13 @@
 #include "capture/PasteboardSnapshot.h"
 #include "platform/x11/X11Pasteboard.h"
+#include "store/HistoryStore.h"
+#include "support/XClients.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -98,6 +103,93 @@ TEST(PictureCaptureX11, AnOverLimitBitmapGivesWayToTheJpeg)
         EXPECT_EQ(item[0].type, fits ? QStringLiteral("com.microsoft.bmp") : QStringLiteral("public.jpeg"));
         EXPECT_EQ(item[0].data, fits ? bmp : jpeg);
         EXPECT_FALSE(contents->failed());
+    }
+}
+
+// A detailed photo with an alpha channel, as a browser hands it to its toolkit: its PNG is over the 16 MiB
+// capture limit, and so are its uncompressed TIFF and BMP.
+QImage grainyPhoto(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    auto* random = QRandomGenerator::global();
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgba(int(random->bounded(256)), int(random->bounded(256)), int(random->bounded(256)), 255);
+    }
+    return image;
+}
+
+// A browser offers a copied picture under every encoding its toolkit writes, and encodes it anew for each request
+// before it can tell its size. Only the encodings that end in the copy are asked for, save the PNG, which is asked
+// first because it is the one kept whenever it fits; the stored item holds the page's HTML and the one picture.
+TEST(PictureCaptureX11, ABrowsersPictureIsReadInTheEncodingsItKeepsOnly)
+{
+    auto reader = X11Pasteboard::create();
+    ASSERT_TRUE(reader);
+    QTemporaryDir folder;
+    auto store
+        = HistoryStore::open(folder.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, qint64(1) << 34, 30))
+              .takeResult();
+    ASSERT_TRUE(store);
+    const QByteArray html = "<img src=\"https://pictures.example.org/landscape.png\">";
+
+    struct Case {
+        const char* name;
+        QImage picture;
+        QString keptType;
+        QStringList requested;
+    } cases[] = {
+        { "a picture whose PNG fits", gradient(300, 200), QStringLiteral("public.png"), { "image/png", "text/html" } },
+        { "3000 x 2000, no lossless encoding fits", grainyPhoto(3000, 2000), QStringLiteral("public.jpeg"),
+            { "image/png", "image/jpeg", "text/html" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray png = encoded(c.picture, "PNG");
+        const QByteArray jpeg = encoded(c.picture, "JPEG");
+        const QByteArray bmp = encoded(c.picture, "BMP");
+        const QByteArray tiff = encoded(c.picture, "TIFF");
+        const QByteArray ico = encoded(c.picture.scaled(64, 64), "ICO");
+        const QByteArray kept = c.keptType == QLatin1String("public.png") ? png : jpeg;
+        const QString log = folder.filePath(QStringLiteral("requests-%1.log").arg(c.picture.width()));
+        const qint64 before = (*reader)->changeCount();
+        test::XClients clients;
+        clients.slowOffer(log, 1,
+            { { "text/html", html }, { "text/_moz_htmlinfo", "0,0" }, { "image/png", png }, { "image/jpeg", jpeg },
+                { "image/bmp", bmp }, { "image/x-bmp", bmp }, { "image/x-MS-bmp", bmp }, { "image/x-icon", ico },
+                { "image/x-ico", ico }, { "image/x-win-bitmap", ico }, { "image/vnd.microsoft.icon", ico },
+                { "application/ico", ico }, { "image/ico", ico }, { "image/icon", ico }, { "text/ico", ico },
+                { "image/tiff", tiff } });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (*reader)->changeCount() != before; }, 5000));
+
+        auto contents = (*reader)->open();
+        const auto result = PasteboardSnapshot::take(*contents, QStringLiteral("firefox"), {});
+        ASSERT_TRUE(result.has_value()) << qPrintable(result.error().errorDescription());
+        ASSERT_TRUE(result->has_value());
+        EXPECT_FALSE(contents->failed());
+        QFile requests(log);
+        ASSERT_TRUE(requests.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLatin1(requests.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), c.requested);
+
+        const auto id = (*store)
+                            ->insert(**result, QStringLiteral("Firefox"), QStringLiteral("firefox"),
+                                QDateTime::currentDateTimeUtc())
+                            .result();
+        ASSERT_TRUE(id.has_value());
+        const auto stored = (*store)->payload(*id).result();
+        ASSERT_TRUE(stored.has_value() && stored->has_value());
+        ASSERT_EQ((*stored)->items().size(), 1);
+        QStringList types;
+        for (const Representation& rep : (*stored)->items()[0])
+            types << rep.type;
+        EXPECT_EQ(types.size(), 2);
+        EXPECT_TRUE(types.contains(QStringLiteral("public.html"))) << qPrintable(types.join(' '));
+        EXPECT_EQ((*stored)->imageData(), kept);
+        EXPECT_EQ((*stored)->kind(), ClipKind::image);
+        const auto thumbnail = (*store)->thumbnail(*id).result();
+        ASSERT_TRUE(thumbnail.has_value());
+        EXPECT_TRUE(thumbnail->has_value());
     }
 }
 

@@ -52,22 +52,15 @@ public:
     static inline const QByteArray oneTimeKey = "@one-time-key";
     QProcess* offer(const QList<std::pair<QByteArray, QByteArray>>& targets)
     {
-        QStringList args { QStringLiteral("offer") };
-        for (const auto& [target, bytes] : targets) {
-            if (bytes == oneTimeKey) {
-                args << QString::fromLatin1(target) << QString::fromLatin1(oneTimeKey);
-                continue;
-            }
-            auto file = std::make_unique<QTemporaryFile>();
-            EXPECT_TRUE(file->open());
-            file->write(bytes);
-            file->flush();
-            args << QString::fromLatin1(target) << file->fileName();
-            m_files.push_back(std::move(file));
-        }
-        auto* p = start(QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/clipboard_test_owner"), args);
-        EXPECT_TRUE(p->waitForReadyRead(10000));
-        return p;
+        return offerIn({ QStringLiteral("offer") }, targets);
+    }
+
+    // The test owner offering these targets as a browser does, each request costing `msPerMiB` milliseconds per
+    // MiB served (more than 256 KiB handed over in pieces), and logging the name of every requested target but
+    // TARGETS to the file `log`, one a line.
+    QProcess* slowOffer(const QString& log, double msPerMiB, const QList<std::pair<QByteArray, QByteArray>>& targets)
+    {
+        return offerIn({ QStringLiteral("slow-offer"), log, QString::number(msPerMiB) }, targets);
     }
 
     // The test owner taking the selection `times` times in quick succession; it prints "done" after the last.
@@ -101,6 +94,25 @@ public:
     }
 
 private:
+    QProcess* offerIn(QStringList args, const QList<std::pair<QByteArray, QByteArray>>& targets)
+    {
+        for (const auto& [target, bytes] : targets) {
+            if (bytes == oneTimeKey) {
+                args << QString::fromLatin1(target) << QString::fromLatin1(oneTimeKey);
+                continue;
+            }
+            auto file = std::make_unique<QTemporaryFile>();
+            EXPECT_TRUE(file->open());
+            file->write(bytes);
+            file->flush();
+            args << QString::fromLatin1(target) << file->fileName();
+            m_files.push_back(std::move(file));
+        }
+        auto* p = start(QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/clipboard_test_owner"), args);
+        EXPECT_TRUE(p->waitForReadyRead(10000));
+        return p;
+    }
+
     QProcess* start(const QString& program, const QStringList& args)
     {
         m_owners.push_back(std::make_unique<QProcess>());

@@ -158,6 +158,11 @@ struct X11Pasteboard::State {
     // Fences of read handles: a handle sends a numbered message to the event thread's window and waits until
     // the event thread took it, and with it every owner change the server made before.
     std::atomic<quint64> fenceTickets { 0 };
+    // Transfers the read handles left unfinished. Each one moves every handle made afterwards to a property name
+    // never used before: the owner still waits to send its next piece on the old one, and the server hands the
+    // window id of a closed handle's connection to the next client, so a later handle on the old name could take
+    // those pieces for its own answer.
+    std::atomic<quint64> abandonedTransfers { 0 };
     std::mutex fenceMutex;
     std::condition_variable fenceTaken;
     QSet<quint64> takenFences;
@@ -420,7 +425,8 @@ public:
             m_failed = true;
             return;
         }
-        const auto atoms = internAll(m_conn, { "CLIPBOARD", "TARGETS", "INCR", "VELMO_SELECTION", "UTF8_STRING" });
+        const auto atoms = internAll(m_conn,
+            { "CLIPBOARD", "TARGETS", "INCR", propertyName(m_state->abandonedTransfers.load()), "UTF8_STRING" });
         m_clipboard = atoms[0];
         m_targets = atoms[1];
         m_incr = atoms[2];
@@ -740,11 +746,17 @@ private:
     }
 
     // Leaves an incremental transfer where it stands: the owner waits for a deletion that never comes (and
-    // gives up on its own time-out), and later reads use a fresh property, so no late piece can mix into them.
+    // gives up on its own time-out), and later reads, of this handle and of every handle made after, use a fresh
+    // property, so no late piece can mix into them.
     void abandonTransfer()
     {
-        const QByteArray name = "VELMO_SELECTION_" + QByteArray::number(++m_abandoned);
-        m_property = internAll(m_conn, { name }).value(0, m_property);
+        m_property = internAll(m_conn, { propertyName(++m_state->abandonedTransfers) }).value(0, m_property);
+    }
+
+    // The property answers arrive in, after `abandoned` transfers left unfinished.
+    static QByteArray propertyName(quint64 abandoned)
+    {
+        return abandoned == 0 ? QByteArray("VELMO_SELECTION") : "VELMO_SELECTION_" + QByteArray::number(abandoned);
     }
 
     static QByteArray bytesOf(xcb_get_property_reply_t* reply)
@@ -765,7 +777,6 @@ private:
     xcb_window_t m_window = 0;
     xcb_atom_t m_clipboard = 0, m_targets = 0, m_incr = 0, m_property = 0, m_utf8 = 0;
     bool m_failed = false;
-    int m_abandoned = 0;
     std::optional<QList<QStringList>> m_items;
     QHash<QByteArray, xcb_atom_t> m_atoms;
     QHash<QString, QList<QByteArray>> m_targetsOf;

@@ -8,9 +8,16 @@
 //                 offers exactly the targets T1, T2, ... (in that order) with the bytes of the files F1, F2, ...,
 //                 as a file manager or a browser offers its copy; the file name "@one-time-key" serves a new
 //                 key at each request ("key-1", "key-2", ...), as the desktop portal's transfer targets do
+//   slow-offer LOG MS_PER_MIB T1 F1 [T2 F2 ...]
+//                 like offer, but as a browser serves a copied picture: every request of a target costs a fresh
+//                 encoding, here a wait of MS_PER_MIB milliseconds per MiB of its bytes before they are handed
+//                 over (more than 256 KiB in pieces, announced with their size, each piece when the reader took
+//                 the one before, several transfers at once, as toolkits do); the name of every requested target
+//                 but TARGETS is appended to the file LOG, one a line
 //   flap N        takes the selection N times in quick succession (answering UTF8_STRING "foreign" while it
 //                 owns it), prints "done", then keeps answering
 // Prints "ready" once it owns the selection.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +85,25 @@ static void answer(xcb_connection_t* c, const xcb_selection_request_event_t* r, 
     notify(c, r, XCB_ATOM_NONE);
 }
 
+// Pieces of a slow owner's incremental transfers.
+static constexpr size_t kSlowPiece = 256 * 1024;
+
+// Notes a request of `target` in the file `logPath` and waits as long as encoding its bytes anew would take.
+static void logAndWait(xcb_connection_t* c, xcb_atom_t target, const std::string& logPath, double msPerMiB,
+    const std::vector<std::pair<xcb_atom_t, std::string>>& offered)
+{
+    auto* name = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, target), nullptr);
+    if (name) {
+        std::ofstream(logPath, std::ios::app)
+            << std::string(xcb_get_atom_name_name(name), size_t(xcb_get_atom_name_name_length(name))) << "\n";
+        std::free(name);
+    }
+    for (const auto& [offeredTarget, bytes] : offered)
+        if (offeredTarget == target)
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(int64_t(msPerMiB * 1000.0 * double(bytes.size()) / (1 << 20))));
+}
+
 // Announces an incremental transfer of `size` bytes and watches the requestor's property for deletions.
 static void startIncr(xcb_connection_t* c, const xcb_selection_request_event_t* r, xcb_atom_t incr, uint32_t size)
 {
@@ -115,8 +141,11 @@ int main(int argc, char** argv)
     const xcb_atom_t clipboard = atom(c, "CLIPBOARD"), targets = atom(c, "TARGETS"), png = atom(c, "image/png"),
                      incr = atom(c, "INCR");
     std::vector<std::pair<xcb_atom_t, std::string>> offered;
-    if (mode == "offer")
-        for (int i = 2; i + 1 < argc; i += 2)
+    const bool slow = mode == "slow-offer";
+    const std::string requestLog = slow && argc > 2 ? argv[2] : "";
+    const double msPerMiB = slow && argc > 3 ? std::atof(argv[3]) : 0;
+    if (mode == "offer" || slow)
+        for (int i = slow ? 4 : 2; i + 1 < argc; i += 2)
             offered.emplace_back(atom(c, argv[i]),
                 std::string(argv[i + 1]) == "@one-time-key" ? "@one-time-key" : fileBytes(argv[i + 1]));
     if (mode == "flap")
@@ -149,8 +178,47 @@ int main(int argc, char** argv)
         std::printf("ready\n");
         std::fflush(stdout);
     }
+    // Transfers in pieces under way in slow-offer mode. One a reader abandoned stays until the owner exits, waiting
+    // for the deletion of its window's property, as toolkits keep theirs until their own time-out.
+    struct PiecedTransfer {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        xcb_atom_t type;
+        const std::string* bytes;
+        size_t offset;
+    };
+    std::vector<PiecedTransfer> transfers;
     while (xcb_generic_event_t* e = xcb_wait_for_event(c)) {
-        if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST && (mode == "offer" || mode == "flap")) {
+        if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST && slow) {
+            auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
+            const std::string* bytes = nullptr;
+            for (const auto& [target, stored] : offered)
+                if (target == r->target && r->target != targets)
+                    bytes = &stored;
+            if (r->target != targets)
+                logAndWait(c, r->target, requestLog, msPerMiB, offered);
+            if (bytes && bytes->size() > kSlowPiece && r->property != XCB_ATOM_NONE) {
+                startIncr(c, r, incr, uint32_t(bytes->size()));
+                transfers.push_back({ r->requestor, r->property, r->target, bytes, 0 });
+            } else {
+                answer(c, r, targets, offered);
+            }
+        } else if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && slow) {
+            const auto* n = reinterpret_cast<xcb_property_notify_event_t*>(e);
+            for (auto it = transfers.begin(); it != transfers.end(); ++it) {
+                if (n->state != XCB_PROPERTY_DELETE || it->requestor != n->window || it->property != n->atom)
+                    continue;
+                // The reader took the piece before: the next one, or the empty piece that ends the transfer.
+                const size_t size = std::min(kSlowPiece, it->bytes->size() - it->offset);
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, it->requestor, it->property, it->type, 8, uint32_t(size),
+                    it->bytes->data() + it->offset);
+                xcb_flush(c);
+                it->offset += size;
+                if (size == 0)
+                    transfers.erase(it);
+                break;
+            }
+        } else if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST && (mode == "offer" || mode == "flap")) {
             answer(c, reinterpret_cast<xcb_selection_request_event_t*>(e), targets, offered);
         } else if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST && mode != "hang") {
             auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
