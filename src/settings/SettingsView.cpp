@@ -310,9 +310,10 @@ void SettingsView::confirmErase()
 {
     if (m_eraseConfirmation)
         return;
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Erase your clipboard history?"),
-        QStringLiteral("Saved items and pinboards are kept. Everything else is permanently removed from Velmo."),
-        QMessageBox::NoButton, this);
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velmo"),
+        QStringLiteral("Erase your clipboard history?"), QMessageBox::NoButton, this);
+    box->setInformativeText(
+        QStringLiteral("Saved items and pinboards are kept. Everything else is permanently removed from Velmo."));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* erase = box->addButton(QStringLiteral("Erase History"), QMessageBox::DestructiveRole);
