@@ -125,7 +125,7 @@ SettingsView::WindowSizes SettingsView::windowSizes(const std::optional<QRect>& 
 {
     const int height = visibleArea ? std::min(visibleArea->height() - 60, 620) : 620;
     const int minimum = visibleArea ? std::min(height, 480) : 480;
-    return { QSize(minimumWidth, height), QSize(minimumWidth, minimum) };
+    return { QSize(windowWidth, height), QSize(windowWidth, minimum) };
 }
 
 QLabel* SettingsView::footnote(const QString& text, QWidget* parent)

@@ -51,7 +51,7 @@ public:
         QSize minimum;
     };
     static constexpr Scheduler::Duration permissionRecheck { 1500 };
-    static constexpr int minimumWidth = 780;
+    static constexpr int windowWidth = 780;
 
     SettingsView(Services services, SettingsSection section, QWidget* parent = nullptr);
     ~SettingsView() override;

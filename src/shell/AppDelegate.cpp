@@ -4,12 +4,14 @@
 #include "app/ApplicationIcon.h"
 #include "app/DemoHistory.h"
 #include "app/FutureReply.h"
+#include "app/LoginItem.h"
 #include "app/Preferences.h"
 #include "app/Shelf.h"
 #include "platform/MemoryReturn.h"
 #include "platform/PlatformTexts.h"
 #include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
+#include "settings/SettingsView.h"
 #include "shell/AppMenu.h"
 #include "shell/HistoryFolder.h"
 #include "shell/ShellNotices.h"
@@ -27,6 +29,7 @@
 #include <QLinearGradient>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 
 namespace velmo {
@@ -69,6 +72,7 @@ AppDelegate::~AppDelegate()
 {
     terminate();
     m_menuAnchor.reset();
+    m_settings.reset();
     // The shelf and the model go before the history they read.
     m_panel.reset();
     m_demoHistory.reset();
@@ -212,6 +216,7 @@ void AppDelegate::wireShelf()
     Shelf* panel = m_panel.get();
     connect(panel, &Shelf::appMenuRequested, this,
         [this](const QRect& anchor) { presentMenu(anchor, AnchoredPanel::Edge::Above); });
+    connect(panel, &Shelf::settingsRequested, this, [this] { showSettings(); });
     connect(panel, &Shelf::restoreFeedback, this, [this](MascotState state) {
         if (!m_prefs->copyToast())
             return;
@@ -358,6 +363,42 @@ void AppDelegate::openMascotStudio()
     m_mascotStudio->activateWindow();
 }
 
+void AppDelegate::showSettings(std::optional<SettingsSection> section)
+{
+    if (!m_model)
+        return;
+    if (m_panel)
+        m_panel->hide(false);
+    if (!m_settings) {
+        const QString program = QCoreApplication::applicationFilePath();
+        SettingsView::Services services { *m_model, *m_prefs, m_shortcuts, m_services.defaults, m_services.scheduler,
+            [program](bool on) { return LoginItem::set(on, program); },
+            [program] { return LoginItem::isEnabled(program); },
+            [self = QPointer<AppDelegate>(this)](std::function<void(bool)> answer) {
+                if (self)
+                    self->m_reminders.authorize(std::move(answer));
+            } };
+        m_settings = std::make_unique<SettingsView>(std::move(services), SettingsSection::general);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const auto sizes = SettingsView::windowSizes(
+            screen ? std::optional<QRect>(screen->availableGeometry()) : std::optional<QRect>());
+        m_settings->resize(sizes.size);
+        m_settings->setMinimumSize(sizes.minimum);
+    }
+    if (section)
+        m_settings->showSection(*section);
+    if (!m_settings->isVisible()) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), m_settings->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            m_settings->move(frame.topLeft());
+        }
+    }
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
 QList<QList<MenuEntry>> AppDelegate::menuGroups()
 {
     AppMenu::State state;
@@ -369,9 +410,14 @@ QList<QList<MenuEntry>> AppDelegate::menuGroups()
     state.openShortcut = m_shortcuts[ShortcutAction::open].display();
     state.availableVersion = m_updater.availableVersion();
     state.hasMascotStudio = true;
+    state.hasSettings = m_model != nullptr;
 
     QPointer<AppDelegate> self(this);
     AppMenu::Actions actions;
+    actions.openSettings = [self] {
+        if (self)
+            self->showSettings();
+    };
     actions.openMascotStudio = [self] {
         if (self)
             self->openMascotStudio();

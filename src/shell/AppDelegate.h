@@ -9,6 +9,7 @@
 #include "capture/ScreenshotOwner.h"
 #include "capture/ScreenshotWatcher.h"
 #include "model/ClipboardPayload.h"
+#include "settings/SettingsSection.h"
 #include "shell/ShellServices.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuPopover.h"
@@ -33,6 +34,7 @@ class StatusItem;
 class ToastNotices;
 class DemoHistory;
 class MascotStudio;
+class SettingsView;
 class StoreError;
 
 // The program's shell: builds the history, the model, the shelf and the hot key in their fixed order,
@@ -114,6 +116,11 @@ public:
     // "Meet Velmo" of the demo's menu: a new mascot studio in place of any earlier one, shown in front.
     void openMascotStudio();
     MascotStudio* mascotStudio() const { return m_mascotStudio.get(); }
+    // The settings window: made on the first request and kept; each request hides the shelf, centres the
+    // window when it is not shown, and brings it to the front at `section` (the section it last showed when
+    // none is given).
+    void showSettings(std::optional<SettingsSection> section = std::nullopt);
+    SettingsView* settingsWindow() const { return m_settings.get(); }
 
     // The explanation that stands in for the system's prompt for key access: what stops working (`title`)
     // and what is missing (`detail`).
@@ -178,6 +185,7 @@ private:
     std::unique_ptr<Shelf> m_panel;
     std::unique_ptr<DemoHistory> m_demoHistory;
     std::unique_ptr<MascotStudio> m_mascotStudio;
+    std::unique_ptr<SettingsView> m_settings;
     QString m_toolTip;
     QString m_launchShown;
     bool m_launchStarted = false;

@@ -211,7 +211,7 @@ int main(int argc, char** argv)
         box.exec();
     };
 
-    MainMenuKeys menuKeys([] { QCoreApplication::quit(); });
+    MainMenuKeys menuKeys([] { QCoreApplication::quit(); }, [&delegate] { delegate.showSettings(); });
     app.installEventFilter(&menuKeys);
     TerminationSignals signals;
     QObject::connect(&signals, &TerminationSignals::received, &app, [](int signal) {
