@@ -241,6 +241,9 @@ void GeneralPage::refresh()
     m_glassChoice->setSelected(frosted ? 1 : glass == QLatin1String("clear") ? 0 : -1);
     m_retention->setSelected(int(retentionChoices().indexOf(services.model.retentionDays())));
     m_erase->setEnabled(!demo);
+    // These details were made empty and are filled here.
+    for (SettingText* text : { m_captureText, m_menuBarText, m_glassText })
+        text->detail()->setVisible(!text->detail()->text().isEmpty());
 }
 
 } // namespace velmo

@@ -107,10 +107,10 @@ NotificationsPage::NotificationsPage(SettingsView& view, QWidget* parent)
         [&prefs](int index) { prefs.setToastPlacement(Preferences::allToastPlacements.at(size_t(index))); });
     placementLine->addWidget(m_placement);
     placementColumn->addLayout(placementLine);
-    auto* note = new QLabel(PlatformTexts::toastPlacementNote());
-    note->setFont(ThemeFonts::system(12));
-    note->setWordWrap(true);
-    placementColumn->addWidget(note);
+    m_placementNote = new QLabel(PlatformTexts::toastPlacementNote());
+    m_placementNote->setFont(ThemeFonts::system(12));
+    m_placementNote->setWordWrap(true);
+    placementColumn->addWidget(m_placementNote);
     toastCard->addRow(m_placementRow);
     column->addWidget(toastCard);
 
@@ -207,7 +207,8 @@ void NotificationsPage::refresh()
     m_explanation->setText(m_view.notificationsExplanation());
     m_explanation->setVisible(!m_view.notificationsExplanation().isEmpty() && !m_view.notificationsAllowed());
     const QColor tertiary = ViewAppearance::resolved(this, SettingsPalette::tertiary());
-    m_explanation->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
+    for (QLabel* small : { m_explanation, m_placementNote })
+        small->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
 }
 
 void NotificationsPage::volumeMoved(int position)

@@ -57,6 +57,7 @@ private:
     QSlider* m_volume;
     PermissionStatus* m_permission;
     QLabel* m_explanation;
+    QLabel* m_placementNote;
     Scheduler::TaskId m_volumeWrite = 0;
     double m_pendingVolume = 0;
 };

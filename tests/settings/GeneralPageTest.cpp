@@ -45,6 +45,9 @@ namespace {
         model->pause(std::chrono::minutes(10));
         ASSERT_TRUE(model->hasResumeTimer());
         EXPECT_FALSE(page().captureSwitch()->isChecked());
+        EXPECT_FALSE(page().captureText()->detail()->isHidden());
+        EXPECT_EQ(
+            page().captureText()->detail()->text(), QStringLiteral("Keep what you copy so you can use it again."));
         click(page().captureSwitch());
         EXPECT_TRUE(model->capturing());
         EXPECT_FALSE(model->hasResumeTimer()) << "turning it on cancels the timed resume";

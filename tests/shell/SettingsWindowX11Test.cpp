@@ -88,6 +88,7 @@ namespace {
 
     TEST_F(SettingsWindowX11Test, PicturesOfEverySectionInEveryLook)
     {
+        defaults.setValue(QStringLiteral("captureSound"), true);
         makeShell();
         ASSERT_TRUE(launched);
         delegate->showSettings();
@@ -97,7 +98,7 @@ namespace {
         window->resize(780, 1180);
         for (const char* look : { "light", "dark", "night" }) {
             SCOPED_TRACE(look);
-            VelmoTheme::apply(QString::fromLatin1(look));
+            window->setAppearance(QString::fromLatin1(look));
             for (SettingsSection section : SettingsSections::shown()) {
                 window->showSection(section);
                 QTest::qWait(450); // the page's fade
