@@ -217,6 +217,10 @@ void AppDelegate::wireShelf()
     connect(panel, &Shelf::appMenuRequested, this,
         [this](const QRect& anchor) { presentMenu(anchor, AnchoredPanel::Edge::Above); });
     connect(panel, &Shelf::settingsRequested, this, [this] { showSettings(); });
+    connect(panel, &Shelf::messageActivated, this, [this](const QString& message) {
+        if (const auto section = settingsSectionOfNotice(message))
+            showSettings(*section);
+    });
     connect(panel, &Shelf::restoreFeedback, this, [this](MascotState state) {
         if (!m_prefs->copyToast())
             return;
@@ -361,6 +365,15 @@ void AppDelegate::openMascotStudio()
     m_mascotStudio->show();
     m_mascotStudio->raise();
     m_mascotStudio->activateWindow();
+}
+
+std::optional<SettingsSection> AppDelegate::settingsSectionOfNotice(const QString& message)
+{
+    if (message.endsWith(QStringLiteral("Change it in Settings → Shortcuts.")))
+        return SettingsSection::shortcuts;
+    if (message == ScreenshotWatcher::folderLostMessage())
+        return SettingsSection::screenshots;
+    return std::nullopt;
 }
 
 void AppDelegate::showSettings(std::optional<SettingsSection> section)

@@ -121,6 +121,8 @@ public:
     // none is given).
     void showSettings(std::optional<SettingsSection> section = std::nullopt);
     SettingsView* settingsWindow() const { return m_settings.get(); }
+    // The settings section a notice of the status line sends the user to, or none.
+    static std::optional<SettingsSection> settingsSectionOfNotice(const QString& message);
 
     // The explanation that stands in for the system's prompt for key access: what stops working (`title`)
     // and what is missing (`detail`).
