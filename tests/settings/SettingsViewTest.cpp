@@ -1,3 +1,4 @@
+#include "settings/NotificationsPage.h"
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsSection.h"
 #include "settings/SettingsSidebar.h"
@@ -7,7 +8,9 @@
 
 #include "SettingsFixture.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QSlider>
 #include <QTest>
 
 namespace velmo::test {
@@ -190,6 +193,49 @@ namespace {
         EXPECT_EQ(statusCalls, 3);
         scheduler.advance(SettingsView::permissionRecheck);
         EXPECT_EQ(statusCalls, 4);
+    }
+
+} // namespace
+} // namespace velmo::test
+
+namespace velmo::test {
+namespace {
+
+    class SettingsBadInputTest : public SettingsFixture { };
+
+    // Stored values of the wrong type or outside their choices show the defaults, and showing the pages writes
+    // nothing back: the file stays as it was until the user changes something.
+    TEST_F(SettingsBadInputTest, WrongTypesShowDefaultsAndAreNotOverwritten)
+    {
+        defaults.setValue(QStringLiteral("appearance"), 5.0);
+        defaults.setValue(QStringLiteral("lightGlass"), true);
+        defaults.setValue(QStringLiteral("soundVolume"), QStringLiteral("loud"));
+        defaults.setValue(QStringLiteral("toastPlacement"), 3.0);
+        defaults.setValue(QStringLiteral("soundName"), false);
+        defaults.setValue(QStringLiteral("captureSound"), true);
+        defaults.setValue(QStringLiteral("shelfEdge"), QStringLiteral("diagonal"));
+        make(); // the model keeps its own bookkeeping in the settings
+        QMap<QString, SettingsValue> before;
+        for (const QString& key : defaults.keys())
+            before.insert(key, *defaults.value(key));
+
+        SettingsView& settings = makeView();
+        settings.show();
+        EXPECT_EQ(settings.appearance(), QStringLiteral("system"));
+        EXPECT_EQ(settings.lightGlass(), QStringLiteral("clear"));
+        settings.showSection(SettingsSection::notifications);
+        NotificationsPage* page = settings.notificationsPage();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->placementMenu()->currentText(), QStringLiteral("Automatic"));
+        EXPECT_EQ(page->soundMenu()->currentText(), QStringLiteral("Pop"));
+        EXPECT_EQ(page->volumeSlider()->value(), 450);
+        scheduler.advance(std::chrono::seconds(5));
+        settings.showSection(SettingsSection::general);
+
+        QMap<QString, SettingsValue> after;
+        for (const QString& key : defaults.keys())
+            after.insert(key, *defaults.value(key));
+        EXPECT_EQ(after, before);
     }
 
 } // namespace
