@@ -148,11 +148,21 @@ void SettingsView::showSection(SettingsSection section)
     m_section = section;
     m_sidebar->setSelected(section);
     buildPage();
-    // The new page fades in; under Reduce Motion it is simply there.
-    if (m_page && !VelmoTheme::reduceMotion()) {
-        Motion::fade(m_page, 0, 0);
-        Motion::fade(m_page, 1, 0.3);
+    // The new header and page fade in rising 8 into place; under Reduce Motion they are simply there.
+    if (!VelmoTheme::reduceMotion()) {
+        setPageRise(8);
+        Motion::spring(this, "pageRise", 0.0, Motion::smooth());
+        if (m_page) {
+            Motion::fade(m_page, 0, 0);
+            Motion::fade(m_page, 1, 0.3);
+        }
     }
+}
+
+void SettingsView::setPageRise(qreal rise)
+{
+    m_pageRise = rise;
+    m_column->setContentsMargins(30, 40 + qRound(rise), 30, 30);
 }
 
 void SettingsView::buildPage()

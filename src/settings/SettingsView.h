@@ -32,6 +32,7 @@ class ShortcutPreferences;
 // applies appearance changes at once. Made once by the shell and kept; GUI thread.
 class SettingsView final : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(qreal pageRise READ pageRise WRITE setPageRise)
 public:
     struct Services {
         AppModel& model;
@@ -69,6 +70,9 @@ public:
     // What a press of the section's sidebar row does.
     void showSection(SettingsSection section);
     SettingsSidebar* sidebar() const { return m_sidebar; }
+    // How far below its place a newly shown page still is; it rises to 0.
+    qreal pageRise() const { return m_pageRise; }
+    void setPageRise(qreal rise);
     QLabel* headerTitle() const { return m_headerTitle; }
     QWidget* page() const { return m_page; }
     GeneralPage* generalPage() const;
@@ -123,6 +127,7 @@ private:
     QLabel* m_headerTitle;
     QWidget* m_page = nullptr;
     QVBoxLayout* m_column;
+    qreal m_pageRise = 0;
     bool m_loginEnabled = false;
     QString m_loginError;
     bool m_notificationsAllowed = false;

@@ -111,6 +111,7 @@ namespace {
             settings.show();
             settings.showSection(SettingsSection::privacy);
             EXPECT_EQ(Motion::isAnimating(settings.sidebar(), "highlight"), !reduced);
+            EXPECT_EQ(Motion::isAnimating(&settings, "pageRise"), !reduced) << "the new page rises into place";
             if (reduced) {
                 EXPECT_DOUBLE_EQ(settings.sidebar()->highlight(), 8.0);
             }
