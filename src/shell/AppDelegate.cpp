@@ -11,6 +11,7 @@
 #include "platform/PlatformTexts.h"
 #include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
+#include "platform/WindowStates.h"
 #include "settings/SettingsView.h"
 #include "shell/AppMenu.h"
 #include "shell/HistoryFolder.h"
@@ -406,6 +407,8 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
             frame.moveCenter(screen->availableGeometry().center());
             m_settings->move(frame.topLeft());
         }
+        // The window manager forgets the states of a closed window: they are asked for before each show.
+        applySettingsListing();
     }
     m_settings->show();
     m_settings->raise();
@@ -542,8 +545,20 @@ void AppDelegate::observePreferences()
     // 2. The taskbar entry.
     applyDock(prefs->showInDock());
     connect(prefs, &Preferences::showInDockWillChange, this, [this, last = prefs->showInDock()](bool value) mutable {
-        if (std::exchange(last, value) != value)
-            applyDock(value);
+        if (std::exchange(last, value) == value)
+            return;
+        applyDock(value);
+        if (!m_settings || !m_settings->isVisible())
+            return;
+        // The window manager lists a window again once it was closed and shown: that is how it comes back.
+        later([this] {
+            if (m_prefs->showInDock() && m_settings && m_settings->isVisible()) {
+                m_settings->hide();
+                m_settings->show();
+            } else {
+                applySettingsListing();
+            }
+        });
     });
     // 3. Sort order: the list from its start.
     connect(prefs, &Preferences::sortOrderWillChange, this,
@@ -610,6 +625,13 @@ void AppDelegate::observePreferences()
                     m_panel->applyCardSize();
             });
         });
+}
+
+void AppDelegate::applySettingsListing()
+{
+    if (!m_settings || !windowStates || m_prefs->showInDock())
+        return;
+    windowStates->apply(quintptr(m_settings->winId()), { WindowStates::State::skipTaskbar });
 }
 
 void AppDelegate::applyDock(bool show)

@@ -35,6 +35,7 @@ class ToastNotices;
 class DemoHistory;
 class MascotStudio;
 class SettingsView;
+class WindowStates;
 class StoreError;
 
 // The program's shell: builds the history, the model, the shelf and the hot key in their fixed order,
@@ -87,6 +88,8 @@ public:
     // Ends the program with its exit code.
     std::function<void(int code)> quit;
     ShelfFactory shelfFactory;
+    // Where the settings window is kept off the taskbar while "Show in taskbar" is off; none leaves it listed.
+    WindowStates* windowStates = nullptr;
 
     AppModel* model() const { return m_model.get(); }
     Shelf* shelf() const { return m_panel.get(); }
@@ -154,6 +157,8 @@ private:
     void shortcutsChanged();
     void observePreferences();
     void applyDock(bool show);
+    // Keeps the settings window off the taskbar, or lists it again, as "Show in taskbar" says.
+    void applySettingsListing();
     void seedFirstContent();
     void launchTail();
     void later(std::function<void()> effect);

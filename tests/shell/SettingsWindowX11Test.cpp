@@ -3,6 +3,7 @@
 // pictures of every section in every look are written to the build tree to be looked at.
 #include "ShellFixture.h"
 
+#include "platform/x11/X11WindowStates.h"
 #include "settings/SettingsSidebar.h"
 #include "settings/SettingsView.h"
 #include "support/SuiteWindowManager.h"
@@ -14,7 +15,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 
 namespace velmo::test {
 namespace {
@@ -32,6 +35,16 @@ namespace {
         for (QWidget* window : QApplication::topLevelWidgets())
             count += qobject_cast<SettingsView*>(window) != nullptr;
         return count;
+    }
+
+    // The window's _NET_WM_STATE as another X client reads it.
+    QString settingsWindowState(QWidget* window)
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), QString::number(window->winId()), QStringLiteral("_NET_WM_STATE") });
+        xprop.waitForFinished(5000);
+        return QString::fromUtf8(xprop.readAllStandardOutput());
     }
 
     class SettingsWindowX11Test : public ShellFixture {
@@ -84,6 +97,38 @@ namespace {
         EXPECT_EQ(delegate->settingsWindow(), window);
         EXPECT_EQ(window->section(), SettingsSection::notifications) << "closing keeps the section";
         EXPECT_TRUE(window->isRechecking());
+    }
+
+    TEST_F(SettingsWindowX11Test, ShowInTaskbarListsTheWindowOrKeepsItOff)
+    {
+        if (!s_settingsWm || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+            GTEST_SKIP() << "needs openbox and xprop";
+        makeShell();
+        ASSERT_TRUE(launched);
+        X11WindowStates states;
+        delegate->windowStates = &states;
+        delegate->prefs().setShowInDock(false);
+        delegate->showSettings();
+        SettingsView* window = delegate->settingsWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return settingsWindowState(window).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")); }, 3000));
+        delegate->prefs().setShowInDock(true);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return window->isVisible()
+                    && !settingsWindowState(window).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"));
+            },
+            3000));
+        delegate->prefs().setShowInDock(false);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return settingsWindowState(window).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")); }, 3000));
+        window->close();
+        delegate->showSettings();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return settingsWindowState(window).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")); }, 3000))
+            << "asked for again at each show";
     }
 
     TEST_F(SettingsWindowX11Test, PicturesOfEverySectionInEveryLook)

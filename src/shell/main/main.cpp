@@ -188,6 +188,7 @@ int main(int argc, char** argv)
         loads->setParent(panel.get()); // goes with the shelf, after it
         return panel;
     };
+    delegate.windowStates = &windowStates;
     delegate.alert = [](const QString& title, const QString& informative) {
         QMessageBox box(QMessageBox::Critical, title, title);
         box.setInformativeText(informative);
