@@ -103,6 +103,8 @@ SettingsView::~SettingsView()
     *m_alive = false;
     if (m_recheckTask)
         m_services.scheduler.cancel(m_recheckTask);
+    // The pages (those still waiting for deletion too) reach the services as they go: they go first.
+    delete m_scroll;
 }
 
 QString SettingsView::versionText(bool demo, const std::optional<QString>& version, const std::optional<QString>& build)
