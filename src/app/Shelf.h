@@ -40,6 +40,8 @@ public:
 Q_SIGNALS:
     // The user asked for the settings (Ctrl+comma in the shelf).
     void settingsRequested();
+    // The user clicked the status line while it showed the model's message.
+    void messageActivated(const QString& message);
     // The toolbar's More button asks for the application menu beside `anchor` (global coordinates).
     void appMenuRequested(const QRect& anchor);
     // An item was restored to the clipboard: `pasting` when it goes into the previous application, else `copied`.

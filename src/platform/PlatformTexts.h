@@ -159,6 +159,40 @@ namespace PlatformTexts {
     }
     // The application menu's footer, where the text would say "this Mac".
     inline QString storedLocally() { return QStringLiteral("Stored only on this computer"); }
+    // The settings window's General page, where the texts name the menu bar, the Dock and the Mac.
+    inline QString menuBarIconTitle() { return QStringLiteral("Show in tray"); }
+    inline QString menuBarIconShown() { return QStringLiteral("The Velmo icon stays in the tray for quick access."); }
+    inline QString menuBarIconHidden(const QString& shortcut)
+    {
+        return QStringLiteral("Hidden. Open Velmo with %1, or open the app again to bring it back.").arg(shortcut);
+    }
+    inline QString dockTitle() { return QStringLiteral("Show in taskbar"); }
+    inline QString dockDetail()
+    {
+        return QStringLiteral("Keep Velmo’s windows in the taskbar and the window switcher.");
+    }
+    inline QString appearanceDetail()
+    {
+        return QStringLiteral(
+            "Follow your desktop, choose light or dark, or try Night Glass: frosted, translucent night blue.");
+    }
+    // The Notifications page: the screen has no notch here, and reminders come as desktop notifications.
+    inline QString toastPlacementNote()
+    {
+        return QStringLiteral("Automatic shows the notice below the top edge of the screen.");
+    }
+    inline QString remindersDetail()
+    {
+        return QStringLiteral("Choose Remind me in a card’s menu and Velmo brings the item back with a desktop "
+                              "notification at that time.");
+    }
+    // Stands where the system would prompt for the notification permission: a desktop either runs a
+    // notification server or not, and nothing can be granted from here.
+    inline QString notificationsNoServer()
+    {
+        return QStringLiteral("No notification service answers on this desktop, so reminders can’t be shown. "
+                              "Start your desktop’s notification service; Velmo notices it by itself.");
+    }
 } // namespace PlatformTexts
 
 } // namespace velmo

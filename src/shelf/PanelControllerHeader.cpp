@@ -14,7 +14,33 @@
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
+#include <QMouseEvent>
+
 namespace velmo {
+
+namespace {
+    // Tells when the status line is clicked: a message that names a place in the settings leads there.
+    class ShelfStatusClickFilter final : public QObject {
+    public:
+        ShelfStatusClickFilter(QObject* parent, std::function<void()> clicked)
+            : QObject(parent)
+            , m_clicked(std::move(clicked))
+        {
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonRelease
+                && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                m_clicked();
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        std::function<void()> m_clicked;
+    };
+} // namespace
 
 void PanelController::buildHeader()
 {
@@ -29,6 +55,10 @@ void PanelController::buildHeader()
     // The controller's handles on the header's controls, which the reload and the other areas use.
     m_logo = header.logo();
     m_status = header.status();
+    m_status->installEventFilter(new ShelfStatusClickFilter(m_status, [this] {
+        if (!m_model.message().isEmpty())
+            Q_EMIT messageActivated(m_model.message());
+    }));
     m_searchBox = header.searchBox();
     m_tabs = tabs.strip();
     m_allButton = tabs.allButton();

@@ -4,12 +4,15 @@
 #include "app/ApplicationIcon.h"
 #include "app/DemoHistory.h"
 #include "app/FutureReply.h"
+#include "app/LoginItem.h"
 #include "app/Preferences.h"
 #include "app/Shelf.h"
 #include "platform/MemoryReturn.h"
 #include "platform/PlatformTexts.h"
 #include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
+#include "platform/WindowStates.h"
+#include "settings/SettingsView.h"
 #include "shell/AppMenu.h"
 #include "shell/HistoryFolder.h"
 #include "shell/ShellNotices.h"
@@ -27,6 +30,7 @@
 #include <QLinearGradient>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 
 namespace velmo {
@@ -69,6 +73,7 @@ AppDelegate::~AppDelegate()
 {
     terminate();
     m_menuAnchor.reset();
+    m_settings.reset();
     // The shelf and the model go before the history they read.
     m_panel.reset();
     m_demoHistory.reset();
@@ -212,6 +217,11 @@ void AppDelegate::wireShelf()
     Shelf* panel = m_panel.get();
     connect(panel, &Shelf::appMenuRequested, this,
         [this](const QRect& anchor) { presentMenu(anchor, AnchoredPanel::Edge::Above); });
+    connect(panel, &Shelf::settingsRequested, this, [this] { showSettings(); });
+    connect(panel, &Shelf::messageActivated, this, [this](const QString& message) {
+        if (const auto section = settingsSectionOfNotice(message))
+            showSettings(*section);
+    });
     connect(panel, &Shelf::restoreFeedback, this, [this](MascotState state) {
         if (!m_prefs->copyToast())
             return;
@@ -358,6 +368,53 @@ void AppDelegate::openMascotStudio()
     m_mascotStudio->activateWindow();
 }
 
+std::optional<SettingsSection> AppDelegate::settingsSectionOfNotice(const QString& message)
+{
+    if (message.endsWith(QStringLiteral("Change it in Settings → Shortcuts.")))
+        return SettingsSection::shortcuts;
+    if (message == ScreenshotWatcher::folderLostMessage())
+        return SettingsSection::screenshots;
+    return std::nullopt;
+}
+
+void AppDelegate::showSettings(std::optional<SettingsSection> section)
+{
+    if (!m_model)
+        return;
+    if (m_panel)
+        m_panel->hide(false);
+    if (!m_settings) {
+        const QString program = QCoreApplication::applicationFilePath();
+        SettingsView::Services services { *m_model, *m_prefs, m_shortcuts, m_services.defaults, m_services.scheduler,
+            [program](bool on) { return LoginItem::set(on, program); },
+            [program] { return LoginItem::isEnabled(program); },
+            [self = QPointer<AppDelegate>(this)](std::function<void(bool)> answer) {
+                if (self)
+                    self->m_reminders.authorize(std::move(answer));
+            } };
+        m_settings = std::make_unique<SettingsView>(std::move(services), SettingsSection::general);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const auto sizes = SettingsView::windowSizes(
+            screen ? std::optional<QRect>(screen->availableGeometry()) : std::optional<QRect>());
+        m_settings->resize(sizes.size);
+        m_settings->setMinimumSize(sizes.minimum);
+    }
+    if (section)
+        m_settings->showSection(*section);
+    if (!m_settings->isVisible()) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), m_settings->size());
+            frame.moveCenter(screen->availableGeometry().center());
+            m_settings->move(frame.topLeft());
+        }
+        // The window manager forgets the states of a closed window: they are asked for before each show.
+        applySettingsListing();
+    }
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
 QList<QList<MenuEntry>> AppDelegate::menuGroups()
 {
     AppMenu::State state;
@@ -369,9 +426,14 @@ QList<QList<MenuEntry>> AppDelegate::menuGroups()
     state.openShortcut = m_shortcuts[ShortcutAction::open].display();
     state.availableVersion = m_updater.availableVersion();
     state.hasMascotStudio = true;
+    state.hasSettings = m_model != nullptr;
 
     QPointer<AppDelegate> self(this);
     AppMenu::Actions actions;
+    actions.openSettings = [self] {
+        if (self)
+            self->showSettings();
+    };
     actions.openMascotStudio = [self] {
         if (self)
             self->openMascotStudio();
@@ -483,8 +545,20 @@ void AppDelegate::observePreferences()
     // 2. The taskbar entry.
     applyDock(prefs->showInDock());
     connect(prefs, &Preferences::showInDockWillChange, this, [this, last = prefs->showInDock()](bool value) mutable {
-        if (std::exchange(last, value) != value)
-            applyDock(value);
+        if (std::exchange(last, value) == value)
+            return;
+        applyDock(value);
+        if (!m_settings || !m_settings->isVisible())
+            return;
+        // The window manager lists a window again once it was closed and shown: that is how it comes back.
+        later([this] {
+            if (m_prefs->showInDock() && m_settings && m_settings->isVisible()) {
+                m_settings->hide();
+                m_settings->show();
+            } else {
+                applySettingsListing();
+            }
+        });
     });
     // 3. Sort order: the list from its start.
     connect(prefs, &Preferences::sortOrderWillChange, this,
@@ -551,6 +625,13 @@ void AppDelegate::observePreferences()
                     m_panel->applyCardSize();
             });
         });
+}
+
+void AppDelegate::applySettingsListing()
+{
+    if (!m_settings || !windowStates || m_prefs->showInDock())
+        return;
+    windowStates->apply(quintptr(m_settings->winId()), { WindowStates::State::skipTaskbar });
 }
 
 void AppDelegate::applyDock(bool show)

@@ -9,6 +9,7 @@
 #include "capture/ScreenshotOwner.h"
 #include "capture/ScreenshotWatcher.h"
 #include "model/ClipboardPayload.h"
+#include "settings/SettingsSection.h"
 #include "shell/ShellServices.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuPopover.h"
@@ -33,6 +34,8 @@ class StatusItem;
 class ToastNotices;
 class DemoHistory;
 class MascotStudio;
+class SettingsView;
+class WindowStates;
 class StoreError;
 
 // The program's shell: builds the history, the model, the shelf and the hot key in their fixed order,
@@ -85,6 +88,8 @@ public:
     // Ends the program with its exit code.
     std::function<void(int code)> quit;
     ShelfFactory shelfFactory;
+    // Where the settings window is kept off the taskbar while "Show in taskbar" is off; none leaves it listed.
+    WindowStates* windowStates = nullptr;
 
     AppModel* model() const { return m_model.get(); }
     Shelf* shelf() const { return m_panel.get(); }
@@ -114,6 +119,13 @@ public:
     // "Meet Velmo" of the demo's menu: a new mascot studio in place of any earlier one, shown in front.
     void openMascotStudio();
     MascotStudio* mascotStudio() const { return m_mascotStudio.get(); }
+    // The settings window: made on the first request and kept; each request hides the shelf, centres the
+    // window when it is not shown, and brings it to the front at `section` (the section it last showed when
+    // none is given).
+    void showSettings(std::optional<SettingsSection> section = std::nullopt);
+    SettingsView* settingsWindow() const { return m_settings.get(); }
+    // The settings section a notice of the status line sends the user to, or none.
+    static std::optional<SettingsSection> settingsSectionOfNotice(const QString& message);
 
     // The explanation that stands in for the system's prompt for key access: what stops working (`title`)
     // and what is missing (`detail`).
@@ -145,6 +157,8 @@ private:
     void shortcutsChanged();
     void observePreferences();
     void applyDock(bool show);
+    // Keeps the settings window off the taskbar, or lists it again, as "Show in taskbar" says.
+    void applySettingsListing();
     void seedFirstContent();
     void launchTail();
     void later(std::function<void()> effect);
@@ -178,6 +192,7 @@ private:
     std::unique_ptr<Shelf> m_panel;
     std::unique_ptr<DemoHistory> m_demoHistory;
     std::unique_ptr<MascotStudio> m_mascotStudio;
+    std::unique_ptr<SettingsView> m_settings;
     QString m_toolTip;
     QString m_launchShown;
     bool m_launchStarted = false;

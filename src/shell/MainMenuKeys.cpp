@@ -4,9 +4,10 @@
 
 namespace velmo {
 
-MainMenuKeys::MainMenuKeys(std::function<void()> quit, QObject* parent)
+MainMenuKeys::MainMenuKeys(std::function<void()> quit, std::function<void()> settings, QObject* parent)
     : QObject(parent)
     , m_quit(std::move(quit))
+    , m_settings(std::move(settings))
 {
 }
 
@@ -20,6 +21,10 @@ bool MainMenuKeys::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Q && mods == Qt::ControlModifier && !key->isAutoRepeat()) {
             if (m_quit)
                 m_quit();
+            return true;
+        }
+        if (key->key() == Qt::Key_Comma && mods == Qt::ControlModifier && !key->isAutoRepeat() && m_settings) {
+            m_settings();
             return true;
         }
     }

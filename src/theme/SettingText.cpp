@@ -23,6 +23,7 @@ SettingText::SettingText(const QString& title, const QString& detail, QWidget* p
     m_detail->setFont(ThemeFonts::system(12.5));
     m_detail->setTextFormat(Qt::PlainText);
     m_detail->setWordWrap(true);
+    m_detail->setAlignment(Qt::AlignLeft | Qt::AlignTop); // extra height stays below the text
     m_detail->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
     layout->addWidget(m_title);
     layout->addWidget(m_detail);

@@ -6,6 +6,7 @@
 #include "app/ShortcutAction.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/PasteStack.h"
+#include "settings/SettingsView.h"
 #include "shell/MainMenuKeys.h"
 #include "shell/TerminationSignals.h"
 #include "store/HistoryStore.h"
@@ -129,6 +130,30 @@ TEST_F(AppDelegateTest, ARefusedBindingOfTheUsersOwnIsReportedWithoutFallback)
     EXPECT_EQ(delegate->shortcuts()[ShortcutAction::open], own);
     EXPECT_FALSE(delegate->hotKey().isRegistered());
     EXPECT_EQ(delegate->statusToolTip(), QStringLiteral("Velmo · F5"));
+
+    // A click on that notice opens the settings at Shortcuts.
+    Q_EMIT shelf->messageActivated(delegate->model()->message());
+    ASSERT_TRUE(delegate->settingsWindow());
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+    EXPECT_EQ(delegate->settingsWindow()->section(), SettingsSection::shortcuts);
+}
+
+TEST_F(AppDelegateTest, NoticesThatNameTheSettingsLeadThereAndOthersDoNothing)
+{
+    makeShell();
+    ASSERT_TRUE(launched);
+    Q_EMIT shelf->messageActivated(QStringLiteral("Erased 1 item"));
+    EXPECT_FALSE(delegate->settingsWindow()) << "a notice naming no place opens nothing";
+    Q_EMIT shelf->settingsRequested();
+    SettingsView* window = delegate->settingsWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->section(), SettingsSection::general);
+    Q_EMIT shelf->messageActivated(ScreenshotWatcher::folderLostMessage());
+    EXPECT_EQ(delegate->settingsWindow(), window) << "one window";
+    EXPECT_EQ(window->section(), SettingsSection::screenshots);
+    Q_EMIT shelf->settingsRequested();
+    EXPECT_EQ(window->section(), SettingsSection::screenshots) << "a plain request keeps the section shown";
+    EXPECT_FALSE(shelf->isVisible()) << "the shelf steps aside";
 }
 
 // A history the program cannot open ends in the alert and a failed exit, and leaves the disk as it was.
@@ -336,7 +361,7 @@ TEST_F(AppDelegateTest, TheMenuFollowsCaptureAndEraseAsksFirst)
     };
     EXPECT_EQ(titles(),
         QStringList({ "Open Clipboard", "Pause history", "For 15 Minutes", "For 1 Hour", "Until Tomorrow",
-            "Until I Resume", "Erase History…", "Check for Updates…", "Quit Velmo" }));
+            "Until I Resume", "Erase History…", "Settings…", "Check for Updates…", "Quit Velmo" }));
     // "For 1 Hour" from the menu pauses with an end time.
     delegate->menuGroups()[1][2].action();
     EXPECT_FALSE(model.capturing());
@@ -384,6 +409,20 @@ TEST(ShellKeysTest, CtrlQInAWindowOfOursQuitsAndOtherKeysPass)
     QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
     qApp->removeEventFilter(&keys);
     EXPECT_EQ(quits, 1);
+}
+
+TEST(ShellKeysTest, CtrlCommaOpensTheSettings)
+{
+    int settings = 0;
+    MainMenuKeys keys([] {}, [&] { ++settings; });
+    qApp->installEventFilter(&keys);
+    QWidget widget;
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    QTest::keyClick(widget.windowHandle(), Qt::Key_Comma, Qt::ControlModifier);
+    QTest::keyClick(widget.windowHandle(), Qt::Key_Comma);
+    qApp->removeEventFilter(&keys);
+    EXPECT_EQ(settings, 1);
 }
 
 TEST(ShellKeysTest, TerminationSignalsArriveOnTheEventLoop)

@@ -188,6 +188,7 @@ int main(int argc, char** argv)
         loads->setParent(panel.get()); // goes with the shelf, after it
         return panel;
     };
+    delegate.windowStates = &windowStates;
     delegate.alert = [](const QString& title, const QString& informative) {
         QMessageBox box(QMessageBox::Critical, title, title);
         box.setInformativeText(informative);
@@ -211,7 +212,7 @@ int main(int argc, char** argv)
         box.exec();
     };
 
-    MainMenuKeys menuKeys([] { QCoreApplication::quit(); });
+    MainMenuKeys menuKeys([] { QCoreApplication::quit(); }, [&delegate] { delegate.showSettings(); });
     app.installEventFilter(&menuKeys);
     TerminationSignals signals;
     QObject::connect(&signals, &TerminationSignals::received, &app, [](int signal) {

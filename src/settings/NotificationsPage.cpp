@@ -1,0 +1,236 @@
+#include "settings/NotificationsPage.h"
+
+#include "app/Preferences.h"
+#include "platform/PlatformTexts.h"
+#include "settings/SettingsView.h"
+#include "theme/PermissionStatus.h"
+#include "theme/SettingCard.h"
+#include "theme/SettingText.h"
+#include "theme/SettingsPalette.h"
+#include "theme/SymbolImages.h"
+#include "theme/ThemeFonts.h"
+#include "theme/VelmoSwitch.h"
+#include "theme/ViewAppearance.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace velmo {
+
+namespace {
+    QWidget* notificationsSwitchRow(SettingText* text, VelmoSwitch* control)
+    {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(16);
+        layout->addWidget(text, 1);
+        control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        layout->addWidget(control, 0, Qt::AlignVCenter);
+        return row;
+    }
+
+    QFrame* notificationsDivider()
+    {
+        auto* line = new QFrame;
+        line->setFrameShape(QFrame::HLine);
+        line->setFixedHeight(1);
+        line->setStyleSheet(QStringLiteral("background: rgba(128,128,128,60); border: none;"));
+        return line;
+    }
+
+    QLabel* notificationsSymbol(const QString& symbol, QWidget* owner)
+    {
+        auto* label = new QLabel;
+        const QImage image = SymbolImages::symbolImage(
+            symbol, 11, ViewAppearance::resolved(owner, SettingsPalette::tertiary()), owner->devicePixelRatioF());
+        label->setPixmap(QPixmap::fromImage(image));
+        return label;
+    }
+
+    int volumePosition(double volume)
+    {
+        return int(std::lround(std::clamp(volume, 0.05, 1.0) * NotificationsPage::volumeSteps));
+    }
+} // namespace
+
+const QStringList& NotificationsPage::soundNames()
+{
+    static const QStringList names { QStringLiteral("Pop"), QStringLiteral("Tink"), QStringLiteral("Glass"),
+        QStringLiteral("Purr"), QStringLiteral("Bottle"), QStringLiteral("Morse"), QStringLiteral("Ping"),
+        QStringLiteral("Frog"), QStringLiteral("Blow"), QStringLiteral("Hero"), QStringLiteral("Submarine"),
+        QStringLiteral("Funk"), QStringLiteral("Basso"), QStringLiteral("Sosumi") };
+    return names;
+}
+
+NotificationsPage::NotificationsPage(SettingsView& view, QWidget* parent)
+    : QWidget(parent)
+    , m_view(view)
+{
+    Preferences& prefs = view.services().prefs;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    // 1. The copy toast.
+    auto* toastCard = new SettingCard;
+    m_toast = new VelmoSwitch(QString());
+    connect(m_toast, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.setCopyToast(on); });
+    toastCard->addRow(notificationsSwitchRow(new SettingText(QStringLiteral("Show copy toast"),
+                                                 QStringLiteral("A brief confirmation at the top of the screen when "
+                                                                "something new is saved.")),
+        m_toast));
+    m_placementRow = new QWidget;
+    auto* placementColumn = new QVBoxLayout(m_placementRow);
+    placementColumn->setContentsMargins(0, 0, 0, 0);
+    placementColumn->setSpacing(14);
+    placementColumn->addWidget(notificationsDivider());
+    auto* placementLine = new QHBoxLayout;
+    auto* placementTitle = new QLabel(QStringLiteral("Placement"));
+    placementTitle->setFont(ThemeFonts::system(13, QFont::Medium));
+    placementLine->addWidget(placementTitle);
+    placementLine->addStretch(1);
+    m_placement = new QComboBox;
+    m_placement->addItem(QStringLiteral("Automatic"));
+    m_placement->addItem(QStringLiteral("From the notch"));
+    m_placement->addItem(QStringLiteral("Below the menu bar"));
+    m_placement->setFixedWidth(200);
+    m_placement->setAccessibleName(QStringLiteral("Placement"));
+    connect(m_placement, &QComboBox::activated, this,
+        [&prefs](int index) { prefs.setToastPlacement(Preferences::allToastPlacements.at(size_t(index))); });
+    placementLine->addWidget(m_placement);
+    placementColumn->addLayout(placementLine);
+    m_placementNote = new QLabel(PlatformTexts::toastPlacementNote());
+    m_placementNote->setFont(ThemeFonts::system(12));
+    m_placementNote->setWordWrap(true);
+    placementColumn->addWidget(m_placementNote);
+    toastCard->addRow(m_placementRow);
+    column->addWidget(toastCard);
+
+    // 2. The copy sound.
+    auto* soundCard = new SettingCard;
+    m_sound = new VelmoSwitch(QString());
+    connect(m_sound, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.setCaptureSound(on); });
+    soundCard->addRow(notificationsSwitchRow(new SettingText(QStringLiteral("Copy sound"),
+                                                 QStringLiteral("Plays when a new item is saved. Works with or "
+                                                                "without the toast.")),
+        m_sound));
+    m_soundRow = new QWidget;
+    auto* soundColumn = new QVBoxLayout(m_soundRow);
+    soundColumn->setContentsMargins(0, 0, 0, 0);
+    soundColumn->setSpacing(14);
+    soundColumn->addWidget(notificationsDivider());
+    auto* soundLine = new QHBoxLayout;
+    soundLine->setSpacing(14);
+    auto* soundTitle = new QLabel(QStringLiteral("Sound"));
+    soundTitle->setFont(ThemeFonts::system(13, QFont::Medium));
+    soundLine->addWidget(soundTitle);
+    m_soundMenu = new QComboBox;
+    m_soundMenu->addItems(soundNames());
+    m_soundMenu->setFixedWidth(150);
+    m_soundMenu->setAccessibleName(QStringLiteral("Sound"));
+    connect(m_soundMenu, &QComboBox::activated, this, [&prefs](int index) {
+        const QString name = soundNames().at(index);
+        // Picking the sound already chosen is no change and plays nothing.
+        if (name == prefs.soundName())
+            return;
+        prefs.setSoundName(name);
+        prefs.playCaptureSound();
+    });
+    soundLine->addWidget(m_soundMenu);
+    soundLine->addStretch(1);
+    soundLine->addWidget(notificationsSymbol(QStringLiteral("speaker.fill"), this));
+    m_volume = new QSlider(Qt::Horizontal);
+    m_volume->setRange(volumePosition(0.05), volumeSteps);
+    m_volume->setFixedWidth(170);
+    m_volume->setAccessibleName(QStringLiteral("Volume"));
+    connect(m_volume, &QSlider::valueChanged, this, &NotificationsPage::volumeMoved);
+    connect(m_volume, &QSlider::sliderReleased, this, [this, &prefs] {
+        writeVolume();
+        prefs.playCaptureSound();
+    });
+    soundLine->addWidget(m_volume);
+    soundLine->addWidget(notificationsSymbol(QStringLiteral("speaker.wave.3.fill"), this));
+    soundColumn->addLayout(soundLine);
+    soundCard->addRow(m_soundRow);
+    column->addWidget(soundCard);
+
+    // 3. Reminders.
+    auto* remindersCard = new SettingCard;
+    auto* remindersRow = new QWidget;
+    auto* remindersLine = new QHBoxLayout(remindersRow);
+    remindersLine->setContentsMargins(0, 0, 0, 0);
+    remindersLine->setSpacing(16);
+    remindersLine->addWidget(new SettingText(QStringLiteral("Reminders"), PlatformTexts::remindersDetail()), 1);
+    m_permission = new PermissionStatus(view.notificationsAllowed(), [this] { m_view.requestNotifications(); });
+    remindersLine->addWidget(m_permission, 0, Qt::AlignTop);
+    remindersCard->addRow(remindersRow);
+    m_explanation = new QLabel;
+    m_explanation->setWordWrap(true);
+    m_explanation->setFont(ThemeFonts::system(12));
+    remindersCard->addRow(m_explanation);
+    column->addWidget(remindersCard);
+
+    refresh();
+}
+
+NotificationsPage::~NotificationsPage()
+{
+    if (m_volumeWrite)
+        m_view.services().scheduler.cancel(m_volumeWrite);
+}
+
+void NotificationsPage::refresh()
+{
+    Preferences& prefs = m_view.services().prefs;
+    m_toast->setChecked(prefs.copyToast());
+    m_placementRow->setVisible(prefs.copyToast());
+    m_placement->setCurrentIndex(int(std::find(Preferences::allToastPlacements.begin(),
+                                         Preferences::allToastPlacements.end(), prefs.toastPlacement())
+        - Preferences::allToastPlacements.begin()));
+    m_sound->setChecked(prefs.captureSound());
+    m_soundRow->setVisible(prefs.captureSound());
+    // A stored name outside the list marks no item.
+    m_soundMenu->setCurrentIndex(int(soundNames().indexOf(prefs.soundName())));
+    if (!m_volume->isSliderDown() && !m_volumeWrite) {
+        const QSignalBlocker quiet(m_volume);
+        m_volume->setValue(volumePosition(prefs.soundVolume()));
+    }
+    m_permission->setGranted(m_view.notificationsAllowed());
+    m_explanation->setText(m_view.notificationsExplanation());
+    m_explanation->setVisible(!m_view.notificationsExplanation().isEmpty() && !m_view.notificationsAllowed());
+    const QColor tertiary = ViewAppearance::resolved(this, SettingsPalette::tertiary());
+    for (QLabel* small : { m_explanation, m_placementNote })
+        small->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
+}
+
+void NotificationsPage::volumeMoved(int position)
+{
+    m_pendingVolume = double(position) / volumeSteps;
+    // A drag moves the knob through many positions: the first writes at once, the rest are gathered so that the
+    // preferences (and everything that follows them) see one change per interval.
+    if (m_volumeWrite)
+        return;
+    writeVolume();
+    m_volumeWrite = m_view.services().scheduler.after(volumeWriteInterval, [this] {
+        m_volumeWrite = 0;
+        if (m_view.services().prefs.soundVolume() != m_pendingVolume)
+            writeVolume();
+    });
+}
+
+void NotificationsPage::writeVolume()
+{
+    Preferences& prefs = m_view.services().prefs;
+    if (prefs.soundVolume() != m_pendingVolume && m_pendingVolume > 0)
+        prefs.setSoundVolume(m_pendingVolume);
+}
+
+} // namespace velmo

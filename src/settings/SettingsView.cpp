@@ -1,0 +1,346 @@
+#include "settings/SettingsView.h"
+
+#include "app/AppModel.h"
+#include "app/Preferences.h"
+#include "app/ShortcutPreferences.h"
+#include "platform/PlatformTexts.h"
+#include "platform/SettingsStore.h"
+#include "settings/GeneralPage.h"
+#include "settings/NotificationsPage.h"
+#include "settings/SettingsSidebar.h"
+#include "theme/Motion.h"
+#include "theme/SettingsPalette.h"
+#include "theme/SymbolImages.h"
+#include "theme/ThemeFonts.h"
+#include "theme/VelmoTheme.h"
+#include "theme/ViewAppearance.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velmo {
+
+namespace {
+    const QString kSettingsAppearanceKey = QStringLiteral("appearance");
+    const QString kSettingsLightGlassKey = QStringLiteral("lightGlass");
+} // namespace
+
+SettingsView::SettingsView(Services services, SettingsSection section, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_section(section)
+{
+    setWindowTitle(QStringLiteral("Velmo Settings"));
+    m_loginEnabled = m_services.loginItemEnabled ? m_services.loginItemEnabled() : false;
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new SettingsSidebar(section, versionText(m_services.model.demo()));
+    connect(m_sidebar, &SettingsSidebar::chosen, this, &SettingsView::showSection);
+    row->addWidget(m_sidebar);
+    auto* line = new QWidget;
+    line->setFixedWidth(1);
+    line->setObjectName(QStringLiteral("settingsHairline"));
+    line->setAttribute(Qt::WA_StyledBackground);
+    row->addWidget(line);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(30, 40, 30, 30);
+    m_column->setSpacing(14);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    m_headerIcon = new QLabel;
+    m_headerTitle = new QLabel;
+    QFont titleFont = ThemeFonts::system(22, QFont::DemiBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
+    m_headerTitle->setFont(titleFont);
+    header->addWidget(m_headerIcon);
+    header->addWidget(m_headerTitle);
+    header->addStretch(1);
+    m_column->addLayout(header);
+    m_column->addSpacing(6);
+    m_column->addStretch(1);
+    m_scroll->setWidget(content);
+    row->addWidget(m_scroll, 1);
+
+    const WindowSizes sizes = windowSizes(std::nullopt);
+    setMinimumWidth(sizes.minimum.width());
+
+    auto refreshPages = [this] {
+        if (auto* general = generalPage())
+            general->refresh();
+        if (auto* notifications = notificationsPage())
+            notifications->refresh();
+    };
+    connect(this, &SettingsView::stateChanged, this, refreshPages);
+    connect(&m_services.prefs, &Preferences::changed, this, refreshPages);
+    connect(&m_services.model, &AppModel::capturingChanged, this, refreshPages);
+    connect(&m_services.model, &AppModel::retentionDaysChanged, this, refreshPages);
+    connect(&m_services.shortcuts, &ShortcutPreferences::bindingsChanged, this, refreshPages);
+    connect(&VelmoTheme::shared(), &VelmoTheme::appearanceChanged, this, [this, refreshPages] {
+        update();
+        buildPage();
+        refreshPages();
+    });
+    buildPage();
+}
+
+SettingsView::~SettingsView()
+{
+    *m_alive = false;
+    if (m_recheckTask)
+        m_services.scheduler.cancel(m_recheckTask);
+    // The pages (those still waiting for deletion too) reach the services as they go: they go first.
+    delete m_scroll;
+}
+
+QString SettingsView::versionText(bool demo, const std::optional<QString>& version, const std::optional<QString>& build)
+{
+    return (demo ? QStringLiteral("Velmo Preview") : QStringLiteral("Velmo")) + QLatin1Char(' ')
+        + version.value_or(QStringLiteral("0.1")) + QStringLiteral(" (") + build.value_or(QStringLiteral("1"))
+        + QLatin1Char(')');
+}
+
+QString SettingsView::versionText(bool demo)
+{
+#ifdef VELMO_VERSION
+    return versionText(demo, QStringLiteral(VELMO_VERSION), std::nullopt);
+#else
+    return versionText(demo, std::nullopt, std::nullopt);
+#endif
+}
+
+SettingsView::WindowSizes SettingsView::windowSizes(const std::optional<QRect>& visibleArea)
+{
+    const int height = visibleArea ? std::min(visibleArea->height() - 60, 620) : 620;
+    const int minimum = visibleArea ? std::min(height, 480) : 480;
+    return { QSize(windowWidth, height), QSize(windowWidth, minimum) };
+}
+
+QLabel* SettingsView::footnote(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFont(ThemeFonts::system(12));
+    label->setContentsMargins(4, 2, 4, 0);
+    return label;
+}
+
+GeneralPage* SettingsView::generalPage() const { return qobject_cast<GeneralPage*>(m_page); }
+
+NotificationsPage* SettingsView::notificationsPage() const { return qobject_cast<NotificationsPage*>(m_page); }
+
+void SettingsView::showSection(SettingsSection section)
+{
+    if (section == m_section)
+        return;
+    m_section = section;
+    m_sidebar->setSelected(section);
+    buildPage();
+    // The new header and page fade in rising 8 into place; under Reduce Motion they are simply there.
+    if (!VelmoTheme::reduceMotion()) {
+        setPageRise(8);
+        Motion::spring(this, "pageRise", 0.0, Motion::smooth());
+        if (m_page) {
+            Motion::fade(m_page, 0, 0);
+            Motion::fade(m_page, 1, 0.3);
+        }
+    }
+}
+
+void SettingsView::setPageRise(qreal rise)
+{
+    m_pageRise = rise;
+    m_column->setContentsMargins(30, 40 + qRound(rise), 30, 30);
+}
+
+void SettingsView::buildPage()
+{
+    const QColor accent = SettingsPalette::accent();
+    const QImage icon = SymbolImages::symbolImage(SettingsSections::symbol(m_section), 19, accent, devicePixelRatioF());
+    m_headerIcon->setPixmap(QPixmap::fromImage(icon));
+    m_headerTitle->setText(SettingsSections::title(m_section));
+    const QColor ink = ViewAppearance::resolved(this, SettingsPalette::ink());
+    m_headerTitle->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name(QColor::HexArgb)));
+    findChild<QWidget*>(QStringLiteral("settingsHairline"))
+        ->setStyleSheet(QStringLiteral("background: %1;")
+                            .arg(ViewAppearance::resolved(this, SettingsPalette::line()).name(QColor::HexArgb)));
+    if (m_page) {
+        m_column->removeWidget(m_page);
+        m_page->deleteLater();
+        m_page->hide();
+        m_page = nullptr;
+    }
+    switch (m_section) {
+    case SettingsSection::general:
+        m_page = new GeneralPage(*this);
+        break;
+    case SettingsSection::notifications:
+        m_page = new NotificationsPage(*this);
+        break;
+    default:
+        // The pages of the other sections come later: their header stands alone until then.
+        break;
+    }
+    if (m_page)
+        m_column->insertWidget(2, m_page);
+    // Plain Qt texts inside the pages follow the look.
+    QPalette palette = VelmoTheme::paletteFor(VelmoTheme::night(), ViewAppearance::isDarkAppearance(this));
+    palette.setColor(QPalette::WindowText, ink);
+    palette.setColor(QPalette::Text, ink);
+    m_scroll->widget()->setPalette(palette);
+}
+
+QString SettingsView::appearance() const
+{
+    return m_services.defaults.stringValue(kSettingsAppearanceKey).value_or(QStringLiteral("system"));
+}
+
+void SettingsView::setAppearance(const QString& value)
+{
+    m_services.defaults.setValue(kSettingsAppearanceKey, value);
+    VelmoTheme::apply(value);
+    Q_EMIT stateChanged();
+}
+
+QString SettingsView::lightGlass() const
+{
+    return m_services.defaults.stringValue(kSettingsLightGlassKey).value_or(QStringLiteral("clear"));
+}
+
+void SettingsView::setLightGlass(const QString& value)
+{
+    m_services.defaults.setValue(kSettingsLightGlassKey, value);
+    VelmoTheme::apply(appearance());
+    Q_EMIT stateChanged();
+}
+
+void SettingsView::changeLogin(bool wanted)
+{
+    m_loginEnabled = wanted;
+    if (!m_services.setLoginItem) {
+        Q_EMIT stateChanged();
+        return;
+    }
+    const auto result = m_services.setLoginItem(wanted);
+    if (result) {
+        m_loginError = result->value_or(QString());
+    } else {
+        m_loginError = result.error();
+        // The switch shows the entry as it really is when the change did not take.
+        const bool real = m_services.loginItemEnabled ? m_services.loginItemEnabled() : !wanted;
+        if (real != wanted)
+            m_loginEnabled = real;
+    }
+    Q_EMIT stateChanged();
+}
+
+void SettingsView::setNotificationsAllowed(bool allowed)
+{
+    if (allowed == m_notificationsAllowed)
+        return;
+    m_notificationsAllowed = allowed;
+    if (allowed)
+        m_notificationsExplanation.clear();
+    Q_EMIT stateChanged();
+}
+
+void SettingsView::requestNotifications()
+{
+    if (m_requestingNotifications || !m_services.notificationStatus)
+        return;
+    m_requestingNotifications = true;
+    std::weak_ptr<bool> alive = m_alive;
+    m_services.notificationStatus([this, alive](bool answered) {
+        if (alive.expired())
+            return;
+        m_requestingNotifications = false;
+        if (answered) {
+            setNotificationsAllowed(true);
+            return;
+        }
+        // No server answers: nothing can be granted from here, so the page explains what is missing.
+        m_notificationsExplanation = PlatformTexts::notificationsNoServer();
+        Q_EMIT stateChanged();
+    });
+}
+
+void SettingsView::recheck()
+{
+    m_services.model.updateExpander();
+    if (!m_services.notificationStatus)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_services.notificationStatus([this, alive](bool answered) {
+        if (!alive.expired())
+            setNotificationsAllowed(answered);
+    });
+}
+
+void SettingsView::scheduleRecheck()
+{
+    m_recheckTask = m_services.scheduler.after(permissionRecheck, [this] {
+        m_recheckTask = 0;
+        recheck();
+        scheduleRecheck();
+    });
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The permissions are looked at once when the window shows, then every 1.5 s while it stays shown.
+    if (!m_recheckTask) {
+        recheck();
+        scheduleRecheck();
+    }
+}
+
+void SettingsView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_recheckTask) {
+        m_services.scheduler.cancel(m_recheckTask);
+        m_recheckTask = 0;
+    }
+}
+
+void SettingsView::confirmErase()
+{
+    if (m_eraseConfirmation)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velmo"),
+        QStringLiteral("Erase your clipboard history?"), QMessageBox::NoButton, this);
+    box->setInformativeText(
+        QStringLiteral("Saved items and pinboards are kept. Everything else is permanently removed from Velmo."));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* erase = box->addButton(QStringLiteral("Erase History"), QMessageBox::DestructiveRole);
+    connect(box, &QMessageBox::buttonClicked, this, [this, erase](QAbstractButton* chosen) {
+        if (chosen == erase)
+            m_services.model.eraseHistory();
+    });
+    m_eraseConfirmation = box;
+    box->open();
+}
+
+void SettingsView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), ViewAppearance::resolved(this, SettingsPalette::canvas()));
+}
+
+} // namespace velmo

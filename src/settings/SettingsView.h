@@ -1,0 +1,142 @@
+#pragma once
+
+#include "platform/Scheduler.h"
+#include "settings/SettingsSection.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <tl/expected.hpp>
+
+class QLabel;
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace velmo {
+
+class AppModel;
+class GeneralPage;
+class NotificationsPage;
+class Preferences;
+class SettingsSidebar;
+class SettingsStore;
+class ShortcutPreferences;
+
+// The settings window's content: the sidebar, a hairline and the scrolling page of the chosen section under
+// its header. Holds what the pages share (the login switch, the permission states, the erase confirmation,
+// the stored appearance choices), checks the notification permission every 1.5 s while it is shown, and
+// applies appearance changes at once. Made once by the shell and kept; GUI thread.
+class SettingsView final : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal pageRise READ pageRise WRITE setPageRise)
+public:
+    struct Services {
+        AppModel& model;
+        Preferences& prefs;
+        ShortcutPreferences& shortcuts;
+        SettingsStore& defaults;
+        Scheduler& scheduler;
+        // Writes or removes the autostart entry: a notice for the user, or the sentence of what failed.
+        std::function<tl::expected<std::optional<QString>, QString>(bool)> setLoginItem;
+        // Whether the autostart entry runs this program now.
+        std::function<bool()> loginItemEnabled;
+        // Answers (later, on the GUI thread) whether a notification server answers on the session bus.
+        std::function<void(std::function<void(bool)>)> notificationStatus;
+    };
+    struct WindowSizes {
+        QSize size;
+        QSize minimum;
+    };
+    static constexpr Scheduler::Duration permissionRecheck { 1500 };
+    static constexpr int windowWidth = 780;
+
+    SettingsView(Services services, SettingsSection section, QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    // "Velmo" or, in the demo, "Velmo Preview", then the version and the build ("0.1" and "1" when unknown).
+    static QString versionText(bool demo, const std::optional<QString>& version, const std::optional<QString>& build);
+    // The line of this build: its project version.
+    static QString versionText(bool demo);
+    // The window's size for the screen's visible area (none without a screen).
+    static WindowSizes windowSizes(const std::optional<QRect>& visibleArea);
+    // Small print under a page: 12 pt tertiary text, wrapping.
+    static QLabel* footnote(const QString& text, QWidget* parent = nullptr);
+
+    SettingsSection section() const { return m_section; }
+    // What a press of the section's sidebar row does.
+    void showSection(SettingsSection section);
+    SettingsSidebar* sidebar() const { return m_sidebar; }
+    // How far below its place a newly shown page still is; it rises to 0.
+    qreal pageRise() const { return m_pageRise; }
+    void setPageRise(qreal rise);
+    QLabel* headerTitle() const { return m_headerTitle; }
+    QWidget* page() const { return m_page; }
+    GeneralPage* generalPage() const;
+    NotificationsPage* notificationsPage() const;
+
+    Services& services() { return m_services; }
+    // The stored appearance choices; writing one applies the look at once.
+    QString appearance() const;
+    void setAppearance(const QString& value);
+    QString lightGlass() const;
+    void setLightGlass(const QString& value);
+
+    bool loginEnabled() const { return m_loginEnabled; }
+    const QString& loginError() const { return m_loginError; }
+    // The login switch was turned: writes or removes the entry, and puts the switch back to the real state
+    // when that failed and the entry disagrees.
+    void changeLogin(bool wanted);
+
+    bool notificationsAllowed() const { return m_notificationsAllowed; }
+    // The explanation shown after "Allow…" found no notification server; empty otherwise.
+    const QString& notificationsExplanation() const { return m_notificationsExplanation; }
+    // "Allow…": asks whether a notification server answers; one request at a time.
+    void requestNotifications();
+    bool isRequestingNotifications() const { return m_requestingNotifications; }
+    // Whether the periodic re-check is scheduled (only while the window is shown).
+    bool isRechecking() const { return m_recheckTask != 0; }
+
+    // "Erase…": the confirmation, open until one of its buttons is chosen.
+    void confirmErase();
+    QMessageBox* eraseConfirmation() const { return m_eraseConfirmation; }
+
+Q_SIGNALS:
+    // A state the pages show changed (login, permissions, appearance).
+    void stateChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildPage();
+    void recheck();
+    void scheduleRecheck();
+    void setNotificationsAllowed(bool allowed);
+
+    Services m_services;
+    SettingsSection m_section;
+    SettingsSidebar* m_sidebar;
+    QScrollArea* m_scroll;
+    QLabel* m_headerIcon;
+    QLabel* m_headerTitle;
+    QWidget* m_page = nullptr;
+    QVBoxLayout* m_column;
+    qreal m_pageRise = 0;
+    bool m_loginEnabled = false;
+    QString m_loginError;
+    bool m_notificationsAllowed = false;
+    QString m_notificationsExplanation;
+    bool m_requestingNotifications = false;
+    Scheduler::TaskId m_recheckTask = 0;
+    QPointer<QMessageBox> m_eraseConfirmation;
+    // Answers of the notification server that arrive after the view is gone are dropped.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace velmo

@@ -1,0 +1,190 @@
+#include "settings/GeneralPage.h"
+#include "app/LoginItem.h"
+#include "settings/SegmentedControl.h"
+#include "settings/SettingsSidebar.h"
+#include "theme/PillButton.h"
+#include "theme/SettingText.h"
+#include "theme/SoftButton.h"
+#include "theme/VelmoSwitch.h"
+
+#include "SettingsFixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace velmo::test {
+namespace {
+
+    class GeneralPageTest : public SettingsFixture {
+    protected:
+        GeneralPage& page()
+        {
+            GeneralPage* general = view->generalPage();
+            EXPECT_TRUE(general);
+            return *general;
+        }
+        void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+        // Chooses a button of the open erase confirmation and lets the erase run.
+        void answerErase(const QString& title)
+        {
+            QMessageBox* box = view->eraseConfirmation();
+            ASSERT_TRUE(box);
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == title)
+                    button->click();
+            settle();
+        }
+    };
+
+    TEST_F(GeneralPageTest, TheCaptureSwitchEnablesAndPausesWithoutEnd)
+    {
+        makeView().show();
+        model->pause(std::chrono::minutes(10));
+        ASSERT_TRUE(model->hasResumeTimer());
+        EXPECT_FALSE(page().captureSwitch()->isChecked());
+        EXPECT_FALSE(page().captureText()->detail()->isHidden());
+        EXPECT_EQ(
+            page().captureText()->detail()->text(), QStringLiteral("Keep what you copy so you can use it again."));
+        click(page().captureSwitch());
+        EXPECT_TRUE(model->capturing());
+        EXPECT_FALSE(model->hasResumeTimer()) << "turning it on cancels the timed resume";
+        click(page().captureSwitch());
+        EXPECT_FALSE(model->capturing());
+        EXPECT_FALSE(model->hasResumeTimer()) << "turning it off pauses with no end";
+        scheduler.advance(std::chrono::hours(1));
+        EXPECT_FALSE(model->capturing());
+    }
+
+    TEST_F(GeneralPageTest, TheLoginSwitchWritesAndRemovesTheAutostartEntry)
+    {
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+        const QString program = QStringLiteral("/usr/bin/velmo");
+        customize = [&](SettingsView::Services& services) {
+            services.setLoginItem = [&](bool on) {
+                ++loginCalls;
+                return LoginItem::set(on, program);
+            };
+            services.loginItemEnabled = [&] { return LoginItem::isEnabled(program); };
+        };
+        makeView().show();
+        EXPECT_FALSE(page().loginSwitch()->isChecked());
+        click(page().loginSwitch());
+        EXPECT_TRUE(QFile::exists(LoginItem::entryPath()));
+        EXPECT_TRUE(page().loginSwitch()->isChecked());
+        EXPECT_TRUE(page().loginError()->isHidden());
+        click(page().loginSwitch());
+        EXPECT_FALSE(QFile::exists(LoginItem::entryPath()));
+        EXPECT_FALSE(page().loginSwitch()->isChecked());
+        EXPECT_EQ(loginCalls, 2);
+
+        // A place the entry cannot be written: the folder's name is taken by a file (the tests may run as root,
+        // whom a read-only folder does not stop).
+        QFile blocker(dir.filePath(QStringLiteral("config/autostart")));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("config"))));
+        QDir(dir.filePath(QStringLiteral("config/autostart"))).removeRecursively();
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        click(page().loginSwitch());
+        EXPECT_EQ(loginCalls, 3) << "one call, and none for putting the switch back";
+        EXPECT_FALSE(page().loginSwitch()->isChecked()) << "the switch shows the real state";
+        EXPECT_FALSE(page().loginError()->isHidden());
+        EXPECT_FALSE(page().loginError()->text().isEmpty());
+        EXPECT_TRUE(page().loginError()->styleSheet().contains(QStringLiteral("#e5383b")));
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+
+    TEST_F(GeneralPageTest, TheHiddenIconSentenceNamesTheBoundHotKey)
+    {
+        makeView().show();
+        EXPECT_EQ(page().menuBarText()->detail()->text(),
+            QStringLiteral("The Velmo icon stays in the tray for quick access."));
+        click(page().menuBarSwitch());
+        EXPECT_FALSE(prefs->showMenuBarIcon());
+        EXPECT_EQ(page().menuBarText()->detail()->text(),
+            QStringLiteral("Hidden. Open Velmo with Alt+Shift+Space, or open the app again to bring it back."));
+        ASSERT_TRUE(shortcuts->assign(
+            KeyShortcut { 40, KeyShortcut::control | KeyShortcut::option, QStringLiteral("K") }, ShortcutAction::open));
+        EXPECT_EQ(page().menuBarText()->detail()->text(),
+            QStringLiteral("Hidden. Open Velmo with Alt+Super+K, or open the app again to bring it back."));
+        click(page().dockSwitch());
+        EXPECT_EQ(prefs->showInDock(), page().dockSwitch()->isChecked());
+    }
+
+    TEST_F(GeneralPageTest, AppearanceTilesStoreAndApplyTheLookAndShowTheGlassOnlyWhenLight)
+    {
+        makeView().show();
+        EXPECT_FALSE(page().glassItems()->isHidden()) << "system shows the glass choice";
+        EXPECT_EQ(page().glassChoice()->selected(), 0);
+        click(page().appearanceTile(2));
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("appearance")), QStringLiteral("dark"));
+        EXPECT_TRUE(VelmoTheme::isDark());
+        EXPECT_TRUE(page().glassItems()->isHidden());
+        click(page().appearanceTile(3));
+        EXPECT_TRUE(VelmoTheme::night());
+        EXPECT_EQ(page().appearanceTile(3)->accessibleName(), QStringLiteral("Night Glass appearance"));
+        click(page().appearanceTile(1));
+        EXPECT_FALSE(VelmoTheme::isDark());
+        EXPECT_FALSE(page().glassItems()->isHidden());
+        QTest::mouseClick(page().glassChoice()->segment(1), Qt::LeftButton);
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("lightGlass")), QStringLiteral("frosted"));
+        EXPECT_FALSE(VelmoTheme::clearLight());
+        EXPECT_EQ(page().glassText()->detail()->text(), QStringLiteral("A milkier, calmer pane."));
+
+        // A stored value outside the four selects no tile and hides the glass.
+        defaults.setValue(QStringLiteral("appearance"), QStringLiteral("sepia"));
+        page().refresh();
+        EXPECT_TRUE(page().glassItems()->isHidden());
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(page().appearanceTile(i)->property("selected").toBool());
+    }
+
+    TEST_F(GeneralPageTest, RetentionOutsideTheChoicesSelectsNoSegmentUntilOneIsPicked)
+    {
+        defaults.setValue(QStringLiteral("retentionDays"), 14.0);
+        makeView().show();
+        ASSERT_EQ(model->retentionDays(), 14);
+        EXPECT_FALSE(page().retentionChoice()->hasPlate());
+        QTest::mouseClick(page().retentionChoice()->segment(1), Qt::LeftButton);
+        EXPECT_EQ(model->retentionDays(), 7);
+        EXPECT_EQ(page().retentionChoice()->selected(), 1);
+        EXPECT_EQ(GeneralPage::daysLabel(1), QStringLiteral("1 day"));
+        EXPECT_EQ(GeneralPage::daysLabel(90), QStringLiteral("90 days"));
+    }
+
+    TEST_F(GeneralPageTest, EraseAsksFirstAndCountsWhatWentAway)
+    {
+        makeView().show();
+        model->enable();
+        copy(QStringLiteral("first"));
+        ASSERT_EQ(storedTexts().size(), 1);
+        click(page().eraseButton());
+        ASSERT_TRUE(view->eraseConfirmation());
+        EXPECT_EQ(view->eraseConfirmation()->text(), QStringLiteral("Erase your clipboard history?"));
+        answerErase(QStringLiteral("Cancel"));
+        EXPECT_EQ(storedTexts().size(), 1);
+        click(page().eraseButton());
+        answerErase(QStringLiteral("Erase History"));
+        EXPECT_EQ(model->message(), QStringLiteral("Erased 1 item"));
+        EXPECT_TRUE(storedTexts().isEmpty());
+        click(page().eraseButton());
+        answerErase(QStringLiteral("Erase History"));
+        EXPECT_EQ(model->message(), QStringLiteral("Erased 0 items"));
+    }
+
+    TEST_F(GeneralPageTest, TheDesignPreviewDisablesCaptureLoginAndErase)
+    {
+        makeView(SettingsSection::general, true).show();
+        EXPECT_FALSE(page().captureSwitch()->isEnabled());
+        EXPECT_FALSE(page().loginSwitch()->isEnabled());
+        EXPECT_FALSE(page().eraseButton()->isEnabled());
+        EXPECT_TRUE(page().menuBarSwitch()->isEnabled());
+        EXPECT_EQ(page().captureText()->detail()->text(), QStringLiteral("Capture is off in the design preview."));
+        EXPECT_TRUE(view->sidebar()->versionText().startsWith(QStringLiteral("Velmo Preview ")));
+    }
+
+} // namespace
+} // namespace velmo::test

@@ -1,0 +1,243 @@
+#include "settings/NotificationsPage.h"
+#include "settings/SegmentedControl.h"
+#include "settings/SettingsSection.h"
+#include "settings/SettingsSidebar.h"
+#include "settings/ThemePreview.h"
+#include "theme/Motion.h"
+#include "theme/SoftButton.h"
+
+#include "SettingsFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+
+namespace velmo::test {
+namespace {
+
+    class SettingsViewTest : public SettingsFixture { };
+
+    TEST_F(SettingsViewTest, TheTenSectionsAreListedInOrderAndOnlyTheirTitlesMakeASection)
+    {
+        QStringList titles;
+        for (SettingsSection section : SettingsSections::shown())
+            titles.append(SettingsSections::title(section));
+        EXPECT_EQ(titles,
+            QStringList({ "General", "Notifications", "Shelf", "Screenshots", "Snippets", "Rules", "Intelligence",
+                "Shortcuts", "Privacy", "About" }));
+        EXPECT_EQ(SettingsSections::fromTitle(QStringLiteral("Rules")), SettingsSection::rules);
+        EXPECT_FALSE(SettingsSections::fromTitle(QStringLiteral("rules")));
+        EXPECT_FALSE(SettingsSections::fromTitle(QString()));
+    }
+
+    TEST_F(SettingsViewTest, AClickOnASidebarRowShowsThatSectionsHeader)
+    {
+        SettingsView& settings = makeView();
+        settings.show();
+        EXPECT_EQ(settings.headerTitle()->text(), QStringLiteral("General"));
+        ASSERT_TRUE(settings.generalPage());
+        QTest::mouseClick(settings.sidebar()->row(SettingsSection::rules), Qt::LeftButton);
+        EXPECT_EQ(settings.section(), SettingsSection::rules);
+        EXPECT_EQ(settings.headerTitle()->text(), QStringLiteral("Rules"));
+        EXPECT_EQ(settings.sidebar()->selected(), SettingsSection::rules);
+        QTest::mouseClick(settings.sidebar()->row(SettingsSection::notifications), Qt::LeftButton);
+        EXPECT_EQ(settings.headerTitle()->text(), QStringLiteral("Notifications"));
+        EXPECT_TRUE(settings.notificationsPage());
+    }
+
+    TEST_F(SettingsViewTest, TheVersionLineNamesTheBuild)
+    {
+        struct Case {
+            bool demo;
+            std::optional<QString> version, build;
+            const char* expected;
+        };
+        const Case cases[] = {
+            { false, QStringLiteral("2.4"), QStringLiteral("118"), "Velmo 2.4 (118)" },
+            { true, QStringLiteral("2.4"), QStringLiteral("118"), "Velmo Preview 2.4 (118)" },
+            { false, std::nullopt, std::nullopt, "Velmo 0.1 (1)" },
+            { true, std::nullopt, std::nullopt, "Velmo Preview 0.1 (1)" },
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(SettingsView::versionText(c.demo, c.version, c.build), QString::fromUtf8(c.expected));
+        EXPECT_EQ(SettingsView::versionText(false), QStringLiteral("Velmo " VELMO_TEST_PROJECT_VERSION " (1)"));
+    }
+
+    TEST_F(SettingsViewTest, TheWindowFitsTheVisibleScreen)
+    {
+        struct Case {
+            std::optional<QRect> visible;
+            int height, minimum;
+        };
+        const Case cases[] = {
+            { QRect(0, 0, 1920, 1050), 620, 480 },
+            { QRect(0, 0, 1280, 600), 540, 480 },
+            { QRect(0, 0, 1024, 500), 440, 440 },
+            { std::nullopt, 620, 480 },
+        };
+        for (const Case& c : cases) {
+            const auto sizes = SettingsView::windowSizes(c.visible);
+            EXPECT_EQ(sizes.size, QSize(780, c.height));
+            EXPECT_EQ(sizes.minimum, QSize(780, c.minimum));
+        }
+    }
+
+    TEST_F(SettingsViewTest, ASegmentedChoiceCallsChooseOnceAndNeverSelectsByItself)
+    {
+        QList<int> chosen;
+        SegmentedControl control({ "1 day", "7 days", "30 days" }, -1, [&](int index) { chosen.append(index); });
+        control.resize(300, 36);
+        control.show();
+        EXPECT_FALSE(control.hasPlate());
+        QTest::mouseClick(control.segment(1), Qt::LeftButton);
+        EXPECT_EQ(chosen, QList<int>({ 1 }));
+        EXPECT_FALSE(control.hasPlate()) << "only the owner sets the selection";
+        control.setSelected(1);
+        EXPECT_TRUE(control.hasPlate());
+        EXPECT_DOUBLE_EQ(control.plate(), 1.0) << "a first choice shows the plate where it lands";
+        QTest::mouseClick(control.segment(1), Qt::LeftButton);
+        EXPECT_EQ(chosen, QList<int>({ 1, 1 })) << "the selected segment calls again with its value";
+        control.setSelected(7);
+        EXPECT_FALSE(control.hasPlate());
+    }
+
+    TEST_F(SettingsViewTest, ReduceMotionMovesHighlightAndPlateAtOnce)
+    {
+        for (bool reduced : { false, true }) {
+            m_desktop.setReduceMotion(reduced);
+            view.reset();
+            SettingsView& settings = makeView();
+            settings.show();
+            settings.showSection(SettingsSection::privacy);
+            EXPECT_EQ(Motion::isAnimating(settings.sidebar(), "highlight"), !reduced);
+            EXPECT_EQ(Motion::isAnimating(&settings, "pageRise"), !reduced) << "the new page rises into place";
+            if (reduced) {
+                EXPECT_DOUBLE_EQ(settings.sidebar()->highlight(), 8.0);
+            }
+            SegmentedControl control({ "a", "b" }, 0, [](int) {});
+            control.setSelected(1);
+            EXPECT_EQ(Motion::isAnimating(&control, "plate"), !reduced);
+            if (reduced) {
+                EXPECT_DOUBLE_EQ(control.plate(), 1.0);
+            }
+        }
+    }
+
+    TEST_F(SettingsViewTest, AppearancePreviewsUseTheirOwnColours)
+    {
+        const QColor accent(10, 132, 255);
+        const auto near = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3
+                && std::abs(a.blue() - b.blue()) <= 3;
+        };
+        const QColor light = QColor::fromRgbF(0.93f, 0.94f, 0.97f);
+        const QColor dark = QColor::fromRgbF(0.09f, 0.10f, 0.12f);
+        const QSize size(200, 72);
+        // Above the cards (y 10) lies the bare surface; the middle card carries the tall accent bar.
+        const QImage system = ThemePreview::render(QStringLiteral("system"), size, accent);
+        EXPECT_TRUE(near(system.pixelColor(20, 10), light));
+        EXPECT_TRUE(near(system.pixelColor(180, 10), dark));
+        EXPECT_TRUE(near(system.pixelColor(50, 30), accent)) << "the light half's middle card";
+        EXPECT_TRUE(near(system.pixelColor(150, 30), accent)) << "the dark half's middle card";
+        const QImage darkShelf = ThemePreview::render(QStringLiteral("dark"), size, accent);
+        EXPECT_TRUE(near(darkShelf.pixelColor(20, 10), dark));
+        EXPECT_TRUE(near(darkShelf.pixelColor(8, 40), accent)) << "the first card's outline";
+        EXPECT_TRUE(near(darkShelf.pixelColor(100, 30), accent));
+        const QImage lightShelf = ThemePreview::render(QStringLiteral("light"), size, accent);
+        EXPECT_TRUE(near(lightShelf.pixelColor(20, 10), light));
+        EXPECT_EQ(ThemePreview::render(QStringLiteral("sepia"), size, accent), lightShelf)
+            << "an unknown value draws the light shelf";
+        const QImage night = ThemePreview::render(QStringLiteral("night"), size, accent);
+        EXPECT_GT(night.pixelColor(100, 1).blue(), night.pixelColor(100, 70).blue()) << "glow and gradient";
+        EXPECT_TRUE(near(night.pixelColor(8, 40), accent));
+        EXPECT_EQ(system.pixelColor(0, 0).alpha(), 0) << "clipped to the rounded corner";
+    }
+
+    TEST_F(SettingsViewTest, AMissingLogoLeavesItsFrameEmpty)
+    {
+        SettingsView& settings = makeView();
+        settings.show();
+        SettingsSidebar* sidebar = settings.sidebar();
+        const QRect frame = sidebar->logoFrame().toAlignedRect();
+        EXPECT_EQ(frame.height(), 20);
+        const QImage drawn = sidebar->grab().toImage();
+        sidebar->setLogo({});
+        const QImage empty = sidebar->grab().toImage();
+        const QImage emptyFrame = empty.copy(frame);
+        bool uniform = true;
+        for (int y = 0; y < emptyFrame.height(); ++y)
+            for (int x = 0; x < emptyFrame.width(); ++x)
+                uniform = uniform && emptyFrame.pixel(x, y) == emptyFrame.pixel(0, 0);
+        EXPECT_TRUE(uniform);
+        EXPECT_NE(drawn.copy(frame), emptyFrame) << "the logo is drawn while there is one";
+    }
+
+    TEST_F(SettingsViewTest, ThePermissionRecheckRunsOnlyWhileTheWindowIsShown)
+    {
+        SettingsView& settings = makeView();
+        scheduler.advance(std::chrono::seconds(10));
+        EXPECT_EQ(statusCalls, 0) << "nothing is checked before the window shows";
+        settings.show();
+        EXPECT_EQ(statusCalls, 1) << "one check at show";
+        answerStatus(true);
+        EXPECT_TRUE(settings.notificationsAllowed());
+        scheduler.advance(SettingsView::permissionRecheck);
+        EXPECT_EQ(statusCalls, 2);
+        answerStatus(false);
+        EXPECT_FALSE(settings.notificationsAllowed());
+        settings.hide();
+        EXPECT_FALSE(settings.isRechecking());
+        scheduler.advance(std::chrono::seconds(30));
+        EXPECT_EQ(statusCalls, 2) << "paused while hidden";
+        settings.show();
+        EXPECT_EQ(statusCalls, 3);
+        scheduler.advance(SettingsView::permissionRecheck);
+        EXPECT_EQ(statusCalls, 4);
+    }
+
+} // namespace
+} // namespace velmo::test
+
+namespace velmo::test {
+namespace {
+
+    class SettingsBadInputTest : public SettingsFixture { };
+
+    // Stored values of the wrong type or outside their choices show the defaults, and showing the pages writes
+    // nothing back: the file stays as it was until the user changes something.
+    TEST_F(SettingsBadInputTest, WrongTypesShowDefaultsAndAreNotOverwritten)
+    {
+        defaults.setValue(QStringLiteral("appearance"), 5.0);
+        defaults.setValue(QStringLiteral("lightGlass"), true);
+        defaults.setValue(QStringLiteral("soundVolume"), QStringLiteral("loud"));
+        defaults.setValue(QStringLiteral("toastPlacement"), 3.0);
+        defaults.setValue(QStringLiteral("soundName"), false);
+        defaults.setValue(QStringLiteral("captureSound"), true);
+        defaults.setValue(QStringLiteral("shelfEdge"), QStringLiteral("diagonal"));
+        make(); // the model keeps its own bookkeeping in the settings
+        QMap<QString, SettingsValue> before;
+        for (const QString& key : defaults.keys())
+            before.insert(key, *defaults.value(key));
+
+        SettingsView& settings = makeView();
+        settings.show();
+        EXPECT_EQ(settings.appearance(), QStringLiteral("system"));
+        EXPECT_EQ(settings.lightGlass(), QStringLiteral("clear"));
+        settings.showSection(SettingsSection::notifications);
+        NotificationsPage* page = settings.notificationsPage();
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->placementMenu()->currentText(), QStringLiteral("Automatic"));
+        EXPECT_EQ(page->soundMenu()->currentText(), QStringLiteral("Pop"));
+        EXPECT_EQ(page->volumeSlider()->value(), 450);
+        scheduler.advance(std::chrono::seconds(5));
+        settings.showSection(SettingsSection::general);
+
+        QMap<QString, SettingsValue> after;
+        for (const QString& key : defaults.keys())
+            after.insert(key, *defaults.value(key));
+        EXPECT_EQ(after, before);
+    }
+
+} // namespace
+} // namespace velmo::test
