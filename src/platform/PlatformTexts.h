@@ -159,6 +159,31 @@ namespace PlatformTexts {
     }
     // The application menu's footer, where the text would say "this Mac".
     inline QString storedLocally() { return QStringLiteral("Stored only on this computer"); }
+    // The onboarding guide's subtitles, where the texts say "this Mac" or show the Command-V glyphs.
+    inline QString onboardingWelcomeSubtitle()
+    {
+        return QStringLiteral("Everything you copy, close at hand and kept on this computer.");
+    }
+    inline QString onboardingSequenceSubtitle()
+    {
+        return QStringLiteral(
+            "Select a few cards, then press Ctrl+V in your app. Each press pastes the next one, in order.");
+    }
+    inline QString onboardingPrivacySubtitle()
+    {
+        return QStringLiteral("Your history lives only on this computer, and you decide what it keeps.");
+    }
+    // The guide's permissions step, where the texts show the Accessibility row of System Settings: key access
+    // on X11 is what the X server offers (the XTEST and RECORD extensions), not a switch in a settings pane.
+    inline QString keyAccessRowLabel() { return QStringLiteral("Key access (XTEST and RECORD)"); }
+    inline QString keyAccessGranted()
+    {
+        return QStringLiteral("Your X server already lets Velmo paste and read keys.");
+    }
+    inline QString keyAccessWaiting()
+    {
+        return QStringLiteral("Switch on Velmo in your desktop’s settings. This page updates by itself.");
+    }
 } // namespace PlatformTexts
 
 } // namespace velmo

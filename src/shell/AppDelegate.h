@@ -33,6 +33,7 @@ class StatusItem;
 class ToastNotices;
 class DemoHistory;
 class MascotStudio;
+class OnboardingWindow;
 class StoreError;
 
 // The program's shell: builds the history, the model, the shelf and the hot key in their fixed order,
@@ -114,6 +115,10 @@ public:
     // "Meet Velmo" of the demo's menu: a new mascot studio in place of any earlier one, shown in front.
     void openMascotStudio();
     MascotStudio* mascotStudio() const { return m_mascotStudio.get(); }
+    // The onboarding guide in front: the open one, or a new one (the shelf is hidden first). Nothing before
+    // the model exists.
+    void showOnboarding();
+    OnboardingWindow* onboarding() const { return m_onboarding.get(); }
 
     // The explanation that stands in for the system's prompt for key access: what stops working (`title`)
     // and what is missing (`detail`).
@@ -178,6 +183,7 @@ private:
     std::unique_ptr<Shelf> m_panel;
     std::unique_ptr<DemoHistory> m_demoHistory;
     std::unique_ptr<MascotStudio> m_mascotStudio;
+    std::unique_ptr<OnboardingWindow> m_onboarding;
     QString m_toolTip;
     QString m_launchShown;
     bool m_launchStarted = false;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+
+namespace velmo {
+
+class AccessibilityTrust;
+class Scheduler;
+class SettingsStore;
+class ShortcutPreferences;
+
+// What the onboarding guide is built on: the settings it records itself in, the clock of its polls and timed
+// effects, the key-access state it shows, the key bindings and the direct-paste switch of the application model.
+struct OnboardingServices {
+    SettingsStore& defaults;
+    Scheduler& scheduler;
+    AccessibilityTrust& trust;
+    ShortcutPreferences& shortcuts;
+    // The model's direct-paste switch: read, and turned on.
+    std::function<bool()> directPaste;
+    std::function<void()> turnOnDirectPaste;
+    // Explains what key access needs (the in-app stand-in for the system's prompt and settings pane).
+    std::function<void()> askForKeys;
+};
+
+} // namespace velmo
