@@ -5,17 +5,20 @@
 namespace velmo {
 
 class AccessibilityTrust;
+class Preferences;
 class Scheduler;
 class SettingsStore;
 class ShortcutPreferences;
 
 // What the onboarding guide is built on: the settings it records itself in, the clock of its polls and timed
-// effects, the key-access state it shows, the key bindings and the direct-paste switch of the application model.
+// effects, the key-access state it shows, the key bindings, the preferences and the direct-paste switch of the
+// application model.
 struct OnboardingServices {
     SettingsStore& defaults;
     Scheduler& scheduler;
     AccessibilityTrust& trust;
     ShortcutPreferences& shortcuts;
+    Preferences& prefs;
     // The model's direct-paste switch: read, and turned on.
     std::function<bool()> directPaste;
     std::function<void()> turnOnDirectPaste;

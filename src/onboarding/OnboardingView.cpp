@@ -2,7 +2,9 @@
 
 #include "app/ShortcutAction.h"
 #include "app/ShortcutPreferences.h"
+#include "onboarding/OnboardingKeycaps.h"
 #include "onboarding/OnboardingPage.h"
+#include "onboarding/OnboardingShortcutVisual.h"
 #include "onboarding/QuietButton.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/PlatformTexts.h"
@@ -262,16 +264,8 @@ void OnboardingView::schedulePoll()
 
 QWidget* OnboardingView::makeHotKeyCaps()
 {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    const QString shown = m_services.shortcuts[ShortcutAction::open].display();
-    for (const QString& key : shown.split(QLatin1Char('+'), Qt::SkipEmptyParts))
-        layout->addWidget(new KeycapView(PlatformTexts::keyCapName(key), row));
-    row->setObjectName(QStringLiteral("onboardingHotKey"));
-    row->setAccessibleName(shown);
-    return row;
+    return new OnboardingKeycaps(
+        m_services.scheduler, m_services.shortcuts[ShortcutAction::open], OnboardingKeycaps::Size::large);
 }
 
 QWidget* OnboardingView::makePermissionsVisual()
@@ -312,7 +306,7 @@ QWidget* OnboardingView::makeVisual(OnboardingStep step)
 {
     switch (step) {
     case OnboardingStep::shortcut:
-        return makeHotKeyCaps();
+        return new OnboardingShortcutVisual(m_services);
     case OnboardingStep::permissions:
         return makePermissionsVisual();
     case OnboardingStep::ready: {

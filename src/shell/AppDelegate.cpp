@@ -330,7 +330,7 @@ void AppDelegate::showOnboarding()
         if (m_panel && m_panel->isVisible())
             m_panel->hide(false);
         OnboardingServices services { m_services.defaults, m_services.scheduler, m_services.trust, m_shortcuts,
-            [this] { return m_model && m_model->directPaste(); },
+            *m_prefs, [this] { return m_model && m_model->directPaste(); },
             [this] {
                 if (m_model)
                     m_model->setDirectPaste(true);

@@ -1,4 +1,5 @@
 #include "onboarding/OnboardingWindow.h"
+#include "app/Preferences.h"
 #include "app/ShortcutPreferences.h"
 #include "onboarding/OnboardingPage.h"
 #include "onboarding/OnboardingView.h"
@@ -6,6 +7,7 @@
 #include "support/FakeAccessibility.h"
 #include "support/FakeScheduler.h"
 #include "support/FakeSettingsStore.h"
+#include "support/FakeSoundPlayer.h"
 #include "support/ThemeFixture.h"
 #include "theme/PillButton.h"
 #include "theme/VelmoSwitch.h"
@@ -24,7 +26,7 @@ namespace {
     protected:
         void makeGuide()
         {
-            OnboardingServices services { defaults, scheduler, trust, shortcuts, [this] { return directPaste; },
+            OnboardingServices services { defaults, scheduler, trust, shortcuts, prefs, [this] { return directPaste; },
                 [this] {
                     directPaste = true;
                     ++directPasteWrites;
@@ -56,6 +58,8 @@ namespace {
         FakeScheduler scheduler;
         FakeAccessibility trust;
         ShortcutPreferences shortcuts { defaults };
+        FakeSoundPlayer sounds;
+        Preferences prefs { defaults, sounds };
         bool directPaste = false;
         int directPasteWrites = 0;
         int keyRequests = 0;
