@@ -3,6 +3,7 @@
 #include "app/ShortcutAction.h"
 #include "app/ShortcutPreferences.h"
 #include "onboarding/OnboardingKeycaps.h"
+#include "onboarding/OnboardingMascot.h"
 #include "onboarding/OnboardingPage.h"
 #include "onboarding/OnboardingShortcutVisual.h"
 #include "onboarding/QuietButton.h"
@@ -313,10 +314,10 @@ QWidget* OnboardingView::makeVisual(OnboardingStep step)
         auto* column = new QWidget;
         auto* layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(24);
-        auto* mascot = new MascotView(column);
-        mascot->setFixedSize(120, 108);
-        layout->addWidget(mascot, 0, Qt::AlignHCenter);
+        layout->setSpacing(28);
+        layout->addWidget(
+            new OnboardingMascot(m_services.scheduler, MascotState::copied, std::chrono::milliseconds(350), column), 0,
+            Qt::AlignHCenter);
         layout->addWidget(makeHotKeyCaps(), 0, Qt::AlignHCenter);
         layout->addStretch(1);
         return column;

@@ -1,6 +1,7 @@
 #include "onboarding/OnboardingWindow.h"
 #include "app/Preferences.h"
 #include "app/ShortcutPreferences.h"
+#include "onboarding/OnboardingMascot.h"
 #include "onboarding/OnboardingPage.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/QuietButton.h"
@@ -9,7 +10,9 @@
 #include "support/FakeSettingsStore.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/ThemeFixture.h"
+#include "theme/MascotView.h"
 #include "theme/PillButton.h"
+#include "theme/ThemeClock.h"
 #include "theme/VelmoSwitch.h"
 
 #include <QSignalSpy>
@@ -246,6 +249,40 @@ namespace {
         const std::size_t ran = scheduler.ranCount();
         scheduler.advance(std::chrono::seconds(5));
         EXPECT_EQ(scheduler.ranCount(), ran);
+    }
+
+    TEST_F(OnboardingWindowFixture, TheReadyMascotRespondsThenBlinksAndAClosedWindowGetsNoLateCall)
+    {
+        ThemeClock::set(&scheduler);
+        makeGuide();
+        for (int i = 0; i < 6; ++i)
+            view().go(1);
+        auto* mascot = view().page()->findChild<OnboardingMascot*>();
+        ASSERT_NE(mascot, nullptr);
+        EXPECT_EQ(mascot->size(), QSize(96, 92));
+        const auto at = [this](int ms) { scheduler.advance(std::chrono::milliseconds(ms) - scheduler.now()); };
+        const int start = int(scheduler.now().count());
+        at(start + 349);
+        EXPECT_EQ(mascot->mascot()->state(), MascotState::idle);
+        at(start + 350);
+        EXPECT_EQ(mascot->mascot()->state(), MascotState::copied);
+        at(start + 1749);
+        EXPECT_EQ(mascot->mascot()->state(), MascotState::idle);
+        at(start + 1750);
+        EXPECT_EQ(mascot->mascot()->state(), MascotState::blink);
+
+        // Back and forward again: a new page plays again; closed at 0.5 s, nothing more is called.
+        view().go(-1);
+        view().go(1);
+        mascot = view().page()->findChild<OnboardingMascot*>();
+        const int again = int(scheduler.now().count());
+        at(again + 500);
+        EXPECT_EQ(mascot->mascot()->state(), MascotState::copied);
+        window->close();
+        at(again + 5000);
+        EXPECT_EQ(scheduler.pendingCount(), 0u);
+        EXPECT_EQ(mascot->mascot()->state(), MascotState::idle);
+        ThemeClock::set(nullptr);
     }
 
     TEST_F(OnboardingWindowFixture, StepNumbersOutsideTheListMakeNoStep)
