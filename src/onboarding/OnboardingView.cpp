@@ -5,6 +5,7 @@
 #include "onboarding/OnboardingKeycaps.h"
 #include "onboarding/OnboardingMascot.h"
 #include "onboarding/OnboardingPage.h"
+#include "onboarding/OnboardingSequenceDemo.h"
 #include "onboarding/OnboardingShortcutVisual.h"
 #include "onboarding/QuietButton.h"
 #include "platform/AccessibilityTrust.h"
@@ -308,6 +309,9 @@ QWidget* OnboardingView::makeVisual(OnboardingStep step)
     switch (step) {
     case OnboardingStep::shortcut:
         return new OnboardingShortcutVisual(m_services);
+    case OnboardingStep::sequence:
+        return new OnboardingSequenceDemo(
+            m_services.scheduler, { QStringLiteral("Hi Sam,"), QStringLiteral("Here’s the deck from today:") });
     case OnboardingStep::permissions:
         return makePermissionsVisual();
     case OnboardingStep::ready: {
