@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 namespace velmo {
@@ -24,6 +25,11 @@ struct OnboardingServices {
     std::function<void()> turnOnDirectPaste;
     // Explains what key access needs (the in-app stand-in for the system's prompt and settings pane).
     std::function<void()> askForKeys;
+    // The model's privacy settings the privacy step writes at once.
+    std::function<bool()> hideFromScreenSharing;
+    std::function<void(bool)> setHideFromScreenSharing;
+    std::function<int()> retentionDays;
+    std::function<void(int)> setRetentionDays;
 };
 
 } // namespace velmo

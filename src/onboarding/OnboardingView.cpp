@@ -5,6 +5,7 @@
 #include "onboarding/OnboardingKeycaps.h"
 #include "onboarding/OnboardingMascot.h"
 #include "onboarding/OnboardingPage.h"
+#include "onboarding/OnboardingPrivacyVisual.h"
 #include "onboarding/OnboardingSequenceDemo.h"
 #include "onboarding/OnboardingShortcutVisual.h"
 #include "onboarding/QuietButton.h"
@@ -314,6 +315,8 @@ QWidget* OnboardingView::makeVisual(OnboardingStep step)
             m_services.scheduler, { QStringLiteral("Hi Sam,"), QStringLiteral("Here’s the deck from today:") });
     case OnboardingStep::permissions:
         return makePermissionsVisual();
+    case OnboardingStep::privacy:
+        return new OnboardingPrivacyVisual(m_services);
     case OnboardingStep::ready: {
         auto* column = new QWidget;
         auto* layout = new QVBoxLayout(column);

@@ -184,6 +184,12 @@ namespace PlatformTexts {
     {
         return QStringLiteral("Switch on Velmo in your desktop’s settings. This page updates by itself.");
     }
+    // The detail of the screen-sharing choice, where the text promises that the windows stay out of screenshots,
+    // recordings and calls: X11 has no way to keep them out, so the choice is only stored.
+    inline QString screenSharingDetail()
+    {
+        return QStringLiteral("Kept for later: on X11 any program can capture Velmo’s windows.");
+    }
 } // namespace PlatformTexts
 
 } // namespace velmo

@@ -335,7 +335,16 @@ void AppDelegate::showOnboarding()
                 if (m_model)
                     m_model->setDirectPaste(true);
             },
-            [this] { m_services.trust.requestTrust(); } };
+            [this] { m_services.trust.requestTrust(); }, [this] { return m_model && m_model->hideFromScreenSharing(); },
+            [this](bool on) {
+                if (m_model)
+                    m_model->setHideFromScreenSharing(on);
+            },
+            [this] { return m_model ? m_model->retentionDays() : AppModel::defaultRetentionDays; },
+            [this](int days) {
+                if (m_model)
+                    m_model->setRetentionDays(days);
+            } };
         m_onboarding = std::make_unique<OnboardingWindow>(std::move(services), [this](bool openTray) {
             qCInfo(lcShell) << "onboarding guide ended" << (openTray ? "with the shelf" : "closed");
             // The window is inside its own close: let it go on a later turn.

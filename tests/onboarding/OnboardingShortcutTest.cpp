@@ -129,7 +129,8 @@ namespace {
                 return !refused.contains(shortcut.display());
             };
             visual = new OnboardingShortcutVisual(
-                OnboardingServices { defaults, scheduler, trust, shortcuts, prefs, {}, {}, {} }, &window);
+                OnboardingServices { defaults, scheduler, trust, shortcuts, prefs, {}, {}, {}, {}, {}, {}, {} },
+                &window);
             window.resize(600, 320);
             visual->resize(588, 292);
             window.show();

@@ -84,7 +84,7 @@ namespace {
 
         CanvasWidget window;
         auto* visual = new OnboardingShortcutVisual(
-            OnboardingServices { defaults, scheduler, trust, shortcuts, prefs, {}, {}, {} }, &window);
+            OnboardingServices { defaults, scheduler, trust, shortcuts, prefs, {}, {}, {}, {}, {}, {}, {} }, &window);
         window.resize(600, 320);
         visual->resize(588, 292);
         window.show();
