@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace velmo {
 
@@ -30,6 +33,13 @@ struct OnboardingServices {
     std::function<void(bool)> setHideFromScreenSharing;
     std::function<int()> retentionDays;
     std::function<void(int)> setRetentionDays;
+    // The preferences step: the login entry (set answers the state now and a note or the failure's sentence),
+    // whether reminders can be shown (asks the desktop), and the screenshot folder chooser (answers a bookmark,
+    // or nothing when cancelled).
+    std::function<bool()> openAtLogin;
+    std::function<std::pair<bool, QString>(bool)> setOpenAtLogin;
+    std::function<void(std::function<void(bool)>)> authorizeReminders;
+    std::function<void(std::function<void(std::optional<QByteArray>)>)> chooseScreenshotFolder;
 };
 
 } // namespace velmo

@@ -5,6 +5,7 @@
 #include "onboarding/OnboardingKeycaps.h"
 #include "onboarding/OnboardingMascot.h"
 #include "onboarding/OnboardingPage.h"
+#include "onboarding/OnboardingPreferencesVisual.h"
 #include "onboarding/OnboardingPrivacyVisual.h"
 #include "onboarding/OnboardingSequenceDemo.h"
 #include "onboarding/OnboardingShortcutVisual.h"
@@ -315,6 +316,8 @@ QWidget* OnboardingView::makeVisual(OnboardingStep step)
             m_services.scheduler, { QStringLiteral("Hi Sam,"), QStringLiteral("Here’s the deck from today:") });
     case OnboardingStep::permissions:
         return makePermissionsVisual();
+    case OnboardingStep::preferences:
+        return new OnboardingPreferencesVisual(m_services);
     case OnboardingStep::privacy:
         return new OnboardingPrivacyVisual(m_services);
     case OnboardingStep::ready: {

@@ -4,6 +4,7 @@
 #include "app/ApplicationIcon.h"
 #include "app/DemoHistory.h"
 #include "app/FutureReply.h"
+#include "app/LoginItem.h"
 #include "app/Preferences.h"
 #include "app/Shelf.h"
 #include "onboarding/OnboardingWindow.h"
@@ -344,6 +345,19 @@ void AppDelegate::showOnboarding()
             [this](int days) {
                 if (m_model)
                     m_model->setRetentionDays(days);
+            },
+            [] { return LoginItem::isEnabled(QCoreApplication::applicationFilePath()); },
+            [](bool on) {
+                const QString program = QCoreApplication::applicationFilePath();
+                const auto result = LoginItem::set(on, program);
+                if (!result)
+                    return std::make_pair(LoginItem::isEnabled(program), result.error());
+                return std::make_pair(on, result->value_or(QString()));
+            },
+            [this](std::function<void(bool)> done) { m_reminders.authorize(std::move(done)); },
+            [this](std::function<void(std::optional<QByteArray>)> done) {
+                if (m_options.folderChooser)
+                    ScreenshotWatcher::chooseFolder(*m_options.folderChooser, m_services.bookmarks, std::move(done));
             } };
         m_onboarding = std::make_unique<OnboardingWindow>(std::move(services), [this](bool openTray) {
             qCInfo(lcShell) << "onboarding guide ended" << (openTray ? "with the shelf" : "closed");

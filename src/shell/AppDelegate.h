@@ -26,6 +26,7 @@
 namespace velmo {
 
 class AppModel;
+class FolderChooser;
 class HistoryStore;
 class Preferences;
 class Shelf;
@@ -57,6 +58,8 @@ public:
         bool statusItem = true;
         // The program's own icon (a file or resource path); none when empty.
         QString iconFile;
+        // Where the onboarding guide asks for the screenshot folder; none in tests that leave it out.
+        FolderChooser* folderChooser = nullptr;
     };
     // Builds the shelf once the model exists; the program runs without one when unset.
     using ShelfFactory = std::function<std::unique_ptr<Shelf>(AppModel&, ShortcutPreferences&)>;

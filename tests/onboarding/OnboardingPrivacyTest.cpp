@@ -24,7 +24,7 @@ namespace {
         {
             OnboardingServices services { defaults, scheduler, trust, shortcuts, prefs, {}, {}, {},
                 [this] { return hidden; }, [this](bool on) { hidden = on; }, [this] { return days; },
-                [this](int value) { days = value; } };
+                [this](int value) { days = value; }, {}, {}, {}, {} };
             visual = new OnboardingPrivacyVisual(std::move(services), &window);
             visual->resize(440, 292);
             window.resize(500, 320);

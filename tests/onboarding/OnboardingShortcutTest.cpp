@@ -128,8 +128,8 @@ namespace {
                 registered << shortcut.display();
                 return !refused.contains(shortcut.display());
             };
-            visual = new OnboardingShortcutVisual(
-                OnboardingServices { defaults, scheduler, trust, shortcuts, prefs, {}, {}, {}, {}, {}, {}, {} },
+            visual = new OnboardingShortcutVisual(OnboardingServices { defaults, scheduler, trust, shortcuts, prefs, {},
+                                                      {}, {}, {}, {}, {}, {}, {}, {}, {}, {} },
                 &window);
             window.resize(600, 320);
             visual->resize(588, 292);

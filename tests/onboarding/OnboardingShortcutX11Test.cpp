@@ -83,8 +83,9 @@ namespace {
         ASSERT_EQ(grabber->readLine().trimmed(), "ready");
 
         CanvasWidget window;
-        auto* visual = new OnboardingShortcutVisual(
-            OnboardingServices { defaults, scheduler, trust, shortcuts, prefs, {}, {}, {}, {}, {}, {}, {} }, &window);
+        auto* visual = new OnboardingShortcutVisual(OnboardingServices { defaults, scheduler, trust, shortcuts, prefs,
+                                                        {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {} },
+            &window);
         window.resize(600, 320);
         visual->resize(588, 292);
         window.show();

@@ -34,7 +34,7 @@ namespace {
                     directPaste = true;
                     ++directPasteWrites;
                 },
-                [this] { ++keyRequests; }, {}, {}, {}, {} };
+                [this] { ++keyRequests; }, {}, {}, {}, {}, {}, {}, {}, {} };
             window = std::make_unique<OnboardingWindow>(std::move(services), [this](bool openTray) {
                 // The guide records itself as seen before it reports its end.
                 versionAtFinish = defaults.numberValue(OnboardingWindow::versionKey).value_or(0);
