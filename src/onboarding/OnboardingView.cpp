@@ -2,6 +2,7 @@
 
 #include "app/ShortcutAction.h"
 #include "app/ShortcutPreferences.h"
+#include "onboarding/OnboardingCards.h"
 #include "onboarding/OnboardingKeycaps.h"
 #include "onboarding/OnboardingMascot.h"
 #include "onboarding/OnboardingPage.h"
@@ -309,6 +310,8 @@ QWidget* OnboardingView::makePermissionsVisual()
 QWidget* OnboardingView::makeVisual(OnboardingStep step)
 {
     switch (step) {
+    case OnboardingStep::welcome:
+        return new OnboardingCards(m_services.scheduler);
     case OnboardingStep::shortcut:
         return new OnboardingShortcutVisual(m_services);
     case OnboardingStep::sequence:

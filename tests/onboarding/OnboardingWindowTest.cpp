@@ -342,6 +342,8 @@ namespace {
                 view().go(-1);
             for (int raw = 0; raw < 7; ++raw) {
                 QTest::qWait(450);
+                // The timed effects at rest: the cards in place, the keycaps up, the demonstration at its start.
+                scheduler.advance(std::chrono::milliseconds(700));
                 const QString name = QStringLiteral("onboarding-%1-%2").arg(QString::fromLatin1(look)).arg(raw);
                 const QString dir = QStringLiteral(VELMO_BINARY_DIR "/screenshots/onboarding");
                 QDir().mkpath(dir);
