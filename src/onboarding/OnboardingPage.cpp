@@ -65,6 +65,7 @@ void OnboardingPage::resizeEvent(QResizeEvent*)
         size.setWidth(box.width());
     if (m_visual->sizePolicy().verticalPolicy() == QSizePolicy::Expanding)
         size.setHeight(box.height());
+    size = size.expandedTo(m_visual->minimumSize()).boundedTo(m_visual->maximumSize()).boundedTo(box.size());
     m_visual->setGeometry(box.x() + (box.width() - size.width()) / 2, box.y(), size.width(), size.height());
 }
 

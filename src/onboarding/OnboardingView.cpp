@@ -9,6 +9,7 @@
 #include "onboarding/OnboardingPreferencesVisual.h"
 #include "onboarding/OnboardingPrivacyVisual.h"
 #include "onboarding/OnboardingSequenceDemo.h"
+#include "onboarding/OnboardingSettingsRow.h"
 #include "onboarding/OnboardingShortcutVisual.h"
 #include "onboarding/QuietButton.h"
 #include "platform/AccessibilityTrust.h"
@@ -280,17 +281,12 @@ QWidget* OnboardingView::makePermissionsVisual()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(22);
     // The key-access row: what the X server offers, shown as a switch that follows it.
-    auto* row = new VelmoSwitch(PlatformTexts::keyAccessRowLabel(), column);
-    row->setChecked(m_keysAllowed);
-    row->setEnabled(false);
-    row->setObjectName(QStringLiteral("onboardingKeyAccessRow"));
-    row->setFixedWidth(330);
-    layout->addWidget(row, 0, Qt::AlignHCenter);
+    layout->addWidget(new OnboardingSettingsRow(m_keysAllowed, column), 0, Qt::AlignHCenter);
     if (m_keysAllowed) {
         auto* paste = new VelmoSwitch(QStringLiteral("Paste into the app when I pick an item"), column);
         paste->setFont(ThemeFonts::system(13));
         paste->setChecked(m_pasteDirectly);
-        paste->setFixedWidth(330);
+        paste->setFixedWidth(std::max(400, paste->sizeHint().width()));
         connect(paste, &QAbstractButton::toggled, this, [this](bool on) { m_pasteDirectly = on; });
         m_pasteSwitch = paste;
         layout->addWidget(paste, 0, Qt::AlignHCenter);
@@ -302,7 +298,7 @@ QWidget* OnboardingView::makePermissionsVisual()
             QStringLiteral("You can also do this later in Settings."), SettingsPalette::tertiary(), column));
     }
     layout->addStretch(1);
-    column->setFixedWidth(400);
+    column->setFixedWidth(420);
     column->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     return column;
 }

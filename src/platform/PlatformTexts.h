@@ -175,7 +175,7 @@ namespace PlatformTexts {
     }
     // The guide's permissions step, where the texts show the Accessibility row of System Settings: key access
     // on X11 is what the X server offers (the XTEST and RECORD extensions), not a switch in a settings pane.
-    inline QString keyAccessRowLabel() { return QStringLiteral("Key access (XTEST and RECORD)"); }
+    inline QString keyAccessRowPath() { return QStringLiteral("X server  ›  XTEST and RECORD"); }
     inline QString keyAccessGranted()
     {
         return QStringLiteral("Your X server already lets Velmo paste and read keys.");

@@ -3,6 +3,7 @@
 #include "app/ShortcutPreferences.h"
 #include "onboarding/OnboardingMascot.h"
 #include "onboarding/OnboardingPage.h"
+#include "onboarding/OnboardingSettingsRow.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/QuietButton.h"
 #include "support/FakeAccessibility.h"
@@ -198,6 +199,11 @@ namespace {
             for (int i = 0; i < 3; ++i)
                 press(Qt::Key_Return);
             ASSERT_EQ(view().step(), OnboardingStep::permissions);
+            auto* settingsRow = view().page()->findChild<OnboardingSettingsRow*>();
+            ASSERT_NE(settingsRow, nullptr);
+            EXPECT_EQ(settingsRow->isOn(), row.trusted);
+            EXPECT_TRUE(
+                settingsRow->accessibleName().endsWith(row.trusted ? QStringLiteral(": on") : QStringLiteral(": off")));
             if (row.trusted) {
                 // An X server with XTEST and RECORD is trusted already: the step says so and offers the switch.
                 EXPECT_EQ(footer(), (QStringList { QStringLiteral("Back"), QStringLiteral("Continue") }));
