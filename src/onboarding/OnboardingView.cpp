@@ -25,6 +25,7 @@
 #include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -112,8 +113,42 @@ void OnboardingView::go(int delta)
         return;
     m_forward = delta > 0;
     m_step = Onboarding::steps[std::size_t(target)];
-    Motion::crossfade(this, VelmoTheme::reduceMotion() ? 0.15 : 0.36);
+    slideToNewPage();
+}
+
+void OnboardingView::slideToNewPage()
+{
+    // Under Reduce Motion, or while nothing shows, the new page takes the old one's place at once.
+    if (!m_page || !isVisible() || VelmoTheme::reduceMotion()) {
+        showPage();
+        return;
+    }
+    // The old page's picture leaves 28 towards where the guide came from while fading out; the new page comes
+    // in from 28 the other side while fading in.
+    const int away = m_forward ? -28 : 28;
+    auto* leaving = new QLabel(this);
+    leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+    leaving->setPixmap(m_page->grab());
+    leaving->setGeometry(m_page->geometry());
+    leaving->show();
     showPage();
+    const QPoint home = m_page->pos();
+    m_page->move(home - QPoint(away, 0));
+    Motion::spring(m_page, "pos", home, Motion::smooth());
+    Motion::spring(leaving, "pos", leaving->pos() + QPoint(away, 0), Motion::smooth());
+    Motion::fade(leaving, 0, 0.3);
+    auto* effect = new QGraphicsOpacityEffect(m_page);
+    effect->setOpacity(0);
+    m_page->setGraphicsEffect(effect);
+    Motion::fade(m_page, 1, 0.3);
+    const QPointer<QLabel> picture(leaving);
+    const QPointer<OnboardingPage> page(m_page);
+    m_services.scheduler.after(std::chrono::milliseconds(450), [picture, page] {
+        delete picture.data();
+        // The page draws without an effect once it is in place.
+        if (page)
+            page->setGraphicsEffect(nullptr);
+    });
 }
 
 void OnboardingView::primaryAction()

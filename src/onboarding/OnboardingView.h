@@ -61,6 +61,7 @@ protected:
 
 private:
     void showPage();
+    void slideToNewPage();
     void updateFooter();
     void layoutFooter();
     void schedulePoll();

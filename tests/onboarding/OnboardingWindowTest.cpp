@@ -16,6 +16,7 @@
 #include "theme/ThemeClock.h"
 #include "theme/VelmoSwitch.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -289,6 +290,27 @@ namespace {
         EXPECT_EQ(scheduler.pendingCount(), 0u);
         EXPECT_EQ(mascot->mascot()->state(), MascotState::idle);
         ThemeClock::set(nullptr);
+    }
+
+    TEST_F(OnboardingWindowFixture, PagesSlideInFromTheSideTheGuideMovesTowardsAndOnlySwapUnderReduceMotion)
+    {
+        makeGuide();
+        const int home = view().page()->x();
+        view().go(1);
+        EXPECT_EQ(view().page()->x(), home + 28); // forward: the new page comes from the right
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view().page()->x() == home; }, 3000));
+        view().go(-1);
+        EXPECT_EQ(view().page()->x(), home - 28); // back: from the left
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view().page()->x() == home; }, 3000));
+        // The old page's picture is gone once the move has ended.
+        scheduler.advance(std::chrono::milliseconds(500));
+        EXPECT_TRUE(view().findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+
+        m_desktop.setReduceMotion(true);
+        view().go(1);
+        EXPECT_EQ(view().page()->x(), home);
+        EXPECT_EQ(view().page()->graphicsEffect(), nullptr);
+        EXPECT_TRUE(view().findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
     }
 
     TEST_F(OnboardingWindowFixture, StepNumbersOutsideTheListMakeNoStep)
