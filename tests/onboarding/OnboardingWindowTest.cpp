@@ -372,6 +372,7 @@ namespace {
                 QTest::qWait(450);
                 // The timed effects at rest: the cards in place, the keycaps up, the demonstration at its start.
                 scheduler.advance(std::chrono::milliseconds(700));
+                QTest::qWait(600);
                 const QString name = QStringLiteral("onboarding-%1-%2").arg(QString::fromLatin1(look)).arg(raw);
                 const QString dir = QStringLiteral(VELMO_BINARY_DIR "/screenshots/onboarding");
                 QDir().mkpath(dir);
