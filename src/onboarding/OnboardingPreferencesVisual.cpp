@@ -35,17 +35,37 @@ OnboardingPreferencesVisual::OnboardingPreferencesVisual(OnboardingServices serv
     connect(
         m_links->toggle(), &QAbstractButton::clicked, this, [this](bool on) { m_services.prefs.setLinkPreviews(on); });
     connect(&m_services.prefs, &Preferences::changed, this, &OnboardingPreferencesVisual::refresh);
-    // Whether reminders can be shown is read once as the page comes up.
-    if (m_services.authorizeReminders) {
-        QPointer<OnboardingPreferencesVisual> self(this);
-        m_services.authorizeReminders([self](bool allowed) {
-            if (!self)
-                return;
-            self->m_notificationsAllowed = allowed;
-            self->refresh();
-        });
-    }
     refresh();
+}
+
+OnboardingPreferencesVisual::~OnboardingPreferencesVisual() { m_services.scheduler.cancel(m_poll); }
+
+void OnboardingPreferencesVisual::showEvent(QShowEvent*) { pollReminders(); }
+
+void OnboardingPreferencesVisual::hideEvent(QHideEvent*)
+{
+    m_services.scheduler.cancel(m_poll);
+    m_poll = 0;
+}
+
+void OnboardingPreferencesVisual::pollReminders()
+{
+    m_services.scheduler.cancel(m_poll);
+    m_poll = 0;
+    if (!m_services.authorizeReminders)
+        return;
+    QPointer<OnboardingPreferencesVisual> self(this);
+    m_services.authorizeReminders([self](bool allowed) {
+        if (!self)
+            return;
+        self->m_notificationsAllowed = allowed;
+        self->refresh();
+    });
+    m_poll = m_services.scheduler.after(std::chrono::seconds(1), [this] {
+        m_poll = 0;
+        if (isVisible())
+            pollReminders();
+    });
 }
 
 void OnboardingPreferencesVisual::setOpenAtLogin(bool on)

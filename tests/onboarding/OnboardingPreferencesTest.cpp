@@ -85,6 +85,16 @@ namespace {
         visual->remindersChoice()->toggle()->click();
         EXPECT_TRUE(visual->remindersChoice()->toggle()->isChecked());
         EXPECT_EQ(authorizations, 3);
+        // Switched off by hand, the next one-second check shows what the desktop allows.
+        visual->remindersChoice()->toggle()->click();
+        EXPECT_FALSE(visual->remindersChoice()->toggle()->isChecked());
+        scheduler.advance(std::chrono::seconds(1));
+        EXPECT_TRUE(visual->remindersChoice()->toggle()->isChecked());
+        // Hidden, it asks no more.
+        window.hide();
+        const int asked = authorizations;
+        scheduler.advance(std::chrono::seconds(5));
+        EXPECT_EQ(authorizations, asked);
     }
 
     TEST_F(OnboardingPreferencesFixture, ScreenshotsAskForTheFolderOnceAndLinkPreviewsWriteAtOnce)
