@@ -193,6 +193,37 @@ namespace PlatformTexts {
         return QStringLiteral("No notification service answers on this desktop, so reminders can’t be shown. "
                               "Start your desktop’s notification service; Velmo notices it by itself.");
     }
+    // The onboarding guide's subtitles, where the texts say "this Mac" or show the Command-V glyphs.
+    inline QString onboardingWelcomeSubtitle()
+    {
+        return QStringLiteral("Everything you copy, close at hand and kept on this computer.");
+    }
+    inline QString onboardingSequenceSubtitle()
+    {
+        return QStringLiteral(
+            "Select a few cards, then press Ctrl+V in your app. Each press pastes the next one, in order.");
+    }
+    inline QString onboardingPrivacySubtitle()
+    {
+        return QStringLiteral("Your history lives only on this computer, and you decide what it keeps.");
+    }
+    // The guide's permissions step, where the texts show the Accessibility row of System Settings: key access
+    // on X11 is what the X server offers (the XTEST and RECORD extensions), not a switch in a settings pane.
+    inline QString keyAccessRowPath() { return QStringLiteral("X server  ›  XTEST and RECORD"); }
+    inline QString keyAccessGranted()
+    {
+        return QStringLiteral("Your X server already lets Velmo paste and read keys.");
+    }
+    inline QString keyAccessWaiting()
+    {
+        return QStringLiteral("Switch on Velmo in your desktop’s settings. This page updates by itself.");
+    }
+    // The detail of the screen-sharing choice, where the text promises that the windows stay out of screenshots,
+    // recordings and calls: X11 has no way to keep them out, so the choice is only stored.
+    inline QString screenSharingDetail()
+    {
+        return QStringLiteral("Kept for later: on X11 any program can capture Velmo’s windows.");
+    }
 } // namespace PlatformTexts
 
 } // namespace velmo

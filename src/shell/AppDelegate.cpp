@@ -7,6 +7,8 @@
 #include "app/LoginItem.h"
 #include "app/Preferences.h"
 #include "app/Shelf.h"
+#include "onboarding/OnboardingWindow.h"
+#include "platform/AccessibilityTrust.h"
 #include "platform/MemoryReturn.h"
 #include "platform/PlatformTexts.h"
 #include "platform/Scheduler.h"
@@ -72,6 +74,7 @@ AppDelegate::AppDelegate(ShellServices services, Options options, QObject* paren
 AppDelegate::~AppDelegate()
 {
     terminate();
+    m_onboarding.reset();
     m_menuAnchor.reset();
     m_settings.reset();
     // The shelf and the model go before the history they read.
@@ -311,7 +314,12 @@ void AppDelegate::seedFirstContent()
 void AppDelegate::launchTail()
 {
     if (!m_options.demo) {
-        // The onboarding guide is not part of this build yet: a first launch goes on to the shelf.
+        if (m_services.defaults.numberValue(kOnboardingVersion).value_or(0) < onboardingVersion) {
+            m_launchShown = QStringLiteral("onboarding");
+            qCInfo(lcShell) << "launch shows the onboarding guide";
+            showOnboarding();
+            return;
+        }
         if (m_options.launchedAtLogin) {
             m_launchShown = QStringLiteral("nothing");
             qCInfo(lcShell) << "login launch: only the status item";
@@ -324,8 +332,63 @@ void AppDelegate::launchTail()
     qCInfo(lcShell) << "launch shows the shelf" << (m_panel ? "" : "(none in this build)");
 }
 
+void AppDelegate::showOnboarding()
+{
+    if (!m_model)
+        return;
+    if (!m_onboarding) {
+        if (m_panel && m_panel->isVisible())
+            m_panel->hide(false);
+        OnboardingServices services { m_services.defaults, m_services.scheduler, m_services.trust, m_shortcuts,
+            *m_prefs, [this] { return m_model && m_model->directPaste(); },
+            [this] {
+                if (m_model)
+                    m_model->setDirectPaste(true);
+            },
+            [this] { m_services.trust.requestTrust(); }, [this] { return m_model && m_model->hideFromScreenSharing(); },
+            [this](bool on) {
+                if (m_model)
+                    m_model->setHideFromScreenSharing(on);
+            },
+            [this] { return m_model ? m_model->retentionDays() : AppModel::defaultRetentionDays; },
+            [this](int days) {
+                if (m_model)
+                    m_model->setRetentionDays(days);
+            },
+            [] { return LoginItem::isEnabled(QCoreApplication::applicationFilePath()); },
+            [](bool on) {
+                const QString program = QCoreApplication::applicationFilePath();
+                const auto result = LoginItem::set(on, program);
+                if (!result)
+                    return std::make_pair(LoginItem::isEnabled(program), result.error());
+                return std::make_pair(on, result->value_or(QString()));
+            },
+            [this](std::function<void(bool)> done) { m_reminders.authorize(std::move(done)); },
+            [this](std::function<void(std::optional<QByteArray>)> done) {
+                if (m_options.folderChooser)
+                    ScreenshotWatcher::chooseFolder(*m_options.folderChooser, m_services.bookmarks, std::move(done));
+            } };
+        m_onboarding = std::make_unique<OnboardingWindow>(std::move(services), [this](bool openTray) {
+            qCInfo(lcShell) << "onboarding guide ended" << (openTray ? "with the shelf" : "closed");
+            // The window is inside its own close: let it go on a later turn.
+            if (m_onboarding)
+                m_onboarding.release()->deleteLater();
+            if (openTray)
+                m_services.scheduler.after(std::chrono::milliseconds(250), [self = QPointer<AppDelegate>(this)] {
+                    if (self && self->m_panel)
+                        self->m_panel->show(true);
+                });
+        });
+    }
+    m_onboarding->present();
+}
+
 void AppDelegate::reopen()
 {
+    if (m_onboarding && m_onboarding->isVisible()) {
+        m_onboarding->present();
+        return;
+    }
     qCInfo(lcShell) << "asked to show the shelf";
     if (m_panel && !m_panel->isVisible())
         m_panel->show(true);

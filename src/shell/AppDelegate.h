@@ -27,6 +27,7 @@
 namespace velmo {
 
 class AppModel;
+class FolderChooser;
 class HistoryStore;
 class Preferences;
 class Shelf;
@@ -36,6 +37,7 @@ class DemoHistory;
 class MascotStudio;
 class SettingsView;
 class WindowStates;
+class OnboardingWindow;
 class StoreError;
 
 // The program's shell: builds the history, the model, the shelf and the hot key in their fixed order,
@@ -59,6 +61,8 @@ public:
         bool statusItem = true;
         // The program's own icon (a file or resource path); none when empty.
         QString iconFile;
+        // Where the onboarding guide asks for the screenshot folder; none in tests that leave it out.
+        FolderChooser* folderChooser = nullptr;
     };
     // Builds the shelf once the model exists; the program runs without one when unset.
     using ShelfFactory = std::function<std::unique_ptr<Shelf>(AppModel&, ShortcutPreferences&)>;
@@ -126,6 +130,10 @@ public:
     SettingsView* settingsWindow() const { return m_settings.get(); }
     // The settings section a notice of the status line sends the user to, or none.
     static std::optional<SettingsSection> settingsSectionOfNotice(const QString& message);
+    // The onboarding guide in front: the open one, or a new one (the shelf is hidden first). Nothing before
+    // the model exists.
+    void showOnboarding();
+    OnboardingWindow* onboarding() const { return m_onboarding.get(); }
 
     // The explanation that stands in for the system's prompt for key access: what stops working (`title`)
     // and what is missing (`detail`).
@@ -193,6 +201,7 @@ private:
     std::unique_ptr<DemoHistory> m_demoHistory;
     std::unique_ptr<MascotStudio> m_mascotStudio;
     std::unique_ptr<SettingsView> m_settings;
+    std::unique_ptr<OnboardingWindow> m_onboarding;
     QString m_toolTip;
     QString m_launchShown;
     bool m_launchStarted = false;

@@ -6,6 +6,8 @@
 #include "app/ShortcutAction.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/PasteStack.h"
+#include "onboarding/OnboardingView.h"
+#include "onboarding/OnboardingWindow.h"
 #include "settings/SettingsView.h"
 #include "shell/MainMenuKeys.h"
 #include "shell/TerminationSignals.h"
@@ -71,6 +73,57 @@ TEST_F(AppDelegateTest, LaterLaunchesKeepTheUsersAppearanceAndALoginLaunchShowsN
     // A second launch asks for the shelf.
     delegate->reopen();
     EXPECT_TRUE(shelf->isVisible());
+}
+
+TEST_F(AppDelegateTest, AFirstLaunchShowsTheGuideWhoseLastButtonShowsTheShelfAQuarterSecondLater)
+{
+    defaults.remove(QStringLiteral("onboardingVersion"));
+    trust.trusted = true;
+    makeShell();
+    ASSERT_TRUE(launched);
+    EXPECT_EQ(delegate->launchShown(), QStringLiteral("onboarding"));
+    OnboardingWindow* guide = delegate->onboarding();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_TRUE(guide->isVisible());
+    EXPECT_FALSE(shelf->isVisible());
+    // A second request raises the same window; so does a second launch.
+    delegate->showOnboarding();
+    delegate->reopen();
+    EXPECT_EQ(delegate->onboarding(), guide);
+    EXPECT_FALSE(shelf->isVisible());
+    EXPECT_FALSE(delegate->model()->directPaste());
+    for (int i = 0; i < 6; ++i)
+        guide->view()->primaryAction();
+    ASSERT_EQ(guide->view()->step(), OnboardingStep::ready);
+    guide->view()->primaryAction();
+    EXPECT_EQ(delegate->onboarding(), nullptr);
+    EXPECT_EQ(defaults.numberValue(QStringLiteral("onboardingVersion")), 1.0);
+    EXPECT_TRUE(delegate->model()->directPaste());
+    scheduler.advance(std::chrono::milliseconds(249));
+    EXPECT_FALSE(shelf->isVisible());
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(shelf->isVisible());
+}
+
+TEST_F(AppDelegateTest, ClosingTheGuideShowsNothingAndTheNextRequestBuildsANewOne)
+{
+    defaults.remove(QStringLiteral("onboardingVersion"));
+    makeShell();
+    ASSERT_TRUE(launched);
+    ASSERT_NE(delegate->onboarding(), nullptr);
+    delegate->onboarding()->close();
+    EXPECT_EQ(delegate->onboarding(), nullptr);
+    EXPECT_EQ(defaults.numberValue(QStringLiteral("onboardingVersion")), 1.0);
+    EXPECT_FALSE(delegate->model()->directPaste());
+    scheduler.advance(std::chrono::seconds(2));
+    EXPECT_FALSE(shelf->isVisible());
+    // "Show Guide" later: the shelf is hidden and a fresh guide starts at welcome.
+    delegate->reopen();
+    ASSERT_TRUE(shelf->isVisible());
+    delegate->showOnboarding();
+    ASSERT_NE(delegate->onboarding(), nullptr);
+    EXPECT_EQ(delegate->onboarding()->view()->step(), OnboardingStep::welcome);
+    EXPECT_FALSE(shelf->isVisible());
 }
 
 TEST_F(AppDelegateTest, TheDemoShowsTheShelfWithSamplesInAFreshFolderAndRemovesIt)

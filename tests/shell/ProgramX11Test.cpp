@@ -130,6 +130,8 @@ protected:
 TEST_F(ProgramX11Test, FirstLaunchCapturesAnswersTheHotKeyAndEndsCleanlyOnSigterm)
 {
     setting(QStringLiteral("captureEnabled"), true);
+    // The guide was seen (its own first launch is OnboardingProgramX11Test's).
+    setting(QStringLiteral("onboardingVersion"), 1.0);
     QProcess* velmo = start();
     ASSERT_TRUE(waitForLog(velmo, QStringLiteral("launched; hot key live")));
     // First launch: the night look introduced and stored.

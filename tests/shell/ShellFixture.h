@@ -30,6 +30,12 @@ namespace velmo::test {
 // shelf without a window.
 class ShellFixture : public ::testing::Test {
 protected:
+    // The shell's tests start where the onboarding guide was seen; the guide's own launch tests remove this.
+    ShellFixture()
+    {
+        defaults.setValue(QStringLiteral("onboardingVersion"), 1.0);
+        defaults.writes.clear();
+    }
     ~ShellFixture() override { delegate.reset(); }
 
     // Builds the shell with the settings stored so far; `launch` runs the start-up until it has ended.

@@ -165,6 +165,7 @@ int main(int argc, char** argv)
     options.demo = parser.isSet(QStringLiteral("demo"));
     options.launchedAtLogin = LoginItem::isLoginLaunch(QCoreApplication::arguments());
     options.iconFile = QStringLiteral(":/velmo/app.velmo.Velmo.svg");
+    options.folderChooser = &folderChooser;
     AppDelegate delegate(ShellServices { defaults, scheduler, *board, *front, session, trust, *keys, *poster, info,
                              *hotKeys, notifications, sounds, folders, bookmarks, screenshotDetector, &desktop },
         options);

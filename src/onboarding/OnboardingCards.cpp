@@ -1,0 +1,97 @@
+#include "onboarding/OnboardingCards.h"
+
+#include "cards/CardView.h"
+#include "theme/VelmoTheme.h"
+
+#include <QIcon>
+#include <QImageReader>
+
+// The resources of a static library register only when asked to.
+static void velmoInitOnboardingResources() { Q_INIT_RESOURCE(onboarding); }
+
+namespace velmo {
+
+namespace {
+    constexpr int kOnboardingCardGap = 28;
+    constexpr int kOnboardingCardRise = 20;
+} // namespace
+
+QImage OnboardingCards::sourceIcon(const QString& themeName, const QString& bundled)
+{
+    QIcon icon = QIcon::fromTheme(themeName);
+    if (icon.isNull())
+        icon = QIcon(bundled);
+    return icon.pixmap(QSize(32, 32)).toImage();
+}
+
+OnboardingCards::OnboardingCards(Scheduler& scheduler, const QString& picture, QWidget* parent)
+    : QWidget(parent)
+    , m_scheduler(scheduler)
+    , m_cards { new CardView(this), new CardView(this) }
+{
+    velmoInitOnboardingResources();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    CardContent& text = m_cards[0]->content();
+    text.presentation = ClipPresentation::text;
+    text.title = QStringLiteral("Small details. Big difference.");
+    text.preview = QStringLiteral(
+        "Small details. Big difference.\nGreat products feel simple because a lot of care lives in the details.");
+    text.source = QStringLiteral("Text Editor");
+    text.time = QStringLiteral("2m ago");
+    text.sourceIcon
+        = sourceIcon(QStringLiteral("accessories-text-editor"), QStringLiteral(":/onboarding/text-editor.svg"));
+    m_cards[0]->redraw();
+
+    CardContent& photo = m_cards[1]->content();
+    photo.presentation = ClipPresentation::image;
+    photo.title = QStringLiteral("Glass study");
+    photo.detail = QStringLiteral("JPEG · 1536 × 1024");
+    photo.source = QStringLiteral("Image Viewer");
+    photo.time = QStringLiteral("12m ago");
+    photo.sourceIcon = sourceIcon(QStringLiteral("image-viewer"), QStringLiteral(":/onboarding/image-viewer.svg"));
+    QImageReader reader(picture);
+    reader.setAllocationLimit(64);
+    photo.thumbnail = reader.read();
+    m_cards[1]->redraw();
+    m_cards[1]->setSelected(true);
+    m_cards[1]->setFocusedCard(true);
+    setShown(0);
+}
+
+OnboardingCards::~OnboardingCards() { m_scheduler.cancel(m_task); }
+
+void OnboardingCards::setShown(int shown)
+{
+    m_shown = shown;
+    resizeEvent(nullptr);
+    for (int i = 0; i < 2; ++i)
+        m_cards[i]->setVisible(i < m_shown);
+}
+
+void OnboardingCards::resizeEvent(QResizeEvent*)
+{
+    for (int i = 0; i < 2; ++i)
+        m_cards[i]->setGeometry(i * (272 + kOnboardingCardGap), i < m_shown ? 0 : kOnboardingCardRise, 272, 292);
+}
+
+void OnboardingCards::showEvent(QShowEvent*)
+{
+    // The entrance plays once for each set of cards.
+    if (m_shown == 2 || m_task)
+        return;
+    if (VelmoTheme::reduceMotion()) {
+        setShown(2);
+        return;
+    }
+    m_task = m_scheduler.after(std::chrono::milliseconds(300), [this] {
+        setShown(1);
+        m_task = m_scheduler.after(std::chrono::milliseconds(160), [this] {
+            m_task = 0;
+            setShown(2);
+        });
+    });
+}
+
+} // namespace velmo

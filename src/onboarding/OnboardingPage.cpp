@@ -1,0 +1,98 @@
+#include "onboarding/OnboardingPage.h"
+
+#include "theme/SettingsPalette.h"
+#include "theme/ThemeFonts.h"
+#include "theme/ViewAppearance.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
+
+namespace velmo {
+
+namespace {
+    QFont onboardingTitleFont()
+    {
+        QFont font = ThemeFonts::system(26, QFont::DemiBold);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+        return font;
+    }
+    QFont onboardingSubtitleFont() { return ThemeFonts::system(13.5); }
+    constexpr int kOnboardingTitleGap = 10;
+    constexpr int kOnboardingVisualGap = 44;
+    constexpr int kOnboardingSubtitleWidth = 420;
+} // namespace
+
+OnboardingPage::OnboardingPage(const QString& title, const QString& subtitle, QWidget* visual, QWidget* parent)
+    : QWidget(parent)
+    , m_title(title)
+    , m_subtitle(subtitle)
+    , m_visual(visual)
+{
+    if (m_visual)
+        m_visual->setParent(this);
+}
+
+int OnboardingPage::titleHeight() const { return QFontMetrics(onboardingTitleFont()).height(); }
+
+int OnboardingPage::blockTop() const
+{
+    const int block = titleHeight() + kOnboardingTitleGap + subtitleBoxHeight + kOnboardingVisualGap + visualBoxHeight;
+    return std::max(0, (height() - block) / 2);
+}
+
+QRect OnboardingPage::titleRect() const { return QRect(0, blockTop(), width(), titleHeight()); }
+
+QRect OnboardingPage::subtitleBox() const
+{
+    const int w = std::min(kOnboardingSubtitleWidth, width());
+    return QRect((width() - w) / 2, titleRect().bottom() + 1 + kOnboardingTitleGap, w, subtitleBoxHeight);
+}
+
+QRect OnboardingPage::visualBox() const
+{
+    return QRect(0, subtitleBox().bottom() + 1 + kOnboardingVisualGap, width(), visualBoxHeight);
+}
+
+void OnboardingPage::resizeEvent(QResizeEvent*)
+{
+    if (!m_visual)
+        return;
+    // The visual keeps its own size, centred across the box and hanging from its top.
+    const QRect box = visualBox();
+    QSize size = m_visual->sizeHint().boundedTo(box.size());
+    if (m_visual->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding)
+        size.setWidth(box.width());
+    if (m_visual->sizePolicy().verticalPolicy() == QSizePolicy::Expanding)
+        size.setHeight(box.height());
+    size = size.expandedTo(m_visual->minimumSize()).boundedTo(m_visual->maximumSize()).boundedTo(box.size());
+    m_visual->setGeometry(box.x() + (box.width() - size.width()) / 2, box.y(), size.width(), size.height());
+}
+
+void OnboardingPage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(ViewAppearance::resolved(this, SettingsPalette::ink()));
+    painter.setFont(onboardingTitleFont());
+    painter.drawText(titleRect(), Qt::AlignHCenter | Qt::AlignTop, m_title);
+
+    // The subtitle's lines, centred, with 2 of extra spacing, from the top of its box.
+    const QRect box = subtitleBox();
+    QTextLayout layout(m_subtitle, onboardingSubtitleFont());
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        line.setPosition(QPointF(0, y));
+        y += line.height() + 2;
+    }
+    layout.endLayout();
+    painter.setPen(ViewAppearance::resolved(this, SettingsPalette::secondary()));
+    layout.draw(&painter, box.topLeft());
+}
+
+} // namespace velmo

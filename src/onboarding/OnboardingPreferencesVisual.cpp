@@ -1,0 +1,131 @@
+#include "onboarding/OnboardingPreferencesVisual.h"
+
+#include "app/Preferences.h"
+#include "onboarding/OnboardingChoice.h"
+#include "theme/VelmoSwitch.h"
+
+#include <QVBoxLayout>
+
+namespace velmo {
+
+OnboardingPreferencesVisual::OnboardingPreferencesVisual(OnboardingServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_login(new OnboardingChoice(QStringLiteral("Open at login"), loginDetail, this))
+    , m_reminders(new OnboardingChoice(
+          QStringLiteral("Reminders"), QStringLiteral("Bring an item back at the time you choose."), this))
+    , m_screenshots(new OnboardingChoice(QStringLiteral("Save screenshots"),
+          QStringLiteral("New screenshots land in your history, ready to paste."), this))
+    , m_links(new OnboardingChoice(QStringLiteral("Link previews"),
+          QStringLiteral("Shows page titles and pictures, fetched from the linked site."), this))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(22);
+    for (OnboardingChoice* choice : { m_login, m_reminders, m_screenshots, m_links })
+        column->addWidget(choice);
+    column->addStretch(1);
+    setFixedWidth(440);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+
+    m_openAtLogin = m_services.openAtLogin && m_services.openAtLogin();
+    connect(m_login->toggle(), &QAbstractButton::clicked, this, &OnboardingPreferencesVisual::setOpenAtLogin);
+    connect(m_reminders->toggle(), &QAbstractButton::clicked, this, &OnboardingPreferencesVisual::setReminders);
+    connect(m_screenshots->toggle(), &QAbstractButton::clicked, this, &OnboardingPreferencesVisual::setScreenshots);
+    connect(
+        m_links->toggle(), &QAbstractButton::clicked, this, [this](bool on) { m_services.prefs.setLinkPreviews(on); });
+    connect(&m_services.prefs, &Preferences::changed, this, &OnboardingPreferencesVisual::refresh);
+    refresh();
+}
+
+OnboardingPreferencesVisual::~OnboardingPreferencesVisual() { m_services.scheduler.cancel(m_poll); }
+
+void OnboardingPreferencesVisual::showEvent(QShowEvent*) { pollReminders(); }
+
+void OnboardingPreferencesVisual::hideEvent(QHideEvent*)
+{
+    m_services.scheduler.cancel(m_poll);
+    m_poll = 0;
+}
+
+void OnboardingPreferencesVisual::pollReminders()
+{
+    m_services.scheduler.cancel(m_poll);
+    m_poll = 0;
+    if (!m_services.authorizeReminders)
+        return;
+    QPointer<OnboardingPreferencesVisual> self(this);
+    m_services.authorizeReminders([self](bool allowed) {
+        if (!self)
+            return;
+        self->m_notificationsAllowed = allowed;
+        self->refresh();
+    });
+    m_poll = m_services.scheduler.after(std::chrono::seconds(1), [this] {
+        m_poll = 0;
+        if (isVisible())
+            pollReminders();
+    });
+}
+
+void OnboardingPreferencesVisual::setOpenAtLogin(bool on)
+{
+    m_openAtLogin = on;
+    if (m_services.setOpenAtLogin) {
+        const auto [now, note] = m_services.setOpenAtLogin(on);
+        m_openAtLogin = now;
+        m_loginNote = note;
+    }
+    refresh();
+}
+
+void OnboardingPreferencesVisual::setReminders(bool on)
+{
+    if (!on || !m_services.authorizeReminders) {
+        m_notificationsAllowed = false;
+        refresh();
+        return;
+    }
+    QPointer<OnboardingPreferencesVisual> self(this);
+    m_services.authorizeReminders([self](bool allowed) {
+        if (!self)
+            return;
+        self->m_notificationsAllowed = allowed;
+        self->refresh();
+    });
+    refresh();
+}
+
+void OnboardingPreferencesVisual::setScreenshots(bool on)
+{
+    if (on && !m_services.prefs.screenshotFolder()) {
+        // The switch shows off until a folder is chosen.
+        refresh();
+        if (!m_services.chooseScreenshotFolder)
+            return;
+        QPointer<OnboardingPreferencesVisual> self(this);
+        Preferences* prefs = &m_services.prefs;
+        m_services.chooseScreenshotFolder([self, prefs](std::optional<QByteArray> bookmark) {
+            if (!bookmark)
+                return;
+            prefs->setScreenshotFolder(bookmark);
+            prefs->setScreenshots(true);
+            if (self)
+                self->refresh();
+        });
+        return;
+    }
+    m_services.prefs.setScreenshots(on);
+    refresh();
+}
+
+void OnboardingPreferencesVisual::refresh()
+{
+    m_login->toggle()->setChecked(m_openAtLogin);
+    m_login->setDetail(m_loginNote.isEmpty() ? loginDetail : m_loginNote);
+    m_reminders->toggle()->setChecked(m_notificationsAllowed);
+    m_screenshots->toggle()->setChecked(m_services.prefs.screenshots());
+    m_links->toggle()->setChecked(m_services.prefs.linkPreviews());
+}
+
+} // namespace velmo

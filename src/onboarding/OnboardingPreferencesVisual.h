@@ -1,0 +1,54 @@
+#pragma once
+
+#include "onboarding/OnboardingServices.h"
+#include "platform/Scheduler.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace velmo {
+
+class OnboardingChoice;
+
+// The preferences step's choices, each taking effect the moment it is made: open at login, reminders, saving
+// screenshots (the folder is asked for the first time) and link previews. Whether reminders can be shown is
+// asked again once a second while the page shows. GUI thread.
+class OnboardingPreferencesVisual final : public QWidget {
+    Q_OBJECT
+public:
+    explicit OnboardingPreferencesVisual(OnboardingServices services, QWidget* parent = nullptr);
+    ~OnboardingPreferencesVisual() override;
+
+    static inline const QString loginDetail = QStringLiteral("Your history keeps up from the moment you log in.");
+
+    OnboardingChoice* loginChoice() const { return m_login; }
+    OnboardingChoice* remindersChoice() const { return m_reminders; }
+    OnboardingChoice* screenshotsChoice() const { return m_screenshots; }
+    OnboardingChoice* linkPreviewsChoice() const { return m_links; }
+    bool notificationsAllowed() const { return m_notificationsAllowed; }
+    QSize sizeHint() const override { return QSize(440, 292); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    // Asks whether reminders can be shown, now and once a second while shown.
+    void pollReminders();
+    void setOpenAtLogin(bool on);
+    void setReminders(bool on);
+    void setScreenshots(bool on);
+    void refresh();
+
+    OnboardingServices m_services;
+    OnboardingChoice* m_login;
+    OnboardingChoice* m_reminders;
+    OnboardingChoice* m_screenshots;
+    OnboardingChoice* m_links;
+    bool m_openAtLogin = false;
+    QString m_loginNote;
+    bool m_notificationsAllowed = false;
+    Scheduler::TaskId m_poll = 0;
+};
+
+} // namespace velmo

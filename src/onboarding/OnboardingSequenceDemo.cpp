@@ -1,0 +1,191 @@
+#include "onboarding/OnboardingSequenceDemo.h"
+
+#include "platform/PlatformTexts.h"
+#include "theme/Colors.h"
+#include "theme/SettingsPalette.h"
+#include "theme/ThemeFonts.h"
+#include "theme/VelmoTheme.h"
+#include "theme/ViewAppearance.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace velmo {
+
+namespace {
+    QBrush onboardingDeckPicture(const QRectF& rect)
+    {
+        QLinearGradient gradient(rect.topLeft(), rect.bottomRight());
+        gradient.setColorAt(0, QColor::fromRgbF(0.36f, 0.52f, 0.99f));
+        gradient.setColorAt(1, QColor::fromRgbF(0.62f, 0.40f, 0.94f));
+        return gradient;
+    }
+    void onboardingDemoCard(QPainter& painter, const QWidget* view, const QRectF& rect, qreal radius)
+    {
+        painter.setPen(QPen(ViewAppearance::resolved(view, SettingsPalette::line()), 1));
+        painter.setBrush(ViewAppearance::resolved(view, SettingsPalette::card()));
+        painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+} // namespace
+
+OnboardingSequenceDemo::OnboardingSequenceDemo(Scheduler& scheduler, QStringList lines, QWidget* parent)
+    : QWidget(parent)
+    , m_scheduler(scheduler)
+    , m_lines(std::move(lines))
+{
+    while (m_lines.size() < 2)
+        m_lines << QString();
+    setAccessibleName(
+        QStringLiteral("Three selected items pasted one after another, one for each ") + PlatformTexts::pasteKeys());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+OnboardingSequenceDemo::~OnboardingSequenceDemo() { stop(); }
+
+QList<OnboardingSequenceDemo::QueueRow> OnboardingSequenceDemo::queueRows() const
+{
+    QList<QueueRow> rows;
+    for (int item = m_pasted; item < 3; ++item)
+        rows << QueueRow { item, item == m_pasted ? 1.0 : 0.55 };
+    return rows;
+}
+
+QStringList OnboardingSequenceDemo::messageLines() const { return m_lines.mid(0, std::min(m_pasted, 2)); }
+
+void OnboardingSequenceDemo::stop()
+{
+    m_scheduler.cancel(m_task);
+    m_task = 0;
+}
+
+void OnboardingSequenceDemo::after(int ms, std::function<void()> next)
+{
+    m_task = m_scheduler.after(std::chrono::milliseconds(ms), [this, next = std::move(next)] {
+        m_task = 0;
+        next();
+    });
+}
+
+void OnboardingSequenceDemo::press(int step)
+{
+    m_pressed = true;
+    update();
+    after(150, [this, step] {
+        m_pressed = false;
+        m_pasted = step;
+        update();
+        after(900, [this, step] {
+            if (step < 3) {
+                press(step + 1);
+                return;
+            }
+            after(1600, [this] {
+                m_pasted = 0;
+                update();
+                after(800, [this] { press(1); });
+            });
+        });
+    });
+}
+
+void OnboardingSequenceDemo::showEvent(QShowEvent*)
+{
+    stop();
+    m_pressed = false;
+    if (VelmoTheme::reduceMotion()) {
+        m_pasted = 3;
+        update();
+        return;
+    }
+    m_pasted = 0;
+    update();
+    after(800, [this] { press(1); });
+}
+
+void OnboardingSequenceDemo::hideEvent(QHideEvent*) { stop(); }
+
+void OnboardingSequenceDemo::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = ViewAppearance::resolved(this, SettingsPalette::ink());
+    const QFont rowFont = ThemeFonts::system(11.5, QFont::Medium);
+    const qreal top = (height() - 150) / 2.0;
+
+    // The queue: the items not pasted yet.
+    qreal y = top;
+    for (const QueueRow& row : queueRows()) {
+        const QRectF rect(0, y, 150, 34);
+        painter.setOpacity(row.opacity);
+        onboardingDemoCard(painter, this, rect, 10);
+        QRectF text = rect.adjusted(12, 0, -12, 0);
+        if (row.item == 2) {
+            const QRectF thumb(text.left(), rect.center().y() - 7.5, 22, 15);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(onboardingDeckPicture(thumb));
+            painter.drawRoundedRect(thumb, 3, 3);
+            text.setLeft(thumb.right() + 8);
+        }
+        painter.setPen(ink);
+        painter.setFont(rowFont);
+        const QString label = row.item == 2 ? QStringLiteral("deck.png") : m_lines[row.item];
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+            painter.fontMetrics().elidedText(label, Qt::ElideRight, int(text.width())));
+        y += 34 + 10;
+    }
+    painter.setOpacity(1);
+
+    // The paste keys.
+    const QStringList keys = PlatformTexts::pasteKeys().split(QLatin1Char('+'));
+    const QFont keyFont = ThemeFonts::system(keys.first().size() > 1 ? 12 : 15, QFont::Medium);
+    const QColor shadow = ViewAppearance::resolved(this, Colors::velmoShadow());
+    qreal x = 150 + 26;
+    for (const QString& key : keys) {
+        const qreal w = key.size() > 1 ? 40 : 34;
+        const QRectF cap(x, height() / 2.0 - 17 + (m_pressed ? 2 : 0), w, 34);
+        QColor s = shadow;
+        s.setAlphaF(m_pressed ? 0.06 : 0.2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(s);
+        painter.drawRoundedRect(cap.translated(0, m_pressed ? 1 : 3), 8, 8);
+        painter.setBrush(ViewAppearance::resolved(this, SettingsPalette::card()));
+        painter.drawRoundedRect(cap, 8, 8);
+        painter.setPen(m_pressed ? ViewAppearance::resolved(this, SettingsPalette::accentText()) : ink);
+        painter.setFont(keyFont);
+        painter.drawText(cap, Qt::AlignCenter, key);
+        x += w + 5;
+    }
+
+    // The message window.
+    const QRectF message(width() - 200, top, 200, 150);
+    onboardingDemoCard(painter, this, message, 14);
+    const QColor dots[] = { QColor::fromRgbF(1.0f, 0.37f, 0.34f), QColor::fromRgbF(1.0f, 0.74f, 0.18f),
+        QColor::fromRgbF(0.16f, 0.79f, 0.25f) };
+    qreal dx = message.left() + 14;
+    painter.setPen(Qt::NoPen);
+    for (const QColor& dot : dots) {
+        painter.setBrush(dot);
+        painter.drawEllipse(QRectF(dx, message.top() + 14, 7, 7));
+        dx += 12;
+    }
+    qreal ly = message.top() + 14 + 7 + 8;
+    painter.setFont(ThemeFonts::system(11.5));
+    painter.setPen(ink);
+    for (const QString& line : messageLines()) {
+        const QRectF rect(message.left() + 14, ly, 200 - 28, painter.fontMetrics().height());
+        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, line);
+        ly += rect.height() + 6;
+    }
+    if (messageShowsPicture()) {
+        const QRectF picture(message.left() + 14, ly, 84, 48);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(onboardingDeckPicture(picture));
+        painter.drawRoundedRect(picture, 6, 6);
+    } else {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(SettingsPalette::accent());
+        painter.drawRoundedRect(QRectF(message.left() + 14, ly, 1.5, 14), 1, 1);
+    }
+}
+
+} // namespace velmo

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "onboarding/OnboardingPage.h"
+#include "onboarding/OnboardingServices.h"
+#include "onboarding/OnboardingStep.h"
+#include "platform/Scheduler.h"
+#include "theme/VelmoSwitch.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+namespace velmo {
+
+class PillButton;
+class QuietButton;
+
+// The guide's one view: the progress dots, the current step's page and the footer with its buttons, and the
+// state every page shares (the step, the key-access state, the direct-paste choice). Re-reads key access once
+// a second while shown. GUI thread.
+class OnboardingView final : public QWidget {
+    Q_OBJECT
+public:
+    OnboardingView(OnboardingServices services, std::function<void()> bringToFront, std::function<void()> finish,
+        QWidget* parent = nullptr);
+    ~OnboardingView() override;
+
+    OnboardingStep step() const { return m_step; }
+    bool forward() const { return m_forward; }
+    bool keysAllowed() const { return m_keysAllowed; }
+    bool waitingForKeys() const { return m_waitingForKeys; }
+    bool pasteDirectly() const { return m_pasteDirectly; }
+    // True on the permissions step while key access is missing and was not asked for yet.
+    bool asksForKeys() const;
+    // "Step <n> of 7".
+    QString progressLabel() const;
+
+    // Moves by a signed number of steps; nothing past welcome or ready. Any recording of a shortcut ends.
+    void go(int delta);
+    // What the footer's main button does.
+    void primaryAction();
+    // Applies the direct-paste choice and ends the guide.
+    void complete();
+    void refreshPermissions();
+    // Escape: presses Back where the footer shows it; true when it did.
+    bool pressBack();
+
+    OnboardingPage* page() const { return m_page; }
+    QuietButton* backButton() const { return m_back; }
+    QuietButton* notNowButton() const { return m_notNow; }
+    PillButton* mainButton() const { return m_main; }
+    VelmoSwitch* directPasteSwitch() const { return m_pasteSwitch; }
+    // The centres of the seven progress dots.
+    QList<QRectF> progressDots() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void showPage();
+    void slideToNewPage();
+    void updateFooter();
+    void layoutFooter();
+    void schedulePoll();
+    QWidget* makeVisual(OnboardingStep step);
+    QWidget* makePermissionsVisual();
+    QWidget* makeHotKeyCaps();
+
+    OnboardingServices m_services;
+    std::function<void()> m_bringToFront;
+    std::function<void()> m_finish;
+    OnboardingStep m_step = OnboardingStep::welcome;
+    bool m_forward = true;
+    bool m_keysAllowed = false;
+    bool m_waitingForKeys = false;
+    bool m_pasteDirectly = true;
+    Scheduler::TaskId m_poll = 0;
+    QPointer<OnboardingPage> m_page;
+    QPointer<VelmoSwitch> m_pasteSwitch;
+    QuietButton* m_back;
+    QuietButton* m_notNow;
+    PillButton* m_main;
+};
+
+} // namespace velmo

@@ -1,0 +1,65 @@
+#include "onboarding/OnboardingCards.h"
+#include "cards/CardView.h"
+#include "support/FakeScheduler.h"
+#include "support/ThemeFixture.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace velmo::test {
+namespace {
+
+    class OnboardingCardsFixture : public ThemeFixture {
+    protected:
+        OnboardingCards* show(const QString& picture = OnboardingCards::defaultPicture)
+        {
+            auto* cards = new OnboardingCards(scheduler, picture, &window);
+            cards->resize(cards->sizeHint());
+            window.resize(cards->sizeHint());
+            window.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+            return cards;
+        }
+        FakeScheduler scheduler;
+        CanvasWidget window;
+    };
+
+    TEST_F(OnboardingCardsFixture, TheCardsRiseInOneAfterTheOtherAndOnlyThePhotoIsSelected)
+    {
+        OnboardingCards* cards = show();
+        EXPECT_EQ(cards->shown(), 0);
+        EXPECT_FALSE(cards->textCard()->isVisible());
+        scheduler.advance(std::chrono::milliseconds(299));
+        EXPECT_EQ(cards->shown(), 0);
+        scheduler.advance(std::chrono::milliseconds(1));
+        EXPECT_EQ(cards->shown(), 1);
+        EXPECT_TRUE(cards->textCard()->isVisible());
+        EXPECT_EQ(cards->textCard()->y(), 0);
+        EXPECT_EQ(cards->photoCard()->y(), 20);
+        scheduler.advance(std::chrono::milliseconds(160));
+        EXPECT_EQ(cards->shown(), 2);
+        EXPECT_EQ(cards->photoCard()->geometry(), QRect(272 + 28, 0, 272, 292));
+        EXPECT_TRUE(cards->photoCard()->isSelected());
+        EXPECT_TRUE(cards->photoCard()->isFocusedCard());
+        EXPECT_FALSE(cards->textCard()->isSelected());
+        EXPECT_FALSE(cards->photoCard()->thumbnail().isNull());
+        EXPECT_FALSE(cards->textCard()->content().sourceIcon.isNull());
+        EXPECT_FALSE(cards->photoCard()->content().sourceIcon.isNull());
+        EXPECT_EQ(scheduler.pendingCount(), 0u);
+    }
+
+    TEST_F(OnboardingCardsFixture, ReduceMotionShowsBothAtOnceAndAMissingPictureStillDrawsTheCard)
+    {
+        m_desktop.setReduceMotion(true);
+        OnboardingCards* cards = show(QStringLiteral(":/onboarding/no-such-picture.jpg"));
+        EXPECT_EQ(cards->shown(), 2);
+        EXPECT_EQ(scheduler.pendingCount(), 0u);
+        EXPECT_TRUE(cards->photoCard()->thumbnail().isNull());
+        EXPECT_TRUE(cards->photoCard()->isVisible());
+        const QImage picture = cards->photoCard()->grab().toImage();
+        EXPECT_FALSE(picture.isNull());
+        EXPECT_EQ(cards->photoCard()->content().title, QStringLiteral("Glass study"));
+    }
+
+} // namespace
+} // namespace velmo::test

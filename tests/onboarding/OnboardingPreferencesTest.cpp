@@ -1,0 +1,126 @@
+#include "app/Preferences.h"
+#include "app/ShortcutPreferences.h"
+#include "onboarding/OnboardingChoice.h"
+#include "onboarding/OnboardingPreferencesVisual.h"
+#include "support/FakeAccessibility.h"
+#include "support/FakeScheduler.h"
+#include "support/FakeSettingsStore.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/ThemeFixture.h"
+#include "theme/VelmoSwitch.h"
+
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace velmo::test {
+namespace {
+
+    class OnboardingPreferencesFixture : public ThemeFixture {
+    protected:
+        void show()
+        {
+            OnboardingServices services { defaults, scheduler, trust, shortcuts, prefs, {}, {}, {}, {}, {}, {}, {},
+                [this] { return loginOn; },
+                [this](bool on) {
+                    if (!loginError.isEmpty())
+                        return std::make_pair(loginOn, loginError);
+                    loginOn = on;
+                    return std::make_pair(on, QString());
+                },
+                [this](std::function<void(bool)> done) {
+                    ++authorizations;
+                    done(notificationsAnswer);
+                },
+                [this](std::function<void(std::optional<QByteArray>)> done) {
+                    ++folderQuestions;
+                    done(folderAnswer);
+                } };
+            visual = new OnboardingPreferencesVisual(std::move(services), &window);
+            visual->resize(440, 292);
+            window.resize(500, 320);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        }
+
+        FakeSettingsStore defaults;
+        FakeScheduler scheduler;
+        FakeAccessibility trust;
+        ShortcutPreferences shortcuts { defaults };
+        FakeSoundPlayer sounds;
+        Preferences prefs { defaults, sounds };
+        bool loginOn = false;
+        QString loginError;
+        bool notificationsAnswer = true;
+        int authorizations = 0;
+        std::optional<QByteArray> folderAnswer;
+        int folderQuestions = 0;
+        CanvasWidget window;
+        OnboardingPreferencesVisual* visual = nullptr;
+    };
+
+    TEST_F(OnboardingPreferencesFixture, OpenAtLoginFollowsTheEntryAndShowsWhatFailed)
+    {
+        loginOn = true;
+        show();
+        EXPECT_TRUE(visual->loginChoice()->toggle()->isChecked());
+        EXPECT_EQ(visual->loginChoice()->detailLabel()->text(), OnboardingPreferencesVisual::loginDetail);
+        visual->loginChoice()->toggle()->click();
+        EXPECT_FALSE(loginOn);
+        EXPECT_FALSE(visual->loginChoice()->toggle()->isChecked());
+        loginError = QStringLiteral("The autostart folder cannot be written.");
+        visual->loginChoice()->toggle()->click();
+        EXPECT_FALSE(visual->loginChoice()->toggle()->isChecked());
+        EXPECT_EQ(visual->loginChoice()->detailLabel()->text(), loginError);
+    }
+
+    TEST_F(OnboardingPreferencesFixture, RemindersShowWhatTheDesktopAllows)
+    {
+        notificationsAnswer = false;
+        show();
+        EXPECT_FALSE(visual->remindersChoice()->toggle()->isChecked());
+        visual->remindersChoice()->toggle()->click();
+        EXPECT_FALSE(visual->remindersChoice()->toggle()->isChecked());
+        notificationsAnswer = true;
+        visual->remindersChoice()->toggle()->click();
+        EXPECT_TRUE(visual->remindersChoice()->toggle()->isChecked());
+        EXPECT_EQ(authorizations, 3);
+        // Switched off by hand, the next one-second check shows what the desktop allows.
+        visual->remindersChoice()->toggle()->click();
+        EXPECT_FALSE(visual->remindersChoice()->toggle()->isChecked());
+        scheduler.advance(std::chrono::seconds(1));
+        EXPECT_TRUE(visual->remindersChoice()->toggle()->isChecked());
+        // Hidden, it asks no more.
+        window.hide();
+        const int asked = authorizations;
+        scheduler.advance(std::chrono::seconds(5));
+        EXPECT_EQ(authorizations, asked);
+    }
+
+    TEST_F(OnboardingPreferencesFixture, ScreenshotsAskForTheFolderOnceAndLinkPreviewsWriteAtOnce)
+    {
+        show();
+        // Cancelled: nothing stored, the switch stays off.
+        visual->screenshotsChoice()->toggle()->click();
+        EXPECT_EQ(folderQuestions, 1);
+        EXPECT_FALSE(visual->screenshotsChoice()->toggle()->isChecked());
+        EXPECT_FALSE(prefs.screenshots());
+        // A folder chosen: stored, then the switch on.
+        folderAnswer = QByteArray("bookmark");
+        visual->screenshotsChoice()->toggle()->click();
+        EXPECT_EQ(prefs.screenshotFolder(), QByteArray("bookmark"));
+        EXPECT_TRUE(prefs.screenshots());
+        EXPECT_TRUE(visual->screenshotsChoice()->toggle()->isChecked());
+        // Off and on again: the folder is not asked for again.
+        visual->screenshotsChoice()->toggle()->click();
+        visual->screenshotsChoice()->toggle()->click();
+        EXPECT_EQ(folderQuestions, 2);
+        EXPECT_TRUE(prefs.screenshots());
+
+        const bool before = prefs.linkPreviews();
+        visual->linkPreviewsChoice()->toggle()->click();
+        EXPECT_EQ(defaults.boolValue(QStringLiteral("linkPreviews")), !before);
+    }
+
+} // namespace
+} // namespace velmo::test

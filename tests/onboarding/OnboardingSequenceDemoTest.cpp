@@ -1,0 +1,80 @@
+#include "onboarding/OnboardingSequenceDemo.h"
+#include "support/FakeScheduler.h"
+#include "support/ThemeFixture.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace velmo::test {
+namespace {
+
+    class OnboardingSequenceDemoFixture : public ThemeFixture {
+    protected:
+        void show()
+        {
+            demo = new OnboardingSequenceDemo(
+                scheduler, { QStringLiteral("Hi Sam,"), QStringLiteral("Deck:") }, &window);
+            demo->resize(demo->sizeHint());
+            window.resize(demo->sizeHint());
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            start = scheduler.now();
+        }
+        void at(int ms) { scheduler.advance(start + std::chrono::milliseconds(ms) - scheduler.now()); }
+
+        FakeScheduler scheduler;
+        CanvasWidget window;
+        OnboardingSequenceDemo* demo = nullptr;
+        Scheduler::Duration start { 0 };
+    };
+
+    using OnboardingDemoRow = OnboardingSequenceDemo::QueueRow;
+
+    TEST_F(OnboardingSequenceDemoFixture, ReduceMotionShowsTheFinishedMessageAndNothingMoves)
+    {
+        m_desktop.setReduceMotion(true);
+        show();
+        EXPECT_EQ(demo->pasted(), 3);
+        EXPECT_TRUE(demo->queueRows().isEmpty());
+        EXPECT_EQ(demo->messageLines(), (QStringList { QStringLiteral("Hi Sam,"), QStringLiteral("Deck:") }));
+        EXPECT_TRUE(demo->messageShowsPicture());
+        EXPECT_FALSE(demo->messageShowsCaret());
+        EXPECT_FALSE(demo->pressed());
+        EXPECT_EQ(scheduler.pendingCount(), 0u);
+    }
+
+    TEST_F(OnboardingSequenceDemoFixture, OneCycleOnTheClockWithItsRowsAndOpacities)
+    {
+        show();
+        EXPECT_EQ(demo->queueRows(), (QList<OnboardingDemoRow> { { 0, 1.0 }, { 1, 0.55 }, { 2, 0.55 } }));
+        EXPECT_TRUE(demo->messageLines().isEmpty());
+        EXPECT_TRUE(demo->messageShowsCaret());
+        // Each paste: the keys down for 0.15 s, then the next item moves into the message.
+        struct Moment {
+            int ms;
+            bool pressed;
+            int pasted;
+        };
+        const Moment moments[] = { { 799, false, 0 }, { 800, true, 0 }, { 949, true, 0 }, { 950, false, 1 },
+            { 1850, true, 1 }, { 2000, false, 2 }, { 2900, true, 2 }, { 3050, false, 3 }, { 5549, false, 3 },
+            { 5550, false, 0 }, { 6349, false, 0 }, { 6350, true, 0 }, { 6500, false, 1 } };
+        for (const Moment& m : moments) {
+            at(m.ms);
+            EXPECT_EQ(demo->pressed(), m.pressed) << m.ms;
+            EXPECT_EQ(demo->pasted(), m.pasted) << m.ms;
+            if (m.ms == 2000) {
+                EXPECT_EQ(demo->queueRows(), (QList<OnboardingDemoRow> { { 2, 1.0 } }));
+                EXPECT_EQ(demo->messageLines(), (QStringList { QStringLiteral("Hi Sam,"), QStringLiteral("Deck:") }));
+                EXPECT_TRUE(demo->messageShowsCaret());
+            }
+        }
+        // Hidden mid-cycle: no further event.
+        window.hide();
+        const std::size_t ran = scheduler.ranCount();
+        at(20000);
+        EXPECT_EQ(scheduler.ranCount(), ran);
+        EXPECT_EQ(scheduler.pendingCount(), 0u);
+    }
+
+} // namespace
+} // namespace velmo::test

@@ -1,0 +1,386 @@
+#include "onboarding/OnboardingWindow.h"
+#include "app/Preferences.h"
+#include "app/ShortcutPreferences.h"
+#include "onboarding/OnboardingMascot.h"
+#include "onboarding/OnboardingPage.h"
+#include "onboarding/OnboardingSettingsRow.h"
+#include "onboarding/OnboardingView.h"
+#include "onboarding/QuietButton.h"
+#include "support/FakeAccessibility.h"
+#include "support/FakeScheduler.h"
+#include "support/FakeSettingsStore.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/ThemeFixture.h"
+#include "theme/MascotView.h"
+#include "theme/PillButton.h"
+#include "theme/ThemeClock.h"
+#include "theme/VelmoSwitch.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace velmo::test {
+namespace {
+
+    // A guide on fakes: the settings, a manual clock, key access as the test sets it, and a direct-paste
+    // switch that records its writes.
+    class OnboardingWindowFixture : public ThemeFixture {
+    protected:
+        void makeGuide()
+        {
+            OnboardingServices services { defaults, scheduler, trust, shortcuts, prefs, [this] { return directPaste; },
+                [this] {
+                    directPaste = true;
+                    ++directPasteWrites;
+                },
+                [this] { ++keyRequests; }, {}, {}, {}, {}, {}, {}, {}, {} };
+            window = std::make_unique<OnboardingWindow>(std::move(services), [this](bool openTray) {
+                // The guide records itself as seen before it reports its end.
+                versionAtFinish = defaults.numberValue(OnboardingWindow::versionKey).value_or(0);
+                finishes.append(openTray);
+            });
+            window->present();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        }
+        OnboardingView& view() { return *window->view(); }
+        void press(Qt::Key key) { QTest::keyClick(window.get(), key); }
+        // What the footer shows, left to right: visible buttons' titles.
+        QStringList footer()
+        {
+            QStringList out;
+            if (view().backButton()->isVisible())
+                out << view().backButton()->text();
+            if (view().notNowButton()->isVisible())
+                out << view().notNowButton()->text();
+            out << view().mainButton()->text();
+            return out;
+        }
+
+        FakeSettingsStore defaults;
+        FakeScheduler scheduler;
+        FakeAccessibility trust;
+        ShortcutPreferences shortcuts { defaults };
+        FakeSoundPlayer sounds;
+        Preferences prefs { defaults, sounds };
+        bool directPaste = false;
+        int directPasteWrites = 0;
+        int keyRequests = 0;
+        double versionAtFinish = -1;
+        QList<bool> finishes;
+        std::unique_ptr<OnboardingWindow> window;
+    };
+
+    TEST_F(OnboardingWindowFixture, WindowIsFixedTitledAndClosableOnly)
+    {
+        makeGuide();
+        EXPECT_EQ(window->size(), QSize(700, 620));
+        EXPECT_EQ(window->minimumSize(), QSize(700, 620));
+        EXPECT_EQ(window->maximumSize(), QSize(700, 620));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Welcome to Velmo"));
+        const Qt::WindowFlags flags = window->windowFlags();
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_EQ(view().step(), OnboardingStep::welcome);
+        EXPECT_EQ(view().progressLabel(), QStringLiteral("Step 1 of 7"));
+        // Seven 6-point dots, 8 apart, 28 below the top.
+        const QList<QRectF> dots = view().progressDots();
+        ASSERT_EQ(dots.size(), 7);
+        EXPECT_EQ(dots[0].top(), 28);
+        EXPECT_EQ(dots[0].size(), QSizeF(6, 6));
+        EXPECT_EQ(dots[1].left() - dots[0].right(), 8);
+    }
+
+    TEST_F(OnboardingWindowFixture, FooterTitlesAndProgressFollowEveryStep)
+    {
+        struct Row {
+            OnboardingStep step;
+            const char* progress;
+            QStringList footer;
+            const char* title;
+        };
+        const QStringList backContinue { QStringLiteral("Back"), QStringLiteral("Continue") };
+        const Row rows[] = {
+            { OnboardingStep::welcome, "Step 1 of 7", { QStringLiteral("Get Started") }, "Meet Velmo" },
+            { OnboardingStep::shortcut, "Step 2 of 7", backContinue, "Open it from anywhere" },
+            { OnboardingStep::sequence, "Step 3 of 7", backContinue, "Paste a whole list" },
+            { OnboardingStep::permissions, "Step 4 of 7",
+                { QStringLiteral("Back"), QStringLiteral("Not Now"), QStringLiteral("Allow Accessibility…") },
+                "Allow Accessibility" },
+            { OnboardingStep::preferences, "Step 5 of 7", backContinue, "Make it yours" },
+            { OnboardingStep::privacy, "Step 6 of 7", backContinue, "Private by default" },
+            { OnboardingStep::ready, "Step 7 of 7", { QStringLiteral("Open Velmo") }, "You’re all set" },
+        };
+        trust.trusted = false;
+        makeGuide();
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.progress);
+            EXPECT_EQ(view().step(), row.step);
+            EXPECT_EQ(view().progressLabel(), QString::fromUtf8(row.progress));
+            EXPECT_EQ(footer(), row.footer);
+            EXPECT_EQ(view().page()->title(), QString::fromUtf8(row.title));
+            // "Not Now" goes on without asking for key access.
+            if (row.step == OnboardingStep::permissions)
+                view().notNowButton()->click();
+            else
+                view().go(1);
+        }
+        EXPECT_EQ(keyRequests, 0);
+        EXPECT_EQ(view().step(), OnboardingStep::ready); // never past the last step
+        EXPECT_TRUE(finishes.isEmpty());
+    }
+
+    TEST_F(OnboardingWindowFixture, EscapePressesBackExceptOnWelcomeAndReadyAndNeverCloses)
+    {
+        makeGuide();
+        press(Qt::Key_Escape);
+        EXPECT_EQ(view().step(), OnboardingStep::welcome);
+        press(Qt::Key_Return);
+        EXPECT_EQ(view().step(), OnboardingStep::shortcut);
+        EXPECT_TRUE(view().forward());
+        press(Qt::Key_Escape);
+        EXPECT_EQ(view().step(), OnboardingStep::welcome);
+        EXPECT_FALSE(view().forward());
+        for (int i = 0; i < 6; ++i)
+            view().go(1);
+        ASSERT_EQ(view().step(), OnboardingStep::ready);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(view().step(), OnboardingStep::ready);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(finishes.isEmpty());
+    }
+
+    TEST_F(OnboardingWindowFixture, ClosingAtAnyStepRecordsTheGuideAndReportsFalseOnce)
+    {
+        for (int raw : { 0, 3, 5, 6 }) {
+            SCOPED_TRACE(raw);
+            defaults.remove(OnboardingWindow::versionKey);
+            finishes.clear();
+            directPaste = false;
+            directPasteWrites = 0;
+            makeGuide();
+            for (int i = 0; i < raw; ++i)
+                view().go(1);
+            window->close();
+            EXPECT_EQ(finishes, QList<bool> { false });
+            EXPECT_EQ(versionAtFinish, 1.0);
+            EXPECT_EQ(directPasteWrites, 0);
+            // A second close reports nothing more.
+            window->show();
+            window->close();
+            EXPECT_EQ(finishes.size(), 1);
+        }
+    }
+
+    TEST_F(OnboardingWindowFixture, OpenVelmoAppliesDirectPasteOnlyWhenTrustedAndChosen)
+    {
+        struct Row {
+            const char* name;
+            bool trusted;
+            bool switchOn;
+            bool alreadyOn;
+            int writes;
+        };
+        const Row rows[] = {
+            { "trusted, switch on", true, true, false, 1 },
+            { "trusted, switch off", true, false, false, 0 },
+            { "not trusted", false, true, false, 0 },
+            { "already on", true, true, true, 0 },
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            finishes.clear();
+            directPaste = row.alreadyOn;
+            directPasteWrites = 0;
+            trust.trusted = row.trusted;
+            makeGuide();
+            for (int i = 0; i < 3; ++i)
+                press(Qt::Key_Return);
+            ASSERT_EQ(view().step(), OnboardingStep::permissions);
+            auto* settingsRow = view().page()->findChild<OnboardingSettingsRow*>();
+            ASSERT_NE(settingsRow, nullptr);
+            EXPECT_EQ(settingsRow->isOn(), row.trusted);
+            EXPECT_TRUE(
+                settingsRow->accessibleName().endsWith(row.trusted ? QStringLiteral(": on") : QStringLiteral(": off")));
+            if (row.trusted) {
+                // An X server with XTEST and RECORD is trusted already: the step says so and offers the switch.
+                EXPECT_EQ(footer(), (QStringList { QStringLiteral("Back"), QStringLiteral("Continue") }));
+                ASSERT_NE(view().directPasteSwitch(), nullptr);
+                EXPECT_TRUE(view().directPasteSwitch()->isChecked());
+                if (!row.switchOn)
+                    view().directPasteSwitch()->click();
+            } else {
+                EXPECT_EQ(view().directPasteSwitch(), nullptr);
+                view().notNowButton()->click();
+            }
+            while (view().step() != OnboardingStep::ready)
+                press(Qt::Key_Return);
+            press(Qt::Key_Return);
+            EXPECT_EQ(finishes, QList<bool> { true });
+            EXPECT_EQ(versionAtFinish, 1.0);
+            EXPECT_EQ(directPasteWrites, row.writes);
+            EXPECT_FALSE(window->isVisible());
+            window.reset();
+            EXPECT_EQ(finishes.size(), 1);
+        }
+    }
+
+    TEST_F(OnboardingWindowFixture, AllowAccessibilityAsksStaysAndComesBackInFrontWhenTrustArrives)
+    {
+        trust.trusted = false;
+        makeGuide();
+        for (int i = 0; i < 3; ++i)
+            view().go(1);
+        press(Qt::Key_Return);
+        EXPECT_EQ(keyRequests, 1);
+        EXPECT_EQ(view().step(), OnboardingStep::permissions);
+        EXPECT_TRUE(view().waitingForKeys());
+        EXPECT_EQ(footer(), (QStringList { QStringLiteral("Back"), QStringLiteral("Continue") }));
+        // Going on and coming back keeps "Continue".
+        view().go(1);
+        view().go(-1);
+        EXPECT_EQ(footer(), (QStringList { QStringLiteral("Back"), QStringLiteral("Continue") }));
+        // The trust arrives: the next one-second re-check notices it.
+        trust.trusted = true;
+        scheduler.advance(std::chrono::milliseconds(999));
+        EXPECT_FALSE(view().keysAllowed());
+        scheduler.advance(std::chrono::milliseconds(1));
+        EXPECT_TRUE(view().keysAllowed());
+        EXPECT_FALSE(view().waitingForKeys());
+        EXPECT_NE(view().directPasteSwitch(), nullptr);
+        // The poll ends with the window.
+        window->close();
+        const std::size_t ran = scheduler.ranCount();
+        scheduler.advance(std::chrono::seconds(5));
+        EXPECT_EQ(scheduler.ranCount(), ran);
+    }
+
+    TEST_F(OnboardingWindowFixture, TheReadyMascotRespondsThenBlinksAndAClosedWindowGetsNoLateCall)
+    {
+        ThemeClock::set(&scheduler);
+        makeGuide();
+        for (int i = 0; i < 6; ++i)
+            view().go(1);
+        auto* mascot = view().page()->findChild<OnboardingMascot*>();
+        ASSERT_NE(mascot, nullptr);
+        EXPECT_EQ(mascot->size(), QSize(96, 92));
+        const auto at = [this](int ms) { scheduler.advance(std::chrono::milliseconds(ms) - scheduler.now()); };
+        const int start = int(scheduler.now().count());
+        at(start + 349);
+        EXPECT_EQ(mascot->mascot()->state(), MascotState::idle);
+        at(start + 350);
+        EXPECT_EQ(mascot->mascot()->state(), MascotState::copied);
+        at(start + 1749);
+        EXPECT_EQ(mascot->mascot()->state(), MascotState::idle);
+        at(start + 1750);
+        EXPECT_EQ(mascot->mascot()->state(), MascotState::blink);
+
+        // Back and forward again: a new page plays again; closed at 0.5 s, nothing more is called.
+        view().go(-1);
+        view().go(1);
+        mascot = view().page()->findChild<OnboardingMascot*>();
+        const int again = int(scheduler.now().count());
+        at(again + 500);
+        EXPECT_EQ(mascot->mascot()->state(), MascotState::copied);
+        window->close();
+        at(again + 5000);
+        EXPECT_EQ(scheduler.pendingCount(), 0u);
+        EXPECT_EQ(mascot->mascot()->state(), MascotState::idle);
+        ThemeClock::set(nullptr);
+    }
+
+    TEST_F(OnboardingWindowFixture, PagesSlideInFromTheSideTheGuideMovesTowardsAndOnlySwapUnderReduceMotion)
+    {
+        makeGuide();
+        const int home = view().page()->x();
+        view().go(1);
+        EXPECT_EQ(view().page()->x(), home + 28); // forward: the new page comes from the right
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view().page()->x() == home; }, 3000));
+        view().go(-1);
+        EXPECT_EQ(view().page()->x(), home - 28); // back: from the left
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view().page()->x() == home; }, 3000));
+        // The old page's picture is gone once the move has ended.
+        scheduler.advance(std::chrono::milliseconds(500));
+        EXPECT_TRUE(view().findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+
+        m_desktop.setReduceMotion(true);
+        view().go(1);
+        EXPECT_EQ(view().page()->x(), home);
+        EXPECT_EQ(view().page()->graphicsEffect(), nullptr);
+        EXPECT_TRUE(view().findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    }
+
+    TEST_F(OnboardingWindowFixture, StepNumbersOutsideTheListMakeNoStep)
+    {
+        for (int raw : { -1, 7, 100 })
+            EXPECT_FALSE(Onboarding::stepFromRaw(raw).has_value()) << raw;
+        for (int raw = 0; raw <= 6; ++raw)
+            EXPECT_EQ(int(*Onboarding::stepFromRaw(raw)), raw);
+    }
+
+    TEST_F(OnboardingWindowFixture, TitleAndVisualStayPutWhateverTheSubtitlesLength)
+    {
+        auto* oneVisual = new QWidget;
+        oneVisual->setFixedSize(100, 50);
+        auto* twoVisual = new QWidget;
+        twoVisual->setFixedSize(200, 280);
+        OnboardingPage one(QStringLiteral("Meet Velmo"), QStringLiteral("Short."), oneVisual);
+        OnboardingPage two(QStringLiteral("Meet Velmo"),
+            QStringLiteral("A much longer subtitle that certainly needs a second line to fit into the four hundred "
+                           "and twenty points."),
+            twoVisual);
+        for (OnboardingPage* page : { &one, &two })
+            page->resize(588, 516);
+        EXPECT_EQ(one.titleRect(), two.titleRect());
+        EXPECT_EQ(one.visualBox(), two.visualBox());
+        EXPECT_EQ(oneVisual->y(), twoVisual->y());
+        EXPECT_EQ(one.subtitleBox().height(), 40);
+        EXPECT_EQ(one.subtitleBox().width(), 420);
+        EXPECT_EQ(one.visualBox().height(), 292);
+        EXPECT_EQ(one.visualBox().top() - one.subtitleBox().bottom() - 1, 44);
+        EXPECT_EQ(one.subtitleBox().top() - one.titleRect().bottom() - 1, 10);
+        // The block is centred vertically.
+        EXPECT_NEAR(one.titleRect().top(), 516 - one.visualBox().bottom() - 1, 1);
+    }
+
+    TEST_F(OnboardingWindowFixture, QuietButtonsTakeTheirColourAndDimWhileHeld)
+    {
+        QuietButton plain(QStringLiteral("Back"), false);
+        QuietButton accent(QStringLiteral("Record"), true);
+        EXPECT_NE(plain.titleColor(), accent.titleColor());
+        EXPECT_EQ(plain.sizeHint().height(), 30);
+        plain.resize(plain.sizeHint());
+        EXPECT_EQ(plain.currentOpacity(), 1.0);
+        plain.setDown(true);
+        EXPECT_EQ(plain.currentOpacity(), 0.6);
+        plain.setDown(false);
+        EXPECT_EQ(plain.currentOpacity(), 1.0);
+    }
+
+    TEST_F(OnboardingWindowFixture, EveryStepLooksRightInEveryAppearance)
+    {
+        trust.trusted = true;
+        makeGuide();
+        for (const char* look : kLooks) {
+            VelmoTheme::apply(QString::fromLatin1(look));
+            while (view().step() != OnboardingStep::welcome)
+                view().go(-1);
+            for (int raw = 0; raw < 7; ++raw) {
+                QTest::qWait(450);
+                // The timed effects at rest: the cards in place, the keycaps up, the demonstration at its start.
+                scheduler.advance(std::chrono::milliseconds(700));
+                QTest::qWait(600);
+                const QString name = QStringLiteral("onboarding-%1-%2").arg(QString::fromLatin1(look)).arg(raw);
+                const QString dir = QStringLiteral(VELMO_BINARY_DIR "/screenshots/onboarding");
+                QDir().mkpath(dir);
+                EXPECT_TRUE(window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+                view().go(1);
+            }
+        }
+    }
+
+} // namespace
+} // namespace velmo::test
