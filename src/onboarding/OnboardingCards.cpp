@@ -57,6 +57,10 @@ OnboardingCards::OnboardingCards(Scheduler& scheduler, const QString& picture, Q
     m_cards[1]->redraw();
     m_cards[1]->setSelected(true);
     m_cards[1]->setFocusedCard(true);
+    // The cards stand in a visual box no taller than they are, which would cut their soft drop shadows into
+    // a grey band with hard edges: here they are drawn without them (their outlines still set them apart).
+    for (CardView* card : m_cards)
+        card->setGraphicsEffect(nullptr);
     setShown(0);
 }
 
