@@ -127,4 +127,66 @@ TEST_F(ShelfPasteProgramX11Test, HotKeyArrowsAndReturnPasteTheThirdCardIntoThePr
     grabScreen(QStringLiteral("keys-pasted.png"));
 }
 
+// What a new user did for an hour, unattended: copies in another program, the hot key, a search typed into the
+// open field whose one card Return pastes into the program in front, and Delete on a card, confirmed with
+// Return, which takes the item out of the history. The home has no Desktop folder.
+TEST_F(ShelfPasteProgramX11Test, AUsersJourneySearchPasteAndDelete)
+{
+    {
+        JsonSettingsStore settings(configFolder());
+        settings.setValue(QStringLiteral("captureEnabled"), true);
+        settings.setValue(QStringLiteral("directPaste"), true);
+        settings.setValue(QStringLiteral("onboardingVersion"), 1.0);
+    }
+    ASSERT_FALSE(QDir(home.filePath(QStringLiteral("Desktop"))).exists());
+    velmo.setProcessEnvironment(environment());
+    velmo.start(programPath(), { QStringLiteral("--login") });
+    ASSERT_TRUE(velmo.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains(QLatin1String("launched; hot key live")); }, 20000))
+        << log().toStdString();
+
+    const auto previews = [&] { return historyRows(historyFile(), "SELECT preview FROM clips ORDER BY copied DESC"); };
+    const QString fib = QStringLiteral("def fib(n): return n if n < 2 else fib(n - 1) + fib(n - 2)");
+    for (const QString& text : { QStringLiteral("a plain note"), fib, QStringLiteral("another note") }) {
+        ASSERT_TRUE(x.copy(text));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return previews().value(0) == text; }, 15000))
+            << previews().join(QLatin1Char('|')).toStdString();
+    }
+
+    PrivateXServer::LineEdit* edit = x.startLineEdit(lineEditHelperPath());
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), edit->window }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activeWindow() == edit->window; }, 10000));
+    const auto showShelf = [&] {
+        EXPECT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("alt+shift+space") }));
+        return QTest::qWaitFor(
+            [&] {
+                const QString shelf = shelfWindow();
+                return !shelf.isEmpty() && activeWindow() == shelf;
+            },
+            15000);
+    };
+
+    // A search typed on the open shelf leaves the one card that holds it; Return pastes it.
+    ASSERT_TRUE(showShelf()) << log().toStdString();
+    ASSERT_TRUE(
+        xdotool({ QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("fib") }));
+    QTest::qWait(800);
+    grabScreen(QStringLiteral("journey-search.png"));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    EXPECT_TRUE(edit->waitForText(fib)) << "the line edit holds \"" << edit->text.toStdString() << "\"";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shelfWindow().isEmpty(); }, 10000)) << "the shelf hid";
+
+    // Delete asks about the focused card (the newest) and Return confirms: the item leaves the history.
+    const QStringList before = previews();
+    ASSERT_TRUE(showShelf()) << log().toStdString();
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Delete") }));
+    QTest::qWait(600);
+    grabScreen(QStringLiteral("journey-delete.png"));
+    ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previews().size() == before.size() - 1; }, 10000))
+        << previews().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(previews().contains(before.value(0)));
+}
+
 } // namespace
