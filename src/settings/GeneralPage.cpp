@@ -6,6 +6,7 @@
 #include "app/ShortcutPreferences.h"
 #include "platform/PlatformTexts.h"
 #include "settings/SegmentedControl.h"
+#include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
 #include "settings/ThemePreview.h"
 #include "theme/PillButton.h"
@@ -24,30 +25,6 @@
 #include <QVBoxLayout>
 
 namespace velmo {
-
-namespace {
-    // A title with its detail on the left and a switch on the right.
-    QWidget* generalSwitchRow(SettingText* text, VelmoSwitch* control)
-    {
-        auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(16);
-        layout->addWidget(text, 1);
-        control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        layout->addWidget(control, 0, Qt::AlignVCenter);
-        return row;
-    }
-
-    QFrame* generalDivider()
-    {
-        auto* line = new QFrame;
-        line->setFrameShape(QFrame::HLine);
-        line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: rgba(128,128,128,60); border: none;"));
-        return line;
-    }
-} // namespace
 
 const QStringList& GeneralPage::appearances()
 {
@@ -97,14 +74,14 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
         else
             services.model.pause(std::nullopt);
     });
-    captureCard->addRow(generalSwitchRow(m_captureText, m_capture));
+    captureCard->addRow(SettingsRows::switchRow(m_captureText, m_capture));
     column->addWidget(captureCard);
 
     // 2. Open at login.
     auto* loginCard = new SettingCard;
     m_login = new VelmoSwitch(QString());
     connect(m_login, &QAbstractButton::clicked, this, [this](bool on) { m_view.changeLogin(on); });
-    loginCard->addRow(generalSwitchRow(
+    loginCard->addRow(SettingsRows::switchRow(
         new SettingText(QStringLiteral("Open at login"), QStringLiteral("Start Velmo automatically when you log in.")),
         m_login));
     m_loginError = new QLabel;
@@ -120,7 +97,7 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
     m_menuBar = new VelmoSwitch(QString());
     connect(
         m_menuBar, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.setShowMenuBarIcon(on); });
-    menuBarCard->addRow(generalSwitchRow(m_menuBarText, m_menuBar));
+    menuBarCard->addRow(SettingsRows::switchRow(m_menuBarText, m_menuBar));
     column->addWidget(menuBarCard);
 
     // 4. The taskbar.
@@ -128,7 +105,7 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
     m_dock = new VelmoSwitch(QString());
     connect(m_dock, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.setShowInDock(on); });
     dockCard->addRow(
-        generalSwitchRow(new SettingText(PlatformTexts::dockTitle(), PlatformTexts::dockDetail()), m_dock));
+        SettingsRows::switchRow(new SettingText(PlatformTexts::dockTitle(), PlatformTexts::dockDetail()), m_dock));
     column->addWidget(dockCard);
 
     // 5. Appearance.
@@ -169,7 +146,7 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
     auto* glassColumn = new QVBoxLayout(m_glass);
     glassColumn->setContentsMargins(0, 2, 0, 0);
     glassColumn->setSpacing(14);
-    glassColumn->addWidget(generalDivider());
+    glassColumn->addWidget(SettingsRows::divider());
     m_glassText = new SettingText(QStringLiteral("Light glass"), QString());
     glassColumn->addWidget(m_glassText);
     static const QStringList glassValues { QStringLiteral("clear"), QStringLiteral("frosted") };

@@ -2,6 +2,7 @@
 
 #include "app/Preferences.h"
 #include "platform/PlatformTexts.h"
+#include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
 #include "theme/PermissionStatus.h"
 #include "theme/SettingCard.h"
@@ -25,27 +26,6 @@
 namespace velmo {
 
 namespace {
-    QWidget* notificationsSwitchRow(SettingText* text, VelmoSwitch* control)
-    {
-        auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(16);
-        layout->addWidget(text, 1);
-        control->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        layout->addWidget(control, 0, Qt::AlignVCenter);
-        return row;
-    }
-
-    QFrame* notificationsDivider()
-    {
-        auto* line = new QFrame;
-        line->setFrameShape(QFrame::HLine);
-        line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: rgba(128,128,128,60); border: none;"));
-        return line;
-    }
-
     QLabel* notificationsSymbol(const QString& symbol, QWidget* owner)
     {
         auto* label = new QLabel;
@@ -83,15 +63,15 @@ NotificationsPage::NotificationsPage(SettingsView& view, QWidget* parent)
     auto* toastCard = new SettingCard;
     m_toast = new VelmoSwitch(QString());
     connect(m_toast, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.setCopyToast(on); });
-    toastCard->addRow(notificationsSwitchRow(new SettingText(QStringLiteral("Show copy toast"),
-                                                 QStringLiteral("A brief confirmation at the top of the screen when "
-                                                                "something new is saved.")),
+    toastCard->addRow(SettingsRows::switchRow(new SettingText(QStringLiteral("Show copy toast"),
+                                                  QStringLiteral("A brief confirmation at the top of the screen when "
+                                                                 "something new is saved.")),
         m_toast));
     m_placementRow = new QWidget;
     auto* placementColumn = new QVBoxLayout(m_placementRow);
     placementColumn->setContentsMargins(0, 0, 0, 0);
     placementColumn->setSpacing(14);
-    placementColumn->addWidget(notificationsDivider());
+    placementColumn->addWidget(SettingsRows::divider());
     auto* placementLine = new QHBoxLayout;
     auto* placementTitle = new QLabel(QStringLiteral("Placement"));
     placementTitle->setFont(ThemeFonts::system(13, QFont::Medium));
@@ -118,15 +98,15 @@ NotificationsPage::NotificationsPage(SettingsView& view, QWidget* parent)
     auto* soundCard = new SettingCard;
     m_sound = new VelmoSwitch(QString());
     connect(m_sound, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.setCaptureSound(on); });
-    soundCard->addRow(notificationsSwitchRow(new SettingText(QStringLiteral("Copy sound"),
-                                                 QStringLiteral("Plays when a new item is saved. Works with or "
-                                                                "without the toast.")),
+    soundCard->addRow(SettingsRows::switchRow(new SettingText(QStringLiteral("Copy sound"),
+                                                  QStringLiteral("Plays when a new item is saved. Works with or "
+                                                                 "without the toast.")),
         m_sound));
     m_soundRow = new QWidget;
     auto* soundColumn = new QVBoxLayout(m_soundRow);
     soundColumn->setContentsMargins(0, 0, 0, 0);
     soundColumn->setSpacing(14);
-    soundColumn->addWidget(notificationsDivider());
+    soundColumn->addWidget(SettingsRows::divider());
     auto* soundLine = new QHBoxLayout;
     soundLine->setSpacing(14);
     auto* soundTitle = new QLabel(QStringLiteral("Sound"));
