@@ -6,6 +6,7 @@
 #include "cards/CardLoads.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/ApplicationInfo.h"
+#include "platform/FrontApplication.h"
 #include "platform/KeyPoster.h"
 #include "platform/KeyStream.h"
 #include "platform/NoticeSink.h"
@@ -15,13 +16,39 @@
 #include "platform/SoundPlayer.h"
 #include "platform/WindowStates.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFuture>
 #include <QMap>
 #include <QMutex>
 #include <atomic>
+#include <functional>
 #include <map>
 
 namespace velmo::bench {
+
+// No application in front.
+class NoFrontApplication final : public FrontApplication {
+public:
+    std::optional<RunningApplication> frontmost() override { return std::nullopt; }
+    bool isRunning(const RunningApplication&) override { return false; }
+};
+
+// A session that never sleeps or changes hands.
+class QuietSession final : public SessionMonitor { };
+
+// Runs the event loop until `done` holds; false when `ms` passed first.
+inline bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
 
 class MemoryPasteboard final : public Pasteboard {
 public:

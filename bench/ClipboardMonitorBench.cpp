@@ -1,6 +1,7 @@
 // End-to-end figures of the clipboard monitor on a real X server: latency from a foreign client's copy
 // (xclip) to the payload delivered, and the monitor's CPU use and timer wake-ups while nothing is copied. Starts its
 // own Xvfb when DISPLAY is not set. VELMO_BENCH_IDLE_SECONDS shortens the idle run (default 60).
+#include "BenchServices.h"
 #include "capture/ClipboardMonitor.h"
 #include "platform/FrontApplication.h"
 #include "platform/QtScheduler.h"
@@ -22,26 +23,6 @@ using namespace velmo;
 
 namespace {
 
-class NoFront final : public FrontApplication {
-public:
-    std::optional<RunningApplication> frontmost() override { return std::nullopt; }
-    bool isRunning(const RunningApplication&) override { return false; }
-};
-
-class NoSession final : public SessionMonitor { };
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 std::unique_ptr<X11Pasteboard> connectedPasteboard()
 {
     auto board = X11Pasteboard::create();
@@ -52,8 +33,8 @@ std::unique_ptr<X11Pasteboard> connectedPasteboard()
 
 struct Rig {
     QtScheduler scheduler;
-    NoFront front;
-    NoSession session;
+    bench::NoFrontApplication front;
+    bench::QuietSession session;
     std::unique_ptr<X11Pasteboard> board = connectedPasteboard();
     ClipboardMonitor monitor { *board, scheduler, front, session };
 };
@@ -82,7 +63,7 @@ void CopyToPayload(benchmark::State& state)
             xclip.start(QStringLiteral("xclip"),
                 { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"),
                     QStringLiteral("-i"), file.fileName() });
-            if (!waitFor([&] { return delivered > before; }, 10000)) {
+            if (!bench::waitUntil([&] { return delivered > before; }, 10000)) {
                 state.SkipWithError("a copy was not delivered");
                 return;
             }

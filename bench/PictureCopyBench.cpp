@@ -9,6 +9,7 @@
 // bytes; the label names the targets served and the representations kept. Starts its own Xvfb when DISPLAY is not set.
 // VELMO_BENCH_PNG_MS sets the owner's cost of one PNG (default 1000 ms), VELMO_CLIPBOARD_OWNER the owner program. Run a
 // Release build.
+#include "BenchServices.h"
 #include "capture/ClipboardMonitor.h"
 #include "platform/FrontApplication.h"
 #include "platform/QtScheduler.h"
@@ -35,26 +36,6 @@
 using namespace velmo;
 
 namespace {
-
-class PictureBenchNoFront final : public FrontApplication {
-public:
-    std::optional<RunningApplication> frontmost() override { return std::nullopt; }
-    bool isRunning(const RunningApplication&) override { return false; }
-};
-
-class PictureBenchNoSession final : public SessionMonitor { };
-
-bool pictureBenchWait(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 QString ownerProgram()
 {
@@ -201,8 +182,8 @@ void CopyPictureToItem(benchmark::State& state)
 {
     BrowserCopy& copy = browserCopy(state.range(0) != 0);
     QtScheduler scheduler;
-    PictureBenchNoFront front;
-    PictureBenchNoSession session;
+    bench::NoFrontApplication front;
+    bench::QuietSession session;
     auto board = X11Pasteboard::create();
     if (!board) {
         state.SkipWithError(qPrintable(board.error()));
@@ -248,7 +229,7 @@ void CopyPictureToItem(benchmark::State& state)
             owner.waitForFinished();
         }
         // Let the monitor take the floor's copy as seen before the browser's copy lands.
-        pictureBenchWait([] { return false; }, 300);
+        bench::waitUntil([] { return false; }, 300);
         delivered.reset();
         QProcess owner;
         QElapsedTimer clock;
@@ -262,7 +243,7 @@ void CopyPictureToItem(benchmark::State& state)
             state.SkipWithError("the owner did not start");
             return;
         }
-        if (!pictureBenchWait([&] { return delivered.has_value(); }, 60000)) {
+        if (!bench::waitUntil([&] { return delivered.has_value(); }, 60000)) {
             state.SkipWithError("the copy was not delivered");
             return;
         }
