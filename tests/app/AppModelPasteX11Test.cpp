@@ -177,7 +177,10 @@ TEST_F(AppModelPasteX11Test, EveryKindIsPastedBackByForeignClients)
             EXPECT_EQ(pasted.exitCode, 0);
             EXPECT_EQ(pasted.data, bytes);
             if (target != "UTF8_STRING") {
-                EXPECT_TRUE(qt.formats().contains(QString::fromLatin1(target).section(u';', 0, 0)));
+                // The Qt client learns of the new owner from an event of its own: until then it may answer
+                // with the formats of the copy before.
+                const QString format = QString::fromLatin1(target).section(u';', 0, 0);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return qt.formats().contains(format); }, 10000));
                 EXPECT_EQ(qt.get(target.split(';').first() == "text/plain" ? "text/plain" : target), bytes);
             }
         }
