@@ -22,5 +22,5 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_sup
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 cd "$build"
-step "$(basename "$build"): tests" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+step "$(basename "$build"): tests" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" \
     dbus-run-session -- ctest --output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 600

@@ -39,7 +39,7 @@ run_lane() {
         local log="$logs/$lane/$(basename "$exe").log"
         if [[ $platform == xcb ]]; then
             QT_QPA_PLATFORM=xcb step "$name: $(basename "$exe")" \
-                xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" dbus-run-session -- "./$exe" >"$log" 2>&1 ||
+                xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- "./$exe" >"$log" 2>&1 ||
                 echo "$exe" >>"$logs/failed"
         else
             QT_QPA_PLATFORM=offscreen step "$name: $(basename "$exe")" "./$exe" >"$log" 2>&1 ||

@@ -139,8 +139,14 @@ void AppDelegate::launch()
     auto future = HistoryStore::open(path, StorePolicy(AppModel::maxItems, AppModel::maxBytes, 30));
     auto* watcher = new QFutureWatcher<StoreResult<std::unique_ptr<HistoryStore>>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        // A future that finishes while the watcher is being given it can be reported finished twice, and the
+        // second report may arrive inside the failure alert's event loop: the result is taken once.
+        watcher->disconnect(this);
         watcher->deleteLater();
-        StoreResult<std::unique_ptr<HistoryStore>> result = watcher->future().takeResult();
+        QFuture<StoreResult<std::unique_ptr<HistoryStore>>> opened = watcher->future();
+        if (!opened.isValid())
+            return;
+        StoreResult<std::unique_ptr<HistoryStore>> result = opened.takeResult();
         if (!result) {
             fail(result.error().errorDescription());
             return;

@@ -276,7 +276,8 @@ TEST_F(ProgramX11Test, AHistoryThatCannotBeOpenedEndsInTheAlertAndChangesNothing
             [&] {
                 return xdotool({ QStringLiteral("windowfocus"), QStringLiteral("--sync"), window });
             },
-            10000));
+            10000))
+            << log(velmo).toStdString();
         ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("Return") }));
         EXPECT_TRUE(ends(velmo, 1));
         EXPECT_EQ(snapshot(home.filePath(QStringLiteral("data"))), before);

@@ -17,7 +17,10 @@ public:
     {
         m_server.start(QStringLiteral("Xvfb"),
             QStringList { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") }
+                QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                // A server left without clients (one program ended, the next not yet started) would reset,
+                // and a program connecting meanwhile would be refused.
+                QStringLiteral("-noreset") }
                 + serverArgs);
         if (!m_server.waitForStarted(10000))
             return;
