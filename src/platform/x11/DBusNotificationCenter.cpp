@@ -1,9 +1,9 @@
 #include "platform/x11/DBusNotificationCenter.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
@@ -31,21 +31,6 @@ DBusNotificationCenter::DBusNotificationCenter(QDBusConnection bus, QObject* par
         SLOT(actionInvoked(uint, QString, QDBusMessage)));
     m_bus.connect(QString(), servicePath(), kInterface, QStringLiteral("NotificationClosed"), this,
         SLOT(notificationClosed(uint, uint, QDBusMessage)));
-    // The owner is watched first and asked after: the bus answers in order, so no change falls between.
-    auto* owners = new QDBusServiceWatcher(serviceName(), m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
-        [this](const QString&, const QString&, const QString& owner) { m_owner = owner; });
-    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
-        QStringLiteral("GetNameOwner"));
-    ask << serviceName();
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, kCallTimeout), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-        const QDBusPendingReply<QString> reply = *watcher;
-        if (reply.isValid())
-            m_owner = reply.value();
-        watcher->deleteLater();
-    });
 }
 
 void DBusNotificationCenter::unavailable(const QString& why)
@@ -179,7 +164,8 @@ void DBusNotificationCenter::withdraw(const QString& identifier)
 
 bool DBusNotificationCenter::fromOwner(const QDBusMessage& message) const
 {
-    return !m_owner.isEmpty() && message.service() == m_owner;
+    const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(serviceName());
+    return owner.isValid() && !message.service().isEmpty() && owner.value() == message.service();
 }
 
 void DBusNotificationCenter::actionInvoked(uint id, const QString& action, const QDBusMessage& message)

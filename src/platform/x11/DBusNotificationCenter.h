@@ -56,9 +56,6 @@ private:
     QSet<quint64> m_closeOnReply;
     quint64 m_lastTicket = 0;
     bool m_toldUnavailable = false;
-    // The unique bus name that owns the service, followed through NameOwnerChanged: the signal handlers compare
-    // senders with it and never wait on the bus.
-    QString m_owner;
 };
 
 } // namespace velmo
