@@ -1,0 +1,78 @@
+#pragma once
+
+#include "web/HostResolver.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QStringList>
+#include <zlib.h>
+
+namespace velmo::test {
+
+// A resolver that answers from a table, one answer after the other for a name (the last one repeating),
+// and counts its lookups per name.
+class ScriptedResolver final : public HostResolver {
+public:
+    QStringList lookup(const QString& host) override
+    {
+        QMutexLocker lock(&m_mutex);
+        const int call = m_calls[host]++;
+        const QList<QStringList> answers = m_answers.value(host);
+        if (answers.isEmpty())
+            return {};
+        return answers.at(std::min<qsizetype>(call, answers.size() - 1));
+    }
+    void answer(const QString& host, QList<QStringList> answers)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_answers.insert(host, std::move(answers));
+    }
+    int calls(const QString& host)
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_calls.value(host);
+    }
+    int allCalls()
+    {
+        QMutexLocker lock(&m_mutex);
+        int n = 0;
+        for (int c : std::as_const(m_calls))
+            n += c;
+        return n;
+    }
+
+private:
+    QMutex m_mutex;
+    QHash<QString, QList<QStringList>> m_answers;
+    QHash<QString, int> m_calls;
+};
+
+// `size` zero bytes, gzip-compressed (a few kilobytes per ten megabytes).
+inline QByteArray gzipOfZeros(qint64 size)
+{
+    z_stream stream {};
+    deflateInit2(&stream, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out;
+    const QByteArray chunk(65536, '\0');
+    char buffer[65536];
+    qint64 left = size;
+    int flush = Z_NO_FLUSH;
+    do {
+        const qint64 take = std::min<qint64>(left, chunk.size());
+        left -= take;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.constData()));
+        stream.avail_in = uInt(take);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+} // namespace velmo::test
