@@ -133,7 +133,7 @@ QString PageMetadata::decode(const QByteArray& bytes, const QString& charset)
 {
     const QByteArray name = charset.trimmed().toLatin1();
     if (pageCharsetNameIsPlain(name)) {
-        QStringDecoder decoder(name.constData());
+        QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
         if (decoder.isValid()) {
             QString text = decoder.decode(bytes);
             if (!decoder.hasError())
