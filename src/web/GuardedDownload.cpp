@@ -5,9 +5,9 @@
 #include "web/HostVetting.h"
 
 #include <QStringList>
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <mutex>
-#include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -177,8 +177,7 @@ namespace {
             names.append(bare);
         curl_slist* list = nullptr;
         for (const QString& name : names) {
-            const QByteArray entry
-                = (name + u':' + QString::number(port) + u':' + joined.join(u',')).toLatin1();
+            const QByteArray entry = (name + u':' + QString::number(port) + u':' + joined.join(u',')).toLatin1();
             curl_slist* grown = curl_slist_append(list, entry.constData());
             if (!grown) {
                 curl_slist_free_all(list);
@@ -295,8 +294,8 @@ std::optional<GuardedDownload::Response> GuardedDownload::download(
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &downloadProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &hop);
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, remaining)));
-        curl_easy_setopt(
-            curl, CURLOPT_CONNECTTIMEOUT_MS, long(std::max<qint64>(1, std::min<qint64>(remaining, m_limits.idle.count()))));
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+            long(std::max<qint64>(1, std::min<qint64>(remaining, m_limits.idle.count()))));
 
         const CURLcode code = curl_easy_perform(curl);
         curl_easy_cleanup(curl);

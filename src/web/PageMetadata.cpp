@@ -14,8 +14,8 @@ namespace {
     const QRegularExpression& pageAttributePattern()
     {
         static const QRegularExpression pattern = [] {
-            QRegularExpression compiled(QStringLiteral(
-                R"re(([a-zA-Z_:][-a-zA-Z0-9_:.]*)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+)))re"));
+            QRegularExpression compiled(
+                QStringLiteral(R"re(([a-zA-Z_:][-a-zA-Z0-9_:.]*)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s"'=<>`]+)))re"));
             compiled.optimize();
             return compiled;
         }();
@@ -145,7 +145,8 @@ QString PageMetadata::decode(const QByteArray& bytes, const QString& charset)
     return QString::fromUtf8(bytes);
 }
 
-QList<std::pair<qsizetype, qsizetype>> PageMetadata::tagRanges(const QByteArray& name, const QByteArray& bytes, int limit)
+QList<std::pair<qsizetype, qsizetype>> PageMetadata::tagRanges(
+    const QByteArray& name, const QByteArray& bytes, int limit)
 {
     QList<std::pair<qsizetype, qsizetype>> ranges;
     const QByteArray needle = '<' + name;

@@ -192,7 +192,8 @@ TEST(AddressGuardTest, shortOctalAndHexFormsAreJudgedByWhatTheyResolveTo)
     EXPECT_TRUE(vetting.resolvesToPublicAddresses(QStringLiteral("0x08.0x08.0x08.0x08"), addressGuardLimit));
     EXPECT_TRUE(vetting.resolvesToPublicAddresses(QStringLiteral("010.010.010.010"), addressGuardLimit));
     EXPECT_FALSE(vetting.resolvesToPublicAddresses(QStringLiteral("localhost"), addressGuardLimit));
-    EXPECT_FALSE(vetting.resolvesToPublicAddresses(QStringLiteral("name-that-does-not-exist.invalid"), addressGuardLimit));
+    EXPECT_FALSE(
+        vetting.resolvesToPublicAddresses(QStringLiteral("name-that-does-not-exist.invalid"), addressGuardLimit));
 }
 
 TEST(AddressGuardTest, numericHostsAreJudgedWithoutTheResolver)

@@ -1,10 +1,10 @@
 // The guarded download against a loopback server of the test (reached through the test-only policy): byte
 // limits, statuses, every redirect the guard must refuse, a rebinding name, a redirect loop, a gzip bomb,
 // idle and total time limits, a broken header, and no cookies between downloads.
+#include "web/GuardedDownload.h"
 #include "WebTestSupport.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackTestPolicy.h"
-#include "web/GuardedDownload.h"
 #include "web/HostVetting.h"
 
 #include <gtest/gtest.h>
@@ -146,8 +146,8 @@ TEST_F(GuardedDownloadTest, refusedRedirectsEndTheDownload)
 TEST_F(GuardedDownloadTest, aRebindingNameIsNeverContactedAtItsSecondAnswer)
 {
     // The name answers a public address to the test and loopback to anyone who asks again.
-    resolver->answer(QStringLiteral("rebind.example"),
-        { { QStringLiteral("198.51.100.7") }, { QStringLiteral("127.0.0.1") } });
+    resolver->answer(
+        QStringLiteral("rebind.example"), { { QStringLiteral("198.51.100.7") }, { QStringLiteral("127.0.0.1") } });
     server.route("/hop", redirect("http://rebind.example:" + QByteArray::number(server.port()) + "/secret"));
     server.route("/secret", body("private"));
     const auto result = get(QStringLiteral("/hop"), 100);
@@ -158,7 +158,8 @@ TEST_F(GuardedDownloadTest, aRebindingNameIsNeverContactedAtItsSecondAnswer)
 
 TEST_F(GuardedDownloadTest, aNameResolvingToAnyRefusedAddressIsNotContacted)
 {
-    resolver->answer(QStringLiteral("mixed.example"), { { QStringLiteral("198.51.100.7"), QStringLiteral("10.0.0.1") } });
+    resolver->answer(
+        QStringLiteral("mixed.example"), { { QStringLiteral("198.51.100.7"), QStringLiteral("10.0.0.1") } });
     server.route("/hop", redirect("http://mixed.example:" + QByteArray::number(server.port()) + "/target"));
     EXPECT_FALSE(get(QStringLiteral("/hop"), 100));
     EXPECT_EQ(resolver->calls(QStringLiteral("mixed.example")), 1);

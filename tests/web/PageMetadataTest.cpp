@@ -37,8 +37,7 @@ TEST(PageMetadataTest, titleComesFromItsSourcesInOrder)
         { "a tag named metadata is no meta", R"h(<metadata property="og:title" content="No"><title>Yes</title>)h",
             "Yes" },
         { "unterminated title", "<title>never closed", "" },
-        { "title closed too late",
-            "<title>x", "" }, // filled in below with 4,096 bytes before the closing tag
+        { "title closed too late", "<title>x", "" }, // filled in below with 4,096 bytes before the closing tag
     };
     for (const auto& c : cases) {
         QString html = QString::fromUtf8(c.html);
@@ -66,8 +65,8 @@ TEST(PageMetadataTest, textsAreCleanedAndCapped)
     const QString longTitle = QString(250, u'a');
     const auto parsed = pageMetadataParse(QStringLiteral("<meta property=\"og:title\" content=\"") + longTitle
         + QStringLiteral("\"><meta name=\"description\" content=\"  line one\n\n   line   two  &lt;b&gt;bold&lt;/b&gt; "
-                         "end \"><meta property=\"og:site_name\" content=\"") + QString(100, u's')
-        + QStringLiteral("\">"));
+                         "end \"><meta property=\"og:site_name\" content=\"")
+        + QString(100, u's') + QStringLiteral("\">"));
     EXPECT_EQ(parsed.title, QString(200, u'a'));
     EXPECT_EQ(parsed.summary, QStringLiteral("line one line two bold end"));
     EXPECT_EQ(parsed.site, QString(80, u's'));
@@ -135,7 +134,8 @@ TEST(PageMetadataTest, pictureComesFromTheFirstPresentKeyThenImageSrc)
 {
     EXPECT_EQ(pageMetadataParse(R"h(<meta property="og:image" content="/img/a.png">)h").imageURL,
         QUrl(QStringLiteral("https://news.example.com/img/a.png")));
-    EXPECT_EQ(pageMetadataParse(R"h(<meta name="twitter:image" content="/t.png"><meta property="og:image" content="/o.png">)h")
+    EXPECT_EQ(pageMetadataParse(
+                  R"h(<meta name="twitter:image" content="/t.png"><meta property="og:image" content="/o.png">)h")
                   .imageURL,
         QUrl(QStringLiteral("https://news.example.com/o.png")));
     // A javascript: picture gives none, and a later image_src link supplies one.
@@ -163,14 +163,17 @@ TEST(PageMetadataTest, theLargestIconWinsAndSvgIsNeverChosen)
         { "svg never chosen", R"h(<link rel="icon" sizes="512x512" href="/big.SVG"><link rel="icon" href="/32.png">)h",
             "/32.png" },
         { "only svg", R"h(<link rel="icon" href="/only.svg">)h", "" },
-        { "no sizes counts 32", R"h(<link rel="icon" sizes="31x31" href="/31.png"><link rel="icon" href="/plain.png">)h",
-            "/plain.png" },
-        { "tie keeps the first", R"h(<link rel="icon" sizes="48x48" href="/a.png"><link rel="icon" sizes="48x48" href="/b.png">)h",
+        { "no sizes counts 32",
+            R"h(<link rel="icon" sizes="31x31" href="/31.png"><link rel="icon" href="/plain.png">)h", "/plain.png" },
+        { "tie keeps the first",
+            R"h(<link rel="icon" sizes="48x48" href="/a.png"><link rel="icon" sizes="48x48" href="/b.png">)h",
             "/a.png" },
         { "shortcut icon", R"h(<link rel="Shortcut Icon" href="/favicon.png">)h", "/favicon.png" },
-        { "any counts as default", R"h(<link rel="icon" sizes="any" href="/any.png"><link rel="icon" sizes="16x16" href="/16.png">)h",
+        { "any counts as default",
+            R"h(<link rel="icon" sizes="any" href="/any.png"><link rel="icon" sizes="16x16" href="/16.png">)h",
             "/any.png" },
-        { "capital X does not read", R"h(<link rel="icon" sizes="64X64" href="/x.png"><link rel="icon" sizes="40x40" href="/40.png">)h",
+        { "capital X does not read",
+            R"h(<link rel="icon" sizes="64X64" href="/x.png"><link rel="icon" sizes="40x40" href="/40.png">)h",
             "/40.png" },
         { "zero size skipped", R"h(<link rel="icon" sizes="0x0" href="/zero.png">)h", "" },
         { "stylesheet ignored", R"h(<link rel="stylesheet" href="/s.css">)h", "" },
@@ -196,8 +199,14 @@ TEST(PageMetadataTest, characterSets)
     // Unknown names, no name and invalid bytes read as UTF-8 with replacement characters.
     EXPECT_EQ(PageMetadata::decode("caf\xc3\xa9", QStringLiteral("x-no-such-charset")), QString::fromUtf8("café"));
     EXPECT_EQ(PageMetadata::decode("caf\xc3\xa9", QString()), QString::fromUtf8("café"));
-    EXPECT_EQ(PageMetadata::decode("a\xff" "b", QString()), QString::fromUtf8("a\uFFFDb"));
-    EXPECT_EQ(PageMetadata::decode("a\xff" "b", QStringLiteral("utf-8")), QString::fromUtf8("a\uFFFDb"));
+    EXPECT_EQ(PageMetadata::decode("a\xff"
+                                   "b",
+                  QString()),
+        QString::fromUtf8("a\uFFFDb"));
+    EXPECT_EQ(PageMetadata::decode("a\xff"
+                                   "b",
+                  QStringLiteral("utf-8")),
+        QString::fromUtf8("a\uFFFDb"));
     EXPECT_EQ(PageMetadata::decode("\x82", QStringLiteral("Shift_JIS")), QString::fromUtf8("\uFFFD"));
     EXPECT_EQ(PageMetadata::decode("ok", QStringLiteral("bad name\n")), QStringLiteral("ok"));
     // Invalid UTF-8 inside a tag does not stop the parse.
@@ -212,7 +221,8 @@ TEST(PageMetadataTest, atMost400TagsOfAKindAreRead)
     QString metas;
     for (int i = 0; i < 400; ++i)
         metas += QStringLiteral("<meta name=\"k%1\" content=\"v\">").arg(i);
-    EXPECT_EQ(pageMetadataParse(metas + QStringLiteral("<meta property=\"og:title\" content=\"late\">")).title, QString());
+    EXPECT_EQ(
+        pageMetadataParse(metas + QStringLiteral("<meta property=\"og:title\" content=\"late\">")).title, QString());
     EXPECT_EQ(pageMetadataParse(metas.left(metas.lastIndexOf(u'<'))
                   + QStringLiteral("<meta property=\"og:title\" content=\"in time\">"))
                   .title,
@@ -221,7 +231,8 @@ TEST(PageMetadataTest, atMost400TagsOfAKindAreRead)
     QString links;
     for (int i = 0; i < 400; ++i)
         links += QStringLiteral("<link rel=\"icon\" sizes=\"8x8\" href=\"/%1.png\">").arg(i);
-    EXPECT_EQ(pageMetadataParse(links + QStringLiteral("<link rel=\"icon\" sizes=\"64x64\" href=\"/late.png\">")).iconURL,
+    EXPECT_EQ(
+        pageMetadataParse(links + QStringLiteral("<link rel=\"icon\" sizes=\"64x64\" href=\"/late.png\">")).iconURL,
         pageMetadataBase.resolved(QUrl(QStringLiteral("/0.png"))));
 }
 
@@ -246,8 +257,9 @@ TEST(PageMetadataTest, aWholePage)
         <meta property="og:image:secure_url" content="https://img.example.com/lead.jpg">
         <link rel="icon" href="/favicon-32.png"><link rel="apple-touch-icon" sizes="152x152" href="/touch.png">
         </head><body>text</body></html>)h"));
-    const PageMetadata::Parsed expected { QString::fromUtf8("Today’s news – all of it"), QStringLiteral("What happened, & why."),
-        QStringLiteral("The Example"), QUrl(QStringLiteral("https://img.example.com/lead.jpg")),
+    const PageMetadata::Parsed expected { QString::fromUtf8("Today’s news – all of it"),
+        QStringLiteral("What happened, & why."), QStringLiteral("The Example"),
+        QUrl(QStringLiteral("https://img.example.com/lead.jpg")),
         QUrl(QStringLiteral("https://news.example.com/touch.png")) };
     EXPECT_EQ(parsed, expected);
 }

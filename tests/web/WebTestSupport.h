@@ -76,3 +76,46 @@ inline QByteArray gzipOfZeros(qint64 size)
 }
 
 } // namespace velmo::test
+
+namespace velmo::test {
+
+// A valid grey PNG of any size whose rows are all zero: a few hundred kilobytes even for a hundred million
+// pixels, but a decoder that believes its header allocates all of them.
+inline QByteArray hugeGreyPng(quint32 width, quint32 height)
+{
+    const auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray out;
+        const quint32 length = quint32(data.size());
+        out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+        const QByteArray typed = QByteArray(type, 4) + data;
+        out.append(typed);
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size())));
+        out.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
+        return out;
+    };
+    QByteArray header;
+    for (quint32 v : { width, height })
+        header.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    header.append(char(8)).append(char(0)).append(char(0)).append(char(0)).append(char(0));
+
+    z_stream stream {};
+    deflateInit(&stream, 9);
+    const QByteArray row(qsizetype(width) + 1, '\0');
+    QByteArray compressed;
+    char buffer[65536];
+    for (quint32 y = 0; y < height; ++y) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        stream.avail_in = uInt(row.size());
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            compressed.append(buffer, qsizetype(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && stream.avail_in > 0));
+    }
+    deflateEnd(&stream);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) + chunk("IEND", {});
+}
+
+} // namespace velmo::test
