@@ -210,6 +210,20 @@ TEST_F(GuardedDownloadTest, idleAndTotalLimitsEndSlowServers)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 
+TEST_F(GuardedDownloadTest, theTimeBudgetCoversNameResolution)
+{
+    // A resolver slower than the whole budget: the download ends at the budget, not at the resolution limit.
+    resolver->hang(QStringLiteral("slow.example"));
+    server.route("/hop", redirect("http://slow.example:" + QByteArray::number(server.port()) + "/page"));
+    GuardedDownload::Limits limits;
+    limits.total = std::chrono::milliseconds(400);
+    limits.resolve = std::chrono::seconds(30);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(get(QStringLiteral("/hop"), 100, limits));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    resolver->release();
+}
+
 TEST_F(GuardedDownloadTest, aServerThatClosesMidHeaderGivesNothing)
 {
     LoopbackHttpServer::Reply broken;

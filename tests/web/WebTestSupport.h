@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QSemaphore>
 #include <QStringList>
 #include <zlib.h>
 
@@ -16,6 +17,13 @@ class ScriptedResolver final : public HostResolver {
 public:
     QStringList lookup(const QString& host) override
     {
+        bool hangs = false;
+        {
+            QMutexLocker lock(&m_mutex);
+            hangs = m_hanging.contains(host);
+        }
+        if (hangs)
+            m_release.acquire();
         QMutexLocker lock(&m_mutex);
         const int call = m_calls[host]++;
         const QList<QStringList> answers = m_answers.value(host);
@@ -28,6 +36,13 @@ public:
         QMutexLocker lock(&m_mutex);
         m_answers.insert(host, std::move(answers));
     }
+    // Lookups of the name block until release().
+    void hang(const QString& host)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_hanging.append(host);
+    }
+    void release() { m_release.release(1000); }
     int calls(const QString& host)
     {
         QMutexLocker lock(&m_mutex);
@@ -46,6 +61,8 @@ private:
     QMutex m_mutex;
     QHash<QString, QList<QStringList>> m_answers;
     QHash<QString, int> m_calls;
+    QStringList m_hanging;
+    QSemaphore m_release;
 };
 
 // `size` zero bytes, gzip-compressed (a few kilobytes per ten megabytes).
