@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the tests that run our own threads (the store's writer thread, the pasteboard reader, the key
 # stream, file thumbnails made on Qt's thread pool, the model's drag preparation workers, the link fetch
-# workers and their name lookups, the media module the shell loads) with ThreadSanitizer and runs them, the X11 ones on a private Xvfb server. Ends with the
-# list of the test binaries that failed, so that a log cut at its head still says what failed.
+# workers and their name lookups, the media module the shell loads) with ThreadSanitizer and runs them, the
+# X11 ones on a private Xvfb server. Ends with the list of the test binaries that failed, so that a log cut at
+# its head still says what failed.
 # Suppressions: tests/tsan.supp.
 # Usage: scripts/tsan.sh [build-dir]
 set -euo pipefail
