@@ -75,9 +75,19 @@ TEST(AddressGuardTest, urlNeedsWebSchemeHostAndStandardPort)
         { "http://[::ffff:8.8.8.8]/", true },
         { "http://localhost.example.com/", true },
         { "http://example.com./", true },
+        // The URL type reads short, octal and hexadecimal IPv4 forms and escapes in the host as the address.
+        { "http://0177.0.0.1/", false },
+        { "http://127.1/", false },
+        { "http://0x7f.0.0.1/", false },
+        { "http://2130706433/", false },
+        { "http://127.0.0.%31/", false },
+        { "http://[fe80::1%25en0]/", false },
+        { "http://[::ffff:127.0.0.1]/", false },
+        { "http://[64:ff9b::808:808]/", false },
+        { "http://b\u00fccher.example/", true },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AddressGuard::isAllowed(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
+        EXPECT_EQ(AddressGuard::isAllowed(QUrl(QString::fromUtf8(c.url))), c.allowed) << c.url;
 }
 
 TEST(AddressGuardTest, hostTable)
