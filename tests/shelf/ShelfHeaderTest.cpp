@@ -104,9 +104,11 @@ TEST_F(ShelfHeaderTest, SearchOpensTypesAndClearsWithoutTouchingOtherFilters)
     make();
     ShelfHeader& h = makeHeader();
     surface->show();
-    ClipQuery& q = model->query();
-    q.kind = ClipKind::link;
-    q.savedOnly = true;
+    ClipQuery preset = model->history().query();
+    preset.kind = ClipKind::link;
+    preset.savedOnly = true;
+    model->history().setQuery(preset);
+    const ClipQuery& q = model->history().query();
 
     h.searchBox()->activateButton()->click();
     EXPECT_TRUE(h.searchBox()->isExpanded());
@@ -116,10 +118,10 @@ TEST_F(ShelfHeaderTest, SearchOpensTypesAndClearsWithoutTouchingOtherFilters)
     h.setSearchExpanded(true);
     EXPECT_EQ(h.searchBox()->width(), ShelfHeader::kSearchExpanded);
 
-    const quint64 before = model->generation();
+    const quint64 before = model->history().generation();
     QTest::keyClicks(h.searchBox()->field(), QStringLiteral("abc"));
     EXPECT_EQ(q.text, QStringLiteral("abc"));
-    EXPECT_EQ(model->generation(), before + 3) << "each keystroke restarts the model's debounce";
+    EXPECT_EQ(model->history().generation(), before + 3) << "each keystroke restarts the model's debounce";
     EXPECT_EQ(q.kind, ClipKind::link);
     EXPECT_TRUE(q.savedOnly);
 
@@ -128,7 +130,7 @@ TEST_F(ShelfHeaderTest, SearchOpensTypesAndClearsWithoutTouchingOtherFilters)
     h.searchBox()->clearButton()->click();
     EXPECT_TRUE(q.text.isEmpty());
     EXPECT_TRUE(h.searchBox()->field()->hasFocus()) << "clearing keeps the typing focus";
-    scheduler.advance(AppModel::debounceDelay);
+    scheduler.advance(HistoryList::debounceDelay);
     settle();
 }
 
