@@ -1,6 +1,7 @@
 #include "app/AppModel.h"
 
 #include "app/CaptureRoad.h"
+#include "app/CaptureSwitch.h"
 #include "app/CopyPaste.h"
 #include "app/HistoryList.h"
 #include "app/ItemEdits.h"
@@ -27,9 +28,10 @@ AppModel::AppModel(Services services, bool demo, QObject* parent)
     m_history = std::make_unique<HistoryList>(*m_basis, m_prefs, m_defaults, scheduler);
     m_maintenance = std::make_unique<StoreMaintenance>(*m_basis, m_prefs, m_defaults, scheduler, *m_history, *m_line);
     m_capture = std::make_unique<CaptureRoad>(*m_basis,
-        CaptureRoad::Services { services.board, services.front, services.session, scheduler, m_prefs, m_defaults },
-        *m_history, *m_maintenance, *m_line);
+        CaptureRoad::Services { services.board, services.front, services.session, scheduler, m_prefs }, *m_history,
+        *m_maintenance, *m_line);
     ClipboardMonitor& monitor = m_capture->monitor();
+    m_switch = std::make_unique<CaptureSwitch>(*m_basis, monitor, scheduler, m_defaults, *m_line);
     m_shortcuts = std::make_unique<TextShortcuts>(*m_basis,
         TextShortcuts::Services {
             m_prefs, m_defaults, scheduler, m_trust, services.keys, services.poster, services.front },
@@ -47,7 +49,7 @@ AppModel::AppModel(Services services, bool demo, QObject* parent)
     connect(m_line.get(), &MessageLine::changed, this, &AppModel::changed);
     connect(m_history.get(), &HistoryList::changed, this, &AppModel::changed);
     connect(m_maintenance.get(), &StoreMaintenance::changed, this, &AppModel::changed);
-    connect(m_capture.get(), &CaptureRoad::changed, this, &AppModel::changed);
+    connect(m_switch.get(), &CaptureSwitch::changed, this, &AppModel::changed);
     connect(m_shortcuts.get(), &TextShortcuts::changed, this, &AppModel::changed);
     connect(m_reminders.get(), &ItemReminders::changed, this, &AppModel::changed);
     connect(m_paste.get(), &CopyPaste::changed, this, &AppModel::changed);
@@ -91,6 +93,7 @@ void AppModel::shutdown()
 {
     m_basis->shutDown();
     m_capture->shutdown();
+    m_switch->shutdown();
     m_maintenance->shutdown();
     m_shortcuts->shutdown();
     m_history->shutdown();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CaptureRoad.h"
+#include "app/CaptureSwitch.h"
 #include "app/CopyPaste.h"
 #include "app/HistoryList.h"
 #include "app/ItemEdits.h"
@@ -22,6 +23,7 @@ namespace velmo {
 
 class AccessibilityTrust;
 class CaptureRoad;
+class CaptureSwitch;
 class CopyPaste;
 class DirectPaste;
 class FrontApplication;
@@ -43,7 +45,7 @@ class SettingsStore;
 class StoreMaintenance;
 class TextShortcuts;
 
-// The application model: builds and owns its parts (the capture road, the history list, store maintenance,
+// The application model: builds and owns its parts (the capture road and switch, the history list, store maintenance,
 // the message line, item edits, text shortcuts, reminders, copy and paste), hands them the history once it
 // is open and gathers their changes into one signal. Lives on the GUI thread.
 class AppModel : public QObject {
@@ -89,6 +91,7 @@ public:
     HistoryList& history() const { return *m_history; }
     StoreMaintenance& maintenance() const { return *m_maintenance; }
     CaptureRoad& capture() const { return *m_capture; }
+    CaptureSwitch& captureSwitch() const { return *m_switch; }
     TextShortcuts& shortcuts() const { return *m_shortcuts; }
     ItemReminders& reminders() const { return *m_reminders; }
     CopyPaste& paste() const { return *m_paste; }
@@ -111,6 +114,7 @@ private:
     std::unique_ptr<HistoryList> m_history;
     std::unique_ptr<StoreMaintenance> m_maintenance;
     std::unique_ptr<CaptureRoad> m_capture;
+    std::unique_ptr<CaptureSwitch> m_switch;
     std::unique_ptr<TextShortcuts> m_shortcuts;
     std::unique_ptr<ItemReminders> m_reminders;
     std::unique_ptr<CopyPaste> m_paste;

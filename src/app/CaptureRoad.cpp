@@ -8,29 +8,13 @@
 #include "app/Preferences.h"
 #include "app/StoreMaintenance.h"
 #include "capture/ClipboardMonitor.h"
-#include "model/CapturePolicy.h"
-#include "platform/SettingsStore.h"
 #include "rules/SensitiveContent.h"
 #include "store/HistoryStore.h"
 
-#include <QSet>
 #include <QTimer>
 #include <algorithm>
 
 namespace velmo {
-
-namespace {
-    const QString kCaptureRoadEnabled = QStringLiteral("captureEnabled");
-    const QString kCaptureRoadExcludedApps = QStringLiteral("excludedApps");
-    const QString kCaptureRoadHideFromScreenSharing = QStringLiteral("hideFromScreenSharing");
-
-    QString captureRoadDefaultExclusions()
-    {
-        QStringList apps = CapturePolicy::defaultExcludedApps().values();
-        std::sort(apps.begin(), apps.end());
-        return apps.join(QLatin1Char('\n'));
-    }
-} // namespace
 
 // One capture handed to the store: counted while it lives, however its task ends.
 struct CaptureRoad::PendingCapture {
@@ -57,18 +41,13 @@ CaptureRoad::CaptureRoad(ModelBasis& basis, Services services, HistoryList& hist
     MessageLine& line, QObject* parent)
     : QObject(parent)
     , m_basis(basis)
-    , m_scheduler(services.scheduler)
     , m_prefs(services.prefs)
-    , m_defaults(services.defaults)
     , m_history(history)
     , m_maintenance(maintenance)
     , m_line(line)
 {
-    m_capturing = !m_basis.demo() && m_defaults.boolValue(kCaptureRoadEnabled).value_or(false);
-    m_excludedText = m_defaults.stringValue(kCaptureRoadExcludedApps).value_or(captureRoadDefaultExclusions());
-    m_hideFromScreenSharing = m_defaults.boolValue(kCaptureRoadHideFromScreenSharing).value_or(false);
-
-    m_monitor = std::make_unique<ClipboardMonitor>(services.board, m_scheduler, services.front, services.session);
+    m_monitor
+        = std::make_unique<ClipboardMonitor>(services.board, services.scheduler, services.front, services.session);
     QPointer<CaptureRoad> self(this);
     m_monitor->canCapture = [self] {
         return self && self->m_basis.store() && !self->m_basis.isShutDown()
@@ -76,123 +55,11 @@ CaptureRoad::CaptureRoad(ModelBasis& basis, Services services, HistoryList& hist
     };
     connect(m_monitor.get(), &ClipboardMonitor::captured, this, &CaptureRoad::capture);
     connect(m_monitor.get(), &ClipboardMonitor::status, &m_line, &MessageLine::status);
-    updateExclusions();
-    m_monitor->setEnabled(m_capturing && !m_basis.demo());
 }
 
-CaptureRoad::~CaptureRoad()
-{
-    m_scheduler.cancel(m_resumeTimer);
-    m_monitor.reset();
-}
+CaptureRoad::~CaptureRoad() = default;
 
-// --- Capture switch and settings ----------------------------------------------------------------------------
-
-void CaptureRoad::setCapturing(bool value)
-{
-    const bool was = m_capturing;
-    m_capturing = value;
-    if (was != value)
-        Q_EMIT capturingChanged(value);
-    if (!m_basis.demo())
-        m_defaults.setValue(kCaptureRoadEnabled, value);
-    m_monitor->setEnabled(value && !m_basis.demo());
-    Q_EMIT changed();
-}
-
-void CaptureRoad::setExcludedText(const QString& value)
-{
-    const bool differs = m_excludedText != value;
-    m_excludedText = value;
-    m_defaults.setValue(kCaptureRoadExcludedApps, value);
-    if (differs)
-        Q_EMIT excludedTextChanged(value);
-    updateExclusions();
-}
-
-void CaptureRoad::setHideFromScreenSharing(bool value)
-{
-    const bool differs = m_hideFromScreenSharing != value;
-    m_hideFromScreenSharing = value;
-    m_defaults.setValue(kCaptureRoadHideFromScreenSharing, value);
-    if (differs)
-        Q_EMIT hideFromScreenSharingChanged(value);
-    Q_EMIT privacyChanged();
-}
-
-void CaptureRoad::setPausedUntil(const std::optional<QDateTime>& value)
-{
-    if (m_pausedUntil == value)
-        return;
-    m_pausedUntil = value;
-    Q_EMIT pausedUntilChanged();
-}
-
-void CaptureRoad::enable()
-{
-    cancelResume();
-    setCapturing(true);
-    m_line.setMessage(QString());
-    m_monitor->requestAccess();
-    Q_EMIT changed();
-}
-
-void CaptureRoad::pause(std::optional<Scheduler::Duration> duration)
-{
-    cancelResume();
-    setCapturing(false);
-    m_line.setMessage(QString());
-    if (duration) {
-        setPausedUntil(m_basis.now().addMSecs(duration->count()));
-        QPointer<CaptureRoad> self(this);
-        m_resumeTimer = m_scheduler.after(*duration, [self] {
-            if (!self)
-                return;
-            self->m_resumeTimer = 0;
-            self->enable();
-        });
-    }
-    Q_EMIT changed();
-}
-
-void CaptureRoad::cancelResume()
-{
-    m_scheduler.cancel(m_resumeTimer);
-    m_resumeTimer = 0;
-    setPausedUntil(std::nullopt);
-}
-
-void CaptureRoad::toggleCapture()
-{
-    if (m_capturing) {
-        cancelResume();
-        setCapturing(false);
-        m_line.setMessage(QString());
-        Q_EMIT changed();
-    } else {
-        enable();
-    }
-}
-
-void CaptureRoad::shutdown()
-{
-    m_monitor->stop();
-    m_scheduler.cancel(m_resumeTimer);
-    m_resumeTimer = 0;
-}
-
-void CaptureRoad::updateExclusions()
-{
-    QSet<QString> apps;
-    for (const QString& line : m_excludedText.split(QLatin1Char('\n'))) {
-        const QString id = line.trimmed();
-        if (!id.isEmpty())
-            apps.insert(id);
-    }
-    m_monitor->setExcludedApps(std::move(apps));
-}
-
-// --- The road ---------------------------------------------------------------------------------------------------
+void CaptureRoad::shutdown() { m_monitor->stop(); }
 
 void CaptureRoad::capture(const ClipboardPayload& payload, const QString& source, const QString& sourceID)
 {

@@ -4,13 +4,11 @@
 #include "model/ClipboardPayload.h"
 #include "platform/Scheduler.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <memory>
-#include <optional>
 
 namespace velmo {
 
@@ -23,50 +21,28 @@ class ModelBasis;
 class Pasteboard;
 class Preferences;
 class SessionMonitor;
-class SettingsStore;
 class StoreMaintenance;
 
-// The capture road from the clipboard monitor into the history: the capture switch and its pause, the
-// excluded applications, the sensitive-content and rule checks, and the one entry that stores new contents.
-// Owns the clipboard monitor. Lives on the GUI thread; store calls continue there with the road as context.
+// The capture road from the clipboard monitor into the history: the sensitive-content and rule checks, the
+// one entry that stores new contents, auto-pins, file pictures and the announcement of each new item. Owns
+// the clipboard monitor. Lives on the GUI thread; store calls continue there with the road as context.
 class CaptureRoad : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool capturing READ capturing WRITE setCapturing NOTIFY capturingChanged)
-    Q_PROPERTY(QString excludedText READ excludedText WRITE setExcludedText NOTIFY excludedTextChanged)
-    Q_PROPERTY(bool hideFromScreenSharing READ hideFromScreenSharing WRITE setHideFromScreenSharing NOTIFY
-            hideFromScreenSharingChanged)
 public:
     static constexpr int maxPendingCaptures = 2;
 
-    // What the road reads from and keeps its settings in; every service outlives the road.
+    // What the road reads from; every service outlives the road.
     struct Services {
         Pasteboard& board;
         FrontApplication& front;
         SessionMonitor& session;
         Scheduler& scheduler;
         Preferences& prefs;
-        SettingsStore& defaults;
     };
 
     CaptureRoad(ModelBasis& basis, Services services, HistoryList& history, StoreMaintenance& maintenance,
         MessageLine& line, QObject* parent = nullptr);
     ~CaptureRoad() override;
-
-    bool capturing() const { return m_capturing; }
-    void setCapturing(bool value);
-    const QString& excludedText() const { return m_excludedText; }
-    void setExcludedText(const QString& value);
-    bool hideFromScreenSharing() const { return m_hideFromScreenSharing; }
-    void setHideFromScreenSharing(bool value);
-    const std::optional<QDateTime>& pausedUntil() const { return m_pausedUntil; }
-
-    void enable();
-    // Turns capture off; with a duration it comes back on by itself after it.
-    void pause(std::optional<Scheduler::Duration> duration);
-    void toggleCapture();
-    bool hasResumeTimer() const { return m_resumeTimer != 0; }
-    // Gives the monitor the applications of `excludedText`, which replace its default list entirely.
-    void updateExclusions();
 
     // The one entry into the history for new contents (the monitor's copies, screenshots): counts one pending
     // capture until the store task ends on any path, inserts, applies auto-pin rules, reloads the list and,
@@ -75,7 +51,7 @@ public:
     int pendingCaptures() const { return m_pendingCaptures; }
     // Stores the captures that waited for the history to open, then reads a copy the monitor held back.
     void storeOpened();
-    // Stops the monitor and the resume timer for good.
+    // Stops the monitor for good.
     void shutdown();
 
     // What makes the pictures of newly stored file items from the files on disk; the road asks it for each
@@ -88,12 +64,6 @@ Q_SIGNALS:
     void captured(const velmo::ClipboardPayload& payload, const QString& source, const QString& sourceID);
     // A copy was not saved; `notice` is the sentence to show.
     void skipped(const QString& notice);
-    void capturingChanged(bool value);
-    void excludedTextChanged(const QString& value);
-    void hideFromScreenSharingChanged(bool value);
-    void privacyChanged();
-    void pausedUntilChanged();
-    void changed();
     void mascotEvent(velmo::MascotState state);
 
 private:
@@ -111,22 +81,13 @@ private:
     void insert(WaitingCapture capture);
     void pinNext(const QString& id, QStringList boardIDs, WaitingCapture capture);
     void finishStore(const QString& id, const WaitingCapture& capture);
-    void cancelResume();
-    void setPausedUntil(const std::optional<QDateTime>& value);
 
     ModelBasis& m_basis;
-    Scheduler& m_scheduler;
     Preferences& m_prefs;
-    SettingsStore& m_defaults;
     HistoryList& m_history;
     StoreMaintenance& m_maintenance;
     MessageLine& m_line;
 
-    bool m_capturing = false;
-    QString m_excludedText;
-    bool m_hideFromScreenSharing = false;
-    std::optional<QDateTime> m_pausedUntil;
-    Scheduler::TaskId m_resumeTimer = 0;
     std::unique_ptr<ClipboardMonitor> m_monitor;
     int m_pendingCaptures = 0;
     QList<WaitingCapture> m_waitingForStore;

@@ -70,9 +70,9 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
     m_capture = new VelmoSwitch(QString());
     connect(m_capture, &QAbstractButton::clicked, this, [&services](bool on) {
         if (on)
-            services.model.capture().enable();
+            services.model.captureSwitch().enable();
         else
-            services.model.capture().pause(std::nullopt);
+            services.model.captureSwitch().pause(std::nullopt);
     });
     captureCard->addRow(SettingsRows::switchRow(m_captureText, m_capture));
     column->addWidget(captureCard);
@@ -190,7 +190,7 @@ void GeneralPage::refresh()
 {
     auto& services = m_view.services();
     const bool demo = services.model.demo();
-    m_capture->setChecked(services.model.capture().capturing());
+    m_capture->setChecked(services.model.captureSwitch().capturing());
     m_capture->setEnabled(!demo);
     m_captureText->detail()->setText(demo ? QStringLiteral("Capture is off in the design preview.")
                                           : QStringLiteral("Keep what you copy so you can use it again."));

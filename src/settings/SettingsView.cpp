@@ -87,7 +87,7 @@ SettingsView::SettingsView(Services services, SettingsSection section, QWidget* 
     };
     connect(this, &SettingsView::stateChanged, this, refreshPages);
     connect(&m_services.prefs, &Preferences::changed, this, refreshPages);
-    connect(&m_services.model.capture(), &CaptureRoad::capturingChanged, this, refreshPages);
+    connect(&m_services.model.captureSwitch(), &CaptureSwitch::capturingChanged, this, refreshPages);
     connect(&m_services.model.maintenance(), &StoreMaintenance::retentionDaysChanged, this, refreshPages);
     connect(&m_services.shortcuts, &ShortcutPreferences::bindingsChanged, this, refreshPages);
     connect(&VelmoTheme::shared(), &VelmoTheme::appearanceChanged, this, [this, refreshPages] {

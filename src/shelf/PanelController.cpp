@@ -90,7 +90,7 @@ PanelController::PanelController(Services services, QObject* parent)
         m_logo->mascot()->respond(state);
         m_emptyMascot->respond(state);
     });
-    connect(&m_model.capture(), &CaptureRoad::privacyChanged, this, [this] { applyPrivacy(); });
+    connect(&m_model.captureSwitch(), &CaptureSwitch::privacyChanged, this, [this] { applyPrivacy(); });
     connect(&m_model.paste(), &CopyPaste::copied, this, [this](bool paste) { handleCopied(paste); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
         [this](Qt::ApplicationState state) { applicationStateChanged(state); });
@@ -152,7 +152,7 @@ void PanelController::buildWindow()
     m_emptyDetail->setAlignment(Qt::AlignCenter);
     m_enableButton = new VelmoButton(
         QStringLiteral("Start Clipboard History"), std::nullopt, VelmoButton::Style::Primary,
-        [this] { m_model.capture().enable(); }, m_content);
+        [this] { m_model.captureSwitch().enable(); }, m_content);
 
     // The selection bar: its area fills it.
     m_selectionBar = new QWidget(m_content);
@@ -356,8 +356,8 @@ void PanelController::reload(bool shortcutsChanged)
     m_emptyDetail->setVisible(empty);
     m_scroll->setVisible(!empty);
     m_enableButton->setVisible(
-        ShelfReload::showsEnableButton(query, empty, m_model.capture().capturing(), m_model.demo()));
-    const auto texts = ShelfReload::emptyTexts(query, m_model.history().boards(), m_model.capture().capturing(),
+        ShelfReload::showsEnableButton(query, empty, m_model.captureSwitch().capturing(), m_model.demo()));
+    const auto texts = ShelfReload::emptyTexts(query, m_model.history().boards(), m_model.captureSwitch().capturing(),
         filterActive, bindingText(ShortcutAction::save));
     if (m_emptyTitle->text() != texts.title)
         m_emptyTitle->setText(texts.title);
@@ -368,8 +368,8 @@ void PanelController::reload(bool shortcutsChanged)
 
     ShelfReload::StatusInput status;
     status.totalCount = m_model.history().totalCount();
-    status.capturing = m_model.capture().capturing();
-    status.pausedUntil = m_model.capture().pausedUntil();
+    status.capturing = m_model.captureSwitch().capturing();
+    status.pausedUntil = m_model.captureSwitch().pausedUntil();
     status.message = m_model.line().message();
     status.demo = m_model.demo();
     status.freshCount = ShelfReload::freshCount(clips, m_model.history().freshCutoff(), m_model.demo());
@@ -383,7 +383,7 @@ void PanelController::reload(bool shortcutsChanged)
     }
 
     const MascotState resting = ShelfReload::restingState(
-        m_model.demo(), !m_model.missingPermissions().isEmpty(), m_model.capture().capturing());
+        m_model.demo(), !m_model.missingPermissions().isEmpty(), m_model.captureSwitch().capturing());
     for (MascotView* mascot : { m_logo->mascot(), m_emptyMascot }) {
         if (mascot->restingState() != resting) {
             mascot->setRestingState(resting);

@@ -352,10 +352,10 @@ void AppDelegate::showOnboarding()
                     m_model->paste().setDirectPaste(true);
             },
             [this] { m_services.trust.requestTrust(); },
-            [this] { return m_model && m_model->capture().hideFromScreenSharing(); },
+            [this] { return m_model && m_model->captureSwitch().hideFromScreenSharing(); },
             [this](bool on) {
                 if (m_model)
-                    m_model->capture().setHideFromScreenSharing(on);
+                    m_model->captureSwitch().setHideFromScreenSharing(on);
             },
             [this] {
                 return m_model ? m_model->maintenance().retentionDays() : StoreMaintenance::defaultRetentionDays;
@@ -491,8 +491,8 @@ QList<QList<MenuEntry>> AppDelegate::menuGroups()
 {
     AppMenu::State state;
     if (m_model) {
-        state.capturing = m_model->capture().capturing();
-        state.pausedUntil = m_model->capture().pausedUntil();
+        state.capturing = m_model->captureSwitch().capturing();
+        state.pausedUntil = m_model->captureSwitch().pausedUntil();
     }
     state.demo = m_options.demo;
     state.openShortcut = m_shortcuts[ShortcutAction::open].display();
@@ -518,13 +518,13 @@ QList<QList<MenuEntry>> AppDelegate::menuGroups()
         if (!self || !self->m_model)
             return;
         if (duration)
-            self->m_model->capture().pause(std::chrono::duration_cast<Scheduler::Duration>(*duration));
+            self->m_model->captureSwitch().pause(std::chrono::duration_cast<Scheduler::Duration>(*duration));
         else
-            self->m_model->capture().pause(std::nullopt);
+            self->m_model->captureSwitch().pause(std::nullopt);
     };
     actions.resume = [self] {
         if (self && self->m_model)
-            self->m_model->capture().enable();
+            self->m_model->captureSwitch().enable();
     };
     actions.erase = [self] {
         if (self)
@@ -547,8 +547,8 @@ void AppDelegate::presentMenu(const QRect& anchor, AnchoredPanel::Edge edge)
     if (!m_model)
         return;
     AppMenu::State state;
-    state.capturing = m_model->capture().capturing();
-    state.pausedUntil = m_model->capture().pausedUntil();
+    state.capturing = m_model->captureSwitch().capturing();
+    state.pausedUntil = m_model->captureSwitch().pausedUntil();
     state.demo = m_options.demo;
     if (m_appMenu.panel().isOpen() && !m_appMenu.panel().isClosing()) {
         m_appMenu.close(); // a second click closes the menu
@@ -746,7 +746,7 @@ void AppDelegate::showNotice(const ToastController::Content& content, double sec
 void AppDelegate::applyToastSettings()
 {
     if (m_model)
-        m_toast->hideFromCapture = m_model->capture().hideFromScreenSharing();
+        m_toast->hideFromCapture = m_model->captureSwitch().hideFromScreenSharing();
     switch (m_prefs->toastPlacement()) {
     case Preferences::ToastPlacement::automatic:
         m_toast->placement = ToastController::Placement::Automatic;

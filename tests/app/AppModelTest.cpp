@@ -19,15 +19,15 @@ using AppModelSettingsTest = AppModelFixture;
 TEST_F(AppModelSettingsTest, FirstStartOnEmptySettings)
 {
     AppModel& m = make();
-    EXPECT_FALSE(m.capture().capturing());
+    EXPECT_FALSE(m.captureSwitch().capturing());
     EXPECT_FALSE(m.capture().monitor().enabled());
     EXPECT_EQ(m.maintenance().retentionDays(), 30);
     QStringList defaultsSorted = CapturePolicy::defaultExcludedApps().values();
     std::sort(defaultsSorted.begin(), defaultsSorted.end());
-    EXPECT_EQ(m.capture().excludedText(), defaultsSorted.join(QLatin1Char('\n')));
+    EXPECT_EQ(m.captureSwitch().excludedText(), defaultsSorted.join(QLatin1Char('\n')));
     EXPECT_EQ(m.capture().monitor().excludedApps(), CapturePolicy::defaultExcludedApps());
     EXPECT_FALSE(m.paste().directPaste());
-    EXPECT_FALSE(m.capture().hideFromScreenSharing());
+    EXPECT_FALSE(m.captureSwitch().hideFromScreenSharing());
     EXPECT_EQ(defaults.numberValue(QStringLiteral("lastSeenCopy")), double(start.toSecsSinceEpoch()));
     EXPECT_EQ(m.history().freshCutoff(), start);
     EXPECT_FALSE(defaults.contains(QStringLiteral("captureEnabled"))) << "reading writes nothing";
@@ -55,13 +55,13 @@ TEST_F(AppModelSettingsTest, StoredValuesOfEveryTypeReadAsTheirDefaultWhenMistyp
             [](AppModel& m) { EXPECT_EQ(m.maintenance().retentionDays(), 30); } },
         { "capture on", QStringLiteral("captureEnabled"), true,
             [](AppModel& m) {
-                EXPECT_TRUE(m.capture().capturing());
+                EXPECT_TRUE(m.captureSwitch().capturing());
                 EXPECT_TRUE(m.capture().monitor().enabled());
             } },
         { "capture as text", QStringLiteral("captureEnabled"), QStringLiteral("true"),
-            [](AppModel& m) { EXPECT_FALSE(m.capture().capturing()); } },
+            [](AppModel& m) { EXPECT_FALSE(m.captureSwitch().capturing()); } },
         { "hiding as text", QStringLiteral("hideFromScreenSharing"), QStringLiteral("yes"),
-            [](AppModel& m) { EXPECT_FALSE(m.capture().hideFromScreenSharing()); } },
+            [](AppModel& m) { EXPECT_FALSE(m.captureSwitch().hideFromScreenSharing()); } },
         { "direct paste as number", QStringLiteral("directPaste"), 1.0,
             [](AppModel& m) { EXPECT_FALSE(m.paste().directPaste()); } },
         { "exclusions as number", QStringLiteral("excludedApps"), 3.0,
@@ -85,11 +85,11 @@ TEST_F(AppModelSettingsTest, StoredValuesOfEveryTypeReadAsTheirDefaultWhenMistyp
 TEST_F(AppModelSettingsTest, ExclusionTextGivesTheMonitorExactlyItsTrimmedLines)
 {
     AppModel& m = make();
-    m.capture().setExcludedText(QStringLiteral("  org.example.Vault  \n\n\t com.example.keys \n"));
+    m.captureSwitch().setExcludedText(QStringLiteral("  org.example.Vault  \n\n\t com.example.keys \n"));
     EXPECT_EQ(m.capture().monitor().excludedApps(),
         QSet<QString>({ QStringLiteral("org.example.Vault"), QStringLiteral("com.example.keys") }));
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("excludedApps")), m.capture().excludedText());
-    m.capture().setExcludedText(QString());
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("excludedApps")), m.captureSwitch().excludedText());
+    m.captureSwitch().setExcludedText(QString());
     EXPECT_TRUE(m.capture().monitor().excludedApps().isEmpty())
         << "an empty text excludes nothing, not even the defaults";
 }
@@ -97,11 +97,11 @@ TEST_F(AppModelSettingsTest, ExclusionTextGivesTheMonitorExactlyItsTrimmedLines)
 TEST_F(AppModelSettingsTest, SettersStoreTheirValueAndAnnounceIt)
 {
     AppModel& m = make();
-    QSignalSpy privacy(&m.capture(), &CaptureRoad::privacyChanged);
-    m.capture().setCapturing(true);
+    QSignalSpy privacy(&m.captureSwitch(), &CaptureSwitch::privacyChanged);
+    m.captureSwitch().setCapturing(true);
     EXPECT_EQ(defaults.boolValue(QStringLiteral("captureEnabled")), true);
     EXPECT_TRUE(m.capture().monitor().enabled());
-    m.capture().setHideFromScreenSharing(true);
+    m.captureSwitch().setHideFromScreenSharing(true);
     EXPECT_EQ(privacy.count(), 1);
     EXPECT_EQ(defaults.boolValue(QStringLiteral("hideFromScreenSharing")), true);
 
@@ -120,38 +120,38 @@ TEST_F(AppModelSettingsTest, SettersStoreTheirValueAndAnnounceIt)
 TEST_F(AppModelSettingsTest, PauseThenEnableLeavesNoTimerBehind)
 {
     AppModel& m = make();
-    m.capture().enable();
-    m.capture().pause(Seconds(900));
-    EXPECT_FALSE(m.capture().capturing());
-    EXPECT_EQ(m.capture().pausedUntil(), start.addSecs(900));
-    EXPECT_TRUE(m.capture().hasResumeTimer());
+    m.captureSwitch().enable();
+    m.captureSwitch().pause(Seconds(900));
+    EXPECT_FALSE(m.captureSwitch().capturing());
+    EXPECT_EQ(m.captureSwitch().pausedUntil(), start.addSecs(900));
+    EXPECT_TRUE(m.captureSwitch().hasResumeTimer());
 
-    m.capture().enable();
-    EXPECT_TRUE(m.capture().capturing());
-    EXPECT_FALSE(m.capture().pausedUntil());
-    EXPECT_FALSE(m.capture().hasResumeTimer());
+    m.captureSwitch().enable();
+    EXPECT_TRUE(m.captureSwitch().capturing());
+    EXPECT_FALSE(m.captureSwitch().pausedUntil());
+    EXPECT_FALSE(m.captureSwitch().hasResumeTimer());
 
-    m.capture().toggleCapture();
+    m.captureSwitch().toggleCapture();
     scheduler.advance(Seconds(1000));
-    EXPECT_FALSE(m.capture().capturing()) << "the cancelled pause never turns capture on later";
+    EXPECT_FALSE(m.captureSwitch().capturing()) << "the cancelled pause never turns capture on later";
 }
 
 TEST_F(AppModelSettingsTest, TimedPauseEndsByItselfAndAnOpenPauseClearsIt)
 {
     AppModel& m = make();
-    m.capture().pause(Seconds(60));
+    m.captureSwitch().pause(Seconds(60));
     scheduler.advance(Seconds(59));
-    EXPECT_FALSE(m.capture().capturing());
+    EXPECT_FALSE(m.captureSwitch().capturing());
     scheduler.advance(Seconds(1));
-    EXPECT_TRUE(m.capture().capturing());
-    EXPECT_FALSE(m.capture().pausedUntil());
+    EXPECT_TRUE(m.captureSwitch().capturing());
+    EXPECT_FALSE(m.captureSwitch().pausedUntil());
 
-    m.capture().pause(Seconds(60));
-    m.capture().pause(std::nullopt);
-    EXPECT_FALSE(m.capture().pausedUntil());
-    EXPECT_FALSE(m.capture().hasResumeTimer());
+    m.captureSwitch().pause(Seconds(60));
+    m.captureSwitch().pause(std::nullopt);
+    EXPECT_FALSE(m.captureSwitch().pausedUntil());
+    EXPECT_FALSE(m.captureSwitch().hasResumeTimer());
     scheduler.advance(Seconds(120));
-    EXPECT_FALSE(m.capture().capturing());
+    EXPECT_FALSE(m.captureSwitch().capturing());
 }
 
 TEST_F(AppModelSettingsTest, DemoBuildNeverCapturesNorStoresTheSwitch)
@@ -159,10 +159,10 @@ TEST_F(AppModelSettingsTest, DemoBuildNeverCapturesNorStoresTheSwitch)
     defaults.setValue(QStringLiteral("captureEnabled"), true);
     defaults.setValue(QStringLiteral("directPaste"), true);
     AppModel& m = make(true);
-    EXPECT_FALSE(m.capture().capturing());
+    EXPECT_FALSE(m.captureSwitch().capturing());
     EXPECT_FALSE(m.paste().directPaste());
     defaults.writes.clear();
-    m.capture().setCapturing(true);
+    m.captureSwitch().setCapturing(true);
     EXPECT_FALSE(m.capture().monitor().enabled());
     EXPECT_FALSE(defaults.writes.contains(QStringLiteral("captureEnabled")));
 }
@@ -267,7 +267,7 @@ TEST_F(AppModelCaptureTest, AnExcludedApplicationIsNeverRead)
 {
     front.front = RunningApplication { QStringLiteral("org.example.Vault"), QStringLiteral("Vault"), 77 };
     AppModel& m = capturingModel();
-    m.capture().setExcludedText(QStringLiteral("org.example.Vault"));
+    m.captureSwitch().setExcludedText(QStringLiteral("org.example.Vault"));
     int requests = 0;
     board.onDataRequest = [&](int, const QString&) { ++requests; };
     copy(QStringLiteral("secret stuff"));
@@ -811,15 +811,15 @@ TEST_F(AppModelFixture, ShutdownStopsEveryTimerAndTheMonitor)
 {
     defaults.setValue(QStringLiteral("captureEnabled"), true);
     AppModel& m = make();
-    m.capture().pause(Seconds(600));
+    m.captureSwitch().pause(Seconds(600));
     m.history().refresh(true, false);
     m.shutdown();
     EXPECT_FALSE(m.capture().monitor().enabled());
-    EXPECT_FALSE(m.capture().hasResumeTimer());
+    EXPECT_FALSE(m.captureSwitch().hasResumeTimer());
     EXPECT_FALSE(m.maintenance().maintenanceInterval());
     scheduler.advance(Seconds(4000));
     settle();
-    EXPECT_FALSE(m.capture().capturing());
+    EXPECT_FALSE(m.captureSwitch().capturing());
 }
 
 } // namespace

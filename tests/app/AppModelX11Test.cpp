@@ -197,7 +197,7 @@ TEST_F(AppModelX11Test, AutoPinAndExcludedApplications)
     ASSERT_EQ(model->history().clips().size(), 1);
     EXPECT_EQ(model->history().clips().first().boardIDs, QStringList { pinboard.id });
 
-    model->capture().setExcludedText(QStringLiteral("org.example.Vault"));
+    model->captureSwitch().setExcludedText(QStringLiteral("org.example.Vault"));
     front.front = RunningApplication { QStringLiteral("org.example.Vault"), QStringLiteral("Vault"), 902 };
     const int reads = this->board->dataReads;
     const int opened = this->board->opened;

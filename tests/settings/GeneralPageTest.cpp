@@ -42,20 +42,20 @@ namespace {
     TEST_F(GeneralPageTest, TheCaptureSwitchEnablesAndPausesWithoutEnd)
     {
         makeView().show();
-        model->capture().pause(std::chrono::minutes(10));
-        ASSERT_TRUE(model->capture().hasResumeTimer());
+        model->captureSwitch().pause(std::chrono::minutes(10));
+        ASSERT_TRUE(model->captureSwitch().hasResumeTimer());
         EXPECT_FALSE(page().captureSwitch()->isChecked());
         EXPECT_FALSE(page().captureText()->detail()->isHidden());
         EXPECT_EQ(
             page().captureText()->detail()->text(), QStringLiteral("Keep what you copy so you can use it again."));
         click(page().captureSwitch());
-        EXPECT_TRUE(model->capture().capturing());
-        EXPECT_FALSE(model->capture().hasResumeTimer()) << "turning it on cancels the timed resume";
+        EXPECT_TRUE(model->captureSwitch().capturing());
+        EXPECT_FALSE(model->captureSwitch().hasResumeTimer()) << "turning it on cancels the timed resume";
         click(page().captureSwitch());
-        EXPECT_FALSE(model->capture().capturing());
-        EXPECT_FALSE(model->capture().hasResumeTimer()) << "turning it off pauses with no end";
+        EXPECT_FALSE(model->captureSwitch().capturing());
+        EXPECT_FALSE(model->captureSwitch().hasResumeTimer()) << "turning it off pauses with no end";
         scheduler.advance(std::chrono::hours(1));
-        EXPECT_FALSE(model->capture().capturing());
+        EXPECT_FALSE(model->captureSwitch().capturing());
     }
 
     TEST_F(GeneralPageTest, TheLoginSwitchWritesAndRemovesTheAutostartEntry)
@@ -158,7 +158,7 @@ namespace {
     TEST_F(GeneralPageTest, EraseAsksFirstAndCountsWhatWentAway)
     {
         makeView().show();
-        model->capture().enable();
+        model->captureSwitch().enable();
         copy(QStringLiteral("first"));
         ASSERT_EQ(storedTexts().size(), 1);
         click(page().eraseButton());

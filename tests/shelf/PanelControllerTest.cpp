@@ -171,7 +171,7 @@ namespace {
         EXPECT_FALSE(panel.enableButton()->isHidden());
         EXPECT_TRUE(panel.scroll()->isHidden());
 
-        model->capture().setCapturing(true);
+        model->captureSwitch().setCapturing(true);
         add(1);
         refresh();
         EXPECT_EQ(panel.status()->text(), "1 item · Recording in Velmo");

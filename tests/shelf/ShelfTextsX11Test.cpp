@@ -105,7 +105,7 @@ namespace {
                 run();
             }
         }
-        model->capture().pause(std::chrono::hours(2));
+        model->captureSwitch().pause(std::chrono::hours(2));
         model->line().setMessage(QString());
         refresh();
         run();

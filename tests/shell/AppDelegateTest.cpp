@@ -365,8 +365,8 @@ TEST_F(AppDelegateTest, AScreenshotIsStoredWhilePausedAndCopiedOnce)
     ASSERT_TRUE(launched);
     AppModel& model = *delegate->model();
     shelf->hide(false);
-    model.capture().pause(std::nullopt);
-    ASSERT_FALSE(model.capture().capturing());
+    model.captureSwitch().pause(std::nullopt);
+    ASSERT_FALSE(model.captureSwitch().capturing());
 
     QFile file(dir.filePath(QStringLiteral("Screenshot from 2026-12-16 10-00-00.png")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -382,7 +382,7 @@ TEST_F(AppDelegateTest, AScreenshotIsStoredWhilePausedAndCopiedOnce)
     EXPECT_EQ(delegate->toast().window()->title, QStringLiteral("Screenshot saved"));
 
     delegate->prefs().setScreenshotToClipboard(true);
-    model.capture().enable();
+    model.captureSwitch().enable();
     const qint64 changesBefore = board.changeCount();
     delegate->captureScreenshot(url);
     settle();
@@ -422,8 +422,8 @@ TEST_F(AppDelegateTest, TheMenuFollowsCaptureAndEraseAsksFirst)
             "Until I Resume", "Erase History…", "Settings…", "Check for Updates…", "Quit Velmo" }));
     // "For 1 Hour" from the menu pauses with an end time.
     delegate->menuGroups()[1][2].action();
-    EXPECT_FALSE(model.capture().capturing());
-    ASSERT_TRUE(model.capture().pausedUntil().has_value());
+    EXPECT_FALSE(model.captureSwitch().capturing());
+    ASSERT_TRUE(model.captureSwitch().pausedUntil().has_value());
     EXPECT_EQ(titles()[1], QStringLiteral("Resume History"));
 
     // Cancel keeps the history; the answer is asked each time.
