@@ -173,7 +173,7 @@ void PanelController::buildWindow()
             self->commandChanged(false);
     };
     m_content->setGeometry(m_window->rect());
-    applyLayout(m_model.prefs().shelfEdge());
+    applyLayout(m_model.prefs().shelf().shelfEdge());
 }
 
 // --- Window states -----------------------------------------------------------------------------------
@@ -244,9 +244,9 @@ void PanelController::applyCardSize()
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const ShelfEdge edge = m_model.prefs().shelfEdge();
-    const QRect frame
-        = ShelfGeometry::frame(edge, screen->geometry(), screen->availableGeometry(), m_model.prefs().cardScale());
+    const ShelfEdge edge = m_model.prefs().shelf().shelfEdge();
+    const QRect frame = ShelfGeometry::frame(
+        edge, screen->geometry(), screen->availableGeometry(), m_model.prefs().shelf().cardScale());
     // Sliding to the new frame reads well only along the same axis; a turn to another axis jumps.
     const bool animated = m_window->isVisible() && m_layoutEdge
         && ShelfEdges::isVertical(*m_layoutEdge) == ShelfEdges::isVertical(edge);
@@ -263,7 +263,7 @@ void PanelController::fitCardsToShelf()
         return;
     const ShelfEdge edge = m_layoutEdge.value_or(ShelfEdge::bottom);
     const QSizeF shelf = m_content->size();
-    const QSizeF card = ShelfGeometry::cardSize(edge, shelf, m_model.prefs().cardScale());
+    const QSizeF card = ShelfGeometry::cardSize(edge, shelf, m_model.prefs().shelf().cardScale());
     m_collection->setVertical(ShelfEdges::isVertical(edge));
     if (m_collection->itemSize() != card)
         m_collection->setItemSize(card);
@@ -649,7 +649,7 @@ void PanelController::reveal(const QString& id)
     m_searchBox->updateStyle(m_searchBox->isFocused());
     m_headerBar->setSearchExpanded(false);
     ClipQuery fresh;
-    fresh.orderByCreated = m_model.prefs().sortOrder() == Preferences::SortOrder::firstCopied;
+    fresh.orderByCreated = m_model.prefs().shelf().sortOrder() == Preferences::SortOrder::firstCopied;
     m_model.history().setQuery(fresh);
     QPointer<PanelController> self(this);
     m_model.history().refresh(false, false, [self, id] {

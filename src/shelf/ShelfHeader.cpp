@@ -202,8 +202,8 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_center->installEventFilter(this);
 
     rebuildHints();
-    setGuide(m_services.prefs.showGuide(), false);
-    applyLayout(m_services.prefs.shelfEdge());
+    setGuide(m_services.prefs.shelf().showGuide(), false);
+    applyLayout(m_services.prefs.shelf().shelfEdge());
 }
 
 ShelfHeader::~ShelfHeader() = default;
@@ -462,8 +462,8 @@ void ShelfHeader::rebuildHints()
 
 void ShelfHeader::toggleGuide()
 {
-    m_services.prefs.setShowGuide(!m_services.prefs.showGuide());
-    setGuide(m_services.prefs.showGuide(), true);
+    m_services.prefs.shelf().setShowGuide(!m_services.prefs.shelf().showGuide());
+    setGuide(m_services.prefs.shelf().showGuide(), true);
 }
 
 void ShelfHeader::setGuide(bool show, bool animated)

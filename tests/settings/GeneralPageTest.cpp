@@ -103,7 +103,7 @@ namespace {
         EXPECT_EQ(page().menuBarText()->detail()->text(),
             QStringLiteral("The Velmo icon stays in the tray for quick access."));
         click(page().menuBarSwitch());
-        EXPECT_FALSE(prefs->showMenuBarIcon());
+        EXPECT_FALSE(prefs->notices().showMenuBarIcon());
         EXPECT_EQ(page().menuBarText()->detail()->text(),
             QStringLiteral("Hidden. Open Velmo with Alt+Shift+Space, or open the app again to bring it back."));
         ASSERT_TRUE(shortcuts->assign(
@@ -111,7 +111,7 @@ namespace {
         EXPECT_EQ(page().menuBarText()->detail()->text(),
             QStringLiteral("Hidden. Open Velmo with Alt+Super+K, or open the app again to bring it back."));
         click(page().dockSwitch());
-        EXPECT_EQ(prefs->showInDock(), page().dockSwitch()->isChecked());
+        EXPECT_EQ(prefs->notices().showInDock(), page().dockSwitch()->isChecked());
     }
 
     TEST_F(GeneralPageTest, AppearanceTilesStoreAndApplyTheLookAndShowTheGlassOnlyWhenLight)
