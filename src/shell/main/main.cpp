@@ -2,7 +2,6 @@
 // instance runs per user, and runs the event loop until the user quits or the session ends.
 #include "app/AppModel.h"
 #include "app/LoginItem.h"
-#include "app/SingleInstance.h"
 #include "cards/FileThumbnails.h"
 #include "platform/PlatformTexts.h"
 #include "platform/QtScheduler.h"
@@ -36,6 +35,7 @@
 #include "shell/MainMenuKeys.h"
 #include "shell/MediaModule.h"
 #include "shell/ShellCardLoads.h"
+#include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 
 #include <QApplication>
