@@ -1,7 +1,6 @@
 // The program's entry: builds the X11 forms of the platform services and the shell, makes sure only one
 // instance runs per user, and runs the event loop until the user quits or the session ends.
 #include "app/AppModel.h"
-#include "app/LoginItem.h"
 #include "cards/FileThumbnails.h"
 #include "platform/PlatformTexts.h"
 #include "platform/QtScheduler.h"
@@ -32,6 +31,7 @@
 #include "shell/LazyPdfRenderer.h"
 #include "shell/LazySoundPlayer.h"
 #include "shell/LazyVideoFrameReader.h"
+#include "shell/LoginItem.h"
 #include "shell/MainMenuKeys.h"
 #include "shell/MediaModule.h"
 #include "shell/ShellCardLoads.h"
