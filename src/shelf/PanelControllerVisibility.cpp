@@ -8,11 +8,16 @@
 #include "cards/ClipCell.h"
 #include "shelf/CardEntryOverlay.h"
 #include "shelf/CardStrip.h"
-#include "shelf/FreshPlate.h"
-#include "shelf/ItemPreview.h"
+#include "shelf/ShelfCards.h"
+#include "shelf/ShelfCommands.h"
+#include "shelf/ShelfEmptyState.h"
+#include "shelf/ShelfFreshMarker.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfHeader.h"
+#include "shelf/ShelfKeyboard.h"
+#include "shelf/ShelfPreviewArea.h"
 #include "shelf/ShelfScrollView.h"
+#include "shelf/ShelfState.h"
 #include "shelf/ShelfVisibility.h"
 #include "shelf/ShelfWindowMotion.h"
 #include "theme/LogoView.h"
@@ -40,7 +45,7 @@ public:
     QRect windowFrame() const override { return c.m_window ? c.m_window->geometry() : QRect(); }
     double windowOpacity() const override { return c.m_window ? c.m_window->windowOpacity() : 1.0; }
     FrontApplication::WindowId windowId() const override { return c.m_window ? c.m_window->internalWinId() : 0; }
-    std::optional<ShelfEdge> layoutEdge() const override { return c.m_layoutEdge; }
+    std::optional<ShelfEdge> layoutEdge() const override { return c.m_state->layoutEdge(); }
     void acceptMouseEvents() override
     {
         if (c.m_window)
@@ -57,14 +62,16 @@ public:
 
     void clearSelection() override
     {
-        c.m_selectedIDs.clear();
-        c.m_focusID.clear();
-        c.m_anchorID.clear();
+        ShelfSelection cleared = c.m_state->selection();
+        cleared.selectedIds.clear();
+        cleared.focusId.clear();
+        cleared.anchorId.clear();
+        c.m_state->setSelection(cleared);
         c.m_activeSinceShow = false; // a new opening: the focus has not been had yet
     }
     void setPasteTarget(const std::optional<RunningApplication>& app) override
     {
-        c.m_previousApp = app;
+        c.m_state->setPasteTarget(app);
         c.m_model.setPasteTarget(app);
     }
     void setFreshCutoff(const QDateTime& cutoff) override { c.m_model.setFreshCutoff(cutoff); }
@@ -95,7 +102,7 @@ public:
         c.reload(false);
         c.m_scroll->clearGlide();
         c.m_scroll->scrollTo(0);
-        c.refreshVisibleCards();
+        c.m_cards->refreshVisible();
     }
     void orderFront(const QRect& frame, double opacity) override
     {
@@ -129,10 +136,8 @@ public:
     void closeTransients() override { c.closeTransients(); }
     void orderOut(const QRect& frame) override
     {
-        if (c.m_logo)
-            c.m_logo->mascot()->reset();
-        if (c.m_emptyMascot)
-            c.m_emptyMascot->reset();
+        c.m_header->logo()->mascot()->reset();
+        c.m_empty->mascot()->reset();
         ShelfWindowMotion::orderOut(c.m_window, frame);
         acceptMouseEvents();
     }
@@ -140,11 +145,12 @@ public:
     QList<MissingPermission> missingPermissions() const override { return c.m_model.missingPermissions(); }
     void fadePermissionButton(double opacity, double seconds) override
     {
-        if (c.m_permissionButton->isHidden())
-            c.m_permissionButton->show();
-        Motion::fade(c.m_permissionButton, opacity, seconds);
+        VelmoButton* button = c.m_header->permissionButton();
+        if (button->isHidden())
+            button->show();
+        Motion::fade(button, opacity, seconds);
     }
-    void hidePermissionButton() override { c.m_permissionButton->hide(); }
+    void hidePermissionButton() override { c.m_header->permissionButton()->hide(); }
     // The status line gives way to the permission button where the header's layout places them side by side;
     // the layout reads the button's visibility whenever it arranges the header.
     void updateStatusVisibility() override { }
@@ -169,16 +175,14 @@ bool PanelController::isVisible() const { return m_visibility && m_visibility->i
 void PanelController::show(bool animated) { m_visibility->show(animated); }
 void PanelController::hide(bool restoreFocus) { m_visibility->hide(restoreFocus); }
 void PanelController::toggle(bool animated) { m_visibility->toggle(animated); }
-void PanelController::updatePermissions() { m_visibility->updatePermissions(); }
 
 void PanelController::applyDefaultList()
 {
     ClipQuery& query = m_model.query();
     query.text.clear();
-    if (m_searchBox) {
-        m_searchBox->field()->clear();
-        m_searchBox->updateStyle(m_searchBox->field()->hasFocus());
-    }
+    SearchBox* searchBox = m_header->searchBox();
+    searchBox->field()->clear();
+    searchBox->updateStyle(searchBox->field()->hasFocus());
     query.sourceID.reset();
     query.since.reset();
     query.kind.reset();
@@ -193,19 +197,15 @@ void PanelController::applyDefaultList()
             if (board.id == list)
                 query.boardID = list; // a pinboard deleted since falls back to the whole history
     // The shelf opens with the box closed (a side shelf keeps it open).
-    if (m_headerBar)
-        m_headerBar->setSearchExpanded(false, false);
+    m_header->setSearchExpanded(false, false);
 }
 
 void PanelController::closeTransients()
 {
-    m_freshPlate->hide();
-    if (m_freshButton)
-        m_freshButton->hide();
-    commandChanged(false);
-    if (m_bubble)
-        m_bubble->close(false);
-    closeMenus();
+    m_fresh->hide();
+    m_keyboard->commandChanged(false);
+    m_preview->close(false);
+    m_commands->closeMenus();
 }
 
 } // namespace velmo

@@ -394,7 +394,7 @@ namespace {
         load(10);
         auto* plate = new FreshPlate;
         QList<bool> hovers;
-        plate->onHover = [&](bool on) { hovers.append(on); };
+        QObject::connect(plate, &FreshPlate::hovered, plate, [&](bool on) { hovers.append(on); });
         const QRectF run = strip->frameForIndex(0)->united(*strip->frameForIndex(1)).adjusted(-6, -6, 6, 6);
         strip->pinToContent(plate, run, CardStrip::Layer::BelowCards);
         plate->show();

@@ -105,8 +105,8 @@ TEST_F(PanelControllerHeaderTest, TheFiltersInForceReachTheStatusLine)
     refresh();
     model->query().sourceID = QStringLiteral("org.example.Editor");
     refresh();
-    EXPECT_TRUE(panel.status()->text().endsWith(QStringLiteral("Filtered: Editor")))
-        << qPrintable(panel.status()->text());
+    EXPECT_TRUE(panel.header()->status()->text().endsWith(QStringLiteral("Filtered: Editor")))
+        << qPrintable(panel.header()->status()->text());
     EXPECT_TRUE(panel.header()->searchBox()->filterActive());
 }
 
@@ -133,7 +133,7 @@ QList<std::pair<QString, QRect>> shownHeaderItems(PanelController& panel)
     take(QStringLiteral("more"), header.moreButton());
     take(QStringLiteral("saved"), header.savedButton());
     take(QStringLiteral("hide"), header.hideButton());
-    SelectionBar* bar = panel.selectionBarView();
+    SelectionBar* bar = panel.selection().bar();
     if (bar->shown()) {
         take(QStringLiteral("count"), bar->countLabel());
         for (VelmoButton* b : bar->buttons())
@@ -208,14 +208,14 @@ TEST_F(PanelControllerHeaderTest, NothingInTheHeaderOverlapsAtAnyWidth)
         ASSERT_EQ(panel.window()->width(), w.width);
         expectApart(shownHeaderItems(panel), w.width, ShelfEdges::isVertical(w.edge));
 
-        panel.selectAll();
+        panel.selection().selectAll();
         QTest::qWait(300); // the fades run on the real clock
         run(300);
-        ASSERT_TRUE(panel.selectionBarView()->shown());
+        ASSERT_TRUE(panel.selection().bar()->shown());
         EXPECT_FALSE(panel.header()->center()->isVisibleTo(panel.window())) << "the middle gave the bar its place";
         expectApart(shownHeaderItems(panel), w.width, ShelfEdges::isVertical(w.edge));
         // Every item of the bar shows whole: none is cut off at the bar's end.
-        SelectionBar* bar = panel.selectionBarView();
+        SelectionBar* bar = panel.selection().bar();
         QWidget* area = bar->parentWidget();
         QList<QWidget*> parts { bar->countLabel(), bar->deselectButton() };
         for (VelmoButton* b : bar->buttons())
@@ -289,7 +289,7 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
             EXPECT_TRUE(box.field()->hasFocus());
             EXPECT_EQ(box.field()->text(), QStringLiteral("b"));
             EXPECT_EQ(model->query().text, QStringLiteral("b"));
-            waitUntil([&] { return panel.renderedClips().size() == 3; });
+            waitUntil([&] { return panel.state().renderedClips().size() == 3; });
 
             // The field and the filter button lie inside the box, side by side, and the box on the shelf.
             const QRect boxRect(box.mapTo(content, QPoint(0, 0)), box.size());
@@ -338,7 +338,7 @@ TEST_F(PanelControllerHeaderTest, AnOpenShelfLeftAloneAfterASearchAsksForNoFrame
         scheduler.advance(AppModel::debounceDelay);
         settle();
     }
-    waitUntil([&] { return panel.renderedClips().size() == 5; });
+    waitUntil([&] { return panel.state().renderedClips().size() == 5; });
     ASSERT_FALSE(panel.header()->searchBox()->isExpanded());
     ClipCell* first = panel.collection()->cellForIndex(0);
     ASSERT_TRUE(first && first->card());
@@ -444,7 +444,7 @@ TEST_F(PanelControllerHeaderTest, APinboardMadeWithThePlusButtonIsChosenAndItsTa
 
     panel.header()->addBoardButton()->click();
     run(0);
-    BoardEditor& editor = panel.menus().boardEditor();
+    BoardEditor& editor = panel.commands().menus().boardEditor();
     ASSERT_TRUE(editor.isOpen());
     editor.field()->setText(QStringLiteral("Trip"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -481,7 +481,7 @@ TEST_F(PanelControllerHeaderTest, PermissionNeededOpensThePermissionsPanelAboveT
 
     button->click();
     run(0);
-    PermissionPanel* permissions = panel.permissionPanel();
+    PermissionPanel* permissions = panel.commands().permissionPanel();
     ASSERT_NE(permissions, nullptr);
     ASSERT_TRUE(permissions->panel()->isOpen());
     const auto* text = permissions->content()->findChild<ThemeLabel*>(QStringLiteral("text"));
@@ -521,13 +521,13 @@ TEST_F(PanelControllerHeaderTest, PasteInSequenceWithoutTrustExplainsAtTheBarsBu
     panel.show(false);
     settle();
     run();
-    panel.selectAll();
+    panel.selection().selectAll();
     run();
     const int asked = trust.requests;
-    panel.startStack(panel.selectedClips());
+    panel.commands().startStack(panel.selection().selectedClips());
     run(0);
     EXPECT_TRUE(model->sequenceWanted());
-    PermissionPanel* permissions = panel.permissionPanel();
+    PermissionPanel* permissions = panel.commands().permissionPanel();
     ASSERT_NE(permissions, nullptr);
     ASSERT_TRUE(permissions->panel()->isOpen());
     const auto* text = permissions->content()->findChild<ThemeLabel*>(QStringLiteral("text"));

@@ -1,6 +1,18 @@
 #pragma once
 
+#include "shelf/DragOut.h"
 #include "shelf/PanelController.h"
+#include "shelf/SelectionBar.h"
+#include "shelf/ShelfCards.h"
+#include "shelf/ShelfCommands.h"
+#include "shelf/ShelfDragArea.h"
+#include "shelf/ShelfEmptyState.h"
+#include "shelf/ShelfFreshMarker.h"
+#include "shelf/ShelfHeader.h"
+#include "shelf/ShelfMenus.h"
+#include "shelf/ShelfPreviewArea.h"
+#include "shelf/ShelfSelectionArea.h"
+#include "shelf/ShelfState.h"
 #include "shelf/VelmoPanel.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeCardLoads.h"
