@@ -62,19 +62,15 @@ void PanelController::buildHeader()
             Q_EMIT self->appMenuRequested(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
     };
     // The tabs' menus and the new-pinboard button open the menus and the editor.
+    connect(&tabs, &ShelfTabs::boardMenuRequested, &commands,
+        [&commands](const Board& board, QWidget* anchor) { commands.menus().showBoardMenu(board, anchor); });
+    connect(&tabs, &ShelfTabs::clearMenuRequested, &commands,
+        [&commands](std::optional<ClipKind> kind, bool code, const QString& title, QWidget* anchor) {
+            commands.menus().showClearMenu(kind, code, title, anchor);
+        });
+    connect(&tabs, &ShelfTabs::snippetsMenuRequested, &commands,
+        [&commands](QWidget* anchor) { commands.menus().showSnippetsMenu(anchor); });
     QPointer<ShelfCommands> guard(&commands);
-    tabs.onBoardMenu = [guard](const Board& board, QWidget* anchor) {
-        if (guard)
-            guard->menus().showBoardMenu(board, anchor);
-    };
-    tabs.onClearMenu = [guard](std::optional<ClipKind> kind, bool code, const QString& title, QWidget* anchor) {
-        if (guard)
-            guard->menus().showClearMenu(kind, code, title, anchor);
-    };
-    tabs.onSnippetsMenu = [guard](QWidget* anchor) {
-        if (guard)
-            guard->menus().showSnippetsMenu(anchor);
-    };
     header.onPlaced = [self] {
         if (self)
             self->m_selection->placeBar();

@@ -39,60 +39,45 @@ ShelfDragArea::ShelfDragArea(Services services, QObject* parent)
 
 ShelfDragArea::~ShelfDragArea() = default;
 
+QSet<QString> ShelfDragArea::selectedIDs() const { return m_s.state.selectedIDs(); }
+
+void ShelfDragArea::selectOnly(const QString& id) { m_s.selection.selectOnly(id, false); }
+
+void ShelfDragArea::cancelPendingCollapse()
+{
+    ShelfSelection selection = m_s.state.selection();
+    selection.dragStarted();
+    m_s.state.setSelection(selection);
+}
+
+QRect ShelfDragArea::shelfFrame() const { return m_s.window.frameGeometry(); }
+
 bool ShelfDragArea::draggingOut() const { return m_dragOut && m_dragOut->draggingOut(); }
 
 DragOut& ShelfDragArea::dragOut()
 {
     if (m_dragOut)
         return *m_dragOut;
-    DragOut::Host host;
-    QPointer<ShelfDragArea> self(this);
-    host.listed = [self] { return self ? self->m_s.model.clips() : QList<Clip>(); };
-    host.selected = [self] { return self ? self->m_s.state.selectedIDs() : QSet<QString>(); };
-    host.selectOnly = [self](const QString& id) {
-        if (self)
-            self->m_s.selection.selectOnly(id, false);
-    };
-    host.cancelPendingCollapse = [self] {
-        if (!self)
-            return;
-        ShelfSelection s = self->m_s.state.selection();
-        s.dragStarted();
-        self->m_s.state.setSelection(s);
-    };
-    host.shelfFrame = [self] { return self ? self->m_s.window.frameGeometry() : QRect(); };
-    host.fadeShelf = [self](bool out) {
-        if (self)
-            self->fadeWindow(out);
-    };
-    host.takeInput = [self] {
-        if (self && self->m_s.window.windowHandle())
-            self->m_s.window.windowHandle()->setFlag(Qt::WindowTransparentForInput, false);
-    };
-    host.hideShelf = [self] {
-        if (self)
-            Q_EMIT self->hideRequested();
-    };
-    host.fadeCards = [self](const QSet<QString>& ids, bool faded) {
-        if (self)
-            self->fadeCards(ids, faded);
-    };
-    host.pasteInstead = [self](const QList<Clip>& cards, const RunningApplication& target) {
-        if (!self)
-            return;
-        self->m_s.state.setPasteTarget(target);
-        self->m_s.model.setPasteTarget(target);
-        Q_EMIT self->pasteRequested(cards);
-    };
-    host.droppedText = [self](const QString& text) {
-        if (self)
-            Q_EMIT self->textDropped(text);
-    };
     m_dragOut = new DragOut(
         DragOut::Services { m_s.model, m_s.windows, m_s.directPaste, m_s.trust, m_s.applicationInfo, m_s.scheduler },
-        std::move(host), this);
+        *this, this);
     connect(
         m_dragOut, &DragOut::logged, this, [](const QString& line) { qCInfo(PasteStack::log()).noquote() << line; });
+    connect(m_dragOut, &DragOut::draggingChanged, &m_s.state, &ShelfState::setDraggingCards);
+    connect(m_dragOut, &DragOut::shelfFadeRequested, this, &ShelfDragArea::fadeWindow);
+    connect(m_dragOut, &DragOut::cardsFaded, this, &ShelfDragArea::fadeCards);
+    connect(m_dragOut, &DragOut::hideRequested, this, &ShelfDragArea::hideRequested);
+    connect(m_dragOut, &DragOut::textDropped, this, &ShelfDragArea::textDropped);
+    connect(m_dragOut, &DragOut::inputRestored, this, [this] {
+        if (QWindow* handle = m_s.window.windowHandle())
+            handle->setFlag(Qt::WindowTransparentForInput, false);
+    });
+    connect(
+        m_dragOut, &DragOut::pasteRequested, this, [this](const QList<Clip>& cards, const RunningApplication& target) {
+            m_s.state.setPasteTarget(target);
+            m_s.model.setPasteTarget(target);
+            Q_EMIT pasteRequested(cards);
+        });
     return *m_dragOut;
 }
 
@@ -114,7 +99,6 @@ void ShelfDragArea::bind(ClipCell& cell, const Clip& clip)
         if (!self)
             return nullptr;
         std::unique_ptr<QMimeData> data = self->dragOut().start(clip);
-        self->m_s.state.setDraggingCards(self->m_dragOut->draggingCards());
         // The shelf's own drop targets fade the travelling picture while it is over them.
         self->unwatchDropTargets();
         for (VelmoButton* button : self->m_s.window.findChildren<VelmoButton*>()) {
@@ -133,14 +117,12 @@ void ShelfDragArea::bind(ClipCell& cell, const Clip& clip)
         if (!self)
             return;
         self->dragOut().moved(global);
-        self->m_s.state.setDraggingCards(self->m_dragOut->draggingCards());
     };
     card->onDragEnded = [self](QPoint global, Qt::DropAction action) {
         if (!self)
             return;
         self->unwatchDropTargets();
         self->dragOut().ended(global, action);
-        self->m_s.state.setDraggingCards(self->m_dragOut->draggingCards());
     };
 }
 
@@ -170,52 +152,48 @@ void ShelfDragArea::fadeWindow(bool out)
     Motion::animate(&m_s.window, "windowOpacity", 1.0, kShelfDragFadeSeconds, QEasingCurve(QEasingCurve::InOutQuad));
 }
 
+void ShelfDragArea::report(const QString& message)
+{
+    m_s.model.setMessage(message);
+    // The shelf is hidden: the line shows at the next reload, which only a failed write asks for now.
+    if (message == SaveToDisk::nothingToSave())
+        return;
+    Q_EMIT m_s.model.changed();
+    // A failed write is said at once and whole, where the user just chose the file.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velmo"), message, QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("saveFailure"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 void ShelfDragArea::saveToDisk(const QList<Clip>& clips)
 {
     if (!m_s.saveChooser || !m_s.folderChooser)
         return;
     if (!m_saver) {
-        SaveToDisk::Host host;
+        SaveToDisk::Services services;
         QPointer<ShelfDragArea> self(this);
-        host.loadPayload = [self](const QString& id, std::function<void(std::optional<ClipboardPayload>)> done) {
+        services.loadPayload = [self](const QString& id, std::function<void(std::optional<ClipboardPayload>)> done) {
             if (!self) {
                 done(std::nullopt);
                 return;
             }
             self->m_s.model.payload(id, self, std::move(done));
         };
-        host.hideShelf = [self] {
-            if (self)
-                Q_EMIT self->hideRequested();
-        };
-        host.restorePrevious = [self] {
-            if (self && self->m_s.state.pasteTarget() && self->m_s.windows)
-                self->m_s.windows->activateApplication(*self->m_s.state.pasteTarget());
-        };
-        host.savedFiles = [self](const QStringList& paths) {
-            if (!self)
-                return;
+        services.startFolder = [] { return ScreenshotWatcher::suggestedFolder(); };
+        m_saver = new SaveToDisk(std::move(services), *m_s.saveChooser, *m_s.folderChooser, this);
+        connect(m_saver, &SaveToDisk::hideRequested, this, &ShelfDragArea::hideRequested);
+        connect(m_saver, &SaveToDisk::previousRequested, this, [this] {
+            if (m_s.state.pasteTarget() && m_s.windows)
+                m_s.windows->activateApplication(*m_s.state.pasteTarget());
+        });
+        connect(m_saver, &SaveToDisk::filesSaved, this, [this](const QStringList& paths) {
             QList<QUrl> urls;
             for (const QString& path : paths)
                 urls.append(QUrl::fromLocalFile(path));
-            Q_EMIT self->filesSaved(urls);
-        };
-        host.report = [self](const QString& message) {
-            if (!self)
-                return;
-            self->m_s.model.setMessage(message);
-            // The shelf is hidden: the line shows at the next reload, which only a failed write asks for now.
-            if (message == SaveToDisk::nothingToSave())
-                return;
-            Q_EMIT self->m_s.model.changed();
-            // A failed write is said at once and whole, where the user just chose the file.
-            auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velmo"), message, QMessageBox::Ok);
-            box->setObjectName(QStringLiteral("saveFailure"));
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
-        };
-        host.startFolder = [] { return ScreenshotWatcher::suggestedFolder(); };
-        m_saver = new SaveToDisk(std::move(host), *m_s.saveChooser, *m_s.folderChooser, this);
+            Q_EMIT filesSaved(urls);
+        });
+        connect(m_saver, &SaveToDisk::reported, this, &ShelfDragArea::report);
     }
     m_saver->save(clips);
 }

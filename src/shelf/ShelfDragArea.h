@@ -2,6 +2,7 @@
 
 #include "model/Clip.h"
 #include "platform/Scheduler.h"
+#include "shelf/DragOutHost.h"
 
 #include <QList>
 #include <QObject>
@@ -31,7 +32,7 @@ class WindowStack;
 
 // The cards' way out of the shelf: a drag of cards to another application (the shelf fades while the pointer
 // is outside it) and the saving of pictures and films to files the user picks. GUI thread.
-class ShelfDragArea final : public QObject {
+class ShelfDragArea final : public QObject, public DragOutHost {
     Q_OBJECT
 public:
     struct Services {
@@ -61,6 +62,11 @@ public:
     // The pointer took a drag of cards out of the shelf.
     bool draggingOut() const;
 
+    QSet<QString> selectedIDs() const override;
+    void selectOnly(const QString& id) override;
+    void cancelPendingCollapse() override;
+    QRect shelfFrame() const override;
+
     // Hides the shelf and saves the pictures and films of the items where the user chooses.
     void saveToDisk(const QList<Clip>& clips);
 
@@ -76,6 +82,8 @@ private:
     void unwatchDropTargets();
     void fadeCards(const QSet<QString>& ids, bool faded);
     void fadeWindow(bool out);
+    // Says how a save went: in the status line, and at once in an alert when a write failed.
+    void report(const QString& message);
 
     Services m_s;
     DragOut* m_dragOut = nullptr; // made on first use
