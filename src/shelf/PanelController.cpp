@@ -22,9 +22,11 @@
 #include "shelf/ShelfPreviewArea.h"
 #include "shelf/ShelfReload.h"
 #include "shelf/ShelfScrollView.h"
+#include "shelf/ShelfSearch.h"
 #include "shelf/ShelfSelectionArea.h"
 #include "shelf/ShelfState.h"
 #include "shelf/ShelfTabs.h"
+#include "shelf/ShelfToolbar.h"
 #include "theme/LogoView.h"
 #include "theme/MascotView.h"
 #include "theme/Motion.h"
@@ -130,7 +132,7 @@ void PanelController::buildParts()
                                    m_services.applicationInfo, m_services.saveChooser, m_services.folderChooser },
         this);
     m_keyboard = new ShelfKeyboard(ShelfKeyboard::Services { model, state, scheduler, *m_cards, *m_preview,
-                                       *m_visibility, *m_window, *m_header->searchBox(), m_services.shortcuts },
+                                       *m_visibility, *m_window, *m_header->search().box(), m_services.shortcuts },
         this);
     m_commands = new ShelfCommands(
         ShelfCommands::Services { model, state, scheduler, strip, *m_cards, *m_selection, *m_preview, *m_drag,
@@ -283,7 +285,7 @@ void PanelController::reload(bool shortcutsChanged)
     }
     if (shortcutsChanged || m_state->renderedClips() != clips)
         m_cards->update(scope, shortcutsChanged, m_window->isVisible());
-    m_header->rebuildHints();
+    m_header->toolbar().rebuildHints();
 
     ShelfSelection selection = m_state->selection();
     ShelfReload::reconcile(selection, clips, oldFocus, sameScope);
@@ -317,7 +319,7 @@ void PanelController::reloadHeader()
             tab->setCount(QString::number(counts.boards.value(board.id, 0)));
     tabs.update();
 
-    VelmoButton* saved = m_header->savedButton();
+    VelmoButton* saved = m_header->toolbar().savedButton();
     if (saved->isSelected() != query.savedOnly)
         saved->setSelected(query.savedOnly);
     const QString savedSymbol = query.savedOnly ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark");
@@ -325,7 +327,7 @@ void PanelController::reloadHeader()
         saved->setSymbol(savedSymbol);
     saved->setAccessibleDescription(query.savedOnly ? QStringLiteral("true") : QStringLiteral("false"));
 
-    SearchBox* searchBox = m_header->searchBox();
+    SearchBox* searchBox = m_header->search().box();
     const bool typing = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
     if (searchBox->isFocused() != typing)
         searchBox->updateStyle(typing);
@@ -346,7 +348,7 @@ void PanelController::reloadStatus()
     status.message = m_model.message();
     status.demo = m_model.demo();
     status.freshCount = ShelfReload::freshCount(m_model.clips(), m_model.freshCutoff(), m_model.demo());
-    status.filterDescription = m_header->filters().description(m_state->renderedClips());
+    status.filterDescription = m_header->search().filters().description(m_state->renderedClips());
     status.now = now();
     status.locale = m_locale.value_or(QLocale());
     const QString statusText = ShelfReload::statusText(status);
@@ -369,11 +371,11 @@ void PanelController::reloadStatus()
 void PanelController::reveal(const QString& id)
 {
     show(true);
-    SearchBox* searchBox = m_header->searchBox();
+    SearchBox* searchBox = m_header->search().box();
     if (!searchBox->field()->text().isEmpty())
         searchBox->field()->clear();
     searchBox->updateStyle(searchBox->isFocused());
-    m_header->setSearchExpanded(false);
+    m_header->search().setExpanded(false);
     ClipQuery fresh;
     fresh.orderByCreated = m_model.prefs().sortOrder() == Preferences::SortOrder::firstCopied;
     m_model.query() = fresh;

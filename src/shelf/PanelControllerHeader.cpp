@@ -10,6 +10,7 @@
 #include "shelf/ShelfScrollView.h"
 #include "shelf/ShelfSelectionArea.h"
 #include "shelf/ShelfTabs.h"
+#include "shelf/ShelfToolbar.h"
 #include "theme/ThemeLabel.h"
 
 #include <QMouseEvent>
@@ -50,17 +51,14 @@ void PanelController::buildHeader()
         if (!m_model.message().isEmpty())
             Q_EMIT messageActivated(m_model.message());
     }));
-    QPointer<PanelController> self(this);
-    header.scrollOffset = [self]() -> qreal { return self && self->m_scroll ? self->m_scroll->offset() : 0; };
-    connect(m_scroll, &ShelfScrollView::scrolled, &header, [&header] { header.updateHeaderBackdrop(true); });
-    header.onHide = [self] {
-        if (self)
-            self->hide(true);
-    };
-    header.onMore = [self](QWidget* anchor) {
-        if (self && anchor)
-            Q_EMIT self->appMenuRequested(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
-    };
+    connect(m_scroll, &ShelfScrollView::scrolled, &header, [&header](qreal offset) { header.setScrollOffset(offset); });
+    connect(&header.toolbar(), &ShelfToolbar::hideRequested, this, [this] { hide(true); });
+    connect(&header.toolbar(), &ShelfToolbar::moreRequested, this, [this](QWidget* anchor) {
+        if (anchor)
+            Q_EMIT appMenuRequested(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
+    });
+    // The eyedropper button asks through ShelfToolbar::eyedropperRequested; the colour picker is not part of
+    // the shelf yet.
     // The tabs' menus and the new-pinboard button open the menus and the editor.
     connect(&tabs, &ShelfTabs::boardMenuRequested, &commands,
         [&commands](const Board& board, QWidget* anchor) { commands.menus().showBoardMenu(board, anchor); });
@@ -70,19 +68,13 @@ void PanelController::buildHeader()
         });
     connect(&tabs, &ShelfTabs::snippetsMenuRequested, &commands,
         [&commands](QWidget* anchor) { commands.menus().showSnippetsMenu(anchor); });
-    QPointer<ShelfCommands> guard(&commands);
-    header.onPlaced = [self] {
-        if (self)
-            self->m_selection->placeBar();
-    };
-    header.onNewBoard = [guard] {
-        if (guard)
-            guard->menus().createBoard({}, nullptr);
-    };
-    header.onPermission = [guard](QWidget* anchor) {
-        if (guard && anchor)
-            guard->showPermissions(anchor);
-    };
+    connect(&header, &ShelfHeader::newBoardRequested, &commands,
+        [&commands] { commands.menus().createBoard({}, nullptr); });
+    connect(&header, &ShelfHeader::permissionRequested, &commands, [&commands](QWidget* anchor) {
+        if (anchor)
+            commands.showPermissions(anchor);
+    });
+    connect(&header, &ShelfHeader::placed, m_selection, &ShelfSelectionArea::placeBar);
     if (tabs.boardsChanged())
         tabs.rebuild();
 }

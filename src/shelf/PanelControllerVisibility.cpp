@@ -17,7 +17,9 @@
 #include "shelf/ShelfKeyboard.h"
 #include "shelf/ShelfPreviewArea.h"
 #include "shelf/ShelfScrollView.h"
+#include "shelf/ShelfSearch.h"
 #include "shelf/ShelfState.h"
+#include "shelf/ShelfToolbar.h"
 #include "shelf/ShelfVisibility.h"
 #include "shelf/ShelfWindowMotion.h"
 #include "theme/LogoView.h"
@@ -180,7 +182,7 @@ void PanelController::applyDefaultList()
 {
     ClipQuery& query = m_model.query();
     query.text.clear();
-    SearchBox* searchBox = m_header->searchBox();
+    SearchBox* searchBox = m_header->search().box();
     searchBox->field()->clear();
     searchBox->updateStyle(searchBox->field()->hasFocus());
     query.sourceID.reset();
@@ -197,7 +199,7 @@ void PanelController::applyDefaultList()
             if (board.id == list)
                 query.boardID = list; // a pinboard deleted since falls back to the whole history
     // The shelf opens with the box closed (a side shelf keeps it open).
-    m_header->setSearchExpanded(false, false);
+    m_header->search().setExpanded(false, false);
 }
 
 void PanelController::closeTransients()

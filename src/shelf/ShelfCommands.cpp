@@ -14,9 +14,11 @@
 #include "shelf/ShelfKeys.h"
 #include "shelf/ShelfMenus.h"
 #include "shelf/ShelfPreviewArea.h"
+#include "shelf/ShelfSearch.h"
 #include "shelf/ShelfSelectionArea.h"
 #include "shelf/ShelfState.h"
 #include "shelf/ShelfTabs.h"
+#include "shelf/ShelfToolbar.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/PermissionPanel.h"
 #include "theme/SearchBox.h"
@@ -52,17 +54,17 @@ ShelfCommands::~ShelfCommands() = default;
 
 void ShelfCommands::expandSearch()
 {
-    m_s.header.setSearchExpanded(true);
-    m_s.header.searchBox()->field()->setFocus();
+    m_s.header.search().setExpanded(true);
+    m_s.header.search().box()->field()->setFocus();
     m_s.keyboard.commandChanged(false); // no badges while typing
-    m_s.header.searchBox()->updateStyle(true);
+    m_s.header.search().box()->updateStyle(true);
 }
 
 void ShelfCommands::searchTextChanged()
 {
-    if (m_s.model.query().text == m_s.header.searchBox()->field()->text())
+    if (m_s.model.query().text == m_s.header.search().box()->field()->text())
         return;
-    m_s.header.searchChanged();
+    m_s.header.search().textChanged();
 }
 
 void ShelfCommands::perform(const ShelfKeyAction& action)
@@ -70,7 +72,7 @@ void ShelfCommands::perform(const ShelfKeyAction& action)
     using Command = ShelfKeyAction::Command;
     const QList<Clip> clips = m_s.model.clips();
     const ShelfSelection current = m_s.state.selection();
-    SearchBox& searchBox = *m_s.header.searchBox();
+    SearchBox& searchBox = *m_s.header.search().box();
     switch (action.command) {
     case Command::pass:
     case Command::none:
@@ -93,7 +95,7 @@ void ShelfCommands::perform(const ShelfKeyAction& action)
         break;
     case Command::collapseSearch:
         m_s.strip.setFocus();
-        m_s.header.setSearchExpanded(false);
+        m_s.header.search().setExpanded(false);
         searchBox.updateStyle(false);
         break;
     case Command::hide:

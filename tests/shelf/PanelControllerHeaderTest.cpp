@@ -81,7 +81,7 @@ TEST_F(PanelControllerHeaderTest, ASideShelfTurnsTheStripAndItsBackdropFollowsTh
     ASSERT_EQ(header.layoutEdge(), ShelfEdge::left);
     EXPECT_TRUE(panel.scroll()->vertical());
     EXPECT_EQ(header.center()->parentWidget(), header.tabDocument());
-    EXPECT_TRUE(header.searchBox()->isExpanded());
+    EXPECT_TRUE(header.search().box()->isExpanded());
     EXPECT_FALSE(header.headerSolid());
 
     panel.scroll()->scrollTo(2);
@@ -94,7 +94,7 @@ TEST_F(PanelControllerHeaderTest, ASideShelfTurnsTheStripAndItsBackdropFollowsTh
     prefs->setShelfEdge(ShelfEdge::bottom);
     panel.applyCardSize();
     EXPECT_FALSE(panel.scroll()->vertical());
-    EXPECT_FALSE(header.searchBox()->isExpanded());
+    EXPECT_FALSE(header.search().box()->isExpanded());
     EXPECT_TRUE(header.headerBackdrop()->isHidden());
 }
 
@@ -107,7 +107,7 @@ TEST_F(PanelControllerHeaderTest, TheFiltersInForceReachTheStatusLine)
     refresh();
     EXPECT_TRUE(panel.header()->status()->text().endsWith(QStringLiteral("Filtered: Editor")))
         << qPrintable(panel.header()->status()->text());
-    EXPECT_TRUE(panel.header()->searchBox()->filterActive());
+    EXPECT_TRUE(panel.header()->search().box()->filterActive());
 }
 
 // The header's controls a person sees, with their rectangles in the content's coordinates: the first row, and
@@ -126,13 +126,13 @@ QList<std::pair<QString, QRect>> shownHeaderItems(PanelController& panel)
     take(QStringLiteral("badge"), header.previewBadge());
     take(QStringLiteral("status"), header.status());
     take(QStringLiteral("permission"), header.permissionButton());
-    take(QStringLiteral("guide"), header.guide());
-    take(QStringLiteral("key button"), header.guideButton());
+    take(QStringLiteral("guide"), header.toolbar().guide());
+    take(QStringLiteral("key button"), header.toolbar().guideButton());
     take(QStringLiteral("divider"), header.toolbarDivider());
-    take(QStringLiteral("eyedropper"), header.eyedropperButton());
-    take(QStringLiteral("more"), header.moreButton());
-    take(QStringLiteral("saved"), header.savedButton());
-    take(QStringLiteral("hide"), header.hideButton());
+    take(QStringLiteral("eyedropper"), header.toolbar().eyedropperButton());
+    take(QStringLiteral("more"), header.toolbar().moreButton());
+    take(QStringLiteral("saved"), header.toolbar().savedButton());
+    take(QStringLiteral("hide"), header.toolbar().hideButton());
     SelectionBar* bar = panel.selection().bar();
     if (bar->shown()) {
         take(QStringLiteral("count"), bar->countLabel());
@@ -141,7 +141,7 @@ QList<std::pair<QString, QRect>> shownHeaderItems(PanelController& panel)
         take(QStringLiteral("deselect"), bar->deselectButton());
     } else {
         if (!header.sideShelf())
-            take(QStringLiteral("search"), header.searchBox());
+            take(QStringLiteral("search"), header.search().box());
         take(QStringLiteral("centre divider"), header.centerDivider());
         for (VelmoButton* tab : header.tabs().orderedTabs())
             take(QStringLiteral("tab ") + tab->text(), tab);
@@ -250,7 +250,7 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
     add(3, QStringLiteral("berry"), 10);
     refresh();
     ShelfHeader& header = *panel.header();
-    SearchBox& box = *header.searchBox();
+    SearchBox& box = *header.search().box();
     QWidget* content = header.logo()->parentWidget();
     const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(panel.window()->windowHandle(), k, mods);
@@ -268,7 +268,7 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
             panel.window()->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(panel.window()));
             ASSERT_FALSE(box.isExpanded());
-            EXPECT_EQ(box.width(), ShelfHeader::kSearchCollapsed);
+            EXPECT_EQ(box.width(), ShelfSearch::kCollapsed);
 
             switch (way) {
             case Way::typing:
@@ -283,7 +283,7 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
                 key(Qt::Key_B);
                 break;
             }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return box.width() == ShelfHeader::kSearchExpanded; }, 2000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return box.width() == ShelfSearch::kExpanded; }, 2000))
                 << "the box is " << box.width() << " points wide";
             EXPECT_TRUE(box.isExpanded());
             EXPECT_TRUE(box.field()->hasFocus());
@@ -306,8 +306,8 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
                 << "the field shows";
 
             QTest::mouseClick(box.filterButton(), Qt::LeftButton);
-            waitUntil([&] { return header.filters().menu().panel().isOpen(); });
-            header.filters().menu().close();
+            waitUntil([&] { return header.search().filters().menu().panel().isOpen(); });
+            header.search().filters().menu().close();
             EXPECT_TRUE(QTest::qWaitFor([] { return AnchoredPanel::openCount() == 0; }, 3000));
             panel.hide(false);
             run();
@@ -339,7 +339,7 @@ TEST_F(PanelControllerHeaderTest, AnOpenShelfLeftAloneAfterASearchAsksForNoFrame
         settle();
     }
     waitUntil([&] { return panel.state().renderedClips().size() == 5; });
-    ASSERT_FALSE(panel.header()->searchBox()->isExpanded());
+    ASSERT_FALSE(panel.header()->search().box()->isExpanded());
     ClipCell* first = panel.collection()->cellForIndex(0);
     ASSERT_TRUE(first && first->card());
     MetalRing* ring = first->card()->metal();
@@ -385,8 +385,8 @@ TEST_F(PanelControllerHeaderTest, TheOpenGuideLeavesThePinboardTabsInView)
         run();
         panel.window()->resize(width, 396);
         run();
-        ASSERT_TRUE(header.guideButton()->isSelected());
-        ASSERT_GT(header.guide()->width(), 0) << "the guide is open";
+        ASSERT_TRUE(header.toolbar().guideButton()->isSelected());
+        ASSERT_GT(header.toolbar().guide()->width(), 0) << "the guide is open";
         const QList<VelmoButton*> tabs = header.tabs().orderedTabs();
         ASSERT_EQ(tabs.size(), 10);
         int hidden = 0;
