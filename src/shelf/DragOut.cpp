@@ -26,8 +26,8 @@ DragOut::DragOut(Services services, DragOutHost& host, QObject* parent)
 
 void DragOut::prepare(const Clip& card)
 {
-    const QList<Clip> cards = DragContent::cardsFor(card, m_services.model.clips(), m_host.selectedIDs());
-    m_services.model.prepareDrag(idsOf(cards));
+    const QList<Clip> cards = DragContent::cardsFor(card, m_services.model.history().clips(), m_host.selectedIDs());
+    m_services.model.paste().prepareDrag(idsOf(cards));
 }
 
 std::unique_ptr<QMimeData> DragOut::start(const Clip& card)
@@ -35,16 +35,16 @@ std::unique_ptr<QMimeData> DragOut::start(const Clip& card)
     m_host.cancelPendingCollapse();
     if (!m_host.selectedIDs().contains(card.id))
         m_host.selectOnly(card.id);
-    const QList<Clip> cards = DragContent::cardsFor(card, m_services.model.clips(), m_host.selectedIDs());
+    const QList<Clip> cards = DragContent::cardsFor(card, m_services.model.history().clips(), m_host.selectedIDs());
     m_dragCount = int(cards.size());
     m_dragClips = cards;
     const QStringList ids = idsOf(cards);
 
     AppModel& model = m_services.model;
-    const auto prepared = model.preparedDrag(ids, preparedWait, true);
-    const QList<ClipboardPayload> payloads = prepared ? prepared->payloads : model.cachedPayloads(ids);
+    const auto prepared = model.paste().preparedDrag(ids, preparedWait, true);
+    const QList<ClipboardPayload> payloads = prepared ? prepared->payloads : model.paste().cachedPayloads(ids);
     if (payloads.size() < ids.size()) {
-        model.setMessage(QString::fromLatin1(DragContent::stillLoading));
+        model.line().setMessage(QString::fromLatin1(DragContent::stillLoading));
         Q_EMIT model.changed();
     }
     std::optional<QList<ClipboardPayload::Item>> files;
@@ -52,7 +52,7 @@ std::unique_ptr<QMimeData> DragOut::start(const Clip& card)
         files = prepared->files;
     const DragContent::Built built = DragContent::build(
         payloads, int(ids.size()), files, [now = QDateTime::currentDateTimeUtc()]() -> std::optional<QString> {
-            const auto root = AppModel::dragRoot();
+            const auto root = CopyPaste::dragRoot();
             if (!root)
                 return std::nullopt;
             DragPreparation::clearOldDragFolders(*root, now);
@@ -123,7 +123,7 @@ void DragOut::ended(QPoint global, Qt::DropAction action)
             return;
         m_services.windows->activate(*target);
         if (!leftover || !DragContent::offersDroppedText(target->app.identifier, rich)
-            || !m_services.model.offerDroppedText(*leftover))
+            || !m_services.model.paste().offerDroppedText(*leftover))
             return;
         if (m_services.trust && m_services.trust->isTrusted() && isChromium(target->app)) {
             Q_EMIT logged(

@@ -1,7 +1,11 @@
 #include "shelf/PanelController.h"
 
 #include "app/AppModel.h"
+#include "app/CaptureSwitch.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
 #include "app/KeyShortcut.h"
+#include "app/MessageLine.h"
 #include "app/Preferences.h"
 #include "app/ShortcutPreferences.h"
 #include "capture/DirectPaste.h"
@@ -65,7 +69,7 @@ PanelController::PanelController(Services services, QObject* parent)
         m_header->logo()->mascot()->respond(state);
         m_empty->mascot()->respond(state);
     });
-    connect(&m_model, &AppModel::copied, this, &PanelController::handleCopied);
+    connect(&m_model.paste(), &CopyPaste::copied, this, &PanelController::handleCopied);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &PanelController::applicationStateChanged);
     // A change of screens while the shelf shows: its frame follows (a new screen's geometry too).
     auto watchScreen = [this](QScreen* screen) {
@@ -152,7 +156,7 @@ void PanelController::buildParts()
     });
     connect(m_collection, &CardStrip::nearEnd, this, [this] {
         if (m_collection->isNearEnd())
-            m_model.loadMore();
+            m_model.history().loadMore();
     });
     connect(m_scroll, &ShelfScrollView::userScrolled, m_preview, &ShelfPreviewArea::followCard);
     connect(m_cards, &ShelfCards::refreshing, m_fresh, &ShelfFreshMarker::update);
@@ -199,7 +203,7 @@ void PanelController::handleCopied(bool paste)
     const std::optional<RunningApplication> target = m_state->pasteTarget();
     hide(true);
     const bool trusted = m_services.trust && m_services.trust->isTrusted();
-    const bool pasting = paste && m_model.directPaste() && trusted && m_services.directPaste;
+    const bool pasting = paste && m_model.paste().directPaste() && trusted && m_services.directPaste;
     Q_EMIT restoreFeedback(pasting ? MascotState::pasting : MascotState::copied);
     if (!pasting)
         return;
@@ -208,7 +212,7 @@ void PanelController::handleCopied(bool paste)
         target, 0, Scheduler::Duration(120), [] { return true; },
         [model, target] {
             if (model)
-                model->stack().firstPasted(target);
+                model->paste().stack().firstPasted(target);
         },
         [] {});
 }
@@ -266,11 +270,11 @@ void PanelController::reload(bool shortcutsChanged)
 {
     if (!m_window)
         return;
-    const QList<Clip>& clips = m_model.clips();
-    const ClipQuery& query = m_model.query();
+    const QList<Clip>& clips = m_model.history().clips();
+    const ClipQuery& query = m_model.history().query();
 
     ShelfTabs& tabs = m_header->tabs();
-    if (tabs.renderedBoards() != m_model.boards() && tabs.boardsChanged())
+    if (tabs.renderedBoards() != m_model.history().boards() && tabs.boardsChanged())
         tabs.rebuild();
 
     const std::optional<int> oldFocus = ShelfSelection::indexOf(m_state->focusID(), m_state->renderedClips());
@@ -300,13 +304,13 @@ void PanelController::reload(bool shortcutsChanged)
 
     m_fresh->schedule();
     if (m_window->isVisible() && !clips.isEmpty() && m_collection->isNearEnd())
-        m_model.loadMore();
+        m_model.history().loadMore();
 }
 
 void PanelController::reloadHeader()
 {
-    const ClipQuery& query = m_model.query();
-    const ClipCounts& counts = m_model.counts();
+    const ClipQuery& query = m_model.history().query();
+    const ClipCounts& counts = m_model.history().counts();
     ShelfTabs& tabs = m_header->tabs();
     tabs.allButton()->setCount(QString::number(counts.all));
     const int typeCounts[] = { counts.text, counts.links, counts.images, counts.code, counts.files };
@@ -314,7 +318,7 @@ void PanelController::reloadHeader()
     for (int i = 0; i < typeButtons.size() && i < 5; ++i)
         typeButtons.at(i)->setCount(QString::number(typeCounts[i]));
     tabs.snippetsButton()->setCount(QString::number(counts.snippets));
-    for (const Board& board : m_model.boards())
+    for (const Board& board : m_model.history().boards())
         if (VelmoButton* tab = tabs.boardButton(board.id))
             tab->setCount(QString::number(counts.boards.value(board.id, 0)));
     tabs.update();
@@ -342,12 +346,13 @@ void PanelController::reloadHeader()
 void PanelController::reloadStatus()
 {
     ShelfReload::StatusInput status;
-    status.totalCount = m_model.totalCount();
-    status.capturing = m_model.capturing();
-    status.pausedUntil = m_model.pausedUntil();
-    status.message = m_model.message();
+    status.totalCount = m_model.history().totalCount();
+    status.capturing = m_model.captureSwitch().capturing();
+    status.pausedUntil = m_model.captureSwitch().pausedUntil();
+    status.message = m_model.line().message();
     status.demo = m_model.demo();
-    status.freshCount = ShelfReload::freshCount(m_model.clips(), m_model.freshCutoff(), m_model.demo());
+    status.freshCount
+        = ShelfReload::freshCount(m_model.history().clips(), m_model.history().freshCutoff(), m_model.demo());
     status.filterDescription = m_header->search().filters().description(m_state->renderedClips());
     status.now = now();
     status.locale = m_locale.value_or(QLocale());
@@ -358,8 +363,8 @@ void PanelController::reloadStatus()
         line->setToolTip(line->shownText());
     }
 
-    const MascotState resting
-        = ShelfReload::restingState(m_model.demo(), !m_model.missingPermissions().isEmpty(), m_model.capturing());
+    const MascotState resting = ShelfReload::restingState(
+        m_model.demo(), !m_model.missingPermissions().isEmpty(), m_model.captureSwitch().capturing());
     for (MascotView* mascot : { m_header->logo()->mascot(), m_empty->mascot() }) {
         if (mascot->restingState() != resting) {
             mascot->setRestingState(resting);
@@ -378,12 +383,12 @@ void PanelController::reveal(const QString& id)
     m_header->search().setExpanded(false);
     ClipQuery fresh;
     fresh.orderByCreated = m_model.prefs().sortOrder() == Preferences::SortOrder::firstCopied;
-    m_model.query() = fresh;
+    m_model.history().setQuery(fresh);
     QPointer<PanelController> self(this);
-    m_model.refresh(false, false, [self, id] {
+    m_model.history().refresh(false, false, [self, id] {
         if (!self)
             return;
-        self->m_model.loadUntil(id, kPanelRevealPages, [self, id](bool found) {
+        self->m_model.history().loadUntil(id, kPanelRevealPages, [self, id](bool found) {
             if (!self || !found)
                 return;
             self->reload(false);

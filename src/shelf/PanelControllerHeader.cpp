@@ -3,6 +3,7 @@
 #include "shelf/PanelController.h"
 
 #include "app/AppModel.h"
+#include "app/MessageLine.h"
 #include "shelf/SelectionBar.h"
 #include "shelf/ShelfCommands.h"
 #include "shelf/ShelfHeader.h"
@@ -48,8 +49,8 @@ void PanelController::buildHeader()
     ShelfCommands& commands = *m_commands;
 
     header.status()->installEventFilter(new ShelfStatusClickFilter(header.status(), [this] {
-        if (!m_model.message().isEmpty())
-            Q_EMIT messageActivated(m_model.message());
+        if (!m_model.line().message().isEmpty())
+            Q_EMIT messageActivated(m_model.line().message());
     }));
     connect(m_scroll, &ShelfScrollView::scrolled, &header, [&header](qreal offset) { header.setScrollOffset(offset); });
     connect(&header.toolbar(), &ShelfToolbar::hideRequested, this, [this] { hide(true); });

@@ -3,6 +3,8 @@
 #include "shelf/PanelController.h"
 
 #include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
 #include "app/Preferences.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
@@ -74,9 +76,9 @@ public:
     void setPasteTarget(const std::optional<RunningApplication>& app) override
     {
         c.m_state->setPasteTarget(app);
-        c.m_model.setPasteTarget(app);
+        c.m_model.paste().setPasteTarget(app);
     }
-    void setFreshCutoff(const QDateTime& cutoff) override { c.m_model.setFreshCutoff(cutoff); }
+    void setFreshCutoff(const QDateTime& cutoff) override { c.m_model.history().setFreshCutoff(cutoff); }
     std::optional<ShelfPlacement> placement() const override
     {
         // The screen under the pointer, else the main one; none without any screen.
@@ -98,7 +100,10 @@ public:
         c.m_window->setGeometry(p.frame);
         c.applyLayout(p.edge);
     }
-    void loadFirstPage(std::function<void()> done) override { c.m_model.refresh(false, true, std::move(done)); }
+    void loadFirstPage(std::function<void()> done) override
+    {
+        c.m_model.history().refresh(false, true, std::move(done));
+    }
     void renderFirstPage() override
     {
         c.reload(false);
@@ -180,7 +185,7 @@ void PanelController::toggle(bool animated) { m_visibility->toggle(animated); }
 
 void PanelController::applyDefaultList()
 {
-    ClipQuery& query = m_model.query();
+    ClipQuery query = m_model.history().query();
     query.text.clear();
     SearchBox* searchBox = m_header->search().box();
     searchBox->field()->clear();
@@ -195,9 +200,10 @@ void PanelController::applyDefaultList()
     query.savedOnly = list == QLatin1String("saved");
     query.boardID.reset();
     if (list != QLatin1String("history") && list != QLatin1String("saved"))
-        for (const Board& board : m_model.boards())
+        for (const Board& board : m_model.history().boards())
             if (board.id == list)
                 query.boardID = list; // a pinboard deleted since falls back to the whole history
+    m_model.history().setQuery(query);
     // The shelf opens with the box closed (a side shelf keeps it open).
     m_header->search().setExpanded(false, false);
 }

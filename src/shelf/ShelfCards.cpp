@@ -1,6 +1,7 @@
 #include "shelf/ShelfCards.h"
 
 #include "app/AppModel.h"
+#include "app/HistoryList.h"
 #include "app/KeyShortcut.h"
 #include "app/ShortcutPreferences.h"
 #include "cards/CardView.h"
@@ -39,9 +40,9 @@ int ShelfCards::numberOfItems() const { return int(m_s.state.renderedClips().siz
 CardEnvironment ShelfCards::environment() const
 {
     CardEnvironment env;
-    env.boards = m_s.model.boards();
+    env.boards = m_s.model.history().boards();
     env.demo = m_s.model.demo();
-    env.freshCutoff = m_s.model.freshCutoff();
+    env.freshCutoff = m_s.model.history().freshCutoff();
     env.now = m_s.clock ? m_s.clock() : QDateTime::currentDateTime();
     env.copyKey = bindingText(ShortcutAction::copy);
     env.previewKey = bindingText(ShortcutAction::preview);
@@ -61,7 +62,7 @@ void ShelfCards::configureCell(ClipCell& cell, int index)
 
 void ShelfCards::update(const QString& scope, bool force, bool visible)
 {
-    const QList<Clip>& clips = m_s.model.clips();
+    const QList<Clip>& clips = m_s.model.history().clips();
     const CardListDiff::Update update = CardListDiff::plan(
         idsOf(m_s.state.renderedClips()), m_s.state.renderedScope(), idsOf(clips), scope, visible, force);
     switch (update.kind) {
@@ -180,7 +181,7 @@ void ShelfCards::showSelection(bool scrollTo)
         if (ClipCell* cell = m_s.strip.cellForIndex(index))
             bind(*cell, rendered.at(index));
     }
-    const std::optional<int> focus = ShelfSelection::indexOf(m_s.state.focusID(), m_s.model.clips());
+    const std::optional<int> focus = ShelfSelection::indexOf(m_s.state.focusID(), m_s.model.history().clips());
     std::optional<qreal> scrolledTo;
     if (scrollTo && focus)
         scrolledTo = m_s.strip.scrollIntoView(*focus);

@@ -1,6 +1,9 @@
 #include "shelf/ShelfCommands.h"
 
 #include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
+#include "app/ItemEdits.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
 #include "shelf/CardStrip.h"
@@ -43,7 +46,8 @@ ShelfCommands::ShelfCommands(Services services, QObject* parent)
     connect(&m_s.cards, &ShelfCards::menuRequested, this,
         [this](const Clip& clip, QWidget* anchor) { menus().showItemMenu(clip, m_s.state.selectedIDs(), anchor); });
     connect(&m_s.cards, &ShelfCards::copyRequested, this, [this](const Clip& clip) { copy({ clip }, false, true); });
-    connect(&m_s.cards, &ShelfCards::saveRequested, this, [this](const Clip& clip) { m_s.model.toggleSaved(clip); });
+    connect(&m_s.cards, &ShelfCards::saveRequested, this,
+        [this](const Clip& clip) { m_s.model.edits().toggleSaved(clip); });
     connect(&m_s.drag, &ShelfDragArea::pasteRequested, this,
         [this](const QList<Clip>& cards) { copy(cards, false, true); });
 }
@@ -62,7 +66,7 @@ void ShelfCommands::expandSearch()
 
 void ShelfCommands::searchTextChanged()
 {
-    if (m_s.model.query().text == m_s.header.search().box()->field()->text())
+    if (m_s.model.history().query().text == m_s.header.search().box()->field()->text())
         return;
     m_s.header.search().textChanged();
 }
@@ -70,7 +74,7 @@ void ShelfCommands::searchTextChanged()
 void ShelfCommands::perform(const ShelfKeyAction& action)
 {
     using Command = ShelfKeyAction::Command;
-    const QList<Clip> clips = m_s.model.clips();
+    const QList<Clip> clips = m_s.model.history().clips();
     const ShelfSelection current = m_s.state.selection();
     SearchBox& searchBox = *m_s.header.search().box();
     switch (action.command) {
@@ -168,7 +172,8 @@ void ShelfCommands::performSelectionAction(SelectionActions::Action action)
     switch (action) {
     case SelectionActions::Action::copy:
     case SelectionActions::Action::plainCopy:
-        copy(m_s.state.selection().targets(m_s.model.clips()), action == SelectionActions::Action::plainCopy, true);
+        copy(m_s.state.selection().targets(m_s.model.history().clips()), action == SelectionActions::Action::plainCopy,
+            true);
         break;
     case SelectionActions::Action::save:
         m_s.selection.toggleSaved();
@@ -193,14 +198,14 @@ void ShelfCommands::performSelectionAction(SelectionActions::Action action)
 void ShelfCommands::copy(const QList<Clip>& items, bool plain, bool paste)
 {
     for (const Clip& clip : items) {
-        const std::optional<int> index = ShelfSelection::indexOf(clip.id, m_s.model.clips());
+        const std::optional<int> index = ShelfSelection::indexOf(clip.id, m_s.model.history().clips());
         if (!index)
             continue;
         if (ClipCell* cell = m_s.strip.cellForIndex(*index))
             if (CardView* card = cell->card())
                 card->pulse();
     }
-    m_s.model.copy(items, plain, paste);
+    m_s.model.paste().copy(items, plain, paste);
 }
 
 void ShelfCommands::showPreview(const Clip& item) { m_s.preview.show(item, std::nullopt); }
@@ -266,7 +271,7 @@ QWidget* ShelfCommands::contentView() { return &m_s.content; }
 
 std::optional<QRect> ShelfCommands::cardFrame(const QString& id)
 {
-    const std::optional<int> index = ShelfSelection::indexOf(id, m_s.model.clips());
+    const std::optional<int> index = ShelfSelection::indexOf(id, m_s.model.history().clips());
     if (!index)
         return std::nullopt;
     const std::optional<QRectF> frame = m_s.strip.frameForIndex(*index);

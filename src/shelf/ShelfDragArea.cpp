@@ -1,6 +1,8 @@
 #include "shelf/ShelfDragArea.h"
 
 #include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/MessageLine.h"
 #include "capture/PasteStack.h"
 #include "capture/ScreenshotWatcher.h"
 #include "cards/CardView.h"
@@ -75,7 +77,7 @@ DragOut& ShelfDragArea::dragOut()
     connect(
         m_dragOut, &DragOut::pasteRequested, this, [this](const QList<Clip>& cards, const RunningApplication& target) {
             m_s.state.setPasteTarget(target);
-            m_s.model.setPasteTarget(target);
+            m_s.model.paste().setPasteTarget(target);
             Q_EMIT pasteRequested(cards);
         });
     return *m_dragOut;
@@ -154,7 +156,7 @@ void ShelfDragArea::fadeWindow(bool out)
 
 void ShelfDragArea::report(const QString& message)
 {
-    m_s.model.setMessage(message);
+    m_s.model.line().setMessage(message);
     // The shelf is hidden: the line shows at the next reload, which only a failed write asks for now.
     if (message == SaveToDisk::nothingToSave())
         return;
@@ -178,7 +180,7 @@ void ShelfDragArea::saveToDisk(const QList<Clip>& clips)
                 done(std::nullopt);
                 return;
             }
-            self->m_s.model.payload(id, self, std::move(done));
+            self->m_s.model.paste().payload(id, self, std::move(done));
         };
         services.startFolder = [] { return ScreenshotWatcher::suggestedFolder(); };
         m_saver = new SaveToDisk(std::move(services), *m_s.saveChooser, *m_s.folderChooser, this);

@@ -1,6 +1,8 @@
 #include "shelf/ShelfEmptyState.h"
 
 #include "app/AppModel.h"
+#include "app/CaptureSwitch.h"
+#include "app/HistoryList.h"
 #include "shelf/ShelfReload.h"
 #include "theme/Colors.h"
 #include "theme/MascotView.h"
@@ -25,20 +27,22 @@ ShelfEmptyState::ShelfEmptyState(AppModel& model, QWidget& content, QObject* par
     AppModel* target = &m_model;
     m_enableButton = new VelmoButton(
         QStringLiteral("Start Clipboard History"), std::nullopt, VelmoButton::Style::Primary,
-        [target] { target->enable(); }, &content);
+        [target] { target->captureSwitch().enable(); }, &content);
 }
 
 ShelfEmptyState::~ShelfEmptyState() = default;
 
 void ShelfEmptyState::update(bool filterActive, const QString& saveKey)
 {
-    const ClipQuery& query = m_model.query();
-    const bool empty = m_model.clips().isEmpty();
+    const ClipQuery& query = m_model.history().query();
+    const bool empty = m_model.history().clips().isEmpty();
     m_mascot->setVisible(empty);
     m_title->setVisible(empty);
     m_detail->setVisible(empty);
-    m_enableButton->setVisible(ShelfReload::showsEnableButton(query, empty, m_model.capturing(), m_model.demo()));
-    const auto texts = ShelfReload::emptyTexts(query, m_model.boards(), m_model.capturing(), filterActive, saveKey);
+    m_enableButton->setVisible(
+        ShelfReload::showsEnableButton(query, empty, m_model.captureSwitch().capturing(), m_model.demo()));
+    const auto texts = ShelfReload::emptyTexts(
+        query, m_model.history().boards(), m_model.captureSwitch().capturing(), filterActive, saveKey);
     if (m_title->text() != texts.title)
         m_title->setText(texts.title);
     if (m_detail->text() != texts.detail)

@@ -1,6 +1,7 @@
 #include "shelf/ShelfFreshMarker.h"
 
 #include "app/AppModel.h"
+#include "app/HistoryList.h"
 #include "shelf/CardStrip.h"
 #include "shelf/FreshPlate.h"
 #include "shelf/ShelfGeometry.h"
@@ -55,10 +56,10 @@ void ShelfFreshMarker::schedule()
 
 void ShelfFreshMarker::update()
 {
-    const QList<Clip>& clips = m_model.clips();
+    const QList<Clip>& clips = m_model.history().clips();
     const QList<Clip>& rendered = m_state.renderedClips();
-    const int n = ShelfReload::freshCount(clips, m_model.freshCutoff(), m_model.demo());
-    const ClipQuery& query = m_model.query();
+    const int n = ShelfReload::freshCount(clips, m_model.history().freshCutoff(), m_model.demo());
+    const ClipQuery& query = m_model.history().query();
     bool shown = m_window && m_window->isVisible() && n > 0 && n < rendered.size() && rendered.size() == clips.size()
         && query.text.isEmpty() && !query.boardID && !query.savedOnly && !query.orderByCreated;
     QRectF rect;
@@ -125,8 +126,8 @@ void ShelfFreshMarker::showButton(bool show)
 
 void ShelfFreshMarker::selectFresh()
 {
-    const QList<Clip>& clips = m_model.clips();
-    const int n = ShelfReload::freshCount(clips, m_model.freshCutoff(), m_model.demo());
+    const QList<Clip>& clips = m_model.history().clips();
+    const int n = ShelfReload::freshCount(clips, m_model.history().freshCutoff(), m_model.demo());
     if (n == 0)
         return;
     ShelfSelection selection = m_state.selection();

@@ -1,6 +1,7 @@
 #include "shelf/ShelfPreviewArea.h"
 
 #include "app/AppModel.h"
+#include "app/HistoryList.h"
 #include "shelf/CardStrip.h"
 #include "shelf/ItemOpening.h"
 #include "shelf/ItemPreview.h"
@@ -65,7 +66,7 @@ ItemPreview* ShelfPreviewArea::bubble()
 
 void ShelfPreviewArea::show(const Clip& clip, std::optional<qreal> plannedOffset)
 {
-    const std::optional<int> index = ShelfSelection::indexOf(clip.id, m_s.model.clips());
+    const std::optional<int> index = ShelfSelection::indexOf(clip.id, m_s.model.history().clips());
     if (!index)
         return;
     const std::optional<QRectF> frame = m_s.strip.frameForIndex(*index);
@@ -91,7 +92,7 @@ void ShelfPreviewArea::followCard()
     const std::optional<Clip> shown = m_bubble->clip();
     if (!shown)
         return;
-    const std::optional<int> index = ShelfSelection::indexOf(shown->id, m_s.model.clips());
+    const std::optional<int> index = ShelfSelection::indexOf(shown->id, m_s.model.history().clips());
     if (!index)
         return;
     const std::optional<QRectF> frame = m_s.strip.frameForIndex(*index);
@@ -114,7 +115,7 @@ void ShelfPreviewArea::followCard()
 void ShelfPreviewArea::followFocus(bool scrollTo, std::optional<qreal> scrolledTo)
 {
     // An open preview moves to the newly focused card.
-    const std::optional<int> focus = ShelfSelection::indexOf(m_s.state.focusID(), m_s.model.clips());
+    const std::optional<int> focus = ShelfSelection::indexOf(m_s.state.focusID(), m_s.model.history().clips());
     if (!isOpen() || !focus) {
         followCard();
         return;
@@ -124,7 +125,7 @@ void ShelfPreviewArea::followFocus(bool scrollTo, std::optional<qreal> scrolledT
         followCard();
         return;
     }
-    show(m_s.model.clips().at(*focus), scrolledTo);
+    show(m_s.model.history().clips().at(*focus), scrolledTo);
 }
 
 } // namespace velmo

@@ -1,6 +1,7 @@
 #include "shelf/ShelfSearch.h"
 
 #include "app/AppModel.h"
+#include "app/HistoryList.h"
 #include "shelf/ShelfFilters.h"
 #include "theme/Motion.h"
 #include "theme/SearchBox.h"
@@ -78,10 +79,11 @@ void ShelfSearch::setWidth(qreal width)
 void ShelfSearch::textChanged()
 {
     m_box->updateStyle(m_box->isFocused());
-    ClipQuery& query = m_model.query();
+    ClipQuery query = m_model.history().query();
     query.text = m_box->field()->text();
     query.offset = 0;
-    m_model.refresh(true, false);
+    m_model.history().setQuery(query);
+    m_model.history().refresh(true, false);
 }
 
 bool ShelfSearch::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,8 @@
 #include "shelf/ShelfSelectionArea.h"
 
 #include "app/AppModel.h"
+#include "app/HistoryList.h"
+#include "app/ItemEdits.h"
 #include "cards/ClipCell.h"
 #include "shelf/CardStrip.h"
 #include "shelf/SelectionActions.h"
@@ -44,7 +46,10 @@ ShelfSelectionArea::ShelfSelectionArea(Services services, QObject* parent)
 
 ShelfSelectionArea::~ShelfSelectionArea() = default;
 
-QList<Clip> ShelfSelectionArea::selectedClips() const { return m_s.state.selection().selectedClips(m_s.model.clips()); }
+QList<Clip> ShelfSelectionArea::selectedClips() const
+{
+    return m_s.state.selection().selectedClips(m_s.model.history().clips());
+}
 
 void ShelfSelectionArea::selectOnly(const QString& id, bool scrollTo)
 {
@@ -57,7 +62,7 @@ void ShelfSelectionArea::selectOnly(const QString& id, bool scrollTo)
 void ShelfSelectionArea::selectAll()
 {
     ShelfSelection s = m_s.state.selection();
-    if (!s.selectAll(m_s.model.clips()))
+    if (!s.selectAll(m_s.model.history().clips()))
         return;
     m_s.state.select(s, false);
 }
@@ -65,12 +70,12 @@ void ShelfSelectionArea::selectAll()
 void ShelfSelectionArea::moveFocus(int delta, bool extend)
 {
     ShelfSelection s = m_s.state.selection();
-    const auto move = s.moveFocus(delta, extend, m_s.model.clips());
+    const auto move = s.moveFocus(delta, extend, m_s.model.history().clips());
     if (!move)
         return;
     m_s.state.select(s, true);
     if (move->loadMore)
-        m_s.model.loadMore();
+        m_s.model.history().loadMore();
 }
 
 void ShelfSelectionArea::click(const Clip& clip, QMouseEvent* event)
@@ -83,7 +88,7 @@ void ShelfSelectionArea::click(const Clip& clip, QMouseEvent* event)
         press.clickCount = event->type() == QEvent::MouseButtonDblClick ? 2 : 1;
     }
     ShelfSelection s = m_s.state.selection();
-    const ShelfSelection::ClickEffect effect = s.click(clip, press, m_s.model.clips());
+    const ShelfSelection::ClickEffect effect = s.click(clip, press, m_s.model.history().clips());
     m_s.state.setSelection(s);
     switch (effect) {
     case ShelfSelection::ClickEffect::none:
@@ -154,7 +159,7 @@ void ShelfSelectionArea::toggleSaved()
 {
     const QList<Clip> items = selectedClips();
     if (const auto saved = SelectionActions::saveTarget(items))
-        m_s.model.setSaved(items, *saved);
+        m_s.model.edits().setSaved(items, *saved);
 }
 
 void ShelfSelectionArea::showPinMenu()
@@ -175,10 +180,10 @@ void ShelfSelectionArea::showPinMenu()
         ids.append(item.id);
     QPointer<ShelfSelectionArea> self(this);
     const QList<MenuEntry> rows = SelectionActions::pinMenuRows(
-        int(items.size()), m_s.model.boards(),
+        int(items.size()), m_s.model.history().boards(),
         [self, ids](const Board& board) {
             if (self)
-                self->m_s.model.pin(ids, board);
+                self->m_s.model.edits().pin(ids, board);
         },
         [self, items, anchor = QPointer<VelmoButton>(anchor)] {
             // The editor opens on a later turn, after this menu has gone.
@@ -195,7 +200,7 @@ void ShelfSelectionArea::confirmDelete(const QList<Clip>& clips)
     QPointer<ShelfSelectionArea> self(this);
     const auto confirmation = SelectionActions::deleteConfirmation(clips, [self, clips] {
         if (self)
-            self->m_s.model.remove(clips);
+            self->m_s.model.edits().remove(clips);
     });
     if (!confirmation)
         return;

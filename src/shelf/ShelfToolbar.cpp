@@ -1,6 +1,8 @@
 #include "shelf/ShelfToolbar.h"
 
 #include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
 #include "app/Preferences.h"
 #include "app/ShortcutPreferences.h"
 #include "platform/AccessibilityTrust.h"
@@ -65,15 +67,16 @@ ShelfToolbar::~ShelfToolbar() = default;
 
 void ShelfToolbar::toggleSaved()
 {
-    ClipQuery& query = m_services.model.query();
+    ClipQuery query = m_services.model.history().query();
     query.savedOnly = !query.savedOnly;
     query.offset = 0;
-    m_services.model.refresh(false, false);
+    m_services.model.history().setQuery(query);
+    m_services.model.history().refresh(false, false);
 }
 
 bool ShelfToolbar::directPasteInForce() const
 {
-    return m_services.model.directPaste() && m_services.trust && m_services.trust->isTrusted();
+    return m_services.model.paste().directPaste() && m_services.trust && m_services.trust->isTrusted();
 }
 
 void ShelfToolbar::rebuildHints()

@@ -40,7 +40,7 @@ protected:
         for (const char* words : { "one", "two", "three", "four", "five", "six" })
             insert(text(QString::fromLatin1(words)));
         insert(velmo::test::picture(pastePng(6, 6)));
-        model->refresh(false, true);
+        model->history().refresh(false, true);
         settle();
         shelfRect = QRect(0, 600, 1280, 200);
         drag = std::make_unique<DragOut>(
@@ -75,7 +75,7 @@ protected:
 
     const Clip& byText(const char* text)
     {
-        for (const Clip& clip : model->clips())
+        for (const Clip& clip : model->history().clips())
             if (clip.preview == QString::fromLatin1(text))
                 return clip;
         static const Clip none;
@@ -93,7 +93,7 @@ protected:
     }
     const Clip& picture()
     {
-        for (const Clip& clip : model->clips())
+        for (const Clip& clip : model->history().clips())
             if (clip.kind == ClipKind::image)
                 return clip;
         static const Clip none;
@@ -245,7 +245,7 @@ TEST_F(DragOutTest, ItemsStillLoadingAreNamedAndTheIdsStillTravel)
     Clip ghost = byText("one");
     ghost.id = QStringLiteral("00000000-0000-4000-8000-000000000000"); // not in the history
     const auto data = drag->start(ghost);
-    EXPECT_EQ(model->message(), QString::fromLatin1(DragContent::stillLoading));
+    EXPECT_EQ(model->line().message(), QString::fromLatin1(DragContent::stillLoading));
     EXPECT_EQ(data->formats(), QStringList { QString::fromLatin1(clipIdsMimeType) });
 }
 

@@ -90,7 +90,7 @@ TEST_F(KeyGuideTest, TheHeaderShowsTheGuideAsStoredAndTogglesIt)
 {
     make();
     prefs->setShowGuide(true);
-    model->setDirectPaste(false);
+    model->paste().setDirectPaste(false);
     ShelfHeader& h = makeHeader();
     KeyGuide* guide = h.toolbar().guide();
     EXPECT_TRUE(h.toolbar().guideButton()->isSelected()) << "opened at start without animation";
@@ -100,7 +100,7 @@ TEST_F(KeyGuideTest, TheHeaderShowsTheGuideAsStoredAndTogglesIt)
     // A rebuild with wider hints widens the open guide at once.
     const int narrow = guide->openWidth();
     trust.trusted = true;
-    model->setDirectPaste(true);
+    model->paste().setDirectPaste(true);
     h.toolbar().rebuildHints();
     EXPECT_GT(guide->openWidth(), narrow);
     EXPECT_EQ(guide->guideWidth(), guide->openWidth());
@@ -133,7 +133,7 @@ namespace {
 TEST_F(KeyGuideTest, WithoutBindingsOrTrustTheDefaultsShowAndDirectPasteIsNotInForce)
 {
     make();
-    model->setDirectPaste(true);
+    model->paste().setDirectPaste(true);
     ShelfSurface content;
     ShelfHeader h(ShelfHeader::Services { *model, *prefs }, &content);
     EXPECT_FALSE(h.toolbar().directPasteInForce());

@@ -42,7 +42,7 @@ namespace {
             services.shortcuts = shortcuts.get();
             panel = std::make_unique<PanelController>(services);
             add(5);
-            model->refresh(false, true);
+            model->history().refresh(false, true);
             settle();
         }
         void TearDown() override

@@ -106,9 +106,11 @@ TEST_F(ShelfHeaderTest, SearchOpensTypesAndClearsWithoutTouchingOtherFilters)
     make();
     ShelfHeader& h = makeHeader();
     surface->show();
-    ClipQuery& q = model->query();
-    q.kind = ClipKind::link;
-    q.savedOnly = true;
+    ClipQuery preset = model->history().query();
+    preset.kind = ClipKind::link;
+    preset.savedOnly = true;
+    model->history().setQuery(preset);
+    const ClipQuery& q = model->history().query();
 
     h.search().box()->activateButton()->click();
     EXPECT_TRUE(h.search().box()->isExpanded());
@@ -118,10 +120,10 @@ TEST_F(ShelfHeaderTest, SearchOpensTypesAndClearsWithoutTouchingOtherFilters)
     h.search().setExpanded(true);
     EXPECT_EQ(h.search().box()->width(), ShelfSearch::kExpanded);
 
-    const quint64 before = model->generation();
+    const quint64 before = model->history().generation();
     QTest::keyClicks(h.search().box()->field(), QStringLiteral("abc"));
     EXPECT_EQ(q.text, QStringLiteral("abc"));
-    EXPECT_EQ(model->generation(), before + 3) << "each keystroke restarts the model's debounce";
+    EXPECT_EQ(model->history().generation(), before + 3) << "each keystroke restarts the model's debounce";
     EXPECT_EQ(q.kind, ClipKind::link);
     EXPECT_TRUE(q.savedOnly);
 
@@ -130,7 +132,7 @@ TEST_F(ShelfHeaderTest, SearchOpensTypesAndClearsWithoutTouchingOtherFilters)
     h.search().box()->clearButton()->click();
     EXPECT_TRUE(q.text.isEmpty());
     EXPECT_TRUE(h.search().box()->field()->hasFocus()) << "clearing keeps the typing focus";
-    scheduler.advance(AppModel::debounceDelay);
+    scheduler.advance(HistoryList::debounceDelay);
     settle();
 }
 
