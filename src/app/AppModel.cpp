@@ -106,7 +106,7 @@ QList<MissingPermission> AppModel::missingPermissions() const
     QStringList features;
     if (m_paste->sequenceWanted())
         features.append(QStringLiteral("Paste in Sequence"));
-    if (m_prefs.snippets() && !m_shortcuts->snippets().isEmpty())
+    if (m_prefs.capture().snippets() && !m_shortcuts->snippets().isEmpty())
         features.append(QStringLiteral("text shortcuts"));
     if (m_paste->directPaste())
         features.append(QStringLiteral("pasting directly into apps"));

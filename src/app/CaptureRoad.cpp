@@ -63,13 +63,13 @@ void CaptureRoad::shutdown() { m_monitor->stop(); }
 
 void CaptureRoad::capture(const ClipboardPayload& payload, const QString& source, const QString& sourceID)
 {
-    if (!m_prefs.storeSensitive()) {
+    if (!m_prefs.capture().storeSensitive()) {
         if (const auto reason = SensitiveContent::reason(payload.text())) {
             Q_EMIT skipped(QStringLiteral("Not saved \u00b7 looks like ") + SensitiveContent::label(*reason));
             return;
         }
     }
-    const CaptureRules::Outcome outcome = m_prefs.rules().apply(payload);
+    const CaptureRules::Outcome outcome = m_prefs.capture().rules().apply(payload);
     if (outcome.isSkip()) {
         Q_EMIT skipped(QStringLiteral("Not saved \u00b7 ") + outcome.reason());
         return;
@@ -134,7 +134,7 @@ void CaptureRoad::insert(WaitingCapture capture)
                 return;
             }
             m_line.setMessage(QString());
-            QStringList boards = m_prefs.rules().pinboards(capture.sourceID);
+            QStringList boards = m_prefs.capture().rules().pinboards(capture.sourceID);
             pinNext(*result, std::move(boards), std::move(capture));
         });
 }
@@ -166,7 +166,7 @@ void CaptureRoad::finishStore(const QString& id, const WaitingCapture& capture)
     m_history.refresh(false, false);
     if (capture.announce) {
         Q_EMIT mascotEvent(MascotState::captured);
-        m_prefs.playCaptureSound();
+        m_prefs.notices().playCaptureSound();
         Q_EMIT captured(capture.payload, capture.source, capture.sourceID);
     }
     if (m_filePictures && !m_basis.isShutDown() && capture.payload.kind() == ClipKind::file) {

@@ -100,7 +100,7 @@ void HistoryList::refresh(bool debounce, bool fromStart, std::function<void()> c
     cancelSearchTask();
     m_loadingMore = false;
     m_refreshing = true;
-    m_query.orderByCreated = m_prefs.sortOrder() == Preferences::SortOrder::firstCopied;
+    m_query.orderByCreated = m_prefs.shelf().sortOrder() == Preferences::SortOrder::firstCopied;
 
     ClipQuery request = m_query;
     if (fromStart)

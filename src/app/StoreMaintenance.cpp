@@ -60,7 +60,7 @@ void StoreMaintenance::setRetentionDays(int value)
 
 StorePolicy StoreMaintenance::policy() const
 {
-    return StorePolicy(maxItems, maxBytes, m_retentionDays, m_prefs.rules().retentionPolicy());
+    return StorePolicy(maxItems, maxBytes, m_retentionDays, m_prefs.capture().rules().retentionPolicy());
 }
 
 std::optional<Scheduler::Duration> StoreMaintenance::maintenanceInterval() const

@@ -63,7 +63,7 @@ SnippetExpander& TextShortcuts::expander()
 
 void TextShortcuts::updateExpander()
 {
-    if (m_services.prefs.snippets() && !m_basis.demo() && !m_snippets.isEmpty() && !m_basis.isShutDown()) {
+    if (m_services.prefs.capture().snippets() && !m_basis.demo() && !m_snippets.isEmpty() && !m_basis.isShutDown()) {
         if (!m_services.trust.isTrusted()) {
             expander().stop();
             if (m_trustTimer == 0) {
@@ -112,8 +112,8 @@ void TextShortcuts::reloadSnippets()
 
 void TextShortcuts::enableTextShortcuts()
 {
-    if (!m_services.prefs.snippets())
-        m_services.prefs.setSnippets(true);
+    if (!m_services.prefs.capture().snippets())
+        m_services.prefs.capture().setSnippets(true);
     if (!m_services.trust.isTrusted()) {
         m_services.trust.requestTrust();
         m_line.setMessage(kTextShortcutsTrust);

@@ -95,15 +95,16 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
     auto* menuBarCard = new SettingCard;
     m_menuBarText = new SettingText(PlatformTexts::menuBarIconTitle(), QString());
     m_menuBar = new VelmoSwitch(QString());
-    connect(
-        m_menuBar, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.setShowMenuBarIcon(on); });
+    connect(m_menuBar, &QAbstractButton::clicked, this,
+        [&services](bool on) { services.prefs.notices().setShowMenuBarIcon(on); });
     menuBarCard->addRow(SettingsRows::switchRow(m_menuBarText, m_menuBar));
     column->addWidget(menuBarCard);
 
     // 4. The taskbar.
     auto* dockCard = new SettingCard;
     m_dock = new VelmoSwitch(QString());
-    connect(m_dock, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.setShowInDock(on); });
+    connect(
+        m_dock, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.notices().setShowInDock(on); });
     dockCard->addRow(
         SettingsRows::switchRow(new SettingText(PlatformTexts::dockTitle(), PlatformTexts::dockDetail()), m_dock));
     column->addWidget(dockCard);
@@ -198,12 +199,12 @@ void GeneralPage::refresh()
     m_login->setEnabled(!demo);
     m_loginError->setText(m_view.loginError());
     m_loginError->setVisible(!m_view.loginError().isEmpty());
-    const bool menuBar = services.prefs.showMenuBarIcon();
+    const bool menuBar = services.prefs.notices().showMenuBarIcon();
     m_menuBar->setChecked(menuBar);
     m_menuBarText->detail()->setText(menuBar
             ? PlatformTexts::menuBarIconShown()
             : PlatformTexts::menuBarIconHidden(services.shortcuts[ShortcutAction::open].display()));
-    m_dock->setChecked(services.prefs.showInDock());
+    m_dock->setChecked(services.prefs.notices().showInDock());
     const QString appearance = m_view.appearance();
     for (int i = 0; i < m_tiles.size(); ++i) {
         m_tiles.at(i)->setProperty("selected", appearances().at(i) == appearance);

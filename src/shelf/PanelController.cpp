@@ -60,7 +60,7 @@ PanelController::PanelController(Services services, QObject* parent)
     buildParts();
     buildHeader();
     m_content->setGeometry(m_window->rect());
-    applyLayout(m_model.prefs().shelfEdge());
+    applyLayout(m_model.prefs().shelf().shelfEdge());
 
     // X11 cannot keep a window out of screen sharing: the privacy setting is kept by the model and changes
     // nothing here, and nothing claims protection.
@@ -234,9 +234,9 @@ void PanelController::applyCardSize()
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const ShelfEdge edge = m_model.prefs().shelfEdge();
-    const QRect frame
-        = ShelfGeometry::frame(edge, screen->geometry(), screen->availableGeometry(), m_model.prefs().cardScale());
+    const ShelfEdge edge = m_model.prefs().shelf().shelfEdge();
+    const QRect frame = ShelfGeometry::frame(
+        edge, screen->geometry(), screen->availableGeometry(), m_model.prefs().shelf().cardScale());
     // Sliding to the new frame reads well only along the same axis; a turn to another axis jumps.
     const std::optional<ShelfEdge> laidOut = m_state->layoutEdge();
     const bool animated
@@ -252,7 +252,7 @@ void PanelController::fitCardsToShelf()
 {
     const ShelfEdge edge = m_state->layoutEdge().value_or(ShelfEdge::bottom);
     const QSizeF shelf = m_content->size();
-    const QSizeF card = ShelfGeometry::cardSize(edge, shelf, m_model.prefs().cardScale());
+    const QSizeF card = ShelfGeometry::cardSize(edge, shelf, m_model.prefs().shelf().cardScale());
     m_collection->setVertical(ShelfEdges::isVertical(edge));
     if (m_collection->itemSize() != card)
         m_collection->setItemSize(card);
@@ -382,7 +382,7 @@ void PanelController::reveal(const QString& id)
     searchBox->updateStyle(searchBox->isFocused());
     m_header->search().setExpanded(false);
     ClipQuery fresh;
-    fresh.orderByCreated = m_model.prefs().sortOrder() == Preferences::SortOrder::firstCopied;
+    fresh.orderByCreated = m_model.prefs().shelf().sortOrder() == Preferences::SortOrder::firstCopied;
     m_model.history().setQuery(fresh);
     QPointer<PanelController> self(this);
     m_model.history().refresh(false, false, [self, id] {

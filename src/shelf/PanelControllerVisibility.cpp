@@ -87,9 +87,9 @@ public:
             screen = QGuiApplication::primaryScreen();
         if (!screen)
             return std::nullopt;
-        const ShelfEdge edge = c.m_model.prefs().shelfEdge();
+        const ShelfEdge edge = c.m_model.prefs().shelf().shelfEdge();
         return ShelfPlacement { ShelfGeometry::frame(edge, screen->geometry(), screen->availableGeometry(),
-                                    c.m_model.prefs().cardScale()),
+                                    c.m_model.prefs().shelf().cardScale()),
             edge };
     }
     void applyDefaultList() override { c.applyDefaultList(); }
@@ -196,7 +196,7 @@ void PanelController::applyDefaultList()
     query.codeOnly = false;
     query.snippetsOnly = false;
     query.offset = 0;
-    const QString list = m_model.prefs().defaultList();
+    const QString list = m_model.prefs().shelf().defaultList();
     query.savedOnly = list == QLatin1String("saved");
     query.boardID.reset();
     if (list != QLatin1String("history") && list != QLatin1String("saved"))

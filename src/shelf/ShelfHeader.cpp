@@ -152,8 +152,8 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_center->installEventFilter(this);
 
     m_toolbar->rebuildHints();
-    m_toolbar->setGuide(m_services.prefs.showGuide(), false);
-    applyLayout(m_services.prefs.shelfEdge());
+    m_toolbar->setGuide(m_services.prefs.shelf().showGuide(), false);
+    applyLayout(m_services.prefs.shelf().shelfEdge());
 }
 
 ShelfHeader::~ShelfHeader() = default;

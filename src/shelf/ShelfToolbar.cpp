@@ -91,8 +91,8 @@ void ShelfToolbar::rebuildHints()
 
 void ShelfToolbar::toggleGuide()
 {
-    m_services.prefs.setShowGuide(!m_services.prefs.showGuide());
-    setGuide(m_services.prefs.showGuide(), true);
+    m_services.prefs.shelf().setShowGuide(!m_services.prefs.shelf().showGuide());
+    setGuide(m_services.prefs.shelf().showGuide(), true);
 }
 
 void ShelfToolbar::setGuide(bool show, bool animated)

@@ -4,7 +4,6 @@
 #include "app/ApplicationIcon.h"
 #include "app/DemoHistory.h"
 #include "app/FutureReply.h"
-#include "app/LoginItem.h"
 #include "app/Preferences.h"
 #include "app/Shelf.h"
 #include "onboarding/OnboardingWindow.h"
@@ -17,6 +16,7 @@
 #include "settings/SettingsView.h"
 #include "shell/AppMenu.h"
 #include "shell/HistoryFolder.h"
+#include "shell/LoginItem.h"
 #include "shell/ShellNotices.h"
 #include "shell/StatusItem.h"
 #include "shell/ToastNotices.h"
@@ -199,7 +199,7 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
     };
     connect(&m_model->capture(), &CaptureRoad::captured, this, &AppDelegate::showCaptureToast);
     connect(&m_model->capture(), &CaptureRoad::skipped, this, [this](const QString& reason) {
-        if (!m_prefs->copyToast() || shelfVisible())
+        if (!m_prefs->notices().copyToast() || shelfVisible())
             return;
         const auto notice = ShellNotices::skip(reason);
         showNotice(notice.content, notice.seconds);
@@ -232,7 +232,7 @@ void AppDelegate::wireShelf()
             showSettings(*section);
     });
     connect(panel, &Shelf::restoreFeedback, this, [this](MascotState state) {
-        if (!m_prefs->copyToast())
+        if (!m_prefs->notices().copyToast())
             return;
         const auto notice = ShellNotices::restoreFeedback(state);
         showNotice(notice.content, notice.seconds);
@@ -606,35 +606,36 @@ void AppDelegate::observePreferences()
     Preferences* prefs = m_prefs.get();
     // 1. The status item follows its setting at once.
     if (m_statusItem)
-        m_statusItem->setVisible(prefs->showMenuBarIcon());
-    connect(prefs, &Preferences::showMenuBarIconWillChange, this,
-        [this, last = prefs->showMenuBarIcon()](bool value) mutable {
+        m_statusItem->setVisible(prefs->notices().showMenuBarIcon());
+    connect(&prefs->notices(), &NoticePreferences::showMenuBarIconWillChange, this,
+        [this, last = prefs->notices().showMenuBarIcon()](bool value) mutable {
             if (std::exchange(last, value) == value)
                 return;
             if (m_statusItem)
                 m_statusItem->setVisible(value);
         });
     // 2. The taskbar entry.
-    applyDock(prefs->showInDock());
-    connect(prefs, &Preferences::showInDockWillChange, this, [this, last = prefs->showInDock()](bool value) mutable {
-        if (std::exchange(last, value) == value)
-            return;
-        applyDock(value);
-        if (!m_settings || !m_settings->isVisible())
-            return;
-        // The window manager lists a window again once it was closed and shown: that is how it comes back.
-        later([this] {
-            if (m_prefs->showInDock() && m_settings && m_settings->isVisible()) {
-                m_settings->hide();
-                m_settings->show();
-            } else {
-                applySettingsListing();
-            }
+    applyDock(prefs->notices().showInDock());
+    connect(&prefs->notices(), &NoticePreferences::showInDockWillChange, this,
+        [this, last = prefs->notices().showInDock()](bool value) mutable {
+            if (std::exchange(last, value) == value)
+                return;
+            applyDock(value);
+            if (!m_settings || !m_settings->isVisible())
+                return;
+            // The window manager lists a window again once it was closed and shown: that is how it comes back.
+            later([this] {
+                if (m_prefs->notices().showInDock() && m_settings && m_settings->isVisible()) {
+                    m_settings->hide();
+                    m_settings->show();
+                } else {
+                    applySettingsListing();
+                }
+            });
         });
-    });
     // 3. Sort order: the list from its start.
-    connect(prefs, &Preferences::sortOrderWillChange, this,
-        [this, last = prefs->sortOrder()](Preferences::SortOrder value) mutable {
+    connect(&prefs->shelf(), &ShelfPreferences::sortOrderWillChange, this,
+        [this, last = prefs->shelf().sortOrder()](Preferences::SortOrder value) mutable {
             if (std::exchange(last, value) == value)
                 return;
             later([this] {
@@ -647,8 +648,8 @@ void AppDelegate::observePreferences()
             });
         });
     // 4. Capture rules.
-    connect(
-        prefs, &Preferences::rulesWillChange, this, [this, last = prefs->rules()](const CaptureRules& value) mutable {
+    connect(&prefs->capture(), &CapturePreferences::rulesWillChange, this,
+        [this, last = prefs->capture().rules()](const CaptureRules& value) mutable {
             if (std::exchange(last, value) == value)
                 return;
             later([this] {
@@ -657,17 +658,18 @@ void AppDelegate::observePreferences()
             });
         });
     // 5. Text shortcuts on or off.
-    connect(prefs, &Preferences::snippetsWillChange, this, [this, last = prefs->snippets()](bool value) mutable {
-        if (std::exchange(last, value) == value)
-            return;
-        later([this] {
-            if (m_model)
-                m_model->shortcuts().updateExpander();
+    connect(&prefs->capture(), &CapturePreferences::snippetsWillChange, this,
+        [this, last = prefs->capture().snippets()](bool value) mutable {
+            if (std::exchange(last, value) == value)
+                return;
+            later([this] {
+                if (m_model)
+                    m_model->shortcuts().updateExpander();
+            });
         });
-    });
     // 6. Link previews.
-    connect(
-        prefs, &Preferences::linkPreviewsWillChange, this, [this, last = prefs->linkPreviews()](bool value) mutable {
+    connect(&prefs->shelf(), &ShelfPreferences::linkPreviewsWillChange, this,
+        [this, last = prefs->shelf().linkPreviews()](bool value) mutable {
             if (std::exchange(last, value) == value)
                 return;
             later([this] {
@@ -677,21 +679,22 @@ void AppDelegate::observePreferences()
         });
     // 7. The screenshot watcher: now, and after every change of either setting.
     later([this] { observeScreenshotSettings(); });
-    connect(prefs, &Preferences::screenshotsWillChange, this,
+    connect(&prefs->capture(), &CapturePreferences::screenshotsWillChange, this,
         [this](bool) { later([this] { observeScreenshotSettings(); }); });
-    connect(prefs, &Preferences::screenshotFolderWillChange, this,
+    connect(&prefs->capture(), &CapturePreferences::screenshotFolderWillChange, this,
         [this](const std::optional<QByteArray>&) { later([this] { observeScreenshotSettings(); }); });
     // 8 and 9. The shelf's edge and card size.
-    connect(prefs, &Preferences::shelfEdgeWillChange, this, [this, last = prefs->shelfEdge()](ShelfEdge value) mutable {
-        if (std::exchange(last, value) == value)
-            return;
-        later([this] {
-            if (m_panel)
-                m_panel->applyCardSize();
+    connect(&prefs->shelf(), &ShelfPreferences::shelfEdgeWillChange, this,
+        [this, last = prefs->shelf().shelfEdge()](ShelfEdge value) mutable {
+            if (std::exchange(last, value) == value)
+                return;
+            later([this] {
+                if (m_panel)
+                    m_panel->applyCardSize();
+            });
         });
-    });
-    connect(prefs, &Preferences::cardSizeWillChange, this,
-        [this, last = prefs->cardSize()](Preferences::CardSize value) mutable {
+    connect(&prefs->shelf(), &ShelfPreferences::cardSizeWillChange, this,
+        [this, last = prefs->shelf().cardSize()](Preferences::CardSize value) mutable {
             if (std::exchange(last, value) == value)
                 return;
             later([this] {
@@ -703,7 +706,7 @@ void AppDelegate::observePreferences()
 
 void AppDelegate::applySettingsListing()
 {
-    if (!m_settings || !windowStates || m_prefs->showInDock())
+    if (!m_settings || !windowStates || m_prefs->notices().showInDock())
         return;
     windowStates->apply(quintptr(m_settings->winId()), { WindowStates::State::skipTaskbar });
 }
@@ -722,8 +725,8 @@ void AppDelegate::observeScreenshotSettings()
 {
     if (!m_model || m_options.demo)
         return;
-    const auto& bookmark = m_prefs->screenshotFolder();
-    if (!m_prefs->screenshots() || !bookmark) {
+    const auto& bookmark = m_prefs->capture().screenshotFolder();
+    if (!m_prefs->capture().screenshots() || !bookmark) {
         m_screenshots.stop();
         return;
     }
@@ -731,7 +734,7 @@ void AppDelegate::observeScreenshotSettings()
         m_model->line().setMessage(ScreenshotOwner::cannotWatchMessage());
 }
 
-void AppDelegate::storeRenewedBookmark(const QByteArray& bookmark) { m_prefs->setScreenshotFolder(bookmark); }
+void AppDelegate::storeRenewedBookmark(const QByteArray& bookmark) { m_prefs->capture().setScreenshotFolder(bookmark); }
 
 // --- Notices and screenshots ---------------------------------------------------------------------------------
 
@@ -747,7 +750,7 @@ void AppDelegate::applyToastSettings()
 {
     if (m_model)
         m_toast->hideFromCapture = m_model->captureSwitch().hideFromScreenSharing();
-    switch (m_prefs->toastPlacement()) {
+    switch (m_prefs->notices().toastPlacement()) {
     case Preferences::ToastPlacement::automatic:
         m_toast->placement = ToastController::Placement::Automatic;
         break;
@@ -772,7 +775,7 @@ void AppDelegate::explainMissingKeyAccess(const QString& title, const QString& d
 
 void AppDelegate::showCaptureToast(const ClipboardPayload& payload, const QString& source, const QString& sourceID)
 {
-    if (!m_model || !m_prefs->copyToast() || shelfVisible())
+    if (!m_model || !m_prefs->notices().copyToast() || shelfVisible())
         return;
     QImage icon;
     if (const auto image = ApplicationIcon().image(sourceID))
@@ -797,10 +800,10 @@ void AppDelegate::captureScreenshot(const QUrl& file)
         return;
     // Taken in whether capture is paused or not; no sound, no mascot, no capture notice.
     m_model->capture().store(*payload, ScreenshotOwner::sourceName(), ScreenshotOwner::sourceID(), false);
-    const bool toClipboard = m_prefs->screenshotToClipboard();
+    const bool toClipboard = m_prefs->capture().screenshotToClipboard();
     if (toClipboard)
         m_model->capture().monitor().write(*payload, false, false);
-    if (m_prefs->screenshotToast() && !shelfVisible()) {
+    if (m_prefs->notices().screenshotToast() && !shelfVisible()) {
         const QImage picture = ShellNotices::thumbnail(payload->imageData().value_or(QByteArray()));
         const auto notice = ShellNotices::screenshot(file, toClipboard, picture);
         showNotice(notice.content, notice.seconds);

@@ -287,7 +287,7 @@ TEST_F(AppModelEditsTest, BindingRefusesBadAbbreviationsAndVanishedItemsAndNumbe
         EXPECT_EQ(*answer, c.error) << c.abbreviation.toStdString();
         EXPECT_TRUE(m.shortcuts().snippets().isEmpty());
     }
-    EXPECT_FALSE(prefs->snippets()) << "a refused binding switches nothing on";
+    EXPECT_FALSE(prefs->capture().snippets()) << "a refused binding switches nothing on";
 
     std::optional<std::optional<QString>> answer;
     m.shortcuts().setShortcut(QStringLiteral("  ;sig "), { clip(ten), clip(eleven), clip(nine), clip(ten) },
@@ -300,7 +300,7 @@ TEST_F(AppModelEditsTest, BindingRefusesBadAbbreviationsAndVanishedItemsAndNumbe
         order.append(s.clipID);
     EXPECT_EQ(order, (QStringList { nine, ten, eleven })) << "oldest copy first; a repeated id counts once";
     EXPECT_EQ(m.shortcuts().snippets()[0].abbreviation, QStringLiteral(";sig"));
-    EXPECT_TRUE(prefs->snippets());
+    EXPECT_TRUE(prefs->capture().snippets());
     EXPECT_EQ(m.shortcuts().expander().snippets().value(QStringLiteral(";sig")).size(), 3)
         << "the expander has it at once";
     EXPECT_TRUE(m.shortcuts().expander().isRunning());

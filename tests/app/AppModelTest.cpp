@@ -174,7 +174,7 @@ TEST_F(AppModelSettingsTest, UntrustedTextShortcutsKeepExactlyOneTrustTimer)
     storeValue(store->setShortcut(QStringLiteral("kr"), id));
     trust.trusted = false;
     AppModel& m = make();
-    EXPECT_TRUE(prefs->snippets()) << "a first shortcut switches the feature on for a user who never chose";
+    EXPECT_TRUE(prefs->capture().snippets()) << "a first shortcut switches the feature on for a user who never chose";
     EXPECT_EQ(m.line().message(),
         QStringLiteral("Allow Velmo under Accessibility so typing a text shortcut can paste its item."));
     ASSERT_EQ(m.shortcuts().snippets().size(), 1);
@@ -209,7 +209,7 @@ TEST_F(AppModelCaptureTest, CopiesTakeTheirRoadIntoTheHistory)
     CaptureRules rules;
     rules.cleanLinks = true;
     rules.skipPatterns = { QStringLiteral("internal-only") };
-    prefs->setRules(rules);
+    prefs->capture().setRules(rules);
 
     struct Case {
         const char* name;
@@ -258,7 +258,7 @@ TEST_F(AppModelCaptureTest, CopiesTakeTheirRoadIntoTheHistory)
 TEST_F(AppModelCaptureTest, SensitiveTextIsStoredWhenTheUserKeepsIt)
 {
     capturingModel();
-    prefs->setStoreSensitive(true);
+    prefs->capture().setStoreSensitive(true);
     copy(QStringLiteral("4111 1111 1111 1111"));
     EXPECT_EQ(storedTexts(), QStringList { QStringLiteral("4111 1111 1111 1111") });
 }
@@ -288,7 +288,7 @@ TEST_F(AppModelCaptureTest, AutoPinPutsTheItemOnEveryExistingPinboardOfItsRules)
         { QStringLiteral("org.example.Design"), QStringLiteral("Design"), second.id },
         { QStringLiteral("org.example.Other"), QStringLiteral("Other"), second.id },
     };
-    prefs->setRules(rules);
+    prefs->capture().setRules(rules);
     copy(QStringLiteral("#ff8800"));
     EXPECT_TRUE(model->line().message().isEmpty()) << "a rule naming a deleted pinboard is no error";
     ASSERT_EQ(model->history().clips().size(), 1);
@@ -306,7 +306,7 @@ TEST_F(AppModelCaptureTest, ACopyOfAKnownItemRefreshesItAndIsStillAnnounced)
     copy(QStringLiteral("same words"));
     EXPECT_EQ(storedTexts(), QStringList({ QStringLiteral("same words"), QStringLiteral("other words") }));
     EXPECT_EQ(captures->count(), 3);
-    EXPECT_EQ(sounds.played.size(), prefs->captureSound() ? 3 : 0);
+    EXPECT_EQ(sounds.played.size(), prefs->notices().captureSound() ? 3 : 0);
     EXPECT_EQ(mascot->count(), 3);
     EXPECT_EQ(mascot->last().first().value<MascotState>(), MascotState::captured);
     EXPECT_EQ(m.history().clips().first().preview, QStringLiteral("same words"));
@@ -335,9 +335,9 @@ TEST_F(AppModelCaptureTest, PendingCapturesAreCountedOnceOnEveryPath)
             [&] {
                 CaptureRules rules;
                 rules.autoPin = { { QString(), QStringLiteral("Unknown"), QStringLiteral("any") } };
-                prefs->setRules(rules);
+                prefs->capture().setRules(rules);
                 copy(QStringLiteral("three"));
-                prefs->setRules({});
+                prefs->capture().setRules({});
             } },
         { "still capturing", [&] { copy(QStringLiteral("four")); } },
     };
@@ -617,7 +617,7 @@ TEST_F(AppModelListTest, SortOrderFollowsTheSetting)
     m.history().refresh(false, false);
     settle();
     EXPECT_EQ(m.history().clips().first().preview, QStringLiteral("older"));
-    prefs->setSortOrder(Preferences::SortOrder::firstCopied);
+    prefs->shelf().setSortOrder(Preferences::SortOrder::firstCopied);
     m.history().refresh(false, false);
     settle();
     EXPECT_EQ(m.history().clips().first().preview, QStringLiteral("newer"));
@@ -662,7 +662,7 @@ TEST_F(AppModelMaintenanceTest, TheIntervalFollowsPerApplicationRetention)
     EXPECT_EQ(m.maintenance().maintenanceInterval(), StoreMaintenance::hourlyMaintenance);
     CaptureRules rules;
     rules.appRetention = { { QStringLiteral("org.example.chat"), QStringLiteral("Chat"), 10 } };
-    prefs->setRules(rules);
+    prefs->capture().setRules(rules);
     m.maintenance().applyPolicy();
     EXPECT_EQ(m.maintenance().maintenanceInterval(), StoreMaintenance::frequentMaintenance);
     const std::size_t tasks = scheduler.pendingCount();
@@ -677,7 +677,7 @@ TEST_F(AppModelMaintenanceTest, TheIntervalFollowsPerApplicationRetention)
     settle();
     EXPECT_TRUE(storedTexts().isEmpty());
 
-    prefs->setRules({});
+    prefs->capture().setRules({});
     m.maintenance().applyPolicy();
     EXPECT_EQ(m.maintenance().maintenanceInterval(), StoreMaintenance::hourlyMaintenance);
 }

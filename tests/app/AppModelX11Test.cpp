@@ -90,7 +90,7 @@ protected:
         CaptureRules rules;
         rules.cleanLinks = true;
         rules.skipPatterns = { QStringLiteral("do-not-keep") };
-        prefs->setRules(rules);
+        prefs->capture().setRules(rules);
         front.front = editor;
         model = std::make_unique<AppModel>(AppModel::Services { store.get(), *prefs, defaults, scheduler, *board, front,
                                                session, trust, keys, poster, *direct, hud },
@@ -190,9 +190,9 @@ TEST_F(AppModelX11Test, ATrackedLinkIsStoredCleanAndPutBackOnTheClipboardOnce)
 TEST_F(AppModelX11Test, AutoPinAndExcludedApplications)
 {
     const Board pinboard = store->createBoard(QStringLiteral("From the editor"), 4).result().value();
-    CaptureRules rules = prefs->rules();
+    CaptureRules rules = prefs->capture().rules();
     rules.autoPin = { { editor.identifier, editor.name, pinboard.id } };
-    prefs->setRules(rules);
+    prefs->capture().setRules(rules);
     copyStored("pinned on arrival");
     ASSERT_EQ(model->history().clips().size(), 1);
     EXPECT_EQ(model->history().clips().first().boardIDs, QStringList { pinboard.id });

@@ -89,7 +89,7 @@ TEST_F(KeyGuideTest, GroupsFollowBindingsAndDirectPaste)
 TEST_F(KeyGuideTest, TheHeaderShowsTheGuideAsStoredAndTogglesIt)
 {
     make();
-    prefs->setShowGuide(true);
+    prefs->shelf().setShowGuide(true);
     model->paste().setDirectPaste(false);
     ShelfHeader& h = makeHeader();
     KeyGuide* guide = h.toolbar().guide();
@@ -112,11 +112,11 @@ TEST_F(KeyGuideTest, TheHeaderShowsTheGuideAsStoredAndTogglesIt)
 
     // Two presses: closed (animated), then open again; the setting is written each time.
     h.toolbar().guideButton()->click();
-    EXPECT_FALSE(prefs->showGuide());
+    EXPECT_FALSE(prefs->shelf().showGuide());
     EXPECT_FALSE(h.toolbar().guideButton()->isSelected());
     EXPECT_TRUE(Motion::isAnimating(guide, "guideWidth"));
     h.toolbar().guideButton()->click();
-    EXPECT_TRUE(prefs->showGuide());
+    EXPECT_TRUE(prefs->shelf().showGuide());
     EXPECT_EQ(defaults.value(QStringLiteral("showGuide")), std::optional<SettingsValue>(true));
 
     // Under Reduce Motion the guide closes at once.

@@ -76,7 +76,7 @@ TEST_F(PanelControllerHeaderTest, ASideShelfTurnsTheStripAndItsBackdropFollowsTh
     add(30);
     refresh();
     ShelfHeader& header = *panel.header();
-    prefs->setShelfEdge(ShelfEdge::left);
+    prefs->shelf().setShelfEdge(ShelfEdge::left);
     panel.show(false);
     run();
     ASSERT_EQ(header.layoutEdge(), ShelfEdge::left);
@@ -92,7 +92,7 @@ TEST_F(PanelControllerHeaderTest, ASideShelfTurnsTheStripAndItsBackdropFollowsTh
     panel.scroll()->scrollTo(0);
     EXPECT_FALSE(header.headerSolid());
 
-    prefs->setShelfEdge(ShelfEdge::bottom);
+    prefs->shelf().setShelfEdge(ShelfEdge::bottom);
     panel.applyCardSize();
     EXPECT_FALSE(panel.scroll()->vertical());
     EXPECT_FALSE(header.search().box()->isExpanded());
@@ -205,7 +205,7 @@ TEST_F(PanelControllerHeaderTest, NothingInTheHeaderOverlapsAtAnyWidth)
     model->line().setMessage(QStringLiteral("Copied from a window with a rather long name a moment ago"));
     for (const Width& w : widths) {
         SCOPED_TRACE(QStringLiteral("%1 shelf %2 wide").arg(ShelfEdges::rawValue(w.edge)).arg(w.width).toStdString());
-        prefs->setShelfEdge(w.edge);
+        prefs->shelf().setShelfEdge(w.edge);
         panel.show(false);
         run();
         panel.window()->resize(w.width, ShelfEdges::isVertical(w.edge) ? 700 : 396);
@@ -422,7 +422,7 @@ TEST_F(PanelControllerHeaderTest, PicturesOfTheShelfPerEdge)
     const QString shots = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
     QDir().mkpath(shots);
     for (ShelfEdge edge : { ShelfEdge::bottom, ShelfEdge::left }) {
-        prefs->setShelfEdge(edge);
+        prefs->shelf().setShelfEdge(edge);
         panel.show(false);
         run();
         if (ShelfEdges::isVertical(edge))

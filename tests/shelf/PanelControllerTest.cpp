@@ -469,7 +469,7 @@ namespace {
         for (const Step& step : { Step { ShelfEdge::left, false }, Step { ShelfEdge::right, true },
                  Step { ShelfEdge::top, false }, Step { ShelfEdge::bottom, true } }) {
             SCOPED_TRACE(ShelfEdges::rawValue(step.edge).toStdString());
-            model->prefs().setShelfEdge(step.edge);
+            model->prefs().shelf().setShelfEdge(step.edge);
             panel.applyCardSize();
             EXPECT_EQ(Motion::isAnimating(panel.window(), "geometry"), step.slides);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !Motion::isAnimating(panel.window(), "geometry"); }, 2000));
@@ -486,7 +486,7 @@ namespace {
                 return !panel.window()->isVisible();
             },
             3000));
-        model->prefs().setShelfEdge(ShelfEdge::top);
+        model->prefs().shelf().setShelfEdge(ShelfEdge::top);
         panel.applyCardSize();
         EXPECT_FALSE(Motion::isAnimating(panel.window(), "geometry"));
     }
@@ -494,7 +494,7 @@ namespace {
     TEST_F(PanelControllerTest, PreviewFollowsItsCardAndClosesWhenItLeavesTheView)
     {
         PanelController& panel = makeShelf();
-        model->prefs().setShelfEdge(ShelfEdge::left);
+        model->prefs().shelf().setShelfEdge(ShelfEdge::left);
         add(30);
         refresh();
         panel.show(false);

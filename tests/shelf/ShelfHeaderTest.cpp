@@ -51,7 +51,7 @@ TEST_F(ShelfHeaderTest, ArrangementPerEdge)
     };
     make();
     for (const Case& c : cases) {
-        prefs->setShelfEdge(c.edge);
+        prefs->shelf().setShelfEdge(c.edge);
         ShelfHeader& h = makeHeader(sizeFor(c.edge));
         const char* name = qPrintable(ShelfEdges::rawValue(c.edge));
         const QRect search = inContent(h.search().box());
@@ -71,7 +71,7 @@ TEST_F(ShelfHeaderTest, ArrangementPerEdge)
 TEST_F(ShelfHeaderTest, OnlyAChangeOfOrientationRearrangesTheHeader)
 {
     make();
-    prefs->setShelfEdge(ShelfEdge::bottom);
+    prefs->shelf().setShelfEdge(ShelfEdge::bottom);
     ShelfHeader& h = makeHeader();
     QList<std::pair<ShelfEdge, bool>> layouts;
     QObject::connect(&h, &ShelfHeader::laidOut, &h, [&](ShelfEdge edge, bool rearranged) {
@@ -139,7 +139,7 @@ TEST_F(ShelfHeaderTest, SearchOpensTypesAndClearsWithoutTouchingOtherFilters)
 TEST_F(ShelfHeaderTest, TheBackdropTurnsSolidOnlyPastTwoPointsOfScroll)
 {
     make();
-    prefs->setShelfEdge(ShelfEdge::left);
+    prefs->shelf().setShelfEdge(ShelfEdge::left);
     ShelfHeader& h = makeHeader(sizeFor(ShelfEdge::left));
     HeaderBackdrop* backdrop = h.headerBackdrop();
     EXPECT_FALSE(backdrop->isHidden());
@@ -242,7 +242,7 @@ TEST_F(ShelfHeaderTest, PicturesPerEdgeAndLook)
     make();
     for (const char* name : { "Work", "Holiday plans", "Recipes" })
         makeBoard(QString::fromLatin1(name), int(qHash(QByteArray(name)) % 9));
-    prefs->setShowGuide(true);
+    prefs->shelf().setShowGuide(true);
     const QString shots = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
     QDir().mkpath(shots);
     for (ShelfEdge edge : { ShelfEdge::bottom, ShelfEdge::left }) {
@@ -252,7 +252,7 @@ TEST_F(ShelfHeaderTest, PicturesPerEdgeAndLook)
             // A bottom shelf as wide as a common screen, so that the guide has room.
             const QSize size = ShelfEdges::isVertical(edge) ? sizeFor(edge) : QSize(1600, 396);
             desk.resize(size + QSize(40, 40));
-            prefs->setShelfEdge(edge);
+            prefs->shelf().setShelfEdge(edge);
             ShelfHeader& h = makeHeader(size);
             surface->setParent(&desk);
             surface->move(20, 20);

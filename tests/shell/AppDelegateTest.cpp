@@ -299,10 +299,10 @@ TEST_F(AppDelegateTest, SettingSubscriptionsActOnAQueuedTurn)
         edited.offset = 80;
         model.history().setQuery(edited);
     }
-    prefs.setSortOrder(Preferences::SortOrder::lastUsed); // unchanged
+    prefs.shelf().setSortOrder(Preferences::SortOrder::lastUsed); // unchanged
     QCoreApplication::processEvents();
     EXPECT_EQ(model.history().query().offset, 80);
-    prefs.setSortOrder(Preferences::SortOrder::firstCopied);
+    prefs.shelf().setSortOrder(Preferences::SortOrder::firstCopied);
     EXPECT_EQ(model.history().query().offset, 80);
     QCoreApplication::processEvents();
     EXPECT_EQ(model.history().query().offset, 0);
@@ -310,17 +310,17 @@ TEST_F(AppDelegateTest, SettingSubscriptionsActOnAQueuedTurn)
 
     // Shelf edge and card size: the shelf lays itself out again, once per real change.
     const int layouts = shelf->cardSizeChanges;
-    prefs.setCardSize(Preferences::CardSize::compact);
-    prefs.setShelfEdge(ShelfEdge::top);
-    prefs.setShelfEdge(ShelfEdge::top);
+    prefs.shelf().setCardSize(Preferences::CardSize::compact);
+    prefs.shelf().setShelfEdge(ShelfEdge::top);
+    prefs.shelf().setShelfEdge(ShelfEdge::top);
     EXPECT_EQ(shelf->cardSizeChanges, layouts);
     QCoreApplication::processEvents();
     EXPECT_EQ(shelf->cardSizeChanges, layouts + 2);
 
     // Capture rules with a retention of their own: maintenance moves to its frequent interval.
-    CaptureRules rules = prefs.rules();
+    CaptureRules rules = prefs.capture().rules();
     rules.appRetention = { { QStringLiteral("org.example.Chat"), QStringLiteral("Chat"), 60 } };
-    prefs.setRules(rules);
+    prefs.capture().setRules(rules);
     EXPECT_NE(model.maintenance().maintenanceInterval(), StoreMaintenance::frequentMaintenance);
     QCoreApplication::processEvents();
     EXPECT_EQ(model.maintenance().maintenanceInterval(), StoreMaintenance::frequentMaintenance);
@@ -330,7 +330,7 @@ TEST_F(AppDelegateTest, SettingSubscriptionsActOnAQueuedTurn)
     QObject context;
     int changes = 0;
     QObject::connect(&model, &AppModel::changed, &context, [&] { ++changes; });
-    prefs.setLinkPreviews(!prefs.linkPreviews());
+    prefs.shelf().setLinkPreviews(!prefs.shelf().linkPreviews());
     EXPECT_FALSE(model.history().isRefreshing());
     QCoreApplication::processEvents();
     EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 5000));
@@ -339,17 +339,17 @@ TEST_F(AppDelegateTest, SettingSubscriptionsActOnAQueuedTurn)
     // Screenshots: a chosen folder starts the watcher; a folder that is gone says so; off stops it.
     const QString shots = dir.filePath(QStringLiteral("Shots"));
     ASSERT_TRUE(QDir().mkpath(shots));
-    prefs.setScreenshotFolder(bookmarks.make(shots));
-    prefs.setScreenshots(true);
+    prefs.capture().setScreenshotFolder(bookmarks.make(shots));
+    prefs.capture().setScreenshots(true);
     EXPECT_FALSE(delegate->screenshots().isRunning());
     QCoreApplication::processEvents();
     EXPECT_TRUE(delegate->screenshots().isRunning());
-    prefs.setScreenshots(false);
+    prefs.capture().setScreenshots(false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(delegate->screenshots().isRunning());
     EXPECT_TRUE(model.line().message().isEmpty());
     ASSERT_TRUE(QDir(shots).removeRecursively());
-    prefs.setScreenshots(true);
+    prefs.capture().setScreenshots(true);
     QCoreApplication::processEvents();
     EXPECT_FALSE(delegate->screenshots().isRunning());
     EXPECT_EQ(
@@ -381,7 +381,7 @@ TEST_F(AppDelegateTest, AScreenshotIsStoredWhilePausedAndCopiedOnce)
     EXPECT_EQ(board.currentItems().size(), 0); // "to clipboard" is off
     EXPECT_EQ(delegate->toast().window()->title, QStringLiteral("Screenshot saved"));
 
-    delegate->prefs().setScreenshotToClipboard(true);
+    delegate->prefs().capture().setScreenshotToClipboard(true);
     model.captureSwitch().enable();
     const qint64 changesBefore = board.changeCount();
     delegate->captureScreenshot(url);
@@ -522,7 +522,7 @@ TEST_F(AppDelegateTest, PasteInSequenceNoticesTakeTheNoticePlacementAtEachShow)
     };
     for (const auto& [setting, placement] : cases) {
         SCOPED_TRACE(Preferences::rawValue(setting).toStdString());
-        delegate->prefs().setToastPlacement(setting);
+        delegate->prefs().notices().setToastPlacement(setting);
         const quint64 shown = delegate->toast().generation();
         std::optional<bool> started;
         model.paste().startStack(model.history().clips(), [&](bool ok) { started = ok; });
