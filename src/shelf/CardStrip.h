@@ -2,6 +2,7 @@
 
 #include "platform/Scheduler.h"
 #include "shelf/ShelfScrollView.h"
+#include "shelf/StripMetrics.h"
 
 #include <QHash>
 #include <QList>
@@ -64,12 +65,6 @@ public:
     // The hover check after the last scroll step.
     static constexpr Scheduler::Duration kHoverSettle { 150 };
 
-    // Space kept before and after a card scrolled into view.
-    struct ScrollMargins {
-        qreal before = 14;
-        qreal after = 14;
-    };
-
     // Where a widget pinned to the content lies: behind every card or above them.
     enum class Layer { BelowCards, AboveCards };
 
@@ -77,39 +72,22 @@ public:
     CardStrip(Scheduler& clock, ShelfScrollView* scrollView, QWidget* parent = nullptr);
     ~CardStrip() override;
 
-    ShelfScrollView* scrollView() const { return m_scroll; }
     void setDataSource(CardStripDataSource* source);
-    CardStripDataSource* dataSource() const { return m_source; }
 
     // Layout. The axis follows the scroll view's; setting it here sets both. Item size is the card's frame
     // (cards scale to it); spacing lies between cards; insets surround the run of cards (left, top, right,
-    // bottom in screen terms). Each change lays the strip out again.
-    bool vertical() const { return m_vertical; }
+    // bottom in screen terms). Each change lays the strip out again. The count is the data source's at the
+    // last reload or batch.
+    const StripMetrics& metrics() const { return m_metrics; }
     void setVertical(bool vertical);
-    QSizeF itemSize() const { return m_itemSize; }
     void setItemSize(const QSizeF& size);
-    qreal spacing() const { return m_spacing; }
     void setSpacing(qreal spacing);
-    QMarginsF insets() const { return m_insets; }
     void setInsets(const QMarginsF& insets);
-    // Defaults: 14 before and after on a horizontal strip; 128 before and 14 after on a vertical one (a side
-    // shelf's cards run under its header). Setting them replaces the defaults for both axes.
-    ScrollMargins scrollMargins() const;
-    void setScrollMargins(std::optional<ScrollMargins> margins);
 
-    // The number of items laid out (the data source's count at the last reload or batch).
-    int count() const { return m_count; }
-    // The length along the axis of insets plus cards plus spacing.
-    qreal contentLength() const;
-    // The frame of an item in content coordinates; none for an index outside the list.
-    std::optional<QRectF> frameForIndex(int index) const;
-    // The item whose frame holds the content point; none between cards or beyond them.
-    std::optional<int> indexAt(const QPointF& contentPoint) const;
     // The items whose frames intersect the visible range, in order.
     QList<int> visibleIndexes() const;
     // The cell showing an item, or null when that item is not in view.
     ClipCell* cellForIndex(int index) const;
-    std::optional<int> indexOfCell(const ClipCell* cell) const;
     // Content rectangle -> strip coordinates for the offset now or a planned one.
     QRectF mapFromContent(const QRectF& contentRect, std::optional<qreal> atOffset = std::nullopt) const;
     QPointF mapToContent(const QPointF& stripPoint) const;
@@ -189,24 +167,15 @@ private:
     void placeCell(ClipCell* cell, const QRectF& contentRect, qreal opacity);
     void placePinned();
     void fill(ClipCell* cell, int index);
-    qreal pitch() const;
-    qreal leading() const;
-    QRectF frameAt(int index) const;
     void afterScroll();
     void batchTick();
     void finishBatch();
     void relayout();
-    std::pair<int, int> rangeFor(qreal from, qreal to) const;
 
     Scheduler& m_clock;
     QPointer<ShelfScrollView> m_scroll;
     CardStripDataSource* m_source = nullptr;
-    bool m_vertical = false;
-    QSizeF m_itemSize { 272, 292 };
-    qreal m_spacing = 16;
-    QMarginsF m_insets;
-    std::optional<ScrollMargins> m_margins;
-    int m_count = 0;
+    StripMetrics m_metrics;
     qreal m_offset = 0;
     QHash<int, ClipCell*> m_visible;
     QList<ClipCell*> m_spare;

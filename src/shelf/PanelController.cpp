@@ -254,10 +254,10 @@ void PanelController::fitCardsToShelf()
     const QSizeF shelf = m_content->size();
     const QSizeF card = ShelfGeometry::cardSize(edge, shelf, m_model.prefs().shelf().cardScale());
     m_collection->setVertical(ShelfEdges::isVertical(edge));
-    if (m_collection->itemSize() != card)
+    if (m_collection->metrics().itemSize != card)
         m_collection->setItemSize(card);
     const QMarginsF insets = ShelfGeometry::sectionInsets(edge, shelf, card.width());
-    if (m_collection->insets() != insets)
+    if (m_collection->metrics().insets != insets)
         m_collection->setInsets(insets);
     m_fresh->schedule();
 }

@@ -274,7 +274,7 @@ std::optional<QRect> ShelfCommands::cardFrame(const QString& id)
     const std::optional<int> index = ShelfSelection::indexOf(id, m_s.model.history().clips());
     if (!index)
         return std::nullopt;
-    const std::optional<QRectF> frame = m_s.strip.frameForIndex(*index);
+    const std::optional<QRectF> frame = m_s.strip.metrics().frameForIndex(*index);
     if (!frame)
         return std::nullopt;
     const QRect local = m_s.strip.mapFromContent(*frame).toRect();

@@ -64,7 +64,7 @@ void ShelfFreshMarker::update()
         && query.text.isEmpty() && !query.boardID && !query.savedOnly && !query.orderByCreated;
     QRectF rect;
     for (int i = 0; shown && i < n; ++i) {
-        const std::optional<QRectF> frame = m_strip.frameForIndex(i);
+        const std::optional<QRectF> frame = m_strip.metrics().frameForIndex(i);
         if (!frame)
             shown = false;
         else

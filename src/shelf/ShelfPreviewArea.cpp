@@ -69,7 +69,7 @@ void ShelfPreviewArea::show(const Clip& clip, std::optional<qreal> plannedOffset
     const std::optional<int> index = ShelfSelection::indexOf(clip.id, m_s.model.history().clips());
     if (!index)
         return;
-    const std::optional<QRectF> frame = m_s.strip.frameForIndex(*index);
+    const std::optional<QRectF> frame = m_s.strip.metrics().frameForIndex(*index);
     if (!frame)
         return;
     if (m_s.state.focusID() != clip.id)
@@ -95,7 +95,7 @@ void ShelfPreviewArea::followCard()
     const std::optional<int> index = ShelfSelection::indexOf(shown->id, m_s.model.history().clips());
     if (!index)
         return;
-    const std::optional<QRectF> frame = m_s.strip.frameForIndex(*index);
+    const std::optional<QRectF> frame = m_s.strip.metrics().frameForIndex(*index);
     if (!frame)
         return;
     const qreal start = m_s.strip.offset();

@@ -83,26 +83,26 @@ namespace {
             SCOPED_TRACE(c.name);
             strip->setVertical(c.vertical);
             strip->setInsets(c.insets);
-            EXPECT_EQ(strip->frameForIndex(c.index), c.frame);
+            EXPECT_EQ(strip->metrics().frameForIndex(c.index), c.frame);
             if (c.frame) {
-                EXPECT_EQ(strip->indexAt(c.frame->center()), c.index);
-                EXPECT_EQ(strip->indexAt(c.frame->bottomRight() + QPointF(1, 1)), std::nullopt);
+                EXPECT_EQ(strip->metrics().indexAt(c.frame->center()), c.index);
+                EXPECT_EQ(strip->metrics().indexAt(c.frame->bottomRight() + QPointF(1, 1)), std::nullopt);
             }
         }
         strip->setVertical(false);
         strip->setInsets({ 20, 0, 30, 0 });
-        EXPECT_EQ(strip->contentLength(), 20 + 5 * 272 + 4 * 28 + 30);
-        EXPECT_EQ(strip->indexAt({ 20 + 272 + 10, 100 }), std::nullopt); // in the spacing
-        EXPECT_EQ(strip->indexAt({ 5, 100 }), std::nullopt); // in the inset
+        EXPECT_EQ(strip->metrics().contentLength(), 20 + 5 * 272 + 4 * 28 + 30);
+        EXPECT_EQ(strip->metrics().indexAt({ 20 + 272 + 10, 100 }), std::nullopt); // in the spacing
+        EXPECT_EQ(strip->metrics().indexAt({ 5, 100 }), std::nullopt); // in the inset
     }
 
     TEST_F(CardStripTest, EmptyListHasNoCardsAndNoLayout)
     {
         load(0);
-        EXPECT_EQ(strip->count(), 0);
+        EXPECT_EQ(strip->metrics().count, 0);
         EXPECT_TRUE(strip->visibleIndexes().isEmpty());
-        EXPECT_EQ(strip->frameForIndex(0), std::nullopt);
-        EXPECT_EQ(strip->indexAt({ 10, 10 }), std::nullopt);
+        EXPECT_EQ(strip->metrics().frameForIndex(0), std::nullopt);
+        EXPECT_EQ(strip->metrics().indexAt({ 10, 10 }), std::nullopt);
         EXPECT_EQ(strip->scrollIntoView(0), std::nullopt);
         EXPECT_EQ(strip->cellForIndex(0), nullptr);
         EXPECT_EQ(view->maximumOffset(), 0);
@@ -116,7 +116,7 @@ namespace {
     {
         load(100'000);
         const qreal length = 100'000 * 300.0 - 28;
-        EXPECT_EQ(strip->contentLength(), length);
+        EXPECT_EQ(strip->metrics().contentLength(), length);
         EXPECT_GT(length, 16'777'215); // longer than any widget may be
         EXPECT_EQ(view->maximumOffset(), length - 1000);
         EXPECT_EQ(strip->visibleIndexes(), (QList<int> { 0, 1, 2, 3 }));
@@ -196,7 +196,7 @@ namespace {
         window.resize(320, 1000);
         view->setGeometry(0, 0, 320, 1000);
         view->setVertical(true); // the strip follows its view's axis
-        ASSERT_TRUE(strip->vertical());
+        ASSERT_TRUE(strip->metrics().vertical);
         load(40);
         desktop.setReduceMotion(true);
         view->scrollTo(3000);
@@ -214,7 +214,7 @@ namespace {
         // 26 cards and a 228 px trailing inset make an 8000 px strip.
         strip->setInsets({ 0, 0, 228, 0 });
         load(26);
-        ASSERT_EQ(strip->contentLength(), 8000);
+        ASSERT_EQ(strip->metrics().contentLength(), 8000);
         QSignalSpy nearEnd(strip, &CardStrip::nearEnd);
         view->scrollTo(6199); // far edge 7199
         EXPECT_FALSE(strip->isNearEnd());
@@ -312,7 +312,7 @@ namespace {
         source.ids.prepend(100); // a new item at the front
         strip->performBatchUpdates({ {}, { 0 }, {} }, [&] { ++completions; });
         EXPECT_TRUE(strip->isAnimatingBatch());
-        EXPECT_EQ(strip->count(), 11);
+        EXPECT_EQ(strip->metrics().count, 11);
         clock.advance(100ms);
         const int midway = firstCell->card()->x();
         EXPECT_GT(midway, 0);
@@ -335,7 +335,7 @@ namespace {
         source.ids = { 2, 100, 0, 3, 4, 5, 6, 7, 8, 9 };
         strip->performBatchUpdates({ { 2 }, {}, { { 3, 0 } } });
         clock.advance(400ms);
-        EXPECT_EQ(strip->count(), 10);
+        EXPECT_EQ(strip->metrics().count, 10);
         EXPECT_EQ(strip->cellForIndex(0), third);
         EXPECT_EQ(shownId(0), "clip-2");
         EXPECT_EQ(shownId(1), "clip-100");
@@ -369,7 +369,7 @@ namespace {
         source.ids.append(50);
         strip->performBatchUpdates({ {}, { 3, 4 }, {} }, [&] { ++completions; }); // two inserts for one item
         EXPECT_EQ(completions, 1);
-        EXPECT_EQ(strip->count(), 11);
+        EXPECT_EQ(strip->metrics().count, 11);
         EXPECT_FALSE(strip->isAnimatingBatch());
         for (int i : strip->visibleIndexes())
             EXPECT_EQ(shownId(i), QStringLiteral("clip-%1").arg(source.ids.at(i)));
@@ -395,7 +395,8 @@ namespace {
         auto* plate = new FreshPlate;
         QList<bool> hovers;
         QObject::connect(plate, &FreshPlate::hovered, plate, [&](bool on) { hovers.append(on); });
-        const QRectF run = strip->frameForIndex(0)->united(*strip->frameForIndex(1)).adjusted(-6, -6, 6, 6);
+        const QRectF run
+            = strip->metrics().frameForIndex(0)->united(*strip->metrics().frameForIndex(1)).adjusted(-6, -6, 6, 6);
         strip->pinToContent(plate, run, CardStrip::Layer::BelowCards);
         plate->show();
         EXPECT_EQ(plate->geometry(), QRect(-6, -6, 584, 304));

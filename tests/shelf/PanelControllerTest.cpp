@@ -35,7 +35,7 @@ namespace {
         settle();
         run();
         ASSERT_EQ(panel.state().renderedClips().size(), 200);
-        ASSERT_EQ(panel.collection()->count(), 200);
+        ASSERT_EQ(panel.collection()->metrics().count, 200);
 
         struct Step {
             const char* name;
@@ -74,7 +74,7 @@ namespace {
                 EXPECT_EQ(stats().lastRemovals, step.removals);
             }
             EXPECT_EQ(idsOf(panel.state().renderedClips()), idsOf(model->history().clips()));
-            EXPECT_EQ(panel.collection()->count(), model->history().clips().size());
+            EXPECT_EQ(panel.collection()->metrics().count, model->history().clips().size());
             // The cards in view show the items of their places.
             for (int index : panel.collection()->visibleIndexes()) {
                 if (ClipCell* cell = panel.collection()->cellForIndex(index)) {
@@ -206,9 +206,9 @@ namespace {
         ASSERT_TRUE(panel.freshMarker().button());
         EXPECT_EQ(panel.freshMarker().button()->text(), "Select 4 new");
         EXPECT_EQ(panel.freshMarker().plate()->accessibleName(), "4 new items since you last opened Velmo");
-        QRectF expected = *panel.collection()->frameForIndex(0);
+        QRectF expected = *panel.collection()->metrics().frameForIndex(0);
         for (int i = 1; i < 4; ++i)
-            expected = expected.united(*panel.collection()->frameForIndex(i));
+            expected = expected.united(*panel.collection()->metrics().frameForIndex(i));
         const QRectF plate = panel.collection()->mapFromContent(expected.adjusted(-6, -6, 6, 6));
         EXPECT_NEAR(plate.left(), panel.freshMarker().plate()->geometry().left(), 1);
         EXPECT_NEAR(plate.width(), panel.freshMarker().plate()->geometry().width(), 1);
@@ -272,7 +272,7 @@ namespace {
         // A card beyond the trailing edge stops 14 inside it; the first card brings the strip back to 0.
         panel.selection().selectOnly(model->history().clips().at(20).id, true);
         run(600);
-        const QRectF twenty = *strip.frameForIndex(20);
+        const QRectF twenty = *strip.metrics().frameForIndex(20);
         EXPECT_NEAR(strip.offset(), twenty.right() + 14 - strip.visibleLength(), 0.5);
         EXPECT_TRUE(strip.visibleIndexes().contains(20));
         panel.selection().selectOnly(model->history().clips().at(0).id, true);
@@ -476,7 +476,7 @@ namespace {
             EXPECT_EQ(panel.window()->geometry(),
                 ShelfGeometry::frame(step.edge, screen->geometry(), screen->availableGeometry(), 1.0));
             EXPECT_EQ(panel.state().layoutEdge(), step.edge);
-            EXPECT_EQ(panel.collection()->vertical(), ShelfEdges::isVertical(step.edge));
+            EXPECT_EQ(panel.collection()->metrics().vertical, ShelfEdges::isVertical(step.edge));
         }
         // A hidden shelf takes its frame at once.
         panel.hide(false);
@@ -501,7 +501,7 @@ namespace {
         settle();
         run();
         CardStrip& strip = *panel.collection();
-        ASSERT_TRUE(strip.vertical());
+        ASSERT_TRUE(strip.metrics().vertical);
         const Clip second = model->history().clips().at(1);
         panel.preview().show(second, std::nullopt);
         run(600);
@@ -514,7 +514,7 @@ namespace {
         EXPECT_GT(bubble->follows, follows);
         EXPECT_TRUE(bubble->visible);
         // Once the card's middle is within the top 128 of the visible range (under the header), it closes.
-        const QRectF frame = *strip.frameForIndex(1);
+        const QRectF frame = *strip.metrics().frameForIndex(1);
         panel.scroll()->scrollTo(frame.center().y() - 127);
         QWheelEvent more(QPointF(20, 200), panel.window()->mapToGlobal(QPointF(20, 200)), QPoint(0, -1), QPoint(0, -1),
             Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
