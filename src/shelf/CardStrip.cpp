@@ -102,6 +102,7 @@ CardStrip::CardStrip(Scheduler& clock, ShelfScrollView* scrollView, QWidget* par
 {
     setAttribute(Qt::WA_NoSystemBackground);
     m_ticker = std::make_unique<FrameTicker>(m_clock, this, [this] { batchTick(); });
+    m_hover = std::make_unique<StripHover>(m_clock, *this);
     if (m_scroll) {
         m_metrics.vertical = m_scroll->vertical();
         m_scroll->setDocument(this);
@@ -111,8 +112,6 @@ CardStrip::CardStrip(Scheduler& clock, ShelfScrollView* scrollView, QWidget* par
 CardStrip::~CardStrip()
 {
     m_ticker->stop();
-    if (m_hoverSettle)
-        m_clock.cancel(m_hoverSettle);
     m_batch.reset();
 }
 
@@ -217,7 +216,8 @@ bool CardStrip::eventFilter(QObject* watched, QEvent* event)
     // A card lifts as the pointer enters it: once it has, it goes over its neighbours (and back on leaving).
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         m_stackDirty = true;
-        QMetaObject::invokeMethod(this, &CardStrip::restackCards, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { restackCards(); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -244,8 +244,8 @@ void CardStrip::documentScrolled(qreal offset)
 
 void CardStrip::afterScroll()
 {
-    syncHoverWithPointer();
-    settleHoverAfterScroll();
+    m_hover->sync();
+    m_hover->settleAfterScroll();
     if (isNearEnd())
         Q_EMIT nearEnd();
 }
@@ -330,7 +330,7 @@ void CardStrip::reloadData()
         m_reloading = false;
     }
     placeCells();
-    syncHoverWithPointer();
+    m_hover->sync();
     if (isNearEnd())
         Q_EMIT nearEnd();
 }
@@ -426,7 +426,7 @@ void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void(
     if (!animate || (running->slides.isEmpty() && running->ghosts.isEmpty())) {
         auto done = std::move(running->completion);
         placeCells();
-        syncHoverWithPointer();
+        m_hover->sync();
         if (done)
             done();
         Q_EMIT batchFinished();
@@ -473,7 +473,7 @@ void CardStrip::finishBatch()
             recycle(slide.cell);
     update();
     placeCells();
-    syncHoverWithPointer();
+    m_hover->sync();
     if (done->completion)
         done->completion();
     Q_EMIT batchFinished();
@@ -523,60 +523,6 @@ std::optional<qreal> CardStrip::scrollIntoView(int index, bool animated)
     return x;
 }
 
-void CardStrip::setPointerSource(std::function<std::optional<QPoint>()> source) { m_pointer = std::move(source); }
-
-void CardStrip::syncHoverWithPointer()
-{
-    QWidget* win = window();
-    if (!win || !win->isVisible() || !isVisible())
-        return;
-    const std::optional<QPoint> pointer = m_pointer ? m_pointer() : std::optional<QPoint>(QCursor::pos());
-    QWidget* hit = nullptr;
-    if (pointer) {
-        const QPoint local = win->mapFromGlobal(*pointer);
-        if (win->rect().contains(local))
-            hit = win->childAt(local);
-    }
-    bool changedAny = false;
-    for (ClipCell* cell : std::as_const(m_visible)) {
-        CardView* card = cell->card();
-        if (!card)
-            continue;
-        const bool hovered = card->hovered();
-        bool now = hovered;
-        if (!hit) {
-            now = false;
-        } else if (hit == card) {
-            now = true;
-        } else {
-            now = card->isAncestorOf(hit);
-        }
-        if (now == hovered)
-            continue;
-        card->setHovered(now);
-        if (!now)
-            card->setPressed(false);
-        card->updateElevation(true);
-        if (card->onHover)
-            card->onHover(now);
-        changedAny = true;
-    }
-    if (changedAny) {
-        m_stackDirty = true;
-        restackCards();
-    }
-}
-
-void CardStrip::settleHoverAfterScroll()
-{
-    if (m_hoverSettle)
-        m_clock.cancel(m_hoverSettle);
-    m_hoverSettle = m_clock.after(kHoverSettle, [this] {
-        m_hoverSettle = 0;
-        syncHoverWithPointer();
-    });
-}
-
 void CardStrip::pinToContent(QWidget* widget, const QRectF& contentRect, Layer layer)
 {
     if (!widget)
@@ -609,8 +555,12 @@ void CardStrip::placePinned()
         pinned.widget->setGeometry(pixelRect(mapFromContent(pinned.rect)));
 }
 
-void CardStrip::restackCards()
+QList<ClipCell*> CardStrip::cellsInView() const { return m_visible.values(); }
+
+void CardStrip::restackCards(bool force)
 {
+    if (force)
+        m_stackDirty = true;
     // Lifted cards (hovered, focused) lie over their neighbours; pinned widgets below or above all cards.
     QList<std::pair<int, ClipCell*>> cells;
     for (auto it = m_visible.cbegin(); it != m_visible.cend(); ++it)

@@ -2,6 +2,7 @@
 
 #include "platform/Scheduler.h"
 #include "shelf/ShelfScrollView.h"
+#include "shelf/StripHover.h"
 #include "shelf/StripMetrics.h"
 
 #include <QHash>
@@ -62,8 +63,6 @@ public:
     static constexpr double kScrollIntoViewSeconds = 0.28;
     // More items are asked for while the far visible edge is within this distance of the end.
     static constexpr qreal kPagingDistance = 800;
-    // The hover check after the last scroll step.
-    static constexpr Scheduler::Duration kHoverSettle { 150 };
 
     // Where a widget pinned to the content lies: behind every card or above them.
     enum class Layer { BelowCards, AboveCards };
@@ -118,22 +117,19 @@ public:
     // Whether the far visible edge lies within kPagingDistance of the content's end.
     bool isNearEnd() const;
 
-    // Where the pointer is, in global coordinates; none when unknown. QCursor::pos() unless a test sets it.
-    void setPointerSource(std::function<std::optional<QPoint>()> source);
-    // Sets each visible card's hover to whether the pointer is over it now; on a change the card re-elevates
-    // and its onHover hears the new state. Only while the strip's window is visible.
-    void syncHoverWithPointer();
-    // Restarts the one pending hover check, 0.15 s from now. Every scroll step calls it.
-    void settleHoverAfterScroll();
-    bool hoverSettlePending() const { return m_hoverSettle != 0; }
+    // Keeps the cards' hover true to a resting pointer while they scroll under it.
+    StripHover& hover() const { return *m_hover; }
 
     // Keeps a widget (the new-items plate, its button) at a content rectangle while the strip scrolls. The strip
     // takes it as a child; unpin() gives it up (its parent stays the strip).
     void pinToContent(QWidget* widget, const QRectF& contentRect, Layer layer);
     void unpin(QWidget* widget);
 
-    // Puts lifted cards (hovered, focused) over their neighbours; call after changing a card's focus.
-    void restackCards();
+    // Puts lifted cards (hovered, focused) over their neighbours; call after changing a card's focus. With
+    // `force` the order is applied again even when it looks unchanged (a card's elevation changed).
+    void restackCards(bool force = false);
+    // The cells of the items in view.
+    QList<ClipCell*> cellsInView() const;
 
     // Cells that exist (in view, leaving in a batch, and spare).
     int cellCount() const;
@@ -181,8 +177,7 @@ private:
     QList<ClipCell*> m_spare;
     QList<Pinned> m_pinned;
     std::unique_ptr<Batch> m_batch;
-    std::function<std::optional<QPoint>()> m_pointer;
-    Scheduler::TaskId m_hoverSettle = 0;
+    std::unique_ptr<StripHover> m_hover;
     std::unique_ptr<FrameTicker> m_ticker;
     QList<QWidget*> m_stack;
     bool m_stackDirty = true;

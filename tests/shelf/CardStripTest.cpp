@@ -31,7 +31,7 @@ namespace {
             strip->setItemSize({ 272, 292 });
             strip->setSpacing(28);
             strip->setInsets({});
-            strip->setPointerSource([this]() -> std::optional<QPoint> {
+            strip->hover().setPointerSource([this]() -> std::optional<QPoint> {
                 if (!pointer)
                     return std::nullopt;
                 return window.mapToGlobal(*pointer);
@@ -108,7 +108,7 @@ namespace {
         EXPECT_EQ(view->maximumOffset(), 0);
         EXPECT_FALSE(sendWheel(view, { 0, -1 }));
         strip->reconfigureVisibleCells();
-        strip->syncHoverWithPointer();
+        strip->hover().sync();
         EXPECT_EQ(strip->cellCount(), 0);
     }
 
@@ -232,7 +232,7 @@ namespace {
     {
         load(20);
         pointer = QPoint(450, 150); // over card 1
-        strip->syncHoverWithPointer();
+        strip->hover().sync();
         CardView* first = strip->cellForIndex(1)->card();
         ASSERT_TRUE(first->hovered());
         first->setPressed(true);
@@ -247,7 +247,7 @@ namespace {
         EXPECT_FALSE(first->hovered());
         EXPECT_FALSE(first->pressed());
         EXPECT_EQ(heard, QList<bool> { false });
-        EXPECT_TRUE(strip->hoverSettlePending());
+        EXPECT_TRUE(strip->hover().settlePending());
 
         // One check follows 0.15 s after the last step: a pointer that moved meanwhile without any event
         // (as when tracking is off during scrolling) is caught up then, not before.
@@ -257,11 +257,11 @@ namespace {
         clock.advance(1ms);
         EXPECT_FALSE(under->hovered());
         EXPECT_TRUE(strip->cellForIndex(3)->card()->hovered());
-        EXPECT_FALSE(strip->hoverSettlePending());
+        EXPECT_FALSE(strip->hover().settlePending());
 
         // The pointer off the window: nothing is hovered.
         pointer = QPoint(-50, -50);
-        strip->syncHoverWithPointer();
+        strip->hover().sync();
         for (int i : strip->visibleIndexes())
             EXPECT_FALSE(strip->cellForIndex(i)->card()->hovered());
     }
@@ -271,7 +271,7 @@ namespace {
         load(5);
         pointer = QPoint(100, 100);
         window.hide();
-        strip->syncHoverWithPointer();
+        strip->hover().sync();
         window.show();
         EXPECT_FALSE(strip->cellForIndex(0)->card()->hovered());
         EXPECT_EQ(strip->scrollIntoView(2), 0); // geometry still answers
