@@ -103,6 +103,7 @@ CardStrip::CardStrip(Scheduler& clock, ShelfScrollView* scrollView, QWidget* par
     setAttribute(Qt::WA_NoSystemBackground);
     m_ticker = std::make_unique<FrameTicker>(m_clock, this, [this] { batchTick(); });
     m_hover = std::make_unique<StripHover>(m_clock, *this);
+    m_pins = std::make_unique<StripPins>(*this);
     if (m_scroll) {
         m_metrics.vertical = m_scroll->vertical();
         m_scroll->setDocument(this);
@@ -197,11 +198,6 @@ QRectF CardStrip::mapFromContent(const QRectF& r, std::optional<qreal> atOffset)
     return m_metrics.vertical ? r.translated(0, -o) : r.translated(-o, 0);
 }
 
-QPointF CardStrip::mapToContent(const QPointF& p) const
-{
-    return m_metrics.vertical ? p + QPointF(0, m_offset) : p + QPointF(m_offset, 0);
-}
-
 std::optional<QRect> CardStrip::globalFrameForIndex(int index, std::optional<qreal> atOffset) const
 {
     const std::optional<QRectF> frame = m_metrics.frameForIndex(index);
@@ -239,11 +235,6 @@ void CardStrip::documentScrolled(qreal offset)
     // A scroll during a batch ends it where it is heading.
     finishBatch();
     placeCells();
-    afterScroll();
-}
-
-void CardStrip::afterScroll()
-{
     m_hover->sync();
     m_hover->settleAfterScroll();
     if (isNearEnd())
@@ -282,12 +273,6 @@ void CardStrip::recycle(ClipCell* cell)
     }
 }
 
-void CardStrip::fill(ClipCell* cell, int index)
-{
-    if (m_source)
-        m_source->configureCell(*cell, index);
-}
-
 void CardStrip::placeCells()
 {
     if (m_batch)
@@ -306,13 +291,14 @@ void CardStrip::placeCells()
         if (!cell) {
             cell = takeCell();
             m_visible.insert(i, cell);
-            fill(cell, i);
+            if (m_source)
+                m_source->configureCell(*cell, i);
             m_stackDirty = true;
         }
         cell->card()->place(pixelRect(mapFromContent(m_metrics.frameAt(i))));
         cell->card()->show();
     }
-    placePinned();
+    m_pins->place();
     restackCards();
 }
 
@@ -340,15 +326,10 @@ void CardStrip::reconfigureVisibleCells()
     const QList<int> indexes = m_visible.keys();
     for (int i : indexes)
         if (ClipCell* cell = m_visible.value(i, nullptr); cell && i < m_metrics.count)
-            fill(cell, i);
+            if (m_source)
+                m_source->configureCell(*cell, i);
     m_stackDirty = true;
     restackCards();
-}
-
-void CardStrip::crossfade(double seconds)
-{
-    // The old picture lies over the whole view while the strip draws its new cards below it.
-    Motion::crossfade(m_scroll ? static_cast<QWidget*>(m_scroll) : this, seconds);
 }
 
 void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void()> completion)
@@ -410,7 +391,8 @@ void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void(
             continue;
         ClipCell* cell = takeCell();
         m_visible.insert(i, cell);
-        fill(cell, i);
+        if (m_source)
+            m_source->configureCell(*cell, i);
         m_stackDirty = true;
         if (!animate)
             continue;
@@ -523,38 +505,6 @@ std::optional<qreal> CardStrip::scrollIntoView(int index, bool animated)
     return x;
 }
 
-void CardStrip::pinToContent(QWidget* widget, const QRectF& contentRect, Layer layer)
-{
-    if (!widget)
-        return;
-    if (widget->parentWidget() != this)
-        widget->setParent(this);
-    bool found = false;
-    for (Pinned& pinned : m_pinned)
-        if (pinned.widget == widget) {
-            pinned.rect = contentRect;
-            pinned.layer = layer;
-            found = true;
-        }
-    if (!found)
-        m_pinned.append({ widget, contentRect, layer });
-    m_stackDirty = true;
-    placePinned();
-    restackCards();
-}
-
-void CardStrip::unpin(QWidget* widget)
-{
-    m_pinned.removeIf([widget](const Pinned& p) { return !p.widget || p.widget == widget; });
-}
-
-void CardStrip::placePinned()
-{
-    m_pinned.removeIf([](const Pinned& p) { return !p.widget; });
-    for (const Pinned& pinned : std::as_const(m_pinned))
-        pinned.widget->setGeometry(pixelRect(mapFromContent(pinned.rect)));
-}
-
 QList<ClipCell*> CardStrip::cellsInView() const { return m_visible.values(); }
 
 void CardStrip::restackCards(bool force)
@@ -569,15 +519,10 @@ void CardStrip::restackCards(bool force)
         const int za = a.second->card()->zLevel(), zb = b.second->card()->zLevel();
         return za != zb ? za < zb : a.first < b.first;
     });
-    QList<QWidget*> order;
-    for (const Pinned& p : std::as_const(m_pinned))
-        if (p.widget && p.layer == Layer::BelowCards)
-            order.append(p.widget);
+    QList<QWidget*> order = m_pins->widgets(StripPins::Layer::BelowCards);
     for (const auto& c : std::as_const(cells))
         order.append(c.second->card());
-    for (const Pinned& p : std::as_const(m_pinned))
-        if (p.widget && p.layer == Layer::AboveCards)
-            order.append(p.widget);
+    order.append(m_pins->widgets(StripPins::Layer::AboveCards));
     if (!m_stackDirty && order == m_stack)
         return;
     m_stackDirty = false;

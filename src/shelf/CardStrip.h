@@ -4,6 +4,7 @@
 #include "shelf/ShelfScrollView.h"
 #include "shelf/StripHover.h"
 #include "shelf/StripMetrics.h"
+#include "shelf/StripPins.h"
 
 #include <QHash>
 #include <QList>
@@ -64,9 +65,6 @@ public:
     // More items are asked for while the far visible edge is within this distance of the end.
     static constexpr qreal kPagingDistance = 800;
 
-    // Where a widget pinned to the content lies: behind every card or above them.
-    enum class Layer { BelowCards, AboveCards };
-
     // The strip puts itself into `scrollView` as its document.
     CardStrip(Scheduler& clock, ShelfScrollView* scrollView, QWidget* parent = nullptr);
     ~CardStrip() override;
@@ -89,7 +87,6 @@ public:
     ClipCell* cellForIndex(int index) const;
     // Content rectangle -> strip coordinates for the offset now or a planned one.
     QRectF mapFromContent(const QRectF& contentRect, std::optional<qreal> atOffset = std::nullopt) const;
-    QPointF mapToContent(const QPointF& stripPoint) const;
     // An item's frame in global (screen) coordinates for the offset now or a planned one (where an open preview
     // is to point once a scroll has ended); none for an index outside the list.
     std::optional<QRect> globalFrameForIndex(int index, std::optional<qreal> atOffset = std::nullopt) const;
@@ -107,8 +104,6 @@ public:
     // finishes the running one first.
     void performBatchUpdates(const StripBatch& batch, std::function<void()> completion = {});
     bool isAnimatingBatch() const { return m_batch != nullptr; }
-    // Blends the present picture into the next one (a change of list); nothing under Reduce Motion.
-    void crossfade(double seconds = kCrossfadeSeconds);
 
     // Brings an item into view with the scroll margins, animated over 0.28 s (at once under Reduce Motion);
     // clears a running wheel glide first. Returns the offset the strip moves to, or none for an index without
@@ -120,10 +115,8 @@ public:
     // Keeps the cards' hover true to a resting pointer while they scroll under it.
     StripHover& hover() const { return *m_hover; }
 
-    // Keeps a widget (the new-items plate, its button) at a content rectangle while the strip scrolls. The strip
-    // takes it as a child; unpin() gives it up (its parent stays the strip).
-    void pinToContent(QWidget* widget, const QRectF& contentRect, Layer layer);
-    void unpin(QWidget* widget);
+    // Widgets kept at a content rectangle while the strip scrolls (the new-items plate, its button).
+    StripPins& pins() const { return *m_pins; }
 
     // Puts lifted cards (hovered, focused) over their neighbours; call after changing a card's focus. With
     // `force` the order is applied again even when it looks unchanged (a card's elevation changed).
@@ -152,18 +145,10 @@ protected:
 
 private:
     struct Batch;
-    struct Pinned {
-        QPointer<QWidget> widget;
-        QRectF rect;
-        Layer layer;
-    };
     ClipCell* takeCell();
     void recycle(ClipCell* cell);
     void placeCells();
     void placeCell(ClipCell* cell, const QRectF& contentRect, qreal opacity);
-    void placePinned();
-    void fill(ClipCell* cell, int index);
-    void afterScroll();
     void batchTick();
     void finishBatch();
     void relayout();
@@ -175,7 +160,7 @@ private:
     qreal m_offset = 0;
     QHash<int, ClipCell*> m_visible;
     QList<ClipCell*> m_spare;
-    QList<Pinned> m_pinned;
+    std::unique_ptr<StripPins> m_pins;
     std::unique_ptr<Batch> m_batch;
     std::unique_ptr<StripHover> m_hover;
     std::unique_ptr<FrameTicker> m_ticker;

@@ -118,8 +118,8 @@ void PanelController::buildParts()
     Scheduler& scheduler = m_services.scheduler;
     ShelfState& state = *m_state;
     CardStrip& strip = *m_collection;
-    m_cards = new ShelfCards(
-        ShelfCards::Services { model, state, m_services.loads, strip, m_services.shortcuts, [this] { return now(); } },
+    m_cards = new ShelfCards(ShelfCards::Services { model, state, m_services.loads, strip, *m_scroll,
+                                 m_services.shortcuts, [this] { return now(); } },
         this);
     m_collection->setDataSource(m_cards);
     m_fresh = new ShelfFreshMarker(model, state, scheduler, strip, m_window, this);

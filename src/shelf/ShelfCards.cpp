@@ -7,6 +7,7 @@
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
 #include "shelf/CardListDiff.h"
+#include "shelf/ShelfScrollView.h"
 #include "shelf/ShelfState.h"
 #include "theme/Motion.h"
 
@@ -90,7 +91,7 @@ void ShelfCards::update(const QString& scope, bool force, bool visible)
     case CardListDiff::Update::Kind::reload:
         if (update.crossfade) {
             ++m_stats.crossfades;
-            m_s.strip.crossfade(CardStrip::kCrossfadeSeconds);
+            Motion::crossfade(&m_s.scroll, CardStrip::kCrossfadeSeconds);
         }
         m_s.state.setRendered(clips, scope);
         ++m_stats.reloads;

@@ -17,6 +17,7 @@ namespace velmo {
 
 class AppModel;
 class CardLoads;
+class ShelfScrollView;
 class ShelfState;
 class ShortcutPreferences;
 
@@ -31,6 +32,8 @@ public:
         ShelfState& state;
         CardLoads& loads;
         CardStrip& strip;
+        // The strip's scroll view: a switch of list crossfades its picture.
+        ShelfScrollView& scroll;
         // The key bindings shown on the cards; their defaults when missing.
         const ShortcutPreferences* shortcuts = nullptr;
         // The date of "now" for the cards' times.

@@ -97,14 +97,14 @@ void ShelfFreshMarker::update()
         m_button->setText(title);
     const int w = int(std::ceil(m_button->sizeHint().width())) + 8;
     const QRectF buttonRect(ShelfGeometry::rounded(rect.center().x() - w / 2.0), rect.top() - 1, w, 26);
-    m_strip.pinToContent(m_plate, rect, CardStrip::Layer::BelowCards);
-    m_strip.pinToContent(m_button, buttonRect, CardStrip::Layer::AboveCards);
+    m_strip.pins().pin(m_plate, rect, StripPins::Layer::BelowCards);
+    m_strip.pins().pin(m_button, buttonRect, StripPins::Layer::AboveCards);
     const bool wasHidden = m_plate->isHidden();
     m_plate->show();
     m_plate->update();
     if (wasHidden)
         Motion::fade(m_plate, 1, kFreshMarkerPlateFade);
-    const QPointF pointer = m_strip.mapToContent(m_strip.mapFromGlobal(QCursor::pos()));
+    const QPointF pointer = m_strip.metrics().toContent(m_strip.mapFromGlobal(QCursor::pos()), m_strip.offset());
     showButton(rect.contains(pointer));
 }
 

@@ -62,6 +62,11 @@ std::pair<int, int> StripMetrics::rangeFor(qreal from, qreal to) const
     return { first, last };
 }
 
+QPointF StripMetrics::toContent(const QPointF& p, qreal offset) const
+{
+    return vertical ? p + QPointF(0, offset) : p + QPointF(offset, 0);
+}
+
 StripMetrics::ScrollMargins StripMetrics::scrollMargins() const
 {
     return vertical ? ScrollMargins { 128, 14 } : ScrollMargins { 14, 14 };

@@ -38,6 +38,8 @@ struct StripMetrics {
     std::optional<int> indexAt(const QPointF& contentPoint) const;
     // The first and last items whose frames meet [from, to) along the axis; last < first when none does.
     std::pair<int, int> rangeFor(qreal from, qreal to) const;
+    // A point of the strip's own coordinates in content coordinates, the strip scrolled to `offset`.
+    QPointF toContent(const QPointF& stripPoint, qreal offset) const;
     // 14 before and after on a horizontal strip; 128 before and 14 after on a vertical one (a side shelf's
     // cards run under its header).
     ScrollMargins scrollMargins() const;

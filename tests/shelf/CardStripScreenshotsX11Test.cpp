@@ -84,9 +84,9 @@ protected:
             source.setCount(60);
             strip->setDataSource(&source);
             plate = new FreshPlate;
-            strip->pinToContent(plate,
+            strip->pins().pin(plate,
                 strip->metrics().frameForIndex(0)->united(*strip->metrics().frameForIndex(1)).adjusted(-6, -6, 6, 6),
-                CardStrip::Layer::BelowCards);
+                StripPins::Layer::BelowCards);
             plate->show();
         }
         QWidget window;

@@ -397,7 +397,7 @@ namespace {
         QObject::connect(plate, &FreshPlate::hovered, plate, [&](bool on) { hovers.append(on); });
         const QRectF run
             = strip->metrics().frameForIndex(0)->united(*strip->metrics().frameForIndex(1)).adjusted(-6, -6, 6, 6);
-        strip->pinToContent(plate, run, CardStrip::Layer::BelowCards);
+        strip->pins().pin(plate, run, StripPins::Layer::BelowCards);
         plate->show();
         EXPECT_EQ(plate->geometry(), QRect(-6, -6, 584, 304));
         view->scrollTo(100);
