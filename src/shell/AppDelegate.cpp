@@ -457,7 +457,8 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
         m_panel->hide(false);
     if (!m_settings) {
         const QString program = QCoreApplication::applicationFilePath();
-        SettingsView::Services services { *m_model, *m_prefs, m_shortcuts, m_services.defaults, m_services.scheduler,
+        SettingsView::Services services { m_model->captureSwitch(), m_model->maintenance(), m_model->edits(),
+            m_model->shortcuts(), m_model->demo(), *m_prefs, m_shortcuts, m_services.defaults, m_services.scheduler,
             [program](bool on) { return LoginItem::set(on, program); },
             [program] { return LoginItem::isEnabled(program); },
             [self = QPointer<AppDelegate>(this)](std::function<void(bool)> answer) {
