@@ -143,6 +143,12 @@ void PanelController::buildParts()
             *m_keyboard, *m_header, *m_content, m_services.shortcuts, m_services.trust, m_services.opener },
         this);
 
+    // What lives only while the shelf is open shuts when it closes.
+    connect(m_state, &ShelfState::closing, m_fresh, &ShelfFreshMarker::hide);
+    connect(m_state, &ShelfState::closing, m_keyboard, [this] { m_keyboard->commandChanged(false); });
+    connect(m_state, &ShelfState::closing, m_preview, [this] { m_preview->close(false); });
+    connect(m_state, &ShelfState::closing, m_commands, &ShelfCommands::closeMenus);
+
     // What the window and the parts ask of the shelf as a whole.
     connect(m_window, &VelmoPanel::resized, this, [this] {
         m_content->setGeometry(m_window->rect());
@@ -150,7 +156,7 @@ void PanelController::buildParts()
     });
     connect(m_window, &VelmoPanel::activeChanged, this, [this](bool active) {
         if (active)
-            m_activeSinceShow = true;
+            m_state->setActiveSinceShow(true);
         else
             m_keyboard->commandChanged(false);
     });
@@ -174,20 +180,11 @@ void PanelController::buildParts()
 
 // --- Window states -----------------------------------------------------------------------------------
 
-void PanelController::applyWindowStates()
-{
-    if (!m_window)
-        return;
-    using State = WindowStates::State;
-    m_services.windowStates.apply(
-        quintptr(m_window->winId()), { State::above, State::sticky, State::skipTaskbar, State::skipPager });
-}
-
 void PanelController::applicationStateChanged(Qt::ApplicationState state)
 {
     // The news that the program lost the focus may arrive after a new show: only a shelf that has had the
     // focus since it opened was left for another program.
-    if (state == Qt::ApplicationActive || !m_window || !m_window->isVisible() || !m_activeSinceShow)
+    if (state == Qt::ApplicationActive || !m_window || !m_window->isVisible() || !m_state->activeSinceShow())
         return;
     if (m_drag->draggingOut())
         return;

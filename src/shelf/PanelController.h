@@ -110,10 +110,10 @@ public:
     // The pause text's locale; the system's when unset.
     void setLocale(const QLocale& locale) { m_locale = locale; }
 
-private:
-    class VisibilityHost;
-    friend class VisibilityHost;
+    // Arranges header, strip, empty state and bars for the edge and fits the cards.
+    void applyLayout(ShelfEdge edge);
 
+private:
     void buildWindow();
     void buildHeader();
     void buildParts();
@@ -122,18 +122,11 @@ private:
     void reloadHeader();
     // The status line and the mascots' resting state.
     void reloadStatus();
-    // Arranges header, strip, empty state and bars for the edge and fits the cards.
-    void applyLayout(ShelfEdge edge);
     // Fits the cards to the shelf's present size: card size and strip insets for the edge.
     void fitCardsToShelf();
     void screensChanged();
-    void applyWindowStates();
     void applicationStateChanged(Qt::ApplicationState state);
     void handleCopied(bool paste);
-    // Puts the list back on the default list of the settings, search and filters cleared, without loading.
-    void applyDefaultList();
-    // Shuts what lives only while the shelf is open: plate, badges, preview, popovers, editors.
-    void closeTransients();
     QDateTime now() const;
 
     AppModel& m_model;
@@ -158,8 +151,6 @@ private:
     // --- Showing and hiding (the cycle's own state is in ShelfVisibility) ------------------------------------
     std::unique_ptr<ShelfVisibilityHost> m_visibilityHost;
     std::unique_ptr<ShelfVisibility> m_visibility;
-    CardEntryOverlay* m_entryOverlay = nullptr; // made when cards first enter
-    bool m_activeSinceShow = false; // the window had the keyboard focus since the last show
 
     std::function<QDateTime()> m_clock;
     std::optional<QLocale> m_locale;

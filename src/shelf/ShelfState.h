@@ -55,9 +55,18 @@ public:
     const std::optional<RunningApplication>& pasteTarget() const { return m_pasteTarget; }
     void setPasteTarget(const std::optional<RunningApplication>& app) { m_pasteTarget = app; }
 
+    // --- Opening and closing --------------------------------------------------------------------------
+    // The window had the keyboard focus since the shelf last opened.
+    bool activeSinceShow() const { return m_activeSinceShow; }
+    void setActiveSinceShow(bool active) { m_activeSinceShow = active; }
+    // The shelf closes: what lives only while it is open (plate, badges, preview, popovers, editors) shuts.
+    void close() { Q_EMIT closing(); }
+
 Q_SIGNALS:
     // The selection is to be shown as it stands now.
     void selectionChanged(bool scrollTo);
+    // The shelf closes (see close()).
+    void closing();
 
 private:
     QList<Clip> m_rendered;
@@ -66,6 +75,7 @@ private:
     std::optional<ShelfEdge> m_layoutEdge;
     bool m_draggingCards = false;
     std::optional<RunningApplication> m_pasteTarget;
+    bool m_activeSinceShow = false;
 };
 
 } // namespace velmo
