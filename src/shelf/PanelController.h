@@ -47,7 +47,7 @@ class WindowStates;
 // (ShelfCards), the new-items plate, the selection and its bar, the preview bubble, drag out and saving, the
 // keyboard, and the commands that keys, menus and the bar lead to. The controller keeps the header and the
 // status line in line with the model at each reload, lays the shelf out per edge and runs the show-and-hide
-// cycle (ShelfVisibility) through its window. GUI thread.
+// cycle (ShelfVisibility) through its window host (ShelfWindowHost). GUI thread.
 class PanelController : public Shelf {
     Q_OBJECT
 public:
