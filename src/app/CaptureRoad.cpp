@@ -3,6 +3,7 @@
 #include "app/FilePictures.h"
 #include "app/FutureReply.h"
 #include "app/HistoryList.h"
+#include "app/LinkMetaService.h"
 #include "app/MessageLine.h"
 #include "app/ModelBasis.h"
 #include "app/Preferences.h"
@@ -169,6 +170,9 @@ void CaptureRoad::finishStore(const QString& id, const WaitingCapture& capture)
         m_prefs.notices().playCaptureSound();
         Q_EMIT captured(capture.payload, capture.source, capture.sourceID);
     }
+    if (m_linkMeta && !m_basis.isShutDown() && m_prefs.shelf().linkPreviews()
+        && capture.payload.kind() == ClipKind::link)
+        m_linkMeta->fetchLinkMeta(id, capture.payload.text());
     if (m_filePictures && !m_basis.isShutDown() && capture.payload.kind() == ClipKind::file) {
         const QList<QUrl> urls = capture.payload.fileURLs();
         if (!urls.isEmpty())
@@ -187,6 +191,23 @@ void CaptureRoad::setFilePictures(FilePictures* pictures)
             if (!m_basis.isShutDown())
                 m_history.refresh(false, false);
         });
+}
+
+void CaptureRoad::setLinkMeta(LinkMetaService* links)
+{
+    if (m_linkMeta)
+        disconnect(m_linkMeta, nullptr, this, nullptr);
+    m_linkMeta = links;
+    if (!links)
+        return;
+    connect(links, &LinkMetaService::refreshWanted, this, [this] {
+        if (!m_basis.isShutDown())
+            m_history.refresh(false, false);
+    });
+    connect(links, &LinkMetaService::storeFailed, this, [this](const StoreError& error) {
+        if (!m_basis.isShutDown())
+            m_maintenance.report(error);
+    });
 }
 
 } // namespace velmo

@@ -14,6 +14,7 @@ namespace velmo {
 
 class ClipboardMonitor;
 class FilePictures;
+class LinkMetaService;
 class FrontApplication;
 class HistoryList;
 class MessageLine;
@@ -57,6 +58,8 @@ public:
     // What makes the pictures of newly stored file items from the files on disk; the road asks it for each
     // one. Without it file items keep what the store made of them. It may go before the road.
     void setFilePictures(FilePictures* pictures);
+    // What fetches the page metadata of newly stored links while link previews are on. It may go before the road.
+    void setLinkMeta(LinkMetaService* links);
     ClipboardMonitor& monitor() const { return *m_monitor; }
 
 Q_SIGNALS:
@@ -92,6 +95,7 @@ private:
     int m_pendingCaptures = 0;
     QList<WaitingCapture> m_waitingForStore;
     QPointer<FilePictures> m_filePictures;
+    QPointer<LinkMetaService> m_linkMeta;
 };
 
 } // namespace velmo

@@ -1,5 +1,6 @@
 #include "app/LinkMetaService.h"
 
+#include "app/CopyPaste.h"
 #include "store/HistoryStore.h"
 
 #include <QDateTime>
@@ -7,14 +8,20 @@
 
 namespace velmo {
 
-LinkMetaService::LinkMetaService(
-    HistoryStore& store, LinkPreviews& previews, bool demo, std::function<bool()> previewsOn, QObject* parent)
+LinkMetaService::LinkMetaService(HistoryStore& store, LinkPreviews& previews, BoundedCache<LinkMeta>& cache, bool demo,
+    std::function<bool()> previewsOn, QObject* parent)
     : QObject(parent)
     , m_store(store)
     , m_previews(previews)
     , m_demo(demo)
     , m_previewsOn(std::move(previewsOn))
+    , m_linkMetaCache(cache)
 {
+}
+
+void LinkMetaService::remember(const QString& id, const LinkMeta& meta)
+{
+    m_linkMetaCache.insert(id, meta, CopyPaste::cost(meta));
 }
 
 std::optional<QUrl> LinkMetaService::address(const QString& text)
@@ -28,13 +35,7 @@ std::optional<QUrl> LinkMetaService::address(const QString& text)
     return url;
 }
 
-std::optional<LinkMeta> LinkMetaService::cached(const QString& id) const
-{
-    const auto found = m_linkMetaCache.constFind(id);
-    if (found == m_linkMetaCache.constEnd())
-        return std::nullopt;
-    return *found;
-}
+std::optional<LinkMeta> LinkMetaService::cached(const QString& id) const { return m_linkMetaCache.object(id); }
 
 QFuture<std::optional<LinkMeta>> LinkMetaService::linkMeta(const Clip& clip)
 {
@@ -44,7 +45,7 @@ QFuture<std::optional<LinkMeta>> LinkMetaService::linkMeta(const Clip& clip)
     }
     return m_store.linkMeta(clip.id).then(this, [this, clip](const StoreResult<std::optional<LinkMeta>>& row) {
         if (row && *row) {
-            m_linkMetaCache.insert(clip.id, **row);
+            remember(clip.id, **row);
             snapshotIfMissing(**row, clip);
             return std::optional<LinkMeta>(**row);
         }
@@ -90,7 +91,7 @@ void LinkMetaService::fetchLinkMeta(const QString& id, const std::optional<QStri
             [this, id, target](const StoreResult<std::optional<LinkMeta>>& row) -> QFuture<std::optional<LinkMeta>> {
                 if (row && *row && (*row)->ok) {
                     m_linkFetches.remove(id);
-                    m_linkMetaCache.insert(id, **row);
+                    remember(id, **row);
                     return QtFuture::makeReadyFuture(std::optional<LinkMeta>());
                 }
                 return m_previews.fetch(target)
@@ -125,12 +126,12 @@ void LinkMetaService::store(const QString& id, const LinkMeta& meta, bool refres
                 return;
             }
             if (meta.ok) {
-                m_linkMetaCache.insert(id, meta);
+                remember(id, meta);
             } else {
                 // The store keeps good metadata over a failed fetch: cache what it holds, not the failure.
                 m_store.linkMeta(id).then(this, [this, id](const StoreResult<std::optional<LinkMeta>>& row) {
                     if (row && *row)
-                        m_linkMetaCache.insert(id, **row);
+                        remember(id, **row);
                 });
             }
             if (refresh)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/BoundedCache.h"
 #include "app/LinkPreviews.h"
 #include "model/Clip.h"
 #include "model/LinkMeta.h"
 #include "model/StoreError.h"
 
 #include <QFuture>
-#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <functional>
@@ -21,9 +21,10 @@ class HistoryStore;
 class LinkMetaService final : public QObject {
     Q_OBJECT
 public:
-    // `previewsOn` reads the user's link-preview switch at the moment of use.
-    LinkMetaService(HistoryStore& store, LinkPreviews& previews, bool demo, std::function<bool()> previewsOn,
-        QObject* parent = nullptr);
+    // `previewsOn` reads the user's link-preview switch at the moment of use. `cache` is the model's bounded
+    // cache of link metadata (it outlives the service).
+    LinkMetaService(HistoryStore& store, LinkPreviews& previews, BoundedCache<LinkMeta>& cache, bool demo,
+        std::function<bool()> previewsOn, QObject* parent = nullptr);
 
     // What is known now; may start a fetch or a snapshot whose result arrives through a list reload.
     QFuture<std::optional<LinkMeta>> linkMeta(const Clip& clip);
@@ -45,6 +46,8 @@ Q_SIGNALS:
     void storeFailed(const StoreError& error);
 
 private:
+    // Keeps one entry in the cache, at its cost in bytes.
+    void remember(const QString& id, const LinkMeta& meta);
     void snapshotIfMissing(const LinkMeta& meta, const Clip& clip);
     void store(const QString& id, const LinkMeta& meta, bool refresh);
 
@@ -53,7 +56,7 @@ private:
     bool m_demo;
     std::function<bool()> m_previewsOn;
     QSet<QString> m_linkFetches;
-    QHash<QString, LinkMeta> m_linkMetaCache;
+    BoundedCache<LinkMeta>& m_linkMetaCache;
     QSet<QString> m_snapshotAttempts;
 };
 

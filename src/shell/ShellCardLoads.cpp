@@ -1,6 +1,9 @@
 #include "shell/ShellCardLoads.h"
 
+#include "app/AppModel.h"
 #include "app/ApplicationIcon.h"
+#include "app/CopyPaste.h"
+#include "app/Preferences.h"
 #include "cards/FileThumbnails.h"
 
 #include <QIcon>
@@ -25,10 +28,13 @@ namespace {
 
 } // namespace
 
-ShellCardLoads::ShellCardLoads(HistoryStore& store, VideoFrameReader& videos, Scheduler& scheduler, QObject* parent)
+ShellCardLoads::ShellCardLoads(
+    AppModel& model, VideoFrameReader& videos, Scheduler& scheduler, LinkPreviews& previews, QObject* parent)
     : QObject(parent)
-    , m_thumbnails(store, videos)
-    , m_filePictures(store, m_thumbnails, shellFilePictureTools(scheduler))
+    , m_thumbnails(*model.historyStore(), videos)
+    , m_filePictures(*model.historyStore(), m_thumbnails, shellFilePictureTools(scheduler))
+    , m_linkMeta(*model.historyStore(), previews, model.paste().linkMetaCache(), model.demo(),
+          [&prefs = model.prefs()] { return prefs.shelf().linkPreviews(); })
 {
     connect(&m_filePictures, &FilePictures::workEnded, this,
         [] { qCDebug(lcShellCardLoads) << "file picture work ended"; });
@@ -39,10 +45,7 @@ QFuture<QImage> ShellCardLoads::thumbnail(const Clip& clip)
     return m_thumbnails.thumbnail(clip).then([](std::optional<QImage> image) { return image.value_or(QImage()); });
 }
 
-QFuture<std::optional<LinkMeta>> ShellCardLoads::linkMeta(const Clip&)
-{
-    return QtFuture::makeReadyFuture(std::optional<LinkMeta>());
-}
+QFuture<std::optional<LinkMeta>> ShellCardLoads::linkMeta(const Clip& clip) { return m_linkMeta.linkMeta(clip); }
 
 QImage ShellCardLoads::applicationIcon(const QString& applicationId)
 {

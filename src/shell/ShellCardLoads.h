@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FilePictures.h"
+#include "app/LinkMetaService.h"
 #include "app/ThumbnailService.h"
 #include "cards/CardLoads.h"
 
@@ -8,18 +9,20 @@
 
 namespace velmo {
 
-class HistoryStore;
+class AppModel;
+class LinkPreviews;
 class Scheduler;
 class VideoFrameReader;
 
 // What the shelf's cards load late, answered from the history: thumbnails through the model's picture
-// service, application icons from the installed desktop entries; and the pictures of copied files, made from
-// the files after the item is stored. Link pages have no fetcher in this build: links show their address.
-// Owned by the shelf it serves (as its child), so it goes with it, before the history. GUI thread.
+// service, application icons from the installed desktop entries, the page metadata of links (fetched through
+// `previews` while link previews are on); and the pictures of copied files, made from the files after the item
+// is stored. Owned by the shelf it serves (as its child), so it goes with it, before the history. GUI thread.
 class ShellCardLoads final : public QObject, public CardLoads {
     Q_OBJECT
 public:
-    ShellCardLoads(HistoryStore& store, VideoFrameReader& videos, Scheduler& scheduler, QObject* parent = nullptr);
+    ShellCardLoads(AppModel& model, VideoFrameReader& videos, Scheduler& scheduler, LinkPreviews& previews,
+        QObject* parent = nullptr);
 
     QFuture<QImage> thumbnail(const Clip& clip) override;
     QFuture<std::optional<LinkMeta>> linkMeta(const Clip& clip) override;
@@ -27,10 +30,12 @@ public:
 
     ThumbnailService& thumbnails() { return m_thumbnails; }
     FilePictures& filePictures() { return m_filePictures; }
+    LinkMetaService& linkMetaService() { return m_linkMeta; }
 
 private:
     ThumbnailService m_thumbnails;
     FilePictures m_filePictures;
+    LinkMetaService m_linkMeta;
 };
 
 } // namespace velmo

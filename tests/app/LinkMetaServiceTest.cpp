@@ -1,4 +1,5 @@
 #include "app/LinkMetaService.h"
+#include "app/CopyPaste.h"
 #include "store/HistoryStore.h"
 #include "support/FakeLinkPreviews.h"
 #include "support/FutureWaits.h"
@@ -47,6 +48,7 @@ protected:
     test::TempDir m_dir;
     std::unique_ptr<HistoryStore> m_store;
     test::FakeLinkPreviews m_previews;
+    BoundedCache<LinkMeta> m_cache { CopyPaste::linkMetaCacheCost, CopyPaste::linkMetaCacheCount };
     bool m_on = true;
 };
 
@@ -76,7 +78,7 @@ TEST_F(LinkMetaServiceTest, AddressesAreTrimmedAndTextThatIsNoUrlCausesNothing)
 
 TEST_F(LinkMetaServiceTest, NewLinkIsFetchedOnceSnapshottedInTheForegroundAndStored)
 {
-    LinkMetaService service(*m_store, m_previews, false, [this] { return m_on; });
+    LinkMetaService service(*m_store, m_previews, m_cache, false, [this] { return m_on; });
     QSignalSpy refreshes(&service, &LinkMetaService::refreshWanted);
     const Clip clip = link("  https://example.com/page\n");
     service.fetchLinkMeta(clip.id, clip.preview);
@@ -104,7 +106,7 @@ TEST_F(LinkMetaServiceTest, NewLinkIsFetchedOnceSnapshottedInTheForegroundAndSto
 
 TEST_F(LinkMetaServiceTest, AMailtoAddressIsRefusedStoredAsFailedAndCausesNoReload)
 {
-    LinkMetaService service(*m_store, m_previews, false, [this] { return m_on; });
+    LinkMetaService service(*m_store, m_previews, m_cache, false, [this] { return m_on; });
     QSignalSpy refreshes(&service, &LinkMetaService::refreshWanted);
     const Clip clip = link("mailto:someone@example.com");
     service.fetchLinkMeta(clip.id, clip.preview);
@@ -123,7 +125,7 @@ TEST_F(LinkMetaServiceTest, AMailtoAddressIsRefusedStoredAsFailedAndCausesNoRelo
 
 TEST_F(LinkMetaServiceTest, AFailedFetchNeverReplacesGoodMetadata)
 {
-    LinkMetaService service(*m_store, m_previews, false, [this] { return m_on; });
+    LinkMetaService service(*m_store, m_previews, m_cache, false, [this] { return m_on; });
     const Clip clip = link("https://example.com/good");
     service.fetchLinkMeta(clip.id, clip.preview);
     ASSERT_TRUE(settle([&] { return m_previews.fetches.size() == 1; }));
@@ -140,7 +142,7 @@ TEST_F(LinkMetaServiceTest, AFailedFetchNeverReplacesGoodMetadata)
 
 TEST_F(LinkMetaServiceTest, ADroppedBackgroundSnapshotIsAskedAgainOnceAndAnEmptyOneNever)
 {
-    LinkMetaService service(*m_store, m_previews, false, [this] { return m_on; });
+    LinkMetaService service(*m_store, m_previews, m_cache, false, [this] { return m_on; });
     QSignalSpy refreshes(&service, &LinkMetaService::refreshWanted);
     const Clip clip = link("https://example.com/no-picture");
     stored(m_store->setLinkMeta(goodMeta("No picture"), clip.id, QDateTime::currentDateTime()));
@@ -164,7 +166,7 @@ TEST_F(LinkMetaServiceTest, ADroppedBackgroundSnapshotIsAskedAgainOnceAndAnEmpty
 
 TEST_F(LinkMetaServiceTest, ASnapshotPictureIsStoredReloadsOnceAndIsServedFromTheCache)
 {
-    LinkMetaService service(*m_store, m_previews, false, [this] { return m_on; });
+    LinkMetaService service(*m_store, m_previews, m_cache, false, [this] { return m_on; });
     QSignalSpy refreshes(&service, &LinkMetaService::refreshWanted);
     const Clip clip = link("https://example.com/shot");
     stored(m_store->setLinkMeta(goodMeta("Shot"), clip.id, QDateTime::currentDateTime()));
@@ -185,7 +187,7 @@ TEST_F(LinkMetaServiceTest, PreviewsOffOrTheDemoFetchNothingButStillAnswerStored
     stored(m_store->setLinkMeta(goodMeta("Stored"), clip.id, QDateTime::currentDateTime()));
     for (const bool demo : { false, true }) {
         m_on = demo; // the demo fetches nothing even with previews on
-        LinkMetaService service(*m_store, m_previews, demo, [this] { return m_on; });
+        LinkMetaService service(*m_store, m_previews, m_cache, demo, [this] { return m_on; });
         EXPECT_TRUE(waitForResult(service.linkMeta(clip), 10'000));
         EXPECT_FALSE(waitForResult(service.linkMeta(fresh), 10'000));
         if (demo) {

@@ -37,6 +37,7 @@
 #include "shell/ShellCardLoads.h"
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
+#include "web/LinkPreviewService.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -74,6 +75,12 @@ template <typename T> std::unique_ptr<T> take(tl::expected<std::unique_ptr<T>, Q
 }
 
 } // namespace
+
+#ifdef VELMO_TEST_SEAMS
+// The test build of the program (never installed) gets this from its test: link fetches may reach the test's
+// loopback server too. The program itself has no such seam.
+std::shared_ptr<const velmo::AddressPolicy> velmoTestLinkPolicy();
+#endif
 
 int main(int argc, char** argv)
 {
@@ -161,6 +168,12 @@ int main(int argc, char** argv)
     // Without the window list a drop finds no application under it; the shelf still works.
     auto windowStack = X11WindowStack::create();
 
+#ifdef VELMO_TEST_SEAMS
+    LinkPreviewService linkPreviews(velmoTestLinkPolicy());
+#else
+    LinkPreviewService linkPreviews;
+#endif
+
     AppDelegate::Options options;
     options.demo = parser.isSet(QStringLiteral("demo"));
     options.launchedAtLogin = LoginItem::isLoginLaunch(QCoreApplication::arguments());
@@ -174,8 +187,9 @@ int main(int argc, char** argv)
             PlatformTexts::keyAccessMissingDetail(trust.missingExtensions()));
     };
     delegate.shelfFactory = [&](AppModel& model, ShortcutPreferences& shortcuts) -> std::unique_ptr<Shelf> {
-        auto* loads = new ShellCardLoads(*model.historyStore(), videos, scheduler);
+        auto* loads = new ShellCardLoads(model, videos, scheduler, linkPreviews);
         model.capture().setFilePictures(&loads->filePictures());
+        model.capture().setLinkMeta(&loads->linkMetaService());
         PanelController::Services services { model, scheduler, *front, *loads, windowStates };
         services.directPaste = &delegate.directPaste();
         services.trust = &trust;
