@@ -75,6 +75,9 @@ protected:
             settings.setValue(QStringLiteral("onboardingVersion"), 1.0);
             settings.setValue(QStringLiteral("linkPreviews"), previews);
             settings.setValue(QStringLiteral("appearance"), look);
+            // A first launch would move the appearance to the night look once.
+            settings.setValue(QStringLiteral("midnightDesignVersion"), 2.0);
+            settings.setValue(QStringLiteral("nightGlassIntroduced"), true);
         }
         m_log.clear();
         velmo.setProcessEnvironment(programEnvironment(x.environment(), home));
