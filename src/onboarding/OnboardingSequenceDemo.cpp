@@ -144,7 +144,8 @@ void OnboardingSequenceDemo::paintEvent(QPaintEvent*)
         if (leaving >= 1)
             continue;
         const qreal next = std::clamp(1 - (item - shown), 0.0, 1.0);
-        const qreal slot = item - std::min(shown, qreal(item));
+        // Coming back at the end of a cycle, every row fades in at its own place.
+        const qreal slot = m_returning ? item : item - std::min(shown, qreal(item));
         const QRectF rect(m_returning ? 0 : 40 * leaving, top + slot * (34 + 10), 150, 34);
         painter.setOpacity((0.55 + 0.45 * next) * (1 - leaving));
         onboardingDemoCard(painter, this, rect, 10);
