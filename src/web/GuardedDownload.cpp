@@ -225,7 +225,6 @@ GuardedDownload::GuardedDownload(const HostVetting& vetting, Limits limits)
     : m_vetting(vetting)
     , m_limits(limits)
 {
-    downloadGlobalInit();
 }
 
 std::optional<GuardedDownload::Response> GuardedDownload::download(
@@ -233,6 +232,8 @@ std::optional<GuardedDownload::Response> GuardedDownload::download(
 {
     if (limit < 0)
         return std::nullopt;
+    // TLS and the rest of curl are set up at the first download, not at the program's start.
+    downloadGlobalInit();
     // The budget starts before the first name is resolved.
     const auto deadline = DownloadClock::now() + m_limits.total;
     const AddressPolicy& policy = m_vetting.policy();
