@@ -122,6 +122,8 @@ void PanelController::buildParts()
                                  m_services.shortcuts, [this] { return now(); } },
         this);
     m_collection->setDataSource(m_cards);
+    // The logo answers a press on a card before the selection takes it (connected first, so heard first).
+    connect(m_cards, &ShelfCards::clicked, this, [this] { m_header->logo()->mascot()->respond(MascotState::pressed); });
     m_fresh = new ShelfFreshMarker(model, state, scheduler, strip, m_window, this);
     m_empty = new ShelfEmptyState(model, *m_content, this);
     m_selection = new ShelfSelectionArea(
@@ -166,7 +168,6 @@ void PanelController::buildParts()
     });
     connect(m_scroll, &ShelfScrollView::userScrolled, m_preview, &ShelfPreviewArea::followCard);
     connect(m_cards, &ShelfCards::refreshing, m_fresh, &ShelfFreshMarker::update);
-    connect(m_cards, &ShelfCards::clicked, this, [this] { m_header->logo()->mascot()->respond(MascotState::pressed); });
     connect(m_selection, &ShelfSelectionArea::barAppeared, this, [this] { m_keyboard->commandChanged(false); });
     connect(m_preview, &ShelfPreviewArea::hideRequested, this, [this] { hide(false); });
     connect(m_drag, &ShelfDragArea::hideRequested, this, [this] { hide(false); });
