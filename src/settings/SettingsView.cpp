@@ -3,11 +3,16 @@
 #include "app/AppModel.h"
 #include "app/Preferences.h"
 #include "app/ShortcutPreferences.h"
+#include "platform/AccessibilityTrust.h"
 #include "platform/PlatformTexts.h"
 #include "platform/SettingsStore.h"
 #include "settings/GeneralPage.h"
 #include "settings/NotificationsPage.h"
+#include "settings/RulesPage.h"
+#include "settings/ScreenshotsPage.h"
 #include "settings/SettingsSidebar.h"
+#include "settings/ShelfPage.h"
+#include "settings/SnippetsPage.h"
 #include "theme/Motion.h"
 #include "theme/SettingsPalette.h"
 #include "theme/SymbolImages.h"
@@ -37,6 +42,7 @@ SettingsView::SettingsView(Services services, SettingsSection section, QWidget* 
 {
     setWindowTitle(QStringLiteral("Velmo Settings"));
     m_loginEnabled = m_services.loginItemEnabled ? m_services.loginItemEnabled() : false;
+    m_accessibilityTrusted = m_services.trust ? m_services.trust->isTrusted() : true;
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -191,6 +197,18 @@ void SettingsView::buildPage()
     case SettingsSection::notifications:
         m_page = new NotificationsPage(*this);
         break;
+    case SettingsSection::shelf:
+        m_page = new ShelfPage(*this);
+        break;
+    case SettingsSection::screenshots:
+        m_page = new ScreenshotsPage(*this);
+        break;
+    case SettingsSection::snippets:
+        m_page = new SnippetsPage(*this);
+        break;
+    case SettingsSection::rules:
+        m_page = new RulesPage(*this);
+        break;
     default:
         // The pages of the other sections come later: their header stands alone until then.
         break;
@@ -278,8 +296,24 @@ void SettingsView::requestNotifications()
     });
 }
 
+void SettingsView::refreshAccessibilityTrusted()
+{
+    const bool trusted = m_services.trust ? m_services.trust->isTrusted() : true;
+    if (trusted == m_accessibilityTrusted)
+        return;
+    m_accessibilityTrusted = trusted;
+    Q_EMIT stateChanged();
+}
+
+void SettingsView::requestAccessibility()
+{
+    if (m_services.trust)
+        m_services.trust->requestTrust();
+}
+
 void SettingsView::recheck()
 {
+    refreshAccessibilityTrusted();
     m_services.model.updateExpander();
     if (!m_services.notificationStatus)
         return;

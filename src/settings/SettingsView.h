@@ -18,7 +18,10 @@ class QVBoxLayout;
 
 namespace velmo {
 
+class AccessibilityTrust;
 class AppModel;
+class FolderBookmark;
+class FolderChooser;
 class GeneralPage;
 class NotificationsPage;
 class Preferences;
@@ -46,6 +49,11 @@ public:
         std::function<bool()> loginItemEnabled;
         // Answers (later, on the GUI thread) whether a notification server answers on the session bus.
         std::function<void(std::function<void(bool)>)> notificationStatus;
+        // The screenshot folder's chooser and its bookmarks; without them no folder can be chosen.
+        FolderChooser* folderChooser = nullptr;
+        FolderBookmark* bookmarks = nullptr;
+        // Key access (direct paste, text shortcuts); counted as granted when unset.
+        AccessibilityTrust* trust = nullptr;
     };
     struct WindowSizes {
         QSize size;
@@ -100,6 +108,12 @@ public:
     // Whether the periodic re-check is scheduled (only while the window is shown).
     bool isRechecking() const { return m_recheckTask != 0; }
 
+    // Key access as last checked (at each re-check, and when a page asks again).
+    bool accessibilityTrusted() const { return m_accessibilityTrusted; }
+    void refreshAccessibilityTrusted();
+    // A notice's button where key access is missing: asks for it the way the platform can (it explains).
+    void requestAccessibility();
+
     // "Erase…": the confirmation, open until one of its buttons is chosen.
     void confirmErase();
     QMessageBox* eraseConfirmation() const { return m_eraseConfirmation; }
@@ -133,6 +147,7 @@ private:
     bool m_notificationsAllowed = false;
     QString m_notificationsExplanation;
     bool m_requestingNotifications = false;
+    bool m_accessibilityTrusted = true;
     Scheduler::TaskId m_recheckTask = 0;
     QPointer<QMessageBox> m_eraseConfirmation;
     // Answers of the notification server that arrive after the view is gone are dropped.

@@ -461,6 +461,9 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
                 if (self)
                     self->m_reminders.authorize(std::move(answer));
             } };
+        services.folderChooser = m_options.folderChooser;
+        services.bookmarks = &m_services.bookmarks;
+        services.trust = &m_services.trust;
         m_settings = std::make_unique<SettingsView>(std::move(services), SettingsSection::general);
         QScreen* screen = QGuiApplication::primaryScreen();
         const auto sizes = SettingsView::windowSizes(
