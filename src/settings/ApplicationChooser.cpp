@@ -62,7 +62,8 @@ ApplicationChooser::ApplicationChooser(
     }
     column->addWidget(m_list, 1);
     auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QDialogButtonBox::Cancel);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setAutoDefault(false);
     m_choose = buttons->addButton(prompt, QDialogButtonBox::AcceptRole);
     m_choose->setDefault(true);
     m_choose->setEnabled(false);

@@ -1,10 +1,10 @@
 #include "settings/RemoveButton.h"
 
 #include "theme/SettingsPalette.h"
-#include "theme/SymbolImages.h"
 #include "theme/ViewAppearance.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace velmo {
 
@@ -19,13 +19,14 @@ RemoveButton::RemoveButton(const QString& accessibleName, const QString& help, Q
 
 void RemoveButton::paintFace(QPainter& painter, const QRectF& rect)
 {
-    const QColor colour = ViewAppearance::resolved(this, SettingsPalette::tertiary());
-    const qreal ratio = devicePixelRatioF();
-    const QImage symbol = SymbolImages::symbolImage(QStringLiteral("minus.circle.fill"), 16, colour, ratio);
-    if (symbol.isNull())
-        return;
-    const QSizeF size = QSizeF(symbol.size()) / ratio;
-    painter.drawImage(QRectF(rect.center() - QPointF(size.width() / 2, size.height() / 2), size), symbol);
+    // A filled 16 pt disc in the tertiary colour with the minus cut out of it.
+    const QRectF disc(rect.center() - QPointF(8, 8), QSizeF(16, 16));
+    QPainterPath shape;
+    shape.addEllipse(disc);
+    QPainterPath bar;
+    bar.addRoundedRect(QRectF(disc.center() - QPointF(4.5, 0.9), QSizeF(9, 1.8)), 0.9, 0.9);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(shape.subtracted(bar), ViewAppearance::resolved(this, SettingsPalette::tertiary()));
 }
 
 } // namespace velmo

@@ -4,7 +4,7 @@
 
 namespace velmo {
 
-// The remove button of the settings lists: a 16 pt "minus.circle.fill" symbol in the tertiary colour, named
+// The remove button of the settings lists: a 16 pt disc in the tertiary colour with a minus cut out, named
 // for the row it removes; its look when pressed is the soft button's. GUI thread.
 class RemoveButton final : public SoftButton {
     Q_OBJECT

@@ -192,6 +192,8 @@ RulesPage::RulesPage(SettingsView& view, QWidget* parent)
     m_pattern = new QLineEdit;
     m_pattern->setPlaceholderText(QStringLiteral("Add a word or /pattern/"));
     m_pattern->setAccessibleName(QStringLiteral("Add a word or /pattern/"));
+    m_pattern->setFont(ThemeFonts::system(13));
+    m_pattern->setMinimumHeight(28);
     connect(m_pattern, &QLineEdit::textChanged, this, &RulesPage::patternEdited);
     connect(m_pattern, &QLineEdit::returnPressed, this, &RulesPage::addPattern);
     addLayout->addWidget(m_pattern, 1);
@@ -212,8 +214,7 @@ RulesPage::RulesPage(SettingsView& view, QWidget* parent)
                        "Useful for banking or work apps.")));
     m_retentionList = rulesListBox(retentionCard);
     m_addRetention = new PillButton(QStringLiteral("Add App\u2026"), false, false);
-    m_addRetention->setIcon(QIcon(QPixmap::fromImage(SymbolImages::symbolImage(
-        QStringLiteral("plus"), 12, ViewAppearance::resolved(this, SettingsPalette::ink()), devicePixelRatioF()))));
+    m_addRetention->setSymbol(QStringLiteral("plus"));
     connect(m_addRetention, &QAbstractButton::clicked, this, [this] { pickApp(AppList::retention); });
     retentionCard->addRow(m_addRetention);
     column->addWidget(retentionCard);
@@ -228,7 +229,7 @@ RulesPage::RulesPage(SettingsView& view, QWidget* parent)
     autoPinCard->addRow(m_noBoards);
     m_autoPinList = rulesListBox(autoPinCard);
     m_addAutoPin = new PillButton(QStringLiteral("Add App\u2026"), false, false);
-    m_addAutoPin->setIcon(m_addRetention->icon());
+    m_addAutoPin->setSymbol(QStringLiteral("plus"));
     connect(m_addAutoPin, &QAbstractButton::clicked, this, [this] { pickApp(AppList::autoPin); });
     autoPinCard->addRow(m_addAutoPin);
     column->addWidget(autoPinCard);
@@ -393,6 +394,7 @@ QWidget* RulesPage::retentionRow(const CaptureRules::AppRetention& entry)
     layout->addWidget(rulesName(entry.name), 1);
     auto* menu = new QComboBox;
     menu->setFixedWidth(130);
+    menu->setFont(ThemeFonts::system(12.5));
     menu->setAccessibleName(entry.name);
     for (const Lifetime& lifetime : lifetimes())
         menu->addItem(lifetime.label, lifetime.minutes);
@@ -426,6 +428,7 @@ QWidget* RulesPage::autoPinRow(const CaptureRules::AutoPin& entry)
     layout->addWidget(rulesSymbol(this, QStringLiteral("arrow.right"), 11, 0));
     auto* menu = new QComboBox;
     menu->setFixedWidth(150);
+    menu->setFont(ThemeFonts::system(12.5));
     menu->setAccessibleName(entry.name);
     for (const Board& board : m_view.services().model.boards())
         menu->addItem(board.name, board.id);

@@ -68,7 +68,6 @@ namespace {
             { "lock.fill", "changes-prevent-symbolic" },
             { "lock.open", "changes-allow-symbolic" },
             { "magnifyingglass", "system-search-symbolic" },
-            { "minus.circle.fill", "list-remove-symbolic" },
             { "moon", "weather-clear-night-symbolic" },
             { "pause.circle", "media-playback-pause-symbolic" },
             { "pencil", "document-edit-symbolic" },
