@@ -59,6 +59,12 @@ namespace {
         EXPECT_TRUE(writes.isEmpty());
         EXPECT_TRUE(page().folderRow()->isHidden());
 
+        // A folder no bookmark can be made for (it vanished before the answer) counts as a cancel.
+        click(page().screenshotsSwitch());
+        choosers.answer(folder("Vanished"));
+        EXPECT_TRUE(writes.isEmpty());
+        EXPECT_FALSE(page().screenshotsSwitch()->isChecked());
+
         // Chosen: stored, switched on, and named in the row.
         click(page().screenshotsSwitch());
         ASSERT_EQ(choosers.requests.size(), 1);
