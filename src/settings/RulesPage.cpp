@@ -214,7 +214,10 @@ RulesPage::RulesPage(SettingsView& view, QWidget* parent)
                        "Useful for banking or work apps.")));
     m_retentionList = rulesListBox(retentionCard);
     m_addRetention = new PillButton(QStringLiteral("Add App\u2026"), false, false);
-    m_addRetention->setSymbol(QStringLiteral("plus"));
+    const QIcon plus(QPixmap::fromImage(SymbolImages::symbolImage(
+        QStringLiteral("plus"), 12, ViewAppearance::resolved(this, SettingsPalette::ink()), devicePixelRatioF())));
+    m_addRetention->setIcon(plus);
+    m_addRetention->setIconSize(QSize(12, 12));
     connect(m_addRetention, &QAbstractButton::clicked, this, [this] { pickApp(AppList::retention); });
     retentionCard->addRow(m_addRetention);
     column->addWidget(retentionCard);
@@ -229,7 +232,8 @@ RulesPage::RulesPage(SettingsView& view, QWidget* parent)
     autoPinCard->addRow(m_noBoards);
     m_autoPinList = rulesListBox(autoPinCard);
     m_addAutoPin = new PillButton(QStringLiteral("Add App\u2026"), false, false);
-    m_addAutoPin->setSymbol(QStringLiteral("plus"));
+    m_addAutoPin->setIcon(plus);
+    m_addAutoPin->setIconSize(QSize(12, 12));
     connect(m_addAutoPin, &QAbstractButton::clicked, this, [this] { pickApp(AppList::autoPin); });
     autoPinCard->addRow(m_addAutoPin);
     column->addWidget(autoPinCard);

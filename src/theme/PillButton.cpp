@@ -2,7 +2,6 @@
 
 #include "theme/Colors.h"
 #include "theme/SettingsPalette.h"
-#include "theme/SymbolImages.h"
 #include "theme/ThemeFonts.h"
 #include "theme/ViewAppearance.h"
 
@@ -32,22 +31,11 @@ QColor PillButton::titleColor() const
     return ViewAppearance::resolved(this, SettingsPalette::ink());
 }
 
-void PillButton::setSymbol(const QString& symbol)
-{
-    m_symbol = symbol;
-    updateGeometry();
-    update();
-}
-
-namespace {
-    constexpr qreal kPillSymbolSize = 12;
-    constexpr qreal kPillSymbolGap = 6;
-} // namespace
-
 QSize PillButton::sizeHint() const
 {
-    const qreal symbol = m_symbol.isEmpty() ? 0 : kPillSymbolSize + kPillSymbolGap;
-    return QSize(int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()) + symbol)) + 28, 30);
+    // An icon stands before the title, 5 apart.
+    const qreal icon = this->icon().isNull() ? 0 : iconSize().width() + 5;
+    return QSize(int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()) + icon)) + 28, 30);
 }
 
 void PillButton::paintFace(QPainter& p, const QRectF& r)
@@ -58,27 +46,20 @@ void PillButton::paintFace(QPainter& p, const QRectF& r)
         capsule, m_prominent ? SettingsPalette::accent() : ViewAppearance::resolved(this, SettingsPalette::wash()));
     p.setFont(font());
     p.setPen(titleColor());
-    if (m_symbol.isEmpty()) {
-        const QString shown
-            = QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, std::max<qreal>(0, r.width() - 28));
-        p.drawText(r.adjusted(14, 0, -14, 0), Qt::AlignCenter | Qt::TextSingleLine, shown);
+    const QFontMetricsF metrics(font());
+    const qreal iconWidth = icon().isNull() ? 0 : iconSize().width() + 5;
+    const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, r.width() - 28 - iconWidth));
+    if (iconWidth > 0) {
+        // Icon and title are centred together.
+        const qreal left = r.center().x() - (iconWidth + metrics.horizontalAdvance(shown)) / 2;
+        const QSize size = iconSize();
+        p.drawPixmap(QRectF(left, r.center().y() - size.height() / 2.0, size.width(), size.height()).toRect(),
+            icon().pixmap(size, devicePixelRatioF()));
+        p.drawText(QRectF(left + iconWidth, r.top(), r.right() - left - iconWidth, r.height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
         return;
     }
-    // The symbol and the title are centred together.
-    const qreal room = std::max<qreal>(0, r.width() - 28 - kPillSymbolSize - kPillSymbolGap);
-    const QString shown = QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, room);
-    const qreal textWidth = QFontMetricsF(font()).horizontalAdvance(shown);
-    const qreal left = r.center().x() - (kPillSymbolSize + kPillSymbolGap + textWidth) / 2;
-    const qreal ratio = devicePixelRatioF();
-    const QImage image = SymbolImages::symbolImage(m_symbol, kPillSymbolSize, titleColor(), ratio);
-    if (!image.isNull()) {
-        const QSizeF size = QSizeF(image.size()) / ratio;
-        p.drawImage(
-            QRectF(QPointF(left + (kPillSymbolSize - size.width()) / 2, r.center().y() - size.height() / 2), size),
-            image);
-    }
-    p.drawText(QRectF(left + kPillSymbolSize + kPillSymbolGap, r.top(), textWidth + 1, r.height()),
-        Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    p.drawText(r.adjusted(14, 0, -14, 0), Qt::AlignCenter | Qt::TextSingleLine, shown);
 }
 
 } // namespace velmo

@@ -14,9 +14,6 @@ public:
     bool prominent() const { return m_prominent; }
     bool destructive() const { return m_destructive; }
     QColor titleColor() const;
-    // A symbol drawn before the title in the title's colour (12 pt, 6 apart); none when empty.
-    void setSymbol(const QString& symbol);
-    const QString& symbol() const { return m_symbol; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -26,7 +23,6 @@ protected:
 private:
     bool m_prominent;
     bool m_destructive;
-    QString m_symbol;
 };
 
 } // namespace velmo
