@@ -130,6 +130,7 @@ void SnippetsPage::refresh()
 void SnippetsPage::rebuildRows()
 {
     const QList<Snippet>& snippets = m_view.services().model.snippets();
+    m_list->parentWidget()->setVisible(!snippets.isEmpty());
     if (snippets == m_shown && m_rows.size() == groups(snippets).size())
         return;
     m_shown = snippets;
@@ -141,7 +142,6 @@ void SnippetsPage::rebuildRows()
         m_list->addWidget(made);
         m_rows.append(made);
     }
-    m_list->parentWidget()->setVisible(!m_rows.isEmpty());
 }
 
 QWidget* SnippetsPage::row(const Group& group)
