@@ -307,8 +307,12 @@ void SettingsView::refreshAccessibilityTrusted()
 
 void SettingsView::requestAccessibility()
 {
-    if (m_services.trust)
+    // Asking for trust explains only once per run; the notices' button explains each time it is pressed.
+    if (m_services.explainKeyAccess && !m_accessibilityTrusted)
+        m_services.explainKeyAccess();
+    else if (m_services.trust)
         m_services.trust->requestTrust();
+    refreshAccessibilityTrusted();
 }
 
 void SettingsView::recheck()

@@ -54,6 +54,8 @@ public:
         FolderBookmark* bookmarks = nullptr;
         // Key access (direct paste, text shortcuts); counted as granted when unset.
         AccessibilityTrust* trust = nullptr;
+        // Shows what key access lacks (the platform has no prompt); without it the trust is asked instead.
+        std::function<void()> explainKeyAccess = {};
     };
     struct WindowSizes {
         QSize size;

@@ -464,6 +464,10 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
         services.folderChooser = m_options.folderChooser;
         services.bookmarks = &m_services.bookmarks;
         services.trust = &m_services.trust;
+        services.explainKeyAccess = [self = QPointer<AppDelegate>(this)] {
+            if (self && self->explainKeyAccess)
+                self->explainKeyAccess();
+        };
         m_settings = std::make_unique<SettingsView>(std::move(services), SettingsSection::general);
         QScreen* screen = QGuiApplication::primaryScreen();
         const auto sizes = SettingsView::windowSizes(

@@ -175,6 +175,22 @@ namespace {
         EXPECT_TRUE(page().notice()->isHidden()) << "turning it off removes the notice at once";
     }
 
+    TEST_F(ShelfPageTest, TheNoticesButtonExplainsEachTimeItIsPressed)
+    {
+        int explained = 0;
+        customize = [&](SettingsView::Services& services) {
+            services.trust = &trust;
+            services.explainKeyAccess = [&] { ++explained; };
+        };
+        trust.trusted = false;
+        defaults.setValue(QStringLiteral("directPaste"), true);
+        makeView(SettingsSection::shelf).show();
+        ASSERT_FALSE(page().notice()->isHidden());
+        click(page().notice()->button());
+        click(page().notice()->button());
+        EXPECT_EQ(explained, 2);
+    }
+
     TEST_F(ShelfPageTest, TheDirectPasteSwitchIsGreyedOutInTheDesignPreview)
     {
         makeView(SettingsSection::shelf, true).show();
