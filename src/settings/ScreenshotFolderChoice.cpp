@@ -33,8 +33,9 @@ void ScreenshotFolderChoice::choose(bool enableAfter)
     // Two choosers could answer in either order and leave a folder chosen with the switch off: the one shown
     // is brought forward instead.
     if (m_open) {
-        services.folderChooser->raise();
-        return;
+        if (services.folderChooser->raise())
+            return;
+        // The chooser went away without an answer: a new one is shown.
     }
     m_open = true;
     Q_EMIT openChanged(true);

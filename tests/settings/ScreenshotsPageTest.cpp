@@ -119,6 +119,17 @@ namespace {
         EXPECT_EQ(page().folderName()->text(), QStringLiteral("Desktop"));
     }
 
+    TEST_F(ScreenshotsPageTest, AChooserThatWentAwayUnansweredIsShownAgain)
+    {
+        makeView(SettingsSection::screenshots).show();
+        click(page().screenshotsSwitch());
+        choosers.requests.clear(); // closed without an answer
+        click(page().screenshotsSwitch());
+        ASSERT_EQ(choosers.requests.size(), 1);
+        choosers.answer(folder("Desktop"));
+        EXPECT_TRUE(prefs->screenshots());
+    }
+
     TEST_F(ScreenshotsPageTest, AnAnswerAfterLeavingTheSectionIsStillStored)
     {
         makeView(SettingsSection::screenshots).show();
