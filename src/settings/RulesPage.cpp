@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/ApplicationIcon.h"
+#include "app/HistoryList.h"
 #include "app/Preferences.h"
 #include "platform/DesktopFiles.h"
 #include "settings/ApplicationChooser.h"
@@ -169,7 +170,7 @@ RulesPage::RulesPage(SettingsView& view, QWidget* parent)
         auto* card = new SettingCard;
         auto* control = new VelmoSwitch(QString());
         connect(control, &QAbstractButton::clicked, this, [this, field = row.field](bool on) {
-            CaptureRules rules = m_view.services().prefs.rules();
+            CaptureRules rules = m_view.services().prefs.capture().rules();
             rules.*field = on;
             setRules(rules);
         });
@@ -239,12 +240,12 @@ RulesPage::RulesPage(SettingsView& view, QWidget* parent)
     column->addWidget(autoPinCard);
 
     connect(&prefs, &Preferences::changed, this, &RulesPage::refresh);
-    connect(&model, &AppModel::boardsChanged, this, &RulesPage::refresh);
+    connect(&model.history(), &HistoryList::boardsChanged, this, &RulesPage::refresh);
     patternEdited();
     refresh();
 }
 
-void RulesPage::setRules(const CaptureRules& rules) { m_view.services().prefs.setRules(rules); }
+void RulesPage::setRules(const CaptureRules& rules) { m_view.services().prefs.capture().setRules(rules); }
 
 void RulesPage::patternEdited()
 {
@@ -255,7 +256,7 @@ void RulesPage::patternEdited()
 
 void RulesPage::addPattern()
 {
-    const auto changed = addingPattern(m_view.services().prefs.rules(), m_pattern->text());
+    const auto changed = addingPattern(m_view.services().prefs.capture().rules(), m_pattern->text());
     if (!changed)
         return;
     setRules(*changed);
@@ -270,13 +271,13 @@ void RulesPage::pickApp(AppList list)
     ApplicationChooser::Completion done;
     if (list == AppList::retention)
         done = [&prefs](const QString& id, const QString& name) {
-            if (const auto changed = addingRetention(prefs.rules(), id, name))
-                prefs.setRules(*changed);
+            if (const auto changed = addingRetention(prefs.capture().rules(), id, name))
+                prefs.capture().setRules(*changed);
         };
     else
         done = [&prefs, &model](const QString& id, const QString& name) {
-            if (const auto changed = addingAutoPin(prefs.rules(), id, name, model.boards()))
-                prefs.setRules(*changed);
+            if (const auto changed = addingAutoPin(prefs.capture().rules(), id, name, model.history().boards()))
+                prefs.capture().setRules(*changed);
         };
     auto* chooser = new ApplicationChooser(
         QStringLiteral("Choose App"), DesktopFiles::applicationFolders(), std::move(done), &m_view);
@@ -285,8 +286,8 @@ void RulesPage::pickApp(AppList list)
 
 void RulesPage::refresh()
 {
-    const CaptureRules& rules = m_view.services().prefs.rules();
-    const QList<Board>& boards = m_view.services().model.boards();
+    const CaptureRules& rules = m_view.services().prefs.capture().rules();
+    const QList<Board>& boards = m_view.services().model.history().boards();
     for (int i = 0; i < m_switches.size(); ++i)
         m_switches.at(i)->setChecked(rules.*(kRulesSwitchRows[i].field));
     m_noBoards->setVisible(boards.isEmpty());
@@ -300,8 +301,8 @@ void RulesPage::refresh()
 
 void RulesPage::rebuildLists()
 {
-    const CaptureRules& rules = m_view.services().prefs.rules();
-    const QList<Board>& boards = m_view.services().model.boards();
+    const CaptureRules& rules = m_view.services().prefs.capture().rules();
+    const QList<Board>& boards = m_view.services().model.history().boards();
     const std::optional<CaptureRules> before = m_shownRules;
     const bool boardsChanged = m_shownBoards != boards;
     m_shownRules = rules;
@@ -362,7 +363,7 @@ QWidget* RulesPage::patternRow(int index, const QString& entry)
     layout->addWidget(text, 1);
     auto* remove = new RemoveButton(QStringLiteral("Remove ") + entry, QStringLiteral("Remove"));
     connect(remove, &QAbstractButton::clicked, this, [this, index] {
-        CaptureRules rules = m_view.services().prefs.rules();
+        CaptureRules rules = m_view.services().prefs.capture().rules();
         if (index >= rules.skipPatterns.size())
             return;
         rules.skipPatterns.removeAt(index);
@@ -404,7 +405,7 @@ QWidget* RulesPage::retentionRow(const CaptureRules::AppRetention& entry)
         menu->addItem(lifetime.label, lifetime.minutes);
     menu->setCurrentIndex(menu->findData(QVariant::fromValue(int(entry.minutes))));
     connect(menu, &QComboBox::activated, this, [this, entry](int index) {
-        CaptureRules rules = m_view.services().prefs.rules();
+        CaptureRules rules = m_view.services().prefs.capture().rules();
         const auto found = std::find(rules.appRetention.begin(), rules.appRetention.end(), entry);
         if (found == rules.appRetention.end())
             return;
@@ -415,7 +416,7 @@ QWidget* RulesPage::retentionRow(const CaptureRules::AppRetention& entry)
     auto* remove
         = new RemoveButton(QStringLiteral("Stop forgetting %1 sooner").arg(entry.name), QStringLiteral("Remove"));
     connect(remove, &QAbstractButton::clicked, this, [this, entry] {
-        CaptureRules rules = m_view.services().prefs.rules();
+        CaptureRules rules = m_view.services().prefs.capture().rules();
         rules.appRetention.removeAll(entry);
         setRules(rules);
     });
@@ -434,12 +435,12 @@ QWidget* RulesPage::autoPinRow(const CaptureRules::AutoPin& entry)
     menu->setFixedWidth(150);
     menu->setFont(ThemeFonts::system(12.5));
     menu->setAccessibleName(entry.name);
-    for (const Board& board : m_view.services().model.boards())
+    for (const Board& board : m_view.services().model.history().boards())
         menu->addItem(board.name, board.id);
     // A pinboard that is gone shows no choice; the entry keeps it until the user picks another.
     menu->setCurrentIndex(menu->findData(entry.boardID));
     connect(menu, &QComboBox::activated, this, [this, entry, menu](int index) {
-        CaptureRules rules = m_view.services().prefs.rules();
+        CaptureRules rules = m_view.services().prefs.capture().rules();
         const auto found = std::find(rules.autoPin.begin(), rules.autoPin.end(), entry);
         if (found == rules.autoPin.end())
             return;
@@ -450,7 +451,7 @@ QWidget* RulesPage::autoPinRow(const CaptureRules::AutoPin& entry)
     layout->addStretch(1);
     auto* remove = new RemoveButton(QStringLiteral("Stop auto-pinning %1").arg(entry.name), QStringLiteral("Remove"));
     connect(remove, &QAbstractButton::clicked, this, [this, entry] {
-        CaptureRules rules = m_view.services().prefs.rules();
+        CaptureRules rules = m_view.services().prefs.capture().rules();
         rules.autoPin.removeAll(entry);
         setRules(rules);
     });

@@ -50,16 +50,16 @@ void ScreenshotFolderChoice::choose(bool enableAfter)
             // Cancelled, or no bookmark could be made: nothing changes.
             if (!bookmark)
                 return;
-            prefs.setScreenshotFolder(*bookmark);
+            prefs.capture().setScreenshotFolder(*bookmark);
             if (enableAfter)
-                prefs.setScreenshots(true);
+                prefs.capture().setScreenshots(true);
         });
 }
 
 QString ScreenshotFolderChoice::folderName() const
 {
     const QString none = QStringLiteral("No folder chosen");
-    const auto& stored = m_view.services().prefs.screenshotFolder();
+    const auto& stored = m_view.services().prefs.capture().screenshotFolder();
     if (!stored || !m_view.services().bookmarks)
         return none;
     const auto resolved = m_view.services().bookmarks->resolve(*stored);

@@ -38,12 +38,12 @@ ScreenshotsPage::ScreenshotsPage(SettingsView& view, QWidget* parent)
     m_screenshots = new VelmoSwitch(QString());
     connect(m_screenshots, &QAbstractButton::clicked, this, [this, &prefs](bool on) {
         // Turned on without a folder: the folder is asked for first and the switch waits for it.
-        if (on && !prefs.screenshotFolder()) {
+        if (on && !prefs.capture().screenshotFolder()) {
             m_choice.choose(true);
             refresh();
             return;
         }
-        prefs.setScreenshots(on);
+        prefs.capture().setScreenshots(on);
     });
     folderCard->addRow(SettingsRows::switchRow(new SettingText(QStringLiteral("Save screenshots to Velmo"),
                                                    QStringLiteral("New screenshots appear in your history the "
@@ -75,7 +75,7 @@ ScreenshotsPage::ScreenshotsPage(SettingsView& view, QWidget* parent)
     // 2. The clipboard.
     auto* clipboardCard = new SettingCard;
     m_clipboard = new VelmoSwitch(QString());
-    connect(m_clipboard, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.setScreenshotToClipboard(on); });
+    connect(m_clipboard, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.capture().setScreenshotToClipboard(on); });
     clipboardCard->addRow(SettingsRows::switchRow(
         new SettingText(QStringLiteral("Copy new screenshots"), PlatformTexts::screenshotClipboardDetail()),
         m_clipboard));
@@ -84,7 +84,7 @@ ScreenshotsPage::ScreenshotsPage(SettingsView& view, QWidget* parent)
     // 3. The notice.
     auto* toastCard = new SettingCard;
     m_toast = new VelmoSwitch(QString());
-    connect(m_toast, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.setScreenshotToast(on); });
+    connect(m_toast, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.notices().setScreenshotToast(on); });
     toastCard->addRow(SettingsRows::switchRow(new SettingText(QStringLiteral("Screenshot toast"),
                                                   QStringLiteral("A short confirmation with a thumbnail. "
                                                                  "Screenshots are saved either way.")),
@@ -103,9 +103,9 @@ ScreenshotsPage::ScreenshotsPage(SettingsView& view, QWidget* parent)
 void ScreenshotsPage::refresh()
 {
     Preferences& prefs = m_view.services().prefs;
-    m_screenshots->setChecked(prefs.screenshots());
+    m_screenshots->setChecked(prefs.capture().screenshots());
     m_screenshots->setEnabled(!m_view.services().model.demo());
-    const bool showRow = prefs.screenshots() || prefs.screenshotFolder().has_value();
+    const bool showRow = prefs.capture().screenshots() || prefs.capture().screenshotFolder().has_value();
     const bool wasShown = !m_folderRow->isHidden();
     m_folderRow->setVisible(showRow);
     if (showRow && !wasShown && !VelmoTheme::reduceMotion()) {
@@ -113,8 +113,8 @@ void ScreenshotsPage::refresh()
         Motion::fade(m_folderRow, 1, 0.3);
     }
     m_folderName->setText(m_choice.folderName());
-    m_clipboard->setChecked(prefs.screenshotToClipboard());
-    m_toast->setChecked(prefs.screenshotToast());
+    m_clipboard->setChecked(prefs.capture().screenshotToClipboard());
+    m_toast->setChecked(prefs.notices().screenshotToast());
     m_footnote->setStyleSheet(
         QStringLiteral("color: %1;")
             .arg(ViewAppearance::resolved(this, SettingsPalette::tertiary()).name(QColor::HexArgb)));

@@ -93,8 +93,8 @@ SettingsView::SettingsView(Services services, SettingsSection section, QWidget* 
     };
     connect(this, &SettingsView::stateChanged, this, refreshPages);
     connect(&m_services.prefs, &Preferences::changed, this, refreshPages);
-    connect(&m_services.model, &AppModel::capturingChanged, this, refreshPages);
-    connect(&m_services.model, &AppModel::retentionDaysChanged, this, refreshPages);
+    connect(&m_services.model.captureSwitch(), &CaptureSwitch::capturingChanged, this, refreshPages);
+    connect(&m_services.model.maintenance(), &StoreMaintenance::retentionDaysChanged, this, refreshPages);
     connect(&m_services.shortcuts, &ShortcutPreferences::bindingsChanged, this, refreshPages);
     connect(&VelmoTheme::shared(), &VelmoTheme::appearanceChanged, this, [this, refreshPages] {
         update();
@@ -318,7 +318,7 @@ void SettingsView::requestAccessibility()
 void SettingsView::recheck()
 {
     refreshAccessibilityTrusted();
-    m_services.model.updateExpander();
+    m_services.model.shortcuts().updateExpander();
     if (!m_services.notificationStatus)
         return;
     std::weak_ptr<bool> alive = m_alive;
@@ -369,7 +369,7 @@ void SettingsView::confirmErase()
     QPushButton* erase = box->addButton(QStringLiteral("Erase History"), QMessageBox::DestructiveRole);
     connect(box, &QMessageBox::buttonClicked, this, [this, erase](QAbstractButton* chosen) {
         if (chosen == erase)
-            m_services.model.eraseHistory();
+            m_services.model.edits().eraseHistory();
     });
     m_eraseConfirmation = box;
     box->open();

@@ -1,6 +1,8 @@
 #include "settings/ShelfPage.h"
 
 #include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
 #include "app/Preferences.h"
 #include "model/ShelfEdge.h"
 #include "platform/PlatformTexts.h"
@@ -85,7 +87,7 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
     for (ShelfEdge edge : ShelfEdges::allCases)
         edgeTitles.append(edgeTitle(edge));
     m_edge = new SegmentedControl(
-        edgeTitles, -1, [&prefs](int index) { prefs.setShelfEdge(ShelfEdges::allCases.at(size_t(index))); });
+        edgeTitles, -1, [&prefs](int index) { prefs.shelf().setShelfEdge(ShelfEdges::allCases.at(size_t(index))); });
     m_edge->setObjectName(QStringLiteral("edge"));
     edgeCard->addRow(m_edge);
     column->addWidget(edgeCard);
@@ -95,7 +97,7 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
     sizeCard->addRow(new SettingText(
         QStringLiteral("Card size"), QStringLiteral("Compact cards fit more items across the screen.")));
     m_size = new SegmentedControl({ QStringLiteral("Regular"), QStringLiteral("Compact") }, -1,
-        [&prefs](int index) { prefs.setCardSize(Preferences::allCardSizes.at(size_t(index))); });
+        [&prefs](int index) { prefs.shelf().setCardSize(Preferences::allCardSizes.at(size_t(index))); });
     m_size->setObjectName(QStringLiteral("cardSize"));
     sizeCard->addRow(m_size);
     column->addWidget(sizeCard);
@@ -105,7 +107,7 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
     m_sortText = new SettingText(QStringLiteral("Sort order"), QString());
     sortCard->addRow(m_sortText);
     m_sort = new SegmentedControl({ QStringLiteral("Recently used"), QStringLiteral("First copied") }, -1,
-        [&prefs](int index) { prefs.setSortOrder(Preferences::allSortOrders.at(size_t(index))); });
+        [&prefs](int index) { prefs.shelf().setSortOrder(Preferences::allSortOrders.at(size_t(index))); });
     m_sort->setObjectName(QStringLiteral("sort"));
     sortCard->addRow(m_sort);
     column->addWidget(sortCard);
@@ -129,7 +131,7 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
     auto* pasteCard = new SettingCard;
     m_directPaste = new VelmoSwitch(QString());
     connect(m_directPaste, &QAbstractButton::clicked, this, [this, &model](bool on) {
-        model.setDirectPaste(on);
+        model.paste().setDirectPaste(on);
         m_view.refreshAccessibilityTrusted();
         refresh();
     });
@@ -143,8 +145,8 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
     column->addWidget(pasteCard);
 
     connect(&prefs, &Preferences::changed, this, &ShelfPage::refresh);
-    connect(&model, &AppModel::boardsChanged, this, &ShelfPage::refresh);
-    connect(&model, &AppModel::directPasteChanged, this, &ShelfPage::refresh);
+    connect(&model.history(), &HistoryList::boardsChanged, this, &ShelfPage::refresh);
+    connect(&model.paste(), &CopyPaste::directPasteChanged, this, &ShelfPage::refresh);
     connect(&view, &SettingsView::stateChanged, this, &ShelfPage::refresh);
     refresh();
 }
@@ -155,31 +157,34 @@ QColor ShelfPage::rowDot(int index) const
     return option.symbol.isEmpty() ? BoardPalette::color(option.color) : QColor();
 }
 
-bool ShelfPage::rowChosen(int index) const { return m_view.services().prefs.defaultList() == m_options.at(index).id; }
+bool ShelfPage::rowChosen(int index) const
+{
+    return m_view.services().prefs.shelf().defaultList() == m_options.at(index).id;
+}
 
 void ShelfPage::refresh()
 {
     Preferences& prefs = m_view.services().prefs;
     AppModel& model = m_view.services().model;
-    const ShelfEdge edge = prefs.shelfEdge();
+    const ShelfEdge edge = prefs.shelf().shelfEdge();
     m_edge->setSelected(
         int(std::find(ShelfEdges::allCases.begin(), ShelfEdges::allCases.end(), edge) - ShelfEdges::allCases.begin()));
     m_edgeText->detail()->setText(edgeDetail(edge));
-    m_size->setSelected(prefs.cardSize() == Preferences::CardSize::compact ? 1 : 0);
-    m_sort->setSelected(prefs.sortOrder() == Preferences::SortOrder::firstCopied ? 1 : 0);
-    m_sortText->detail()->setText(shelfSortDetail(prefs.sortOrder()));
+    m_size->setSelected(prefs.shelf().cardSize() == Preferences::CardSize::compact ? 1 : 0);
+    m_sort->setSelected(prefs.shelf().sortOrder() == Preferences::SortOrder::firstCopied ? 1 : 0);
+    m_sortText->detail()->setText(shelfSortDetail(prefs.shelf().sortOrder()));
     for (SettingText* text : { m_edgeText, m_sortText })
         text->detail()->setVisible(true);
 
     rebuildList();
-    m_noBoards->setVisible(model.boards().isEmpty());
+    m_noBoards->setVisible(model.history().boards().isEmpty());
     m_noBoards->setStyleSheet(
         QStringLiteral("color: %1;")
             .arg(ViewAppearance::resolved(this, SettingsPalette::tertiary()).name(QColor::HexArgb)));
 
-    m_directPaste->setChecked(model.directPaste());
+    m_directPaste->setChecked(model.paste().directPaste());
     m_directPaste->setEnabled(!model.demo());
-    const bool showNotice = model.directPaste() && !m_view.accessibilityTrusted();
+    const bool showNotice = model.paste().directPaste() && !m_view.accessibilityTrusted();
     const bool wasShown = !m_notice->isHidden();
     m_notice->setVisible(showNotice);
     if (showNotice && !wasShown && !VelmoTheme::reduceMotion()) {
@@ -190,7 +195,7 @@ void ShelfPage::refresh()
 
 void ShelfPage::rebuildList()
 {
-    const auto& boards = m_view.services().model.boards();
+    const auto& boards = m_view.services().model.history().boards();
     QList<ListOption> options { { QStringLiteral("history"), QStringLiteral("History"), QStringLiteral("clock"), 0 },
         { QStringLiteral("saved"), QStringLiteral("Saved"), QStringLiteral("bookmark"), 0 } };
     for (const Board& board : boards)
@@ -265,7 +270,7 @@ SoftButton* ShelfPage::listRow(const ListOption& option)
     };
     connect(row, &QAbstractButton::clicked, this, [this, id = option.id] {
         // Choosing the chosen row writes the same value again.
-        m_view.services().prefs.setDefaultList(id);
+        m_view.services().prefs.shelf().setDefaultList(id);
     });
     return row;
 }

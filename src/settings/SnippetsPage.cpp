@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/Preferences.h"
+#include "app/TextShortcuts.h"
 #include "platform/PlatformTexts.h"
 #include "settings/ElidedLabel.h"
 #include "settings/KeyAccessNotice.h"
@@ -66,7 +67,7 @@ SnippetsPage::SnippetsPage(SettingsView& view, QWidget* parent)
     // 1. Expansion.
     auto* expansionCard = new SettingCard;
     m_switch = new VelmoSwitch(QString());
-    connect(m_switch, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.setSnippets(on); });
+    connect(m_switch, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.capture().setSnippets(on); });
     expansionCard->addRow(SettingsRows::switchRow(
         new SettingText(QStringLiteral("Expand text shortcuts"),
             QStringLiteral("Give an item any short code, for example ;sig. Typing that code in any app swaps it for "
@@ -93,7 +94,7 @@ SnippetsPage::SnippetsPage(SettingsView& view, QWidget* parent)
     column->addWidget(m_footnote);
 
     connect(&prefs, &Preferences::changed, this, &SnippetsPage::refresh);
-    connect(&model, &AppModel::snippetsChanged, this, &SnippetsPage::refresh);
+    connect(&model.shortcuts(), &TextShortcuts::snippetsChanged, this, &SnippetsPage::refresh);
     connect(&view, &SettingsView::stateChanged, this, &SnippetsPage::refresh);
     refresh();
 }
@@ -107,16 +108,16 @@ void SnippetsPage::refresh()
 {
     Preferences& prefs = m_view.services().prefs;
     AppModel& model = m_view.services().model;
-    m_switch->setChecked(prefs.snippets());
+    m_switch->setChecked(prefs.capture().snippets());
     m_switch->setEnabled(!model.demo());
-    const bool showNotice = prefs.snippets() && !m_view.accessibilityTrusted();
+    const bool showNotice = prefs.capture().snippets() && !m_view.accessibilityTrusted();
     const bool wasShown = !m_notice->isHidden();
     m_notice->setVisible(showNotice);
     if (showNotice && !wasShown && !VelmoTheme::reduceMotion()) {
         Motion::fade(m_notice, 0, 0);
         Motion::fade(m_notice, 1, 0.3);
     }
-    m_listText->detail()->setText(model.snippets().isEmpty()
+    m_listText->detail()->setText(model.shortcuts().snippets().isEmpty()
             ? QStringLiteral("Add one from any card: open its menu and choose Add Text Shortcut. Select several "
                              "cards first to give them one shortcut.")
             : QStringLiteral("Manage shortcuts here, or change them from a card\u2019s menu."));
@@ -129,7 +130,7 @@ void SnippetsPage::refresh()
 
 void SnippetsPage::rebuildRows()
 {
-    const QList<Snippet>& snippets = m_view.services().model.snippets();
+    const QList<Snippet>& snippets = m_view.services().model.shortcuts().snippets();
     m_list->parentWidget()->setVisible(!snippets.isEmpty());
     if (snippets == m_shown && m_rows.size() == groups(snippets).size())
         return;
@@ -187,7 +188,8 @@ QWidget* SnippetsPage::row(const Group& group)
     QStringList ids;
     for (const Snippet& snippet : group.items)
         ids.append(snippet.clipID);
-    connect(remove, &QAbstractButton::clicked, this, [this, ids] { m_view.services().model.removeShortcuts(ids); });
+    connect(remove, &QAbstractButton::clicked, this,
+        [this, ids] { m_view.services().model.shortcuts().removeShortcuts(ids); });
     layout->addWidget(remove);
     if (!VelmoTheme::reduceMotion() && isVisible()) {
         Motion::fade(line, 0, 0);

@@ -36,7 +36,7 @@ namespace {
         Board makeBoard(const QString& name)
         {
             Board made;
-            model->createBoard(name, 0, {}, [&](const Board& b) { made = b; });
+            model->edits().createBoard(name, 0, {}, [&](const Board& b) { made = b; });
             settle();
             return made;
         }
@@ -69,7 +69,7 @@ namespace {
             EXPECT_EQ(page().invalidText()->isHidden(), c.valid) << c.typed;
             EXPECT_EQ(page().addButton()->isEnabled(), c.valid && !RulesPage::trimmed(typed).isEmpty()) << c.typed;
             QTest::keyClick(page().patternField(), Qt::Key_Return);
-            EXPECT_EQ(prefs->rules().skipPatterns, c.after) << c.typed;
+            EXPECT_EQ(prefs->capture().rules().skipPatterns, c.after) << c.typed;
             EXPECT_EQ(page().patternField()->text(), QString::fromUtf8(c.fieldAfter)) << c.typed;
         }
         EXPECT_EQ(page().invalidText()->text(), QStringLiteral("That regular expression isn\u2019t valid."));
@@ -84,13 +84,14 @@ namespace {
         // The "Add" button adds like Return.
         page().patternField()->setText(QStringLiteral("invoice"));
         click(page().addButton());
-        EXPECT_EQ(prefs->rules().skipPatterns.last(), QStringLiteral("invoice"));
+        EXPECT_EQ(prefs->capture().rules().skipPatterns.last(), QStringLiteral("invoice"));
 
         // Removing from the middle keeps the order of the others.
         auto* remove = page().patternRows().at(1)->findChild<RemoveButton*>();
         EXPECT_EQ(remove->accessibleName(), QStringLiteral("Remove Urgent"));
         click(remove);
-        EXPECT_EQ(prefs->rules().skipPatterns, (QStringList { "urgent", "/ab+c/", "//", "/", "/(a+)+$/", "invoice" }));
+        EXPECT_EQ(prefs->capture().rules().skipPatterns,
+            (QStringList { "urgent", "/ab+c/", "//", "/", "/(a+)+$/", "invoice" }));
         EXPECT_EQ(rowText(page().patternRows().at(1)), QStringLiteral("/ab+c/"));
     }
 
@@ -98,8 +99,8 @@ namespace {
     {
         makeView(SettingsSection::rules).show();
         click(page().ruleSwitch(1));
-        EXPECT_TRUE(prefs->rules().trimWhitespace);
-        EXPECT_FALSE(prefs->rules().cleanLinks);
+        EXPECT_TRUE(prefs->capture().rules().trimWhitespace);
+        EXPECT_FALSE(prefs->capture().rules().cleanLinks);
         click(page().ruleSwitch(0));
         click(page().ruleSwitch(2));
         const auto stored = CaptureRules::decode(*defaults.dataValue(QStringLiteral("captureRules")));
@@ -110,10 +111,10 @@ namespace {
     TEST_F(RulesPageTest, ForgetSoonerStartsAtAnHourOnceAndItsLifetimeCanChange)
     {
         makeView(SettingsSection::rules).show();
-        auto added = RulesPage::addingRetention(prefs->rules(), QStringLiteral("org.example.Bank"), "Bank");
+        auto added = RulesPage::addingRetention(prefs->capture().rules(), QStringLiteral("org.example.Bank"), "Bank");
         ASSERT_TRUE(added);
-        prefs->setRules(*added);
-        EXPECT_FALSE(RulesPage::addingRetention(prefs->rules(), QStringLiteral("org.example.Bank"), "Other"))
+        prefs->capture().setRules(*added);
+        EXPECT_FALSE(RulesPage::addingRetention(prefs->capture().rules(), QStringLiteral("org.example.Bank"), "Other"))
             << "an application already listed is not added again";
         ASSERT_EQ(page().retentionRows().size(), 1);
         auto* menu = page().retentionRows().at(0)->findChild<QComboBox*>();
@@ -121,11 +122,11 @@ namespace {
         EXPECT_EQ(menu->width(), 130);
         menu->setCurrentIndex(3);
         Q_EMIT menu->activated(3);
-        EXPECT_EQ(prefs->rules().appRetention.at(0).minutes, 1440);
+        EXPECT_EQ(prefs->capture().rules().appRetention.at(0).minutes, 1440);
         auto* remove = page().retentionRows().at(0)->findChild<RemoveButton*>();
         EXPECT_EQ(remove->accessibleName(), QStringLiteral("Stop forgetting Bank sooner"));
         click(remove);
-        EXPECT_TRUE(prefs->rules().appRetention.isEmpty());
+        EXPECT_TRUE(prefs->capture().rules().appRetention.isEmpty());
         EXPECT_TRUE(page().retentionRows().isEmpty());
     }
 
@@ -134,29 +135,32 @@ namespace {
         make();
         CaptureRules rules;
         rules.autoPin.append({ QStringLiteral("org.example.Notes"), QStringLiteral("Notes"), QStringLiteral("gone") });
-        prefs->setRules(rules);
+        prefs->capture().setRules(rules);
         makeView(SettingsSection::rules).show();
         EXPECT_FALSE(page().noBoardsHint()->isHidden());
         EXPECT_FALSE(page().addAutoPinButton()->isEnabled());
         ASSERT_EQ(page().autoPinRows().size(), 1) << "existing rows stay without pinboards";
         EXPECT_EQ(page().autoPinRows().at(0)->findChild<QComboBox*>()->currentIndex(), -1);
-        EXPECT_FALSE(RulesPage::addingAutoPin(prefs->rules(), QStringLiteral("x"), "X", model->boards()));
+        EXPECT_FALSE(
+            RulesPage::addingAutoPin(prefs->capture().rules(), QStringLiteral("x"), "X", model->history().boards()));
 
         const Board work = makeBoard(QStringLiteral("Work"));
         makeBoard(QStringLiteral("Ideas"));
         EXPECT_TRUE(page().noBoardsHint()->isHidden());
         EXPECT_TRUE(page().addAutoPinButton()->isEnabled());
         for (int i = 0; i < 2; ++i)
-            prefs->setRules(*RulesPage::addingAutoPin(prefs->rules(), "org.example.Mail", "Mail", model->boards()));
+            prefs->capture().setRules(*RulesPage::addingAutoPin(
+                prefs->capture().rules(), "org.example.Mail", "Mail", model->history().boards()));
         ASSERT_EQ(page().autoPinRows().size(), 3);
-        EXPECT_EQ(prefs->rules().autoPin.at(1).boardID, work.id) << "the first pinboard";
+        EXPECT_EQ(prefs->capture().rules().autoPin.at(1).boardID, work.id) << "the first pinboard";
         EXPECT_EQ(page().autoPinRows().at(0)->findChild<QComboBox*>()->currentIndex(), -1)
             << "a pinboard that is gone shows no choice";
         auto* remove = page().autoPinRows().at(2)->findChild<RemoveButton*>();
         EXPECT_EQ(remove->accessibleName(), QStringLiteral("Stop auto-pinning Mail"));
         click(remove);
-        EXPECT_EQ(prefs->rules().autoPin.size(), 1) << "equal twins go together";
-        EXPECT_EQ(prefs->rules().autoPin.at(0).boardID, QStringLiteral("gone")) << "kept until the user picks";
+        EXPECT_EQ(prefs->capture().rules().autoPin.size(), 1) << "equal twins go together";
+        EXPECT_EQ(prefs->capture().rules().autoPin.at(0).boardID, QStringLiteral("gone"))
+            << "kept until the user picks";
     }
 
     TEST_F(RulesPageTest, MalformedApplicationIDsAreRefusedAndShowThePlaceholder)
@@ -167,7 +171,7 @@ namespace {
         // Rules written by an older program or by hand may hold such IDs: they are shown, never looked up.
         CaptureRules rules;
         rules.appRetention.append({ QStringLiteral("../../../../etc/passwd"), QStringLiteral("Odd"), 15 });
-        prefs->setRules(rules);
+        prefs->capture().setRules(rules);
         makeView(SettingsSection::rules).show();
         ASSERT_EQ(page().retentionRows().size(), 1);
         EXPECT_TRUE(
@@ -246,8 +250,8 @@ namespace {
         EXPECT_FALSE(picker->chooseButton()->isEnabled());
         picker->searchField()->setText(QStringLiteral("bank"));
         click(picker->chooseButton());
-        ASSERT_EQ(prefs->rules().appRetention.size(), 1);
-        EXPECT_EQ(prefs->rules().appRetention.at(0),
+        ASSERT_EQ(prefs->capture().rules().appRetention.size(), 1);
+        EXPECT_EQ(prefs->capture().rules().appRetention.at(0),
             (CaptureRules::AppRetention { QStringLiteral("org.example.Bank"), QStringLiteral("Bank"), 60 }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(chooser()) << "the chooser is gone after its answer";
@@ -259,15 +263,15 @@ namespace {
         // Cancelled: nothing changes. Chosen after the user left the section: still added.
         click(page().addRetentionButton());
         chooser()->reject();
-        EXPECT_EQ(prefs->rules().appRetention.size(), 1);
+        EXPECT_EQ(prefs->capture().rules().appRetention.size(), 1);
         makeBoard(QStringLiteral("Work"));
         click(page().addAutoPinButton());
         ApplicationChooser* later = chooser();
         view->showSection(SettingsSection::general);
         later->list()->setCurrentRow(0);
         Q_EMIT later->list()->itemActivated(later->list()->item(0));
-        ASSERT_EQ(prefs->rules().autoPin.size(), 1);
-        EXPECT_EQ(prefs->rules().autoPin.at(0).sourceID, QStringLiteral("alpha"));
+        ASSERT_EQ(prefs->capture().rules().autoPin.size(), 1);
+        EXPECT_EQ(prefs->capture().rules().autoPin.at(0).sourceID, QStringLiteral("alpha"));
     }
 
 } // namespace

@@ -34,7 +34,7 @@ namespace {
             return *shots;
         }
         void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-        void storeFolder(const char* name) { prefs->setScreenshotFolder(*bookmarks.make(folder(name))); }
+        void storeFolder(const char* name) { prefs->capture().setScreenshotFolder(*bookmarks.make(folder(name))); }
 
         FakeFileChoosers choosers;
         LinuxFolderBookmark bookmarks;
@@ -54,7 +54,7 @@ namespace {
         EXPECT_EQ(choosers.requests[0].prompt, QStringLiteral("Use Folder"));
         EXPECT_FALSE(page().screenshotsSwitch()->isChecked()) << "the switch waits for the folder";
         choosers.answer(std::nullopt);
-        EXPECT_FALSE(prefs->screenshots());
+        EXPECT_FALSE(prefs->capture().screenshots());
         EXPECT_FALSE(defaults.contains(QStringLiteral("screenshots"))) << "a cancel writes nothing";
         EXPECT_TRUE(writes.isEmpty());
         EXPECT_TRUE(page().folderRow()->isHidden());
@@ -69,20 +69,20 @@ namespace {
         click(page().screenshotsSwitch());
         ASSERT_EQ(choosers.requests.size(), 1);
         choosers.answer(folder("Desktop"));
-        EXPECT_TRUE(prefs->screenshots());
-        ASSERT_TRUE(prefs->screenshotFolder());
-        EXPECT_EQ(bookmarks.resolve(*prefs->screenshotFolder())->path, folder("Desktop"));
+        EXPECT_TRUE(prefs->capture().screenshots());
+        ASSERT_TRUE(prefs->capture().screenshotFolder());
+        EXPECT_EQ(bookmarks.resolve(*prefs->capture().screenshotFolder())->path, folder("Desktop"));
         EXPECT_TRUE(page().screenshotsSwitch()->isChecked());
         EXPECT_FALSE(page().folderRow()->isHidden());
         EXPECT_EQ(page().folderName()->text(), QStringLiteral("Desktop"));
 
         // Off keeps the folder; on again asks nothing.
         click(page().screenshotsSwitch());
-        EXPECT_FALSE(prefs->screenshots());
+        EXPECT_FALSE(prefs->capture().screenshots());
         EXPECT_FALSE(page().folderRow()->isHidden());
         EXPECT_EQ(page().folderName()->text(), QStringLiteral("Desktop"));
         click(page().screenshotsSwitch());
-        EXPECT_TRUE(prefs->screenshots());
+        EXPECT_TRUE(prefs->capture().screenshots());
         EXPECT_TRUE(choosers.requests.isEmpty());
     }
 
@@ -97,7 +97,7 @@ namespace {
         EXPECT_EQ(choosers.raises, 1);
         EXPECT_TRUE(ScreenshotFolderChoice::of(*view).isOpen());
         choosers.answer(folder("Screenshots"));
-        EXPECT_TRUE(prefs->screenshots());
+        EXPECT_TRUE(prefs->capture().screenshots());
         EXPECT_FALSE(ScreenshotFolderChoice::of(*view).isOpen());
 
         // "Choose…" twice, then cancelled: the folder before stays, the switch too.
@@ -108,14 +108,14 @@ namespace {
         QSignalSpy writes(prefs.get(), &Preferences::changed);
         choosers.answer(std::nullopt);
         EXPECT_TRUE(writes.isEmpty());
-        EXPECT_TRUE(prefs->screenshots());
+        EXPECT_TRUE(prefs->capture().screenshots());
         EXPECT_EQ(page().folderName()->text(), QStringLiteral("Screenshots"));
 
         // "Choose…" replaces the folder and never touches the switch.
         click(page().screenshotsSwitch());
         click(page().chooseButton());
         choosers.answer(folder("Desktop"));
-        EXPECT_FALSE(prefs->screenshots());
+        EXPECT_FALSE(prefs->capture().screenshots());
         EXPECT_EQ(page().folderName()->text(), QStringLiteral("Desktop"));
     }
 
@@ -127,7 +127,7 @@ namespace {
         click(page().screenshotsSwitch());
         ASSERT_EQ(choosers.requests.size(), 1);
         choosers.answer(folder("Desktop"));
-        EXPECT_TRUE(prefs->screenshots());
+        EXPECT_TRUE(prefs->capture().screenshots());
     }
 
     TEST_F(ScreenshotsPageTest, AnAnswerAfterLeavingTheSectionIsStillStored)
@@ -136,7 +136,7 @@ namespace {
         click(page().screenshotsSwitch());
         view->showSection(SettingsSection::general);
         choosers.answer(folder("Screenshots"));
-        EXPECT_TRUE(prefs->screenshots());
+        EXPECT_TRUE(prefs->capture().screenshots());
         view->showSection(SettingsSection::screenshots);
         EXPECT_EQ(page().folderName()->text(), QStringLiteral("Screenshots"));
     }
@@ -146,7 +146,7 @@ namespace {
         make();
         QDir().mkpath(folder("Shots"));
         storeFolder("Shots");
-        prefs->setScreenshots(true);
+        prefs->capture().setScreenshots(true);
         ASSERT_TRUE(QDir(folder("Shots")).removeRecursively());
         makeView(SettingsSection::screenshots).show();
         EXPECT_FALSE(page().folderRow()->isHidden());
@@ -154,11 +154,11 @@ namespace {
         EXPECT_TRUE(page().screenshotsSwitch()->isChecked()) << "the switch keeps its value";
 
         // On, but no folder stored (written elsewhere): the row shows with the same words.
-        prefs->setScreenshotFolder(std::nullopt);
+        prefs->capture().setScreenshotFolder(std::nullopt);
         EXPECT_FALSE(page().folderRow()->isHidden());
         EXPECT_EQ(page().folderName()->text(), QStringLiteral("No folder chosen"));
         // Bytes that are no bookmark at all read the same way.
-        prefs->setScreenshotFolder(QByteArray("\xff\x00garbage", 9));
+        prefs->capture().setScreenshotFolder(QByteArray("\xff\x00garbage", 9));
         EXPECT_EQ(page().folderName()->text(), QStringLiteral("No folder chosen"));
     }
 
@@ -169,9 +169,9 @@ namespace {
         EXPECT_TRUE(page().toastSwitch()->isChecked()) << "absent means on";
         click(page().clipboardSwitch());
         click(page().toastSwitch());
-        EXPECT_TRUE(prefs->screenshotToClipboard());
-        EXPECT_FALSE(prefs->screenshotToast());
-        EXPECT_FALSE(prefs->screenshots());
+        EXPECT_TRUE(prefs->capture().screenshotToClipboard());
+        EXPECT_FALSE(prefs->notices().screenshotToast());
+        EXPECT_FALSE(prefs->capture().screenshots());
         EXPECT_TRUE(choosers.requests.isEmpty());
         EXPECT_TRUE(page().footnote()->text().endsWith(QStringLiteral("Velmo only reads the folder you choose.")));
     }

@@ -63,28 +63,28 @@ namespace {
         defaults.setValue(QStringLiteral("directPaste"), true);
         make();
         for (const auto& [name, color] : { std::pair { "Work", 2 }, std::pair { "Ideas for the spring launch", 5 } })
-            model->createBoard(QString::fromUtf8(name), color, {});
+            model->edits().createBoard(QString::fromUtf8(name), color, {});
         settle();
         const QString a = add(QStringLiteral("Kind regards, Jo"));
         const QString b = add(QStringLiteral("Jo Example · +1 555 0100 · jo@example.org · Head of everything"));
         const QString c = add(QStringLiteral("12 Long Street, Springfield"));
-        model->setShortcut(QStringLiteral(";sig"), clips({ a, b }), [](const std::optional<QString>&) {});
+        model->shortcuts().setShortcut(QStringLiteral(";sig"), clips({ a, b }), [](const std::optional<QString>&) {});
         settle();
-        model->setShortcut(QStringLiteral(";addr"), clips({ c }), [](const std::optional<QString>&) {});
+        model->shortcuts().setShortcut(QStringLiteral(";addr"), clips({ c }), [](const std::optional<QString>&) {});
         settle();
-        prefs->setSnippets(true);
-        prefs->setDefaultList(model->boards().value(0).id);
+        prefs->capture().setSnippets(true);
+        prefs->shelf().setDefaultList(model->history().boards().value(0).id);
         QDir().mkpath(dir.filePath(QStringLiteral("Screenshots")));
-        prefs->setScreenshotFolder(*bookmarks.make(dir.filePath(QStringLiteral("Screenshots"))));
-        prefs->setScreenshots(true);
+        prefs->capture().setScreenshotFolder(*bookmarks.make(dir.filePath(QStringLiteral("Screenshots"))));
+        prefs->capture().setScreenshots(true);
         CaptureRules rules;
         rules.trimWhitespace = true;
         rules.skipPatterns = { QStringLiteral("confidential"), QStringLiteral("/\\bIBAN\\s?[A-Z]{2}\\d{2}/") };
         rules.appRetention = { { QStringLiteral("org.example.Bank"), QStringLiteral("Bank"), 60 },
             { QStringLiteral("org.example.Terminal"), QStringLiteral("Terminal"), 15 } };
-        rules.autoPin
-            = { { QStringLiteral("org.example.Notes"), QStringLiteral("Notes"), model->boards().value(0).id } };
-        prefs->setRules(rules);
+        rules.autoPin = { { QStringLiteral("org.example.Notes"), QStringLiteral("Notes"),
+            model->history().boards().value(0).id } };
+        prefs->capture().setRules(rules);
         customize = [this](SettingsView::Services& services) {
             services.trust = &trust;
             services.folderChooser = &choosers;

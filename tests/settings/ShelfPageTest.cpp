@@ -31,7 +31,7 @@ namespace {
         Board makeBoard(const QString& name, int color)
         {
             Board made;
-            model->createBoard(name, color, {}, [&](const Board& b) { made = b; });
+            model->edits().createBoard(name, color, {}, [&](const Board& b) { made = b; });
             settle();
             return made;
         }
@@ -60,13 +60,13 @@ namespace {
         };
         for (const auto& c : edges) {
             click(page().edgeChoice()->segment(c.segment));
-            EXPECT_EQ(prefs->shelfEdge(), c.edge);
+            EXPECT_EQ(prefs->shelf().shelfEdge(), c.edge);
             EXPECT_EQ(defaults.stringValue(QStringLiteral("shelfEdge")), ShelfEdges::rawValue(c.edge));
             EXPECT_EQ(page().edgeChoice()->selected(), c.segment);
             EXPECT_EQ(page().edgeText()->detail()->text(), QString::fromUtf8(c.detail));
         }
         click(page().sortChoice()->segment(1));
-        EXPECT_EQ(prefs->sortOrder(), Preferences::SortOrder::firstCopied);
+        EXPECT_EQ(prefs->shelf().sortOrder(), Preferences::SortOrder::firstCopied);
         EXPECT_EQ(
             page().sortText()->detail()->text(), QStringLiteral("Items stay in the order you first copied them."));
         click(page().sortChoice()->segment(0));
@@ -93,14 +93,14 @@ namespace {
         EXPECT_EQ(page().listRows().at(2)->accessibleName(), QStringLiteral("Below"));
 
         click(page().listRows().at(3));
-        EXPECT_EQ(prefs->defaultList(), above.id);
+        EXPECT_EQ(prefs->shelf().defaultList(), above.id);
         EXPECT_EQ(chosenRows(), QList<int> { 3 });
         EXPECT_EQ(page().listRows().at(3)->accessibleDescription(), QStringLiteral("selected"));
-        model->deleteBoard(above);
+        model->edits().deleteBoard(above);
         settle();
         EXPECT_EQ(page().listRows().size(), 3);
         EXPECT_TRUE(chosenRows().isEmpty()) << "a list that is gone marks no row";
-        EXPECT_EQ(prefs->defaultList(), above.id) << "and is kept until the user picks a row";
+        EXPECT_EQ(prefs->shelf().defaultList(), above.id) << "and is kept until the user picks a row";
     }
 
     TEST_F(ShelfPageTest, AStaleOrPlainDefaultListMarksAtMostItsOwnRowAndNothingIsWritten)
@@ -128,8 +128,8 @@ namespace {
             EXPECT_EQ(defaults.stringValue(QStringLiteral("defaultList")), c.stored) << "showing writes nothing";
         }
         click(page().listRows().at(0));
-        EXPECT_EQ(prefs->defaultList(), QStringLiteral("history"));
-        QSignalSpy writes(prefs.get(), &Preferences::defaultListWillChange);
+        EXPECT_EQ(prefs->shelf().defaultList(), QStringLiteral("history"));
+        QSignalSpy writes(&prefs->shelf(), &ShelfPreferences::defaultListWillChange);
         click(page().listRows().at(0));
         EXPECT_EQ(writes.size(), 1) << "the chosen row writes its value again";
     }
@@ -159,7 +159,7 @@ namespace {
         makeView(SettingsSection::shelf).show();
         const int asked = trust.requests;
         click(page().directPasteSwitch());
-        EXPECT_TRUE(model->directPaste());
+        EXPECT_TRUE(model->paste().directPaste());
         EXPECT_EQ(trust.requests, asked + 1);
         EXPECT_FALSE(page().notice()->isHidden());
         click(page().notice()->button());
@@ -196,7 +196,7 @@ namespace {
         makeView(SettingsSection::shelf, true).show();
         EXPECT_FALSE(page().directPasteSwitch()->isEnabled());
         click(page().directPasteSwitch());
-        EXPECT_FALSE(model->directPaste());
+        EXPECT_FALSE(model->paste().directPaste());
     }
 
 } // namespace

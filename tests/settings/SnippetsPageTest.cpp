@@ -49,7 +49,8 @@ namespace {
             for (const QString& id : ids)
                 items.append(clip(id));
             std::optional<std::optional<QString>> answer;
-            model->setShortcut(abbreviation, items, [&](const std::optional<QString>& error) { answer = error; });
+            model->shortcuts().setShortcut(
+                abbreviation, items, [&](const std::optional<QString>& error) { answer = error; });
             settle();
             ASSERT_TRUE(answer);
             ASSERT_FALSE(*answer) << answer->value_or(QString()).toStdString();
@@ -57,7 +58,7 @@ namespace {
         QStringList expanderIDs(const QString& abbreviation)
         {
             QStringList ids;
-            for (const Snippet& s : model->expander().snippets().value(abbreviation))
+            for (const Snippet& s : model->shortcuts().expander().snippets().value(abbreviation))
                 ids.append(s.clipID);
             return ids;
         }
@@ -138,7 +139,7 @@ namespace {
                 .arg(b));
         QTest::mouseClick(page().removeButton(0), Qt::LeftButton);
         settle();
-        EXPECT_FALSE(model->message().isEmpty()) << "the failure is reported";
+        EXPECT_FALSE(model->line().message().isEmpty()) << "the failure is reported";
         QStringList stored;
         for (const Snippet& s : storeValue(store->snippets()))
             stored.append(s.clipID);
@@ -155,7 +156,7 @@ namespace {
         makeView(SettingsSection::snippets).show();
         EXPECT_TRUE(page().notice()->isHidden());
         QTest::mouseClick(page().expansionSwitch(), Qt::LeftButton);
-        EXPECT_TRUE(prefs->snippets());
+        EXPECT_TRUE(prefs->capture().snippets());
         EXPECT_FALSE(page().notice()->isHidden());
         trust.trusted = true;
         scheduler.advance(SettingsView::permissionRecheck);

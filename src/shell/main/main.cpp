@@ -176,7 +176,7 @@ int main(int argc, char** argv)
     delegate.explainKeyAccess = trust.onExplain;
     delegate.shelfFactory = [&](AppModel& model, ShortcutPreferences& shortcuts) -> std::unique_ptr<Shelf> {
         auto* loads = new ShellCardLoads(*model.historyStore(), videos, scheduler);
-        model.setFilePictures(&loads->filePictures());
+        model.capture().setFilePictures(&loads->filePictures());
         PanelController::Services services { model, scheduler, *front, *loads, windowStates };
         services.directPaste = &delegate.directPaste();
         services.trust = &trust;
