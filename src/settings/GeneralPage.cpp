@@ -1,9 +1,10 @@
 #include "settings/GeneralPage.h"
 
-#include "app/AppModel.h"
+#include "app/CaptureSwitch.h"
 #include "app/Preferences.h"
 #include "app/ShortcutAction.h"
 #include "app/ShortcutPreferences.h"
+#include "app/StoreMaintenance.h"
 #include "platform/PlatformTexts.h"
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsRows.h"
@@ -70,9 +71,9 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
     m_capture = new VelmoSwitch(QString());
     connect(m_capture, &QAbstractButton::clicked, this, [&services](bool on) {
         if (on)
-            services.model.captureSwitch().enable();
+            services.capture.enable();
         else
-            services.model.captureSwitch().pause(std::nullopt);
+            services.capture.pause(std::nullopt);
     });
     captureCard->addRow(SettingsRows::switchRow(m_captureText, m_capture));
     column->addWidget(captureCard);
@@ -164,8 +165,8 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
     QStringList dayLabels;
     for (int days : retentionChoices())
         dayLabels.append(daysLabel(days));
-    m_retention = new SegmentedControl(dayLabels, -1,
-        [&services](int index) { services.model.maintenance().setRetentionDays(retentionChoices().at(index)); });
+    m_retention = new SegmentedControl(
+        dayLabels, -1, [&services](int index) { services.maintenance.setRetentionDays(retentionChoices().at(index)); });
     retentionCard->addRow(m_retention);
     column->addWidget(retentionCard);
 
@@ -190,8 +191,8 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
 void GeneralPage::refresh()
 {
     auto& services = m_view.services();
-    const bool demo = services.model.demo();
-    m_capture->setChecked(services.model.captureSwitch().capturing());
+    const bool demo = services.demo;
+    m_capture->setChecked(services.capture.capturing());
     m_capture->setEnabled(!demo);
     m_captureText->detail()->setText(demo ? QStringLiteral("Capture is off in the design preview.")
                                           : QStringLiteral("Keep what you copy so you can use it again."));
@@ -217,7 +218,7 @@ void GeneralPage::refresh()
             : QStringLiteral("Clear glass that takes on your wallpaper\u2019s colours."));
     const QString glass = m_view.lightGlass();
     m_glassChoice->setSelected(frosted ? 1 : glass == QLatin1String("clear") ? 0 : -1);
-    m_retention->setSelected(int(retentionChoices().indexOf(services.model.maintenance().retentionDays())));
+    m_retention->setSelected(int(retentionChoices().indexOf(services.maintenance.retentionDays())));
     m_erase->setEnabled(!demo);
     // These details were made empty and are filled here.
     for (SettingText* text : { m_captureText, m_menuBarText, m_glassText })

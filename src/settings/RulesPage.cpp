@@ -1,6 +1,5 @@
 #include "settings/RulesPage.h"
 
-#include "app/AppModel.h"
 #include "app/ApplicationIcon.h"
 #include "app/HistoryList.h"
 #include "app/Preferences.h"
@@ -160,7 +159,7 @@ RulesPage::RulesPage(SettingsView& view, QWidget* parent)
     , m_view(view)
 {
     Preferences& prefs = view.services().prefs;
-    AppModel& model = view.services().model;
+    HistoryList& history = view.services().history;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -240,7 +239,7 @@ RulesPage::RulesPage(SettingsView& view, QWidget* parent)
     column->addWidget(autoPinCard);
 
     connect(&prefs, &Preferences::changed, this, &RulesPage::refresh);
-    connect(&model.history(), &HistoryList::boardsChanged, this, &RulesPage::refresh);
+    connect(&history, &HistoryList::boardsChanged, this, &RulesPage::refresh);
     patternEdited();
     refresh();
 }
@@ -266,7 +265,7 @@ void RulesPage::addPattern()
 void RulesPage::pickApp(AppList list)
 {
     Preferences& prefs = m_view.services().prefs;
-    AppModel& model = m_view.services().model;
+    HistoryList& history = m_view.services().history;
     // The answer may come after the user left this section: it goes to the rules, not to the page.
     ApplicationChooser::Completion done;
     if (list == AppList::retention)
@@ -275,8 +274,8 @@ void RulesPage::pickApp(AppList list)
                 prefs.capture().setRules(*changed);
         };
     else
-        done = [&prefs, &model](const QString& id, const QString& name) {
-            if (const auto changed = addingAutoPin(prefs.capture().rules(), id, name, model.history().boards()))
+        done = [&prefs, &history](const QString& id, const QString& name) {
+            if (const auto changed = addingAutoPin(prefs.capture().rules(), id, name, history.boards()))
                 prefs.capture().setRules(*changed);
         };
     auto* chooser = new ApplicationChooser(
@@ -287,7 +286,7 @@ void RulesPage::pickApp(AppList list)
 void RulesPage::refresh()
 {
     const CaptureRules& rules = m_view.services().prefs.capture().rules();
-    const QList<Board>& boards = m_view.services().model.history().boards();
+    const QList<Board>& boards = m_view.services().history.boards();
     for (int i = 0; i < m_switches.size(); ++i)
         m_switches.at(i)->setChecked(rules.*(kRulesSwitchRows[i].field));
     m_noBoards->setVisible(boards.isEmpty());
@@ -302,7 +301,7 @@ void RulesPage::refresh()
 void RulesPage::rebuildLists()
 {
     const CaptureRules& rules = m_view.services().prefs.capture().rules();
-    const QList<Board>& boards = m_view.services().model.history().boards();
+    const QList<Board>& boards = m_view.services().history.boards();
     const std::optional<CaptureRules> before = m_shownRules;
     const bool boardsChanged = m_shownBoards != boards;
     m_shownRules = rules;
@@ -435,7 +434,7 @@ QWidget* RulesPage::autoPinRow(const CaptureRules::AutoPin& entry)
     menu->setFixedWidth(150);
     menu->setFont(ThemeFonts::system(12.5));
     menu->setAccessibleName(entry.name);
-    for (const Board& board : m_view.services().model.history().boards())
+    for (const Board& board : m_view.services().history.boards())
         menu->addItem(board.name, board.id);
     // A pinboard that is gone shows no choice; the entry keeps it until the user picks another.
     menu->setCurrentIndex(menu->findData(entry.boardID));

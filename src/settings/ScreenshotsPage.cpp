@@ -1,6 +1,5 @@
 #include "settings/ScreenshotsPage.h"
 
-#include "app/AppModel.h"
 #include "app/Preferences.h"
 #include "platform/PlatformTexts.h"
 #include "settings/ScreenshotFolderChoice.h"
@@ -75,7 +74,8 @@ ScreenshotsPage::ScreenshotsPage(SettingsView& view, QWidget* parent)
     // 2. The clipboard.
     auto* clipboardCard = new SettingCard;
     m_clipboard = new VelmoSwitch(QString());
-    connect(m_clipboard, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.capture().setScreenshotToClipboard(on); });
+    connect(m_clipboard, &QAbstractButton::clicked, this,
+        [&prefs](bool on) { prefs.capture().setScreenshotToClipboard(on); });
     clipboardCard->addRow(SettingsRows::switchRow(
         new SettingText(QStringLiteral("Copy new screenshots"), PlatformTexts::screenshotClipboardDetail()),
         m_clipboard));
@@ -104,7 +104,7 @@ void ScreenshotsPage::refresh()
 {
     Preferences& prefs = m_view.services().prefs;
     m_screenshots->setChecked(prefs.capture().screenshots());
-    m_screenshots->setEnabled(!m_view.services().model.demo());
+    m_screenshots->setEnabled(!m_view.services().demo);
     const bool showRow = prefs.capture().screenshots() || prefs.capture().screenshotFolder().has_value();
     const bool wasShown = !m_folderRow->isHidden();
     m_folderRow->setVisible(showRow);

@@ -19,9 +19,14 @@ class QVBoxLayout;
 namespace velmo {
 
 class AccessibilityTrust;
-class AppModel;
+class CaptureSwitch;
+class CopyPaste;
 class FolderBookmark;
 class FolderChooser;
+class HistoryList;
+class ItemEdits;
+class StoreMaintenance;
+class TextShortcuts;
 class GeneralPage;
 class NotificationsPage;
 class Preferences;
@@ -37,8 +42,16 @@ class SettingsView final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal pageRise READ pageRise WRITE setPageRise)
 public:
+    // The parts of the application model the pages change, and the settings they show.
     struct Services {
-        AppModel& model;
+        CaptureSwitch& capture;
+        StoreMaintenance& maintenance;
+        ItemEdits& edits;
+        TextShortcuts& textShortcuts;
+        // The pinboards the Shelf and Rules pages list, and direct paste.
+        HistoryList& history;
+        CopyPaste& paste;
+        bool demo;
         Preferences& prefs;
         ShortcutPreferences& shortcuts;
         SettingsStore& defaults;

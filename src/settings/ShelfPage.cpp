@@ -1,6 +1,5 @@
 #include "settings/ShelfPage.h"
 
-#include "app/AppModel.h"
 #include "app/CopyPaste.h"
 #include "app/HistoryList.h"
 #include "app/Preferences.h"
@@ -74,7 +73,7 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
     , m_view(view)
 {
     Preferences& prefs = view.services().prefs;
-    AppModel& model = view.services().model;
+    SettingsView::Services& services = view.services();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -130,8 +129,8 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
     // 5. Direct paste.
     auto* pasteCard = new SettingCard;
     m_directPaste = new VelmoSwitch(QString());
-    connect(m_directPaste, &QAbstractButton::clicked, this, [this, &model](bool on) {
-        model.paste().setDirectPaste(on);
+    connect(m_directPaste, &QAbstractButton::clicked, this, [this, &services](bool on) {
+        services.paste.setDirectPaste(on);
         m_view.refreshAccessibilityTrusted();
         refresh();
     });
@@ -145,8 +144,8 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
     column->addWidget(pasteCard);
 
     connect(&prefs, &Preferences::changed, this, &ShelfPage::refresh);
-    connect(&model.history(), &HistoryList::boardsChanged, this, &ShelfPage::refresh);
-    connect(&model.paste(), &CopyPaste::directPasteChanged, this, &ShelfPage::refresh);
+    connect(&services.history, &HistoryList::boardsChanged, this, &ShelfPage::refresh);
+    connect(&services.paste, &CopyPaste::directPasteChanged, this, &ShelfPage::refresh);
     connect(&view, &SettingsView::stateChanged, this, &ShelfPage::refresh);
     refresh();
 }
@@ -165,7 +164,7 @@ bool ShelfPage::rowChosen(int index) const
 void ShelfPage::refresh()
 {
     Preferences& prefs = m_view.services().prefs;
-    AppModel& model = m_view.services().model;
+    SettingsView::Services& services = m_view.services();
     const ShelfEdge edge = prefs.shelf().shelfEdge();
     m_edge->setSelected(
         int(std::find(ShelfEdges::allCases.begin(), ShelfEdges::allCases.end(), edge) - ShelfEdges::allCases.begin()));
@@ -177,14 +176,14 @@ void ShelfPage::refresh()
         text->detail()->setVisible(true);
 
     rebuildList();
-    m_noBoards->setVisible(model.history().boards().isEmpty());
+    m_noBoards->setVisible(services.history.boards().isEmpty());
     m_noBoards->setStyleSheet(
         QStringLiteral("color: %1;")
             .arg(ViewAppearance::resolved(this, SettingsPalette::tertiary()).name(QColor::HexArgb)));
 
-    m_directPaste->setChecked(model.paste().directPaste());
-    m_directPaste->setEnabled(!model.demo());
-    const bool showNotice = model.paste().directPaste() && !m_view.accessibilityTrusted();
+    m_directPaste->setChecked(services.paste.directPaste());
+    m_directPaste->setEnabled(!services.demo);
+    const bool showNotice = services.paste.directPaste() && !m_view.accessibilityTrusted();
     const bool wasShown = !m_notice->isHidden();
     m_notice->setVisible(showNotice);
     if (showNotice && !wasShown && !VelmoTheme::reduceMotion()) {
@@ -195,7 +194,7 @@ void ShelfPage::refresh()
 
 void ShelfPage::rebuildList()
 {
-    const auto& boards = m_view.services().model.history().boards();
+    const auto& boards = m_view.services().history.boards();
     QList<ListOption> options { { QStringLiteral("history"), QStringLiteral("History"), QStringLiteral("clock"), 0 },
         { QStringLiteral("saved"), QStringLiteral("Saved"), QStringLiteral("bookmark"), 0 } };
     for (const Board& board : boards)

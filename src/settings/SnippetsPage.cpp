@@ -1,6 +1,5 @@
 #include "settings/SnippetsPage.h"
 
-#include "app/AppModel.h"
 #include "app/Preferences.h"
 #include "app/TextShortcuts.h"
 #include "platform/PlatformTexts.h"
@@ -59,7 +58,7 @@ SnippetsPage::SnippetsPage(SettingsView& view, QWidget* parent)
     , m_view(view)
 {
     Preferences& prefs = view.services().prefs;
-    AppModel& model = view.services().model;
+    TextShortcuts& textShortcuts = view.services().textShortcuts;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -94,7 +93,7 @@ SnippetsPage::SnippetsPage(SettingsView& view, QWidget* parent)
     column->addWidget(m_footnote);
 
     connect(&prefs, &Preferences::changed, this, &SnippetsPage::refresh);
-    connect(&model.shortcuts(), &TextShortcuts::snippetsChanged, this, &SnippetsPage::refresh);
+    connect(&textShortcuts, &TextShortcuts::snippetsChanged, this, &SnippetsPage::refresh);
     connect(&view, &SettingsView::stateChanged, this, &SnippetsPage::refresh);
     refresh();
 }
@@ -107,9 +106,9 @@ RemoveButton* SnippetsPage::removeButton(int row) const
 void SnippetsPage::refresh()
 {
     Preferences& prefs = m_view.services().prefs;
-    AppModel& model = m_view.services().model;
+    SettingsView::Services& services = m_view.services();
     m_switch->setChecked(prefs.capture().snippets());
-    m_switch->setEnabled(!model.demo());
+    m_switch->setEnabled(!services.demo);
     const bool showNotice = prefs.capture().snippets() && !m_view.accessibilityTrusted();
     const bool wasShown = !m_notice->isHidden();
     m_notice->setVisible(showNotice);
@@ -117,7 +116,7 @@ void SnippetsPage::refresh()
         Motion::fade(m_notice, 0, 0);
         Motion::fade(m_notice, 1, 0.3);
     }
-    m_listText->detail()->setText(model.shortcuts().snippets().isEmpty()
+    m_listText->detail()->setText(services.textShortcuts.snippets().isEmpty()
             ? QStringLiteral("Add one from any card: open its menu and choose Add Text Shortcut. Select several "
                              "cards first to give them one shortcut.")
             : QStringLiteral("Manage shortcuts here, or change them from a card\u2019s menu."));
@@ -130,7 +129,7 @@ void SnippetsPage::refresh()
 
 void SnippetsPage::rebuildRows()
 {
-    const QList<Snippet>& snippets = m_view.services().model.shortcuts().snippets();
+    const QList<Snippet>& snippets = m_view.services().textShortcuts.snippets();
     m_list->parentWidget()->setVisible(!snippets.isEmpty());
     if (snippets == m_shown && m_rows.size() == groups(snippets).size())
         return;
@@ -188,8 +187,8 @@ QWidget* SnippetsPage::row(const Group& group)
     QStringList ids;
     for (const Snippet& snippet : group.items)
         ids.append(snippet.clipID);
-    connect(remove, &QAbstractButton::clicked, this,
-        [this, ids] { m_view.services().model.shortcuts().removeShortcuts(ids); });
+    connect(
+        remove, &QAbstractButton::clicked, this, [this, ids] { m_view.services().textShortcuts.removeShortcuts(ids); });
     layout->addWidget(remove);
     if (!VelmoTheme::reduceMotion() && isVisible()) {
         Motion::fade(line, 0, 0);

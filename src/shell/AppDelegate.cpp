@@ -4,7 +4,6 @@
 #include "app/ApplicationIcon.h"
 #include "app/DemoHistory.h"
 #include "app/FutureReply.h"
-#include "app/LoginItem.h"
 #include "app/Preferences.h"
 #include "app/Shelf.h"
 #include "onboarding/OnboardingWindow.h"
@@ -17,6 +16,7 @@
 #include "settings/SettingsView.h"
 #include "shell/AppMenu.h"
 #include "shell/HistoryFolder.h"
+#include "shell/LoginItem.h"
 #include "shell/ShellNotices.h"
 #include "shell/StatusItem.h"
 #include "shell/ToastNotices.h"
@@ -457,8 +457,9 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
         m_panel->hide(false);
     if (!m_settings) {
         const QString program = QCoreApplication::applicationFilePath();
-        SettingsView::Services services { *m_model, *m_prefs, m_shortcuts, m_services.defaults, m_services.scheduler,
-            [program](bool on) { return LoginItem::set(on, program); },
+        SettingsView::Services services { m_model->captureSwitch(), m_model->maintenance(), m_model->edits(),
+            m_model->shortcuts(), m_model->history(), m_model->paste(), m_model->demo(), *m_prefs, m_shortcuts,
+            m_services.defaults, m_services.scheduler, [program](bool on) { return LoginItem::set(on, program); },
             [program] { return LoginItem::isEnabled(program); },
             [self = QPointer<AppDelegate>(this)](std::function<void(bool)> answer) {
                 if (self)

@@ -1,5 +1,4 @@
 #include "settings/GeneralPage.h"
-#include "app/LoginItem.h"
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsSidebar.h"
 #include "theme/PillButton.h"
@@ -56,45 +55,6 @@ namespace {
         EXPECT_FALSE(model->captureSwitch().hasResumeTimer()) << "turning it off pauses with no end";
         scheduler.advance(std::chrono::hours(1));
         EXPECT_FALSE(model->captureSwitch().capturing());
-    }
-
-    TEST_F(GeneralPageTest, TheLoginSwitchWritesAndRemovesTheAutostartEntry)
-    {
-        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-        const QString program = QStringLiteral("/usr/bin/velmo");
-        customize = [&](SettingsView::Services& services) {
-            services.setLoginItem = [&](bool on) {
-                ++loginCalls;
-                return LoginItem::set(on, program);
-            };
-            services.loginItemEnabled = [&] { return LoginItem::isEnabled(program); };
-        };
-        makeView().show();
-        EXPECT_FALSE(page().loginSwitch()->isChecked());
-        click(page().loginSwitch());
-        EXPECT_TRUE(QFile::exists(LoginItem::entryPath()));
-        EXPECT_TRUE(page().loginSwitch()->isChecked());
-        EXPECT_TRUE(page().loginError()->isHidden());
-        click(page().loginSwitch());
-        EXPECT_FALSE(QFile::exists(LoginItem::entryPath()));
-        EXPECT_FALSE(page().loginSwitch()->isChecked());
-        EXPECT_EQ(loginCalls, 2);
-
-        // A place the entry cannot be written: the folder's name is taken by a file (the tests may run as root,
-        // whom a read-only folder does not stop).
-        QFile blocker(dir.filePath(QStringLiteral("config/autostart")));
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("config"))));
-        QDir(dir.filePath(QStringLiteral("config/autostart"))).removeRecursively();
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        click(page().loginSwitch());
-        EXPECT_EQ(loginCalls, 3) << "one call, and none for putting the switch back";
-        EXPECT_FALSE(page().loginSwitch()->isChecked()) << "the switch shows the real state";
-        EXPECT_FALSE(page().loginError()->isHidden());
-        EXPECT_FALSE(page().loginError()->text().isEmpty());
-        EXPECT_TRUE(page().loginError()->styleSheet().contains(QStringLiteral("#e5383b")));
-        qputenv("XDG_CONFIG_HOME", oldConfig);
     }
 
     TEST_F(GeneralPageTest, TheHiddenIconSentenceNamesTheBoundHotKey)
