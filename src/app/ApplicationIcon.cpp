@@ -22,6 +22,17 @@ namespace {
 
 } // namespace
 
+std::optional<QIcon> ApplicationIcon::fromKey(const QString& key)
+{
+    // A theme icon's name is a plain name; anything else with a slash is no icon.
+    if (key.isEmpty() || (!QFileInfo(key).isAbsolute() && key.contains(QLatin1Char('/'))))
+        return std::nullopt;
+    const QIcon icon = iconFromKey(key);
+    if (icon.isNull())
+        return std::nullopt;
+    return icon;
+}
+
 QStringList ApplicationIcon::defaultApplicationFolders() { return DesktopFiles::applicationFolders(); }
 
 ApplicationIcon::ApplicationIcon()
@@ -47,7 +58,8 @@ std::optional<QIcon> ApplicationIcon::velmo() const
 
 std::optional<QString> ApplicationIcon::iconKey(const QString& applicationID) const
 {
-    if (applicationID.isEmpty())
+    // Identities come from windows and stored rules: one that cannot be a desktop-file ID is refused.
+    if (!DesktopFiles::isValidID(applicationID))
         return std::nullopt;
     // By desktop-file ID: the first folder that has the ID decides.
     if (const auto entry = DesktopFiles::find(m_folders, applicationID))

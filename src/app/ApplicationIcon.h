@@ -23,12 +23,15 @@ public:
     std::optional<QIcon> velmo() const;
     // The program's own ID (compared exactly) gives the own icon when there is one; otherwise the icon of the
     // desktop entry with that ID or, failing that, whose StartupWMClass matches without case. None when no
-    // entry names an icon that can be found: the caller shows its own placeholder.
+    // entry names an icon that can be found, and for an identity that DesktopFiles::isValidID refuses: the caller
+    // shows its own placeholder.
     std::optional<QIcon> image(const QString& applicationID) const;
     // The Icon key of the matching desktop entry (name or absolute path).
     std::optional<QString> iconKey(const QString& applicationID) const;
 
     static QStringList defaultApplicationFolders();
+    // The icon a desktop entry's Icon key names (a themed name or an absolute path to a regular file).
+    static std::optional<QIcon> fromKey(const QString& key);
 
 private:
     QStringList m_folders;

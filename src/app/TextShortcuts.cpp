@@ -176,6 +176,8 @@ void TextShortcuts::removeShortcuts(const QStringList& clipIDs)
     whenReady(std::move(reply), this, [this, rest](const StoreResult<void>& result) {
         if (!result) {
             m_maintenance.report(result.error());
+            // The removals before the failure took: the expander must stop typing them.
+            reloadSnippets();
             return;
         }
         removeShortcuts(rest);

@@ -54,7 +54,8 @@ public:
     int shortcutUsers(const QString& abbreviation, const QSet<QString>& excluding) override;
     void setShortcut(const QString& abbreviation, const QList<Clip>& items, SetShortcutCompletion completion) override;
     void removeAllShortcuts();
-    // Removes the shortcuts of these items one after another, then reloads the list and the shortcuts.
+    // Removes the shortcuts of these items one after another, then reloads the list and the shortcuts. A store
+    // failure stops the removals and is reported; the shortcuts are still reloaded, so none removed lingers.
     void removeShortcuts(const QStringList& clipIDs);
     bool hasTrustTimer() const { return m_trustTimer != 0; }
     // Stops the trust retry timer for good.

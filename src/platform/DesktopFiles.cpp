@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
+#include <algorithm>
 
 namespace velmo::DesktopFiles {
 
@@ -45,6 +47,17 @@ namespace {
     }
 } // namespace
 
+bool isValidID(const QString& id)
+{
+    if (id.isEmpty() || id.size() > 255 || id == QLatin1String(".") || id == QLatin1String(".."))
+        return false;
+    return std::all_of(id.begin(), id.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-'
+            || u == '.';
+    });
+}
+
 QStringList applicationFolders()
 {
     QString home = qEnvironmentVariable("XDG_DATA_HOME");
@@ -62,13 +75,18 @@ QStringList applicationFolders()
 std::optional<Entry> read(const QString& path, const QString& id)
 {
     const auto bytes = RegularFile::readAll(path, kMaxFileSize);
-    if (!bytes)
+    if (!bytes || bytes->contains('\0'))
         return std::nullopt;
-    Entry entry { id, path, {}, {}, {}, {} };
+    // A desktop entry is UTF-8 text: anything else is not one.
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString text = decoder(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    Entry entry { id, path, {}, {}, {}, {}, {}, false };
     bool inMain = false;
     bool hidden = false;
-    for (const QByteArray& raw : bytes->split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
+    for (const QStringView raw : QStringView(text).split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed().toString();
         if (line.startsWith(QLatin1Char('['))) {
             inMain = line == QLatin1String("[Desktop Entry]");
             continue;
@@ -90,6 +108,10 @@ std::optional<Entry> read(const QString& path, const QString& id)
             entry.executable = execName(value);
         else if (key == QLatin1String("Hidden"))
             hidden = value == QLatin1String("true");
+        else if (key == QLatin1String("NoDisplay"))
+            entry.noDisplay = value == QLatin1String("true");
+        else if (key == QLatin1String("Type"))
+            entry.type = value;
     }
     if (hidden)
         return std::nullopt;
@@ -98,7 +120,8 @@ std::optional<Entry> read(const QString& path, const QString& id)
 
 std::optional<Entry> find(const QStringList& folders, const QString& id)
 {
-    if (id.isEmpty())
+    // The ID becomes part of a path: only a plain file name is looked up.
+    if (!isValidID(id))
         return std::nullopt;
     for (const QString& folder : folders)
         if (const auto path = pathOf(folder, id))

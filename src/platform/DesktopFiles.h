@@ -15,15 +15,22 @@ namespace DesktopFiles {
         QString name;
         QString icon; // a themed icon name or an absolute path
         QString wmClass; // StartupWMClass
-        QString executable; // the file name of Exec's program
+        QString executable; // the file name of Exec's program (read as text; nothing is ever run)
+        QString type; // Type: "Application", "Link", ...
+        bool noDisplay = false; // NoDisplay=true: installed, but not listed in menus
     };
+
+    // Whether the text can name a desktop file: 1 to 255 letters, digits, "_", "-" and ".", not "." or "..".
+    // Identities from windows and stored rules are looked up as files only when this holds.
+    bool isValidID(const QString& id);
 
     // $XDG_DATA_HOME/applications, then every $XDG_DATA_DIRS/applications: earlier folders win.
     QStringList applicationFolders();
-    // One file, given its ID. None when it is unreadable, larger than 256 KiB or Hidden.
+    // One file, given its ID. None when it is unreadable, larger than 256 KiB, not UTF-8 text (a NUL byte or
+    // an invalid sequence) or Hidden.
     std::optional<Entry> read(const QString& path, const QString& id);
     // The entry with this ID, looked up the quick way first (the file named after it); the first folder
-    // holding the ID decides, also when that entry is hidden.
+    // holding the ID decides, also when that entry is hidden. None for an ID that isValidID() refuses.
     std::optional<Entry> find(const QStringList& folders, const QString& id);
     // Every visible entry; an ID already seen in an earlier folder (even hidden there) is skipped.
     QList<Entry> readAll(const QStringList& folders);

@@ -14,6 +14,8 @@ public:
     virtual void chooseFolder(const QString& startFolder, const QString& prompt, const QString& message,
         std::function<void(std::optional<QString>)> done)
         = 0;
+    // Brings the chooser being shown to the front; false when none is shown.
+    virtual bool raise() { return false; }
 };
 
 } // namespace velmo

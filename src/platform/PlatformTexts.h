@@ -16,6 +16,49 @@ namespace PlatformTexts {
         return QStringLiteral("Choose the folder your screenshots are saved to. On most Linux desktops this is "
                               "Pictures/Screenshots.");
     }
+    // The settings' Screenshots page, where the texts show the Command-V glyphs and the Mac's screenshot keys
+    // and folder: the footnote names the usual tool and folder of the desktop named by $XDG_CURRENT_DESKTOP.
+    inline QString screenshotClipboardDetail()
+    {
+        return QStringLiteral("Each screenshot is also placed on the clipboard, so Ctrl+V pastes it immediately.");
+    }
+    inline QString screenshotsFootnote(const QString& currentDesktop)
+    {
+        const QStringList names = currentDesktop.toUpper().split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        QString saved;
+        if (names.contains(QStringLiteral("KDE")))
+            saved = QStringLiteral("Spectacle saves the others to your Pictures folder.");
+        else if (names.contains(QStringLiteral("GNOME")) || names.contains(QStringLiteral("UNITY")))
+            saved = QStringLiteral("GNOME’s screenshot tool saves the others to Pictures/Screenshots.");
+        else
+            saved = QStringLiteral("Your desktop’s screenshot tool usually saves the others to Pictures or "
+                                   "Pictures/Screenshots.");
+        return QStringLiteral("Screenshots you send straight to the clipboard are saved automatically, like any "
+                              "other copy. ")
+            + saved + QStringLiteral(" Velmo only reads the folder you choose.");
+    }
+    // The settings' Shelf page, where the edge details name the Dock and the menu bar.
+    inline QString shelfBottomDetail()
+    {
+        return QStringLiteral("Docked to the bottom of the screen, over the taskbar.");
+    }
+    inline QString shelfTopDetail()
+    {
+        return QStringLiteral("Docked to the top of the screen, just below the top panel.");
+    }
+    // The settings' notices while key access is missing, where the texts send the user to the Accessibility
+    // pane: on X11 the X server offers XTEST and RECORD or not, and the button shows the explanation.
+    inline QString directPasteKeyAccessNotice()
+    {
+        return QStringLiteral("Velmo can’t paste for you: the X server lacks the XTEST extension. Until then, "
+                              "items are copied only.");
+    }
+    inline QString snippetsKeyAccessNotice()
+    {
+        return QStringLiteral("Velmo can’t notice shortcuts and type the item for you: the X server lacks the "
+                              "XTEST or RECORD extension.");
+    }
+    inline QString keyAccessNoticeButton() { return QStringLiteral("Details…"); }
     // The shelf's empty state while history is off, where the text would say "on this Mac".
     inline QString historyOffDetail()
     {

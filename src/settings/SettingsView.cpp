@@ -6,11 +6,16 @@
 #include "app/ShortcutPreferences.h"
 #include "app/StoreMaintenance.h"
 #include "app/TextShortcuts.h"
+#include "platform/AccessibilityTrust.h"
 #include "platform/PlatformTexts.h"
 #include "platform/SettingsStore.h"
 #include "settings/GeneralPage.h"
 #include "settings/NotificationsPage.h"
+#include "settings/RulesPage.h"
+#include "settings/ScreenshotsPage.h"
 #include "settings/SettingsSidebar.h"
+#include "settings/ShelfPage.h"
+#include "settings/SnippetsPage.h"
 #include "theme/Motion.h"
 #include "theme/SettingsPalette.h"
 #include "theme/SymbolImages.h"
@@ -40,6 +45,7 @@ SettingsView::SettingsView(Services services, SettingsSection section, QWidget* 
 {
     setWindowTitle(QStringLiteral("Velmo Settings"));
     m_loginEnabled = m_services.loginItemEnabled ? m_services.loginItemEnabled() : false;
+    m_accessibilityTrusted = m_services.trust ? m_services.trust->isTrusted() : true;
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -194,6 +200,18 @@ void SettingsView::buildPage()
     case SettingsSection::notifications:
         m_page = new NotificationsPage(*this);
         break;
+    case SettingsSection::shelf:
+        m_page = new ShelfPage(*this);
+        break;
+    case SettingsSection::screenshots:
+        m_page = new ScreenshotsPage(*this);
+        break;
+    case SettingsSection::snippets:
+        m_page = new SnippetsPage(*this);
+        break;
+    case SettingsSection::rules:
+        m_page = new RulesPage(*this);
+        break;
     default:
         // The pages of the other sections come later: their header stands alone until then.
         break;
@@ -281,8 +299,28 @@ void SettingsView::requestNotifications()
     });
 }
 
+void SettingsView::refreshAccessibilityTrusted()
+{
+    const bool trusted = m_services.trust ? m_services.trust->isTrusted() : true;
+    if (trusted == m_accessibilityTrusted)
+        return;
+    m_accessibilityTrusted = trusted;
+    Q_EMIT stateChanged();
+}
+
+void SettingsView::requestAccessibility()
+{
+    // Asking for trust explains only once per run; the notices' button explains each time it is pressed.
+    if (m_services.explainKeyAccess && !m_accessibilityTrusted)
+        m_services.explainKeyAccess();
+    else if (m_services.trust)
+        m_services.trust->requestTrust();
+    refreshAccessibilityTrusted();
+}
+
 void SettingsView::recheck()
 {
+    refreshAccessibilityTrusted();
     m_services.textShortcuts.updateExpander();
     if (!m_services.notificationStatus)
         return;

@@ -18,7 +18,12 @@ class QVBoxLayout;
 
 namespace velmo {
 
+class AccessibilityTrust;
 class CaptureSwitch;
+class CopyPaste;
+class FolderBookmark;
+class FolderChooser;
+class HistoryList;
 class ItemEdits;
 class StoreMaintenance;
 class TextShortcuts;
@@ -43,6 +48,9 @@ public:
         StoreMaintenance& maintenance;
         ItemEdits& edits;
         TextShortcuts& textShortcuts;
+        // The pinboards the Shelf and Rules pages list, and direct paste.
+        HistoryList& history;
+        CopyPaste& paste;
         bool demo;
         Preferences& prefs;
         ShortcutPreferences& shortcuts;
@@ -54,6 +62,13 @@ public:
         std::function<bool()> loginItemEnabled;
         // Answers (later, on the GUI thread) whether a notification server answers on the session bus.
         std::function<void(std::function<void(bool)>)> notificationStatus;
+        // The screenshot folder's chooser and its bookmarks; without them no folder can be chosen.
+        FolderChooser* folderChooser = nullptr;
+        FolderBookmark* bookmarks = nullptr;
+        // Key access (direct paste, text shortcuts); counted as granted when unset.
+        AccessibilityTrust* trust = nullptr;
+        // Shows what key access lacks (the platform has no prompt); without it the trust is asked instead.
+        std::function<void()> explainKeyAccess = {};
     };
     struct WindowSizes {
         QSize size;
@@ -108,6 +123,12 @@ public:
     // Whether the periodic re-check is scheduled (only while the window is shown).
     bool isRechecking() const { return m_recheckTask != 0; }
 
+    // Key access as last checked (at each re-check, and when a page asks again).
+    bool accessibilityTrusted() const { return m_accessibilityTrusted; }
+    void refreshAccessibilityTrusted();
+    // A notice's button where key access is missing: asks for it the way the platform can (it explains).
+    void requestAccessibility();
+
     // "Erase…": the confirmation, open until one of its buttons is chosen.
     void confirmErase();
     QMessageBox* eraseConfirmation() const { return m_eraseConfirmation; }
@@ -141,6 +162,7 @@ private:
     bool m_notificationsAllowed = false;
     QString m_notificationsExplanation;
     bool m_requestingNotifications = false;
+    bool m_accessibilityTrusted = true;
     Scheduler::TaskId m_recheckTask = 0;
     QPointer<QMessageBox> m_eraseConfirmation;
     // Answers of the notification server that arrive after the view is gone are dropped.

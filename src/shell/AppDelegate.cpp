@@ -458,13 +458,20 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
     if (!m_settings) {
         const QString program = QCoreApplication::applicationFilePath();
         SettingsView::Services services { m_model->captureSwitch(), m_model->maintenance(), m_model->edits(),
-            m_model->shortcuts(), m_model->demo(), *m_prefs, m_shortcuts, m_services.defaults, m_services.scheduler,
-            [program](bool on) { return LoginItem::set(on, program); },
+            m_model->shortcuts(), m_model->history(), m_model->paste(), m_model->demo(), *m_prefs, m_shortcuts,
+            m_services.defaults, m_services.scheduler, [program](bool on) { return LoginItem::set(on, program); },
             [program] { return LoginItem::isEnabled(program); },
             [self = QPointer<AppDelegate>(this)](std::function<void(bool)> answer) {
                 if (self)
                     self->m_reminders.authorize(std::move(answer));
             } };
+        services.folderChooser = m_options.folderChooser;
+        services.bookmarks = &m_services.bookmarks;
+        services.trust = &m_services.trust;
+        services.explainKeyAccess = [self = QPointer<AppDelegate>(this)] {
+            if (self && self->explainKeyAccess)
+                self->explainKeyAccess();
+        };
         m_settings = std::make_unique<SettingsView>(std::move(services), SettingsSection::general);
         QScreen* screen = QGuiApplication::primaryScreen();
         const auto sizes = SettingsView::windowSizes(

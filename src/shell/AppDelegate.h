@@ -94,6 +94,8 @@ public:
     ShelfFactory shelfFactory;
     // Where the settings window is kept off the taskbar while "Show in taskbar" is off; none leaves it listed.
     WindowStates* windowStates = nullptr;
+    // Explains what key access lacks, each time the settings' notices are asked for details.
+    std::function<void()> explainKeyAccess;
 
     AppModel* model() const { return m_model.get(); }
     Shelf* shelf() const { return m_panel.get(); }

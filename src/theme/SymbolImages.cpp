@@ -25,6 +25,7 @@ namespace {
         static const QHash<QString, QString> t {
             { "app.dashed", "application-x-executable-symbolic" },
             { "arrow.down.circle", "folder-download-symbolic" },
+            { "arrow.right", "go-next-symbolic" },
             { "arrow.triangle.2.circlepath", "view-refresh-symbolic" },
             { "arrow.up.forward.app", "go-jump-symbolic" },
             { "bell", "preferences-system-notifications-symbolic" },
@@ -54,6 +55,7 @@ namespace {
             { "eyedropper", "color-select-symbolic" },
             { "face.smiling", "face-smile-symbolic" },
             { "folder", "folder-symbolic" },
+            { "folder.fill", "folder-symbolic" },
             { "gearshape", "emblem-system-symbolic" },
             { "hand.raised", "action-unavailable-symbolic" },
             { "hand.raised.fill", "action-unavailable-symbolic" },

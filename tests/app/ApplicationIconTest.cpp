@@ -111,3 +111,17 @@ TEST_F(ApplicationIconTest, TheProgramsOwnIdentityUsesItsOwnIconFirst)
     ASSERT_TRUE(missing.image(ApplicationIcon::ownID));
     EXPECT_EQ(centre(*missing.image(ApplicationIcon::ownID)), qRgb(0, 0, 255));
 }
+
+TEST_F(ApplicationIconTest, IdentitiesThatCannotBeDesktopIDsAreRefused)
+{
+    // An entry reachable only by a path built from the identity.
+    QDir().mkpath(m_dir.filePath("elsewhere"));
+    writeFile(m_dir.filePath("elsewhere/app.desktop"), "[Desktop Entry]\nName=Elsewhere\nIcon=fixture-editor\n");
+    const ApplicationIcon lookup = icons(QString());
+    for (const char* id : { "../../elsewhere/app", "/etc/passwd", "Ex Editor", "" })
+        EXPECT_FALSE(lookup.image(QString::fromUtf8(id))) << id;
+    EXPECT_TRUE(lookup.image("org.example.Editor"));
+    EXPECT_FALSE(ApplicationIcon::fromKey("../fixture-editor"));
+    EXPECT_FALSE(ApplicationIcon::fromKey(QString()));
+    EXPECT_TRUE(ApplicationIcon::fromKey("fixture-editor"));
+}

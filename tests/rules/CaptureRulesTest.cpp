@@ -182,6 +182,19 @@ TEST(CaptureRulesTest, RunawayPatternsCountAsNoMatch)
     }
 }
 
+TEST(CaptureRulesTest, StoredExpressionsThatDoNotCompileNeverMatch)
+{
+    // Rules written by hand or by an older program may hold such texts: each is passed over, never an error.
+    for (const char* pattern : { "/[a-/", "/(/", "/a{2,1}/", "/\\/" }) {
+        CaptureRules rules;
+        rules.skipPatterns = { QString::fromUtf8(pattern) };
+        const QString text = QStringLiteral("[a- ( a{2,1} \\ ") + QString::fromUtf8(pattern);
+        EXPECT_TRUE(rules.apply(textPayload(text)).isKeep()) << pattern;
+        rules.skipPatterns.append(QStringLiteral("a{2"));
+        EXPECT_EQ(skipReason(rules, textPayload(text)), QStringLiteral("matches \u201Ca{2\u201D")) << pattern;
+    }
+}
+
 TEST(CaptureRulesTest, CleanUrlRemovesTrackingParameters)
 {
     for (const QString& name : CaptureRules::trackingParameters()) {

@@ -4,6 +4,7 @@
 #include "platform/SaveFileChooser.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace velmo::test {
 
@@ -27,6 +28,14 @@ public:
     {
         requests.append({ false, startFolder, suggestedName, extension, {}, {}, std::move(done) });
     }
+    // A chooser is shown while a folder request waits.
+    bool raise() override
+    {
+        const bool shown = std::any_of(requests.begin(), requests.end(), [](const Request& r) { return r.folder; });
+        raises += shown ? 1 : 0;
+        return shown;
+    }
+    int raises = 0;
     // Answers the oldest waiting request.
     void answer(const std::optional<QString>& path)
     {

@@ -36,4 +36,13 @@ void QtFolderChooser::chooseFolder(const QString& startFolder, const QString& pr
     dialog->open();
 }
 
+bool QtFolderChooser::raise()
+{
+    if (!m_dialog || !m_dialog->isVisible())
+        return false;
+    m_dialog->raise();
+    m_dialog->activateWindow();
+    return true;
+}
+
 } // namespace velmo

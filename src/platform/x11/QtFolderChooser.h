@@ -15,6 +15,7 @@ public:
     ~QtFolderChooser() override;
     void chooseFolder(const QString& startFolder, const QString& prompt, const QString& message,
         std::function<void(std::optional<QString>)> done) override;
+    bool raise() override;
 
     // The dialog being shown, if any (tests drive it).
     QFileDialog* dialog() const { return m_dialog; }

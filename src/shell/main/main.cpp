@@ -190,6 +190,7 @@ int main(int argc, char** argv)
         delegate.explainMissingKeyAccess(PlatformTexts::keyAccessMissingTitle(trust.missingExtensions()),
             PlatformTexts::keyAccessMissingDetail(trust.missingExtensions()));
     };
+    delegate.explainKeyAccess = trust.onExplain;
     delegate.shelfFactory = [&](AppModel& model, ShortcutPreferences& shortcuts) -> std::unique_ptr<Shelf> {
         auto* loads = new ShellCardLoads(model, videos, scheduler, linkPreviews);
         model.capture().setFilePictures(&loads->filePictures());

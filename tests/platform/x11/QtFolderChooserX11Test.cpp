@@ -50,3 +50,24 @@ TEST(QtFolderChooserX11Test, AnswersWithTheAcceptedFolderOrNone)
         }
     }
 }
+
+// Raising answers whether a chooser is shown, and brings that one forward without answering it.
+TEST(QtFolderChooserX11Test, RaiseBringsTheShownChooserForward)
+{
+    test::TempDir temp;
+    QtFolderChooser chooser;
+    EXPECT_FALSE(chooser.raise());
+    int answers = 0;
+    chooser.chooseFolder(temp.path(), QStringLiteral("Use Folder"), QStringLiteral("Choose a folder"),
+        [&](std::optional<QString>) { ++answers; });
+    QFileDialog* dialog = chooser.dialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_TRUE(chooser.raise());
+    QTest::qWait(50);
+    EXPECT_EQ(answers, 0);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->reject();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 1; }, 5000));
+    EXPECT_FALSE(chooser.raise());
+}

@@ -1,0 +1,203 @@
+#include "settings/ShelfPage.h"
+#include "settings/KeyAccessNotice.h"
+#include "settings/SegmentedControl.h"
+#include "theme/BoardPalette.h"
+#include "theme/SettingText.h"
+#include "theme/SoftButton.h"
+#include "theme/VelmoSwitch.h"
+
+#include "SettingsFixture.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace velmo::test {
+namespace {
+
+    class ShelfPageTest : public SettingsFixture {
+    protected:
+        void SetUp() override
+        {
+            SettingsFixture::SetUp();
+            customize = [this](SettingsView::Services& services) { services.trust = &trust; };
+        }
+        ShelfPage& page()
+        {
+            auto* shelf = qobject_cast<ShelfPage*>(view->page());
+            EXPECT_TRUE(shelf);
+            return *shelf;
+        }
+        void click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+        Board makeBoard(const QString& name, int color)
+        {
+            Board made;
+            model->edits().createBoard(name, color, {}, [&](const Board& b) { made = b; });
+            settle();
+            return made;
+        }
+        QList<int> chosenRows()
+        {
+            QList<int> rows;
+            for (int i = 0; i < page().listRows().size(); ++i)
+                if (page().rowChosen(i))
+                    rows.append(i);
+            return rows;
+        }
+    };
+
+    TEST_F(ShelfPageTest, TheDetailsFollowTheEdgeAndTheSortOrder)
+    {
+        makeView(SettingsSection::shelf).show();
+        const struct {
+            int segment;
+            ShelfEdge edge;
+            const char* detail;
+        } edges[] = {
+            { 1, ShelfEdge::top, "Docked to the top of the screen, just below the top panel." },
+            { 2, ShelfEdge::left, "A column down the left side of the screen, one card wide." },
+            { 3, ShelfEdge::right, "A column down the right side of the screen, one card wide." },
+            { 0, ShelfEdge::bottom, "Docked to the bottom of the screen, over the taskbar." },
+        };
+        for (const auto& c : edges) {
+            click(page().edgeChoice()->segment(c.segment));
+            EXPECT_EQ(prefs->shelf().shelfEdge(), c.edge);
+            EXPECT_EQ(defaults.stringValue(QStringLiteral("shelfEdge")), ShelfEdges::rawValue(c.edge));
+            EXPECT_EQ(page().edgeChoice()->selected(), c.segment);
+            EXPECT_EQ(page().edgeText()->detail()->text(), QString::fromUtf8(c.detail));
+        }
+        click(page().sortChoice()->segment(1));
+        EXPECT_EQ(prefs->shelf().sortOrder(), Preferences::SortOrder::firstCopied);
+        EXPECT_EQ(
+            page().sortText()->detail()->text(), QStringLiteral("Items stay in the order you first copied them."));
+        click(page().sortChoice()->segment(0));
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("sortOrder")), QStringLiteral("lastUsed"));
+        EXPECT_EQ(page().sortText()->detail()->text(),
+            QStringLiteral("Items you used most recently come first, including ones you copied again."));
+        click(page().sizeChoice()->segment(1));
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("cardSize")), QStringLiteral("compact"));
+        EXPECT_EQ(page().sizeChoice()->selected(), 1);
+    }
+
+    TEST_F(ShelfPageTest, PinboardRowsFollowTheBoardsAndTheirDotsWrapAroundTheNineColours)
+    {
+        makeView(SettingsSection::shelf).show();
+        ASSERT_EQ(page().listRows().size(), 2);
+        EXPECT_FALSE(page().noBoardsHint()->isHidden()) << "no pinboards: the sentence shows";
+        const Board below = makeBoard(QStringLiteral("Below"), -1);
+        const Board above = makeBoard(QStringLiteral("Above"), 9);
+        ASSERT_EQ(page().listRows().size(), 4) << "rows come with the pinboards while the page is open";
+        EXPECT_TRUE(page().noBoardsHint()->isHidden());
+        EXPECT_FALSE(page().rowDot(0).isValid()) << "History has its symbol, no dot";
+        EXPECT_EQ(page().rowDot(2), BoardPalette::colors().at(8)) << "-1 wraps to the last colour";
+        EXPECT_EQ(page().rowDot(3), BoardPalette::colors().at(0)) << "9 wraps to the first";
+        EXPECT_EQ(page().listRows().at(2)->accessibleName(), QStringLiteral("Below"));
+
+        click(page().listRows().at(3));
+        EXPECT_EQ(prefs->shelf().defaultList(), above.id);
+        EXPECT_EQ(chosenRows(), QList<int> { 3 });
+        EXPECT_EQ(page().listRows().at(3)->accessibleDescription(), QStringLiteral("selected"));
+        model->edits().deleteBoard(above);
+        settle();
+        EXPECT_EQ(page().listRows().size(), 3);
+        EXPECT_TRUE(chosenRows().isEmpty()) << "a list that is gone marks no row";
+        EXPECT_EQ(prefs->shelf().defaultList(), above.id) << "and is kept until the user picks a row";
+    }
+
+    TEST_F(ShelfPageTest, AStaleOrPlainDefaultListMarksAtMostItsOwnRowAndNothingIsWritten)
+    {
+        make();
+        const Board work = makeBoard(QStringLiteral("Work"), 2);
+        const struct {
+            QString stored;
+            QList<int> chosen;
+        } cases[] = {
+            { QStringLiteral("history"), { 0 } },
+            { QStringLiteral("saved"), { 1 } },
+            { work.id, { 2 } },
+            { QStringLiteral("6F1A0000-0000-0000-0000-00000000DEAD"), {} },
+            { QStringLiteral("History"), {} },
+        };
+        for (const auto& c : cases) {
+            defaults.setValue(QStringLiteral("defaultList"), c.stored);
+            view.reset();
+            model.reset();
+            make();
+            makeView(SettingsSection::shelf).show();
+            EXPECT_EQ(chosenRows(), c.chosen) << c.stored.toStdString();
+            scheduler.advance(std::chrono::seconds(3));
+            EXPECT_EQ(defaults.stringValue(QStringLiteral("defaultList")), c.stored) << "showing writes nothing";
+        }
+        click(page().listRows().at(0));
+        EXPECT_EQ(prefs->shelf().defaultList(), QStringLiteral("history"));
+        QSignalSpy writes(&prefs->shelf(), &ShelfPreferences::defaultListWillChange);
+        click(page().listRows().at(0));
+        EXPECT_EQ(writes.size(), 1) << "the chosen row writes its value again";
+    }
+
+    TEST_F(ShelfPageTest, TheDirectPasteNoticeShowsExactlyWhileDirectPasteIsOnWithoutKeyAccess)
+    {
+        const struct {
+            bool directPaste, trusted, notice;
+        } cases[] = { { false, false, false }, { false, true, false }, { true, true, false }, { true, false, true } };
+        for (const auto& c : cases) {
+            trust.trusted = c.trusted;
+            view.reset();
+            model.reset();
+            defaults.setValue(QStringLiteral("directPaste"), c.directPaste);
+            make();
+            makeView(SettingsSection::shelf).show();
+            EXPECT_EQ(page().directPasteSwitch()->isChecked(), c.directPaste);
+            EXPECT_EQ(!page().notice()->isHidden(), c.notice) << c.directPaste << c.trusted;
+        }
+
+        // Turned on without key access: the platform is asked once and the notice is there at once.
+        trust.trusted = false;
+        view.reset();
+        model.reset();
+        defaults.setValue(QStringLiteral("directPaste"), false);
+        make();
+        makeView(SettingsSection::shelf).show();
+        const int asked = trust.requests;
+        click(page().directPasteSwitch());
+        EXPECT_TRUE(model->paste().directPaste());
+        EXPECT_EQ(trust.requests, asked + 1);
+        EXPECT_FALSE(page().notice()->isHidden());
+        click(page().notice()->button());
+        EXPECT_EQ(trust.requests, asked + 2) << "the notice's button asks again (the platform explains)";
+        // Access arrives: the next re-check removes the notice.
+        trust.trusted = true;
+        scheduler.advance(SettingsView::permissionRecheck);
+        EXPECT_TRUE(page().notice()->isHidden());
+        trust.trusted = false;
+        scheduler.advance(SettingsView::permissionRecheck);
+        EXPECT_FALSE(page().notice()->isHidden());
+        click(page().directPasteSwitch());
+        EXPECT_TRUE(page().notice()->isHidden()) << "turning it off removes the notice at once";
+    }
+
+    TEST_F(ShelfPageTest, TheNoticesButtonExplainsEachTimeItIsPressed)
+    {
+        int explained = 0;
+        customize = [&](SettingsView::Services& services) {
+            services.trust = &trust;
+            services.explainKeyAccess = [&] { ++explained; };
+        };
+        trust.trusted = false;
+        defaults.setValue(QStringLiteral("directPaste"), true);
+        makeView(SettingsSection::shelf).show();
+        ASSERT_FALSE(page().notice()->isHidden());
+        click(page().notice()->button());
+        click(page().notice()->button());
+        EXPECT_EQ(explained, 2);
+    }
+
+    TEST_F(ShelfPageTest, TheDirectPasteSwitchIsGreyedOutInTheDesignPreview)
+    {
+        makeView(SettingsSection::shelf, true).show();
+        EXPECT_FALSE(page().directPasteSwitch()->isEnabled());
+        click(page().directPasteSwitch());
+        EXPECT_FALSE(model->paste().directPaste());
+    }
+
+} // namespace
+} // namespace velmo::test
