@@ -18,8 +18,16 @@ class QVBoxLayout;
 
 namespace velmo {
 
+class AIAssistant;
+class AboutPage;
+class AccessibilityTrust;
 class AppModel;
+class AppUpdater;
+class DesktopOpener;
 class GeneralPage;
+class IntelligencePage;
+class PrivacyPage;
+class ShortcutsPage;
 class NotificationsPage;
 class Preferences;
 class SettingsSidebar;
@@ -46,6 +54,12 @@ public:
         std::function<bool()> loginItemEnabled;
         // Answers (later, on the GUI thread) whether a notification server answers on the session bus.
         std::function<void(std::function<void(bool)>)> notificationStatus;
+        // The Intelligence, Shortcuts, Privacy and About pages' services; a page does without the ones left
+        // out (tests).
+        AIAssistant* assistant = nullptr;
+        AccessibilityTrust* trust = nullptr;
+        DesktopOpener* opener = nullptr;
+        AppUpdater* updater = nullptr;
     };
     struct WindowSizes {
         QSize size;
@@ -77,6 +91,10 @@ public:
     QWidget* page() const { return m_page; }
     GeneralPage* generalPage() const;
     NotificationsPage* notificationsPage() const;
+    IntelligencePage* intelligencePage() const;
+    ShortcutsPage* shortcutsPage() const;
+    PrivacyPage* privacyPage() const;
+    AboutPage* aboutPage() const;
 
     Services& services() { return m_services; }
     // The stored appearance choices; writing one applies the look at once.
@@ -107,6 +125,8 @@ public:
 Q_SIGNALS:
     // A state the pages show changed (login, permissions, appearance).
     void stateChanged();
+    // "Show Guide" of the About page: the shell shows the onboarding guide.
+    void welcomeRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -14,6 +14,7 @@
 #include "platform/x11/LinuxFolderBookmark.h"
 #include "platform/x11/LinuxScreenshotDetector.h"
 #include "platform/x11/LogindSessionMonitor.h"
+#include "platform/x11/OllamaLanguageModel.h"
 #include "platform/x11/PortalDesktopAppearance.h"
 #include "platform/x11/ProcApplicationInfo.h"
 #include "platform/x11/QtFolderChooser.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv)
     LinuxScreenshotDetector screenshotDetector;
     PortalDesktopAppearance desktop;
     FreedesktopOpener opener;
+    OllamaLanguageModel languageModel;
     QtSaveFileChooser saveChooser;
     QtFolderChooser folderChooser;
     // Without the window list a drop finds no application under it; the shelf still works.
@@ -167,7 +169,8 @@ int main(int argc, char** argv)
     options.iconFile = QStringLiteral(":/velmo/app.velmo.Velmo.svg");
     options.folderChooser = &folderChooser;
     AppDelegate delegate(ShellServices { defaults, scheduler, *board, *front, session, trust, *keys, *poster, info,
-                             *hotKeys, notifications, sounds, folders, bookmarks, screenshotDetector, &desktop },
+                             *hotKeys, notifications, sounds, folders, bookmarks, screenshotDetector, &desktop, &opener,
+                             &languageModel },
         options);
     trust.onExplain = [&delegate, &trust] {
         delegate.explainMissingKeyAccess(PlatformTexts::keyAccessMissingTitle(trust.missingExtensions()),
