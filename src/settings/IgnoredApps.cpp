@@ -87,7 +87,11 @@ std::optional<QString> idOfDesktopFile(const QString& path, const QStringList& a
         id = relative.replace(QLatin1Char('/'), QLatin1Char('-'));
         break;
     }
-    if (!isValidID(id) || !DesktopFiles::read(path, id))
+    if (!isValidID(id))
+        return std::nullopt;
+    // A desktop entry names its application; a file without a Name in its entry group is none.
+    const auto entry = DesktopFiles::read(path, id);
+    if (!entry || entry->name.isEmpty())
         return std::nullopt;
     return id;
 }

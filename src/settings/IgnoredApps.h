@@ -22,8 +22,8 @@ namespace IgnoredApps {
     // The name to show: the installed desktop entry's name, else the known password managers' name, else the ID.
     QString name(const QString& id, const QStringList& applicationFolders);
     // The ID of a chosen desktop entry file: its path below one of the folders with "/" turned into "-", or its
-    // file name outside them, without ".desktop". None when the file is not a readable, shown desktop entry or
-    // the ID is malformed.
+    // file name outside them, without ".desktop". None when the file is not a readable, shown desktop entry with a
+    // name, or the ID is malformed.
     std::optional<QString> idOfDesktopFile(const QString& path, const QStringList& applicationFolders);
 } // namespace IgnoredApps
 
