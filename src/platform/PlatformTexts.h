@@ -265,8 +265,7 @@ namespace PlatformTexts {
     // The About page: updates come from the package manager, and the small print names this platform.
     inline QString updatesDetail()
     {
-        return QStringLiteral("Velmo is updated by your system’s package manager together with your other "
-                              "programs.");
+        return QStringLiteral("Your system’s package manager keeps Velmo up to date.");
     }
     inline QString aboutFootnote() { return QStringLiteral("Made with care for Linux."); }
 } // namespace PlatformTexts

@@ -108,7 +108,10 @@ AboutPage::AboutPage(SettingsView& view, QWidget* parent)
     m_cardTitles.append(QStringLiteral("Software updates"));
 
     // 5. Small print.
-    column->addWidget(SettingsView::footnote(PlatformTexts::aboutFootnote()));
+    QLabel* footnote = SettingsView::footnote(PlatformTexts::aboutFootnote());
+    footnote->setStyleSheet(QStringLiteral("color: %1;")
+                                .arg(ViewAppearance::resolved(this, Colors::velmoTertiary()).name(QColor::HexArgb)));
+    column->addWidget(footnote);
 }
 
 } // namespace velmo

@@ -10,6 +10,7 @@
 #include "theme/SymbolImages.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoSwitch.h"
+#include "theme/ViewAppearance.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,6 +66,8 @@ IntelligencePage::IntelligencePage(SettingsView& view, QWidget* parent)
 
     // 3. Small print.
     m_footnote = SettingsView::footnote(PlatformTexts::aiFootnote());
+    m_footnote->setStyleSheet(QStringLiteral("color: %1;")
+                                  .arg(ViewAppearance::resolved(this, Colors::velmoTertiary()).name(QColor::HexArgb)));
     column->addWidget(m_footnote);
 
     connect(&services.prefs, &Preferences::changed, this, &IntelligencePage::refresh);
@@ -109,6 +112,7 @@ void IntelligencePage::refresh()
         }
     }
     m_modelText->detail()->setText(detail);
+    m_modelText->detail()->setVisible(true);
     m_ready->setVisible(available);
     // While the model cannot be used the switch keeps showing the stored choice, greyed out.
     m_actions->setChecked(m_view.services().prefs.aiActions());

@@ -87,6 +87,8 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     m_screenSharing->setEnabled(false);
     m_screenSharingText = new SettingText(
         QStringLiteral("Hide from screen sharing and screenshots"), PlatformTexts::screenSharingDetail());
+    // The long title wraps rather than widen the page.
+    m_screenSharingText->title()->setWordWrap(true);
     sharingCard->addRow(SettingsRows::switchRow(m_screenSharingText, m_screenSharing));
     column->addWidget(sharingCard);
 
@@ -112,6 +114,7 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     m_ignoredRows->setSpacing(14);
     m_ignoredCard->addRow(rows);
     m_add = new PillButton(QStringLiteral("Add App…"), false, false);
+    m_add->setIconSize(QSize(12, 12));
     m_add->setIcon(QIcon(QPixmap::fromImage(SymbolImages::symbolImage(QStringLiteral("plus"), 12,
         ViewAppearance::resolved(this, Colors::velmoInk()), devicePixelRatioF()))));
     connect(m_add, &QAbstractButton::clicked, this, &PrivacyPage::addApplication);
@@ -162,7 +165,10 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     column->addWidget(accessibilityCard);
 
     // 9. Small print.
-    column->addWidget(SettingsView::footnote(QStringLiteral("No account. No analytics. No tracking.")));
+    QLabel* footnote = SettingsView::footnote(QStringLiteral("No account. No analytics. No tracking."));
+    footnote->setStyleSheet(QStringLiteral("color: %1;")
+                                .arg(ViewAppearance::resolved(this, Colors::velmoTertiary()).name(QColor::HexArgb)));
+    column->addWidget(footnote);
 
     connect(&services.prefs, &Preferences::changed, this, &PrivacyPage::refresh);
     connect(&services.model, &AppModel::excludedTextChanged, this, &PrivacyPage::rebuildRows);

@@ -33,7 +33,9 @@ QColor PillButton::titleColor() const
 
 QSize PillButton::sizeHint() const
 {
-    return QSize(int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 28, 30);
+    // An icon stands before the title, 5 apart.
+    const qreal icon = this->icon().isNull() ? 0 : iconSize().width() + 5;
+    return QSize(int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()) + icon)) + 28, 30);
 }
 
 void PillButton::paintFace(QPainter& p, const QRectF& r)
@@ -44,7 +46,19 @@ void PillButton::paintFace(QPainter& p, const QRectF& r)
         capsule, m_prominent ? SettingsPalette::accent() : ViewAppearance::resolved(this, SettingsPalette::wash()));
     p.setFont(font());
     p.setPen(titleColor());
-    const QString shown = QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, std::max<qreal>(0, r.width() - 28));
+    const QFontMetricsF metrics(font());
+    const qreal iconWidth = icon().isNull() ? 0 : iconSize().width() + 5;
+    const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max<qreal>(0, r.width() - 28 - iconWidth));
+    if (iconWidth > 0) {
+        // Icon and title are centred together.
+        const qreal left = r.center().x() - (iconWidth + metrics.horizontalAdvance(shown)) / 2;
+        const QSize size = iconSize();
+        p.drawPixmap(QRectF(left, r.center().y() - size.height() / 2.0, size.width(), size.height()).toRect(),
+            icon().pixmap(size, devicePixelRatioF()));
+        p.drawText(QRectF(left + iconWidth, r.top(), r.right() - left - iconWidth, r.height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        return;
+    }
     p.drawText(r.adjusted(14, 0, -14, 0), Qt::AlignCenter | Qt::TextSingleLine, shown);
 }
 
