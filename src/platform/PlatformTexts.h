@@ -263,10 +263,7 @@ namespace PlatformTexts {
     // The title of the chooser of "Add App…": applications are their desktop entries here.
     inline QString ignoreAppChooserTitle() { return QStringLiteral("Choose an application to ignore"); }
     // The About page: updates come from the package manager, and the small print names this platform.
-    inline QString updatesDetail()
-    {
-        return QStringLiteral("Your system’s package manager keeps Velmo up to date.");
-    }
+    inline QString updatesDetail() { return QStringLiteral("Your system’s package manager keeps Velmo up to date."); }
     inline QString aboutFootnote() { return QStringLiteral("Made with care for Linux."); }
 } // namespace PlatformTexts
 

@@ -45,8 +45,8 @@ QList<AboutLink> AboutLink::configured(const Lookup& lookup)
         const QUrl url(text->trimmed(), QUrl::StrictMode);
         if (!isAllowed(url))
             continue;
-        links.append(AboutLink { key, QString::fromUtf8(row.title), QString::fromUtf8(row.detail),
-            QString::fromUtf8(row.action), url });
+        links.append(AboutLink {
+            key, QString::fromUtf8(row.title), QString::fromUtf8(row.detail), QString::fromUtf8(row.action), url });
     }
     return links;
 }

@@ -12,7 +12,6 @@
 #include "settings/SettingsView.h"
 #include "store/HistoryStore.h"
 #include "theme/Colors.h"
-#include "theme/Motion.h"
 #include "theme/PermissionStatus.h"
 #include "theme/PillButton.h"
 #include "theme/SettingCard.h"
@@ -20,7 +19,6 @@
 #include "theme/SymbolImages.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoSwitch.h"
-#include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
 #include <QDir>
@@ -73,7 +71,8 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     // 1. Sensitive content.
     auto* sensitiveCard = new SettingCard;
     m_sensitive = new VelmoSwitch(QString());
-    connect(m_sensitive, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.setStoreSensitive(on); });
+    connect(
+        m_sensitive, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.setStoreSensitive(on); });
     sensitiveCard->addRow(SettingsRows::switchRow(
         new SettingText(QStringLiteral("Store sensitive content"),
             QStringLiteral("When off, Velmo skips copies that look like passwords, private keys, access tokens and "
@@ -95,7 +94,8 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     // 3. Link previews.
     auto* linksCard = new SettingCard;
     m_linkPreviews = new VelmoSwitch(QString());
-    connect(m_linkPreviews, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.setLinkPreviews(on); });
+    connect(
+        m_linkPreviews, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.setLinkPreviews(on); });
     linksCard->addRow(SettingsRows::switchRow(
         new SettingText(QStringLiteral("Link previews"),
             QStringLiteral("Show page titles and images on link cards. Velmo contacts the linked website once, "
@@ -115,8 +115,8 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     m_ignoredCard->addRow(rows);
     m_add = new PillButton(QStringLiteral("Add App…"), false, false);
     m_add->setIconSize(QSize(12, 12));
-    m_add->setIcon(QIcon(QPixmap::fromImage(SymbolImages::symbolImage(QStringLiteral("plus"), 12,
-        ViewAppearance::resolved(this, Colors::velmoInk()), devicePixelRatioF()))));
+    m_add->setIcon(QIcon(QPixmap::fromImage(SymbolImages::symbolImage(
+        QStringLiteral("plus"), 12, ViewAppearance::resolved(this, Colors::velmoInk()), devicePixelRatioF()))));
     connect(m_add, &QAbstractButton::clicked, this, &PrivacyPage::addApplication);
     auto* addLine = new QHBoxLayout;
     addLine->addWidget(m_add);
@@ -257,7 +257,8 @@ void PrivacyPage::rebuildRows()
         remove->setCursor(Qt::PointingHandCursor);
         remove->setToolTip(QStringLiteral("Stop ignoring"));
         remove->setAccessibleName(QStringLiteral("Stop ignoring ") + name);
-        const QImage minus = SymbolImages::symbolImage(QStringLiteral("minus.circle.fill"), 16, tertiary, devicePixelRatioF());
+        const QImage minus
+            = SymbolImages::symbolImage(QStringLiteral("minus.circle.fill"), 16, tertiary, devicePixelRatioF());
         remove->drawLabel = [minus](QPainter& p, const QRectF& rect) {
             if (!minus.isNull())
                 p.drawImage(QRectF(rect.center().x() - 8, rect.center().y() - 8, 16, 16), minus);
@@ -266,10 +267,6 @@ void PrivacyPage::rebuildRows()
         line->addWidget(remove);
         m_removeButtons.insert(id, remove);
         m_ignoredRows->addWidget(row);
-        if (!VelmoTheme::reduceMotion() && isVisible()) {
-            Motion::fade(row, 0, 0);
-            Motion::fade(row, 1, 0.3);
-        }
     }
 }
 
@@ -304,8 +301,8 @@ void PrivacyPage::addApplication()
         if (QFileInfo(folder).isDir() && (start.isEmpty() || folder.startsWith(QLatin1String("/usr/share"))))
             start = folder;
     // The chooser belongs to the window, not the page: what it picks counts even after the section changed.
-    auto* dialog = new QFileDialog(&m_view, PlatformTexts::ignoreAppChooserTitle(), start,
-        QStringLiteral("Applications (*.desktop)"));
+    auto* dialog = new QFileDialog(
+        &m_view, PlatformTexts::ignoreAppChooserTitle(), start, QStringLiteral("Applications (*.desktop)"));
     dialog->setWindowFlag(Qt::Window);
     dialog->setWindowModality(Qt::NonModal);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

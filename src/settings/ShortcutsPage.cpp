@@ -5,11 +5,9 @@
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
 #include "theme/Colors.h"
-#include "theme/Motion.h"
 #include "theme/SoftButton.h"
 #include "theme/SymbolImages.h"
 #include "theme/ThemeFonts.h"
-#include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
 #include <QEvent>
@@ -220,22 +218,18 @@ void ShortcutsPage::refresh()
     m_errorText->setText(shortcuts.error());
     if (hasError != m_errorShown) {
         m_errorShown = hasError;
+        // The line is there at once: an opacity fade inside the page, which fades in itself, left it blank.
         m_errorLine->setVisible(hasError);
-        // The line fades in as it enters; under Reduce Motion it is simply there.
-        if (hasError && !VelmoTheme::reduceMotion()) {
-            Motion::fade(m_errorLine, 0, 0);
-            Motion::fade(m_errorLine, 1, 0.3);
-        }
     }
 
     const QString secondary = shortcutsColorName(this, Colors::velmoSecondary());
     for (QLabel* title : m_groupTitles)
         title->setStyleSheet(QStringLiteral("color: %1;").arg(secondary));
     m_footnote->setStyleSheet(QStringLiteral("color: %1;").arg(shortcutsColorName(this, Colors::velmoTertiary())));
-    const QString cardStyle = QStringLiteral("QFrame#shortcutsCard { background: %1; border: 1px solid %2; "
-                                             "border-radius: 12px; }")
-                                  .arg(shortcutsColorName(this, Colors::velmoCard()),
-                                      shortcutsColorName(this, Colors::velmoCardLine()));
+    const QString cardStyle
+        = QStringLiteral("QFrame#shortcutsCard { background: %1; border: 1px solid %2; "
+                         "border-radius: 12px; }")
+              .arg(shortcutsColorName(this, Colors::velmoCard()), shortcutsColorName(this, Colors::velmoCardLine()));
     for (QWidget* card : m_cards)
         card->setStyleSheet(cardStyle);
 }

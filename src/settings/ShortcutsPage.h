@@ -23,7 +23,8 @@ class ShortcutsPage final : public QWidget {
 public:
     static inline const QString systemWideTitle = QStringLiteral("System-wide");
     static inline const QString inClipboardTitle = QStringLiteral("In the clipboard");
-    static inline const QString keycapTip = QStringLiteral("Click, then press your preferred shortcut. Escape cancels.");
+    static inline const QString keycapTip
+        = QStringLiteral("Click, then press your preferred shortcut. Escape cancels.");
     static inline const QString recordingText = QStringLiteral("Press keys…");
 
     explicit ShortcutsPage(SettingsView& view, QWidget* parent = nullptr);

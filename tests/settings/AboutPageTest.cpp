@@ -1,7 +1,7 @@
+#include "settings/AboutPage.h"
 #include "app/AppUpdater.h"
 #include "platform/PlatformTexts.h"
 #include "settings/AboutLink.h"
-#include "settings/AboutPage.h"
 #include "support/FakeDesktopOpener.h"
 #include "theme/PillButton.h"
 

@@ -1,6 +1,6 @@
+#include "settings/PrivacyPage.h"
 #include "platform/PlatformTexts.h"
 #include "settings/IgnoredApps.h"
-#include "settings/PrivacyPage.h"
 #include "settings/SettingsSidebar.h"
 #include "support/FakeDesktopOpener.h"
 #include "theme/PermissionStatus.h"
@@ -79,7 +79,8 @@ namespace {
             QStringList({ "1password", "bitwarden", "com.1password.1password", "com.agilebits.onepassword7",
                 "com.apple.Passwords", "com.bitwarden.desktop", "org.keepassxc.keepassxc" }));
         EXPECT_EQ(page().ignoredNames(),
-            QStringList({ "1Password", "Bitwarden", "1Password", "1Password 7", "Passwords", "Bitwarden", "KeePassXC" }));
+            QStringList(
+                { "1Password", "Bitwarden", "1Password", "1Password 7", "Passwords", "Bitwarden", "KeePassXC" }));
         EXPECT_EQ(page().removeButton(QStringLiteral("com.bitwarden.desktop"))->accessibleName(),
             QStringLiteral("Stop ignoring Bitwarden"));
         EXPECT_EQ(page().removeButton(QStringLiteral("bitwarden"))->toolTip(), QStringLiteral("Stop ignoring"));
@@ -115,13 +116,16 @@ namespace {
 
     TEST_F(PrivacyPageTest, AnAddedApplicationTakesItsSortedPlaceOnce)
     {
-        defaults.setValue(QStringLiteral("excludedApps"), QStringLiteral("com.bitwarden.desktop\norg.keepassxc.keepassxc"));
-        const QString zed = install(QStringLiteral("dev.zed.Zed.desktop"), "[Desktop Entry]\nType=Application\nName=Zed\n");
+        defaults.setValue(
+            QStringLiteral("excludedApps"), QStringLiteral("com.bitwarden.desktop\norg.keepassxc.keepassxc"));
+        const QString zed
+            = install(QStringLiteral("dev.zed.Zed.desktop"), "[Desktop Entry]\nType=Application\nName=Zed\n");
         const QString vendor
             = install(QStringLiteral("vendor/tool.desktop"), "[Desktop Entry]\nType=Application\nName=Vendor Tool\n");
         showPrivacy();
         ASSERT_TRUE(page().ignoreDesktopFile(zed));
-        EXPECT_EQ(page().ignoredIDs(), QStringList({ "com.bitwarden.desktop", "dev.zed.Zed", "org.keepassxc.keepassxc" }));
+        EXPECT_EQ(
+            page().ignoredIDs(), QStringList({ "com.bitwarden.desktop", "dev.zed.Zed", "org.keepassxc.keepassxc" }));
         EXPECT_EQ(page().ignoredNames().at(1), QStringLiteral("Zed"));
         ASSERT_TRUE(page().ignoreDesktopFile(zed));
         EXPECT_EQ(page().ignoredIDs().size(), 3) << "already ignored: unchanged";
@@ -160,7 +164,8 @@ namespace {
 
     TEST_F(PrivacyPageTest, TheChooserAppliesItsPickEvenAfterTheSectionChanged)
     {
-        const QString zed = install(QStringLiteral("dev.zed.Zed.desktop"), "[Desktop Entry]\nType=Application\nName=Zed\n");
+        const QString zed
+            = install(QStringLiteral("dev.zed.Zed.desktop"), "[Desktop Entry]\nType=Application\nName=Zed\n");
         defaults.setValue(QStringLiteral("excludedApps"), QString());
         showPrivacy();
         QTest::mouseClick(page().addButton(), Qt::LeftButton);

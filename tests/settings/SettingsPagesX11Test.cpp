@@ -2,23 +2,29 @@
 // grabbed on an X server of the test's own (and answers xdotool's presses), a combination another X client
 // holds is refused with the page's sentence while the old grab stays; "Show in Folder" asks a file manager on
 // the test's private session bus to show the history's folder.
+#include "app/AIAssistant.h"
 #include "app/GlobalShortcut.h"
 #include "platform/PlatformTexts.h"
 #include "platform/x11/FreedesktopOpener.h"
+#include "platform/x11/OllamaLanguageModel.h"
 #include "platform/x11/X11HotKeyService.h"
 #include "settings/PrivacyPage.h"
 #include "settings/ShortcutsPage.h"
 #include "support/PrivateXServer.h"
 #include "theme/PillButton.h"
 #include "theme/SoftButton.h"
+#include "theme/VelmoTheme.h"
 
 #include "SettingsFixture.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 namespace velmo::test {
@@ -131,6 +137,48 @@ namespace {
         EXPECT_EQ(manager.shown, QStringList({ QUrl::fromLocalFile(dir.path()).toString() }));
         bus.unregisterService(FreedesktopOpener::service);
         bus.unregisterObject(FreedesktopOpener::objectPath);
+    }
+
+    // The whole of each page (below the window's fold too) in every look, written to the build tree to be looked
+    // at: Shortcuts while a refused combination is shown, Privacy with key access missing.
+    TEST_F(SettingsPagesX11Test, PicturesOfTheWholePagesInEveryLook)
+    {
+        const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots/settings");
+        QDir().mkpath(folder);
+        trust.trusted = false;
+        defaults.setValue(QStringLiteral("VelmoWebsiteURL"), QStringLiteral("https://velmo.example"));
+        // No model service listens on this port: the Intelligence page shows how to start one.
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        OllamaLanguageModel languageModel(closed.serverPort());
+        closed.close();
+        AIAssistant assistant(languageModel);
+        QApplication::setWindowIcon(QIcon(QStringLiteral(VELMO_SOURCE_ICON)));
+        customize = [&](SettingsView::Services& services) {
+            services.trust = &trust;
+            services.assistant = &assistant;
+        };
+        makeView(SettingsSection::shortcuts).show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->resize(780, 1720); // tall enough for the longest of these pages
+        for (const char* look : { "light", "dark", "night" }) {
+            view->setAppearance(QString::fromLatin1(look));
+            for (SettingsSection section : { SettingsSection::intelligence, SettingsSection::shortcuts,
+                     SettingsSection::privacy, SettingsSection::about }) {
+                view->showSection(section);
+                QTest::qWait(section == SettingsSection::intelligence ? 2500 : 450);
+                if (section == SettingsSection::shortcuts) {
+                    view->activateWindow();
+                    QTest::mouseClick(view->shortcutsPage()->keycap(ShortcutAction::deleteItem), Qt::LeftButton);
+                    QTest::keyClick(view->windowHandle(), Qt::Key_K);
+                    QTest::qWait(350);
+                }
+                const QString name = QStringLiteral("%1/whole-%2-%3.png")
+                                         .arg(folder, SettingsSections::title(section).toLower(), QLatin1String(look));
+                EXPECT_TRUE(view->grab().save(name)) << name.toStdString();
+                shortcuts->cancelRecording();
+            }
+        }
     }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "platform/PlatformTexts.h"
 #include "settings/ShortcutsPage.h"
+#include "platform/PlatformTexts.h"
 #include "settings/SettingsSidebar.h"
 #include "theme/SoftButton.h"
 
@@ -62,7 +62,8 @@ namespace {
         showShortcuts();
         QTest::mouseClick(page().keycap(ShortcutAction::deleteItem), Qt::LeftButton);
         ASSERT_EQ(shortcuts->recording(), ShortcutAction::deleteItem);
-        QStringList expected { "Alt+Shift+Space", "Ctrl+F", "←", "→", "Space", "↵", "Shift+↵", "Ctrl+S", "Press keys…" };
+        QStringList expected { "Alt+Shift+Space", "Ctrl+F", "←", "→", "Space", "↵", "Shift+↵", "Ctrl+S",
+            "Press keys…" };
         EXPECT_EQ(keycapTexts(), expected) << "only the recording row changes";
         EXPECT_EQ(page().keycap(ShortcutAction::deleteItem)->accessibleDescription(), QStringLiteral("Recording"));
         EXPECT_EQ(page().restoreText(), QStringLiteral("Cancel Recording"));
@@ -75,7 +76,8 @@ namespace {
         };
         const Refusal refusals[] = {
             { Qt::Key_K, Qt::NoModifier, PlatformTexts::bareShortcutRefused() },
-            { Qt::Key_F, Qt::ControlModifier, QStringLiteral("Already used by “Search your clipboard”. Choose another shortcut.") },
+            { Qt::Key_F, Qt::ControlModifier,
+                QStringLiteral("Already used by “Search your clipboard”. Choose another shortcut.") },
             { Qt::Key_C, Qt::ControlModifier,
                 QStringLiteral("That shortcut is reserved for text editing, app commands or quick copy.") },
         };

@@ -1,9 +1,9 @@
 #include "platform/x11/QtSoundPlayer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSoundEffect>
-#include <QCoreApplication>
 #include <QStandardPaths>
 #include <QUrl>
 #include <algorithm>

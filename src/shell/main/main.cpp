@@ -168,9 +168,9 @@ int main(int argc, char** argv)
     options.launchedAtLogin = LoginItem::isLoginLaunch(QCoreApplication::arguments());
     options.iconFile = QStringLiteral(":/velmo/app.velmo.Velmo.svg");
     options.folderChooser = &folderChooser;
-    AppDelegate delegate(ShellServices { defaults, scheduler, *board, *front, session, trust, *keys, *poster, info,
-                             *hotKeys, notifications, sounds, folders, bookmarks, screenshotDetector, &desktop, &opener,
-                             &languageModel },
+    AppDelegate delegate(
+        ShellServices { defaults, scheduler, *board, *front, session, trust, *keys, *poster, info, *hotKeys,
+            notifications, sounds, folders, bookmarks, screenshotDetector, &desktop, &opener, &languageModel },
         options);
     trust.onExplain = [&delegate, &trust] {
         delegate.explainMissingKeyAccess(PlatformTexts::keyAccessMissingTitle(trust.missingExtensions()),

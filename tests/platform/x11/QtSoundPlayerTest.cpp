@@ -5,8 +5,8 @@
 #include <QDataStream>
 #include <QFile>
 #include <QSoundEffect>
-#include <QUrl>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace velmo;
