@@ -46,10 +46,10 @@ std::optional<QString> with(const QString& text, const QString& id)
     if (!isValidID(id))
         return std::nullopt;
     QStringList list = ids(text);
-    if (!list.contains(id))
+    // Application IDs compare without case: one already there in another case is the same application.
+    if (!list.contains(id, Qt::CaseInsensitive))
         list.append(id);
     std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
     return list.join(QLatin1Char('\n'));
 }
 

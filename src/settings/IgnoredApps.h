@@ -14,7 +14,8 @@ namespace IgnoredApps {
     QStringList ids(const QString& text);
     // The text without any line equal to `id`; the last one removed leaves an empty text.
     QString without(const QString& text, const QString& id);
-    // The text with `id` at its sorted place (once); none when the ID is malformed.
+    // The text with `id` at its sorted place, unless it is there already in any case; none when the ID is
+    // malformed.
     std::optional<QString> with(const QString& text, const QString& id);
     // A desktop-file ID or window class: dot-separated words of letters, digits, "_" and "-", at most 255
     // characters; nothing that could split the list or name a path.

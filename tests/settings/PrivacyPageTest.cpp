@@ -160,6 +160,8 @@ namespace {
             EXPECT_FALSE(IgnoredApps::with(before, id));
         }
         EXPECT_EQ(IgnoredApps::with(QString(), QStringLiteral("org.gnome.gedit")), QStringLiteral("org.gnome.gedit"));
+        EXPECT_EQ(IgnoredApps::with(before, QStringLiteral("org.keepassxc.KeePassXC")), before)
+            << "IDs compare without case";
     }
 
     TEST_F(PrivacyPageTest, TheChooserAppliesItsPickEvenAfterTheSectionChanged)
