@@ -1,6 +1,7 @@
 // The Shortcuts and Privacy pages against the real desktop services: a new hot key recorded on the page is
 // grabbed on an X server of the test's own (and answers xdotool's presses), a combination another X client
-// holds is refused with the page's sentence while the old grab stays; "Show in Folder" asks a file manager on
+// holds is refused with the page's sentence while the old grab stays (so is "Restore Defaults" while another
+// client holds the default); "Show in Folder" asks a file manager on
 // the test's private session bus to show the history's folder.
 #include "app/AIAssistant.h"
 #include "app/GlobalShortcut.h"
@@ -119,6 +120,16 @@ namespace {
         EXPECT_FALSE(shortcuts->recording());
         EXPECT_EQ(page->keycapText(ShortcutAction::open), QStringLiteral("Ctrl+Alt+K"));
         EXPECT_TRUE(pressOnTestServer(QStringLiteral("ctrl+alt+k"))) << "the old grab is in force again";
+
+        // Another client holds the default (Alt+Shift+Space): "Restore Defaults" keeps every binding and the grab.
+        grabber->kill();
+        grabber->waitForFinished(5000);
+        ASSERT_TRUE(grabElsewhere({ QStringLiteral("space"), QStringLiteral("0x9") }));
+        QTest::mouseClick(page->restoreButton(), Qt::LeftButton);
+        EXPECT_EQ(page->errorText()->text(),
+            QStringLiteral("The default global shortcut is unavailable. Your shortcuts were kept."));
+        EXPECT_EQ(page->keycapText(ShortcutAction::open), QStringLiteral("Ctrl+Alt+K"));
+        EXPECT_TRUE(pressOnTestServer(QStringLiteral("ctrl+alt+k")));
     }
 
     TEST_F(SettingsPagesX11Test, ShowInFolderAsksTheFileManagerForTheHistoryFolder)
