@@ -1,6 +1,5 @@
 #include "settings/AboutPage.h"
 
-#include "app/AppModel.h"
 #include "app/AppUpdater.h"
 #include "platform/DesktopOpener.h"
 #include "platform/PlatformTexts.h"
@@ -68,7 +67,7 @@ AboutPage::AboutPage(SettingsView& view, QWidget* parent)
                             .arg(ViewAppearance::resolved(this, Colors::velmoSecondary()).name(QColor::HexArgb)));
     names->addWidget(line);
     names->addSpacing(2);
-    m_version = new QLabel(SettingsView::versionText(services.model.demo()));
+    m_version = new QLabel(SettingsView::versionText(services.demo));
     m_version->setFont(ThemeFonts::system(12));
     m_version->setStyleSheet(QStringLiteral("color: %1;")
                                  .arg(ViewAppearance::resolved(this, Colors::velmoTertiary()).name(QColor::HexArgb)));

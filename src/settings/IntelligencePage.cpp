@@ -56,7 +56,7 @@ IntelligencePage::IntelligencePage(SettingsView& view, QWidget* parent)
     // 2. The actions.
     auto* actionsCard = new SettingCard;
     m_actions = new VelmoSwitch(QString());
-    connect(m_actions, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.setAiActions(on); });
+    connect(m_actions, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.shelf().setAiActions(on); });
     actionsCard->addRow(SettingsRows::switchRow(new SettingText(QStringLiteral("Show AI actions"),
                                                     QStringLiteral("Adds a ✦ button to text and code previews: "
                                                                    "summarize, rewrite, fix grammar, translate and "
@@ -115,7 +115,7 @@ void IntelligencePage::refresh()
     m_modelText->detail()->setVisible(true);
     m_ready->setVisible(available);
     // While the model cannot be used the switch keeps showing the stored choice, greyed out.
-    m_actions->setChecked(m_view.services().prefs.aiActions());
+    m_actions->setChecked(m_view.services().prefs.shelf().aiActions());
     m_actions->setEnabled(available);
 }
 

@@ -1,6 +1,6 @@
 #include "settings/PrivacyPage.h"
 
-#include "app/AppModel.h"
+#include "app/CaptureSwitch.h"
 #include "app/ApplicationIcon.h"
 #include "app/Preferences.h"
 #include "platform/AccessibilityTrust.h"
@@ -45,16 +45,16 @@ namespace {
     }
 
     // Ignores the application of a chosen desktop entry; false when the file names none.
-    bool privacyIgnoreDesktopFile(AppModel& model, const QString& path)
+    bool privacyIgnoreDesktopFile(CaptureSwitch& capture, const QString& path)
     {
         const auto id = IgnoredApps::idOfDesktopFile(path, DesktopFiles::applicationFolders());
         if (!id)
             return false;
-        const auto text = IgnoredApps::with(model.excludedText(), *id);
+        const auto text = IgnoredApps::with(capture.excludedText(), *id);
         if (!text)
             return false;
-        if (*text != model.excludedText())
-            model.setExcludedText(*text);
+        if (*text != capture.excludedText())
+            capture.setExcludedText(*text);
         return true;
     }
 } // namespace
@@ -72,7 +72,7 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     auto* sensitiveCard = new SettingCard;
     m_sensitive = new VelmoSwitch(QString());
     connect(
-        m_sensitive, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.setStoreSensitive(on); });
+        m_sensitive, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.capture().setStoreSensitive(on); });
     sensitiveCard->addRow(SettingsRows::switchRow(
         new SettingText(QStringLiteral("Store sensitive content"),
             QStringLiteral("When off, Velmo skips copies that look like passwords, private keys, access tokens and "
@@ -95,7 +95,7 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     auto* linksCard = new SettingCard;
     m_linkPreviews = new VelmoSwitch(QString());
     connect(
-        m_linkPreviews, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.setLinkPreviews(on); });
+        m_linkPreviews, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.shelf().setLinkPreviews(on); });
     linksCard->addRow(SettingsRows::switchRow(
         new SettingText(QStringLiteral("Link previews"),
             QStringLiteral("Show page titles and images on link cards. Velmo contacts the linked website once, "
@@ -171,8 +171,8 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     column->addWidget(footnote);
 
     connect(&services.prefs, &Preferences::changed, this, &PrivacyPage::refresh);
-    connect(&services.model, &AppModel::excludedTextChanged, this, &PrivacyPage::rebuildRows);
-    connect(&services.model, &AppModel::hideFromScreenSharingChanged, this, &PrivacyPage::refresh);
+    connect(&services.capture, &CaptureSwitch::excludedTextChanged, this, &PrivacyPage::rebuildRows);
+    connect(&services.capture, &CaptureSwitch::hideFromScreenSharingChanged, this, &PrivacyPage::refresh);
     rebuildRows();
     refresh();
     m_recheck = services.scheduler.after(SettingsView::permissionRecheck, [this] {
@@ -202,10 +202,10 @@ void PrivacyPage::recheck()
 void PrivacyPage::refresh()
 {
     auto& services = m_view.services();
-    m_sensitive->setChecked(services.prefs.storeSensitive());
-    m_screenSharing->setChecked(services.model.hideFromScreenSharing());
-    m_linkPreviews->setChecked(services.prefs.linkPreviews());
-    m_linkPreviews->setEnabled(!services.model.demo());
+    m_sensitive->setChecked(services.prefs.capture().storeSensitive());
+    m_screenSharing->setChecked(services.capture.hideFromScreenSharing());
+    m_linkPreviews->setChecked(services.prefs.shelf().linkPreviews());
+    m_linkPreviews->setEnabled(!services.demo);
     m_heading->setStyleSheet(QStringLiteral("color: %1;")
                                  .arg(ViewAppearance::resolved(this, Colors::velmoSecondary()).name(QColor::HexArgb)));
 }
@@ -213,7 +213,7 @@ void PrivacyPage::refresh()
 void PrivacyPage::rebuildRows()
 {
     auto& services = m_view.services();
-    const QStringList ids = IgnoredApps::ids(services.model.excludedText());
+    const QStringList ids = IgnoredApps::ids(services.capture.excludedText());
     if (ids == m_rowIDs)
         return;
     while (QLayoutItem* item = m_ignoredRows->takeAt(0)) {
@@ -280,13 +280,13 @@ QStringList PrivacyPage::ignoredNames() const
 
 void PrivacyPage::stopIgnoring(const QString& id)
 {
-    AppModel& model = m_view.services().model;
-    model.setExcludedText(IgnoredApps::without(model.excludedText(), id));
+    CaptureSwitch& capture = m_view.services().capture;
+    capture.setExcludedText(IgnoredApps::without(capture.excludedText(), id));
 }
 
 bool PrivacyPage::ignoreDesktopFile(const QString& path)
 {
-    return privacyIgnoreDesktopFile(m_view.services().model, path);
+    return privacyIgnoreDesktopFile(m_view.services().capture, path);
 }
 
 void PrivacyPage::addApplication()
@@ -309,16 +309,16 @@ void PrivacyPage::addApplication()
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Ignore App"));
-    AppModel* model = &m_view.services().model;
+    CaptureSwitch* capture = &m_view.services().capture;
     connect(dialog, &QFileDialog::fileSelected, dialog,
-        [model](const QString& path) { privacyIgnoreDesktopFile(*model, path); });
+        [capture](const QString& path) { privacyIgnoreDesktopFile(*capture, path); });
     m_chooser = dialog;
     dialog->show();
 }
 
 std::optional<QString> PrivacyPage::storageFolder() const
 {
-    HistoryStore* store = m_view.services().model.historyStore();
+    const HistoryStore* store = m_view.services().history;
     if (!store || store->path().isEmpty())
         return std::nullopt;
     const QString folder = QFileInfo(store->path()).absolutePath();

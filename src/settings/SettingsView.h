@@ -21,9 +21,13 @@ namespace velmo {
 class AIAssistant;
 class AboutPage;
 class AccessibilityTrust;
-class AppModel;
 class AppUpdater;
+class CaptureSwitch;
 class DesktopOpener;
+class HistoryStore;
+class ItemEdits;
+class StoreMaintenance;
+class TextShortcuts;
 class GeneralPage;
 class IntelligencePage;
 class PrivacyPage;
@@ -42,8 +46,13 @@ class SettingsView final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal pageRise READ pageRise WRITE setPageRise)
 public:
+    // The parts of the application model the pages change, and the settings they show.
     struct Services {
-        AppModel& model;
+        CaptureSwitch& capture;
+        StoreMaintenance& maintenance;
+        ItemEdits& edits;
+        TextShortcuts& textShortcuts;
+        bool demo;
         Preferences& prefs;
         ShortcutPreferences& shortcuts;
         SettingsStore& defaults;
@@ -60,6 +69,8 @@ public:
         AccessibilityTrust* trust = nullptr;
         DesktopOpener* opener = nullptr;
         AppUpdater* updater = nullptr;
+        // The history, asked where its file is.
+        const HistoryStore* history = nullptr;
     };
     struct WindowSizes {
         QSize size;

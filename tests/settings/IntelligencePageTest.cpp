@@ -120,14 +120,14 @@ namespace {
         IntelligenceFakeService ready(intelligenceHttp(200, R"({"models":[{"name":"m"}]})"));
         IntelligencePage& page = showWith(ready.port());
         QTest::mouseClick(page.actionsSwitch(), Qt::LeftButton);
-        EXPECT_FALSE(prefs->aiActions());
+        EXPECT_FALSE(prefs->shelf().aiActions());
         EXPECT_EQ(defaults.boolValue(QStringLiteral("aiActions")), false);
         view.reset();
 
         IntelligencePage& unavailable = showWith(intelligenceClosedPort());
         EXPECT_FALSE(unavailable.actionsSwitch()->isChecked()) << "the stored choice, greyed out";
         QTest::mouseClick(unavailable.actionsSwitch(), Qt::LeftButton);
-        EXPECT_FALSE(prefs->aiActions());
+        EXPECT_FALSE(prefs->shelf().aiActions());
     }
 
     TEST_F(IntelligencePageTest, WithoutAModelServiceTheCardSaysWhatIsNeeded)

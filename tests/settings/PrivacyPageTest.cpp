@@ -109,7 +109,7 @@ namespace {
         view.reset();
         model.reset();
         make();
-        EXPECT_EQ(model->excludedText(), QString());
+        EXPECT_EQ(model->captureSwitch().excludedText(), QString());
         showPrivacy();
         EXPECT_TRUE(page().ignoredIDs().isEmpty());
     }
@@ -130,14 +130,14 @@ namespace {
         ASSERT_TRUE(page().ignoreDesktopFile(zed));
         EXPECT_EQ(page().ignoredIDs().size(), 3) << "already ignored: unchanged";
         ASSERT_TRUE(page().ignoreDesktopFile(vendor));
-        EXPECT_EQ(model->excludedText(),
+        EXPECT_EQ(model->captureSwitch().excludedText(),
             QStringLiteral("com.bitwarden.desktop\ndev.zed.Zed\norg.keepassxc.keepassxc\nvendor-tool"));
     }
 
     TEST_F(PrivacyPageTest, MalformedApplicationsAreRefusedAndChangeNothing)
     {
         showPrivacy();
-        const QString before = model->excludedText();
+        const QString before = model->captureSwitch().excludedText();
         struct Case {
             const char* name;
             QString path;
@@ -152,7 +152,7 @@ namespace {
         for (const Case& c : files) {
             SCOPED_TRACE(c.name);
             EXPECT_FALSE(page().ignoreDesktopFile(c.path));
-            EXPECT_EQ(model->excludedText(), before);
+            EXPECT_EQ(model->captureSwitch().excludedText(), before);
         }
         for (const QString& id : { QStringLiteral(""), QStringLiteral("two\nlines"), QStringLiteral("../etc"),
                  QStringLiteral("with space"), QStringLiteral("a..b"), QStringLiteral(".hidden"), QString(256, 'a') }) {
@@ -179,7 +179,7 @@ namespace {
         QTest::mouseClick(view->sidebar()->row(SettingsSection::about), Qt::LeftButton);
         ASSERT_TRUE(chooser) << "the chooser outlives the page";
         Q_EMIT chooser->fileSelected(zed);
-        EXPECT_EQ(model->excludedText(), QStringLiteral("dev.zed.Zed"));
+        EXPECT_EQ(model->captureSwitch().excludedText(), QStringLiteral("dev.zed.Zed"));
         chooser->reject();
     }
 
@@ -192,9 +192,9 @@ namespace {
         EXPECT_EQ(page().screenSharingText()->detail()->text(), PlatformTexts::screenSharingDetail());
         EXPECT_TRUE(page().linkPreviewsSwitch()->isEnabled());
         QTest::mouseClick(page().sensitiveSwitch(), Qt::LeftButton);
-        EXPECT_TRUE(prefs->storeSensitive());
+        EXPECT_TRUE(prefs->capture().storeSensitive());
         QTest::mouseClick(page().linkPreviewsSwitch(), Qt::LeftButton);
-        EXPECT_TRUE(prefs->linkPreviews());
+        EXPECT_TRUE(prefs->shelf().linkPreviews());
         view.reset();
         model.reset();
         make(true);

@@ -36,7 +36,8 @@ protected:
     {
         if (!model)
             make(demo);
-        SettingsView::Services services { *model, *prefs, *shortcuts, defaults, scheduler,
+        SettingsView::Services services { model->captureSwitch(), model->maintenance(), model->edits(),
+            model->shortcuts(), model->demo(), *prefs, *shortcuts, defaults, scheduler,
             [this](bool on) -> tl::expected<std::optional<QString>, QString> {
                 ++loginCalls;
                 loginEntry = on;
@@ -47,6 +48,7 @@ protected:
                 ++statusCalls;
                 pendingAnswers.append(std::move(answer));
             } };
+        services.history = store.get();
         if (customize)
             customize(services);
         view = std::make_unique<SettingsView>(std::move(services), section);

@@ -284,9 +284,9 @@ namespace {
         };
         EXPECT_EQ(settingsCheckedStates(segments()), QList<bool>({ false, false, true, false })); // 30 days
         QTest::mouseClick(retention->segment(1), Qt::LeftButton);
-        EXPECT_EQ(model->retentionDays(), 7);
+        EXPECT_EQ(model->maintenance().retentionDays(), 7);
         EXPECT_EQ(settingsCheckedStates(segments()), QList<bool>({ false, true, false, false }));
-        model->setRetentionDays(14); // not one of the choices: none is checked
+        model->maintenance().setRetentionDays(14); // not one of the choices: none is checked
         EXPECT_EQ(settingsCheckedStates(segments()), QList<bool>({ false, false, false, false }));
     }
 
