@@ -56,7 +56,8 @@ IntelligencePage::IntelligencePage(SettingsView& view, QWidget* parent)
     // 2. The actions.
     auto* actionsCard = new SettingCard;
     m_actions = new VelmoSwitch(QString());
-    connect(m_actions, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.shelf().setAiActions(on); });
+    connect(
+        m_actions, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.shelf().setAiActions(on); });
     actionsCard->addRow(SettingsRows::switchRow(new SettingText(QStringLiteral("Show AI actions"),
                                                     QStringLiteral("Adds a ✦ button to text and code previews: "
                                                                    "summarize, rewrite, fix grammar, translate and "

@@ -1,7 +1,7 @@
 #include "settings/PrivacyPage.h"
 
-#include "app/CaptureSwitch.h"
 #include "app/ApplicationIcon.h"
+#include "app/CaptureSwitch.h"
 #include "app/Preferences.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/DesktopFiles.h"
@@ -71,8 +71,8 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     // 1. Sensitive content.
     auto* sensitiveCard = new SettingCard;
     m_sensitive = new VelmoSwitch(QString());
-    connect(
-        m_sensitive, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.capture().setStoreSensitive(on); });
+    connect(m_sensitive, &QAbstractButton::clicked, this,
+        [&services](bool on) { services.prefs.capture().setStoreSensitive(on); });
     sensitiveCard->addRow(SettingsRows::switchRow(
         new SettingText(QStringLiteral("Store sensitive content"),
             QStringLiteral("When off, Velmo skips copies that look like passwords, private keys, access tokens and "
@@ -94,8 +94,8 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     // 3. Link previews.
     auto* linksCard = new SettingCard;
     m_linkPreviews = new VelmoSwitch(QString());
-    connect(
-        m_linkPreviews, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.shelf().setLinkPreviews(on); });
+    connect(m_linkPreviews, &QAbstractButton::clicked, this,
+        [&services](bool on) { services.prefs.shelf().setLinkPreviews(on); });
     linksCard->addRow(SettingsRows::switchRow(
         new SettingText(QStringLiteral("Link previews"),
             QStringLiteral("Show page titles and images on link cards. Velmo contacts the linked website once, "
