@@ -267,6 +267,47 @@ namespace PlatformTexts {
     {
         return QStringLiteral("Kept for later: on X11 any program can capture Velmo’s windows.");
     }
+    // The settings window's Intelligence page: the model is a local service rather than the system's assistant,
+    // so the card names that service, and it has no settings pane to open (the unavailable sentence says what
+    // to do). Its probe answers later, so the card says it is looking meanwhile.
+    inline QString aiModelTitle() { return QStringLiteral("Local language model"); }
+    inline QString aiReady() { return QStringLiteral("Ready on this computer."); }
+    inline QString aiLooking() { return QStringLiteral("Looking for a local language model service…"); }
+    inline QString aiNotSupported()
+    {
+        return QStringLiteral("AI actions need a local language model service on this computer.");
+    }
+    inline QString aiFootnote()
+    {
+        return QStringLiteral("Runs entirely on this computer. Nothing you copy is sent to us or to anyone else.");
+    }
+    // The Shortcuts page's small print, where the text shows the Command glyph.
+    inline QString shortcutsFootnote()
+    {
+        return QStringLiteral("Escape cancels recording. Escape, Ctrl+1–9 and standard editing commands can’t be "
+                              "changed. After copying, press Ctrl+V in any app to paste.");
+    }
+    // The Privacy page, where the texts say "this Mac", name the Finder and macOS, or show the Command-V glyphs.
+    inline QString storedLocallyTitle() { return QStringLiteral("Stored on this computer"); }
+    inline QString storedLocallyDetail()
+    {
+        return QStringLiteral("Your history lives in Velmo’s private folder on this computer, readable only by your "
+                              "user account. Nothing is sent anywhere unless you turn on a feature that says so.");
+    }
+    inline QString clipboardAccessDetail()
+    {
+        return QStringLiteral("Lets Velmo read what you copy in other apps. X11 lets every program do this.");
+    }
+    inline QString accessibilityDetail()
+    {
+        return QStringLiteral("Only needed to paste straight into other apps. Without it, Velmo copies and you "
+                              "press Ctrl+V.");
+    }
+    // The title of the chooser of "Add App…": applications are their desktop entries here.
+    inline QString ignoreAppChooserTitle() { return QStringLiteral("Choose an application to ignore"); }
+    // The About page: updates come from the package manager, and the small print names this platform.
+    inline QString updatesDetail() { return QStringLiteral("Your system’s package manager keeps Velmo up to date."); }
+    inline QString aboutFootnote() { return QStringLiteral("Made with care for Linux."); }
 } // namespace PlatformTexts
 
 } // namespace velmo

@@ -120,6 +120,8 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
     for (const QString& value : appearances()) {
         auto* tile = new SoftButton;
         tile->setAccessibleName(appearanceLabel(value) + QStringLiteral(" appearance"));
+        tile->setCheckable(true);
+        tile->setAutoExclusive(true);
         tile->setMinimumHeight(int(ThemePreview::kHeight) + 9 + 20);
         tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         tile->setCursor(Qt::PointingHandCursor);
@@ -208,8 +210,13 @@ void GeneralPage::refresh()
     m_dock->setChecked(services.prefs.notices().showInDock());
     const QString appearance = m_view.appearance();
     for (int i = 0; i < m_tiles.size(); ++i) {
-        m_tiles.at(i)->setProperty("selected", appearances().at(i) == appearance);
-        m_tiles.at(i)->update();
+        SoftButton* tile = m_tiles.at(i);
+        tile->setProperty("selected", appearances().at(i) == appearance);
+        // Assistive technology reads the chosen tile as checked; an unknown stored value checks none.
+        tile->setAutoExclusive(false);
+        tile->setChecked(appearances().at(i) == appearance);
+        tile->setAutoExclusive(true);
+        tile->update();
     }
     m_glass->setVisible(appearance == QLatin1String("light") || appearance == QLatin1String("system"));
     const bool frosted = m_view.lightGlass() == QLatin1String("frosted");

@@ -28,6 +28,9 @@ SegmentedControl::SegmentedControl(QStringList labels, int selected, std::functi
     for (int i = 0; i < m_labels.size(); ++i) {
         auto* segment = new SoftButton(this);
         segment->setAccessibleName(m_labels.at(i));
+        // One exclusive choice: assistive technology reads the segments as radio buttons, the chosen one checked.
+        segment->setCheckable(true);
+        segment->setAutoExclusive(true);
         segment->setCursor(Qt::PointingHandCursor);
         segment->drawLabel = [this, i](QPainter& p, const QRectF& rect) {
             p.setFont(ThemeFonts::system(12.5, QFont::Medium));
@@ -49,8 +52,15 @@ void SegmentedControl::setSelected(int index)
 {
     const bool had = hasPlate();
     m_selected = index;
-    for (int i = 0; i < m_segments.size(); ++i)
-        m_segments.at(i)->setProperty("selected", i == index);
+    for (int i = 0; i < m_segments.size(); ++i) {
+        SoftButton* segment = m_segments.at(i);
+        segment->setProperty("selected", i == index);
+        // An exclusive button cannot be unchecked while it is the checked one: a value outside the choices
+        // clears them with the exclusivity set aside for a moment.
+        segment->setAutoExclusive(false);
+        segment->setChecked(i == index);
+        segment->setAutoExclusive(true);
+    }
     if (hasPlate()) {
         if (had)
             Motion::spring(this, "plate", qreal(index), Motion::smooth());

@@ -43,6 +43,10 @@ SettingsSidebar::SettingsSidebar(SettingsSection selected, const QString& versio
     for (SettingsSection section : SettingsSections::shown()) {
         auto* row = new SoftButton(this);
         row->setAccessibleName(SettingsSections::title(section));
+        // The rows are one exclusive choice: assistive technology reads the chosen one as checked.
+        row->setCheckable(true);
+        row->setAutoExclusive(true);
+        row->setChecked(section == selected);
         row->setAttribute(Qt::WA_Hover);
         row->installEventFilter(this);
         row->drawLabel = [this, section](QPainter& p, const QRectF& rect) {
@@ -76,8 +80,10 @@ void SettingsSidebar::setSelected(SettingsSection section)
         return;
     m_selected = section;
     Motion::spring(this, "highlight", qreal(SettingsSections::shown().indexOf(section)), Motion::smooth());
-    for (SoftButton* row : std::as_const(m_rows))
-        row->update();
+    if (SoftButton* chosenRow = row(section))
+        chosenRow->setChecked(true);
+    for (SoftButton* each : std::as_const(m_rows))
+        each->update();
     update();
 }
 

@@ -9,12 +9,16 @@
 #include "platform/AccessibilityTrust.h"
 #include "platform/PlatformTexts.h"
 #include "platform/SettingsStore.h"
+#include "settings/AboutPage.h"
 #include "settings/GeneralPage.h"
+#include "settings/IntelligencePage.h"
 #include "settings/NotificationsPage.h"
+#include "settings/PrivacyPage.h"
 #include "settings/RulesPage.h"
 #include "settings/ScreenshotsPage.h"
 #include "settings/SettingsSidebar.h"
 #include "settings/ShelfPage.h"
+#include "settings/ShortcutsPage.h"
 #include "settings/SnippetsPage.h"
 #include "theme/Motion.h"
 #include "theme/SettingsPalette.h"
@@ -152,6 +156,14 @@ GeneralPage* SettingsView::generalPage() const { return qobject_cast<GeneralPage
 
 NotificationsPage* SettingsView::notificationsPage() const { return qobject_cast<NotificationsPage*>(m_page); }
 
+IntelligencePage* SettingsView::intelligencePage() const { return qobject_cast<IntelligencePage*>(m_page); }
+
+ShortcutsPage* SettingsView::shortcutsPage() const { return qobject_cast<ShortcutsPage*>(m_page); }
+
+PrivacyPage* SettingsView::privacyPage() const { return qobject_cast<PrivacyPage*>(m_page); }
+
+AboutPage* SettingsView::aboutPage() const { return qobject_cast<AboutPage*>(m_page); }
+
 void SettingsView::showSection(SettingsSection section)
 {
     if (section == m_section)
@@ -211,6 +223,18 @@ void SettingsView::buildPage()
         break;
     case SettingsSection::rules:
         m_page = new RulesPage(*this);
+        break;
+    case SettingsSection::intelligence:
+        m_page = new IntelligencePage(*this);
+        break;
+    case SettingsSection::shortcuts:
+        m_page = new ShortcutsPage(*this);
+        break;
+    case SettingsSection::privacy:
+        m_page = new PrivacyPage(*this);
+        break;
+    case SettingsSection::about:
+        m_page = new AboutPage(*this);
         break;
     default:
         // The pages of the other sections come later: their header stands alone until then.

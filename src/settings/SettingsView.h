@@ -18,16 +18,24 @@ class QVBoxLayout;
 
 namespace velmo {
 
+class AboutPage;
 class AccessibilityTrust;
+class AIAssistant;
+class AppUpdater;
 class CaptureSwitch;
 class CopyPaste;
+class DesktopOpener;
 class FolderBookmark;
 class FolderChooser;
 class HistoryList;
+class HistoryStore;
 class ItemEdits;
 class StoreMaintenance;
 class TextShortcuts;
 class GeneralPage;
+class IntelligencePage;
+class PrivacyPage;
+class ShortcutsPage;
 class NotificationsPage;
 class Preferences;
 class SettingsSidebar;
@@ -69,6 +77,13 @@ public:
         AccessibilityTrust* trust = nullptr;
         // Shows what key access lacks (the platform has no prompt); without it the trust is asked instead.
         std::function<void()> explainKeyAccess = {};
+        // The Intelligence, Shortcuts, Privacy and About pages' services; a page does without the ones left
+        // out (tests).
+        AIAssistant* assistant = nullptr;
+        DesktopOpener* opener = nullptr;
+        AppUpdater* updater = nullptr;
+        // The history, asked where its file is.
+        const HistoryStore* history = nullptr;
     };
     struct WindowSizes {
         QSize size;
@@ -100,6 +115,10 @@ public:
     QWidget* page() const { return m_page; }
     GeneralPage* generalPage() const;
     NotificationsPage* notificationsPage() const;
+    IntelligencePage* intelligencePage() const;
+    ShortcutsPage* shortcutsPage() const;
+    PrivacyPage* privacyPage() const;
+    AboutPage* aboutPage() const;
 
     Services& services() { return m_services; }
     // The stored appearance choices; writing one applies the look at once.
@@ -136,6 +155,8 @@ public:
 Q_SIGNALS:
     // A state the pages show changed (login, permissions, appearance).
     void stateChanged();
+    // "Show Guide" of the About page: the shell shows the onboarding guide.
+    void welcomeRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,5 +1,6 @@
 #include "shell/AppDelegate.h"
 
+#include "app/AIAssistant.h"
 #include "app/AppModel.h"
 #include "app/ApplicationIcon.h"
 #include "app/DemoHistory.h"
@@ -65,6 +66,8 @@ AppDelegate::AppDelegate(ShellServices services, Options options, QObject* paren
     quit = [](int code) { QCoreApplication::exit(code); };
     // The paste-in-sequence notices follow the notice settings as they are at each show.
     m_stackHUD->beforeShow = [this] { applyToastSettings(); };
+    if (services.languageModel)
+        m_assistant = std::make_unique<AIAssistant>(*services.languageModel);
     connect(&m_updater, &AppUpdater::unavailable, this, [this](const QString& title, const QString& informative) {
         if (inform)
             inform(title, informative);
@@ -472,7 +475,12 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
             if (self && self->explainKeyAccess)
                 self->explainKeyAccess();
         };
+        services.assistant = m_assistant.get();
+        services.opener = m_services.opener;
+        services.updater = &m_updater;
+        services.history = m_store.get();
         m_settings = std::make_unique<SettingsView>(std::move(services), SettingsSection::general);
+        connect(m_settings.get(), &SettingsView::welcomeRequested, this, &AppDelegate::showOnboarding);
         QScreen* screen = QGuiApplication::primaryScreen();
         const auto sizes = SettingsView::windowSizes(
             screen ? std::optional<QRect>(screen->availableGeometry()) : std::optional<QRect>());

@@ -26,6 +26,7 @@
 
 namespace velmo {
 
+class AIAssistant;
 class AppModel;
 class FolderChooser;
 class HistoryStore;
@@ -105,6 +106,8 @@ public:
     ToastController& toast() { return *m_toast; }
     MenuPopover& appMenu() { return m_appMenu; }
     ReminderCenter& reminders() { return m_reminders; }
+    // The AI actions on the local language model; none without one.
+    AIAssistant* assistant() const { return m_assistant.get(); }
     AppUpdater& updater() { return m_updater; }
     DirectPaste& directPaste() { return m_directPaste; }
     StatusItem* statusItem() const { return m_statusItem; }
@@ -202,6 +205,7 @@ private:
     std::unique_ptr<Shelf> m_panel;
     std::unique_ptr<DemoHistory> m_demoHistory;
     std::unique_ptr<MascotStudio> m_mascotStudio;
+    std::unique_ptr<AIAssistant> m_assistant;
     std::unique_ptr<SettingsView> m_settings;
     std::unique_ptr<OnboardingWindow> m_onboarding;
     QString m_toolTip;

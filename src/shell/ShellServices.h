@@ -5,12 +5,14 @@ namespace velmo {
 class AccessibilityTrust;
 class ApplicationInfo;
 class DesktopAppearance;
+class DesktopOpener;
 class FolderBookmark;
 class FolderWatcher;
 class FrontApplication;
 class HotKeyService;
 class KeyPoster;
 class KeyStream;
+class LanguageModel;
 class NotificationCenter;
 class Pasteboard;
 class Scheduler;
@@ -39,6 +41,9 @@ struct ShellServices {
     ScreenshotDetector& screenshotDetector;
     // The desktop's colour scheme and accessibility choices; none in tests.
     DesktopAppearance* desktop = nullptr;
+    // The desktop's browser and file manager, and the local language model; none in tests that leave them out.
+    DesktopOpener* opener = nullptr;
+    LanguageModel* languageModel = nullptr;
 };
 
 } // namespace velmo

@@ -64,6 +64,7 @@ QFuture<StoreResult<std::unique_ptr<HistoryStore>>> HistoryStore::open(const QSt
     using Result = StoreResult<std::unique_ptr<HistoryStore>>;
     auto store = std::make_shared<std::unique_ptr<HistoryStore>>(new HistoryStore());
     Worker* worker = (*store)->m_worker.get();
+    (*store)->m_path = path;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();

@@ -43,6 +43,8 @@ public:
     static QFuture<StoreResult<std::unique_ptr<HistoryStore>>> open(const QString& path, const StorePolicy& policy);
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
+    // The history file this store opened.
+    const QString& path() const { return m_path; }
     HistoryStore& operator=(const HistoryStore&) = delete;
 
     QFuture<StoreResult<QString>> insert(
@@ -158,6 +160,7 @@ private:
         }
     }
 
+    QString m_path;
     std::shared_ptr<Worker> m_worker;
     std::thread m_thread;
 };

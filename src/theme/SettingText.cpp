@@ -24,7 +24,11 @@ SettingText::SettingText(const QString& title, const QString& detail, QWidget* p
     m_detail->setTextFormat(Qt::PlainText);
     m_detail->setWordWrap(true);
     m_detail->setAlignment(Qt::AlignLeft | Qt::AlignTop); // extra height stays below the text
-    m_detail->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    // The wrapped detail's height follows its width (the policy set here must keep that), so that a card is as
+    // tall as its text at the card's width rather than at the narrower width of its size hint.
+    QSizePolicy detailPolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    detailPolicy.setHeightForWidth(true);
+    m_detail->setSizePolicy(detailPolicy);
     layout->addWidget(m_title);
     layout->addWidget(m_detail);
     if (detail.isEmpty()) // no empty line and no spacing

@@ -24,6 +24,8 @@ namespace {
         // Symbol name -> freedesktop icon name (symbolic where one exists); "velmo:" names are our own.
         static const QHash<QString, QString> t {
             { "app.dashed", "application-x-executable-symbolic" },
+            { "exclamationmark.circle.fill", "dialog-warning-symbolic" },
+            { "minus.circle.fill", "list-remove-symbolic" },
             { "arrow.down.circle", "folder-download-symbolic" },
             { "arrow.right", "go-next-symbolic" },
             { "arrow.triangle.2.circlepath", "view-refresh-symbolic" },

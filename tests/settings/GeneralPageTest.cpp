@@ -2,6 +2,7 @@
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsSidebar.h"
 #include "theme/PillButton.h"
+#include "theme/SettingCard.h"
 #include "theme/SettingText.h"
 #include "theme/SoftButton.h"
 #include "theme/VelmoSwitch.h"
@@ -10,6 +11,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -144,6 +146,21 @@ namespace {
         EXPECT_TRUE(page().menuBarSwitch()->isEnabled());
         EXPECT_EQ(page().captureText()->detail()->text(), QStringLiteral("Capture is off in the design preview."));
         EXPECT_TRUE(view->sidebar()->versionText().startsWith(QStringLiteral("Velmo Preview ")));
+    }
+
+    // A card is as tall as its text at the card's width: the login card, whose one-line detail is given when it
+    // is made, is no taller than the capture card, whose detail is filled in later.
+    TEST_F(GeneralPageTest, CardsAreAsTallAsTheirTextWithoutExtraSpace)
+    {
+        makeView().show();
+        QTest::qWait(20);
+        const QList<SettingCard*> cards = view->generalPage()->findChildren<SettingCard*>();
+        ASSERT_GE(cards.size(), 3);
+        for (SettingCard* card : cards) {
+            ASSERT_TRUE(card->layout()->hasHeightForWidth());
+            EXPECT_EQ(card->height(), card->layout()->heightForWidth(card->width()));
+        }
+        EXPECT_EQ(cards.at(1)->height(), cards.at(0)->height()) << "Open at login: one line, like Clipboard history";
     }
 
 } // namespace

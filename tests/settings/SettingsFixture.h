@@ -49,6 +49,7 @@ protected:
                 ++statusCalls;
                 pendingAnswers.append(std::move(answer));
             } };
+        services.history = store.get();
         if (customize)
             customize(services);
         view = std::make_unique<SettingsView>(std::move(services), section);

@@ -1,3 +1,4 @@
+#include "settings/GeneralPage.h"
 #include "settings/NotificationsPage.h"
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsSection.h"
@@ -8,6 +9,7 @@
 
 #include "SettingsFixture.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
@@ -237,6 +239,55 @@ namespace {
         for (const QString& key : defaults.keys())
             after.insert(key, *defaults.value(key));
         EXPECT_EQ(after, before);
+    }
+
+    // Which of a group of choices is chosen, as assistive technology reads it: each is a radio button, and
+    // exactly the chosen one is checked.
+    QList<bool> settingsCheckedStates(const QList<QWidget*>& choices)
+    {
+        QList<bool> states;
+        for (QWidget* choice : choices) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(choice);
+            EXPECT_TRUE(face);
+            if (!face)
+                continue;
+            EXPECT_EQ(face->role(), QAccessible::RadioButton) << face->text(QAccessible::Name).toStdString();
+            states.append(face->state().checked);
+        }
+        return states;
+    }
+
+    TEST_F(SettingsViewTest, TheChosenSectionAndSegmentAreReadAsCheckedByAssistiveTechnology)
+    {
+        SettingsView& settings = makeView();
+        settings.show();
+        QList<QWidget*> rows;
+        for (SettingsSection section : SettingsSections::shown())
+            rows.append(settings.sidebar()->row(section));
+        QList<bool> expected(10, false);
+        expected[0] = true;
+        EXPECT_EQ(settingsCheckedStates(rows), expected);
+        QTest::mouseClick(settings.sidebar()->row(SettingsSection::privacy), Qt::LeftButton);
+        expected.fill(false);
+        expected[8] = true;
+        EXPECT_EQ(settingsCheckedStates(rows), expected);
+        QTest::mouseClick(settings.sidebar()->row(SettingsSection::privacy), Qt::LeftButton);
+        EXPECT_EQ(settingsCheckedStates(rows), expected) << "a second press keeps the section chosen";
+
+        settings.showSection(SettingsSection::general);
+        SegmentedControl* retention = settings.generalPage()->retentionChoice();
+        const auto segments = [&] {
+            QList<QWidget*> all;
+            for (int i = 0; i < 4; ++i)
+                all.append(retention->segment(i));
+            return all;
+        };
+        EXPECT_EQ(settingsCheckedStates(segments()), QList<bool>({ false, false, true, false })); // 30 days
+        QTest::mouseClick(retention->segment(1), Qt::LeftButton);
+        EXPECT_EQ(model->maintenance().retentionDays(), 7);
+        EXPECT_EQ(settingsCheckedStates(segments()), QList<bool>({ false, true, false, false }));
+        model->maintenance().setRetentionDays(14); // not one of the choices: none is checked
+        EXPECT_EQ(settingsCheckedStates(segments()), QList<bool>({ false, false, false, false }));
     }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/x11/QtSoundPlayer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSoundEffect>
@@ -16,11 +17,20 @@ QtSoundPlayer::QtSoundPlayer(QStringList folders)
 
 QtSoundPlayer::~QtSoundPlayer() = default;
 
-QStringList QtSoundPlayer::defaultFolders()
+QStringList QtSoundPlayer::defaultFolders(const QString& programFolder)
 {
     QStringList folders;
-    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
-        folders.append(QDir(data).filePath(QStringLiteral("Velmo/sounds")));
+    const QStringList data = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    // The user's own data folder first, so that a sound put there replaces the program's.
+    if (!data.isEmpty())
+        folders.append(QDir(data.first()).filePath(QStringLiteral("Velmo/sounds")));
+    // Beside the program: bin/../share/Velmo/sounds, in the build tree as under any install prefix.
+    const QString program = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+    if (!program.isEmpty())
+        folders.append(QDir::cleanPath(program + QStringLiteral("/../share/Velmo/sounds")));
+    for (qsizetype i = 1; i < data.size(); ++i)
+        folders.append(QDir(data.at(i)).filePath(QStringLiteral("Velmo/sounds")));
+    folders.removeDuplicates();
     return folders;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/SoundPlayer.h"
 
 #include <QHash>
+#include <QString>
 #include <QStringList>
 #include <memory>
 
@@ -14,11 +15,12 @@ namespace velmo {
 // through QSoundEffect, one loaded effect per name. GUI thread only.
 class QtSoundPlayer : public SoundPlayer {
 public:
-    explicit QtSoundPlayer(QStringList folders = defaultFolders());
+    explicit QtSoundPlayer(QStringList folders = defaultFolders(QString()));
     ~QtSoundPlayer() override;
 
-    // The "sounds" folders of the program's data locations ($XDG_DATA_HOME/Velmo, /usr/share/Velmo, ...).
-    static QStringList defaultFolders();
+    // The "sounds" folders: $XDG_DATA_HOME/Velmo, then share/Velmo beside the program's folder (the running
+    // program's when empty), then the other data locations (/usr/share/Velmo, ...).
+    static QStringList defaultFolders(const QString& programFolder = QString());
 
     QStringList soundNames() const override;
     bool play(const QString& name, float volume) override;

@@ -12,6 +12,7 @@
 #include "platform/x11/LinuxFolderBookmark.h"
 #include "platform/x11/LinuxScreenshotDetector.h"
 #include "platform/x11/LogindSessionMonitor.h"
+#include "platform/x11/OllamaLanguageModel.h"
 #include "platform/x11/PortalDesktopAppearance.h"
 #include "platform/x11/ProcApplicationInfo.h"
 #include "platform/x11/QtFolderChooser.h"
@@ -167,6 +168,7 @@ int main(int argc, char** argv)
     X11PointerWatch pointerWatch;
     ThemePointer::set(&pointerWatch);
     FreedesktopOpener opener;
+    OllamaLanguageModel languageModel;
     QtSaveFileChooser saveChooser;
     QtFolderChooser folderChooser;
     // Without the window list a drop finds no application under it; the shelf still works.
@@ -183,8 +185,9 @@ int main(int argc, char** argv)
     options.launchedAtLogin = LoginItem::isLoginLaunch(QCoreApplication::arguments());
     options.iconFile = QStringLiteral(":/velmo/app.velmo.Velmo.svg");
     options.folderChooser = &folderChooser;
-    AppDelegate delegate(ShellServices { defaults, scheduler, *board, *front, session, trust, *keys, *poster, info,
-                             *hotKeys, notifications, sounds, folders, bookmarks, screenshotDetector, &desktop },
+    AppDelegate delegate(
+        ShellServices { defaults, scheduler, *board, *front, session, trust, *keys, *poster, info, *hotKeys,
+            notifications, sounds, folders, bookmarks, screenshotDetector, &desktop, &opener, &languageModel },
         options);
     trust.onExplain = [&delegate, &trust] {
         delegate.explainMissingKeyAccess(PlatformTexts::keyAccessMissingTitle(trust.missingExtensions()),

@@ -4,7 +4,9 @@
 
 #include <QDataStream>
 #include <QFile>
+#include <QSoundEffect>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace velmo;
@@ -46,5 +48,29 @@ TEST(QtSoundPlayerTest, PlaysOnlyNamedWavFilesOfItsFolders)
         EXPECT_FALSE(player.play(QString::fromUtf8(name), 0.5f)) << name;
     // The samples load on the multimedia module's own thread: the test ends only after it is done, so that
     // no load runs on while the process is torn down.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.settled(); }, 5000));
+}
+
+// The program's own sounds are copied beside the program in the build tree (bin/../share/Velmo/sounds), as the
+// install puts them beside the installed program: every name the settings offer is found there and decodes.
+TEST(QtSoundPlayerTest, TheProgramsOwnSoundsAreFoundBesideTheProgramAndLoad)
+{
+    const QString besideProgram = QStringLiteral(VELMO_BINARY_DIR "/share/Velmo/sounds");
+    const QStringList folders = QtSoundPlayer::defaultFolders(QStringLiteral(VELMO_BINARY_DIR "/bin"));
+    ASSERT_TRUE(folders.contains(besideProgram)) << folders.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LT(folders.indexOf(besideProgram), folders.size());
+    const QStringList names { "Pop", "Tink", "Glass", "Purr", "Bottle", "Morse", "Ping", "Frog", "Blow", "Hero",
+        "Submarine", "Funk", "Basso", "Sosumi" };
+    QtSoundPlayer player({ besideProgram });
+    QStringList found = player.soundNames();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(found.contains(name));
+        QSoundEffect effect;
+        effect.setSource(QUrl::fromLocalFile(besideProgram + QLatin1Char('/') + name + QStringLiteral(".wav")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return effect.status() != QSoundEffect::Loading; }, 5000));
+        EXPECT_EQ(effect.status(), QSoundEffect::Ready);
+    }
+    EXPECT_TRUE(player.play(QStringLiteral("Pop"), 0.45f));
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.settled(); }, 5000));
 }

@@ -1,0 +1,99 @@
+#include "settings/IgnoredApps.h"
+
+#include "platform/DesktopFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <array>
+
+namespace velmo::IgnoredApps {
+
+namespace {
+    struct IgnoredAppsKnownName {
+        const char* id;
+        const char* name;
+    };
+    // Password managers that are ignored from the start, named also where they are not installed.
+    constexpr std::array<IgnoredAppsKnownName, 7> kIgnoredAppsKnownNames { {
+        { "com.1password.1password", "1Password" },
+        { "com.agilebits.onepassword7", "1Password 7" },
+        { "com.bitwarden.desktop", "Bitwarden" },
+        { "org.keepassxc.keepassxc", "KeePassXC" },
+        { "com.apple.Passwords", "Passwords" },
+        { "1password", "1Password" },
+        { "bitwarden", "Bitwarden" },
+    } };
+} // namespace
+
+QStringList ids(const QString& text)
+{
+    QStringList list = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+QString without(const QString& text, const QString& id)
+{
+    QStringList list = ids(text);
+    list.removeAll(id);
+    return list.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> with(const QString& text, const QString& id)
+{
+    if (!isValidID(id))
+        return std::nullopt;
+    QStringList list = ids(text);
+    // Application IDs compare without case: one already there in another case is the same application.
+    if (!list.contains(id, Qt::CaseInsensitive))
+        list.append(id);
+    std::sort(list.begin(), list.end());
+    return list.join(QLatin1Char('\n'));
+}
+
+bool isValidID(const QString& id)
+{
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*$"));
+    return !id.isEmpty() && id.size() <= 255 && shape.match(id).hasMatch();
+}
+
+QString name(const QString& id, const QStringList& applicationFolders)
+{
+    if (isValidID(id)) {
+        if (const auto entry = DesktopFiles::find(applicationFolders, id); entry && !entry->name.isEmpty())
+            return entry->name;
+    }
+    for (const IgnoredAppsKnownName& known : kIgnoredAppsKnownNames)
+        if (id.compare(QLatin1String(known.id), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(known.name);
+    return id;
+}
+
+std::optional<QString> idOfDesktopFile(const QString& path, const QStringList& applicationFolders)
+{
+    const QFileInfo file(path);
+    if (file.suffix() != QLatin1String("desktop") || !file.isFile())
+        return std::nullopt;
+    const QString canonical = file.canonicalFilePath();
+    QString id = file.completeBaseName();
+    for (const QString& folder : applicationFolders) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        if (root.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+            continue;
+        QString relative = QDir(root).relativeFilePath(canonical);
+        relative.chop(int(qstrlen(".desktop")));
+        id = relative.replace(QLatin1Char('/'), QLatin1Char('-'));
+        break;
+    }
+    if (!isValidID(id))
+        return std::nullopt;
+    // A desktop entry names its application; a file without a Name in its entry group is none.
+    const auto entry = DesktopFiles::read(path, id);
+    if (!entry || entry->name.isEmpty())
+        return std::nullopt;
+    return id;
+}
+
+} // namespace velmo::IgnoredApps

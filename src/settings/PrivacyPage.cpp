@@ -1,0 +1,337 @@
+#include "settings/PrivacyPage.h"
+
+#include "app/ApplicationIcon.h"
+#include "app/CaptureSwitch.h"
+#include "app/Preferences.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/DesktopFiles.h"
+#include "platform/DesktopOpener.h"
+#include "platform/PlatformTexts.h"
+#include "settings/IgnoredApps.h"
+#include "settings/SettingsRows.h"
+#include "settings/SettingsView.h"
+#include "store/HistoryStore.h"
+#include "theme/Colors.h"
+#include "theme/PermissionStatus.h"
+#include "theme/PillButton.h"
+#include "theme/SettingCard.h"
+#include "theme/SettingText.h"
+#include "theme/SymbolImages.h"
+#include "theme/ThemeFonts.h"
+#include "theme/VelmoSwitch.h"
+#include "theme/ViewAppearance.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace velmo {
+
+namespace {
+    // A title and detail on the left, free space of at least 16, and `trailing` at the top right.
+    QWidget* privacyTrailingRow(SettingText* text, QWidget* trailing)
+    {
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(16);
+        line->addWidget(text, 1, Qt::AlignTop);
+        line->addWidget(trailing, 0, Qt::AlignTop);
+        return row;
+    }
+
+    // Ignores the application of a chosen desktop entry; false when the file names none.
+    bool privacyIgnoreDesktopFile(CaptureSwitch& capture, const QString& path)
+    {
+        const auto id = IgnoredApps::idOfDesktopFile(path, DesktopFiles::applicationFolders());
+        if (!id)
+            return false;
+        const auto text = IgnoredApps::with(capture.excludedText(), *id);
+        if (!text)
+            return false;
+        if (*text != capture.excludedText())
+            capture.setExcludedText(*text);
+        return true;
+    }
+} // namespace
+
+PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
+    : QWidget(parent)
+    , m_view(view)
+{
+    auto& services = view.services();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    // 1. Sensitive content.
+    auto* sensitiveCard = new SettingCard;
+    m_sensitive = new VelmoSwitch(QString());
+    connect(m_sensitive, &QAbstractButton::clicked, this,
+        [&services](bool on) { services.prefs.capture().setStoreSensitive(on); });
+    sensitiveCard->addRow(SettingsRows::switchRow(
+        new SettingText(QStringLiteral("Store sensitive content"),
+            QStringLiteral("When off, Velmo skips copies that look like passwords, private keys, access tokens and "
+                           "card numbers. Items marked private by password managers are always skipped.")),
+        m_sensitive));
+    column->addWidget(sensitiveCard);
+
+    // 2. Screen sharing: X11 lets every client capture every window, so the switch only shows the stored choice.
+    auto* sharingCard = new SettingCard;
+    m_screenSharing = new VelmoSwitch(QString());
+    m_screenSharing->setEnabled(false);
+    m_screenSharingText = new SettingText(
+        QStringLiteral("Hide from screen sharing and screenshots"), PlatformTexts::screenSharingDetail());
+    // The long title wraps rather than widen the page.
+    m_screenSharingText->title()->setWordWrap(true);
+    sharingCard->addRow(SettingsRows::switchRow(m_screenSharingText, m_screenSharing));
+    column->addWidget(sharingCard);
+
+    // 3. Link previews.
+    auto* linksCard = new SettingCard;
+    m_linkPreviews = new VelmoSwitch(QString());
+    connect(m_linkPreviews, &QAbstractButton::clicked, this,
+        [&services](bool on) { services.prefs.shelf().setLinkPreviews(on); });
+    linksCard->addRow(SettingsRows::switchRow(
+        new SettingText(QStringLiteral("Link previews"),
+            QStringLiteral("Show page titles and images on link cards. Velmo contacts the linked website once, "
+                           "without cookies, and takes a quick snapshot of the page when it has no preview image. "
+                           "Addresses on your local network are never contacted.")),
+        m_linkPreviews));
+    column->addWidget(linksCard);
+
+    // 4. Ignored applications.
+    m_ignoredCard = new SettingCard;
+    m_ignoredCard->addRow(new SettingText(QStringLiteral("Ignored apps"),
+        QStringLiteral("Velmo never saves copies made in these apps. Applies to future copies.")));
+    auto* rows = new QWidget;
+    m_ignoredRows = new QVBoxLayout(rows);
+    m_ignoredRows->setContentsMargins(0, 0, 0, 0);
+    m_ignoredRows->setSpacing(14);
+    m_ignoredCard->addRow(rows);
+    m_add = new PillButton(QStringLiteral("Add App…"), false, false);
+    m_add->setIconSize(QSize(12, 12));
+    m_add->setIcon(QIcon(QPixmap::fromImage(SymbolImages::symbolImage(
+        QStringLiteral("plus"), 12, ViewAppearance::resolved(this, Colors::velmoInk()), devicePixelRatioF()))));
+    connect(m_add, &QAbstractButton::clicked, this, &PrivacyPage::addApplication);
+    auto* addLine = new QHBoxLayout;
+    addLine->addWidget(m_add);
+    addLine->addStretch(1);
+    auto* addRow = new QWidget;
+    addRow->setLayout(addLine);
+    addLine->setContentsMargins(0, 0, 0, 0);
+    m_ignoredCard->addRow(addRow);
+    column->addWidget(m_ignoredCard);
+
+    // 5. Where the history is kept.
+    auto* storageCard = new SettingCard;
+    storageCard->addRow(new SettingText(PlatformTexts::storedLocallyTitle(), PlatformTexts::storedLocallyDetail()));
+    m_reveal = new PillButton(PlatformTexts::revealInFileManager(), false, false);
+    connect(m_reveal, &QAbstractButton::clicked, this, &PrivacyPage::revealStorage);
+    auto* revealRow = new QWidget;
+    auto* revealLine = new QHBoxLayout(revealRow);
+    revealLine->setContentsMargins(0, 0, 0, 0);
+    revealLine->addWidget(m_reveal);
+    revealLine->addStretch(1);
+    storageCard->addRow(revealRow);
+    column->addWidget(storageCard);
+
+    // 6. Permissions.
+    column->addSpacing(8);
+    m_heading = new QLabel(QStringLiteral("Permissions"));
+    m_heading->setFont(ThemeFonts::system(13, QFont::DemiBold));
+    m_heading->setContentsMargins(4, 0, 0, 0);
+    column->addWidget(m_heading);
+    // 7. Any X client may read the clipboard: access is always allowed.
+    auto* clipboardCard = new SettingCard;
+    m_clipboard = new PermissionStatus(true, nullptr);
+    clipboardCard->addRow(privacyTrailingRow(
+        new SettingText(QStringLiteral("Clipboard access"), PlatformTexts::clipboardAccessDetail()), m_clipboard));
+    column->addWidget(clipboardCard);
+    // 8. Key access: the X server's XTEST and RECORD; "Allow…" has the program explain what is missing.
+    auto* accessibilityCard = new SettingCard;
+    m_accessibility = new PermissionStatus(services.trust && services.trust->isTrusted(), [this] {
+        if (m_view.services().trust) {
+            m_view.services().trust->requestTrust();
+            recheck();
+        }
+    });
+    accessibilityCard->addRow(privacyTrailingRow(
+        new SettingText(QStringLiteral("Accessibility"), PlatformTexts::accessibilityDetail()), m_accessibility));
+    column->addWidget(accessibilityCard);
+
+    // 9. Small print.
+    QLabel* footnote = SettingsView::footnote(QStringLiteral("No account. No analytics. No tracking."));
+    footnote->setStyleSheet(QStringLiteral("color: %1;")
+                                .arg(ViewAppearance::resolved(this, Colors::velmoTertiary()).name(QColor::HexArgb)));
+    column->addWidget(footnote);
+
+    connect(&services.prefs, &Preferences::changed, this, &PrivacyPage::refresh);
+    connect(&services.capture, &CaptureSwitch::excludedTextChanged, this, &PrivacyPage::rebuildRows);
+    connect(&services.capture, &CaptureSwitch::hideFromScreenSharingChanged, this, &PrivacyPage::refresh);
+    rebuildRows();
+    refresh();
+    m_recheck = services.scheduler.after(SettingsView::permissionRecheck, [this] {
+        m_recheck = 0;
+        recheck();
+    });
+}
+
+PrivacyPage::~PrivacyPage()
+{
+    if (m_recheck)
+        m_view.services().scheduler.cancel(m_recheck);
+}
+
+void PrivacyPage::recheck()
+{
+    auto& services = m_view.services();
+    m_accessibility->setGranted(services.trust && services.trust->isTrusted());
+    if (m_recheck)
+        services.scheduler.cancel(m_recheck);
+    m_recheck = services.scheduler.after(SettingsView::permissionRecheck, [this] {
+        m_recheck = 0;
+        recheck();
+    });
+}
+
+void PrivacyPage::refresh()
+{
+    auto& services = m_view.services();
+    m_sensitive->setChecked(services.prefs.capture().storeSensitive());
+    m_screenSharing->setChecked(services.capture.hideFromScreenSharing());
+    m_linkPreviews->setChecked(services.prefs.shelf().linkPreviews());
+    m_linkPreviews->setEnabled(!services.demo);
+    m_heading->setStyleSheet(QStringLiteral("color: %1;")
+                                 .arg(ViewAppearance::resolved(this, Colors::velmoSecondary()).name(QColor::HexArgb)));
+}
+
+void PrivacyPage::rebuildRows()
+{
+    auto& services = m_view.services();
+    const QStringList ids = IgnoredApps::ids(services.capture.excludedText());
+    if (ids == m_rowIDs)
+        return;
+    while (QLayoutItem* item = m_ignoredRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_removeButtons.clear();
+    m_rowNames.clear();
+    m_rowIDs = ids;
+    const QStringList folders = DesktopFiles::applicationFolders();
+    const ApplicationIcon icons(folders, QString());
+    const QColor tertiary = ViewAppearance::resolved(this, Colors::velmoTertiary());
+    for (const QString& id : ids) {
+        const QString name = IgnoredApps::name(id, folders);
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(10);
+        auto* icon = new QLabel;
+        icon->setFixedSize(26, 26);
+        if (const auto found = icons.image(id))
+            icon->setPixmap(found->pixmap(QSize(26, 26), devicePixelRatioF()));
+        else
+            icon->setPixmap(QPixmap::fromImage(
+                SymbolImages::symbolImage(QStringLiteral("app.dashed"), 22, tertiary, devicePixelRatioF())));
+        icon->setAlignment(Qt::AlignCenter);
+        line->addWidget(icon);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(2);
+        auto* title = new QLabel(name);
+        title->setFont(ThemeFonts::system(13, QFont::Medium));
+        names->addWidget(title);
+        m_rowNames.append(title);
+        auto* idLine = new QLabel(id);
+        idLine->setFont(ThemeFonts::system(11));
+        idLine->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
+        names->addWidget(idLine);
+        line->addLayout(names, 1);
+        auto* remove = new SoftButton;
+        remove->setFixedSize(20, 20);
+        remove->setCursor(Qt::PointingHandCursor);
+        remove->setToolTip(QStringLiteral("Stop ignoring"));
+        remove->setAccessibleName(QStringLiteral("Stop ignoring ") + name);
+        const QImage minus
+            = SymbolImages::symbolImage(QStringLiteral("minus.circle.fill"), 16, tertiary, devicePixelRatioF());
+        remove->drawLabel = [minus](QPainter& p, const QRectF& rect) {
+            if (!minus.isNull())
+                p.drawImage(QRectF(rect.center().x() - 8, rect.center().y() - 8, 16, 16), minus);
+        };
+        connect(remove, &QAbstractButton::clicked, this, [this, id] { stopIgnoring(id); });
+        line->addWidget(remove);
+        m_removeButtons.insert(id, remove);
+        m_ignoredRows->addWidget(row);
+    }
+}
+
+QStringList PrivacyPage::ignoredNames() const
+{
+    QStringList names;
+    for (QLabel* label : m_rowNames)
+        names.append(label->text());
+    return names;
+}
+
+void PrivacyPage::stopIgnoring(const QString& id)
+{
+    CaptureSwitch& capture = m_view.services().capture;
+    capture.setExcludedText(IgnoredApps::without(capture.excludedText(), id));
+}
+
+bool PrivacyPage::ignoreDesktopFile(const QString& path)
+{
+    return privacyIgnoreDesktopFile(m_view.services().capture, path);
+}
+
+void PrivacyPage::addApplication()
+{
+    if (m_chooser) {
+        m_chooser->raise();
+        m_chooser->activateWindow();
+        return;
+    }
+    QString start;
+    for (const QString& folder : DesktopFiles::applicationFolders())
+        if (QFileInfo(folder).isDir() && (start.isEmpty() || folder.startsWith(QLatin1String("/usr/share"))))
+            start = folder;
+    // The chooser belongs to the window, not the page: what it picks counts even after the section changed.
+    auto* dialog = new QFileDialog(
+        &m_view, PlatformTexts::ignoreAppChooserTitle(), start, QStringLiteral("Applications (*.desktop)"));
+    dialog->setWindowFlag(Qt::Window);
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Ignore App"));
+    CaptureSwitch* capture = &m_view.services().capture;
+    connect(dialog, &QFileDialog::fileSelected, dialog,
+        [capture](const QString& path) { privacyIgnoreDesktopFile(*capture, path); });
+    m_chooser = dialog;
+    dialog->show();
+}
+
+std::optional<QString> PrivacyPage::storageFolder() const
+{
+    const HistoryStore* store = m_view.services().history;
+    if (!store || store->path().isEmpty())
+        return std::nullopt;
+    const QString folder = QFileInfo(store->path()).absolutePath();
+    if (QFileInfo(folder).isDir())
+        return folder;
+    return QFileInfo(folder).absolutePath();
+}
+
+void PrivacyPage::revealStorage()
+{
+    DesktopOpener* opener = m_view.services().opener;
+    if (const auto folder = storageFolder(); folder && opener)
+        opener->reveal(*folder);
+}
+
+} // namespace velmo
