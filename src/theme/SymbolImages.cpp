@@ -24,6 +24,7 @@ namespace {
         // Symbol name -> freedesktop icon name (symbolic where one exists); "velmo:" names are our own.
         static const QHash<QString, QString> t {
             { "app.dashed", "application-x-executable-symbolic" },
+            { "arrow.up.right", "go-jump-symbolic" },
             { "arrow.down.circle", "folder-download-symbolic" },
             { "arrow.triangle.2.circlepath", "view-refresh-symbolic" },
             { "arrow.up.forward.app", "go-jump-symbolic" },
@@ -78,6 +79,7 @@ namespace {
             { "plus", "list-add-symbolic" },
             { "power", "system-shutdown-symbolic" },
             { "rectangle.bottomthird.inset.filled", "view-continuous-symbolic" },
+            { "safari", "web-browser-symbolic" },
             { "slider.horizontal.3", "preferences-system-symbolic" },
             { "sparkles", "starred-symbolic" },
             { "speaker.fill", "audio-volume-low-symbolic" },
