@@ -203,6 +203,7 @@ private:
     QPointer<QWidget> m_footer;
     QPointer<QWidget> m_body;
     QPointer<QWidget> m_header;
+    QPointer<QLabel> m_glyph;
     QPointer<QWidget> m_hairline;
     QPointer<QWidget> m_pictureRow;
     QPointer<QHBoxLayout> m_pictureTools;

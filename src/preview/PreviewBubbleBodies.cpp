@@ -213,7 +213,7 @@ QWidget* PreviewBubble::makeLinkBody(const Clip& clip)
                 self->m_services.opener->openUrl(*url);
         });
     open->setFont(ThemeFonts::system(12, QFont::Medium));
-    open->setFixedSize(150, 30);
+    open->setFixedSize(std::max(150, open->sizeHint().width()), 30);
     row->addWidget(open);
     row->addStretch(1);
     column->addLayout(row);
@@ -287,6 +287,7 @@ QWidget* PreviewBubble::makeFileBody(const Clip& clip)
     auto* icon = new BubblePicture(QColor(Qt::transparent));
     icon->setObjectName(QStringLiteral("bubbleFileIcon"));
     icon->setFixedSize(112, 112);
+    icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     icon->setImage(FileThumbnails::icon(url.value_or(QUrl()), 224));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* name = new ThemeLabel(clip.title, ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk());
@@ -307,7 +308,7 @@ QWidget* PreviewBubble::makeFileBody(const Clip& clip)
             self->m_services.opener->openUrl(*url);
     });
     open->setFont(ThemeFonts::system(12, QFont::Medium));
-    open->setFixedSize(90, 28);
+    open->setFixedSize(std::max(90, open->sizeHint().width()), 28);
     column->addWidget(open, 0, Qt::AlignHCenter);
     column->addStretch(1);
     if (url) {

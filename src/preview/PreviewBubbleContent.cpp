@@ -39,7 +39,8 @@ namespace {
     {
         auto* button = new VelmoButton(title, std::nullopt, style, std::move(action));
         button->setFont(ThemeFonts::system(12, QFont::DemiBold));
-        button->setFixedSize(size);
+        // At least the given size; wider where the desktop's font needs it.
+        button->setFixedSize(std::max(size.width(), button->sizeHint().width()), size.height());
         return button;
     }
 } // namespace
@@ -73,6 +74,7 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
     m_presentationKind = kind;
 
     auto* glyph = new QLabel(m_content);
+    m_glyph = glyph;
     glyph->setObjectName(QStringLiteral("bubbleGlyph"));
     const qreal dpr = m_panel ? m_panel->devicePixelRatioF() : 1.0;
     QImage symbol = SymbolImages::symbolImage(
@@ -233,8 +235,8 @@ void PreviewBubble::layoutContent()
         m_content->setGeometry(inQt);
     const int cw = inQt.width();
     const int ch = inQt.height();
-    if (auto* glyph = m_content->findChild<QLabel*>(QStringLiteral("bubbleGlyph"), Qt::FindDirectChildrenOnly))
-        glyph->setGeometry(20, 15, 16, 16);
+    if (m_glyph)
+        m_glyph->setGeometry(20, 15, 16, 16);
     int buttonsLeft = cw - 16;
     if (m_header) {
         const QSize hint = m_header->sizeHint();

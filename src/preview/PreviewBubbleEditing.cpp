@@ -103,9 +103,16 @@ void PreviewBubble::setProseLayout(bool prose)
     } else {
         css = QStringLiteral("QTextEdit { background: transparent; border: none; }");
         m_textView->setLineWrapMode(QTextEdit::WidgetWidth);
-        m_textView->document()->setDocumentMargin(5);
+        m_textView->document()->setDocumentMargin(4);
         m_textView->horizontalScrollBar()->setValue(0);
     }
+    // A slim scroller that shows only when the text is longer than the view.
+    css += QStringLiteral("QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
+                          "QScrollBar:horizontal { height: 8px; background: transparent; margin: 2px; }"
+                          "QScrollBar::handle { background: rgba(128, 128, 128, 110); border-radius: 2px; "
+                          "min-height: 24px; min-width: 24px; }"
+                          "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }");
     if (m_editing) {
         QColor border = Colors::velmoBlue();
         border.setAlphaF(0.5f);

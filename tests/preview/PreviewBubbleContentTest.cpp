@@ -3,6 +3,7 @@
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
+#include <QFile>
 #include <QTextEdit>
 
 namespace velmo::test {
