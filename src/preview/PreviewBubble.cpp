@@ -143,6 +143,9 @@ void PreviewBubble::open(const QRectF& frame, bool reopening)
     }
     m_panel->show();
     m_panel->raise();
+    // The tinted look only where the compositor blurs what lies behind; the opaque colours elsewhere.
+    m_shape->setProperty("velmoBlurred", VelmoTheme::blurBehind(m_panel));
+    m_shape->updateColors();
     if (!animate) {
         m_panel->setWindowOpacity(1);
         m_shape->setGrowScale(1);

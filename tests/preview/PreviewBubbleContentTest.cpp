@@ -1,7 +1,9 @@
 #include "PreviewFixture.h"
 #include "preview/BubbleTexts.h"
+#include "theme/Colors.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
+#include "theme/ViewAppearance.h"
 
 #include <QFile>
 #include <QTextEdit>
@@ -179,6 +181,35 @@ TEST_F(PreviewBubbleContentTest, ASixteenMegabyteTextLoadsInFull)
     ASSERT_TRUE(bubble->fullTextLoaded());
     EXPECT_EQ(bubble->fullText().size(), huge.size());
     EXPECT_EQ(bubble->textView()->document()->characterCount() - 1, huge.size());
+}
+
+} // namespace velmo::test
+
+namespace velmo::test {
+
+TEST_F(PreviewBubbleContentTest, NoticesGiveWayToTheRestingSubtitleTwoSecondsAfterTheLast)
+{
+    const Clip clip = stored(QStringLiteral("noticed"));
+    bubble->show(clip, anchor(), shelf.get());
+    const QString resting = bubble->subtitleText();
+    bubble->notice(QStringLiteral("Copied #FFFFFF"));
+    EXPECT_EQ(bubble->subtitleLabel()->text(), QStringLiteral("Copied #FFFFFF"));
+    EXPECT_EQ(
+        bubble->subtitleLabel()->color(), ViewAppearance::resolved(bubble->subtitleLabel(), Colors::velmoAccentText()));
+    scheduler.advance(std::chrono::milliseconds(1500));
+    bubble->notice(QStringLiteral("Copied #000000"));
+    scheduler.advance(std::chrono::milliseconds(1500));
+    EXPECT_EQ(bubble->subtitleLabel()->text(), QStringLiteral("Copied #000000"));
+    scheduler.advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(bubble->subtitleLabel()->text(), resting);
+    EXPECT_EQ(
+        bubble->subtitleLabel()->color(), ViewAppearance::resolved(bubble->subtitleLabel(), Colors::velmoSecondary()));
+    // A notice of an item shown no longer is not taken back into the next one's subtitle.
+    bubble->notice(QStringLiteral("Copied"));
+    const Clip other = stored(QStringLiteral("another"));
+    bubble->show(other, anchor(), shelf.get());
+    scheduler.advance(std::chrono::seconds(3));
+    EXPECT_EQ(bubble->subtitleLabel()->text(), bubble->subtitleText());
 }
 
 } // namespace velmo::test
