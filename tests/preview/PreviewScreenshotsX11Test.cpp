@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTest>
 
 namespace velmo::test {
@@ -165,6 +168,40 @@ TEST_F(PreviewScreenshots, EveryKindInEveryLook)
         shoot(QStringLiteral("editing-%1").arg(QString::fromLatin1(look)));
         bubble->setEditing(false);
     }
+}
+
+// With a compositing manager (picom) over a busy background: the bubble is painted translucent outside its
+// outline rather than cut, and its body stays opaque where no blur is offered.
+TEST_F(PreviewScreenshots, WithACompositorOverABusyBackground)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("picom")).isEmpty())
+        GTEST_SKIP() << "picom is not installed";
+    QProcess picom;
+    picom.start(QStringLiteral("picom"),
+        { QStringLiteral("--backend"), QStringLiteral("xrender"), QStringLiteral("--no-fading-openclose"),
+            QStringLiteral("--shadow") });
+    ASSERT_TRUE(picom.waitForStarted(5000));
+    QTest::qWait(800);
+    m_desktop.setCompositing(true);
+    m_desktop.setReduceTransparency(false);
+    QLabel background;
+    background.setWindowFlags(Qt::FramelessWindowHint);
+    background.setPixmap(QPixmap::fromImage(previewShotsPicture(1280, 800)));
+    background.setGeometry(0, 0, 1280, 800);
+    background.show();
+    QTest::qWait(300);
+    shelf->raise();
+    const Clip text = stored(QStringLiteral("Over a busy background the bubble keeps its text readable."));
+    for (const char* look : kLooks) {
+        VelmoTheme::apply(QString::fromLatin1(look));
+        bubble->close(false);
+        bubble->show(text, QRect(300, shelf->y() + 30, 220, 220), shelf.get());
+        EXPECT_TRUE(bubble->panel()->mask().isEmpty());
+        shoot(QStringLiteral("composited-%1").arg(QString::fromLatin1(look)));
+    }
+    bubble->close(false);
+    picom.terminate();
+    picom.waitForFinished(3000);
 }
 
 } // namespace velmo::test
