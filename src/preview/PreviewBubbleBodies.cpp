@@ -118,12 +118,13 @@ void PreviewBubble::loadFullText(const Clip& clip, bool code)
         // A long text takes a while to decode and to fill a document with: off the GUI thread. Code is
         // coloured on the GUI thread, and only up to the highlight limit.
         QThread* gui = self->thread();
-        auto prepared = QtConcurrent::run([payload = std::move(*payload), code, gui] {
+        const QFont font = PreviewText::proseFont();
+        auto prepared = QtConcurrent::run([payload = std::move(*payload), code, gui, font] {
             LoadedText loaded;
             loaded.text = payload.text();
             if (loaded.text && !code)
                 loaded.document = std::shared_ptr<QTextDocument*>(
-                    new QTextDocument*(PreviewText::proseDocument(*loaded.text, gui)), [](QTextDocument** doc) {
+                    new QTextDocument*(PreviewText::proseDocument(*loaded.text, font, gui)), [](QTextDocument** doc) {
                         if (*doc)
                             (*doc)->deleteLater();
                         delete doc;

@@ -48,10 +48,10 @@ qreal measure(const QString& text, qreal width, qreal stopAt)
     return height;
 }
 
-QTextDocument* proseDocument(const QString& text, QThread* thread)
+QTextDocument* proseDocument(const QString& text, const QFont& font, QThread* thread)
 {
     auto* doc = new QTextDocument;
-    doc->setDefaultFont(proseFont());
+    doc->setDefaultFont(font);
     doc->setUndoRedoEnabled(false);
     doc->setPlainText(text);
     QTextCursor cursor(doc);

@@ -6,6 +6,7 @@
 
 class QTextDocument;
 class QTextEdit;
+class QThread;
 
 namespace velmo {
 
@@ -23,8 +24,10 @@ namespace PreviewText {
     // The height of `text` laid out as prose `width` wide; measuring stops once it passes `stopAt`.
     qreal measure(const QString& text, qreal width, qreal stopAt);
 
-    // A new document without parent, owned by the caller; made on another thread it is handed to `thread`.
-    QTextDocument* proseDocument(const QString& text, QThread* thread = nullptr);
+    // A new document without parent, owned by the caller, in `font` (the prose font when none is given: read
+    // the font on the GUI thread and pass it when the document is made on another); made on another thread
+    // it is handed to `thread`.
+    QTextDocument* proseDocument(const QString& text, const QFont& font = proseFont(), QThread* thread = nullptr);
     // The first `limit` characters coloured.
     QTextDocument* highlightedDocument(const QString& text, int limit);
     // All of the text in the fixed font and one colour, so that every character stays editable.

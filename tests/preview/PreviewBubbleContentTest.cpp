@@ -213,3 +213,30 @@ TEST_F(PreviewBubbleContentTest, NoticesGiveWayToTheRestingSubtitleTwoSecondsAft
 }
 
 } // namespace velmo::test
+
+namespace velmo::test {
+
+TEST_F(PreviewBubbleContentTest, ALinkShowsItsPageTitleAndSummaryWhenTheyAreKnown)
+{
+    const Clip link = stored(QStringLiteral("https://www.example.org/winter"));
+    bubble->show(link, anchor(), shelf.get());
+    EXPECT_FALSE(bubble->body()->findChild<ThemeLabel*>(QStringLiteral("bubbleLinkTitle")));
+    EXPECT_EQ(bubble->body()->findChild<ThemeLabel*>(QStringLiteral("bubbleLinkHost"))->text(),
+        QStringLiteral("example.org"));
+
+    LinkMeta meta;
+    meta.title = QStringLiteral("Winter gardens");
+    meta.summary = QStringLiteral("What grows in the cold months.");
+    meta.ok = true;
+    model->linkMetaCache().insert(link.id, meta, AppModel::cost(meta));
+    bubble->close(false);
+    bubble->show(link, anchor(), shelf.get());
+    EXPECT_EQ(bubble->body()->findChild<ThemeLabel*>(QStringLiteral("bubbleLinkTitle"))->text(), meta.title);
+    EXPECT_EQ(bubble->body()->findChild<ThemeLabel*>(QStringLiteral("bubbleLinkSummary"))->text(), meta.summary);
+    // Its own page comes later; the body says so instead of offering a button that does nothing.
+    EXPECT_TRUE(bubble->body()->findChild<ThemeLabel*>(QStringLiteral("bubbleLivePageLater")));
+    bubble->body()->findChild<VelmoButton*>()->click();
+    EXPECT_EQ(opener.opened, QList<QUrl>({ QUrl(QStringLiteral("https://www.example.org/winter")) }));
+}
+
+} // namespace velmo::test
