@@ -122,6 +122,8 @@ public:
 Q_SIGNALS:
     // After a close has finished.
     void closed();
+    // The content was built anew for the item shown (the picture's tools learn of another item here).
+    void contentRebuilt();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -94,8 +94,13 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
     m_footer = makeFooter(kind);
     m_footer->setParent(m_content);
 
+    m_body = makeBody(clip, kind);
+    m_body->setParent(m_content);
+    m_body->setObjectName(QStringLiteral("bubbleBody"));
+
     if (kind == ClipPresentation::image) {
-        // The picture's tools (palette strip, eyedropper) stand in this row beside the footer.
+        // The picture's tools (palette strip, eyedropper) stand in this row beside the footer; the picture view
+        // (previewImageView()) exists by now.
         m_pictureRow = new QWidget(m_content);
         m_pictureRow->setObjectName(QStringLiteral("bubblePictureTools"));
         m_pictureTools = new QHBoxLayout(m_pictureRow);
@@ -107,16 +112,13 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
         m_pictureRow = nullptr;
     }
 
-    m_body = makeBody(clip, kind);
-    m_body->setParent(m_content);
-    m_body->setObjectName(QStringLiteral("bubbleBody"));
-
     layoutContent();
     const QList<QWidget*> parts { glyph, m_titleLabel.data(), m_subtitleLabel.data(), m_header.data(),
         m_hairline.data(), m_footer.data(), m_body.data(), m_pictureRow.data() };
     for (QWidget* part : parts)
         if (part)
             part->show();
+    Q_EMIT contentRebuilt();
 }
 
 QWidget* PreviewBubble::makeHeaderButtons(const Clip& clip)
