@@ -3,6 +3,10 @@
 #include "preview/PreviewBubble.h"
 
 #include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
+#include "app/ItemEdits.h"
+#include "app/MessageLine.h"
 #include "cards/FileGroupView.h"
 #include "cards/FileThumbnails.h"
 #include "model/FileGroup.h"
@@ -112,7 +116,7 @@ void PreviewBubble::loadFullText(const Clip& clip, bool code)
     const quint64 generation = m_contentGeneration;
     const QString id = clip.id;
     QPointer<PreviewBubble> self(this);
-    m_services.model.payload(id, this, [self, generation, id, code](std::optional<ClipboardPayload> payload) {
+    m_services.model.paste().payload(id, this, [self, generation, id, code](std::optional<ClipboardPayload> payload) {
         if (!self || !payload || generation != self->m_contentGeneration)
             return;
         // A long text takes a while to decode and to fill a document with: off the GUI thread. Code is
@@ -183,7 +187,7 @@ QWidget* PreviewBubble::makeLinkBody(const Clip& clip)
     host->setObjectName(QStringLiteral("bubbleLinkHost"));
     column->addWidget(host);
     // The page's own title and summary, when its metadata has been fetched.
-    if (std::optional<LinkMeta> meta = m_services.model.linkMetaCache().object(clip.id); meta && meta->ok) {
+    if (std::optional<LinkMeta> meta = m_services.model.paste().linkMetaCache().object(clip.id); meta && meta->ok) {
         if (!meta->title.isEmpty()) {
             auto* title = new ThemeLabel(meta->title, ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk());
             title->setObjectName(QStringLiteral("bubbleLinkTitle"));
@@ -260,7 +264,7 @@ QWidget* PreviewBubble::makeColorBody(const Clip& clip)
         auto* copy = new VelmoButton(
             QString(), QStringLiteral("doc.on.doc"), VelmoButton::Style::Tool, [self, text = r.value] {
                 if (self)
-                    self->m_services.model.copyText(text);
+                    self->m_services.model.paste().copyText(text);
             });
         copy->setObjectName(QStringLiteral("bubbleColorCopy"));
         copy->setFixedSize(28, 28);
@@ -332,7 +336,7 @@ QWidget* PreviewBubble::makeFilesBody(const Clip& clip)
     auto all = [self, id, urls]() -> QList<QUrl> {
         if (self) {
             const QList<ClipboardPayload> payloads
-                = self->m_services.model.payloadsBlocking({ id }, std::chrono::milliseconds(1500));
+                = self->m_services.model.paste().payloadsBlocking({ id }, std::chrono::milliseconds(1500));
             if (!payloads.isEmpty() && !payloads.first().fileURLs().isEmpty())
                 return payloads.first().fileURLs();
         }

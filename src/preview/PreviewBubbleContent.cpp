@@ -3,6 +3,10 @@
 #include "preview/PreviewBubble.h"
 
 #include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
+#include "app/ItemEdits.h"
+#include "app/MessageLine.h"
 #include "platform/DesktopOpener.h"
 #include "platform/PlatformTexts.h"
 #include "preview/BubblePanel.h"
@@ -200,7 +204,7 @@ void PreviewBubble::toggleSavedButton(VelmoButton* button)
 {
     if (!m_clip)
         return;
-    m_services.model.toggleSaved(*m_clip);
+    m_services.model.edits().toggleSaved(*m_clip);
     // The bubble's copy of the item follows, so that a second press takes the save back.
     m_clip->saved = !m_clip->saved;
     const bool saved = m_clip->saved;
@@ -218,11 +222,11 @@ void PreviewBubble::copyCurrent()
     if (textSelected()) {
         const QString selected = m_textView->textCursor().selection().toPlainText();
         if (!selected.isEmpty()) {
-            m_services.model.copyText(selected);
+            m_services.model.paste().copyText(selected);
             return;
         }
     }
-    m_services.model.copy({ *m_clip }, false, true);
+    m_services.model.paste().copy({ *m_clip }, false, true);
 }
 
 void PreviewBubble::layoutContent()

@@ -3,6 +3,10 @@
 #include "preview/PreviewBubble.h"
 
 #include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
+#include "app/ItemEdits.h"
+#include "app/MessageLine.h"
 #include "preview/BubblePanel.h"
 #include "preview/PreviewText.h"
 #include "theme/Colors.h"
@@ -66,7 +70,7 @@ void PreviewBubble::commitEdit()
     // The save belongs to this item: when it ends, only a bubble that still shows the item takes it.
     const QString id = m_clip->id;
     QPointer<PreviewBubble> self(this);
-    m_services.model.replaceText(*m_clip, text, [self, id, text](bool stored) {
+    m_services.model.edits().replaceText(*m_clip, text, [self, id, text](bool stored) {
         if (!self || !stored || !self->m_clip || self->m_clip->id != id)
             return;
         self->m_fullText = text;

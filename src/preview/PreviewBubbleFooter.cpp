@@ -3,6 +3,10 @@
 #include "preview/PreviewBubble.h"
 
 #include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
+#include "app/ItemEdits.h"
+#include "app/MessageLine.h"
 #include "preview/BubbleTransforms.h"
 #include "theme/Colors.h"
 #include "theme/KeycapView.h"
@@ -70,7 +74,7 @@ void PreviewBubble::copyTransformed(int transform)
         beep();
         return;
     }
-    m_services.model.copyText(*result);
+    m_services.model.paste().copyText(*result);
 }
 
 void PreviewBubble::setSubtitle(const QString& text, bool accent, bool pulsing)

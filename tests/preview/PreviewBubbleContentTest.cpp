@@ -158,11 +158,11 @@ TEST_F(PreviewBubbleContentTest, SaveForLaterTogglesBackOnTheSecondPress)
     ASSERT_EQ(save->toolTip(), QStringLiteral("Save for later"));
     save->click();
     settle();
-    EXPECT_TRUE(model->clips().first().saved);
+    EXPECT_TRUE(model->history().clips().first().saved);
     EXPECT_EQ(save->toolTip(), QStringLiteral("Remove from Saved"));
     save->click();
     settle();
-    EXPECT_FALSE(model->clips().first().saved);
+    EXPECT_FALSE(model->history().clips().first().saved);
 }
 
 TEST_F(PreviewBubbleContentTest, ASixteenMegabyteTextLoadsInFull)
@@ -228,7 +228,7 @@ TEST_F(PreviewBubbleContentTest, ALinkShowsItsPageTitleAndSummaryWhenTheyAreKnow
     meta.title = QStringLiteral("Winter gardens");
     meta.summary = QStringLiteral("What grows in the cold months.");
     meta.ok = true;
-    model->linkMetaCache().insert(link.id, meta, AppModel::cost(meta));
+    model->paste().linkMetaCache().insert(link.id, meta, CopyPaste::cost(meta));
     bubble->close(false);
     bubble->show(link, anchor(), shelf.get());
     EXPECT_EQ(bubble->body()->findChild<ThemeLabel*>(QStringLiteral("bubbleLinkTitle"))->text(), meta.title);

@@ -121,7 +121,7 @@ TEST_F(PreviewBubbleLifecycleTest, AnItemDeletedWhileItsBubbleIsOpenFailsItsSave
     const Clip clip = stored(QStringLiteral("to be deleted"));
     bubble->show(clip, anchor(), shelf.get());
     settleBubble();
-    model->remove({ clip });
+    model->edits().remove({ clip });
     settle();
     bubble->setEditing(true);
     ASSERT_TRUE(bubble->isEditing());
@@ -131,7 +131,7 @@ TEST_F(PreviewBubbleLifecycleTest, AnItemDeletedWhileItsBubbleIsOpenFailsItsSave
     // The store refused; the bubble stays in editing with the typed text and the model says why.
     EXPECT_TRUE(bubble->isEditing());
     EXPECT_EQ(bubble->textView()->toPlainText(), QStringLiteral("new words"));
-    EXPECT_FALSE(model->message().isEmpty());
+    EXPECT_FALSE(model->line().message().isEmpty());
     EXPECT_FALSE(storedTexts().contains(QStringLiteral("new words")));
     bubble->copyCurrent(); // nothing to copy; no crash
     settleBubble();

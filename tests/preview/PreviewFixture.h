@@ -1,6 +1,10 @@
 #pragma once
 
 #include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
+#include "app/ItemEdits.h"
+#include "app/MessageLine.h"
 #include "preview/PreviewBubble.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeDesktopAppearance.h"
@@ -45,7 +49,7 @@ protected:
     Clip stored(const QString& text)
     {
         copy(text);
-        for (const Clip& clip : model->clips())
+        for (const Clip& clip : model->history().clips())
             if (clip.preview == text.left(clip.preview.size()) && !clip.preview.isEmpty())
                 return clip;
         ADD_FAILURE() << "no item for the text";
@@ -55,7 +59,7 @@ protected:
     Clip storedPayload(const ClipboardPayload& payload)
     {
         copy(payload);
-        return model->clips().isEmpty() ? Clip {} : model->clips().first();
+        return model->history().clips().isEmpty() ? Clip {} : model->history().clips().first();
     }
 
     // A card-sized anchor in the shelf.
