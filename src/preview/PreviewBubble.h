@@ -77,12 +77,12 @@ public:
     void follow(const QRect& anchor) override;
     void close(bool animated) override;
     // Text is selected in the bubble's text view while the bubble has the keyboard focus.
-    bool textSelected() const;
-    bool isEditing() const { return m_editing; }
-    QWidget* panelWindow() const;
+    bool textSelected() const override;
+    bool isEditing() const override { return m_editing; }
+    QWidget* panelWindow() const override;
 
     // --- Editing (PreviewBubbleEditing.cpp) ----------------------------------------------------------------
-    void setEditing(bool on);
+    void setEditing(bool on) override;
     void commitEdit();
     // A code item's text while it is edited: coloured up to the highlight limit, else all of it in one colour.
     void setEditableCode(const QString& text);
