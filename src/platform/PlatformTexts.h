@@ -66,6 +66,15 @@ namespace PlatformTexts {
     }
     // The item menu's row that shows a file in the file manager, where the text would name the Mac's file manager.
     inline QString revealInFileManager() { return QStringLiteral("Show in Folder"); }
+    // The preview bubble's button that shows a file in the file manager (its tool tip and accessible name).
+    inline QString revealFileTip() { return QStringLiteral("Show in Folder"); }
+    // The colour notation of the toolkit's declarative language, where the text gives the Mac's declarative
+    // framework and its initializer: QML's Qt.rgba() with the three channels as fractions, alpha 1.
+    inline QString declarativeColorLabel() { return QStringLiteral("QML"); }
+    inline QString declarativeColor(double red, double green, double blue)
+    {
+        return QStringLiteral("Qt.rgba(%1, %2, %3, 1)").arg(red, 0, 'f', 3).arg(green, 0, 'f', 3).arg(blue, 0, 'f', 3);
+    }
     // The shelf's missing-permission button: the system's settings become the desktop's.
     inline QString permissionNeededTip()
     {

@@ -31,6 +31,13 @@ public:
     virtual void follow(const QRect& anchor) = 0;
     // Closes an open bubble once; nothing when hidden or already closing.
     virtual void close(bool animated) = 0;
+    // Editing the item's text in place: whether it runs, and switching it; a bubble without editing ignores it.
+    virtual bool isEditing() const { return false; }
+    virtual void setEditing(bool on) { Q_UNUSED(on); }
+    // Text is selected in the bubble while it has the keyboard focus.
+    virtual bool textSelected() const { return false; }
+    // The bubble's own window, whose keys the shelf handles too; none when it has no window of its own.
+    virtual QWidget* panelWindow() const { return nullptr; }
 
 Q_SIGNALS:
     // The bubble's window lost the keyboard focus.

@@ -80,8 +80,10 @@ void ShelfCommands::perform(const ShelfKeyAction& action)
     switch (action.command) {
     case Command::pass:
     case Command::none:
-    // The bubble's editing, its live page and its eyedropper are not offered by the preview yet.
     case Command::stopBubbleEditing:
+        m_s.preview.setEditing(false);
+        break;
+    // The bubble's live page and its eyedropper are not offered by the preview yet.
     case Command::pickAtPointer:
     case Command::stopPicking:
     case Command::nudgePicker:
@@ -210,10 +212,7 @@ void ShelfCommands::copy(const QList<Clip>& items, bool plain, bool paste)
 
 void ShelfCommands::showPreview(const Clip& item) { m_s.preview.show(item, std::nullopt); }
 
-void ShelfCommands::setPreviewEditing(bool)
-{
-    // The preview bubble does not offer editing yet.
-}
+void ShelfCommands::setPreviewEditing(bool editing) { m_s.preview.setEditing(editing); }
 
 void ShelfCommands::open(const Clip& item) { m_s.preview.open(item); }
 

@@ -29,6 +29,7 @@ ShelfKeyboard::ShelfKeyboard(Services services, QObject* parent)
     connect(m_badges, &DigitBadges::showingChanged, &m_s.cards, &ShelfCards::setBadges);
     m_filter = new ShelfKeyFilter(*m_keys, *this, this);
     m_filter->watch(&m_s.window);
+    connect(&m_s.preview, &ShelfPreviewArea::bubbleMade, this, [this](QWidget* window) { m_filter->watch(window); });
     connect(m_filter, &ShelfKeyFilter::commandChanged, this, &ShelfKeyboard::commandChanged);
 }
 
@@ -51,6 +52,8 @@ ShelfKeyContext ShelfKeyboard::keyContext() const
     ShelfKeyContext c;
     c.typing = ShelfKeyFilter::editsText(&m_s.window);
     c.bubbleOpen = m_s.preview.isOpen();
+    c.bubbleEditing = m_s.preview.isEditing();
+    c.bubbleTextSelected = m_s.preview.textSelected();
     c.searchHasText = !m_s.searchBox.field()->text().isEmpty();
     c.searchExpanded = m_s.searchBox.isExpanded();
     c.layoutEdge = m_s.state.layoutEdge();

@@ -24,6 +24,16 @@ ShelfPreviewArea::~ShelfPreviewArea() = default;
 
 bool ShelfPreviewArea::isOpen() const { return m_bubble && m_bubble->isVisible() && !m_bubble->isClosing(); }
 
+bool ShelfPreviewArea::isEditing() const { return isOpen() && m_bubble->isEditing() && m_bubble->isActive(); }
+
+bool ShelfPreviewArea::textSelected() const { return isOpen() && m_bubble->textSelected(); }
+
+void ShelfPreviewArea::setEditing(bool on)
+{
+    if (isOpen())
+        m_bubble->setEditing(on);
+}
+
 void ShelfPreviewArea::close(bool animated)
 {
     if (m_bubble)
@@ -61,6 +71,8 @@ ItemPreview* ShelfPreviewArea::bubble()
             Q_EMIT guard->hideRequested();
         });
     });
+    if (QWidget* window = m_bubble->panelWindow())
+        Q_EMIT bubbleMade(window);
     return m_bubble.get();
 }
 

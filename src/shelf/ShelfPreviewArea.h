@@ -59,12 +59,19 @@ public:
     void close(bool animated);
     // Shown and not closing.
     bool isOpen() const;
+    // The open bubble edits its text while its window has the keyboard focus; text is selected in it.
+    bool isEditing() const;
+    bool textSelected() const;
+    // Starts or ends editing the open bubble's text.
+    void setEditing(bool on);
     // The bubble, made on first use; none without a maker.
     ItemPreview* bubble();
 
 Q_SIGNALS:
     // An item went to its application, or the bubble lost the focus to another program.
     void hideRequested();
+    // The bubble was made, with its own window (whose keys the shelf handles as its own).
+    void bubbleMade(QWidget* window);
 
 private:
     void followFocus(bool scrollTo, std::optional<qreal> scrolledTo);

@@ -20,6 +20,13 @@ void ThemeLabel::setFixedColor(const QColor& color)
     update();
 }
 
+void ThemeLabel::setColor(const AdaptiveColor& color)
+{
+    m_color = color;
+    m_fixed.reset();
+    update();
+}
+
 QColor ThemeLabel::color() const { return m_fixed ? *m_fixed : ViewAppearance::resolved(this, m_color); }
 
 QString ThemeLabel::shownText() const

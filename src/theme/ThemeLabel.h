@@ -16,6 +16,8 @@ public:
     ThemeLabel(const QString& text, const QFont& font, const AdaptiveColor& color, QWidget* parent = nullptr);
     // A fixed colour instead of a palette colour.
     void setFixedColor(const QColor& color);
+    // Another palette colour (the fixed colour no longer applies).
+    void setColor(const AdaptiveColor& color);
     QColor color() const;
     // The text as drawn at the present width (one line only).
     QString shownText() const;

@@ -28,6 +28,7 @@
 #include "platform/x11/X11SyntheticKeys.h"
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/X11WindowStates.h"
+#include "preview/PreviewBubble.h"
 #include "shelf/PanelController.h"
 #include "shell/AppDelegate.h"
 #include "shell/LazyPdfRenderer.h"
@@ -207,6 +208,17 @@ int main(int argc, char** argv)
         services.applicationInfo = &info;
         services.saveChooser = &saveChooser;
         services.folderChooser = &folderChooser;
+        services.makePreview = [m = &model, &scheduler, &opener, loads]() -> std::unique_ptr<ItemPreview> {
+            PreviewBubble::Services bubble { *m, scheduler };
+            bubble.opener = &opener;
+            ThumbnailService* pictures = &loads->thumbnails();
+            bubble.cachedThumbnail = [pictures](const Clip& clip) -> std::optional<QImage> {
+                const QFuture<std::optional<QImage>> cached = pictures->thumbnail(clip);
+                return cached.isFinished() && cached.resultCount() > 0 ? cached.result() : std::nullopt;
+            };
+            bubble.previewImage = [pictures](const Clip& clip) { return pictures->previewImage(clip); };
+            return std::make_unique<PreviewBubble>(bubble);
+        };
         auto panel = std::make_unique<PanelController>(services);
         loads->setParent(panel.get()); // goes with the shelf, after it
         return panel;

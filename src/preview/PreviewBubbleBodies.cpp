@@ -1,0 +1,369 @@
+// The bubble's body per kind of item: text and code in a scrolling text view (the full text loaded off the
+// GUI thread), the picture, the link, the colour's notations, the file, the group of files and the video.
+#include "preview/PreviewBubble.h"
+
+#include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
+#include "app/ItemEdits.h"
+#include "app/MessageLine.h"
+#include "cards/FileGroupView.h"
+#include "cards/FileThumbnails.h"
+#include "model/FileGroup.h"
+#include "platform/DesktopOpener.h"
+#include "preview/BubblePanel.h"
+#include "preview/BubblePicture.h"
+#include "preview/BubbleRule.h"
+#include "preview/BubbleTexts.h"
+#include "preview/PreviewText.h"
+#include "theme/Colors.h"
+#include "theme/ThemeFonts.h"
+#include "theme/ThemeLabel.h"
+#include "theme/VelmoButton.h"
+#include "theme/ViewAppearance.h"
+
+#include <QApplication>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace velmo {
+
+namespace {
+    QString previewBodiesCss(const QColor& c) { return c.name(QColor::HexArgb); }
+} // namespace
+
+void PreviewBubble::beep()
+{
+    if (m_services.beep)
+        m_services.beep();
+    else
+        QApplication::beep();
+}
+
+QWidget* PreviewBubble::makeBody(const Clip& clip, ClipPresentation kind)
+{
+    switch (kind) {
+    case ClipPresentation::text:
+    case ClipPresentation::code: {
+        const bool code = kind == ClipPresentation::code;
+        QWidget* body = scrollingText(code);
+        showText(clip.preview, code);
+        loadFullText(clip, code);
+        return body;
+    }
+    case ClipPresentation::image:
+        return makeImageBody(clip);
+    case ClipPresentation::link:
+        return makeLinkBody(clip);
+    case ClipPresentation::color:
+        return makeColorBody(clip);
+    case ClipPresentation::file:
+        return makeFileBody(clip);
+    case ClipPresentation::files:
+        return makeFilesBody(clip);
+    case ClipPresentation::video:
+        return makeVideoBody(clip);
+    }
+    return new QWidget;
+}
+
+QWidget* PreviewBubble::scrollingText(bool code)
+{
+    auto* view = new QTextEdit;
+    view->setObjectName(QStringLiteral("bubbleText"));
+    view->setReadOnly(true);
+    view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    view->setAcceptRichText(false);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setUndoRedoEnabled(true);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    view->viewport()->setAutoFillBackground(false);
+    view->setProperty("velmoCode", code);
+    m_textView = view;
+    setProseLayout(!code);
+    return view;
+}
+
+void PreviewBubble::showText(const QString& text, bool code)
+{
+    if (!m_textView)
+        return;
+    showDocument(code ? PreviewText::highlightedDocument(text, highlightLimit) : PreviewText::proseDocument(text));
+}
+
+void PreviewBubble::showDocument(QTextDocument* document)
+{
+    if (!m_textView) {
+        delete document;
+        return;
+    }
+    QPalette palette = m_textView->palette();
+    palette.setColor(QPalette::Text, ViewAppearance::resolved(m_content, Colors::velmoInk()));
+    m_textView->setPalette(palette);
+    PreviewText::show(*m_textView, document);
+}
+
+void PreviewBubble::loadFullText(const Clip& clip, bool code)
+{
+    const quint64 generation = m_contentGeneration;
+    const QString id = clip.id;
+    QPointer<PreviewBubble> self(this);
+    m_services.model.paste().payload(id, this, [self, generation, id, code](std::optional<ClipboardPayload> payload) {
+        if (!self || !payload || generation != self->m_contentGeneration)
+            return;
+        // A long text takes a while to decode and to fill a document with: off the GUI thread. Code is
+        // coloured on the GUI thread, and only up to the highlight limit.
+        QThread* gui = self->thread();
+        const QFont font = PreviewText::proseFont();
+        auto prepared = QtConcurrent::run([payload = std::move(*payload), code, gui, font] {
+            LoadedText loaded;
+            loaded.text = payload.text();
+            if (loaded.text && !code)
+                loaded.document = std::shared_ptr<QTextDocument*>(
+                    new QTextDocument*(PreviewText::proseDocument(*loaded.text, font, gui)), [](QTextDocument** doc) {
+                        if (*doc)
+                            (*doc)->deleteLater();
+                        delete doc;
+                    });
+            return loaded;
+        });
+        prepared.then(self.data(), [self, generation, id, code](LoadedText loaded) {
+            if (!self || !loaded.text || generation != self->m_contentGeneration || !self->m_clip
+                || self->m_clip->id != id)
+                return;
+            self->m_fullText = *loaded.text;
+            self->m_fullTextLoaded = true;
+            if (self->m_editWhenLoaded) {
+                self->m_editWhenLoaded = false;
+                self->setEditing(true);
+            } else if (!self->m_editing) {
+                if (QTextDocument* doc = code ? nullptr : loaded.take())
+                    self->showDocument(doc);
+                else
+                    self->showText(*loaded.text, code);
+            }
+        });
+    });
+}
+
+QWidget* PreviewBubble::makeImageBody(const Clip& clip)
+{
+    auto* picture = new BubblePicture;
+    picture->setObjectName(QStringLiteral("bubblePicture"));
+    if (m_services.cachedThumbnail)
+        if (const std::optional<QImage> thumb = m_services.cachedThumbnail(clip))
+            picture->setImage(*thumb);
+    m_previewImageView = picture;
+    if (!m_services.previewImage)
+        return picture;
+    const quint64 generation = m_contentGeneration;
+    QPointer<PreviewBubble> self(this);
+    QPointer<BubblePicture> view(picture);
+    m_services.previewImage(clip).then(this, [self, view, generation](const std::optional<QImage>& image) {
+        if (!self || !view || generation != self->m_contentGeneration)
+            return;
+        if (image && !image->isNull())
+            view->setImage(*image);
+    });
+    return picture;
+}
+
+QWidget* PreviewBubble::makeLinkBody(const Clip& clip)
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(4, 4, 4, 4);
+    column->setSpacing(10);
+    auto* host
+        = new ThemeLabel(BubbleTexts::linkHost(clip), ThemeFonts::system(22, QFont::DemiBold), Colors::velmoInk());
+    host->setObjectName(QStringLiteral("bubbleLinkHost"));
+    column->addWidget(host);
+    // The page's own title and summary, when its metadata has been fetched.
+    if (std::optional<LinkMeta> meta = m_services.model.paste().linkMetaCache().object(clip.id); meta && meta->ok) {
+        if (!meta->title.isEmpty()) {
+            auto* title = new ThemeLabel(meta->title, ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk());
+            title->setObjectName(QStringLiteral("bubbleLinkTitle"));
+            column->addWidget(title);
+        }
+        if (!meta->summary.isEmpty()) {
+            auto* summary = new ThemeLabel(meta->summary, ThemeFonts::system(13), Colors::velmoSecondary());
+            summary->setObjectName(QStringLiteral("bubbleLinkSummary"));
+            summary->setWordWrap(true);
+            summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 3);
+            column->addWidget(summary);
+        }
+    }
+    auto* address = new ThemeLabel(clip.preview.left(2048), ThemeFonts::system(13), Colors::velmoAccentText());
+    address->setObjectName(QStringLiteral("bubbleLinkAddress"));
+    address->setWordWrap(true);
+    address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    address->setMaximumHeight(address->fontMetrics().lineSpacing() * 4);
+    column->addWidget(address);
+    column->addSpacing(6);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    const std::optional<QUrl> url = BubbleTexts::itemUrl(clip.preview);
+    QPointer<PreviewBubble> self(this);
+    auto* open = new VelmoButton(
+        QStringLiteral("Open in Browser"), QStringLiteral("arrow.up.right"), VelmoButton::Style::Pill, [self, url] {
+            if (self && url && self->m_services.opener)
+                self->m_services.opener->openUrl(*url);
+        });
+    open->setFont(ThemeFonts::system(12, QFont::Medium));
+    open->setFixedSize(std::max(150, open->sizeHint().width()), 30);
+    row->addWidget(open);
+    row->addStretch(1);
+    column->addLayout(row);
+    auto* later = new ThemeLabel(QStringLiteral("Live page previews come in a later version."),
+        ThemeFonts::system(11.5), Colors::velmoTertiary());
+    later->setObjectName(QStringLiteral("bubbleLivePageLater"));
+    column->addWidget(later);
+    column->addStretch(1);
+    return body;
+}
+
+QWidget* PreviewBubble::makeColorBody(const Clip& clip)
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const quint32 value = ClipPresentations::hexValue(clip.preview).value_or(0);
+    auto* swatch = new QLabel;
+    swatch->setObjectName(QStringLiteral("bubbleSwatch"));
+    swatch->setMinimumHeight(40);
+    swatch->setMaximumHeight(110);
+    swatch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    swatch->setStyleSheet(QStringLiteral("QLabel { background: #%1; border: 1px solid %2; border-radius: 12px; }")
+                              .arg(value, 6, 16, QLatin1Char('0'))
+                              .arg(previewBodiesCss(ViewAppearance::resolved(m_content, Colors::velmoCardLine()))));
+    column->addWidget(swatch, 1);
+    column->addSpacing(12);
+    const QList<BubbleTexts::ColorRow> rows = BubbleTexts::colorRows(clip.preview);
+    QPointer<PreviewBubble> self(this);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const BubbleTexts::ColorRow& r = rows[i];
+        auto* line = new QWidget;
+        line->setFixedHeight(32);
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(2, 0, 0, 0);
+        h->setSpacing(8);
+        auto* label = new ThemeLabel(r.label, ThemeFonts::system(12, QFont::Medium), Colors::velmoTertiary());
+        label->setFixedWidth(64);
+        auto* valueLabel = new ThemeLabel(r.value, ThemeFonts::monospaced(12.5), Colors::velmoInk());
+        valueLabel->setObjectName(QStringLiteral("bubbleColorValue"));
+        valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* copy = new VelmoButton(
+            QString(), QStringLiteral("doc.on.doc"), VelmoButton::Style::Tool, [self, text = r.value] {
+                if (self)
+                    self->m_services.model.paste().copyText(text);
+            });
+        copy->setObjectName(QStringLiteral("bubbleColorCopy"));
+        copy->setFixedSize(28, 28);
+        copy->setToolTip(QStringLiteral("Copy ") + r.label);
+        copy->setAccessibleName(QStringLiteral("Copy ") + r.label + QStringLiteral(" value"));
+        h->addWidget(label);
+        h->addWidget(valueLabel, 1);
+        h->addSpacing(8);
+        h->addWidget(copy);
+        column->addWidget(line);
+        if (i + 1 < rows.size())
+            column->addWidget(new BubbleRule);
+    }
+    return body;
+}
+
+QWidget* PreviewBubble::makeFileBody(const Clip& clip)
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addStretch(1);
+    const std::optional<QUrl> url = BubbleTexts::fileUrl(clip.preview);
+    auto* icon = new BubblePicture(QColor(Qt::transparent));
+    icon->setObjectName(QStringLiteral("bubbleFileIcon"));
+    icon->setFixedSize(112, 112);
+    icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    icon->setImage(FileThumbnails::icon(url.value_or(QUrl()), 224));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* name = new ThemeLabel(clip.title, ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk());
+    name->setAlignment(Qt::AlignHCenter);
+    column->addWidget(name);
+    QString folder;
+    if (url) {
+        folder = url->adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).toLocalFile();
+    }
+    auto* place = new ThemeLabel(folder, ThemeFonts::system(11.5), Colors::velmoTertiary());
+    place->setAlignment(Qt::AlignHCenter);
+    place->setMaximumWidth(400);
+    column->addWidget(place, 0, Qt::AlignHCenter);
+    column->addSpacing(6);
+    QPointer<PreviewBubble> self(this);
+    auto* open = new VelmoButton(QStringLiteral("Open"), std::nullopt, VelmoButton::Style::Pill, [self, url] {
+        if (self && url && self->m_services.opener)
+            self->m_services.opener->openUrl(*url);
+    });
+    open->setFont(ThemeFonts::system(12, QFont::Medium));
+    open->setFixedSize(std::max(90, open->sizeHint().width()), 28);
+    column->addWidget(open, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    if (url) {
+        QPointer<BubblePicture> view(icon);
+        const qreal scale = m_panel ? m_panel->devicePixelRatioF() : 2.0;
+        FileThumbnails::thumbnail(*url, 256, scale, std::chrono::milliseconds(5000), m_services.scheduler)
+            .then(this, [view](const std::optional<QImage>& image) {
+                if (view && image && !image->isNull())
+                    view->setImage(*image);
+            });
+    }
+    return body;
+}
+
+QWidget* PreviewBubble::makeFilesBody(const Clip& clip)
+{
+    const QList<QUrl> urls = FileGroup::urls(clip.preview);
+    QPointer<PreviewBubble> self(this);
+    const QString id = clip.id;
+    auto all = [self, id, urls]() -> QList<QUrl> {
+        if (self) {
+            const QList<ClipboardPayload> payloads
+                = self->m_services.model.paste().payloadsBlocking({ id }, std::chrono::milliseconds(1500));
+            if (!payloads.isEmpty() && !payloads.first().fileURLs().isEmpty())
+                return payloads.first().fileURLs();
+        }
+        return urls;
+    };
+    auto* view = new FileGroupView(urls, FileGroup::count(clip.title, clip.preview), all);
+    view->setObjectName(QStringLiteral("bubbleFiles"));
+    return view;
+}
+
+QWidget* PreviewBubble::makeVideoBody(const Clip& clip)
+{
+    auto* picture = new BubblePicture(QColor(Qt::black));
+    picture->setObjectName(QStringLiteral("bubbleVideo"));
+    if (m_services.cachedThumbnail)
+        if (const std::optional<QImage> thumb = m_services.cachedThumbnail(clip))
+            picture->setImage(*thumb);
+    auto* status = new QLabel(QStringLiteral("Video playback comes in a later version."), picture);
+    status->setObjectName(QStringLiteral("bubbleVideoStatus"));
+    status->setFont(ThemeFonts::system(12));
+    status->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 140); border-radius: 6px; "
+                                         "padding: 4px 8px; }"));
+    auto* layout = new QVBoxLayout(picture);
+    layout->addStretch(1);
+    layout->addWidget(status, 0, Qt::AlignHCenter);
+    layout->addSpacing(12);
+    return picture;
+}
+
+} // namespace velmo
