@@ -51,22 +51,28 @@ namespace {
 
 // One capture handed to the store: counted while it lives, however its task ends.
 struct AppModel::PendingCapture {
-    explicit PendingCapture(AppModel* owner)
+    PendingCapture(AppModel* owner, std::function<void(bool)> whenDone)
         : model(owner)
+        , done(std::move(whenDone))
     {
     }
     ~PendingCapture() { release(); }
-    // Ends the count once; every end of the store task calls it, and the destructor catches any path missed.
-    void release()
+    // Ends the count once and tells the caller whether the item was stored; every end of the store task calls
+    // it, and the destructor catches any path missed.
+    void release(bool stored = false)
     {
-        if (model && !released) {
-            released = true;
+        if (released)
+            return;
+        released = true;
+        if (model)
             model->endCapture();
-        }
+        if (done)
+            std::exchange(done, {})(stored);
     }
     PendingCapture(const PendingCapture&) = delete;
     PendingCapture& operator=(const PendingCapture&) = delete;
     QPointer<AppModel> model;
+    std::function<void(bool)> done;
     bool released = false;
 };
 
@@ -432,10 +438,10 @@ void AppModel::capture(const ClipboardPayload& payload, const QString& source, c
     store(kept, source, sourceID, true);
 }
 
-std::shared_ptr<AppModel::PendingCapture> AppModel::beginCapture()
+std::shared_ptr<AppModel::PendingCapture> AppModel::beginCapture(std::function<void(bool)> done)
 {
     ++m_pendingCaptures;
-    return std::make_shared<PendingCapture>(this);
+    return std::make_shared<PendingCapture>(this, std::move(done));
 }
 
 void AppModel::endCapture()
@@ -451,9 +457,10 @@ void AppModel::endCapture()
     }
 }
 
-void AppModel::store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce)
+void AppModel::store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce,
+    std::function<void(bool)> done)
 {
-    WaitingCapture capture { payload, source, sourceID, announce, beginCapture() };
+    WaitingCapture capture { payload, source, sourceID, announce, beginCapture(std::move(done)) };
     if (m_shutDown) {
         capture.token->release();
         return;
@@ -517,7 +524,7 @@ void AppModel::finishStore(const QString& id, const WaitingCapture& capture)
         if (!urls.isEmpty())
             m_filePictures->makeFilePicture(id, urls);
     }
-    capture.token->release();
+    capture.token->release(true);
 }
 
 void AppModel::setFilePictures(FilePictures* pictures)

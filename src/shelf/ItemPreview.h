@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -37,12 +38,19 @@ Q_SIGNALS:
     void resignedActive();
 };
 
-// The full-screen colour picker, as far as the shelf's show and hide cycle asks about it.
+// The full-screen colour picker: the shelf's eyedropper starts it, and its show and hide cycle asks whether a
+// pick runs.
 class ScreenPicker {
 public:
     virtual ~ScreenPicker() = default;
     // A pick runs.
     virtual bool isActive() const = 0;
+    // Begins a pick. `onEnd` comes first whenever it ends, then `onPick` with the colour 0xRRGGBB when one was
+    // taken, or `onFailed` when no screen could be captured or the input could not be taken. While a pick runs,
+    // a start calls its `onFailed` at once and changes nothing.
+    virtual void start(std::function<void(quint32)> onPick, std::function<void()> onEnd,
+        std::function<void()> onFailed)
+        = 0;
 };
 
 } // namespace velmo

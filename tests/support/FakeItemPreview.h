@@ -2,6 +2,10 @@
 
 #include "shelf/ItemPreview.h"
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 namespace velmo::test {
 
 // A preview bubble without a window: records what it was asked to show, follow and close.
@@ -49,7 +53,34 @@ public:
 class FakeScreenPicker final : public ScreenPicker {
 public:
     bool isActive() const override { return active; }
+    void start(std::function<void(quint32)> pick, std::function<void()> end, std::function<void()> failed) override
+    {
+        ++starts;
+        if (active) {
+            failed();
+            return;
+        }
+        active = true;
+        onPick = std::move(pick);
+        onEnd = std::move(end);
+        onFailed = std::move(failed);
+    }
+    // Ends the pick as the real picker does: the end first, then the colour or the failure.
+    void end(std::optional<quint32> colour, bool failed = false)
+    {
+        active = false;
+        auto pick = std::exchange(onPick, {});
+        auto failure = std::exchange(onFailed, {});
+        std::exchange(onEnd, {})();
+        if (colour)
+            pick(*colour);
+        else if (failed)
+            failure();
+    }
     bool active = false;
+    int starts = 0;
+    std::function<void(quint32)> onPick;
+    std::function<void()> onEnd, onFailed;
 };
 
 } // namespace velmo::test
