@@ -57,7 +57,7 @@ PixelPicker* BubbleEyedropper::attachPicture(QWidget* pictureView, QImage curren
 
 bool BubbleEyedropper::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && m_picker && watched == m_picker->parentWidget())
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && m_picker && watched == m_picker->parentWidget())
         m_picker->setGeometry(m_picker->parentWidget()->rect());
     return QObject::eventFilter(watched, event);
 }

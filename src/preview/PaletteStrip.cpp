@@ -42,7 +42,6 @@ PaletteStrip::PaletteStrip(QWidget* parent)
     auto* row = new QHBoxLayout(m_chips);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    row->setSizeConstraint(QLayout::SetFixedSize);
     m_scroll->setDocument(m_chips);
     connect(m_scroll, &SidewaysScrollView::offsetChanged, this, &PaletteStrip::updateArrows);
 
@@ -83,7 +82,7 @@ void PaletteStrip::set(const QList<QWidget*>& chips, bool scrollToStart)
         old->setParent(nullptr);
     }
     for (QWidget* chip : chips)
-        row->addWidget(chip);
+        row->addWidget(chip, 0, Qt::AlignVCenter);
     row->activate();
     const QSize fitting = row->sizeHint();
     m_chips->setGeometry(0, 0, fitting.width(), kStripHeight);
