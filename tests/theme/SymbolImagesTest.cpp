@@ -12,7 +12,7 @@ namespace {
 // Every symbol name the program's windows use.
 const char* const kUsedSymbols[] = { "app.dashed", "arrow.down.circle", "arrow.triangle.2.circlepath",
     "arrow.up.forward.app", "bell", "bell.fill", "bell.slash", "bookmark", "bookmark.fill", "bookmark.slash",
-    "calendar", "camera.viewfinder", "checkmark", "checkmark.circle", "checkmark.circle.fill", "chevron.down",
+    "calendar", "camera.viewfinder", "checkmark", "checkmark.circle", "checkmark.circle.fill", "chevron.down", "chevron.left", "chevron.right",
     "chevron.left.forwardslash.chevron.right", "clock", "doc", "doc.on.clipboard", "doc.on.doc", "doc.text", "drop",
     "ellipsis", "eraser", "exclamationmark.triangle.fill", "eye", "eyedropper", "face.smiling", "folder",
     "hand.raised.fill", "keyboard", "keyboard.badge.ellipsis", "line.3.horizontal.decrease",
