@@ -24,10 +24,12 @@
 #include "platform/x11/X11HotKeyService.h"
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/x11/X11KeyStream.h"
+#include "platform/x11/X11PickerGrab.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SyntheticKeys.h"
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/X11WindowStates.h"
+#include "preview/ScreenColorPicker.h"
 #include "shelf/PanelController.h"
 #include "shell/AppDelegate.h"
 #include "shell/LazyPdfRenderer.h"
@@ -160,6 +162,9 @@ int main(int argc, char** argv)
     QtFolderChooser folderChooser;
     // Without the window list a drop finds no application under it; the shelf still works.
     auto windowStack = X11WindowStack::create();
+    // The full-screen colour picker the shelf's eyedropper starts; it outlives the shelf.
+    X11PickerGrab pickerGrab;
+    ScreenColorPicker screenPicker(pickerGrab, scheduler);
 
     AppDelegate::Options options;
     options.demo = parser.isSet(QStringLiteral("demo"));
@@ -185,6 +190,7 @@ int main(int argc, char** argv)
         services.applicationInfo = &info;
         services.saveChooser = &saveChooser;
         services.folderChooser = &folderChooser;
+        services.screenPicker = &screenPicker;
         auto panel = std::make_unique<PanelController>(services);
         loads->setParent(panel.get()); // goes with the shelf, after it
         return panel;
