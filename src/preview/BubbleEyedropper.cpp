@@ -57,7 +57,8 @@ PixelPicker* BubbleEyedropper::attachPicture(QWidget* pictureView, QImage curren
 
 bool BubbleEyedropper::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && m_picker && watched == m_picker->parentWidget())
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && m_picker
+        && watched == m_picker->parentWidget())
         m_picker->setGeometry(m_picker->parentWidget()->rect());
     return QObject::eventFilter(watched, event);
 }
@@ -154,19 +155,20 @@ void BubbleEyedropper::loadPalette(const QString& id, const QImage& image)
     if (m_palettes.contains(id) || image.isNull())
         return;
     QPointer<BubbleEyedropper> self(this);
-    QtConcurrent::run([image] { return ImagePalette::colors(image, 8); })
-        .then(this, [self, id](const QList<quint32>& colours) {
-            if (!self)
-                return;
-            if (self->m_palettes.size() > maxPalettes)
-                self->m_palettes.clear();
-            self->m_palettes.insert(id, colours);
-            Q_EMIT self->paletteStored(id);
-            if (self->m_item == id && self->m_row) {
-                self->fillPalette(false);
-                Motion::crossfade(self->m_row->strip(), 0.18);
-            }
-        });
+    QtConcurrent::run([image] {
+        return ImagePalette::colors(image, 8);
+    }).then(this, [self, id](const QList<quint32>& colours) {
+        if (!self)
+            return;
+        if (self->m_palettes.size() > maxPalettes)
+            self->m_palettes.clear();
+        self->m_palettes.insert(id, colours);
+        Q_EMIT self->paletteStored(id);
+        if (self->m_item == id && self->m_row) {
+            self->fillPalette(false);
+            Motion::crossfade(self->m_row->strip(), 0.18);
+        }
+    });
 }
 
 void BubbleEyedropper::fillPalette(bool scrollToStart)

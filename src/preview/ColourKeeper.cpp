@@ -21,8 +21,7 @@ bool ColourKeeper::keep(quint32 colour, QObject* context, std::function<void(boo
     const QString text = ImagePalette::hex(colour);
     if (!m_model.copyTextKeepingShelf(text))
         return false;
-    const ClipboardPayload payload(
-        { { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
+    const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
     QPointer<QObject> guard(context);
     m_model.store(payload, sourceName, sourceID, false, [guard, stored = std::move(stored)](bool ok) {
         if (guard && stored)

@@ -40,8 +40,8 @@ public:
     ~ScreenColorPicker() override;
 
     bool isActive() const override { return m_active; }
-    void start(std::function<void(quint32)> onPick, std::function<void()> onEnd,
-        std::function<void()> onFailed) override;
+    void start(
+        std::function<void(quint32)> onPick, std::function<void()> onEnd, std::function<void()> onFailed) override;
     // Ends the pick (once): input given back, overlays gone and our windows back, then `onEnd`, then `onPick`
     // with the colour when there is one.
     void finish(std::optional<quint32> colour);

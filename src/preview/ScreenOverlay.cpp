@@ -24,8 +24,8 @@ namespace {
         QSize textSize() const
         {
             const QFontMetricsF metrics(font());
-            return QSize(int(std::ceil(metrics.horizontalAdvance(ScreenOverlay::hint()))),
-                int(std::ceil(metrics.height())));
+            return QSize(
+                int(std::ceil(metrics.horizontalAdvance(ScreenOverlay::hint()))), int(std::ceil(metrics.height())));
         }
 
     protected:

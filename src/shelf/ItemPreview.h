@@ -48,8 +48,7 @@ public:
     // Begins a pick. `onEnd` comes first whenever it ends, then `onPick` with the colour 0xRRGGBB when one was
     // taken, or `onFailed` when no screen could be captured or the input could not be taken. While a pick runs,
     // a start calls its `onFailed` at once and changes nothing.
-    virtual void start(std::function<void(quint32)> onPick, std::function<void()> onEnd,
-        std::function<void()> onFailed)
+    virtual void start(std::function<void(quint32)> onPick, std::function<void()> onEnd, std::function<void()> onFailed)
         = 0;
 };
 

@@ -123,8 +123,8 @@ namespace {
         settle();
         EXPECT_EQ(dropper->pickedColors().value("item-1"), (QList<quint32> { 0x111111, 0x0000FF }));
         // The dominant blue is shown once, as picked.
-        EXPECT_EQ(chips(),
-            (QList<std::pair<quint32, bool>> { { 0x111111, true }, { 0x0000FF, true }, { 0xFF0000, false } }));
+        EXPECT_EQ(
+            chips(), (QList<std::pair<quint32, bool>> { { 0x111111, true }, { 0x0000FF, true }, { 0xFF0000, false } }));
         EXPECT_EQ(storedTexts().count("#111111"), 1) << "the history keeps one item per colour";
 
         // Another item has neither; coming back shows both at once.

@@ -44,25 +44,23 @@ namespace {
             { "a flat colour with a count of 1", paletteFlat(17, 5, 0xFF336699), 1, { 0x336699 } },
             // 128 and 138 share a bucket: its mean stands for both.
             { "greys 128 and 138 never both",
-                paletteRuns(64, { { qRgb(128, 128, 128), 3000 }, { qRgb(138, 138, 138), 1096 } }), 8,
-                { 0x828282 } },
+                paletteRuns(64, { { qRgb(128, 128, 128), 3000 }, { qRgb(138, 138, 138), 1096 } }), 8, { 0x828282 } },
             { "greys 140 and 150 (distance 17.3): the rarer is dropped",
-                paletteRuns(64, { { qRgb(140, 140, 140), 3000 }, { qRgb(150, 150, 150), 1096 } }), 8,
-                { 0x8C8C8C } },
-            { "distance exactly 52 is taken",
-                paletteRuns(64, { { qRgb(0, 0, 0), 3000 }, { qRgb(52, 0, 0), 1096 } }), 8, { 0x000000, 0x340000 } },
-            { "distance just below 52 is not",
-                paletteRuns(64, { { qRgb(0, 0, 0), 3000 }, { qRgb(30, 42, 0), 1096 } }), 8, { 0x000000 } },
+                paletteRuns(64, { { qRgb(140, 140, 140), 3000 }, { qRgb(150, 150, 150), 1096 } }), 8, { 0x8C8C8C } },
+            { "distance exactly 52 is taken", paletteRuns(64, { { qRgb(0, 0, 0), 3000 }, { qRgb(52, 0, 0), 1096 } }), 8,
+                { 0x000000, 0x340000 } },
+            { "distance just below 52 is not", paletteRuns(64, { { qRgb(0, 0, 0), 3000 }, { qRgb(30, 42, 0), 1096 } }),
+                8, { 0x000000 } },
             { "equal counts keep key order: lower red bucket first",
                 paletteRuns(64, { { qRgb(200, 0, 0), 2048 }, { qRgb(0, 0, 200), 2048 } }), 8, { 0x0000C8, 0xC80000 } },
-            { "a bucket gives its mean, not its edge",
-                paletteRuns(64, { { 0xFF100000, 2048 }, { 0xFF1F0000, 2048 } }), 8, { 0x170000 } },
+            { "a bucket gives its mean, not its edge", paletteRuns(64, { { 0xFF100000, 2048 }, { 0xFF1F0000, 2048 } }),
+                8, { 0x170000 } },
             { "no more than count colours",
-                paletteRuns(64, { { qRgb(255, 0, 0), 2000 }, { qRgb(0, 255, 0), 1500 }, { qRgb(0, 0, 255), 596 } }),
-                2, { 0xFF0000, 0x00FF00 } },
+                paletteRuns(64, { { qRgb(255, 0, 0), 2000 }, { qRgb(0, 255, 0), 1500 }, { qRgb(0, 0, 255), 596 } }), 2,
+                { 0xFF0000, 0x00FF00 } },
             { "the most frequent first",
-                paletteRuns(64, { { qRgb(255, 0, 0), 596 }, { qRgb(0, 255, 0), 1500 }, { qRgb(0, 0, 255), 2000 } }),
-                8, { 0x0000FF, 0x00FF00, 0xFF0000 } },
+                paletteRuns(64, { { qRgb(255, 0, 0), 596 }, { qRgb(0, 255, 0), 1500 }, { qRgb(0, 0, 255), 2000 } }), 8,
+                { 0x0000FF, 0x00FF00, 0xFF0000 } },
             { "a null image gives nothing", QImage(), 8, {} },
             { "a zero-size image gives nothing", QImage(0, 0, QImage::Format_ARGB32), 8, {} },
         };
@@ -125,10 +123,7 @@ namespace {
     TEST(ImagePaletteTest, HexText)
     {
         const QList<std::pair<quint32, QString>> cases {
-            { 0, "#000000" },
-            { 0x1A, "#00001A" },
-            { 0x00000F, "#00000F" },
-            { 0xABCDEF, "#ABCDEF" },
+            { 0, "#000000" }, { 0x1A, "#00001A" }, { 0x00000F, "#00000F" }, { 0xABCDEF, "#ABCDEF" },
             { 0xFF123456, "#123456" }, // the top byte is ignored
         };
         for (const auto& [value, text] : cases)

@@ -1,6 +1,6 @@
+#include "preview/PaletteStrip.h"
 #include "preview/ColorChip.h"
 #include "preview/ImagePalette.h"
-#include "preview/PaletteStrip.h"
 #include "preview/SidewaysScrollView.h"
 #include "support/ThemeFixture.h"
 #include "theme/VelmoButton.h"
@@ -28,8 +28,8 @@ namespace {
 
     void stripWheel(QWidget* target, QPoint pixel, QPoint angle)
     {
-        QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), pixel, angle, Qt::NoButton,
-            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), pixel, angle, Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(target, &event);
     }
 

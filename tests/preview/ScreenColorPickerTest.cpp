@@ -1,5 +1,5 @@
-#include "preview/PixelPicker.h"
 #include "preview/ScreenColorPicker.h"
+#include "preview/PixelPicker.h"
 #include "preview/ScreenOverlay.h"
 #include "support/FakePickerGrab.h"
 #include "support/FakeScheduler.h"

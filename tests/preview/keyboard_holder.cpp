@@ -9,8 +9,7 @@ int main()
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy)
         return 1;
-    const int status
-        = XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    const int status = XGrabKeyboard(dpy, DefaultRootWindow(dpy), False, GrabModeAsync, GrabModeAsync, CurrentTime);
     XSync(dpy, False);
     std::puts(status == GrabSuccess ? "grabbed" : "refused");
     std::fflush(stdout);

@@ -46,19 +46,17 @@ PickerGrab::Outcome X11PickerGrab::grabInput(quintptr window)
     const auto id = xcb_window_t(window);
     // Owner events: our own windows (one overlay per screen) get their pointer events as usual.
     PickerReply<xcb_grab_keyboard_reply_t> keyboard(
-        xcb_grab_keyboard_reply(conn,
-            xcb_grab_keyboard(conn, 1, id, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr),
+        xcb_grab_keyboard_reply(
+            conn, xcb_grab_keyboard(conn, 1, id, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr),
         &std::free);
     if (!keyboard || keyboard->status != XCB_GRAB_STATUS_SUCCESS)
-        return keyboard && keyboard->status == XCB_GRAB_STATUS_NOT_VIEWABLE ? Outcome::notViewable
-                                                                             : Outcome::refused;
-    const uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
-        | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
-    PickerReply<xcb_grab_pointer_reply_t> pointer(
-        xcb_grab_pointer_reply(conn,
-            xcb_grab_pointer(conn, 1, id, events, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                XCB_CURRENT_TIME),
-            nullptr),
+        return keyboard && keyboard->status == XCB_GRAB_STATUS_NOT_VIEWABLE ? Outcome::notViewable : Outcome::refused;
+    const uint16_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION
+        | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+    PickerReply<xcb_grab_pointer_reply_t> pointer(xcb_grab_pointer_reply(conn,
+                                                      xcb_grab_pointer(conn, 1, id, events, XCB_GRAB_MODE_ASYNC,
+                                                          XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                                                      nullptr),
         &std::free);
     if (!pointer || pointer->status != XCB_GRAB_STATUS_SUCCESS) {
         xcb_ungrab_keyboard(conn, XCB_CURRENT_TIME);
