@@ -102,7 +102,8 @@ void ScreenColorPicker::start(
 void ScreenColorPicker::hideOwnWindows()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible() || qobject_cast<ScreenOverlay*>(window))
+        // The tray icon stays: it lives embedded in the desktop's panel.
+        if (!window->isVisible() || qobject_cast<ScreenOverlay*>(window) || window->inherits("QSystemTrayIconSys"))
             continue;
         m_hidden.append(window);
         window->hide();
