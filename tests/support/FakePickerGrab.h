@@ -12,6 +12,8 @@ public:
     bool available() const override { return present; }
     bool makeOverlay(quintptr window) override
     {
+        if (window == 0)
+            return false;
         overlays.append(window);
         return true;
     }
@@ -19,6 +21,8 @@ public:
     Outcome grabInput(quintptr window) override
     {
         ++attempts;
+        if (window == 0)
+            return Outcome::refused;
         if (notViewableFor > 0) {
             --notViewableFor;
             return Outcome::notViewable;
