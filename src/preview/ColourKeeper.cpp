@@ -1,6 +1,8 @@
 #include "preview/ColourKeeper.h"
 
 #include "app/AppModel.h"
+#include "app/CaptureRoad.h"
+#include "app/CopyPaste.h"
 #include "model/ClipboardPayload.h"
 #include "preview/ImagePalette.h"
 
@@ -19,11 +21,11 @@ ColourKeeper::ColourKeeper(AppModel& model)
 bool ColourKeeper::keep(quint32 colour, QObject* context, std::function<void(bool stored)> stored)
 {
     const QString text = ImagePalette::hex(colour);
-    if (!m_model.copyTextKeepingShelf(text))
+    if (!m_model.paste().copyTextKeepingShelf(text))
         return false;
     const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
     QPointer<QObject> guard(context);
-    m_model.store(payload, sourceName, sourceID, false, [guard, stored = std::move(stored)](bool ok) {
+    m_model.capture().store(payload, sourceName, sourceID, false, [guard, stored = std::move(stored)](bool ok) {
         if (guard && stored)
             stored(ok);
     });

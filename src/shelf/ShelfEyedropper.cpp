@@ -1,6 +1,9 @@
 #include "shelf/ShelfEyedropper.h"
 
 #include "app/AppModel.h"
+#include "app/CaptureRoad.h"
+#include "app/CopyPaste.h"
+#include "app/MessageLine.h"
 #include "model/ClipboardPayload.h"
 #include "platform/PlatformTexts.h"
 #include "shelf/ItemPreview.h"
@@ -47,16 +50,16 @@ void ShelfEyedropper::pick()
 void ShelfEyedropper::keep(quint32 colour)
 {
     const QString text = QStringLiteral("#%1").arg(colour & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
-    if (!m_model.copyTextKeepingShelf(text))
+    if (!m_model.paste().copyTextKeepingShelf(text))
         return;
     const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
     QPointer<ShelfEyedropper> self(this);
     // Confirmed once the history has the item; a refusal is reported by the model.
-    m_model.store(payload, QStringLiteral("Velmo Colours"), QStringLiteral("app.velmo.colours"), false,
+    m_model.capture().store(payload, QStringLiteral("Velmo Colours"), QStringLiteral("app.velmo.colours"), false,
         [self, text](bool stored) {
             if (!self || !stored)
                 return;
-            self->m_model.setMessage(QStringLiteral("Copied ") + text + QStringLiteral(" · saved to the shelf"));
+            self->m_model.line().setMessage(QStringLiteral("Copied ") + text + QStringLiteral(" · saved to the shelf"));
             if (self->reload)
                 self->reload();
         });
@@ -78,7 +81,7 @@ void ShelfEyedropper::failed()
         m_button->setSelected(false);
         m_button->update();
     }
-    m_model.setMessage(PlatformTexts::screenCaptureFailed());
+    m_model.line().setMessage(PlatformTexts::screenCaptureFailed());
     if (reload)
         reload();
 }

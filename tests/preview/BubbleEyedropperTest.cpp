@@ -1,4 +1,5 @@
 #include "preview/BubbleEyedropper.h"
+#include "app/MessageLine.h"
 #include "preview/ColorChip.h"
 #include "preview/ColourKeeper.h"
 #include "preview/EyedropperRow.h"
@@ -156,7 +157,7 @@ namespace {
         settle();
         EXPECT_EQ(clipboardText(), "#123456");
         EXPECT_TRUE(notices.isEmpty()) << "the history refused it: the model reports that, not a confirmation";
-        EXPECT_FALSE(model->message().isEmpty());
+        EXPECT_FALSE(model->line().message().isEmpty());
     }
 
     TEST_F(BubbleEyedropperTest, PickingModeAndFullPicture)

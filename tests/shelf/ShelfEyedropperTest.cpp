@@ -1,4 +1,5 @@
 #include "shelf/ShelfEyedropper.h"
+#include "app/MessageLine.h"
 #include "platform/PlatformTexts.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeItemPreview.h"
@@ -57,9 +58,9 @@ namespace {
             picker.end(c.colour);
             EXPECT_FALSE(button.isSelected()) << "the end comes first";
             EXPECT_EQ(clipboardText(), c.text);
-            EXPECT_NE(model->message(), "Copied " + c.text + " · saved to the shelf") << "not before it is kept";
+            EXPECT_NE(model->line().message(), "Copied " + c.text + " · saved to the shelf") << "not before it is kept";
             settle();
-            EXPECT_EQ(model->message(), "Copied " + c.text + " · saved to the shelf");
+            EXPECT_EQ(model->line().message(), "Copied " + c.text + " · saved to the shelf");
             const Clip clip = kept(c.text);
             EXPECT_EQ(clip.source, "Velmo Colours") << c.text.toStdString();
             EXPECT_EQ(clip.sourceID, "app.velmo.colours");
@@ -80,27 +81,27 @@ namespace {
         eyedropper->pick();
         eyedropper->pick();
         EXPECT_EQ(picker.starts, 1) << "presses during a pick do nothing";
-        const QString before = model->message();
+        const QString before = model->line().message();
         picker.end(std::nullopt); // Escape
         settle();
         EXPECT_FALSE(button.isSelected());
-        EXPECT_EQ(model->message(), before);
+        EXPECT_EQ(model->line().message(), before);
         EXPECT_EQ(focusBacks, 1);
         EXPECT_TRUE(clipboardText().isEmpty());
 
         eyedropper->pick();
         picker.end(std::nullopt, true);
         EXPECT_FALSE(button.isSelected());
-        EXPECT_EQ(model->message(), PlatformTexts::screenCaptureFailed());
+        EXPECT_EQ(model->line().message(), PlatformTexts::screenCaptureFailed());
 
         // The clipboard refuses the text: nothing is kept and nothing said.
-        model->setMessage(QString());
+        model->line().setMessage(QString());
         board.acceptWrites = false;
         eyedropper->pick();
         picker.end(0x123456);
         settle();
         EXPECT_FALSE(storedTexts().contains("#123456"));
-        EXPECT_TRUE(model->message().isEmpty());
+        EXPECT_TRUE(model->line().message().isEmpty());
     }
 
 } // namespace
