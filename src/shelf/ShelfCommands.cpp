@@ -232,25 +232,20 @@ void ShelfCommands::startStack(const QList<Clip>& items)
     if (!m_s.trust)
         return;
     QPointer<ShelfCommands> self(this);
-    SequenceStart::start(m_s.model, *m_s.trust, items,
-        { [self] {
-             if (self)
-                 Q_EMIT self->reloadRequested();
-         },
-            [self] {
-                if (!self)
-                    return;
-                Q_EMIT self->permissionsCheckRequested();
-                // At the bar's Paste in Sequence button, or at the header's button when the bar is gone.
-                QWidget* anchor = self->m_s.selection.bar()->button(SelectionActions::Action::pasteInSequence);
-                if (!anchor || !anchor->isVisible())
-                    anchor = self->m_s.header.permissionButton();
-                self->showPermissions(anchor);
-            },
-            [self] {
-                if (self)
-                    Q_EMIT self->hideRequested(true);
-            } });
+    const SequenceStart::Outcome outcome = SequenceStart::start(m_s.model, *m_s.trust, items, [self] {
+        if (self)
+            Q_EMIT self->hideRequested(true);
+    });
+    if (outcome != SequenceStart::Outcome::needsTrust)
+        return;
+    // The missing permission now names paste in sequence: the shelf shows it, and explains it at the bar's
+    // Paste in Sequence button, or at the header's button when the bar is gone.
+    Q_EMIT reloadRequested();
+    Q_EMIT permissionsCheckRequested();
+    QWidget* anchor = m_s.selection.bar()->button(SelectionActions::Action::pasteInSequence);
+    if (!anchor || !anchor->isVisible())
+        anchor = m_s.header.permissionButton();
+    showPermissions(anchor);
 }
 
 void ShelfCommands::confirmDelete(const QList<Clip>& items) { m_s.selection.confirmDelete(items); }
