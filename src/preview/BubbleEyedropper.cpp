@@ -35,11 +35,11 @@ void BubbleEyedropper::showItem(const std::optional<QString>& id)
     m_item = id;
 }
 
-PixelPicker* BubbleEyedropper::attachPicture(QWidget* pictureView, QImage currentImage)
+PixelPicker* BubbleEyedropper::attachPicture(QWidget* pictureView, std::function<QImage()> shownImage)
 {
     if (m_picker)
         m_picker->deleteLater();
-    m_shownImage = std::move(currentImage);
+    m_shownImage = std::move(shownImage);
     if (!pictureView)
         return nullptr;
     auto* picker = new PixelPicker(pictureView);
@@ -102,8 +102,8 @@ void BubbleEyedropper::setPicking(bool on)
     if (!m_item)
         return;
     // The picture shown works at once; the full-size picture replaces it when it has loaded.
-    if (m_picker->image().isNull())
-        m_picker->setImage(m_shownImage);
+    if (m_picker->image().isNull() && m_shownImage)
+        m_picker->setImage(m_shownImage());
     const quint64 generation = ++m_pictureGeneration;
     if (!m_loadPicture)
         return;

@@ -42,8 +42,8 @@ public:
     // A new item is shown (none: the bubble is empty): the eyedropper is off and its picture load dropped.
     void showItem(const std::optional<QString>& id);
     std::optional<QString> item() const { return m_item; }
-    // Lays a hidden loupe over the picture view, kept to its size; `currentImage` gives the picture shown.
-    PixelPicker* attachPicture(QWidget* pictureView, QImage currentImage);
+    // Lays a hidden loupe over the picture view, kept to its size; `shownImage` gives the picture it shows now.
+    PixelPicker* attachPicture(QWidget* pictureView, std::function<QImage()> shownImage);
     // Takes the palette row over: its button toggles picking, its strip shows the chips.
     void attachRow(EyedropperRow* row);
 
@@ -76,7 +76,7 @@ private:
     bool m_picking = false;
     QPointer<PixelPicker> m_picker;
     QPointer<EyedropperRow> m_row;
-    QImage m_shownImage;
+    std::function<QImage()> m_shownImage;
     quint64 m_pictureGeneration = 0;
     QHash<QString, QList<quint32>> m_palettes;
     QHash<QString, QList<quint32>> m_picked;

@@ -32,6 +32,12 @@ public:
     virtual void follow(const QRect& anchor) = 0;
     // Closes an open bubble once; nothing when hidden or already closing.
     virtual void close(bool animated) = 0;
+    // The eyedropper over the bubble's picture: whether it is on, a pick at the loupe, turning it off, and a
+    // nudge of the loupe by whole pixels (y counts rows downwards). A bubble without one keeps the defaults.
+    virtual bool isPicking() const { return false; }
+    virtual void pickAtPointer() { }
+    virtual void setPicking(bool) { }
+    virtual void nudgePicker(int, int) { }
 
 Q_SIGNALS:
     // The bubble's window lost the keyboard focus.

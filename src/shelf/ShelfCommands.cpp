@@ -80,11 +80,20 @@ void ShelfCommands::perform(const ShelfKeyAction& action)
     switch (action.command) {
     case Command::pass:
     case Command::none:
-    // The bubble's editing, its live page and its eyedropper are not offered by the preview yet.
+    // The bubble's editing and its live page are not offered by the preview yet.
     case Command::stopBubbleEditing:
+        break;
     case Command::pickAtPointer:
+        if (ItemPreview* bubble = m_s.preview.bubble())
+            bubble->pickAtPointer();
+        break;
     case Command::stopPicking:
+        if (ItemPreview* bubble = m_s.preview.bubble())
+            bubble->setPicking(false);
+        break;
     case Command::nudgePicker:
+        if (ItemPreview* bubble = m_s.preview.bubble())
+            bubble->nudgePicker(action.offset.x(), action.offset.y());
         break;
     case Command::closeBubble:
     case Command::closePreview:

@@ -51,6 +51,7 @@ ShelfKeyContext ShelfKeyboard::keyContext() const
     ShelfKeyContext c;
     c.typing = ShelfKeyFilter::editsText(&m_s.window);
     c.bubbleOpen = m_s.preview.isOpen();
+    c.bubblePicking = m_s.preview.isPicking();
     c.searchHasText = !m_s.searchBox.field()->text().isEmpty();
     c.searchExpanded = m_s.searchBox.isExpanded();
     c.layoutEdge = m_s.state.layoutEdge();

@@ -2,6 +2,7 @@
 
 #include "model/Clip.h"
 #include "platform/Scheduler.h"
+#include "shelf/ItemPreview.h"
 
 #include <QObject>
 #include <QPointer>
@@ -59,6 +60,8 @@ public:
     void close(bool animated);
     // Shown and not closing.
     bool isOpen() const;
+    // The bubble's eyedropper is on.
+    bool isPicking() const { return m_bubble && m_bubble->isPicking(); }
     // The bubble, made on first use; none without a maker.
     ItemPreview* bubble();
 

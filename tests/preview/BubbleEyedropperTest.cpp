@@ -34,7 +34,7 @@ namespace {
             dropper->restingSubtitle = [] { return QStringLiteral("Image · 40 × 20"); };
             picture.resize(400, 200);
             dropper->showItem(QStringLiteral("item-1"));
-            dropper->attachPicture(&picture, eyedropperFlat(qRgb(0, 0, 15)));
+            dropper->attachPicture(&picture, [] { return eyedropperFlat(qRgb(0, 0, 15)); });
             dropper->attachRow(&row);
         }
 

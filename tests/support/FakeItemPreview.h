@@ -2,6 +2,8 @@
 
 #include "shelf/ItemPreview.h"
 
+#include <QList>
+#include <QPoint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -36,8 +38,15 @@ public:
         lastCloseAnimated = animated;
         ++closes;
     }
+    bool isPicking() const override { return picking; }
+    void pickAtPointer() override { ++picks; }
+    void setPicking(bool on) override { picking = on; }
+    void nudgePicker(int x, int y) override { nudges.append(QPoint(x, y)); }
 
     bool visible = false;
+    bool picking = false;
+    int picks = 0;
+    QList<QPoint> nudges;
     bool closing = false;
     bool active = false;
     std::optional<Clip> shown;
