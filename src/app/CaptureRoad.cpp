@@ -19,22 +19,28 @@ namespace velmo {
 
 // One capture handed to the store: counted while it lives, however its task ends.
 struct CaptureRoad::PendingCapture {
-    explicit PendingCapture(CaptureRoad* owner)
+    PendingCapture(CaptureRoad* owner, std::function<void(bool)> whenDone)
         : road(owner)
+        , done(std::move(whenDone))
     {
     }
     ~PendingCapture() { release(); }
-    // Ends the count once; every end of the store task calls it, and the destructor catches any path missed.
-    void release()
+    // Ends the count once and tells the caller whether the item was stored; every end of the store task calls
+    // it, and the destructor catches any path missed.
+    void release(bool stored = false)
     {
-        if (road && !released) {
-            released = true;
+        if (released)
+            return;
+        released = true;
+        if (road)
             road->endCapture();
-        }
+        if (done)
+            std::exchange(done, {})(stored);
     }
     PendingCapture(const PendingCapture&) = delete;
     PendingCapture& operator=(const PendingCapture&) = delete;
     QPointer<CaptureRoad> road;
+    std::function<void(bool)> done;
     bool released = false;
 };
 
@@ -82,10 +88,10 @@ void CaptureRoad::capture(const ClipboardPayload& payload, const QString& source
     store(kept, source, sourceID, true);
 }
 
-std::shared_ptr<CaptureRoad::PendingCapture> CaptureRoad::beginCapture()
+std::shared_ptr<CaptureRoad::PendingCapture> CaptureRoad::beginCapture(std::function<void(bool)> done)
 {
     ++m_pendingCaptures;
-    return std::make_shared<PendingCapture>(this);
+    return std::make_shared<PendingCapture>(this, std::move(done));
 }
 
 void CaptureRoad::endCapture()
@@ -101,9 +107,10 @@ void CaptureRoad::endCapture()
     }
 }
 
-void CaptureRoad::store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce)
+void CaptureRoad::store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce,
+    std::function<void(bool)> done)
 {
-    WaitingCapture capture { payload, source, sourceID, announce, beginCapture() };
+    WaitingCapture capture { payload, source, sourceID, announce, beginCapture(std::move(done)) };
     if (m_basis.isShutDown()) {
         capture.token->release();
         return;
@@ -178,7 +185,7 @@ void CaptureRoad::finishStore(const QString& id, const WaitingCapture& capture)
         if (!urls.isEmpty())
             m_filePictures->makeFilePicture(id, urls);
     }
-    capture.token->release();
+    capture.token->release(true);
 }
 
 void CaptureRoad::setFilePictures(FilePictures* pictures)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace velmo {
@@ -47,8 +48,10 @@ public:
 
     // The one entry into the history for new contents (the monitor's copies, screenshots): counts one pending
     // capture until the store task ends on any path, inserts, applies auto-pin rules, reloads the list and,
-    // with `announce`, tells the mascot, plays the capture sound and signals captured().
-    void store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce);
+    // with `announce`, tells the mascot, plays the capture sound and signals captured(). `done` hears once
+    // whether the item was stored.
+    void store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce,
+        std::function<void(bool)> done = {});
     int pendingCaptures() const { return m_pendingCaptures; }
     // Stores the captures that waited for the history to open, then reads a copy the monitor held back.
     void storeOpened();
@@ -79,7 +82,7 @@ private:
     };
 
     void capture(const ClipboardPayload& payload, const QString& source, const QString& sourceID);
-    std::shared_ptr<PendingCapture> beginCapture();
+    std::shared_ptr<PendingCapture> beginCapture(std::function<void(bool)> done = {});
     void endCapture();
     void insert(WaitingCapture capture);
     void pinNext(const QString& id, QStringList boardIDs, WaitingCapture capture);

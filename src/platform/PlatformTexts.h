@@ -64,6 +64,13 @@ namespace PlatformTexts {
     {
         return QStringLiteral("Velmo keeps a private history on this computer. Nothing leaves it.");
     }
+    // The shelf's status when a screen colour pick could not start, where the text would send the user to the
+    // Mac's Screen Recording permission: X11 asks for none, but the screens can only be read in an X11 session
+    // and the picker needs the keyboard that another program may be holding.
+    inline QString screenCaptureFailed()
+    {
+        return QStringLiteral("Couldn't capture the screen · colour picking needs an X11 session and a free keyboard");
+    }
     // The item menu's row that shows a file in the file manager, where the text would name the Mac's file manager.
     inline QString revealInFileManager() { return QStringLiteral("Show in Folder"); }
     // The preview bubble's button that shows a file in the file manager (its tool tip and accessible name).

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -38,18 +39,30 @@ public:
     virtual bool textSelected() const { return false; }
     // The bubble's own window, whose keys the shelf handles too; none when it has no window of its own.
     virtual QWidget* panelWindow() const { return nullptr; }
+    // The eyedropper over the bubble's picture: whether it is on, a pick at the loupe, turning it off, and a
+    // nudge of the loupe by whole pixels (y counts rows downwards). A bubble without one keeps the defaults.
+    virtual bool isPicking() const { return false; }
+    virtual void pickAtPointer() { }
+    virtual void setPicking(bool) { }
+    virtual void nudgePicker(int, int) { }
 
 Q_SIGNALS:
     // The bubble's window lost the keyboard focus.
     void resignedActive();
 };
 
-// The full-screen colour picker, as far as the shelf's show and hide cycle asks about it.
+// The full-screen colour picker: the shelf's eyedropper starts it, and its show and hide cycle asks whether a
+// pick runs.
 class ScreenPicker {
 public:
     virtual ~ScreenPicker() = default;
     // A pick runs.
     virtual bool isActive() const = 0;
+    // Begins a pick. `onEnd` comes first whenever it ends, then `onPick` with the colour 0xRRGGBB when one was
+    // taken, or `onFailed` when no screen could be captured or the input could not be taken. While a pick runs,
+    // a start calls its `onFailed` at once and changes nothing.
+    virtual void start(std::function<void(quint32)> onPick, std::function<void()> onEnd, std::function<void()> onFailed)
+        = 0;
 };
 
 } // namespace velmo

@@ -4,14 +4,18 @@
 
 #include "app/AppModel.h"
 #include "app/MessageLine.h"
+#include "platform/WindowStates.h"
 #include "shelf/SelectionBar.h"
 #include "shelf/ShelfCommands.h"
+#include "shelf/ShelfEyedropper.h"
 #include "shelf/ShelfHeader.h"
 #include "shelf/ShelfMenus.h"
+#include "shelf/ShelfPreviewArea.h"
 #include "shelf/ShelfScrollView.h"
 #include "shelf/ShelfSelectionArea.h"
 #include "shelf/ShelfTabs.h"
 #include "shelf/ShelfToolbar.h"
+#include "shelf/VelmoPanel.h"
 #include "theme/ThemeLabel.h"
 
 #include <QMouseEvent>
@@ -58,8 +62,21 @@ void PanelController::buildHeader()
         if (anchor)
             Q_EMIT appMenuRequested(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
     });
-    // The eyedropper button asks through ShelfToolbar::eyedropperRequested; the colour picker is not part of
-    // the shelf yet.
+    // The eyedropper: a full-screen colour pick. The bubble closes first; the picker takes our windows off the
+    // screens while it reads them, so the shelf takes its window states and the focus back after.
+    auto* eyedropper = new ShelfEyedropper(m_model, m_services.screenPicker, header.toolbar().eyedropperButton(), this);
+    eyedropper->closeBubble = [this] { m_preview->close(false); };
+    eyedropper->reload = [this] { reload(false); };
+    eyedropper->regainFocus = [this] {
+        if (!m_window || !m_window->isVisible())
+            return;
+        using State = WindowStates::State;
+        m_services.windowStates.apply(
+            quintptr(m_window->winId()), { State::above, State::sticky, State::skipTaskbar, State::skipPager });
+        m_window->raise();
+        m_window->activateWindow();
+    };
+    connect(&header.toolbar(), &ShelfToolbar::eyedropperRequested, eyedropper, &ShelfEyedropper::pick);
     // The tabs' menus and the new-pinboard button open the menus and the editor.
     connect(&tabs, &ShelfTabs::boardMenuRequested, &commands,
         [&commands](const Board& board, QWidget* anchor) { commands.menus().showBoardMenu(board, anchor); });

@@ -83,10 +83,17 @@ void ShelfCommands::perform(const ShelfKeyAction& action)
     case Command::stopBubbleEditing:
         m_s.preview.setEditing(false);
         break;
-    // The bubble's live page and its eyedropper are not offered by the preview yet.
     case Command::pickAtPointer:
+        if (ItemPreview* bubble = m_s.preview.bubble())
+            bubble->pickAtPointer();
+        break;
     case Command::stopPicking:
+        if (ItemPreview* bubble = m_s.preview.bubble())
+            bubble->setPicking(false);
+        break;
     case Command::nudgePicker:
+        if (ItemPreview* bubble = m_s.preview.bubble())
+            bubble->nudgePicker(action.offset.x(), action.offset.y());
         break;
     case Command::closeBubble:
     case Command::closePreview:

@@ -54,6 +54,7 @@ ShelfKeyContext ShelfKeyboard::keyContext() const
     c.bubbleOpen = m_s.preview.isOpen();
     c.bubbleEditing = m_s.preview.isEditing();
     c.bubbleTextSelected = m_s.preview.textSelected();
+    c.bubblePicking = m_s.preview.isPicking();
     c.searchHasText = !m_s.searchBox.field()->text().isEmpty();
     c.searchExpanded = m_s.searchBox.isExpanded();
     c.layoutEdge = m_s.state.layoutEdge();

@@ -2,6 +2,7 @@
 
 #include "model/Clip.h"
 #include "platform/Scheduler.h"
+#include "shelf/ItemPreview.h"
 
 #include <QObject>
 #include <QPointer>
@@ -64,6 +65,8 @@ public:
     bool textSelected() const;
     // Starts or ends editing the open bubble's text.
     void setEditing(bool on);
+    // The bubble's eyedropper is on.
+    bool isPicking() const { return m_bubble && m_bubble->isPicking(); }
     // The bubble, made on first use; none without a maker.
     ItemPreview* bubble();
 

@@ -43,6 +43,8 @@ namespace {
             { "checkmark.circle", "emblem-ok-symbolic" },
             { "checkmark.circle.fill", "emblem-ok-symbolic" },
             { "chevron.down", "pan-down-symbolic" },
+            { "chevron.left", "pan-start-symbolic" },
+            { "chevron.right", "pan-end-symbolic" },
             { "chevron.left.forwardslash.chevron.right", "utilities-terminal-symbolic" },
             { "clock", "document-open-recent-symbolic" },
             { "command", "preferences-desktop-keyboard-shortcuts-symbolic" },

@@ -103,6 +103,30 @@ namespace {
         EXPECT_EQ(clipboardText(), "item2");
     }
 
+    TEST_F(PanelControllerKeysTest, KeysGoToTheBubblesEyedropperWhileItPicks)
+    {
+        PanelController& panel = openShelf(3);
+        QSignalSpy copied(&model->paste(), &CopyPaste::copied);
+        key(Qt::Key_Right);
+        panel.preview().show(model->history().clips().at(0), std::nullopt);
+        ASSERT_TRUE(bubble && bubble->visible);
+        bubble->picking = true;
+        key(Qt::Key_Return);
+        key(Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(bubble->picks, 2);
+        EXPECT_EQ(copied.size(), 0) << "Return picks a colour, it does not copy the item";
+        key(Qt::Key_Left);
+        key(Qt::Key_Right);
+        key(Qt::Key_Up);
+        key(Qt::Key_Down);
+        EXPECT_EQ(bubble->nudges, (QList<QPoint> { { -1, 0 }, { 1, 0 }, { 0, -1 }, { 0, 1 } }));
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(bubble->picking);
+        EXPECT_TRUE(bubble->visible) << "Escape ends the pick, not the bubble";
+        key(Qt::Key_Return);
+        EXPECT_EQ(bubble->picks, 2);
+    }
+
     TEST_F(PanelControllerKeysTest, ALetterOpensTheSearchWithIt)
     {
         PanelController& panel = openShelf(3);

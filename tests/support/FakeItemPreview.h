@@ -2,6 +2,12 @@
 
 #include "shelf/ItemPreview.h"
 
+#include <QList>
+#include <QPoint>
+#include <functional>
+#include <optional>
+#include <utility>
+
 namespace velmo::test {
 
 // A preview bubble without a window: records what it was asked to show, follow and close.
@@ -32,8 +38,15 @@ public:
         lastCloseAnimated = animated;
         ++closes;
     }
+    bool isPicking() const override { return picking; }
+    void pickAtPointer() override { ++picks; }
+    void setPicking(bool on) override { picking = on; }
+    void nudgePicker(int x, int y) override { nudges.append(QPoint(x, y)); }
 
     bool visible = false;
+    bool picking = false;
+    int picks = 0;
+    QList<QPoint> nudges;
     bool closing = false;
     bool active = false;
     std::optional<Clip> shown;
@@ -49,7 +62,34 @@ public:
 class FakeScreenPicker final : public ScreenPicker {
 public:
     bool isActive() const override { return active; }
+    void start(std::function<void(quint32)> pick, std::function<void()> end, std::function<void()> failed) override
+    {
+        ++starts;
+        if (active) {
+            failed();
+            return;
+        }
+        active = true;
+        onPick = std::move(pick);
+        onEnd = std::move(end);
+        onFailed = std::move(failed);
+    }
+    // Ends the pick as the real picker does: the end first, then the colour or the failure.
+    void end(std::optional<quint32> colour, bool failed = false)
+    {
+        active = false;
+        auto pick = std::exchange(onPick, {});
+        auto failure = std::exchange(onFailed, {});
+        std::exchange(onEnd, {})();
+        if (colour)
+            pick(*colour);
+        else if (failed)
+            failure();
+    }
     bool active = false;
+    int starts = 0;
+    std::function<void(quint32)> onPick;
+    std::function<void()> onEnd, onFailed;
 };
 
 } // namespace velmo::test

@@ -24,11 +24,13 @@
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/x11/X11KeyStream.h"
 #include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11PickerGrab.h"
 #include "platform/x11/X11PointerWatch.h"
 #include "platform/x11/X11SyntheticKeys.h"
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/X11WindowStates.h"
 #include "preview/PreviewBubble.h"
+#include "preview/ScreenColorPicker.h"
 #include "shelf/PanelController.h"
 #include "shell/AppDelegate.h"
 #include "shell/LazyPdfRenderer.h"
@@ -174,6 +176,9 @@ int main(int argc, char** argv)
     QtFolderChooser folderChooser;
     // Without the window list a drop finds no application under it; the shelf still works.
     auto windowStack = X11WindowStack::create();
+    // The full-screen colour picker the shelf's eyedropper starts; it outlives the shelf.
+    X11PickerGrab pickerGrab;
+    ScreenColorPicker screenPicker(pickerGrab, scheduler);
 
 #ifdef VELMO_TEST_SEAMS
     LinkPreviewService linkPreviews(velmoTestLinkPolicy());
@@ -219,6 +224,7 @@ int main(int argc, char** argv)
             bubble.previewImage = [pictures](const Clip& clip) { return pictures->previewImage(clip); };
             return std::make_unique<PreviewBubble>(bubble);
         };
+        services.screenPicker = &screenPicker;
         auto panel = std::make_unique<PanelController>(services);
         loads->setParent(panel.get()); // goes with the shelf, after it
         return panel;

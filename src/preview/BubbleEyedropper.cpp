@@ -1,0 +1,197 @@
+#include "preview/BubbleEyedropper.h"
+
+#include "preview/ColorChip.h"
+#include "preview/ColourKeeper.h"
+#include "preview/EyedropperRow.h"
+#include "preview/ImagePalette.h"
+#include "preview/PaletteStrip.h"
+#include "preview/PixelPicker.h"
+#include "theme/Motion.h"
+#include "theme/VelmoButton.h"
+
+#include <QEvent>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace velmo {
+
+QString BubbleEyedropper::pickingHint()
+{
+    return QStringLiteral("Click to take a colour · scroll to zoom · arrows move a pixel · esc to stop");
+}
+
+BubbleEyedropper::BubbleEyedropper(ColourKeeper& keeper, QObject* parent)
+    : QObject(parent)
+    , m_keeper(keeper)
+{
+}
+
+void BubbleEyedropper::showItem(const std::optional<QString>& id)
+{
+    if (m_picking)
+        setPicking(false);
+    m_picking = false;
+    ++m_pictureGeneration;
+    m_item = id;
+}
+
+PixelPicker* BubbleEyedropper::attachPicture(QWidget* pictureView, std::function<QImage()> shownImage)
+{
+    if (m_picker)
+        m_picker->deleteLater();
+    m_shownImage = std::move(shownImage);
+    if (!pictureView)
+        return nullptr;
+    auto* picker = new PixelPicker(pictureView);
+    picker->setGeometry(pictureView->rect());
+    picker->hide();
+    QPointer<BubbleEyedropper> self(this);
+    picker->onPick = [self](quint32 colour) {
+        if (self)
+            self->take(colour, true);
+    };
+    pictureView->installEventFilter(this);
+    m_picker = picker;
+    return picker;
+}
+
+bool BubbleEyedropper::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && m_picker
+        && watched == m_picker->parentWidget())
+        m_picker->setGeometry(m_picker->parentWidget()->rect());
+    return QObject::eventFilter(watched, event);
+}
+
+void BubbleEyedropper::attachRow(EyedropperRow* row)
+{
+    m_row = row;
+    if (!row)
+        return;
+    QPointer<BubbleEyedropper> self(this);
+    row->dropperButton()->onPress = [self] {
+        if (self)
+            self->setPicking(!self->m_picking);
+    };
+    row->dropperButton()->setSelected(m_picking);
+    fillPalette(true);
+}
+
+void BubbleEyedropper::setPicking(bool on)
+{
+    if (on == m_picking || !m_picker)
+        return;
+    m_picking = on;
+    m_picker->reset();
+    m_picker->setVisible(on);
+    if (on)
+        m_picker->raise();
+    if (m_row) {
+        VelmoButton* button = m_row->dropperButton();
+        button->setSelected(on);
+        button->setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
+        button->update();
+    }
+    if (onSubtitle)
+        onSubtitle(on ? pickingHint() : (restingSubtitle ? restingSubtitle() : QString()), on);
+    if (!on) {
+        ++m_pictureGeneration;
+        m_picker->setImage(QImage());
+        return;
+    }
+    if (!m_item)
+        return;
+    // The picture shown works at once; the full-size picture replaces it when it has loaded.
+    if (m_picker->image().isNull() && m_shownImage)
+        m_picker->setImage(m_shownImage());
+    const quint64 generation = ++m_pictureGeneration;
+    if (!m_loadPicture)
+        return;
+    QPointer<BubbleEyedropper> self(this);
+    const QString id = *m_item;
+    m_loadPicture(id, this, [self, generation, id](QImage picture) {
+        if (!self || self->m_pictureGeneration != generation || self->m_item != id || picture.isNull())
+            return;
+        if (self->m_picker)
+            self->m_picker->setImage(picture);
+    });
+}
+
+void BubbleEyedropper::pickAtPointer()
+{
+    if (m_picker)
+        m_picker->pick();
+}
+
+void BubbleEyedropper::nudgePicker(int x, int y)
+{
+    if (m_picker)
+        m_picker->moveBy(x, y);
+}
+
+void BubbleEyedropper::take(quint32 colour, bool picked)
+{
+    colour &= 0xFFFFFFu;
+    const QString text = ImagePalette::hex(colour);
+    QPointer<BubbleEyedropper> self(this);
+    // The notice waits for the history's answer: a refused save is reported by the model, not confirmed here.
+    const bool copied = m_keeper.keep(colour, this, [self, text, picked](bool stored) {
+        if (self && stored && self->onNotice)
+            self->onNotice(QString(picked ? QStringLiteral("Picked ") : QStringLiteral("Copied ")) + text
+                + QStringLiteral(" · saved to the shelf"));
+    });
+    if (!copied)
+        return;
+    if (picked && m_item) {
+        QList<quint32>& list = m_picked[*m_item];
+        list.removeAll(colour);
+        list.prepend(colour);
+        fillPalette(true);
+    }
+}
+
+void BubbleEyedropper::loadPalette(const QString& id, const QImage& image)
+{
+    if (m_palettes.contains(id) || image.isNull())
+        return;
+    QPointer<BubbleEyedropper> self(this);
+    QtConcurrent::run([image] {
+        return ImagePalette::colors(image, 8);
+    }).then(this, [self, id](const QList<quint32>& colours) {
+        if (!self)
+            return;
+        if (self->m_palettes.size() > maxPalettes)
+            self->m_palettes.clear();
+        self->m_palettes.insert(id, colours);
+        Q_EMIT self->paletteStored(id);
+        if (self->m_item == id && self->m_row) {
+            self->fillPalette(false);
+            Motion::crossfade(self->m_row->strip(), 0.18);
+        }
+    });
+}
+
+void BubbleEyedropper::fillPalette(bool scrollToStart)
+{
+    if (!m_row || !m_item)
+        return;
+    const QList<quint32> picked = m_picked.value(*m_item);
+    QList<quint32> colours = picked;
+    for (quint32 colour : m_palettes.value(*m_item))
+        if (!picked.contains(colour))
+            colours.append(colour);
+    QList<QWidget*> chips;
+    QPointer<BubbleEyedropper> self(this);
+    for (qsizetype i = 0; i < colours.size(); ++i) {
+        auto* chip = new ColorChip(colours[i], i < picked.size());
+        const quint32 value = colours[i];
+        chip->onPress = [self, value] {
+            if (self)
+                self->take(value, false);
+        };
+        chips.append(chip);
+    }
+    m_row->strip()->set(chips, scrollToStart);
+}
+
+} // namespace velmo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+namespace velmo {
+
+// One colour of the palette strip: a dot and the colour's text, a ring when the colour was picked with the
+// eyedropper; a click (pressed and released on the chip) runs `onPress`. GUI thread.
+class ColorChip final : public QWidget {
+    Q_OBJECT
+public:
+    ColorChip(quint32 value, bool picked, QWidget* parent = nullptr);
+
+    quint32 value() const { return m_value; }
+    bool picked() const { return m_picked; }
+    bool hovered() const { return m_hovered; }
+    QString hex() const;
+    static QFont font();
+
+    std::function<void()> onPress;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    quint32 m_value;
+    bool m_picked;
+    bool m_hovered = false;
+};
+
+} // namespace velmo

@@ -1,0 +1,35 @@
+#include "preview/ColourKeeper.h"
+
+#include "app/AppModel.h"
+#include "app/CaptureRoad.h"
+#include "app/CopyPaste.h"
+#include "model/ClipboardPayload.h"
+#include "preview/ImagePalette.h"
+
+#include <QPointer>
+
+namespace velmo {
+
+const QString ColourKeeper::sourceName = QStringLiteral("Velmo Colours");
+const QString ColourKeeper::sourceID = QStringLiteral("app.velmo.colours");
+
+ColourKeeper::ColourKeeper(AppModel& model)
+    : m_model(model)
+{
+}
+
+bool ColourKeeper::keep(quint32 colour, QObject* context, std::function<void(bool stored)> stored)
+{
+    const QString text = ImagePalette::hex(colour);
+    if (!m_model.paste().copyTextKeepingShelf(text))
+        return false;
+    const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
+    QPointer<QObject> guard(context);
+    m_model.capture().store(payload, sourceName, sourceID, false, [guard, stored = std::move(stored)](bool ok) {
+        if (guard && stored)
+            stored(ok);
+    });
+    return true;
+}
+
+} // namespace velmo

@@ -1,0 +1,89 @@
+#include "shelf/ShelfEyedropper.h"
+
+#include "app/AppModel.h"
+#include "app/CaptureRoad.h"
+#include "app/CopyPaste.h"
+#include "app/MessageLine.h"
+#include "model/ClipboardPayload.h"
+#include "platform/PlatformTexts.h"
+#include "shelf/ItemPreview.h"
+#include "theme/VelmoButton.h"
+
+namespace velmo {
+
+ShelfEyedropper::ShelfEyedropper(AppModel& model, ScreenPicker* picker, VelmoButton* button, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_picker(picker)
+    , m_button(button)
+{
+}
+
+bool ShelfEyedropper::isPicking() const { return m_picker && m_picker->isActive(); }
+
+void ShelfEyedropper::pick()
+{
+    if (!m_picker || m_picker->isActive())
+        return;
+    if (closeBubble)
+        closeBubble();
+    if (m_button) {
+        m_button->setSelected(true);
+        m_button->update();
+    }
+    QPointer<ShelfEyedropper> self(this);
+    m_picker->start(
+        [self](quint32 colour) {
+            if (self)
+                self->keep(colour);
+        },
+        [self] {
+            if (self)
+                self->ended();
+        },
+        [self] {
+            if (self)
+                self->failed();
+        });
+}
+
+void ShelfEyedropper::keep(quint32 colour)
+{
+    const QString text = QStringLiteral("#%1").arg(colour & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+    if (!m_model.paste().copyTextKeepingShelf(text))
+        return;
+    const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
+    QPointer<ShelfEyedropper> self(this);
+    // Confirmed once the history has the item; a refusal is reported by the model.
+    m_model.capture().store(payload, QStringLiteral("Velmo Colours"), QStringLiteral("app.velmo.colours"), false,
+        [self, text](bool stored) {
+            if (!self || !stored)
+                return;
+            self->m_model.line().setMessage(QStringLiteral("Copied ") + text + QStringLiteral(" · saved to the shelf"));
+            if (self->reload)
+                self->reload();
+        });
+}
+
+void ShelfEyedropper::ended()
+{
+    if (m_button) {
+        m_button->setSelected(false);
+        m_button->update();
+    }
+    if (regainFocus)
+        regainFocus();
+}
+
+void ShelfEyedropper::failed()
+{
+    if (m_button) {
+        m_button->setSelected(false);
+        m_button->update();
+    }
+    m_model.line().setMessage(PlatformTexts::screenCaptureFailed());
+    if (reload)
+        reload();
+}
+
+} // namespace velmo
