@@ -16,16 +16,18 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <QWindow>
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 namespace velmo {
 
 namespace {
 
-    constexpr int kMoodboardColumnWidth = 214;
+    constexpr double kMoodboardColumnWidth = 214;
 
     // The one worker all sheets render on, one render at a time in the order submitted.
     QThreadPool& moodboardRenderQueue()
@@ -46,6 +48,37 @@ namespace {
         auto* label = new ThemeLabel(text, font, color, parent);
         label->setGeometry(frame);
         return label;
+    }
+
+    // The sheet is laid out in points of text: on a screen that sets text larger than one pixel a point, every
+    // place and size grows with it.
+    QRect moodboardPoints(double x, double y, double w, double h)
+    {
+        const double s = ThemeFonts::pointScale();
+        const int left = int(std::round(x * s));
+        const int top = int(std::round(y * s));
+        return QRect(left, top, int(std::round((x + w) * s)) - left, int(std::round((y + h) * s)) - top);
+    }
+
+    // The text wrapped at words into at most two lines of `width`, the second cut with an ellipsis.
+    QString moodboardTwoLines(const QString& text, const QFont& font, int width)
+    {
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QList<std::pair<int, int>> lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.append({ line.textStart(), line.textLength() });
+        }
+        layout.endLayout();
+        if (lines.size() <= 2)
+            return text;
+        const QString first = text.mid(lines[0].first, lines[0].second).trimmed();
+        const QString rest = text.mid(lines[1].first).trimmed();
+        return first + QLatin1Char('\n') + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
     }
 
     QString moodboardDescription(MoodboardFormat format)
@@ -91,16 +124,14 @@ MoodboardView::~MoodboardView()
 
 QList<VelmoButton*> MoodboardView::segmentRow(const QStringList& titles, int y, const std::function<void(int)>& action)
 {
-    const int x0 = width() - 234;
+    const double x0 = width() / ThemeFonts::pointScale() - 234;
     const int n = int(titles.size());
     const double segment = (kMoodboardColumnWidth - 4.0 * (n - 1)) / n;
     QList<VelmoButton*> buttons;
     for (int i = 0; i < n; ++i) {
         auto* button = new VelmoButton(titles[i], std::nullopt, VelmoButton::Style::Pill, {}, this);
         button->setFont(ThemeFonts::system(11.5, QFont::Medium));
-        const int left = int(std::round(x0 + i * (segment + 4)));
-        const int right = int(std::round(x0 + i * (segment + 4) + segment));
-        button->setGeometry(left, y, right - left, 26);
+        button->setGeometry(moodboardPoints(x0 + i * (segment + 4), y, segment, 26));
         QPointer<MoodboardView> self(this);
         button->onPress = [self, action, i] {
             if (self)
@@ -113,25 +144,26 @@ QList<VelmoButton*> MoodboardView::segmentRow(const QStringList& titles, int y, 
 
 void MoodboardView::build()
 {
-    const int W = width();
-    const int H = height();
-    const int x0 = W - 234;
+    const double W = width() / ThemeFonts::pointScale();
+    const double H = height() / ThemeFonts::pointScale();
+    const double x0 = W - 234;
     QPointer<MoodboardView> self(this);
 
     m_preview = new MoodboardPreview(this);
-    m_preview->setGeometry(14, 14, std::max(W - 258, 1), std::max(H - 28, 1));
+    m_preview->setGeometry(moodboardPoints(14, 14, std::max(W - 258, 1.0), std::max(H - 28, 1.0)));
     m_preview->files = [self]() -> std::optional<QUrl> { return self ? self->exportFile() : std::nullopt; };
 
     auto* mascot = new MascotView(this);
-    mascot->setGeometry(x0 + 5, 21, 20, 20);
+    mascot->setGeometry(moodboardPoints(x0 + 5, 21, 20, 20));
     moodboardLabel(QStringLiteral("Moodboard"), ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk(), this,
-        QRect(x0 + 40, 15, 174, 19));
+        moodboardPoints(x0 + 40, 15, 174, 19));
     m_subtitle = moodboardLabel(
-        QString(), ThemeFonts::system(12), Colors::velmoSecondary(), this, QRect(x0 + 40, 33, 174, 16));
+        QString(), ThemeFonts::system(12), Colors::velmoSecondary(), this, moodboardPoints(x0 + 40, 33, 174, 16));
 
     const QFont heading = ThemeFonts::system(11, QFont::DemiBold);
     const auto headingAt = [&](const QString& text, int y) {
-        moodboardLabel(text, heading, Colors::velmoSecondary(), this, QRect(x0, y, kMoodboardColumnWidth, 15));
+        moodboardLabel(
+            text, heading, Colors::velmoSecondary(), this, moodboardPoints(x0, y, kMoodboardColumnWidth, 15));
     };
 
     headingAt(QStringLiteral("Layout"), 66);
@@ -164,7 +196,7 @@ void MoodboardView::build()
                     self->changeOptions([&](MoodboardOptions& o) { o.background = value; });
             },
             this);
-        swatch->setGeometry(x0 + 34 * i, 201, 26, 26);
+        swatch->setGeometry(moodboardPoints(x0 + 34 * i, 201, 26, 26));
         m_backgroundButtons[value] = swatch;
     }
 
@@ -176,7 +208,7 @@ void MoodboardView::build()
         },
         this);
     m_captionsButton->setFont(ThemeFonts::system(11.5, QFont::Medium));
-    m_captionsButton->setGeometry(x0, 239, 105, 26);
+    m_captionsButton->setGeometry(moodboardPoints(x0, 239, 105, 26));
     m_paletteButton = new VelmoButton(
         QStringLiteral("Palette"), QStringLiteral("swatchpalette"), VelmoButton::Style::Pill,
         [self] {
@@ -185,7 +217,7 @@ void MoodboardView::build()
         },
         this);
     m_paletteButton->setFont(ThemeFonts::system(11.5, QFont::Medium));
-    m_paletteButton->setGeometry(x0 + 109, 239, 105, 26);
+    m_paletteButton->setGeometry(moodboardPoints(x0 + 109, 239, 105, 26));
 
     headingAt(m_pastes ? QStringLiteral("Paste as") : QStringLiteral("Copy as"), 281);
     const QList<MoodboardFormat> formats { MoodboardFormat::image, MoodboardFormat::pdf, MoodboardFormat::layers };
@@ -194,8 +226,8 @@ void MoodboardView::build()
     for (int i = 0; i < formats.size(); ++i)
         m_formatButtons[formats[i]] = formatRow[i];
 
-    m_formatNote = moodboardLabel(
-        QString(), ThemeFonts::system(11), Colors::velmoTertiary(), this, QRect(x0, 332, kMoodboardColumnWidth, 30));
+    m_formatNote = moodboardLabel(QString(), ThemeFonts::system(11), Colors::velmoTertiary(), this,
+        moodboardPoints(x0, 332, kMoodboardColumnWidth, 30));
     m_formatNote->setWordWrap(true);
     m_formatNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -210,12 +242,12 @@ void MoodboardView::build()
         },
         this);
     m_primaryButton->setFont(ThemeFonts::system(12.5, QFont::DemiBold));
-    const int primaryTop = H - 48;
-    m_primaryButton->setGeometry(x0, primaryTop, kMoodboardColumnWidth, 32);
+    const double primaryTop = H - 48;
+    m_primaryButton->setGeometry(moodboardPoints(x0, primaryTop, kMoodboardColumnWidth, 32));
     m_primaryButton->setToolTip(
         m_pastes ? QStringLiteral("Paste (↵)") : QStringLiteral("Copy and go back to your app (↵)"));
 
-    int hintTop = 0;
+    double hintTop = 0;
     if (m_pastes) {
         m_copyButton = new VelmoButton(
             QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), VelmoButton::Style::Pill,
@@ -225,17 +257,17 @@ void MoodboardView::build()
             },
             this);
         m_copyButton->setFont(ThemeFonts::system(11.5, QFont::Medium));
-        m_copyButton->setGeometry(x0, primaryTop - 34, kMoodboardColumnWidth, 26);
+        m_copyButton->setGeometry(moodboardPoints(x0, primaryTop - 34, kMoodboardColumnWidth, 26));
         m_copyButton->setToolTip(PlatformTexts::moodboardCopyTip());
         hintTop = primaryTop - 34;
     } else {
         m_copyHint = moodboardLabel(PlatformTexts::moodboardCopyHint(), ThemeFonts::system(11.5),
-            Colors::velmoSecondary(), this, QRect(x0, primaryTop - 24, kMoodboardColumnWidth, 16));
+            Colors::velmoSecondary(), this, moodboardPoints(x0, primaryTop - 24, kMoodboardColumnWidth, 16));
         m_copyHint->setAlignment(Qt::AlignCenter);
         hintTop = primaryTop - 24;
     }
     auto* dragHint = moodboardLabel(QStringLiteral("Drag the preview out to save it"), ThemeFonts::system(11),
-        Colors::velmoTertiary(), this, QRect(x0, hintTop - 22, kMoodboardColumnWidth, 15));
+        Colors::velmoTertiary(), this, moodboardPoints(x0, hintTop - 22, kMoodboardColumnWidth, 15));
     dragHint->setAlignment(Qt::AlignCenter);
 }
 
@@ -270,7 +302,8 @@ void MoodboardView::refresh()
     QString prefix;
     if (m_recommended && m_format == *m_recommended && m_targetName)
         prefix = QStringLiteral("Best for ") + *m_targetName + QStringLiteral(". ");
-    m_formatNote->setText(prefix + moodboardDescription(m_format));
+    m_formatNote->setText(
+        moodboardTwoLines(prefix + moodboardDescription(m_format), m_formatNote->font(), m_formatNote->width()));
     scheduleRender();
 }
 

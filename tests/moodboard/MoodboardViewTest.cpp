@@ -1,6 +1,6 @@
+#include "moodboard/MoodboardView.h"
 #include "moodboard/MoodboardExport.h"
 #include "moodboard/MoodboardPreview.h"
-#include "moodboard/MoodboardView.h"
 #include "moodboard/SwatchButton.h"
 #include "support/FakeScheduler.h"
 #include "support/FakeSettingsStore.h"
@@ -32,8 +32,8 @@ namespace {
             MoodboardView::Setup setup { std::move(board), recommended,
                 recommended.value_or(MoodboardFormats::webFormat(defaults)), std::move(target), pastes,
                 QSize(760, 520) };
-            auto view = std::make_unique<MoodboardView>(
-                std::move(setup), defaults, scheduler, nullptr, [this](std::function<void()> job) { jobs.append(job); });
+            auto view = std::make_unique<MoodboardView>(std::move(setup), defaults, scheduler, nullptr,
+                [this](std::function<void()> job) { jobs.append(job); });
             view->today = [] { return QDate(2026, 12, 17); };
             return view;
         }
@@ -102,8 +102,13 @@ namespace {
     {
         {
             auto view = makeView(board(), MoodboardFormat::pdf, QStringLiteral("Draw"));
-            EXPECT_EQ(view->formatNote()->text(),
-                "Best for Draw. Separate objects in Illustrator and Affinity, sharp at any size elsewhere");
+            // At most two lines: the longest note is cut with an ellipsis.
+            const QString note = view->formatNote()->text();
+            EXPECT_TRUE(note.startsWith("Best for Draw. Separate objects in")) << note.toStdString();
+            EXPECT_LE(note.count(u'\n'), 1);
+            for (const QString& line : note.split(u'\n'))
+                EXPECT_LE(
+                    QFontMetrics(view->formatNote()->font()).horizontalAdvance(line), view->formatNote()->width());
             EXPECT_TRUE(view->formatButton(MoodboardFormat::pdf)->isSelected());
             QTest::mouseClick(view->formatButton(MoodboardFormat::layers), Qt::LeftButton);
             EXPECT_EQ(view->format(), MoodboardFormat::layers);
@@ -139,10 +144,9 @@ namespace {
         EXPECT_TRUE(one->copyButton());
         EXPECT_FALSE(one->copyHint());
 
-        auto none = makeView(
-            Moodboard({ { MoodboardItem::Note { QStringLiteral("n"), false }, std::nullopt },
-                          { MoodboardItem::Note { QStringLiteral("m"), false }, std::nullopt } },
-                {}, std::nullopt),
+        auto none = makeView(Moodboard({ { MoodboardItem::Note { QStringLiteral("n"), false }, std::nullopt },
+                                           { MoodboardItem::Note { QStringLiteral("m"), false }, std::nullopt } },
+                                 {}, std::nullopt),
             MoodboardFormat::image, std::nullopt, false);
         EXPECT_EQ(none->subtitle()->text(), "2 items");
         EXPECT_FALSE(none->paletteButton()->isEnabled());
@@ -159,7 +163,8 @@ namespace {
     {
         auto view = makeView(board(), MoodboardFormat::image, QStringLiteral("Editor"));
         QStringList calls;
-        view->onPaste = [&](const ClipboardPayload& p) { calls.append(QStringLiteral("paste ") + p.items()[0][0].type); };
+        view->onPaste
+            = [&](const ClipboardPayload& p) { calls.append(QStringLiteral("paste ") + p.items()[0][0].type); };
         view->onCopy = [&](const ClipboardPayload& p) { calls.append(QStringLiteral("copy ") + p.items()[0][0].type); };
         view->onClose = [&] { calls.append(QStringLiteral("close")); };
         struct Case {
@@ -174,8 +179,7 @@ namespace {
             QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
             EXPECT_EQ(view->handleKey(&event), c.used) << c.key;
         }
-        EXPECT_EQ(calls,
-            (QStringList { "paste public.png", "paste public.png", "copy public.png", "close" }));
+        EXPECT_EQ(calls, (QStringList { "paste public.png", "paste public.png", "copy public.png", "close" }));
 
         calls.clear();
         QTest::mouseClick(view->formatButton(MoodboardFormat::layers), Qt::LeftButton);
@@ -196,7 +200,8 @@ namespace {
                  { QStringLiteral("a/b"), MoodboardFormat::image, "a-b Moodboard 2026-12-17.png" },
                  { std::nullopt, MoodboardFormat::pdf, "Moodboard 2026-12-17.pdf" },
                  { QString(), MoodboardFormat::layers, " Moodboard 2026-12-17.png" },
-                 { QStringLiteral("Trip\n<b>\u202Egnp\u0007"), MoodboardFormat::image, "Trip<b>gnp Moodboard 2026-12-17.png" },
+                 { QStringLiteral("Trip\n<b>\u202Egnp\u0007"), MoodboardFormat::image,
+                     "Trip<b>gnp Moodboard 2026-12-17.png" },
                  { QStringLiteral("/x"), MoodboardFormat::image, "Moodboard 2026-12-17.png" },
                  { QString(300, u'é'), MoodboardFormat::image, nullptr },
              }) {
@@ -214,7 +219,7 @@ namespace {
         const auto first = view->exportFile();
         ASSERT_TRUE(first);
         EXPECT_EQ(first->toLocalFile(), runtime.path() + QStringLiteral("/velmo/a-b Moodboard 2026-12-17.png"));
-        struct stat info {};
+        struct stat info { };
         ASSERT_EQ(::stat(QFile::encodeName(first->toLocalFile()).constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u);
         EXPECT_EQ(QImage(first->toLocalFile()).width(), int(view->board().layout().size.width() * 2));
