@@ -130,15 +130,16 @@ void MoodboardEntry::present(const ShelfState& state, QPointer<QWidget> anchor, 
     QPointer<MoodboardView> previous = m_view;
     m_view = view;
     m_panel->show(view, from, state.edge == ShelfEdge::top ? AnchoredPanel::Edge::Below : AnchoredPanel::Edge::Above);
+    // The panel let go of the earlier sheet; it goes now, while the scheduler it uses is sure to live.
     if (previous && previous != view)
-        previous->deleteLater();
+        delete previous.data();
     if (!view->parentWidget()) {
         // The panel could not show (its anchor is not in a window): nothing opens.
         m_view = nullptr;
-        view->deleteLater();
+        delete view;
         return;
     }
-    Q_EMIT sheetShown(view);
+    Q_EMIT sheetShown();
 }
 
 void MoodboardEntry::showBoard(const Board& board)

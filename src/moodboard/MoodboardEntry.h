@@ -66,8 +66,8 @@ public:
     static QSize sheetSize(const QRect& screen, const QRect& shelf, std::optional<ShelfEdge> edge);
 
 Q_SIGNALS:
-    // A sheet was shown.
-    void sheetShown(velmo::MoodboardView* view);
+    // A sheet was shown (view()).
+    void sheetShown();
 
 private:
     void present(const ShelfState& state, QPointer<QWidget> anchor, MoodboardView* view);
