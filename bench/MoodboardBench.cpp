@@ -68,9 +68,11 @@ const Moodboard& moodboardBenchBoard()
     return board;
 }
 
+// Without colour tiles, so that every picture is sampled.
 void BM_MoodboardPalette60(benchmark::State& state)
 {
-    const QList<MoodboardItem> items = moodboardBenchItems();
+    QList<MoodboardItem> items = moodboardBenchItems();
+    items.removeIf([](const MoodboardItem& item) { return std::holds_alternative<MoodboardItem::Color>(item.content); });
     for (auto _ : state)
         benchmark::DoNotOptimize(Moodboard(items, {}, std::nullopt).palette);
 }
