@@ -6,6 +6,7 @@
 #include "moodboard/Moodboard.h"
 #include "moodboard/MoodboardFormat.h"
 #include "moodboard/MoodboardItems.h"
+#include "moodboard/MoodboardStyle.h"
 #include "moodboard/MoodboardView.h"
 #include "platform/AccessibilityTrust.h"
 #include "store/HistoryStore.h"
@@ -28,6 +29,7 @@ MoodboardEntry::MoodboardEntry(
     , m_trust(trust)
     , m_panel(std::make_unique<AnchoredPanel>())
 {
+    MoodboardStyle::prepareFonts();
     m_panel->keyHandler = [this](QKeyEvent* event) { return m_view && m_view->handleKey(event); };
 }
 

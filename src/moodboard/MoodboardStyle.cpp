@@ -1,6 +1,7 @@
 #include "moodboard/MoodboardStyle.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <algorithm>
 #include <cmath>
 
@@ -79,24 +80,60 @@ QFont titleFont()
 
 QFont boardTitleFont()
 {
-    QFont font = moodboardFont(34, QFont::Bold, false);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
+    static const QFont font = [] {
+        QFont f = moodboardFont(34, QFont::Bold, false);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, -0.6);
+        return f;
+    }();
     return font;
 }
 
-QFont subtitleFont() { return moodboardFont(16, QFont::Normal, false); }
-QFont captionFont() { return moodboardFont(15, QFont::Medium, false); }
+QFont subtitleFont()
+{
+    static const QFont font = moodboardFont(16, QFont::Normal, false);
+    return font;
+}
+
+QFont captionFont()
+{
+    static const QFont font = moodboardFont(15, QFont::Medium, false);
+    return font;
+}
 
 QFont paletteHeadingFont()
 {
-    QFont font = moodboardFont(15, QFont::DemiBold, false);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    static const QFont font = [] {
+        QFont f = moodboardFont(15, QFont::DemiBold, false);
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        return f;
+    }();
     return font;
 }
 
-QFont swatchCodeFont() { return moodboardFont(14, QFont::Medium, true); }
-QFont linkHostFont() { return moodboardFont(16, QFont::Medium, false); }
-QFont colourCodeFont() { return moodboardFont(19, QFont::DemiBold, true); }
+QFont swatchCodeFont()
+{
+    static const QFont font = moodboardFont(14, QFont::Medium, true);
+    return font;
+}
+
+QFont linkHostFont()
+{
+    static const QFont font = moodboardFont(16, QFont::Medium, false);
+    return font;
+}
+
+QFont colourCodeFont()
+{
+    static const QFont font = moodboardFont(19, QFont::DemiBold, true);
+    return font;
+}
+
+void prepareFonts()
+{
+    for (const QFont& font : { noteFont(), codeFont(), titleFont(), boardTitleFont(), subtitleFont(), captionFont(),
+             paletteHeadingFont(), swatchCodeFont(), linkHostFont(), colourCodeFont() })
+        (void)QFontMetricsF(font).height();
+}
 
 quint32 value(const QColor& color)
 {

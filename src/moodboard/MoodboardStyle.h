@@ -26,6 +26,9 @@ namespace MoodboardStyle {
     QFont swatchCodeFont();
     QFont linkHostFont();
     QFont colourCodeFont();
+    // Makes every font above once, from the desktop's fonts; called on the GUI thread before the first render
+    // elsewhere, since the desktop's fonts are asked of the GUI.
+    void prepareFonts();
 
     // A colour as 0xRRGGBB, channels rounded half away from zero.
     quint32 value(const QColor& color);

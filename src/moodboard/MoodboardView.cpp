@@ -108,6 +108,7 @@ MoodboardView::MoodboardView(
     , m_scheduler(scheduler)
     , m_executor(std::move(executor))
 {
+    MoodboardStyle::prepareFonts();
     if (!m_executor)
         m_executor = [](std::function<void()> job) { moodboardRenderQueue().start(std::move(job)); };
     setFocusPolicy(Qt::StrongFocus);
