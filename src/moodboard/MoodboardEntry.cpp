@@ -78,7 +78,7 @@ void MoodboardEntry::show(const QList<Clip>& clips, const std::optional<QString>
             const MoodboardOptions options = MoodboardOptions::load(self->m_model.defaults());
             auto built = QtConcurrent::run([items, options, title] { return Moodboard(items, options, title); });
             whenReady(built, self.data(), [self, state, anchorView](const Moodboard& board) {
-                if (!self || !state.window)
+                if (!self || !state.window || !state.content)
                     return;
                 QScreen* screen = state.window->screen();
                 const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
@@ -120,14 +120,14 @@ void MoodboardEntry::present(const ShelfState& state, QPointer<QWidget> anchor, 
     QWidget* from = anchor;
     if (!from || from->window() != state.window || !from->isVisible()) {
         if (!m_confirmationAnchor || m_confirmationAnchor->parentWidget() != state.content) {
-            m_confirmationAnchor = new QWidget(state.content);
+            m_confirmationAnchor = new QWidget(state.content.data());
             m_confirmationAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         const int x = state.content->width() / 2;
         const int y = state.edge == ShelfEdge::top ? 0 : state.content->height() - 1;
         m_confirmationAnchor->setGeometry(x, y, 1, 1);
         m_confirmationAnchor->show();
-        from = m_confirmationAnchor;
+        from = m_confirmationAnchor.data();
     }
     QPointer<MoodboardView> previous = m_view;
     m_view = view;

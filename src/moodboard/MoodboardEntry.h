@@ -32,8 +32,8 @@ class MoodboardEntry final : public QObject {
 public:
     // What the shelf is at the moment of the request.
     struct ShelfState {
-        QWidget* window = nullptr;
-        QWidget* content = nullptr;
+        QPointer<QWidget> window;
+        QPointer<QWidget> content;
         std::optional<ShelfEdge> edge;
         std::optional<RunningApplication> target;
     };
@@ -78,7 +78,7 @@ private:
     AccessibilityTrust* m_trust;
     std::unique_ptr<AnchoredPanel> m_panel;
     QPointer<MoodboardView> m_view;
-    QWidget* m_confirmationAnchor = nullptr;
+    QPointer<QWidget> m_confirmationAnchor;
 };
 
 } // namespace velmo

@@ -119,6 +119,19 @@ namespace {
         EXPECT_TRUE(entry->panel().isClosing() || !entry->panel().isOpen());
     }
 
+    TEST_F(MoodboardEntryTest, AShelfWindowGoneMeanwhileOpensNothing)
+    {
+        const QList<Clip> clips = copied({ QStringLiteral("#0055FF") });
+        auto* gone = new QWidget;
+        gone->show();
+        entry->shelfState = [gone] { return MoodboardEntry::ShelfState { gone, gone, ShelfEdge::top, std::nullopt }; };
+        QSignalSpy shown(entry.get(), &MoodboardEntry::sheetShown);
+        entry->show(clips, std::nullopt, gone);
+        delete gone;
+        EXPECT_FALSE(shown.wait(500));
+        EXPECT_FALSE(entry->view());
+    }
+
     TEST_F(MoodboardEntryTest, PinboardOpensTitledWithItsName)
     {
         const QList<Clip> clips = copied({ QStringLiteral("#00AA55"), QStringLiteral("left out") });
