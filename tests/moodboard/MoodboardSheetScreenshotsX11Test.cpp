@@ -4,6 +4,7 @@
 #include "moodboard/MoodboardEntry.h"
 #include "moodboard/MoodboardPainter.h"
 #include "moodboard/MoodboardPreview.h"
+#include "moodboard/MoodboardSvg.h"
 #include "moodboard/MoodboardView.h"
 #include "platform/QtScheduler.h"
 #include "support/FakeSettingsStore.h"
@@ -76,6 +77,13 @@ namespace {
             ASSERT_TRUE(bitmap);
             ASSERT_TRUE(
                 bitmap->save(folder() + QStringLiteral("/board-") + QLatin1String(name) + QStringLiteral(".png")));
+            // The PDF and the SVG of the same board, to be opened in other programs.
+            QFile pdf(folder() + QStringLiteral("/board-") + QLatin1String(name) + QStringLiteral(".pdf"));
+            ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+            pdf.write(MoodboardPainter::pdf(board).value_or(QByteArray()));
+            QFile svg(folder() + QStringLiteral("/board-") + QLatin1String(name) + QStringLiteral(".svg"));
+            ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+            svg.write(MoodboardSvg::document(board).toUtf8());
         }
     }
 
