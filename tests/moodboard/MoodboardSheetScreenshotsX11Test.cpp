@@ -60,6 +60,24 @@ namespace {
             // On screen the preview is drawn at the screen's pixel density, at most one pixel a point.
             EXPECT_EQ(view->lastRenderWidth(), view->preview()->width() * panel.window()->devicePixelRatioF());
         }
+        // The copying sheet at its least height, for a browser, with a board of one note and no palette.
+        {
+            VelmoTheme::apply(QStringLiteral("light"));
+            AnchoredPanel panel;
+            const QSize least
+                = MoodboardEntry::sheetSize(QRect(0, 0, 1280, 800), QRect(100, 300, 1080, 500), ShelfEdge::bottom);
+            auto* view = new MoodboardView(
+                { Moodboard({ { MoodboardItem::Note { QStringLiteral("Only a note"), false }, std::nullopt } }, {},
+                      std::nullopt),
+                    std::nullopt, MoodboardFormat::layers, std::nullopt, false, least },
+                defaults, scheduler);
+            QSignalSpy shown(view, &MoodboardView::previewShown);
+            panel.show(view, anchor, AnchoredPanel::Edge::Above);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.window()));
+            ASSERT_TRUE(shown.wait(20000));
+            QTest::qWait(150);
+            ASSERT_TRUE(panel.window()->grab().save(folder() + QStringLiteral("/sheet-copy-least.png")));
+        }
         ThemeClock::set(nullptr);
         VelmoTheme::apply(QStringLiteral("light"));
     }
