@@ -37,6 +37,12 @@ namespace {
             p->setObjectName(QStringLiteral("app.velmo.moodboard-render"));
             p->setMaxThreadCount(1);
             p->setExpiryTimeout(2000);
+            // A render still running when the program quits ends before the application goes.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QObject::connect(app, &QCoreApplication::aboutToQuit, p, [p] {
+                    p->clear();
+                    p->waitForDone();
+                });
             return p;
         }();
         return *pool;
