@@ -387,13 +387,29 @@ std::optional<QUrl> MoodboardView::exportFile()
 
 void MoodboardView::send(bool paste)
 {
-    const auto payload = MoodboardPainter::payload(m_board, m_format);
-    if (!payload)
+    // A large board takes a second or two to encode: the payload is made on the render worker, and a second
+    // request while one is made is dropped.
+    if (m_sending)
         return;
-    if (paste && onPaste)
-        onPaste(*payload);
-    else if (!paste && onCopy)
-        onCopy(*payload);
+    m_sending = true;
+    QPointer<MoodboardView> self(this);
+    m_executor([self, board = m_board, format = m_format, paste] {
+        std::optional<ClipboardPayload> payload = MoodboardPainter::payload(board, format);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, paste, payload = std::move(payload)] {
+                if (!self)
+                    return;
+                self->m_sending = false;
+                if (!payload)
+                    return;
+                if (paste && self->onPaste)
+                    self->onPaste(*payload);
+                else if (!paste && self->onCopy)
+                    self->onCopy(*payload);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 bool MoodboardView::handleKey(QKeyEvent* event)

@@ -41,7 +41,8 @@ public:
         bool pastes = false;
         QSize size;
     };
-    // Runs one render job; the default hands it to the shared render worker, one job at a time.
+    // Runs one render job (a preview, or the payload of a paste or copy); the default hands it to the shared
+    // render worker, one job at a time.
     using RenderExecutor = std::function<void(std::function<void()>)>;
 
     MoodboardView(Setup setup, SettingsStore& defaults, Scheduler& scheduler, QWidget* parent = nullptr,
@@ -75,6 +76,8 @@ public:
     VelmoButton* primaryButton() const { return m_primaryButton; }
     VelmoButton* copyButton() const { return m_copyButton; }
     ThemeLabel* copyHint() const { return m_copyHint; }
+    // A payload is being made for a paste or a copy.
+    bool sending() const { return m_sending; }
     // Renders started, and the generation whose picture the preview shows (0: none yet).
     int renderGeneration() const { return m_renderGeneration; }
     int shownGeneration() const { return m_shownGeneration; }
@@ -123,6 +126,7 @@ private:
     Scheduler::TaskId m_renderTask = 0;
     int m_renderGeneration = 0;
     int m_shownGeneration = 0;
+    bool m_sending = false;
     double m_lastRenderWidth = 0;
 };
 

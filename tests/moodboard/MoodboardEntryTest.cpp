@@ -107,7 +107,7 @@ namespace {
         MoodboardView* view = openSheet(clips);
         ASSERT_TRUE(view);
         QTest::mouseClick(view->copyButton(), Qt::LeftButton);
-        EXPECT_EQ(model->message(), "Moodboard copied");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->message() == "Moodboard copied"; }, 10000));
         const auto items = board.currentItems();
         ASSERT_EQ(items.size(), 1);
         EXPECT_EQ(items[0].representations[0].type, "public.png");
@@ -115,7 +115,7 @@ namespace {
 
         QSignalSpy copiedSpy(model.get(), &AppModel::copied);
         QTest::mouseClick(view->primaryButton(), Qt::LeftButton);
-        EXPECT_EQ(copiedSpy.size(), 1);
+        EXPECT_TRUE(copiedSpy.wait(10000));
         EXPECT_TRUE(entry->panel().isClosing() || !entry->panel().isOpen());
     }
 

@@ -167,25 +167,60 @@ namespace {
             = [&](const ClipboardPayload& p) { calls.append(QStringLiteral("paste ") + p.items()[0][0].type); };
         view->onCopy = [&](const ClipboardPayload& p) { calls.append(QStringLiteral("copy ") + p.items()[0][0].type); };
         view->onClose = [&] { calls.append(QStringLiteral("close")); };
+        // Runs the jobs handed to the worker since `from` (renders and payloads alike).
+        const auto runJobs = [&](qsizetype from) {
+            for (qsizetype i = from; i < jobs.size(); ++i)
+                runJob(int(i));
+        };
         struct Case {
             int key;
             Qt::KeyboardModifiers modifiers;
             bool used;
+            const char* call;
         };
-        for (const Case c : { Case { Qt::Key_Return, Qt::ControlModifier, true },
-                 Case { Qt::Key_Enter, Qt::KeypadModifier, true }, Case { Qt::Key_C, Qt::ControlModifier, true },
-                 Case { Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, false },
-                 Case { Qt::Key_C, Qt::NoModifier, false }, Case { Qt::Key_Escape, Qt::NoModifier, true } }) {
+        for (const Case c : { Case { Qt::Key_Return, Qt::ControlModifier, true, "paste public.png" },
+                 Case { Qt::Key_Enter, Qt::KeypadModifier, true, "paste public.png" },
+                 Case { Qt::Key_C, Qt::ControlModifier, true, "copy public.png" },
+                 Case { Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, false, nullptr },
+                 Case { Qt::Key_C, Qt::NoModifier, false, nullptr },
+                 Case { Qt::Key_Escape, Qt::NoModifier, true, "close" } }) {
+            calls.clear();
+            const qsizetype before = jobs.size();
             QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
             EXPECT_EQ(view->handleKey(&event), c.used) << c.key;
+            runJobs(before);
+            EXPECT_EQ(calls, c.call ? QStringList { QString::fromLatin1(c.call) } : QStringList()) << c.key;
         }
-        EXPECT_EQ(calls, (QStringList { "paste public.png", "paste public.png", "copy public.png", "close" }));
+
+        // A second request while the payload is being made is dropped.
+        calls.clear();
+        qsizetype before = jobs.size();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        view->handleKey(&enter);
+        view->handleKey(&enter);
+        EXPECT_TRUE(view->sending());
+        EXPECT_EQ(jobs.size(), before + 1);
+        runJobs(before);
+        EXPECT_FALSE(view->sending());
+        EXPECT_EQ(calls, QStringList { "paste public.png" });
 
         calls.clear();
         QTest::mouseClick(view->formatButton(MoodboardFormat::layers), Qt::LeftButton);
+        before = jobs.size();
         QTest::mouseClick(view->copyButton(), Qt::LeftButton);
+        runJobs(before);
+        before = jobs.size();
         QTest::mouseClick(view->primaryButton(), Qt::LeftButton);
+        runJobs(before);
         EXPECT_EQ(calls, (QStringList { "copy public.utf8-plain-text", "paste public.utf8-plain-text" }));
+
+        // A sheet closed while its payload is made sends nothing.
+        calls.clear();
+        before = jobs.size();
+        view->handleKey(&enter);
+        view.reset();
+        runJobs(before);
+        EXPECT_TRUE(calls.isEmpty());
     }
 
     TEST_F(MoodboardViewTest, ExportNamesAndFiles)
