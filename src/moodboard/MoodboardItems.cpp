@@ -1,5 +1,6 @@
 #include "moodboard/MoodboardItems.h"
 
+#include "app/ImageDecoding.h"
 #include "model/ClipPresentation.h"
 #include "model/FileGroup.h"
 #include "moodboard/MoodboardSources.h"
@@ -172,11 +173,10 @@ void MoodboardItems::next()
             else
                 title = host;
             std::optional<QImage> picture;
-            if (meta && meta->image) {
-                const QImage image = QImage::fromData(*meta->image);
-                if (!image.isNull())
-                    picture = moodboardFlatten(image);
-            }
+            // Page pictures come from the web: decoded within the picture caps, at most the side kept.
+            if (meta && meta->image)
+                if (const auto image = ImageDecoding::decode(*meta->image, maxPictureSide); image && !image->isNull())
+                    picture = moodboardFlatten(*image);
             m_result.append({ MoodboardItem::Link { picture, title, host }, std::nullopt });
             next();
         });

@@ -1,6 +1,7 @@
 #include "moodboard/MoodboardItems.h"
 #include "FakeMoodboardSources.h"
 #include "support/FutureWaits.h"
+#include "support/PasteImages.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -75,9 +76,14 @@ namespace {
         Clip badPicture = itemsClip(QStringLiteral("l4"), ClipKind::link, QStringLiteral("https://b.org"));
         sources.metas.insert(
             QStringLiteral("l4"), LinkMeta { QString(), {}, {}, QByteArray("nope"), std::nullopt, true });
+        // A page picture that claims a huge size in its header is not decoded.
+        Clip hugeClaim = itemsClip(QStringLiteral("l5"), ClipKind::link, QStringLiteral("https://c.org"));
+        sources.metas.insert(
+            QStringLiteral("l5"), LinkMeta { QString(), {}, {}, test::pngClaiming(60000, 60000), std::nullopt, true });
 
-        const auto items = itemsOf({ titled, bare, withMeta, badPicture }, sources);
-        ASSERT_EQ(items.size(), 4);
+        const auto items = itemsOf({ titled, bare, withMeta, badPicture, hugeClaim }, sources);
+        ASSERT_EQ(items.size(), 5);
+        EXPECT_FALSE(std::get<MoodboardItem::Link>(items[4].content).picture);
         const auto& a = std::get<MoodboardItem::Link>(items[0].content);
         EXPECT_EQ(a.host, QStringLiteral("shop.example.com"));
         EXPECT_EQ(a.title, QStringLiteral("Stored title"));
