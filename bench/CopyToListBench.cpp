@@ -77,7 +77,8 @@ struct Road {
         const QString text = QStringLiteral("fresh copy ") + noteText(next++);
         bool done = false;
         auto connection = QObject::connect(model.get(), &AppModel::changed, [&] {
-            if (!model->clips().isEmpty() && model->clips().first().preview == text && !model->isRefreshing())
+            if (!model->history().clips().isEmpty() && model->history().clips().first().preview == text
+                && !model->history().isRefreshing())
                 done = true;
         });
         const qint64 begin = clock.nsecsElapsed();

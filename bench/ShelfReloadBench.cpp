@@ -88,7 +88,7 @@ struct OpenShelf {
             store->stats().waitForFinished();
             QCoreApplication::processEvents();
         }
-        while (model->isRefreshing()) {
+        while (model->history().isRefreshing()) {
             store->stats().waitForFinished();
             QCoreApplication::processEvents();
         }
@@ -99,8 +99,8 @@ struct OpenShelf {
     std::pair<qint64, qint64> change(int added, int removed)
     {
         QStringList gone;
-        for (int i = 0; i < removed && i < model->clips().size(); ++i)
-            gone.append(model->clips().at(i).id);
+        for (int i = 0; i < removed && i < model->history().clips().size(); ++i)
+            gone.append(model->history().clips().at(i).id);
         if (!gone.isEmpty())
             store->remove(gone).waitForFinished();
         for (int i = 0; i < added; ++i)
@@ -109,7 +109,7 @@ struct OpenShelf {
                     QDateTime::currentDateTimeUtc())
                 .waitForFinished();
         reloads.clear();
-        model->refresh(false, true);
+        model->history().refresh(false, true);
         settle();
         const qint64 reload = reloads.empty() ? 0 : *std::max_element(reloads.begin(), reloads.end());
         const qint64 drawBegin = clock.nsecsElapsed();

@@ -32,8 +32,8 @@ OnboardingPreferencesVisual::OnboardingPreferencesVisual(OnboardingServices serv
     connect(m_login->toggle(), &QAbstractButton::clicked, this, &OnboardingPreferencesVisual::setOpenAtLogin);
     connect(m_reminders->toggle(), &QAbstractButton::clicked, this, &OnboardingPreferencesVisual::setReminders);
     connect(m_screenshots->toggle(), &QAbstractButton::clicked, this, &OnboardingPreferencesVisual::setScreenshots);
-    connect(
-        m_links->toggle(), &QAbstractButton::clicked, this, [this](bool on) { m_services.prefs.setLinkPreviews(on); });
+    connect(m_links->toggle(), &QAbstractButton::clicked, this,
+        [this](bool on) { m_services.prefs.shelf().setLinkPreviews(on); });
     connect(&m_services.prefs, &Preferences::changed, this, &OnboardingPreferencesVisual::refresh);
     refresh();
 }
@@ -98,7 +98,7 @@ void OnboardingPreferencesVisual::setReminders(bool on)
 
 void OnboardingPreferencesVisual::setScreenshots(bool on)
 {
-    if (on && !m_services.prefs.screenshotFolder()) {
+    if (on && !m_services.prefs.capture().screenshotFolder()) {
         // The switch shows off until a folder is chosen.
         refresh();
         if (!m_services.chooseScreenshotFolder)
@@ -108,14 +108,14 @@ void OnboardingPreferencesVisual::setScreenshots(bool on)
         m_services.chooseScreenshotFolder([self, prefs](std::optional<QByteArray> bookmark) {
             if (!bookmark)
                 return;
-            prefs->setScreenshotFolder(bookmark);
-            prefs->setScreenshots(true);
+            prefs->capture().setScreenshotFolder(bookmark);
+            prefs->capture().setScreenshots(true);
             if (self)
                 self->refresh();
         });
         return;
     }
-    m_services.prefs.setScreenshots(on);
+    m_services.prefs.capture().setScreenshots(on);
     refresh();
 }
 
@@ -124,8 +124,8 @@ void OnboardingPreferencesVisual::refresh()
     m_login->toggle()->setChecked(m_openAtLogin);
     m_login->setDetail(m_loginNote.isEmpty() ? loginDetail : m_loginNote);
     m_reminders->toggle()->setChecked(m_notificationsAllowed);
-    m_screenshots->toggle()->setChecked(m_services.prefs.screenshots());
-    m_links->toggle()->setChecked(m_services.prefs.linkPreviews());
+    m_screenshots->toggle()->setChecked(m_services.prefs.capture().screenshots());
+    m_links->toggle()->setChecked(m_services.prefs.shelf().linkPreviews());
 }
 
 } // namespace velmo

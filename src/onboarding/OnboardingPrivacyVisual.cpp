@@ -51,7 +51,7 @@ OnboardingPrivacyVisual::OnboardingPrivacyVisual(OnboardingServices services, QW
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 
     connect(m_sensitive->toggle(), &QAbstractButton::clicked, this,
-        [this](bool on) { m_services.prefs.setStoreSensitive(!on); });
+        [this](bool on) { m_services.prefs.capture().setStoreSensitive(!on); });
     connect(m_sharing->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
         if (m_services.setHideFromScreenSharing)
             m_services.setHideFromScreenSharing(on);
@@ -68,7 +68,7 @@ QString OnboardingPrivacyVisual::daysText(int days)
 
 void OnboardingPrivacyVisual::refresh()
 {
-    m_sensitive->toggle()->setChecked(!m_services.prefs.storeSensitive());
+    m_sensitive->toggle()->setChecked(!m_services.prefs.capture().storeSensitive());
     m_sharing->toggle()->setChecked(m_services.hideFromScreenSharing && m_services.hideFromScreenSharing());
     m_retention->setText(daysText(m_services.retentionDays ? m_services.retentionDays() : 30));
 }

@@ -53,7 +53,7 @@ OnboardingShortcutVisual::OnboardingShortcutVisual(OnboardingServices services, 
     row->addStretch(1);
     for (ShelfEdge edge : ShelfEdges::allCases) {
         auto* tile = new OnboardingEdgeTile(edge, this);
-        connect(tile, &QAbstractButton::clicked, this, [this, edge] { m_services.prefs.setShelfEdge(edge); });
+        connect(tile, &QAbstractButton::clicked, this, [this, edge] { m_services.prefs.shelf().setShelfEdge(edge); });
         m_tiles << tile;
         row->addWidget(tile);
     }
@@ -95,7 +95,7 @@ void OnboardingShortcutVisual::refresh()
     palette.setColor(QPalette::WindowText, ViewAppearance::resolved(this, SettingsPalette::accentText()));
     m_prompt->setPalette(palette);
     for (OnboardingEdgeTile* tile : m_tiles)
-        tile->setSelected(tile->edge() == m_services.prefs.shelfEdge());
+        tile->setSelected(tile->edge() == m_services.prefs.shelf().shelfEdge());
 }
 
 } // namespace velmo

@@ -1,9 +1,10 @@
 #include "settings/GeneralPage.h"
 
-#include "app/AppModel.h"
+#include "app/CaptureSwitch.h"
 #include "app/Preferences.h"
 #include "app/ShortcutAction.h"
 #include "app/ShortcutPreferences.h"
+#include "app/StoreMaintenance.h"
 #include "platform/PlatformTexts.h"
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsRows.h"
@@ -70,9 +71,9 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
     m_capture = new VelmoSwitch(QString());
     connect(m_capture, &QAbstractButton::clicked, this, [&services](bool on) {
         if (on)
-            services.model.enable();
+            services.capture.enable();
         else
-            services.model.pause(std::nullopt);
+            services.capture.pause(std::nullopt);
     });
     captureCard->addRow(SettingsRows::switchRow(m_captureText, m_capture));
     column->addWidget(captureCard);
@@ -95,15 +96,16 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
     auto* menuBarCard = new SettingCard;
     m_menuBarText = new SettingText(PlatformTexts::menuBarIconTitle(), QString());
     m_menuBar = new VelmoSwitch(QString());
-    connect(
-        m_menuBar, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.setShowMenuBarIcon(on); });
+    connect(m_menuBar, &QAbstractButton::clicked, this,
+        [&services](bool on) { services.prefs.notices().setShowMenuBarIcon(on); });
     menuBarCard->addRow(SettingsRows::switchRow(m_menuBarText, m_menuBar));
     column->addWidget(menuBarCard);
 
     // 4. The taskbar.
     auto* dockCard = new SettingCard;
     m_dock = new VelmoSwitch(QString());
-    connect(m_dock, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.setShowInDock(on); });
+    connect(
+        m_dock, &QAbstractButton::clicked, this, [&services](bool on) { services.prefs.notices().setShowInDock(on); });
     dockCard->addRow(
         SettingsRows::switchRow(new SettingText(PlatformTexts::dockTitle(), PlatformTexts::dockDetail()), m_dock));
     column->addWidget(dockCard);
@@ -164,7 +166,7 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
     for (int days : retentionChoices())
         dayLabels.append(daysLabel(days));
     m_retention = new SegmentedControl(
-        dayLabels, -1, [&services](int index) { services.model.setRetentionDays(retentionChoices().at(index)); });
+        dayLabels, -1, [&services](int index) { services.maintenance.setRetentionDays(retentionChoices().at(index)); });
     retentionCard->addRow(m_retention);
     column->addWidget(retentionCard);
 
@@ -189,8 +191,8 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
 void GeneralPage::refresh()
 {
     auto& services = m_view.services();
-    const bool demo = services.model.demo();
-    m_capture->setChecked(services.model.capturing());
+    const bool demo = services.demo;
+    m_capture->setChecked(services.capture.capturing());
     m_capture->setEnabled(!demo);
     m_captureText->detail()->setText(demo ? QStringLiteral("Capture is off in the design preview.")
                                           : QStringLiteral("Keep what you copy so you can use it again."));
@@ -198,12 +200,12 @@ void GeneralPage::refresh()
     m_login->setEnabled(!demo);
     m_loginError->setText(m_view.loginError());
     m_loginError->setVisible(!m_view.loginError().isEmpty());
-    const bool menuBar = services.prefs.showMenuBarIcon();
+    const bool menuBar = services.prefs.notices().showMenuBarIcon();
     m_menuBar->setChecked(menuBar);
     m_menuBarText->detail()->setText(menuBar
             ? PlatformTexts::menuBarIconShown()
             : PlatformTexts::menuBarIconHidden(services.shortcuts[ShortcutAction::open].display()));
-    m_dock->setChecked(services.prefs.showInDock());
+    m_dock->setChecked(services.prefs.notices().showInDock());
     const QString appearance = m_view.appearance();
     for (int i = 0; i < m_tiles.size(); ++i) {
         m_tiles.at(i)->setProperty("selected", appearances().at(i) == appearance);
@@ -216,7 +218,7 @@ void GeneralPage::refresh()
             : QStringLiteral("Clear glass that takes on your wallpaper\u2019s colours."));
     const QString glass = m_view.lightGlass();
     m_glassChoice->setSelected(frosted ? 1 : glass == QLatin1String("clear") ? 0 : -1);
-    m_retention->setSelected(int(retentionChoices().indexOf(services.model.retentionDays())));
+    m_retention->setSelected(int(retentionChoices().indexOf(services.maintenance.retentionDays())));
     m_erase->setEnabled(!demo);
     // These details were made empty and are filled here.
     for (SettingText* text : { m_captureText, m_menuBarText, m_glassText })

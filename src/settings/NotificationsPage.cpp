@@ -62,7 +62,7 @@ NotificationsPage::NotificationsPage(SettingsView& view, QWidget* parent)
     // 1. The copy toast.
     auto* toastCard = new SettingCard;
     m_toast = new VelmoSwitch(QString());
-    connect(m_toast, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.setCopyToast(on); });
+    connect(m_toast, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.notices().setCopyToast(on); });
     toastCard->addRow(SettingsRows::switchRow(new SettingText(QStringLiteral("Show copy toast"),
                                                   QStringLiteral("A brief confirmation at the top of the screen when "
                                                                  "something new is saved.")),
@@ -84,7 +84,7 @@ NotificationsPage::NotificationsPage(SettingsView& view, QWidget* parent)
     m_placement->setFixedWidth(200);
     m_placement->setAccessibleName(QStringLiteral("Placement"));
     connect(m_placement, &QComboBox::activated, this,
-        [&prefs](int index) { prefs.setToastPlacement(Preferences::allToastPlacements.at(size_t(index))); });
+        [&prefs](int index) { prefs.notices().setToastPlacement(Preferences::allToastPlacements.at(size_t(index))); });
     placementLine->addWidget(m_placement);
     placementColumn->addLayout(placementLine);
     m_placementNote = new QLabel(PlatformTexts::toastPlacementNote());
@@ -97,7 +97,7 @@ NotificationsPage::NotificationsPage(SettingsView& view, QWidget* parent)
     // 2. The copy sound.
     auto* soundCard = new SettingCard;
     m_sound = new VelmoSwitch(QString());
-    connect(m_sound, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.setCaptureSound(on); });
+    connect(m_sound, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.notices().setCaptureSound(on); });
     soundCard->addRow(SettingsRows::switchRow(new SettingText(QStringLiteral("Copy sound"),
                                                   QStringLiteral("Plays when a new item is saved. Works with or "
                                                                  "without the toast.")),
@@ -119,10 +119,10 @@ NotificationsPage::NotificationsPage(SettingsView& view, QWidget* parent)
     connect(m_soundMenu, &QComboBox::activated, this, [&prefs](int index) {
         const QString name = soundNames().at(index);
         // Picking the sound already chosen is no change and plays nothing.
-        if (name == prefs.soundName())
+        if (name == prefs.notices().soundName())
             return;
-        prefs.setSoundName(name);
-        prefs.playCaptureSound();
+        prefs.notices().setSoundName(name);
+        prefs.notices().playCaptureSound();
     });
     soundLine->addWidget(m_soundMenu);
     soundLine->addStretch(1);
@@ -134,7 +134,7 @@ NotificationsPage::NotificationsPage(SettingsView& view, QWidget* parent)
     connect(m_volume, &QSlider::valueChanged, this, &NotificationsPage::volumeMoved);
     connect(m_volume, &QSlider::sliderReleased, this, [this, &prefs] {
         writeVolume();
-        prefs.playCaptureSound();
+        prefs.notices().playCaptureSound();
     });
     soundLine->addWidget(m_volume);
     soundLine->addWidget(notificationsSymbol(QStringLiteral("speaker.wave.3.fill"), this));
@@ -170,18 +170,18 @@ NotificationsPage::~NotificationsPage()
 void NotificationsPage::refresh()
 {
     Preferences& prefs = m_view.services().prefs;
-    m_toast->setChecked(prefs.copyToast());
-    m_placementRow->setVisible(prefs.copyToast());
+    m_toast->setChecked(prefs.notices().copyToast());
+    m_placementRow->setVisible(prefs.notices().copyToast());
     m_placement->setCurrentIndex(int(std::find(Preferences::allToastPlacements.begin(),
-                                         Preferences::allToastPlacements.end(), prefs.toastPlacement())
+                                         Preferences::allToastPlacements.end(), prefs.notices().toastPlacement())
         - Preferences::allToastPlacements.begin()));
-    m_sound->setChecked(prefs.captureSound());
-    m_soundRow->setVisible(prefs.captureSound());
+    m_sound->setChecked(prefs.notices().captureSound());
+    m_soundRow->setVisible(prefs.notices().captureSound());
     // A stored name outside the list marks no item.
-    m_soundMenu->setCurrentIndex(int(soundNames().indexOf(prefs.soundName())));
+    m_soundMenu->setCurrentIndex(int(soundNames().indexOf(prefs.notices().soundName())));
     if (!m_volume->isSliderDown() && !m_volumeWrite) {
         const QSignalBlocker quiet(m_volume);
-        m_volume->setValue(volumePosition(prefs.soundVolume()));
+        m_volume->setValue(volumePosition(prefs.notices().soundVolume()));
     }
     m_permission->setGranted(m_view.notificationsAllowed());
     m_explanation->setText(m_view.notificationsExplanation());
@@ -201,7 +201,7 @@ void NotificationsPage::volumeMoved(int position)
     writeVolume();
     m_volumeWrite = m_view.services().scheduler.after(volumeWriteInterval, [this] {
         m_volumeWrite = 0;
-        if (m_view.services().prefs.soundVolume() != m_pendingVolume)
+        if (m_view.services().prefs.notices().soundVolume() != m_pendingVolume)
             writeVolume();
     });
 }
@@ -209,8 +209,8 @@ void NotificationsPage::volumeMoved(int position)
 void NotificationsPage::writeVolume()
 {
     Preferences& prefs = m_view.services().prefs;
-    if (prefs.soundVolume() != m_pendingVolume && m_pendingVolume > 0)
-        prefs.setSoundVolume(m_pendingVolume);
+    if (prefs.notices().soundVolume() != m_pendingVolume && m_pendingVolume > 0)
+        prefs.notices().setSoundVolume(m_pendingVolume);
 }
 
 } // namespace velmo

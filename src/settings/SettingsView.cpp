@@ -1,8 +1,11 @@
 #include "settings/SettingsView.h"
 
-#include "app/AppModel.h"
+#include "app/CaptureSwitch.h"
+#include "app/ItemEdits.h"
 #include "app/Preferences.h"
 #include "app/ShortcutPreferences.h"
+#include "app/StoreMaintenance.h"
+#include "app/TextShortcuts.h"
 #include "platform/PlatformTexts.h"
 #include "platform/SettingsStore.h"
 #include "settings/GeneralPage.h"
@@ -41,7 +44,7 @@ SettingsView::SettingsView(Services services, SettingsSection section, QWidget* 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_sidebar = new SettingsSidebar(section, versionText(m_services.model.demo()));
+    m_sidebar = new SettingsSidebar(section, versionText(m_services.demo));
     connect(m_sidebar, &SettingsSidebar::chosen, this, &SettingsView::showSection);
     row->addWidget(m_sidebar);
     auto* line = new QWidget;
@@ -87,8 +90,8 @@ SettingsView::SettingsView(Services services, SettingsSection section, QWidget* 
     };
     connect(this, &SettingsView::stateChanged, this, refreshPages);
     connect(&m_services.prefs, &Preferences::changed, this, refreshPages);
-    connect(&m_services.model, &AppModel::capturingChanged, this, refreshPages);
-    connect(&m_services.model, &AppModel::retentionDaysChanged, this, refreshPages);
+    connect(&m_services.capture, &CaptureSwitch::capturingChanged, this, refreshPages);
+    connect(&m_services.maintenance, &StoreMaintenance::retentionDaysChanged, this, refreshPages);
     connect(&m_services.shortcuts, &ShortcutPreferences::bindingsChanged, this, refreshPages);
     connect(&VelmoTheme::shared(), &VelmoTheme::appearanceChanged, this, [this, refreshPages] {
         update();
@@ -280,7 +283,7 @@ void SettingsView::requestNotifications()
 
 void SettingsView::recheck()
 {
-    m_services.model.updateExpander();
+    m_services.textShortcuts.updateExpander();
     if (!m_services.notificationStatus)
         return;
     std::weak_ptr<bool> alive = m_alive;
@@ -331,7 +334,7 @@ void SettingsView::confirmErase()
     QPushButton* erase = box->addButton(QStringLiteral("Erase History"), QMessageBox::DestructiveRole);
     connect(box, &QMessageBox::buttonClicked, this, [this, erase](QAbstractButton* chosen) {
         if (chosen == erase)
-            m_services.model.eraseHistory();
+            m_services.edits.eraseHistory();
     });
     m_eraseConfirmation = box;
     box->open();

@@ -18,7 +18,10 @@ class QVBoxLayout;
 
 namespace velmo {
 
-class AppModel;
+class CaptureSwitch;
+class ItemEdits;
+class StoreMaintenance;
+class TextShortcuts;
 class GeneralPage;
 class NotificationsPage;
 class Preferences;
@@ -34,8 +37,13 @@ class SettingsView final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal pageRise READ pageRise WRITE setPageRise)
 public:
+    // The parts of the application model the pages change, and the settings they show.
     struct Services {
-        AppModel& model;
+        CaptureSwitch& capture;
+        StoreMaintenance& maintenance;
+        ItemEdits& edits;
+        TextShortcuts& textShortcuts;
+        bool demo;
         Preferences& prefs;
         ShortcutPreferences& shortcuts;
         SettingsStore& defaults;

@@ -27,7 +27,7 @@ DragOut::DragOut(Services services, Host host, QObject* parent)
 void DragOut::prepare(const Clip& card)
 {
     const QList<Clip> cards = DragContent::cardsFor(card, m_host.listed(), m_host.selected());
-    m_services.model.prepareDrag(idsOf(cards));
+    m_services.model.paste().prepareDrag(idsOf(cards));
 }
 
 std::unique_ptr<QMimeData> DragOut::start(const Clip& card)
@@ -42,10 +42,10 @@ std::unique_ptr<QMimeData> DragOut::start(const Clip& card)
     const QStringList ids = idsOf(cards);
 
     AppModel& model = m_services.model;
-    const auto prepared = model.preparedDrag(ids, preparedWait, true);
-    const QList<ClipboardPayload> payloads = prepared ? prepared->payloads : model.cachedPayloads(ids);
+    const auto prepared = model.paste().preparedDrag(ids, preparedWait, true);
+    const QList<ClipboardPayload> payloads = prepared ? prepared->payloads : model.paste().cachedPayloads(ids);
     if (payloads.size() < ids.size()) {
-        model.setMessage(QString::fromLatin1(DragContent::stillLoading));
+        model.line().setMessage(QString::fromLatin1(DragContent::stillLoading));
         Q_EMIT model.changed();
     }
     std::optional<QList<ClipboardPayload::Item>> files;
@@ -53,7 +53,7 @@ std::unique_ptr<QMimeData> DragOut::start(const Clip& card)
         files = prepared->files;
     const DragContent::Built built = DragContent::build(
         payloads, int(ids.size()), files, [now = QDateTime::currentDateTimeUtc()]() -> std::optional<QString> {
-            const auto root = AppModel::dragRoot();
+            const auto root = CopyPaste::dragRoot();
             if (!root)
                 return std::nullopt;
             DragPreparation::clearOldDragFolders(*root, now);
@@ -132,7 +132,7 @@ void DragOut::ended(QPoint global, Qt::DropAction action)
             return;
         m_services.windows->activate(*target);
         if (!leftover || !DragContent::offersDroppedText(target->app.identifier, rich)
-            || !m_services.model.offerDroppedText(*leftover))
+            || !m_services.model.paste().offerDroppedText(*leftover))
             return;
         if (m_services.trust && m_services.trust->isTrusted() && isChromium(target->app)) {
             Q_EMIT logged(

@@ -90,8 +90,8 @@ PanelController::PanelController(Services services, QObject* parent)
         m_logo->mascot()->respond(state);
         m_emptyMascot->respond(state);
     });
-    connect(&m_model, &AppModel::privacyChanged, this, [this] { applyPrivacy(); });
-    connect(&m_model, &AppModel::copied, this, [this](bool paste) { handleCopied(paste); });
+    connect(&m_model.captureSwitch(), &CaptureSwitch::privacyChanged, this, [this] { applyPrivacy(); });
+    connect(&m_model.paste(), &CopyPaste::copied, this, [this](bool paste) { handleCopied(paste); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
         [this](Qt::ApplicationState state) { applicationStateChanged(state); });
     // A change of screens while the shelf shows: its frame follows (a new screen's geometry too).
@@ -152,7 +152,7 @@ void PanelController::buildWindow()
     m_emptyDetail->setAlignment(Qt::AlignCenter);
     m_enableButton = new VelmoButton(
         QStringLiteral("Start Clipboard History"), std::nullopt, VelmoButton::Style::Primary,
-        [this] { m_model.enable(); }, m_content);
+        [this] { m_model.captureSwitch().enable(); }, m_content);
 
     // The selection bar: its area fills it.
     m_selectionBar = new QWidget(m_content);
@@ -173,7 +173,7 @@ void PanelController::buildWindow()
             self->commandChanged(false);
     };
     m_content->setGeometry(m_window->rect());
-    applyLayout(m_model.prefs().shelfEdge());
+    applyLayout(m_model.prefs().shelf().shelfEdge());
 }
 
 // --- Window states -----------------------------------------------------------------------------------
@@ -213,7 +213,7 @@ void PanelController::handleCopied(bool paste)
     const std::optional<RunningApplication> target = m_previousApp;
     hide(true);
     const bool trusted = m_services.trust && m_services.trust->isTrusted();
-    const bool pasting = paste && m_model.directPaste() && trusted && m_services.directPaste;
+    const bool pasting = paste && m_model.paste().directPaste() && trusted && m_services.directPaste;
     Q_EMIT restoreFeedback(pasting ? MascotState::pasting : MascotState::copied);
     if (!pasting)
         return;
@@ -222,7 +222,7 @@ void PanelController::handleCopied(bool paste)
         target, 0, Scheduler::Duration(120), [] { return true; },
         [model, target] {
             if (model)
-                model->stack().firstPasted(target);
+                model->paste().stack().firstPasted(target);
         },
         [] {});
 }
@@ -244,9 +244,9 @@ void PanelController::applyCardSize()
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const ShelfEdge edge = m_model.prefs().shelfEdge();
-    const QRect frame
-        = ShelfGeometry::frame(edge, screen->geometry(), screen->availableGeometry(), m_model.prefs().cardScale());
+    const ShelfEdge edge = m_model.prefs().shelf().shelfEdge();
+    const QRect frame = ShelfGeometry::frame(
+        edge, screen->geometry(), screen->availableGeometry(), m_model.prefs().shelf().cardScale());
     // Sliding to the new frame reads well only along the same axis; a turn to another axis jumps.
     const bool animated = m_window->isVisible() && m_layoutEdge
         && ShelfEdges::isVertical(*m_layoutEdge) == ShelfEdges::isVertical(edge);
@@ -263,7 +263,7 @@ void PanelController::fitCardsToShelf()
         return;
     const ShelfEdge edge = m_layoutEdge.value_or(ShelfEdge::bottom);
     const QSizeF shelf = m_content->size();
-    const QSizeF card = ShelfGeometry::cardSize(edge, shelf, m_model.prefs().cardScale());
+    const QSizeF card = ShelfGeometry::cardSize(edge, shelf, m_model.prefs().shelf().cardScale());
     m_collection->setVertical(ShelfEdges::isVertical(edge));
     if (m_collection->itemSize() != card)
         m_collection->setItemSize(card);
@@ -296,10 +296,10 @@ void PanelController::reload(bool shortcutsChanged)
 {
     if (!m_window)
         return;
-    const QList<Clip>& clips = m_model.clips();
-    const ClipQuery& query = m_model.query();
+    const QList<Clip>& clips = m_model.history().clips();
+    const ClipQuery& query = m_model.history().query();
 
-    if (m_renderedBoards != m_model.boards())
+    if (m_renderedBoards != m_model.history().boards())
         rebuildTabs();
 
     const int oldFocus = m_focusID.isEmpty() ? -1 : indexOfId(m_renderedClips, m_focusID);
@@ -322,13 +322,13 @@ void PanelController::reload(bool shortcutsChanged)
     m_pendingCollapse = selection.pendingCollapse;
     applySelection(false);
 
-    const ClipCounts& counts = m_model.counts();
+    const ClipCounts& counts = m_model.history().counts();
     m_allButton->setCount(QString::number(counts.all));
     const int typeCounts[] = { counts.text, counts.links, counts.images, counts.code, counts.files };
     for (int i = 0; i < m_typeButtons.size() && i < 5; ++i)
         m_typeButtons.at(i)->setCount(QString::number(typeCounts[i]));
     m_snippetsButton->setCount(QString::number(counts.snippets));
-    for (const Board& board : m_model.boards())
+    for (const Board& board : m_model.history().boards())
         if (VelmoButton* tab = m_boardButtons.value(board.id))
             tab->setCount(QString::number(counts.boards.value(board.id, 0)));
     updateTabs();
@@ -355,9 +355,10 @@ void PanelController::reload(bool shortcutsChanged)
     m_emptyTitle->setVisible(empty);
     m_emptyDetail->setVisible(empty);
     m_scroll->setVisible(!empty);
-    m_enableButton->setVisible(ShelfReload::showsEnableButton(query, empty, m_model.capturing(), m_model.demo()));
-    const auto texts = ShelfReload::emptyTexts(
-        query, m_model.boards(), m_model.capturing(), filterActive, bindingText(ShortcutAction::save));
+    m_enableButton->setVisible(
+        ShelfReload::showsEnableButton(query, empty, m_model.captureSwitch().capturing(), m_model.demo()));
+    const auto texts = ShelfReload::emptyTexts(query, m_model.history().boards(), m_model.captureSwitch().capturing(),
+        filterActive, bindingText(ShortcutAction::save));
     if (m_emptyTitle->text() != texts.title)
         m_emptyTitle->setText(texts.title);
     if (m_emptyDetail->text() != texts.detail)
@@ -366,12 +367,12 @@ void PanelController::reload(bool shortcutsChanged)
     updatePermissions();
 
     ShelfReload::StatusInput status;
-    status.totalCount = m_model.totalCount();
-    status.capturing = m_model.capturing();
-    status.pausedUntil = m_model.pausedUntil();
-    status.message = m_model.message();
+    status.totalCount = m_model.history().totalCount();
+    status.capturing = m_model.captureSwitch().capturing();
+    status.pausedUntil = m_model.captureSwitch().pausedUntil();
+    status.message = m_model.line().message();
     status.demo = m_model.demo();
-    status.freshCount = ShelfReload::freshCount(clips, m_model.freshCutoff(), m_model.demo());
+    status.freshCount = ShelfReload::freshCount(clips, m_model.history().freshCutoff(), m_model.demo());
     status.filterDescription = filterDescription();
     status.now = now();
     status.locale = m_locale.value_or(QLocale());
@@ -381,8 +382,8 @@ void PanelController::reload(bool shortcutsChanged)
         m_status->setToolTip(m_status->shownText());
     }
 
-    const MascotState resting
-        = ShelfReload::restingState(m_model.demo(), !m_model.missingPermissions().isEmpty(), m_model.capturing());
+    const MascotState resting = ShelfReload::restingState(
+        m_model.demo(), !m_model.missingPermissions().isEmpty(), m_model.captureSwitch().capturing());
     for (MascotView* mascot : { m_logo->mascot(), m_emptyMascot }) {
         if (mascot->restingState() != resting) {
             mascot->setRestingState(resting);
@@ -410,9 +411,9 @@ int PanelController::numberOfItems() const { return int(m_renderedClips.size());
 CardEnvironment PanelController::cardEnvironment() const
 {
     CardEnvironment env;
-    env.boards = m_model.boards();
+    env.boards = m_model.history().boards();
     env.demo = m_model.demo();
-    env.freshCutoff = m_model.freshCutoff();
+    env.freshCutoff = m_model.history().freshCutoff();
     env.now = now();
     env.copyKey = bindingText(ShortcutAction::copy);
     env.previewKey = bindingText(ShortcutAction::preview);
@@ -431,7 +432,7 @@ void PanelController::configureCell(ClipCell& cell, int index)
 
 void PanelController::updateCards(const QString& scope, bool force)
 {
-    const QList<Clip>& clips = m_model.clips();
+    const QList<Clip>& clips = m_model.history().clips();
     const bool visible = m_window && m_window->isVisible();
     const CardListDiff::Update update
         = CardListDiff::plan(idsOf(m_renderedClips), m_renderedScope, idsOf(clips), scope, visible, force);
@@ -524,7 +525,7 @@ void PanelController::bind(ClipCell& cell, const Clip& clip)
     };
     cell.onSave = [self, clip] {
         if (self)
-            self->m_model.toggleSaved(clip);
+            self->m_model.edits().toggleSaved(clip);
     };
     card->prepareDrag = [self, clip] {
         if (self)
@@ -541,9 +542,9 @@ void PanelController::bind(ClipCell& cell, const Clip& clip)
 
 void PanelController::updateEarlierMarker()
 {
-    const QList<Clip>& clips = m_model.clips();
-    const int n = ShelfReload::freshCount(clips, m_model.freshCutoff(), m_model.demo());
-    const ClipQuery& query = m_model.query();
+    const QList<Clip>& clips = m_model.history().clips();
+    const int n = ShelfReload::freshCount(clips, m_model.history().freshCutoff(), m_model.demo());
+    const ClipQuery& query = m_model.history().query();
     bool shown = m_window && m_window->isVisible() && n > 0 && n < m_renderedClips.size()
         && m_renderedClips.size() == clips.size() && query.text.isEmpty() && !query.boardID && !query.savedOnly
         && !query.orderByCreated;
@@ -618,8 +619,8 @@ void PanelController::showFreshButton(bool show)
 
 void PanelController::selectFresh()
 {
-    const QList<Clip>& clips = m_model.clips();
-    const int n = ShelfReload::freshCount(clips, m_model.freshCutoff(), m_model.demo());
+    const QList<Clip>& clips = m_model.history().clips();
+    const int n = ShelfReload::freshCount(clips, m_model.history().freshCutoff(), m_model.demo());
     if (n == 0)
         return;
     m_selectedIDs.clear();
@@ -637,7 +638,7 @@ void PanelController::selectFresh()
 void PanelController::loadMoreIfNearEnd()
 {
     if (m_collection->isNearEnd())
-        m_model.loadMore();
+        m_model.history().loadMore();
 }
 
 void PanelController::reveal(const QString& id)
@@ -648,13 +649,13 @@ void PanelController::reveal(const QString& id)
     m_searchBox->updateStyle(m_searchBox->isFocused());
     m_headerBar->setSearchExpanded(false);
     ClipQuery fresh;
-    fresh.orderByCreated = m_model.prefs().sortOrder() == Preferences::SortOrder::firstCopied;
-    m_model.query() = fresh;
+    fresh.orderByCreated = m_model.prefs().shelf().sortOrder() == Preferences::SortOrder::firstCopied;
+    m_model.history().setQuery(fresh);
     QPointer<PanelController> self(this);
-    m_model.refresh(false, false, [self, id] {
+    m_model.history().refresh(false, false, [self, id] {
         if (!self)
             return;
-        self->m_model.loadUntil(id, kRevealPages, [self, id](bool found) {
+        self->m_model.history().loadUntil(id, kRevealPages, [self, id](bool found) {
             if (!self || !found)
                 return;
             self->reload(false);
@@ -705,7 +706,7 @@ void PanelController::showPreview(const Clip& clip, std::optional<qreal> planned
 {
     if (!m_window)
         return;
-    const int index = indexOfId(m_model.clips(), clip.id);
+    const int index = indexOfId(m_model.history().clips(), clip.id);
     if (index < 0)
         return;
     const std::optional<QRectF> frame = m_collection->frameForIndex(index);
@@ -731,7 +732,7 @@ void PanelController::previewFollowsCard()
     const std::optional<Clip> shown = m_bubble->clip();
     if (!shown)
         return;
-    const int index = indexOfId(m_model.clips(), shown->id);
+    const int index = indexOfId(m_model.history().clips(), shown->id);
     if (index < 0)
         return;
     const std::optional<QRectF> frame = m_collection->frameForIndex(index);
@@ -753,14 +754,14 @@ void PanelController::previewFollowsCard()
 void PanelController::copy(const QList<Clip>& clips, bool plain, bool paste)
 {
     for (const Clip& clip : clips) {
-        const int index = indexOfId(m_model.clips(), clip.id);
+        const int index = indexOfId(m_model.history().clips(), clip.id);
         if (index < 0)
             continue;
         if (ClipCell* cell = m_collection->cellForIndex(index))
             if (CardView* card = cell->card())
                 card->pulse();
     }
-    m_model.copy(clips, plain, paste);
+    m_model.paste().copy(clips, plain, paste);
 }
 
 } // namespace velmo

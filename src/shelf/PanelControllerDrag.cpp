@@ -34,7 +34,7 @@ DragOut& PanelController::dragOut()
         return *m_dragOut;
     DragOut::Host host;
     QPointer<PanelController> self(this);
-    host.listed = [self] { return self ? self->m_model.clips() : QList<Clip>(); };
+    host.listed = [self] { return self ? self->m_model.history().clips() : QList<Clip>(); };
     host.selected = [self] { return self ? self->m_selectedIDs : QSet<QString>(); };
     host.selectOnly = [self](const QString& id) {
         if (self)
@@ -65,7 +65,7 @@ DragOut& PanelController::dragOut()
         if (!self)
             return;
         self->m_previousApp = target;
-        self->m_model.setPasteTarget(target);
+        self->m_model.paste().setPasteTarget(target);
         self->copy(cards, false, true);
     };
     host.droppedText = [self](const QString& text) {
@@ -182,7 +182,7 @@ void PanelController::saveToDisk(const QList<Clip>& clips)
                 done(std::nullopt);
                 return;
             }
-            self->m_model.payload(id, self, std::move(done));
+            self->m_model.paste().payload(id, self, std::move(done));
         };
         host.hideShelf = [self] {
             if (self)
@@ -203,7 +203,7 @@ void PanelController::saveToDisk(const QList<Clip>& clips)
         host.report = [self](const QString& message) {
             if (!self)
                 return;
-            self->m_model.setMessage(message);
+            self->m_model.line().setMessage(message);
             // The shelf is hidden: the line shows at the next reload, which only a failed write asks for now.
             if (message == SaveToDisk::nothingToSave())
                 return;

@@ -56,8 +56,8 @@ void PanelController::buildHeader()
     m_logo = header.logo();
     m_status = header.status();
     m_status->installEventFilter(new ShelfStatusClickFilter(m_status, [this] {
-        if (!m_model.message().isEmpty())
-            Q_EMIT messageActivated(m_model.message());
+        if (!m_model.line().message().isEmpty())
+            Q_EMIT messageActivated(m_model.line().message());
     }));
     m_searchBox = header.searchBox();
     m_tabs = tabs.strip();

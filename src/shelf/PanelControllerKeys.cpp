@@ -38,7 +38,7 @@ bool PanelController::keyboardTaken() const
 
 ShelfKeyContext PanelController::keyContext() const
 {
-    const QList<Clip>& clips = m_model.clips();
+    const QList<Clip>& clips = m_model.history().clips();
     const ShelfSelection current = selection();
     ShelfKeyContext c;
     c.typing = ShelfKeyFilter::editsText(m_window);
@@ -50,8 +50,8 @@ ShelfKeyContext PanelController::keyContext() const
     c.hasFocus = !m_focusID.isEmpty();
     c.hasFocusedItem = current.focusedClip(clips).has_value();
     c.itemCount = int(clips.size());
-    if (const auto& board = m_model.query().boardID) {
-        const QList<Board>& boards = m_model.boards();
+    if (const auto& board = m_model.history().query().boardID) {
+        const QList<Board>& boards = m_model.history().boards();
         c.onBoard = std::any_of(boards.cbegin(), boards.cend(), [&](const Board& b) { return b.id == *board; });
     }
     return c;
@@ -59,7 +59,7 @@ ShelfKeyContext PanelController::keyContext() const
 
 void PanelController::keysSearchChanged()
 {
-    if (m_model.query().text == m_searchBox->field()->text())
+    if (m_model.history().query().text == m_searchBox->field()->text())
         return;
     m_headerBar->searchChanged();
 }
@@ -67,7 +67,7 @@ void PanelController::keysSearchChanged()
 void PanelController::performKey(const ShelfKeyAction& action)
 {
     using Command = ShelfKeyAction::Command;
-    const QList<Clip> clips = m_model.clips();
+    const QList<Clip> clips = m_model.history().clips();
     const ShelfSelection current = selection();
     const auto closeBubble = [this] {
         if (m_bubble)

@@ -41,7 +41,7 @@ public:
     QWidget* contentView() override { return m_shelf.m_window ? m_shelf.m_content : nullptr; }
     std::optional<QRect> cardFrame(const QString& id) override
     {
-        const QList<Clip>& clips = m_shelf.m_model.clips();
+        const QList<Clip>& clips = m_shelf.m_model.history().clips();
         const auto found = std::find_if(clips.begin(), clips.end(), [&](const Clip& clip) { return clip.id == id; });
         if (found == clips.end() || !m_shelf.m_collection || !m_shelf.m_content)
             return std::nullopt;

@@ -76,8 +76,8 @@ void PanelController::buildKeyboardAndSelection()
         switch (action) {
         case SelectionActions::Action::copy:
         case SelectionActions::Action::plainCopy:
-            self->copy(
-                self->selection().targets(self->m_model.clips()), action == SelectionActions::Action::plainCopy, true);
+            self->copy(self->selection().targets(self->m_model.history().clips()),
+                action == SelectionActions::Action::plainCopy, true);
             break;
         case SelectionActions::Action::save:
             self->toggleSavedSelection();
@@ -112,7 +112,7 @@ void PanelController::setSelection(const ShelfSelection& selection)
     m_pendingCollapse = selection.pendingCollapse;
 }
 
-QList<Clip> PanelController::selectedClips() const { return selection().selectedClips(m_model.clips()); }
+QList<Clip> PanelController::selectedClips() const { return selection().selectedClips(m_model.history().clips()); }
 
 void PanelController::selectOnly(const QString& id, bool scrollTo)
 {
@@ -127,7 +127,7 @@ void PanelController::selectOnly(const QString& id, bool scrollTo)
 void PanelController::selectAll()
 {
     ShelfSelection s = selection();
-    if (!s.selectAll(m_model.clips()))
+    if (!s.selectAll(m_model.history().clips()))
         return;
     setSelection(s);
     applySelection(false);
@@ -136,13 +136,13 @@ void PanelController::selectAll()
 void PanelController::moveFocus(int delta, bool extend)
 {
     ShelfSelection s = selection();
-    const auto move = s.moveFocus(delta, extend, m_model.clips());
+    const auto move = s.moveFocus(delta, extend, m_model.history().clips());
     if (!move)
         return;
     setSelection(s);
     applySelection(true);
     if (move->loadMore)
-        m_model.loadMore();
+        m_model.history().loadMore();
 }
 
 void PanelController::handleClick(const Clip& clip, QMouseEvent* event)
@@ -155,7 +155,7 @@ void PanelController::handleClick(const Clip& clip, QMouseEvent* event)
         press.clickCount = event->type() == QEvent::MouseButtonDblClick ? 2 : 1;
     }
     ShelfSelection s = selection();
-    const ShelfSelection::ClickEffect effect = s.click(clip, press, m_model.clips());
+    const ShelfSelection::ClickEffect effect = s.click(clip, press, m_model.history().clips());
     setSelection(s);
     switch (effect) {
     case ShelfSelection::ClickEffect::none:
@@ -182,7 +182,7 @@ void PanelController::applySelection(bool scrollTo)
         if (ClipCell* cell = m_collection->cellForIndex(index))
             bind(*cell, m_renderedClips.at(index));
     }
-    const std::optional<int> focus = ShelfSelection::indexOf(m_focusID, m_model.clips());
+    const std::optional<int> focus = ShelfSelection::indexOf(m_focusID, m_model.history().clips());
     std::optional<qreal> scrolledTo;
     if (scrollTo && focus)
         scrolledTo = m_collection->scrollIntoView(*focus);
@@ -197,7 +197,7 @@ void PanelController::applySelection(bool scrollTo)
         previewFollowsCard();
         return;
     }
-    showPreview(m_model.clips().at(*focus), scrolledTo);
+    showPreview(m_model.history().clips().at(*focus), scrolledTo);
 }
 
 void PanelController::updateSelectionBar()
@@ -245,7 +245,7 @@ void PanelController::toggleSavedSelection()
 {
     const QList<Clip> items = selectedClips();
     if (const auto saved = SelectionActions::saveTarget(items))
-        m_model.setSaved(items, *saved);
+        m_model.edits().setSaved(items, *saved);
 }
 
 void PanelController::showPinMenu()
@@ -266,10 +266,10 @@ void PanelController::showPinMenu()
         ids.append(item.id);
     QPointer<PanelController> self(this);
     const QList<MenuEntry> rows = SelectionActions::pinMenuRows(
-        int(items.size()), m_model.boards(),
+        int(items.size()), m_model.history().boards(),
         [self, ids](const Board& board) {
             if (self)
-                self->m_model.pin(ids, board);
+                self->m_model.edits().pin(ids, board);
         },
         [self, items, anchor = QPointer<VelmoButton>(anchor)] {
             // The editor opens on a later turn, after this menu has gone.
@@ -313,7 +313,7 @@ void PanelController::confirmDelete(const QList<Clip>& clips)
     QPointer<PanelController> self(this);
     const auto confirmation = SelectionActions::deleteConfirmation(clips, [self, clips] {
         if (self)
-            self->m_model.remove(clips);
+            self->m_model.edits().remove(clips);
     });
     if (!confirmation || !m_window)
         return;

@@ -65,9 +65,9 @@ public:
     void setPasteTarget(const std::optional<RunningApplication>& app) override
     {
         c.m_previousApp = app;
-        c.m_model.setPasteTarget(app);
+        c.m_model.paste().setPasteTarget(app);
     }
-    void setFreshCutoff(const QDateTime& cutoff) override { c.m_model.setFreshCutoff(cutoff); }
+    void setFreshCutoff(const QDateTime& cutoff) override { c.m_model.history().setFreshCutoff(cutoff); }
     std::optional<ShelfPlacement> placement() const override
     {
         // The screen under the pointer, else the main one; none without any screen.
@@ -76,9 +76,9 @@ public:
             screen = QGuiApplication::primaryScreen();
         if (!screen)
             return std::nullopt;
-        const ShelfEdge edge = c.m_model.prefs().shelfEdge();
+        const ShelfEdge edge = c.m_model.prefs().shelf().shelfEdge();
         return ShelfPlacement { ShelfGeometry::frame(edge, screen->geometry(), screen->availableGeometry(),
-                                    c.m_model.prefs().cardScale()),
+                                    c.m_model.prefs().shelf().cardScale()),
             edge };
     }
     void applyDefaultList() override { c.applyDefaultList(); }
@@ -89,7 +89,10 @@ public:
         c.m_window->setGeometry(p.frame);
         c.applyLayout(p.edge);
     }
-    void loadFirstPage(std::function<void()> done) override { c.m_model.refresh(false, true, std::move(done)); }
+    void loadFirstPage(std::function<void()> done) override
+    {
+        c.m_model.history().refresh(false, true, std::move(done));
+    }
     void renderFirstPage() override
     {
         c.reload(false);
@@ -173,7 +176,7 @@ void PanelController::updatePermissions() { m_visibility->updatePermissions(); }
 
 void PanelController::applyDefaultList()
 {
-    ClipQuery& query = m_model.query();
+    ClipQuery query = m_model.history().query();
     query.text.clear();
     if (m_searchBox) {
         m_searchBox->field()->clear();
@@ -185,13 +188,14 @@ void PanelController::applyDefaultList()
     query.codeOnly = false;
     query.snippetsOnly = false;
     query.offset = 0;
-    const QString list = m_model.prefs().defaultList();
+    const QString list = m_model.prefs().shelf().defaultList();
     query.savedOnly = list == QLatin1String("saved");
     query.boardID.reset();
     if (list != QLatin1String("history") && list != QLatin1String("saved"))
-        for (const Board& board : m_model.boards())
+        for (const Board& board : m_model.history().boards())
             if (board.id == list)
                 query.boardID = list; // a pinboard deleted since falls back to the whole history
+    m_model.history().setQuery(query);
     // The shelf opens with the box closed (a side shelf keeps it open).
     if (m_headerBar)
         m_headerBar->setSearchExpanded(false, false);

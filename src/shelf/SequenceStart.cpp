@@ -12,7 +12,7 @@ Outcome start(AppModel& model, AccessibilityTrust& trust, const QList<Clip>& ite
     if (items.size() < 2)
         return Outcome::tooFew;
     if (!trust.isTrusted()) {
-        model.setSequenceWanted(true);
+        model.paste().setSequenceWanted(true);
         if (hooks.reload)
             hooks.reload();
         if (hooks.explainPermission)
@@ -20,11 +20,11 @@ Outcome start(AppModel& model, AccessibilityTrust& trust, const QList<Clip>& ite
         return Outcome::needsTrust;
     }
     QPointer<AppModel> guard(&model);
-    model.startStack(items, [guard, hide = std::move(hooks.hide)](bool started) {
+    model.paste().startStack(items, [guard, hide = std::move(hooks.hide)](bool started) {
         // A stack that did not start was reported in the model's message line.
         if (!started || !guard)
             return;
-        guard->setSequenceWanted(false);
+        guard->paste().setSequenceWanted(false);
         if (hide)
             hide();
     });

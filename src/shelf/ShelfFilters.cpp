@@ -163,15 +163,16 @@ void ShelfFilters::present(QWidget* anchor, const QList<ClipSource>& sources)
         const auto choose = [self](const ClipQuery& wanted) {
             if (!self)
                 return;
-            ClipQuery& query = self->m_model.query();
+            ClipQuery query = self->m_model.history().query();
             query.since = wanted.since;
             query.sourceID = wanted.sourceID;
             query.offset = 0;
-            self->m_model.refresh(false, false);
+            self->m_model.history().setQuery(query);
+            self->m_model.history().refresh(false, false);
         };
         const auto icon = [this](const QString& id) { return m_icons.image(id); };
         m_menu->show(anchor, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt,
-            groups(m_model.query(), sources, m_clock(), icon, choose), kMenuWidth);
+            groups(m_model.history().query(), sources, m_clock(), icon, choose), kMenuWidth);
     }
     if (onShown)
         onShown();
@@ -179,8 +180,9 @@ void ShelfFilters::present(QWidget* anchor, const QList<ClipSource>& sources)
 
 std::optional<QString> ShelfFilters::description(const QList<Clip>& shown) const
 {
-    const ClipQuery& query = m_model.query();
-    const QString name = query.sourceID ? applicationName(*query.sourceID, m_model.sources(), shown) : QString();
+    const ClipQuery& query = m_model.history().query();
+    const QString name
+        = query.sourceID ? applicationName(*query.sourceID, m_model.history().sources(), shown) : QString();
     return description(query, m_clock(), name);
 }
 

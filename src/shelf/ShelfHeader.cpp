@@ -202,8 +202,8 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_center->installEventFilter(this);
 
     rebuildHints();
-    setGuide(m_services.prefs.showGuide(), false);
-    applyLayout(m_services.prefs.shelfEdge());
+    setGuide(m_services.prefs.shelf().showGuide(), false);
+    applyLayout(m_services.prefs.shelf().shelfEdge());
 }
 
 ShelfHeader::~ShelfHeader() = default;
@@ -429,23 +429,25 @@ void ShelfHeader::setSearchWidth(qreal width)
 void ShelfHeader::searchChanged()
 {
     m_searchBox->updateStyle(m_searchBox->isFocused());
-    ClipQuery& query = m_services.model.query();
+    ClipQuery query = m_services.model.history().query();
     query.text = m_searchBox->field()->text();
     query.offset = 0;
-    m_services.model.refresh(true, false);
+    m_services.model.history().setQuery(query);
+    m_services.model.history().refresh(true, false);
 }
 
 void ShelfHeader::toggleSaved()
 {
-    ClipQuery& query = m_services.model.query();
+    ClipQuery query = m_services.model.history().query();
     query.savedOnly = !query.savedOnly;
     query.offset = 0;
-    m_services.model.refresh(false, false);
+    m_services.model.history().setQuery(query);
+    m_services.model.history().refresh(false, false);
 }
 
 bool ShelfHeader::directPasteInForce() const
 {
-    return m_services.model.directPaste() && m_services.trust && m_services.trust->isTrusted();
+    return m_services.model.paste().directPaste() && m_services.trust && m_services.trust->isTrusted();
 }
 
 void ShelfHeader::rebuildHints()
@@ -460,8 +462,8 @@ void ShelfHeader::rebuildHints()
 
 void ShelfHeader::toggleGuide()
 {
-    m_services.prefs.setShowGuide(!m_services.prefs.showGuide());
-    setGuide(m_services.prefs.showGuide(), true);
+    m_services.prefs.shelf().setShowGuide(!m_services.prefs.shelf().showGuide());
+    setGuide(m_services.prefs.shelf().showGuide(), true);
 }
 
 void ShelfHeader::setGuide(bool show, bool animated)

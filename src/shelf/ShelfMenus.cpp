@@ -120,7 +120,7 @@ QList<Clip> ShelfMenus::itemTargets(const Clip& clicked, const QSet<QString>& se
 {
     if (selected.size() >= 2 && selected.contains(clicked.id)) {
         QList<Clip> targets;
-        for (const Clip& clip : m_model.clips()) {
+        for (const Clip& clip : m_model.history().clips()) {
             if (selected.contains(clip.id))
                 targets.append(clip);
         }
@@ -153,7 +153,7 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
 
     // Group 1: copying and opening.
     QList<MenuEntry> copying;
-    const bool pastes = m_model.directPaste() && m_trust.isTrusted();
+    const bool pastes = m_model.paste().directPaste() && m_trust.isTrusted();
     copying.append(
         row((pastes ? QStringLiteral("Paste") : QStringLiteral("Copy")) + suffix, QStringLiteral("doc.on.doc"),
             binding(int(ShortcutAction::copy)), guarded([host, targets] { host->copy(targets, false, true); })));
@@ -214,14 +214,14 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
     QList<MenuEntry> pinning;
     pinning.append(heading(
         n == 1 ? QStringLiteral("Pin to") : QStringLiteral("Pin ") + QString::number(n) + QStringLiteral(" items to")));
-    for (const Board& board : m_model.boards()) {
+    for (const Board& board : m_model.history().boards()) {
         const bool pinned = std::all_of(
             targets.begin(), targets.end(), [&](const Clip& clip) { return clip.boardIDs.contains(board.id); });
         MenuEntry entry = row(board.name, QString(), QString(), guarded([model, targets, board, pinned] {
             if (pinned)
-                model->unpin(targets, board);
+                model->edits().unpin(targets, board);
             else
-                model->pin(idsOf(targets), board);
+                model->edits().pin(idsOf(targets), board);
         }));
         entry.checked = pinned;
         entry.dotColor = BoardPalette::color(board.color);
@@ -237,7 +237,7 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
     const bool allSaved = std::all_of(targets.begin(), targets.end(), [](const Clip& clip) { return clip.saved; });
     keeping.append(row(allSaved ? QStringLiteral("Remove from Saved") : QStringLiteral("Save for Later"),
         allSaved ? QStringLiteral("bookmark.slash") : QStringLiteral("bookmark"), binding(int(ShortcutAction::save)),
-        guarded([model, targets, allSaved] { model->setSaved(targets, !allSaved); })));
+        guarded([model, targets, allSaved] { model->edits().setSaved(targets, !allSaved); })));
     QSet<QString> abbreviations;
     bool everyHasOne = true;
     for (const Clip& target : targets) {
@@ -265,11 +265,13 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
                 QPointer<AppModel> guard(model);
                 self->m_shortcutEditor->show(
                     view, shared, int(targets.size()),
-                    [guard, ids](const QString& candidate) { return guard ? guard->shortcutUsers(candidate, ids) : 0; },
+                    [guard, ids](const QString& candidate) {
+                        return guard ? guard->shortcuts().shortcutUsers(candidate, ids) : 0;
+                    },
                     [guard, targets](const QString& abbreviation, std::function<void(std::optional<QString>)> done) {
                         if (!guard)
                             return;
-                        guard->setShortcut(
+                        guard->shortcuts().setShortcut(
                             abbreviation, targets, [done](const std::optional<QString>& error) { done(error); });
                     });
             });
@@ -282,7 +284,7 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
         }
         keeping.append(row(n == 1 ? QStringLiteral("Remove Text Shortcut") : QStringLiteral("Remove Text Shortcuts"),
             QStringLiteral("keyboard.badge.ellipsis"), QString(),
-            guarded([model, withShortcut] { model->removeShortcuts(withShortcut); })));
+            guarded([model, withShortcut] { model->shortcuts().removeShortcuts(withShortcut); })));
     }
     if (n == 1) {
         const ClipPresentation kind = ClipPresentations::classify(item);
@@ -330,14 +332,14 @@ QList<MenuEntry> ShelfMenus::reminderRows(const Clip& item)
         const QDateTime due = preset.at;
         rows.append(row(preset.label, QStringLiteral("bell"), when, [self, model, item, due] {
             if (self)
-                model->remind(item, due);
+                model->reminders().remind(item, due);
         }));
     }
     if (item.reminder)
         rows.append(
             row(QStringLiteral("Cancel Reminder"), QStringLiteral("bell.slash"), QString(), [self, model, item] {
                 if (self)
-                    model->cancelReminder(item);
+                    model->reminders().cancelReminder(item);
             }));
     return rows;
 }
@@ -369,7 +371,7 @@ QList<QList<MenuEntry>> ShelfMenus::boardMenuGroups(const Board& board, QWidget*
                   QPointer<AppModel> model(&self->m_model);
                   self->m_boardEditor->show(view, board, board.color, [model, board](const QString& name, int color) {
                       if (model)
-                          model->updateBoard(board, name, color);
+                          model->edits().updateBoard(board, name, color);
                   });
               });
           });
@@ -378,7 +380,7 @@ QList<QList<MenuEntry>> ShelfMenus::boardMenuGroups(const Board& board, QWidget*
             if (self)
                 self->later([host, board] { host->showBoardAsMoodboard(board); });
         });
-    moodboard.enabled = m_model.counts().boards.value(board.id, 0) > 0;
+    moodboard.enabled = m_model.history().counts().boards.value(board.id, 0) > 0;
     MenuEntry empty
         = row(QStringLiteral("Remove All Items") + kEllipsis, QStringLiteral("pin.slash"), QString(), [self, board] {
               if (self)
@@ -406,7 +408,7 @@ void ShelfMenus::showBoardMenu(const Board& board, QWidget* tab)
 
 QList<QList<MenuEntry>> ShelfMenus::clearMenuGroups(std::optional<ClipKind> kind, bool code, const QString& title)
 {
-    const AppModel::Noun noun = nouns(title);
+    const ItemEdits::Noun noun = nouns(title);
     QPointer<ShelfMenus> self(this);
     const QString rowTitle = (!kind && !code) ? QStringLiteral("Delete All Items") + kEllipsis
                                               : QStringLiteral("Delete All ") + capitalised(noun.many) + kEllipsis;
@@ -437,7 +439,7 @@ QList<QList<MenuEntry>> ShelfMenus::snippetsMenuGroups()
             if (self)
                 self->confirm(self->snippetsConfirmation());
         });
-    removeAll.enabled = !m_model.demo() && !m_model.snippets().isEmpty();
+    removeAll.enabled = !m_model.demo() && !m_model.shortcuts().snippets().isEmpty();
     return { { removeAll } };
 }
 
@@ -456,18 +458,18 @@ void ShelfMenus::createBoard(const QList<Clip>& pinning, QWidget* anchor)
     QWidget* at = anchor ? anchor : m_host.addBoardButton();
     QPointer<ShelfMenus> self(this);
     m_boardEditor->show(
-        at, std::nullopt, int(m_model.boards().size()) + 1, [self, pinning](const QString& name, int color) {
+        at, std::nullopt, int(m_model.history().boards().size()) + 1, [self, pinning](const QString& name, int color) {
             if (!self)
                 return;
-            self->m_model.createBoard(name, color, pinning, [self, pinning](const Board& board) {
+            self->m_model.edits().createBoard(name, color, pinning, [self, pinning](const Board& board) {
                 if (!self)
                     return;
                 if (pinning.isEmpty()) {
                     self->m_host.chooseBoard(board);
                     return;
                 }
-                self->m_model.setMessage(pinning.size() == 1 ? QStringLiteral("Pinned to ") + board.name
-                                                             : QStringLiteral("Pinned ")
+                self->m_model.line().setMessage(pinning.size() == 1 ? QStringLiteral("Pinned to ") + board.name
+                                                                    : QStringLiteral("Pinned ")
                             + QString::number(pinning.size()) + QStringLiteral(" items to ") + board.name);
                 self->m_host.reload();
             });
@@ -481,7 +483,7 @@ MenuEntry ShelfMenus::cancelRow()
     return row(QStringLiteral("Cancel"), QStringLiteral("xmark"), QStringLiteral("esc"), [] {});
 }
 
-AppModel::Noun ShelfMenus::nouns(const QString& tabTitle)
+ItemEdits::Noun ShelfMenus::nouns(const QString& tabTitle)
 {
     if (tabTitle == QStringLiteral("Text"))
         return { QStringLiteral("text item"), QStringLiteral("text items") };
@@ -497,18 +499,18 @@ AppModel::Noun ShelfMenus::nouns(const QString& tabTitle)
 }
 
 ShelfMenus::Confirmation ShelfMenus::clearConfirmation(
-    std::optional<ClipKind> kind, bool code, const AppModel::Noun& noun, const AppModel::ClearableCount& count)
+    std::optional<ClipKind> kind, bool code, const ItemEdits::Noun& noun, const ItemEdits::ClearableCount& count)
 {
     QPointer<AppModel> model(&m_model);
     auto clear = [model, kind, code, noun](bool includeKept) {
         return [model, kind, code, noun, includeKept] {
             if (model)
-                model->clear(kind, code, noun, includeKept);
+                model->edits().clear(kind, code, noun, includeKept);
         };
     };
     const int deletable = count.deletable;
     const int kept = count.kept.total;
-    const QString keptText = AppModel::keptDescription(count.kept);
+    const QString keptText = ItemEdits::keptDescription(count.kept);
     Confirmation card;
     if (deletable >= 1) {
         card.width = 280;
@@ -558,7 +560,7 @@ int ShelfMenus::shortcutItemCount(const QList<Snippet>& snippets)
 
 ShelfMenus::Confirmation ShelfMenus::snippetsConfirmation()
 {
-    const int count = shortcutItemCount(m_model.snippets());
+    const int count = shortcutItemCount(m_model.shortcuts().snippets());
     QPointer<AppModel> model(&m_model);
     Confirmation card;
     card.title = count == 1
@@ -567,7 +569,7 @@ ShelfMenus::Confirmation ShelfMenus::snippetsConfirmation()
     card.detail = QStringLiteral("The items stay in your history and follow your normal retention again.");
     card.actions.append(row(QStringLiteral("Remove All"), QStringLiteral("keyboard.badge.ellipsis"), kReturn, [model] {
         if (model)
-            model->removeAllShortcuts();
+            model->shortcuts().removeAllShortcuts();
     }));
     card.actions.append(cancelRow());
     return card;
@@ -575,7 +577,7 @@ ShelfMenus::Confirmation ShelfMenus::snippetsConfirmation()
 
 ShelfMenus::Confirmation ShelfMenus::emptyBoardConfirmation(const Board& board)
 {
-    const int count = m_model.counts().boards.value(board.id, 0);
+    const int count = m_model.history().counts().boards.value(board.id, 0);
     QPointer<AppModel> model(&m_model);
     Confirmation card;
     card.title = count == 1 ? QStringLiteral("Remove 1 item from ") + quoted(board.name) + QStringLiteral("?")
@@ -584,7 +586,7 @@ ShelfMenus::Confirmation ShelfMenus::emptyBoardConfirmation(const Board& board)
     card.detail = QStringLiteral("The items stay in your history; only the pinboard is emptied.");
     card.actions.append(row(QStringLiteral("Remove All"), QStringLiteral("pin.slash"), kReturn, [model, board] {
         if (model)
-            model->unpinAll(board);
+            model->edits().unpinAll(board);
     }));
     card.actions.append(cancelRow());
     return card;
@@ -601,9 +603,12 @@ ShelfMenus::Confirmation ShelfMenus::deleteBoardConfirmation(const Board& board)
         if (!model)
             return;
         // The shelf stops showing the pinboard before it goes.
-        if (model->query().boardID == board.id)
-            model->query().boardID.reset();
-        model->deleteBoard(board);
+        if (model->history().query().boardID == board.id) {
+            ClipQuery query = model->history().query();
+            query.boardID.reset();
+            model->history().setQuery(query);
+        }
+        model->edits().deleteBoard(board);
     });
     remove.destructive = true;
     card.actions.append(remove);
@@ -611,10 +616,10 @@ ShelfMenus::Confirmation ShelfMenus::deleteBoardConfirmation(const Board& board)
     return card;
 }
 
-void ShelfMenus::confirmClear(std::optional<ClipKind> kind, bool code, const AppModel::Noun& noun)
+void ShelfMenus::confirmClear(std::optional<ClipKind> kind, bool code, const ItemEdits::Noun& noun)
 {
     QPointer<ShelfMenus> self(this);
-    m_model.clearableCount(kind, code, this, [self, kind, code, noun](AppModel::ClearableCount count) {
+    m_model.edits().clearableCount(kind, code, this, [self, kind, code, noun](ItemEdits::ClearableCount count) {
         if (self)
             self->confirm(self->clearConfirmation(kind, code, noun, count));
     });

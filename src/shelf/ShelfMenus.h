@@ -92,12 +92,12 @@ public:
     // --- Confirmations --------------------------------------------------------------------------------
     // The clearing card for what a clear would delete and keep.
     Confirmation clearConfirmation(
-        std::optional<ClipKind> kind, bool code, const AppModel::Noun& noun, const AppModel::ClearableCount& count);
+        std::optional<ClipKind> kind, bool code, const ItemEdits::Noun& noun, const ItemEdits::ClearableCount& count);
     Confirmation snippetsConfirmation();
     Confirmation emptyBoardConfirmation(const Board& board);
     Confirmation deleteBoardConfirmation(const Board& board);
     // Counts what the clear would delete, then asks.
-    void confirmClear(std::optional<ClipKind> kind, bool code, const AppModel::Noun& noun);
+    void confirmClear(std::optional<ClipKind> kind, bool code, const ItemEdits::Noun& noun);
     void confirmEmptyBoard(const Board& board);
     void confirmDeleteBoard(const Board& board);
     // Shows the card at the pointer, else at the item's card, else at the middle of the shelf's edge; asking
@@ -114,7 +114,7 @@ public:
     static MenuEntry cancelRow();
 
     // The lower-case nouns a tab's items are counted with: ("image", "images") for "Images".
-    static AppModel::Noun nouns(const QString& tabTitle);
+    static ItemEdits::Noun nouns(const QString& tabTitle);
 
     // Closes every menu, confirmation and editor (the shelf hides).
     void closeAll();

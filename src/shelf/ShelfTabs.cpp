@@ -103,7 +103,7 @@ QList<VelmoButton*> ShelfTabs::builtInTabs() const
 QList<VelmoButton*> ShelfTabs::orderedTabs() const
 {
     QList<VelmoButton*> tabs = builtInTabs();
-    for (const Board& board : m_model.boards())
+    for (const Board& board : m_model.history().boards())
         if (VelmoButton* button = m_boardButtons.value(board.id))
             tabs.append(button);
     return tabs;
@@ -127,11 +127,11 @@ QList<VelmoButton*> ShelfTabs::visibleTabs() const
     return visible;
 }
 
-bool ShelfTabs::boardsChanged() const { return m_model.boards() != m_renderedBoards; }
+bool ShelfTabs::boardsChanged() const { return m_model.history().boards() != m_renderedBoards; }
 
 void ShelfTabs::rebuild()
 {
-    m_renderedBoards = m_model.boards();
+    m_renderedBoards = m_model.history().boards();
     QHash<QString, QPointer<VelmoButton>> buttons;
     QPointer<ShelfTabs> self(this);
     for (const Board& board : m_renderedBoards) {
@@ -187,24 +187,25 @@ VelmoButton* ShelfTabs::tabFor(const ClipQuery& query) const
 void ShelfTabs::update()
 {
     if (m_strip)
-        m_strip->select(tabFor(m_model.query()));
+        m_strip->select(tabFor(m_model.history().query()));
 }
 
 void ShelfTabs::apply(const ClipQuery& wanted)
 {
-    ClipQuery& query = m_model.query();
+    ClipQuery query = m_model.history().query();
     query.kind = wanted.kind;
     query.codeOnly = wanted.codeOnly;
     query.snippetsOnly = wanted.snippetsOnly;
     query.boardID = wanted.boardID;
     query.offset = 0;
+    m_model.history().setQuery(query);
     update();
-    m_model.refresh(false, false);
+    m_model.history().refresh(false, false);
 }
 
 void ShelfTabs::chooseType(std::optional<ClipKind> kind, bool code)
 {
-    const ClipQuery& query = m_model.query();
+    const ClipQuery& query = m_model.history().query();
     if (query.kind == kind && query.codeOnly == code && !query.boardID && !query.snippetsOnly)
         return;
     ClipQuery wanted;
@@ -215,7 +216,7 @@ void ShelfTabs::chooseType(std::optional<ClipKind> kind, bool code)
 
 void ShelfTabs::chooseSnippets()
 {
-    if (m_model.query().snippetsOnly)
+    if (m_model.history().query().snippetsOnly)
         return;
     ClipQuery wanted;
     wanted.snippetsOnly = true;
@@ -224,7 +225,7 @@ void ShelfTabs::chooseSnippets()
 
 void ShelfTabs::chooseBoard(const Board& board)
 {
-    if (m_model.query().boardID == board.id)
+    if (m_model.history().query().boardID == board.id)
         return;
     ClipQuery wanted;
     wanted.boardID = board.id;
@@ -259,16 +260,16 @@ bool ShelfTabs::drop(const Board& board, const QByteArray& ids, bool fromThisPro
 {
     // The cards of a drag come from the model's list: an id not listed names no item the shelf dragged.
     QSet<QString> listed;
-    for (const Clip& clip : m_model.clips())
+    for (const Clip& clip : m_model.history().clips())
         listed.insert(clip.id);
     const QStringList accepted
         = DragContent::acceptedIds(ids, fromThisProcess, [&listed](const QString& id) { return listed.contains(id); });
     if (accepted.isEmpty())
         return false;
-    m_model.pin(accepted, board);
+    m_model.edits().pin(accepted, board);
     if (button)
         Motion::spring(button, "pressScale", 1.0, { 420, 24 });
-    m_model.setMessage(pinnedMessage(int(accepted.size()), board.name));
+    m_model.line().setMessage(pinnedMessage(int(accepted.size()), board.name));
     return true;
 }
 

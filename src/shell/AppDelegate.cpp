@@ -4,7 +4,6 @@
 #include "app/ApplicationIcon.h"
 #include "app/DemoHistory.h"
 #include "app/FutureReply.h"
-#include "app/LoginItem.h"
 #include "app/Preferences.h"
 #include "app/Shelf.h"
 #include "onboarding/OnboardingWindow.h"
@@ -17,6 +16,7 @@
 #include "settings/SettingsView.h"
 #include "shell/AppMenu.h"
 #include "shell/HistoryFolder.h"
+#include "shell/LoginItem.h"
 #include "shell/ShellNotices.h"
 #include "shell/StatusItem.h"
 #include "shell/ToastNotices.h"
@@ -136,7 +136,7 @@ void AppDelegate::launch()
     const QString path = m_historyFolder + QStringLiteral("/history.sqlite");
     qCInfo(lcShell) << "opening the history in" << m_historyFolder;
     // The store opens on its own thread; the event loop goes on meanwhile.
-    auto future = HistoryStore::open(path, StorePolicy(AppModel::maxItems, AppModel::maxBytes, 30));
+    auto future = HistoryStore::open(path, StorePolicy(StoreMaintenance::maxItems, StoreMaintenance::maxBytes, 30));
     auto* watcher = new QFutureWatcher<StoreResult<std::unique_ptr<HistoryStore>>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         // A future that finishes while the watcher is being given it can be reported finished twice, and the
@@ -189,17 +189,17 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
         const auto notice = ShellNotices::reminder(body);
         showNotice(notice.content, notice.seconds);
         if (m_model)
-            m_model->refresh(false, false);
+            m_model->history().refresh(false, false);
     });
     m_screenshots.onScreenshot = [this](const QUrl& file) { captureScreenshot(file); };
     m_screenshots.onBookmarkRenewed = [this](const QByteArray& bookmark) { storeRenewedBookmark(bookmark); };
     m_screenshots.onStatus = [this](const QString& status) {
         if (m_model)
-            m_model->setMessage(status);
+            m_model->line().setMessage(status);
     };
-    connect(m_model.get(), &AppModel::captured, this, &AppDelegate::showCaptureToast);
-    connect(m_model.get(), &AppModel::skipped, this, [this](const QString& reason) {
-        if (!m_prefs->copyToast() || shelfVisible())
+    connect(&m_model->capture(), &CaptureRoad::captured, this, &AppDelegate::showCaptureToast);
+    connect(&m_model->capture(), &CaptureRoad::skipped, this, [this](const QString& reason) {
+        if (!m_prefs->notices().copyToast() || shelfVisible())
             return;
         const auto notice = ShellNotices::skip(reason);
         showNotice(notice.content, notice.seconds);
@@ -232,7 +232,7 @@ void AppDelegate::wireShelf()
             showSettings(*section);
     });
     connect(panel, &Shelf::restoreFeedback, this, [this](MascotState state) {
-        if (!m_prefs->copyToast())
+        if (!m_prefs->notices().copyToast())
             return;
         const auto notice = ShellNotices::restoreFeedback(state);
         showNotice(notice.content, notice.seconds);
@@ -262,7 +262,7 @@ void AppDelegate::wireHotKey()
 void AppDelegate::registerHotKey()
 {
     if (const auto notice = m_shortcuts.registerAtLaunch())
-        m_model->setMessage(*notice);
+        m_model->line().setMessage(*notice);
     shortcutsChanged();
 }
 
@@ -278,7 +278,7 @@ void AppDelegate::shortcutsChanged()
 void AppDelegate::seedFirstContent()
 {
     if (!m_options.demo) {
-        m_model->refresh(false, false);
+        m_model->history().refresh(false, false);
         return;
     }
     QString picture = m_options.samplePicture;
@@ -308,11 +308,11 @@ void AppDelegate::seedFirstContent()
         m_options.clock ? m_options.clock : std::function<QDateTime()>(&QDateTime::currentDateTime));
     connect(m_demoHistory.get(), &DemoHistory::refreshWanted, this, [this] {
         if (m_model)
-            m_model->refresh(false, true);
+            m_model->history().refresh(false, true);
     });
     connect(m_demoHistory.get(), &DemoHistory::storeFailed, this, [this](const StoreError& error) {
         if (m_model)
-            m_model->report(error);
+            m_model->maintenance().report(error);
     });
     m_demoHistory->seed();
 }
@@ -346,20 +346,23 @@ void AppDelegate::showOnboarding()
         if (m_panel && m_panel->isVisible())
             m_panel->hide(false);
         OnboardingServices services { m_services.defaults, m_services.scheduler, m_services.trust, m_shortcuts,
-            *m_prefs, [this] { return m_model && m_model->directPaste(); },
+            *m_prefs, [this] { return m_model && m_model->paste().directPaste(); },
             [this] {
                 if (m_model)
-                    m_model->setDirectPaste(true);
+                    m_model->paste().setDirectPaste(true);
             },
-            [this] { m_services.trust.requestTrust(); }, [this] { return m_model && m_model->hideFromScreenSharing(); },
+            [this] { m_services.trust.requestTrust(); },
+            [this] { return m_model && m_model->captureSwitch().hideFromScreenSharing(); },
             [this](bool on) {
                 if (m_model)
-                    m_model->setHideFromScreenSharing(on);
+                    m_model->captureSwitch().setHideFromScreenSharing(on);
             },
-            [this] { return m_model ? m_model->retentionDays() : AppModel::defaultRetentionDays; },
+            [this] {
+                return m_model ? m_model->maintenance().retentionDays() : StoreMaintenance::defaultRetentionDays;
+            },
             [this](int days) {
                 if (m_model)
-                    m_model->setRetentionDays(days);
+                    m_model->maintenance().setRetentionDays(days);
             },
             [] { return LoginItem::isEnabled(QCoreApplication::applicationFilePath()); },
             [](bool on) {
@@ -454,7 +457,8 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
         m_panel->hide(false);
     if (!m_settings) {
         const QString program = QCoreApplication::applicationFilePath();
-        SettingsView::Services services { *m_model, *m_prefs, m_shortcuts, m_services.defaults, m_services.scheduler,
+        SettingsView::Services services { m_model->captureSwitch(), m_model->maintenance(), m_model->edits(),
+            m_model->shortcuts(), m_model->demo(), *m_prefs, m_shortcuts, m_services.defaults, m_services.scheduler,
             [program](bool on) { return LoginItem::set(on, program); },
             [program] { return LoginItem::isEnabled(program); },
             [self = QPointer<AppDelegate>(this)](std::function<void(bool)> answer) {
@@ -488,8 +492,8 @@ QList<QList<MenuEntry>> AppDelegate::menuGroups()
 {
     AppMenu::State state;
     if (m_model) {
-        state.capturing = m_model->capturing();
-        state.pausedUntil = m_model->pausedUntil();
+        state.capturing = m_model->captureSwitch().capturing();
+        state.pausedUntil = m_model->captureSwitch().pausedUntil();
     }
     state.demo = m_options.demo;
     state.openShortcut = m_shortcuts[ShortcutAction::open].display();
@@ -515,13 +519,13 @@ QList<QList<MenuEntry>> AppDelegate::menuGroups()
         if (!self || !self->m_model)
             return;
         if (duration)
-            self->m_model->pause(std::chrono::duration_cast<Scheduler::Duration>(*duration));
+            self->m_model->captureSwitch().pause(std::chrono::duration_cast<Scheduler::Duration>(*duration));
         else
-            self->m_model->pause(std::nullopt);
+            self->m_model->captureSwitch().pause(std::nullopt);
     };
     actions.resume = [self] {
         if (self && self->m_model)
-            self->m_model->enable();
+            self->m_model->captureSwitch().enable();
     };
     actions.erase = [self] {
         if (self)
@@ -544,8 +548,8 @@ void AppDelegate::presentMenu(const QRect& anchor, AnchoredPanel::Edge edge)
     if (!m_model)
         return;
     AppMenu::State state;
-    state.capturing = m_model->capturing();
-    state.pausedUntil = m_model->pausedUntil();
+    state.capturing = m_model->captureSwitch().capturing();
+    state.pausedUntil = m_model->captureSwitch().pausedUntil();
     state.demo = m_options.demo;
     if (m_appMenu.panel().isOpen() && !m_appMenu.panel().isClosing()) {
         m_appMenu.close(); // a second click closes the menu
@@ -587,7 +591,7 @@ void AppDelegate::eraseAfterConfirmation()
     if (!m_model || m_options.demo)
         return;
     if (confirmErase && confirmErase())
-        m_model->eraseHistory();
+        m_model->edits().eraseHistory();
 }
 
 // --- Preference observers ------------------------------------------------------------------------------------
@@ -603,90 +607,95 @@ void AppDelegate::observePreferences()
     Preferences* prefs = m_prefs.get();
     // 1. The status item follows its setting at once.
     if (m_statusItem)
-        m_statusItem->setVisible(prefs->showMenuBarIcon());
-    connect(prefs, &Preferences::showMenuBarIconWillChange, this,
-        [this, last = prefs->showMenuBarIcon()](bool value) mutable {
+        m_statusItem->setVisible(prefs->notices().showMenuBarIcon());
+    connect(&prefs->notices(), &NoticePreferences::showMenuBarIconWillChange, this,
+        [this, last = prefs->notices().showMenuBarIcon()](bool value) mutable {
             if (std::exchange(last, value) == value)
                 return;
             if (m_statusItem)
                 m_statusItem->setVisible(value);
         });
     // 2. The taskbar entry.
-    applyDock(prefs->showInDock());
-    connect(prefs, &Preferences::showInDockWillChange, this, [this, last = prefs->showInDock()](bool value) mutable {
-        if (std::exchange(last, value) == value)
-            return;
-        applyDock(value);
-        if (!m_settings || !m_settings->isVisible())
-            return;
-        // The window manager lists a window again once it was closed and shown: that is how it comes back.
-        later([this] {
-            if (m_prefs->showInDock() && m_settings && m_settings->isVisible()) {
-                m_settings->hide();
-                m_settings->show();
-            } else {
-                applySettingsListing();
-            }
+    applyDock(prefs->notices().showInDock());
+    connect(&prefs->notices(), &NoticePreferences::showInDockWillChange, this,
+        [this, last = prefs->notices().showInDock()](bool value) mutable {
+            if (std::exchange(last, value) == value)
+                return;
+            applyDock(value);
+            if (!m_settings || !m_settings->isVisible())
+                return;
+            // The window manager lists a window again once it was closed and shown: that is how it comes back.
+            later([this] {
+                if (m_prefs->notices().showInDock() && m_settings && m_settings->isVisible()) {
+                    m_settings->hide();
+                    m_settings->show();
+                } else {
+                    applySettingsListing();
+                }
+            });
         });
-    });
     // 3. Sort order: the list from its start.
-    connect(prefs, &Preferences::sortOrderWillChange, this,
-        [this, last = prefs->sortOrder()](Preferences::SortOrder value) mutable {
+    connect(&prefs->shelf(), &ShelfPreferences::sortOrderWillChange, this,
+        [this, last = prefs->shelf().sortOrder()](Preferences::SortOrder value) mutable {
             if (std::exchange(last, value) == value)
                 return;
             later([this] {
                 if (!m_model)
                     return;
-                m_model->query().offset = 0;
-                m_model->refresh(false, false);
+                ClipQuery query = m_model->history().query();
+                query.offset = 0;
+                m_model->history().setQuery(query);
+                m_model->history().refresh(false, false);
             });
         });
     // 4. Capture rules.
-    connect(
-        prefs, &Preferences::rulesWillChange, this, [this, last = prefs->rules()](const CaptureRules& value) mutable {
+    connect(&prefs->capture(), &CapturePreferences::rulesWillChange, this,
+        [this, last = prefs->capture().rules()](const CaptureRules& value) mutable {
             if (std::exchange(last, value) == value)
                 return;
             later([this] {
                 if (m_model)
-                    m_model->applyPolicy();
+                    m_model->maintenance().applyPolicy();
             });
         });
     // 5. Text shortcuts on or off.
-    connect(prefs, &Preferences::snippetsWillChange, this, [this, last = prefs->snippets()](bool value) mutable {
-        if (std::exchange(last, value) == value)
-            return;
-        later([this] {
-            if (m_model)
-                m_model->updateExpander();
-        });
-    });
-    // 6. Link previews.
-    connect(
-        prefs, &Preferences::linkPreviewsWillChange, this, [this, last = prefs->linkPreviews()](bool value) mutable {
+    connect(&prefs->capture(), &CapturePreferences::snippetsWillChange, this,
+        [this, last = prefs->capture().snippets()](bool value) mutable {
             if (std::exchange(last, value) == value)
                 return;
             later([this] {
                 if (m_model)
-                    m_model->refresh(false, false);
+                    m_model->shortcuts().updateExpander();
+            });
+        });
+    // 6. Link previews.
+    connect(&prefs->shelf(), &ShelfPreferences::linkPreviewsWillChange, this,
+        [this, last = prefs->shelf().linkPreviews()](bool value) mutable {
+            if (std::exchange(last, value) == value)
+                return;
+            later([this] {
+                if (m_model)
+                    m_model->history().refresh(false, false);
             });
         });
     // 7. The screenshot watcher: now, and after every change of either setting.
     later([this] { observeScreenshotSettings(); });
-    connect(prefs, &Preferences::screenshotsWillChange, this,
+    connect(&prefs->capture(), &CapturePreferences::screenshotsWillChange, this,
         [this](bool) { later([this] { observeScreenshotSettings(); }); });
-    connect(prefs, &Preferences::screenshotFolderWillChange, this,
+    connect(&prefs->capture(), &CapturePreferences::screenshotFolderWillChange, this,
         [this](const std::optional<QByteArray>&) { later([this] { observeScreenshotSettings(); }); });
     // 8 and 9. The shelf's edge and card size.
-    connect(prefs, &Preferences::shelfEdgeWillChange, this, [this, last = prefs->shelfEdge()](ShelfEdge value) mutable {
-        if (std::exchange(last, value) == value)
-            return;
-        later([this] {
-            if (m_panel)
-                m_panel->applyCardSize();
+    connect(&prefs->shelf(), &ShelfPreferences::shelfEdgeWillChange, this,
+        [this, last = prefs->shelf().shelfEdge()](ShelfEdge value) mutable {
+            if (std::exchange(last, value) == value)
+                return;
+            later([this] {
+                if (m_panel)
+                    m_panel->applyCardSize();
+            });
         });
-    });
-    connect(prefs, &Preferences::cardSizeWillChange, this,
-        [this, last = prefs->cardSize()](Preferences::CardSize value) mutable {
+    connect(&prefs->shelf(), &ShelfPreferences::cardSizeWillChange, this,
+        [this, last = prefs->shelf().cardSize()](Preferences::CardSize value) mutable {
             if (std::exchange(last, value) == value)
                 return;
             later([this] {
@@ -698,7 +707,7 @@ void AppDelegate::observePreferences()
 
 void AppDelegate::applySettingsListing()
 {
-    if (!m_settings || !windowStates || m_prefs->showInDock())
+    if (!m_settings || !windowStates || m_prefs->notices().showInDock())
         return;
     windowStates->apply(quintptr(m_settings->winId()), { WindowStates::State::skipTaskbar });
 }
@@ -717,16 +726,16 @@ void AppDelegate::observeScreenshotSettings()
 {
     if (!m_model || m_options.demo)
         return;
-    const auto& bookmark = m_prefs->screenshotFolder();
-    if (!m_prefs->screenshots() || !bookmark) {
+    const auto& bookmark = m_prefs->capture().screenshotFolder();
+    if (!m_prefs->capture().screenshots() || !bookmark) {
         m_screenshots.stop();
         return;
     }
     if (!m_screenshots.start(*bookmark))
-        m_model->setMessage(ScreenshotOwner::cannotWatchMessage());
+        m_model->line().setMessage(ScreenshotOwner::cannotWatchMessage());
 }
 
-void AppDelegate::storeRenewedBookmark(const QByteArray& bookmark) { m_prefs->setScreenshotFolder(bookmark); }
+void AppDelegate::storeRenewedBookmark(const QByteArray& bookmark) { m_prefs->capture().setScreenshotFolder(bookmark); }
 
 // --- Notices and screenshots ---------------------------------------------------------------------------------
 
@@ -741,8 +750,8 @@ void AppDelegate::showNotice(const ToastController::Content& content, double sec
 void AppDelegate::applyToastSettings()
 {
     if (m_model)
-        m_toast->hideFromCapture = m_model->hideFromScreenSharing();
-    switch (m_prefs->toastPlacement()) {
+        m_toast->hideFromCapture = m_model->captureSwitch().hideFromScreenSharing();
+    switch (m_prefs->notices().toastPlacement()) {
     case Preferences::ToastPlacement::automatic:
         m_toast->placement = ToastController::Placement::Automatic;
         break;
@@ -767,7 +776,7 @@ void AppDelegate::explainMissingKeyAccess(const QString& title, const QString& d
 
 void AppDelegate::showCaptureToast(const ClipboardPayload& payload, const QString& source, const QString& sourceID)
 {
-    if (!m_model || !m_prefs->copyToast() || shelfVisible())
+    if (!m_model || !m_prefs->notices().copyToast() || shelfVisible())
         return;
     QImage icon;
     if (const auto image = ApplicationIcon().image(sourceID))
@@ -791,11 +800,11 @@ void AppDelegate::captureScreenshot(const QUrl& file)
     if (!payload)
         return;
     // Taken in whether capture is paused or not; no sound, no mascot, no capture notice.
-    m_model->store(*payload, ScreenshotOwner::sourceName(), ScreenshotOwner::sourceID(), false);
-    const bool toClipboard = m_prefs->screenshotToClipboard();
+    m_model->capture().store(*payload, ScreenshotOwner::sourceName(), ScreenshotOwner::sourceID(), false);
+    const bool toClipboard = m_prefs->capture().screenshotToClipboard();
     if (toClipboard)
-        m_model->monitor().write(*payload, false, false);
-    if (m_prefs->screenshotToast() && !shelfVisible()) {
+        m_model->capture().monitor().write(*payload, false, false);
+    if (m_prefs->notices().screenshotToast() && !shelfVisible()) {
         const QImage picture = ShellNotices::thumbnail(payload->imageData().value_or(QByteArray()));
         const auto notice = ShellNotices::screenshot(file, toClipboard, picture);
         showNotice(notice.content, notice.seconds);

@@ -68,7 +68,7 @@ TEST_F(AppModelEditsTest, KeptDescriptionsListTheirPartsWithoutPlurals)
         { { 9, 1, 1, 1, 1 }, QStringLiteral("1 saved, 1 pinned, 1 with a reminder and 1 with a text shortcut") },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppModel::keptDescription(c.kept), c.text);
+        EXPECT_EQ(ItemEdits::keptDescription(c.kept), c.text);
 }
 
 TEST_F(AppModelEditsTest, ErasingCountsWhatWentInTheSingularOnlyForOne)
@@ -89,11 +89,11 @@ TEST_F(AppModelEditsTest, ErasingCountsWhatWentInTheSingularOnlyForOne)
     for (const Case& c : cases) {
         for (int i = 0; i < c.clearable; ++i)
             add(QStringLiteral("loose %1").arg(n++));
-        m.eraseHistory();
+        m.edits().eraseHistory();
         settle();
-        EXPECT_EQ(m.message(), c.message);
+        EXPECT_EQ(m.line().message(), c.message);
         EXPECT_EQ(storedTexts(), QStringList { QStringLiteral("kept") });
-        ASSERT_EQ(m.clips().size(), 1) << "the list is refreshed";
+        ASSERT_EQ(m.history().clips().size(), 1) << "the list is refreshed";
     }
 }
 
@@ -108,14 +108,14 @@ TEST_F(AppModelEditsTest, ClearingAKindTellsDeletedAndKept)
     storeValue(store->setSaved(QStringList { saved1, saved2 }, true));
     storeValue(store->setReminder(reminded, start.addSecs(3600)));
 
-    m.clear(ClipKind::image, false, { QStringLiteral("image"), QStringLiteral("images") }, false);
+    m.edits().clear(ClipKind::image, false, { QStringLiteral("image"), QStringLiteral("images") }, false);
     settle();
-    EXPECT_EQ(m.message(), QStringLiteral("Deleted 1 image \u00b7 kept 2 saved and 1 with a reminder"));
+    EXPECT_EQ(m.line().message(), QStringLiteral("Deleted 1 image \u00b7 kept 2 saved and 1 with a reminder"));
     EXPECT_EQ(storedTexts().size(), 4);
 
-    m.clear(ClipKind::image, false, { QStringLiteral("image"), QStringLiteral("images") }, false);
+    m.edits().clear(ClipKind::image, false, { QStringLiteral("image"), QStringLiteral("images") }, false);
     settle();
-    EXPECT_EQ(m.message(), QStringLiteral("Deleted 0 images \u00b7 kept 2 saved and 1 with a reminder"));
+    EXPECT_EQ(m.line().message(), QStringLiteral("Deleted 0 images \u00b7 kept 2 saved and 1 with a reminder"));
 }
 
 TEST_F(AppModelEditsTest, ClearingKeptItemsWithdrawsTheRemindersOfWhatWentAndKeepsTheOthers)
@@ -123,18 +123,18 @@ TEST_F(AppModelEditsTest, ClearingKeptItemsWithdrawsTheRemindersOfWhatWentAndKee
     AppModel& m = make();
     const QString image = add(picture(0xff0000));
     const QString text = add(QStringLiteral("a text with a reminder"));
-    m.remind(clip(image), start.addSecs(3600));
-    m.remind(clip(text), start.addSecs(3600));
+    m.reminders().remind(clip(image), start.addSecs(3600));
+    m.reminders().remind(clip(text), start.addSecs(3600));
     settle();
     ASSERT_TRUE(center.isPending(image));
     ASSERT_TRUE(center.isPending(text));
 
-    m.clear(ClipKind::image, false, { QStringLiteral("image"), QStringLiteral("images") }, true);
+    m.edits().clear(ClipKind::image, false, { QStringLiteral("image"), QStringLiteral("images") }, true);
     settle();
-    EXPECT_EQ(m.message(), QStringLiteral("Deleted 1 image")) << "no kept part when kept items go too";
+    EXPECT_EQ(m.line().message(), QStringLiteral("Deleted 1 image")) << "no kept part when kept items go too";
     EXPECT_FALSE(center.isPending(image));
     EXPECT_TRUE(center.isPending(text));
-    EXPECT_EQ(m.clips().size(), 1);
+    EXPECT_EQ(m.history().clips().size(), 1);
 }
 
 TEST_F(AppModelEditsTest, EmptyingAPinboardAndRemovingShortcutsCountWhatWent)
@@ -153,9 +153,9 @@ TEST_F(AppModelEditsTest, EmptyingAPinboardAndRemovingShortcutsCountWhatWent)
     };
     for (const Case& c : cases) {
         storeValue(store->pin(c.pinned, work.id, start));
-        m.unpinAll(work);
+        m.edits().unpinAll(work);
         settle();
-        EXPECT_EQ(m.message(), c.message);
+        EXPECT_EQ(m.line().message(), c.message);
     }
 
     const Case shortcuts[] = {
@@ -166,10 +166,10 @@ TEST_F(AppModelEditsTest, EmptyingAPinboardAndRemovingShortcutsCountWhatWent)
     for (const Case& c : shortcuts) {
         if (!c.pinned.isEmpty())
             storeValue(store->setShortcut(QStringLiteral(";x"), c.pinned));
-        m.removeAllShortcuts();
+        m.shortcuts().removeAllShortcuts();
         settle();
-        EXPECT_EQ(m.message(), c.message);
-        EXPECT_TRUE(m.snippets().isEmpty());
+        EXPECT_EQ(m.line().message(), c.message);
+        EXPECT_TRUE(m.shortcuts().snippets().isEmpty());
     }
 }
 
@@ -182,19 +182,19 @@ TEST_F(AppModelEditsTest, DeletingWithdrawsTheRemindersOfEveryDeletedItemAndRelo
     const QString b = add(QStringLiteral("b"));
     const QString c = add(QStringLiteral("c"));
     const Clip before = clip(a); // taken before the reminder was set: shows none
-    m.remind(clip(a), start.addSecs(600));
-    m.remind(clip(c), start.addSecs(600));
+    m.reminders().remind(clip(a), start.addSecs(600));
+    m.reminders().remind(clip(c), start.addSecs(600));
     storeValue(store->setShortcut(QStringLiteral(";b"), b));
-    m.reloadSnippets();
+    m.shortcuts().reloadSnippets();
     settle();
-    ASSERT_EQ(m.snippets().size(), 1);
+    ASSERT_EQ(m.shortcuts().snippets().size(), 1);
 
-    m.remove({ before, clip(b) });
+    m.edits().remove({ before, clip(b) });
     settle();
     EXPECT_FALSE(center.isPending(a)) << "the caller's copy showed no reminder, the item had one";
     EXPECT_TRUE(center.isPending(c));
     EXPECT_TRUE(notifications.withdrawn.contains(QStringLiteral("reminder.") + a));
-    EXPECT_TRUE(m.snippets().isEmpty());
+    EXPECT_TRUE(m.shortcuts().snippets().isEmpty());
     EXPECT_EQ(storedTexts(), QStringList { QStringLiteral("c") });
 }
 
@@ -205,11 +205,11 @@ TEST_F(AppModelEditsTest, PinboardNamesAreCleanedAndColoursKeptAsGiven)
     AppModel& m = make();
     const QString id = add(QStringLiteral("pinned"));
     std::optional<Board> made;
-    m.createBoard(QStringLiteral("  Trip  "), 3, { clip(id), clip(id) }, [&](const Board& b) { made = b; });
+    m.edits().createBoard(QStringLiteral("  Trip  "), 3, { clip(id), clip(id) }, [&](const Board& b) { made = b; });
     settle();
     ASSERT_TRUE(made);
     EXPECT_EQ(made->name, QStringLiteral("Trip"));
-    EXPECT_EQ(m.boards(), QList<Board> { *made });
+    EXPECT_EQ(m.history().boards(), QList<Board> { *made });
     EXPECT_EQ(clip(id).boardIDs, QStringList { made->id });
 
     const QString fifty = QString(50, QLatin1Char('n'));
@@ -225,27 +225,34 @@ TEST_F(AppModelEditsTest, PinboardNamesAreCleanedAndColoursKeptAsGiven)
         { QStringLiteral("Nine"), 9, QStringLiteral("Nine") },
     };
     for (const Case& c : cases) {
-        m.updateBoard(*made, c.name, c.color);
+        m.edits().updateBoard(*made, c.name, c.color);
         settle();
-        ASSERT_EQ(m.boards().size(), 1);
-        EXPECT_EQ(m.boards()[0].name, c.stored);
-        EXPECT_EQ(m.boards()[0].color, c.color) << "stored as given; the palette reads it wrapped";
+        ASSERT_EQ(m.history().boards().size(), 1);
+        EXPECT_EQ(m.history().boards()[0].name, c.stored);
+        EXPECT_EQ(m.history().boards()[0].color, c.color) << "stored as given; the palette reads it wrapped";
     }
     EXPECT_EQ(Board::paletteIndex(-1), 8);
     EXPECT_EQ(Board::paletteIndex(9), 0);
     EXPECT_EQ(Board::paletteIndex(-10), 8);
 
     std::optional<Board> blank;
-    m.createBoard(QStringLiteral("\n\t"), 1, {}, [&](const Board& b) { blank = b; });
+    m.edits().createBoard(QStringLiteral("\n\t"), 1, {}, [&](const Board& b) { blank = b; });
     settle();
     ASSERT_TRUE(blank);
     EXPECT_EQ(blank->name, QStringLiteral("Untitled"));
 
-    m.query().boardID = made->id;
-    m.deleteBoard(*made);
+    {
+
+        ClipQuery edited = m.history().query();
+
+        edited.boardID = made->id;
+
+        m.history().setQuery(edited);
+    }
+    m.edits().deleteBoard(*made);
     settle();
-    EXPECT_FALSE(m.query().boardID) << "the open pinboard's filter goes with it";
-    EXPECT_EQ(m.boards(), QList<Board> { *blank });
+    EXPECT_FALSE(m.history().query().boardID) << "the open pinboard's filter goes with it";
+    EXPECT_EQ(m.history().boards(), QList<Board> { *blank });
 }
 
 // --- Text shortcuts ----------------------------------------------------------------------------------------------
@@ -273,35 +280,37 @@ TEST_F(AppModelEditsTest, BindingRefusesBadAbbreviationsAndVanishedItemsAndNumbe
     };
     for (const Case& c : cases) {
         std::optional<std::optional<QString>> answer;
-        m.setShortcut(c.abbreviation, c.items, [&](const std::optional<QString>& error) { answer = error; });
+        m.shortcuts().setShortcut(
+            c.abbreviation, c.items, [&](const std::optional<QString>& error) { answer = error; });
         settle();
         ASSERT_TRUE(answer) << c.abbreviation.toStdString();
         EXPECT_EQ(*answer, c.error) << c.abbreviation.toStdString();
-        EXPECT_TRUE(m.snippets().isEmpty());
+        EXPECT_TRUE(m.shortcuts().snippets().isEmpty());
     }
-    EXPECT_FALSE(prefs->snippets()) << "a refused binding switches nothing on";
+    EXPECT_FALSE(prefs->capture().snippets()) << "a refused binding switches nothing on";
 
     std::optional<std::optional<QString>> answer;
-    m.setShortcut(QStringLiteral("  ;sig "), { clip(ten), clip(eleven), clip(nine), clip(ten) },
+    m.shortcuts().setShortcut(QStringLiteral("  ;sig "), { clip(ten), clip(eleven), clip(nine), clip(ten) },
         [&](const std::optional<QString>& error) { answer = error; });
     settle();
     ASSERT_TRUE(answer);
     EXPECT_FALSE(*answer);
     QStringList order;
-    for (const Snippet& s : m.snippets())
+    for (const Snippet& s : m.shortcuts().snippets())
         order.append(s.clipID);
     EXPECT_EQ(order, (QStringList { nine, ten, eleven })) << "oldest copy first; a repeated id counts once";
-    EXPECT_EQ(m.snippets()[0].abbreviation, QStringLiteral(";sig"));
-    EXPECT_TRUE(prefs->snippets());
-    EXPECT_EQ(m.expander().snippets().value(QStringLiteral(";sig")).size(), 3) << "the expander has it at once";
-    EXPECT_TRUE(m.expander().isRunning());
-    EXPECT_EQ(m.shortcutUsers(QStringLiteral(";sig"), { ten }), 2);
-    EXPECT_EQ(m.shortcutUsers(QStringLiteral(";SIG"), {}), 0);
+    EXPECT_EQ(m.shortcuts().snippets()[0].abbreviation, QStringLiteral(";sig"));
+    EXPECT_TRUE(prefs->capture().snippets());
+    EXPECT_EQ(m.shortcuts().expander().snippets().value(QStringLiteral(";sig")).size(), 3)
+        << "the expander has it at once";
+    EXPECT_TRUE(m.shortcuts().expander().isRunning());
+    EXPECT_EQ(m.shortcuts().shortcutUsers(QStringLiteral(";sig"), { ten }), 2);
+    EXPECT_EQ(m.shortcuts().shortcutUsers(QStringLiteral(";SIG"), {}), 0);
 
-    m.removeShortcuts({ nine, ten });
+    m.shortcuts().removeShortcuts({ nine, ten });
     settle();
-    ASSERT_EQ(m.snippets().size(), 1);
-    EXPECT_EQ(m.snippets()[0].clipID, eleven);
+    ASSERT_EQ(m.shortcuts().snippets().size(), 1);
+    EXPECT_EQ(m.shortcuts().snippets()[0].clipID, eleven);
 }
 
 // --- Reminders ---------------------------------------------------------------------------------------------------
@@ -311,10 +320,10 @@ TEST_F(AppModelEditsTest, AReminderIsStoredShownAtItsTimeAndShownOnce)
     AppModel& m = make();
     const QString id = add(QStringLiteral("call the bank"));
     QSignalSpy fired(&center, &ReminderCenter::fired);
-    m.remind(clip(id), start.addSecs(120));
+    m.reminders().remind(clip(id), start.addSecs(120));
     settle();
     EXPECT_EQ(clip(id).reminder, start.addSecs(120));
-    m.remind(clip(id), start.addSecs(300));
+    m.reminders().remind(clip(id), start.addSecs(300));
     settle();
     EXPECT_EQ(storeValue(store->reminders()).value(id), start.addSecs(300)) << "one row per item, replaced";
 
@@ -335,16 +344,16 @@ TEST_F(AppModelEditsTest, AReminderOfAVanishedItemIsWithdrawnAndRefusedNotificat
     const QString id = add(QStringLiteral("soon gone"));
     const Clip item = clip(id);
     storeValue(store->remove(id));
-    m.remind(item, start.addSecs(60));
+    m.reminders().remind(item, start.addSecs(60));
     settle();
     EXPECT_FALSE(center.isPending(id)) << "no row was stored, so no notification may come";
     EXPECT_TRUE(storeValue(store->reminders()).isEmpty());
 
     const QString kept = add(QStringLiteral("still here"));
     notifications.allowed = false;
-    m.remind(clip(kept), start.addSecs(60));
+    m.reminders().remind(clip(kept), start.addSecs(60));
     settle();
-    EXPECT_EQ(m.message(),
+    EXPECT_EQ(m.line().message(),
         QStringLiteral(
             "Allow notifications for Velmo in your desktop's settings \u2192 Notifications to use reminders."));
     EXPECT_FALSE(center.isPending(kept));
@@ -375,9 +384,9 @@ TEST_F(AppModelEditsTest, CancellingWithdrawsAndRemovesTheRow)
 {
     AppModel& m = make();
     const QString id = add(QStringLiteral("later"));
-    m.remind(clip(id), start.addSecs(60));
+    m.reminders().remind(clip(id), start.addSecs(60));
     settle();
-    m.cancelReminder(clip(id));
+    m.reminders().cancelReminder(clip(id));
     settle();
     EXPECT_FALSE(center.isPending(id));
     EXPECT_TRUE(storeValue(store->reminders()).isEmpty());
@@ -393,11 +402,11 @@ TEST_F(AppModelEditsTest, MissingPermissionsNameOnlyWhatWaitsForTrust)
     AppModel& m = make();
     trust.trusted = false;
     EXPECT_TRUE(m.missingPermissions().isEmpty());
-    m.setDirectPaste(true);
+    m.paste().setDirectPaste(true);
     const QList<MissingPermission> directOnly { { MissingPermission::Kind::accessibility,
         { QStringLiteral("pasting directly into apps") } } };
     EXPECT_EQ(m.missingPermissions(), directOnly);
-    m.setSequenceWanted(true);
+    m.paste().setSequenceWanted(true);
     EXPECT_EQ(m.missingPermissions()[0].features,
         (QStringList { QStringLiteral("Paste in Sequence"), QStringLiteral("pasting directly into apps") }));
     trust.trusted = true;
@@ -414,28 +423,28 @@ TEST_F(AppModelEditsTest, PasteInSequenceGoesInCopyOrderSkipsVanishedItemsAndSto
     storeValue(store->remove(ten));
 
     std::optional<bool> started;
-    m.startStack({ clip(eleven), gone, clip(nine) }, [&](bool ok) { started = ok; });
+    m.paste().startStack({ clip(eleven), gone, clip(nine) }, [&](bool ok) { started = ok; });
     settle();
     ASSERT_TRUE(started);
     EXPECT_TRUE(*started);
-    EXPECT_EQ(m.stack().stepCount(), 2);
+    EXPECT_EQ(m.paste().stack().stepCount(), 2);
     EXPECT_EQ(board.readAs(0, QStringLiteral("public.utf8-plain-text"), 0), QByteArray("nine"))
         << "the oldest copy is pasted first";
-    m.stack().stop(true);
+    m.paste().stack().stop(true);
 
     std::optional<bool> none;
-    m.startStack({ gone }, [&](bool ok) { none = ok; });
+    m.paste().startStack({ gone }, [&](bool ok) { none = ok; });
     settle();
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
 
     sql(QStringLiteral("UPDATE clips SET payload=x'00' WHERE id='%1'").arg(nine));
     std::optional<bool> broken;
-    m.startStack({ clip(nine), clip(eleven) }, [&](bool ok) { broken = ok; });
+    m.paste().startStack({ clip(nine), clip(eleven) }, [&](bool ok) { broken = ok; });
     settle();
     ASSERT_TRUE(broken);
     EXPECT_FALSE(*broken) << "an unreadable item is an error, not a vanished one";
-    EXPECT_FALSE(m.message().isEmpty());
+    EXPECT_FALSE(m.line().message().isEmpty());
 }
 
 // --- Presets -----------------------------------------------------------------------------------------------------

@@ -15,7 +15,7 @@ namespace {
         {
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
             make();
-            copiedSpy = std::make_unique<QSignalSpy>(model.get(), &AppModel::copied);
+            copiedSpy = std::make_unique<QSignalSpy>(&model->paste(), &CopyPaste::copied);
         }
 
         Clip item(const ClipboardPayload& payload)
@@ -77,13 +77,13 @@ namespace {
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            model->stack().stop(true);
-            model->setMessage({});
+            model->paste().stack().stop(true);
+            model->line().setMessage({});
             board.copy({ { Representation { "public.utf8-plain-text", "before" } } });
             board.acceptWrites = c.accept;
             copiedSpy->clear();
             mascot->clear();
-            model->copy(c.items, c.plain, true);
+            model->paste().copy(c.items, c.plain, true);
             settle();
             board.acceptWrites = true;
             if (c.expected) {
@@ -93,24 +93,24 @@ namespace {
                 EXPECT_EQ(mascotStates(), QList<MascotState> { MascotState::copied });
             } else {
                 EXPECT_EQ(copiedSpy->size(), 0);
-                EXPECT_EQ(model->message(), c.message);
+                EXPECT_EQ(model->line().message(), c.message);
                 EXPECT_EQ(mascotStates(), QList<MascotState> { MascotState::attention });
             }
-            EXPECT_EQ(model->stack().hasHandoff(), c.handoff);
+            EXPECT_EQ(model->paste().stack().hasHandoff(), c.handoff);
         }
-        model->copy({}, false, true);
+        model->paste().copy({}, false, true);
         settle();
     }
 
     TEST_F(AppModelPasteTest, OneFilePerPasteTargetGetsTheSteps)
     {
         const Clip picItem = item(picture(pastePng(8, 8))), textItem = item(text("b"));
-        model->setPasteTarget(RunningApplication { "firefox", "Firefox", 0 });
+        model->paste().setPasteTarget(RunningApplication { "firefox", "Firefox", 0 });
         trust.trusted = false; // the stack refuses paste all: the read-driven offer of the first step
-        model->copy({ picItem, textItem }, false, true);
+        model->paste().copy({ picItem, textItem }, false, true);
         settle();
-        EXPECT_TRUE(model->stack().isReadDriven());
-        EXPECT_EQ(model->stack().stepCount(), 2);
+        EXPECT_TRUE(model->paste().stack().isReadDriven());
+        EXPECT_EQ(model->paste().stack().stepCount(), 2);
         EXPECT_EQ(written(), picture(pastePng(8, 8)));
         EXPECT_EQ(copiedSpy->size(), 1);
     }
@@ -118,22 +118,22 @@ namespace {
     TEST_F(AppModelPasteTest, SingleTextsAndMoodboard)
     {
         changes->clear();
-        model->copyText("colour #ff0000");
+        model->paste().copyText("colour #ff0000");
         EXPECT_EQ(written(), text("colour #ff0000"));
         EXPECT_EQ(copiedSpy->size(), 1);
-        EXPECT_TRUE(model->copyTextKeepingShelf("kept"));
-        EXPECT_TRUE(model->offerDroppedText("dropped"));
+        EXPECT_TRUE(model->paste().copyTextKeepingShelf("kept"));
+        EXPECT_TRUE(model->paste().offerDroppedText("dropped"));
         EXPECT_EQ(written(), text("dropped"));
         EXPECT_EQ(copiedSpy->size(), 1);
         EXPECT_EQ(mascotStates(), (QList<MascotState> { MascotState::copied, MascotState::copied }));
 
-        EXPECT_TRUE(model->placeMoodboard(picture(pastePng(3, 3)), false));
-        EXPECT_EQ(model->message(), "Moodboard copied");
+        EXPECT_TRUE(model->paste().placeMoodboard(picture(pastePng(3, 3)), false));
+        EXPECT_EQ(model->line().message(), "Moodboard copied");
         EXPECT_EQ(copiedSpy->size(), 1);
         board.acceptWrites = false;
-        EXPECT_FALSE(model->copyTextKeepingShelf("refused"));
-        EXPECT_FALSE(model->placeMoodboard(picture(pastePng(3, 3)), true));
-        EXPECT_EQ(model->message(), "The clipboard could not take the moodboard. Please try again.");
+        EXPECT_FALSE(model->paste().copyTextKeepingShelf("refused"));
+        EXPECT_FALSE(model->paste().placeMoodboard(picture(pastePng(3, 3)), true));
+        EXPECT_EQ(model->line().message(), "The clipboard could not take the moodboard. Please try again.");
         EXPECT_EQ(mascotStates().size(), 3);
     }
 
@@ -141,29 +141,29 @@ namespace {
     {
         const Clip picItem = item(picture(pastePng(8, 8))), textItem = item(text("old"));
         std::optional<ClipboardPayload> answered;
-        model->payload(textItem.id, model.get(), [&](std::optional<ClipboardPayload> p) { answered = p; });
+        model->paste().payload(textItem.id, model.get(), [&](std::optional<ClipboardPayload> p) { answered = p; });
         settle();
         EXPECT_EQ(answered, text("old"));
 
-        const auto prepared = model->preparedDrag({ picItem.id, textItem.id }, 5s, true);
+        const auto prepared = model->paste().preparedDrag({ picItem.id, textItem.id }, 5s, true);
         ASSERT_TRUE(prepared && prepared->files);
         const QString picturePath = QUrl(QString::fromUtf8(prepared->files->at(1).first().data)).toLocalFile();
         EXPECT_TRUE(picturePath.startsWith(dir.filePath("velmo/VelmoDrag/")));
-        EXPECT_EQ(model->cachedPayloads({ textItem.id }), QList<ClipboardPayload> { text("old") });
+        EXPECT_EQ(model->paste().cachedPayloads({ textItem.id }), QList<ClipboardPayload> { text("old") });
 
         // The text changes: no cached or prepared copy carries the old one any more.
         bool replaced = false;
-        model->replaceText(textItem, "new", [&](bool ok) { replaced = ok; });
+        model->edits().replaceText(textItem, "new", [&](bool ok) { replaced = ok; });
         settle();
         ASSERT_TRUE(replaced);
-        EXPECT_TRUE(model->cachedPayloads({ textItem.id }).isEmpty());
-        const auto again = model->preparedDrag({ picItem.id, textItem.id }, 5s, true);
+        EXPECT_TRUE(model->paste().cachedPayloads({ textItem.id }).isEmpty());
+        const auto again = model->paste().preparedDrag({ picItem.id, textItem.id }, 5s, true);
         ASSERT_TRUE(again);
         EXPECT_EQ(again->payloads.at(1).text(), "new");
 
-        model->remove({ picItem });
+        model->edits().remove({ picItem });
         settle();
-        EXPECT_FALSE(model->preparedDrag({ picItem.id, textItem.id }, 5s, true));
+        EXPECT_FALSE(model->paste().preparedDrag({ picItem.id, textItem.id }, 5s, true));
     }
 
 } // namespace

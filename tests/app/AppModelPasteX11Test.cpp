@@ -90,8 +90,9 @@ protected:
         model = std::make_unique<AppModel>(AppModel::Services { store.get(), *prefs, defaults, scheduler, *x11, front,
                                                session, trust, keys, *poster, *direct, hud },
             false);
-        copied = std::make_unique<QSignalSpy>(model.get(), &AppModel::copied);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !model->isRepairingSearch() && !model->isRefreshing(); }, 10000));
+        copied = std::make_unique<QSignalSpy>(&model->paste(), &CopyPaste::copied);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return !model->maintenance().isRepairingSearch() && !model->history().isRefreshing(); }, 10000));
     }
 
     Clip item(const ClipboardPayload& payload)
@@ -106,8 +107,9 @@ protected:
     void copyBack(const QList<Clip>& items, bool paste = false)
     {
         const qsizetype before = copied->size();
-        model->copy(items, false, paste);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return copied->size() > before; }, 10000)) << model->message().toStdString();
+        model->paste().copy(items, false, paste);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return copied->size() > before; }, 10000))
+            << model->line().message().toStdString();
     }
 
     const RunningApplication editor { QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 901 };
@@ -201,8 +203,8 @@ TEST_F(AppModelPasteX11Test, DirectPasteIntoALineEdit)
     const RunningApplication target { QStringLiteral("velmo_lineedit_helper"), QStringLiteral("Line edit"),
         edit.processId() };
     front.front = target;
-    model->setPasteTarget(target);
-    QObject::connect(model.get(), &AppModel::copied, model.get(), [&](bool paste) {
+    model->paste().setPasteTarget(target);
+    QObject::connect(&model->paste(), &CopyPaste::copied, model.get(), [&](bool paste) {
         if (paste) {
             direct->paste(
                 target, 0, std::chrono::milliseconds(50), [] { return true; }, [] {}, [] { ADD_FAILURE(); });
@@ -227,7 +229,7 @@ TEST_F(AppModelPasteX11Test, HandoffGivesAOneFilePerPasteTargetTheItemsOneByOne)
     const QByteArray first = pastePng(10, 10), second = pastePng(20, 20);
     const Clip a = item(text("before")), b = item(picture(first)), c = item(picture(second));
     copyBack({ a, b, c });
-    ASSERT_TRUE(model->stack().hasHandoff());
+    ASSERT_TRUE(model->paste().stack().hasHandoff());
 
     // A browser-like client comes to the front: without paste automation it gets the first step, and its
     // paste of it moves the sequence on to the next item.
@@ -235,17 +237,17 @@ TEST_F(AppModelPasteX11Test, HandoffGivesAOneFilePerPasteTargetTheItemsOneByOne)
     trust.trusted = false;
     const RunningApplication app { QStringLiteral("firefox"), QStringLiteral("Firefox"), browser.pid() };
     front.activate(app);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->stack().isReadDriven(); }, 5000));
-    EXPECT_EQ(model->stack().stepCount(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->paste().stack().isReadDriven(); }, 5000));
+    EXPECT_EQ(model->paste().stack().stepCount(), 3);
     EXPECT_EQ(browser.get("text/plain"), "before");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->stack().index() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->paste().stack().index() == 1; }, 5000));
     // A client that pastes a picture asks for the image alone, and that read moves the sequence on too.
     EXPECT_EQ(browser.get("image/png"), first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->stack().index() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->paste().stack().index() == 2; }, 5000));
     EXPECT_EQ(browser.get("image/png"), second);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hud.last().content.title == "3 items pasted"; }, 5000))
         << hud.last().content.title.toStdString();
-    EXPECT_FALSE(model->stack().isReadDriven());
+    EXPECT_FALSE(model->paste().stack().isReadDriven());
 }
 
 } // namespace

@@ -19,19 +19,19 @@ using AppModelSettingsTest = AppModelFixture;
 TEST_F(AppModelSettingsTest, FirstStartOnEmptySettings)
 {
     AppModel& m = make();
-    EXPECT_FALSE(m.capturing());
-    EXPECT_FALSE(m.monitor().enabled());
-    EXPECT_EQ(m.retentionDays(), 30);
+    EXPECT_FALSE(m.captureSwitch().capturing());
+    EXPECT_FALSE(m.capture().monitor().enabled());
+    EXPECT_EQ(m.maintenance().retentionDays(), 30);
     QStringList defaultsSorted = CapturePolicy::defaultExcludedApps().values();
     std::sort(defaultsSorted.begin(), defaultsSorted.end());
-    EXPECT_EQ(m.excludedText(), defaultsSorted.join(QLatin1Char('\n')));
-    EXPECT_EQ(m.monitor().excludedApps(), CapturePolicy::defaultExcludedApps());
-    EXPECT_FALSE(m.directPaste());
-    EXPECT_FALSE(m.hideFromScreenSharing());
+    EXPECT_EQ(m.captureSwitch().excludedText(), defaultsSorted.join(QLatin1Char('\n')));
+    EXPECT_EQ(m.capture().monitor().excludedApps(), CapturePolicy::defaultExcludedApps());
+    EXPECT_FALSE(m.paste().directPaste());
+    EXPECT_FALSE(m.captureSwitch().hideFromScreenSharing());
     EXPECT_EQ(defaults.numberValue(QStringLiteral("lastSeenCopy")), double(start.toSecsSinceEpoch()));
-    EXPECT_EQ(m.freshCutoff(), start);
+    EXPECT_EQ(m.history().freshCutoff(), start);
     EXPECT_FALSE(defaults.contains(QStringLiteral("captureEnabled"))) << "reading writes nothing";
-    EXPECT_EQ(m.maintenanceInterval(), AppModel::hourlyMaintenance);
+    EXPECT_EQ(m.maintenance().maintenanceInterval(), StoreMaintenance::hourlyMaintenance);
 }
 
 TEST_F(AppModelSettingsTest, StoredValuesOfEveryTypeReadAsTheirDefaultWhenMistyped)
@@ -43,31 +43,35 @@ TEST_F(AppModelSettingsTest, StoredValuesOfEveryTypeReadAsTheirDefaultWhenMistyp
         std::function<void(AppModel&)> check;
     };
     const Case cases[] = {
-        { "retention 0", QStringLiteral("retentionDays"), 0.0, [](AppModel& m) { EXPECT_EQ(m.retentionDays(), 30); } },
-        { "retention 5", QStringLiteral("retentionDays"), 5.0, [](AppModel& m) { EXPECT_EQ(m.retentionDays(), 5); } },
+        { "retention 0", QStringLiteral("retentionDays"), 0.0,
+            [](AppModel& m) { EXPECT_EQ(m.maintenance().retentionDays(), 30); } },
+        { "retention 5", QStringLiteral("retentionDays"), 5.0,
+            [](AppModel& m) { EXPECT_EQ(m.maintenance().retentionDays(), 5); } },
         { "retention as text", QStringLiteral("retentionDays"), QStringLiteral("5"),
-            [](AppModel& m) { EXPECT_EQ(m.retentionDays(), 30); } },
+            [](AppModel& m) { EXPECT_EQ(m.maintenance().retentionDays(), 30); } },
         { "retention as Boolean", QStringLiteral("retentionDays"), true,
-            [](AppModel& m) { EXPECT_EQ(m.retentionDays(), 30); } },
+            [](AppModel& m) { EXPECT_EQ(m.maintenance().retentionDays(), 30); } },
         { "negative retention", QStringLiteral("retentionDays"), -4.0,
-            [](AppModel& m) { EXPECT_EQ(m.retentionDays(), 30); } },
+            [](AppModel& m) { EXPECT_EQ(m.maintenance().retentionDays(), 30); } },
         { "capture on", QStringLiteral("captureEnabled"), true,
             [](AppModel& m) {
-                EXPECT_TRUE(m.capturing());
-                EXPECT_TRUE(m.monitor().enabled());
+                EXPECT_TRUE(m.captureSwitch().capturing());
+                EXPECT_TRUE(m.capture().monitor().enabled());
             } },
         { "capture as text", QStringLiteral("captureEnabled"), QStringLiteral("true"),
-            [](AppModel& m) { EXPECT_FALSE(m.capturing()); } },
+            [](AppModel& m) { EXPECT_FALSE(m.captureSwitch().capturing()); } },
         { "hiding as text", QStringLiteral("hideFromScreenSharing"), QStringLiteral("yes"),
-            [](AppModel& m) { EXPECT_FALSE(m.hideFromScreenSharing()); } },
+            [](AppModel& m) { EXPECT_FALSE(m.captureSwitch().hideFromScreenSharing()); } },
         { "direct paste as number", QStringLiteral("directPaste"), 1.0,
-            [](AppModel& m) { EXPECT_FALSE(m.directPaste()); } },
+            [](AppModel& m) { EXPECT_FALSE(m.paste().directPaste()); } },
         { "exclusions as number", QStringLiteral("excludedApps"), 3.0,
-            [](AppModel& m) { EXPECT_EQ(m.monitor().excludedApps(), CapturePolicy::defaultExcludedApps()); } },
+            [](AppModel& m) {
+                EXPECT_EQ(m.capture().monitor().excludedApps(), CapturePolicy::defaultExcludedApps());
+            } },
         { "no exclusions", QStringLiteral("excludedApps"), QString(),
-            [](AppModel& m) { EXPECT_TRUE(m.monitor().excludedApps().isEmpty()); } },
+            [](AppModel& m) { EXPECT_TRUE(m.capture().monitor().excludedApps().isEmpty()); } },
         { "last seen as text", QStringLiteral("lastSeenCopy"), QStringLiteral("yesterday"),
-            [this](AppModel& m) { EXPECT_EQ(m.freshCutoff(), start); } },
+            [this](AppModel& m) { EXPECT_EQ(m.history().freshCutoff(), start); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,72 +85,73 @@ TEST_F(AppModelSettingsTest, StoredValuesOfEveryTypeReadAsTheirDefaultWhenMistyp
 TEST_F(AppModelSettingsTest, ExclusionTextGivesTheMonitorExactlyItsTrimmedLines)
 {
     AppModel& m = make();
-    m.setExcludedText(QStringLiteral("  org.example.Vault  \n\n\t com.example.keys \n"));
-    EXPECT_EQ(m.monitor().excludedApps(),
+    m.captureSwitch().setExcludedText(QStringLiteral("  org.example.Vault  \n\n\t com.example.keys \n"));
+    EXPECT_EQ(m.capture().monitor().excludedApps(),
         QSet<QString>({ QStringLiteral("org.example.Vault"), QStringLiteral("com.example.keys") }));
-    EXPECT_EQ(defaults.stringValue(QStringLiteral("excludedApps")), m.excludedText());
-    m.setExcludedText(QString());
-    EXPECT_TRUE(m.monitor().excludedApps().isEmpty()) << "an empty text excludes nothing, not even the defaults";
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("excludedApps")), m.captureSwitch().excludedText());
+    m.captureSwitch().setExcludedText(QString());
+    EXPECT_TRUE(m.capture().monitor().excludedApps().isEmpty())
+        << "an empty text excludes nothing, not even the defaults";
 }
 
 TEST_F(AppModelSettingsTest, SettersStoreTheirValueAndAnnounceIt)
 {
     AppModel& m = make();
-    QSignalSpy privacy(&m, &AppModel::privacyChanged);
-    m.setCapturing(true);
+    QSignalSpy privacy(&m.captureSwitch(), &CaptureSwitch::privacyChanged);
+    m.captureSwitch().setCapturing(true);
     EXPECT_EQ(defaults.boolValue(QStringLiteral("captureEnabled")), true);
-    EXPECT_TRUE(m.monitor().enabled());
-    m.setHideFromScreenSharing(true);
+    EXPECT_TRUE(m.capture().monitor().enabled());
+    m.captureSwitch().setHideFromScreenSharing(true);
     EXPECT_EQ(privacy.count(), 1);
     EXPECT_EQ(defaults.boolValue(QStringLiteral("hideFromScreenSharing")), true);
 
     trust.trusted = false;
-    m.setDirectPaste(true);
-    m.setDirectPaste(true);
-    m.setDirectPaste(false);
+    m.paste().setDirectPaste(true);
+    m.paste().setDirectPaste(true);
+    m.paste().setDirectPaste(false);
     EXPECT_EQ(trust.requests, 2) << "each switch on while untrusted asks; switching off never does";
     EXPECT_EQ(defaults.boolValue(QStringLiteral("directPaste")), false);
 
-    m.setRetentionDays(0);
+    m.maintenance().setRetentionDays(0);
     EXPECT_EQ(defaults.numberValue(QStringLiteral("retentionDays")), 0.0);
-    EXPECT_EQ(m.policy().retentionDays, 1) << "the store gets at least one day";
+    EXPECT_EQ(m.maintenance().policy().retentionDays, 1) << "the store gets at least one day";
 }
 
 TEST_F(AppModelSettingsTest, PauseThenEnableLeavesNoTimerBehind)
 {
     AppModel& m = make();
-    m.enable();
-    m.pause(Seconds(900));
-    EXPECT_FALSE(m.capturing());
-    EXPECT_EQ(m.pausedUntil(), start.addSecs(900));
-    EXPECT_TRUE(m.hasResumeTimer());
+    m.captureSwitch().enable();
+    m.captureSwitch().pause(Seconds(900));
+    EXPECT_FALSE(m.captureSwitch().capturing());
+    EXPECT_EQ(m.captureSwitch().pausedUntil(), start.addSecs(900));
+    EXPECT_TRUE(m.captureSwitch().hasResumeTimer());
 
-    m.enable();
-    EXPECT_TRUE(m.capturing());
-    EXPECT_FALSE(m.pausedUntil());
-    EXPECT_FALSE(m.hasResumeTimer());
+    m.captureSwitch().enable();
+    EXPECT_TRUE(m.captureSwitch().capturing());
+    EXPECT_FALSE(m.captureSwitch().pausedUntil());
+    EXPECT_FALSE(m.captureSwitch().hasResumeTimer());
 
-    m.toggleCapture();
+    m.captureSwitch().toggleCapture();
     scheduler.advance(Seconds(1000));
-    EXPECT_FALSE(m.capturing()) << "the cancelled pause never turns capture on later";
+    EXPECT_FALSE(m.captureSwitch().capturing()) << "the cancelled pause never turns capture on later";
 }
 
 TEST_F(AppModelSettingsTest, TimedPauseEndsByItselfAndAnOpenPauseClearsIt)
 {
     AppModel& m = make();
-    m.pause(Seconds(60));
+    m.captureSwitch().pause(Seconds(60));
     scheduler.advance(Seconds(59));
-    EXPECT_FALSE(m.capturing());
+    EXPECT_FALSE(m.captureSwitch().capturing());
     scheduler.advance(Seconds(1));
-    EXPECT_TRUE(m.capturing());
-    EXPECT_FALSE(m.pausedUntil());
+    EXPECT_TRUE(m.captureSwitch().capturing());
+    EXPECT_FALSE(m.captureSwitch().pausedUntil());
 
-    m.pause(Seconds(60));
-    m.pause(std::nullopt);
-    EXPECT_FALSE(m.pausedUntil());
-    EXPECT_FALSE(m.hasResumeTimer());
+    m.captureSwitch().pause(Seconds(60));
+    m.captureSwitch().pause(std::nullopt);
+    EXPECT_FALSE(m.captureSwitch().pausedUntil());
+    EXPECT_FALSE(m.captureSwitch().hasResumeTimer());
     scheduler.advance(Seconds(120));
-    EXPECT_FALSE(m.capturing());
+    EXPECT_FALSE(m.captureSwitch().capturing());
 }
 
 TEST_F(AppModelSettingsTest, DemoBuildNeverCapturesNorStoresTheSwitch)
@@ -154,11 +159,11 @@ TEST_F(AppModelSettingsTest, DemoBuildNeverCapturesNorStoresTheSwitch)
     defaults.setValue(QStringLiteral("captureEnabled"), true);
     defaults.setValue(QStringLiteral("directPaste"), true);
     AppModel& m = make(true);
-    EXPECT_FALSE(m.capturing());
-    EXPECT_FALSE(m.directPaste());
+    EXPECT_FALSE(m.captureSwitch().capturing());
+    EXPECT_FALSE(m.paste().directPaste());
     defaults.writes.clear();
-    m.setCapturing(true);
-    EXPECT_FALSE(m.monitor().enabled());
+    m.captureSwitch().setCapturing(true);
+    EXPECT_FALSE(m.capture().monitor().enabled());
     EXPECT_FALSE(defaults.writes.contains(QStringLiteral("captureEnabled")));
 }
 
@@ -169,21 +174,21 @@ TEST_F(AppModelSettingsTest, UntrustedTextShortcutsKeepExactlyOneTrustTimer)
     storeValue(store->setShortcut(QStringLiteral("kr"), id));
     trust.trusted = false;
     AppModel& m = make();
-    EXPECT_TRUE(prefs->snippets()) << "a first shortcut switches the feature on for a user who never chose";
-    EXPECT_EQ(
-        m.message(), QStringLiteral("Allow Velmo under Accessibility so typing a text shortcut can paste its item."));
-    ASSERT_EQ(m.snippets().size(), 1);
-    EXPECT_TRUE(m.hasTrustTimer());
+    EXPECT_TRUE(prefs->capture().snippets()) << "a first shortcut switches the feature on for a user who never chose";
+    EXPECT_EQ(m.line().message(),
+        QStringLiteral("Allow Velmo under Accessibility so typing a text shortcut can paste its item."));
+    ASSERT_EQ(m.shortcuts().snippets().size(), 1);
+    EXPECT_TRUE(m.shortcuts().hasTrustTimer());
     const std::size_t tasks = scheduler.pendingCount();
-    m.updateExpander();
-    m.updateExpander();
+    m.shortcuts().updateExpander();
+    m.shortcuts().updateExpander();
     EXPECT_EQ(scheduler.pendingCount(), tasks);
-    EXPECT_FALSE(m.expander().isRunning());
+    EXPECT_FALSE(m.shortcuts().expander().isRunning());
 
     trust.trusted = true;
-    scheduler.advance(AppModel::trustRecheck);
-    EXPECT_FALSE(m.hasTrustTimer());
-    EXPECT_TRUE(m.expander().isRunning());
+    scheduler.advance(TextShortcuts::trustRecheck);
+    EXPECT_FALSE(m.shortcuts().hasTrustTimer());
+    EXPECT_TRUE(m.shortcuts().expander().isRunning());
 }
 
 // --- The capture road ------------------------------------------------------------------------------------
@@ -204,7 +209,7 @@ TEST_F(AppModelCaptureTest, CopiesTakeTheirRoadIntoTheHistory)
     CaptureRules rules;
     rules.cleanLinks = true;
     rules.skipPatterns = { QStringLiteral("internal-only") };
-    prefs->setRules(rules);
+    prefs->capture().setRules(rules);
 
     struct Case {
         const char* name;
@@ -230,7 +235,7 @@ TEST_F(AppModelCaptureTest, CopiesTakeTheirRoadIntoTheHistory)
         copy(c.copied);
         if (c.notice.isEmpty()) {
             expected.prepend(c.stored);
-            EXPECT_EQ(captures->count(), captured + 1) << m.message().toStdString();
+            EXPECT_EQ(captures->count(), captured + 1) << m.line().message().toStdString();
             EXPECT_TRUE(skips->isEmpty());
         } else {
             ASSERT_EQ(skips->count(), 1);
@@ -238,7 +243,7 @@ TEST_F(AppModelCaptureTest, CopiesTakeTheirRoadIntoTheHistory)
             EXPECT_EQ(captures->count(), captured);
         }
         EXPECT_EQ(storedTexts(), expected);
-        EXPECT_EQ(m.pendingCaptures(), 0);
+        EXPECT_EQ(m.capture().pendingCaptures(), 0);
     }
     // The cleaned link went back to the clipboard, and that write was not taken as a new copy.
     ASSERT_EQ(board.currentItems().size(), 1);
@@ -246,14 +251,14 @@ TEST_F(AppModelCaptureTest, CopiesTakeTheirRoadIntoTheHistory)
     scheduler.advance(Seconds(2));
     settle();
     EXPECT_EQ(storedTexts().size(), 2);
-    EXPECT_EQ(m.clips().size(), 2) << "the list was reloaded after each capture";
-    EXPECT_EQ(m.clips().first().source, QStringLiteral("Editor"));
+    EXPECT_EQ(m.history().clips().size(), 2) << "the list was reloaded after each capture";
+    EXPECT_EQ(m.history().clips().first().source, QStringLiteral("Editor"));
 }
 
 TEST_F(AppModelCaptureTest, SensitiveTextIsStoredWhenTheUserKeepsIt)
 {
     capturingModel();
-    prefs->setStoreSensitive(true);
+    prefs->capture().setStoreSensitive(true);
     copy(QStringLiteral("4111 1111 1111 1111"));
     EXPECT_EQ(storedTexts(), QStringList { QStringLiteral("4111 1111 1111 1111") });
 }
@@ -262,7 +267,7 @@ TEST_F(AppModelCaptureTest, AnExcludedApplicationIsNeverRead)
 {
     front.front = RunningApplication { QStringLiteral("org.example.Vault"), QStringLiteral("Vault"), 77 };
     AppModel& m = capturingModel();
-    m.setExcludedText(QStringLiteral("org.example.Vault"));
+    m.captureSwitch().setExcludedText(QStringLiteral("org.example.Vault"));
     int requests = 0;
     board.onDataRequest = [&](int, const QString&) { ++requests; };
     copy(QStringLiteral("secret stuff"));
@@ -283,13 +288,14 @@ TEST_F(AppModelCaptureTest, AutoPinPutsTheItemOnEveryExistingPinboardOfItsRules)
         { QStringLiteral("org.example.Design"), QStringLiteral("Design"), second.id },
         { QStringLiteral("org.example.Other"), QStringLiteral("Other"), second.id },
     };
-    prefs->setRules(rules);
+    prefs->capture().setRules(rules);
     copy(QStringLiteral("#ff8800"));
-    EXPECT_TRUE(model->message().isEmpty()) << "a rule naming a deleted pinboard is no error";
-    ASSERT_EQ(model->clips().size(), 1);
-    EXPECT_EQ(QSet<QString>(model->clips().first().boardIDs.begin(), model->clips().first().boardIDs.end()),
+    EXPECT_TRUE(model->line().message().isEmpty()) << "a rule naming a deleted pinboard is no error";
+    ASSERT_EQ(model->history().clips().size(), 1);
+    EXPECT_EQ(QSet<QString>(
+                  model->history().clips().first().boardIDs.begin(), model->history().clips().first().boardIDs.end()),
         QSet<QString>({ first.id, second.id }));
-    EXPECT_EQ(model->counts().boards.value(first.id), 1);
+    EXPECT_EQ(model->history().counts().boards.value(first.id), 1);
 }
 
 TEST_F(AppModelCaptureTest, ACopyOfAKnownItemRefreshesItAndIsStillAnnounced)
@@ -300,10 +306,10 @@ TEST_F(AppModelCaptureTest, ACopyOfAKnownItemRefreshesItAndIsStillAnnounced)
     copy(QStringLiteral("same words"));
     EXPECT_EQ(storedTexts(), QStringList({ QStringLiteral("same words"), QStringLiteral("other words") }));
     EXPECT_EQ(captures->count(), 3);
-    EXPECT_EQ(sounds.played.size(), prefs->captureSound() ? 3 : 0);
+    EXPECT_EQ(sounds.played.size(), prefs->notices().captureSound() ? 3 : 0);
     EXPECT_EQ(mascot->count(), 3);
     EXPECT_EQ(mascot->last().first().value<MascotState>(), MascotState::captured);
-    EXPECT_EQ(m.clips().first().preview, QStringLiteral("same words"));
+    EXPECT_EQ(m.history().clips().first().preview, QStringLiteral("same words"));
 }
 
 TEST_F(AppModelCaptureTest, PendingCapturesAreCountedOnceOnEveryPath)
@@ -318,26 +324,27 @@ TEST_F(AppModelCaptureTest, PendingCapturesAreCountedOnceOnEveryPath)
         { "sensitive", [&] { copy(QStringLiteral("4111 1111 1111 1111")); } },
         { "too large",
             [&] {
-                m.store(ClipboardPayload({ { Representation { QStringLiteral("public.utf8-plain-text"), huge } } }),
+                m.capture().store(
+                    ClipboardPayload({ { Representation { QStringLiteral("public.utf8-plain-text"), huge } } }),
                     QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), true);
                 settle();
-                EXPECT_EQ(m.message(), QStringLiteral("This clipboard item exceeds the 16 MB capture limit."));
+                EXPECT_EQ(m.line().message(), QStringLiteral("This clipboard item exceeds the 16 MB capture limit."));
             } },
         { "stored again", [&] { copy(QStringLiteral("two")); } },
         { "auto-pin to a missing pinboard",
             [&] {
                 CaptureRules rules;
                 rules.autoPin = { { QString(), QStringLiteral("Unknown"), QStringLiteral("any") } };
-                prefs->setRules(rules);
+                prefs->capture().setRules(rules);
                 copy(QStringLiteral("three"));
-                prefs->setRules({});
+                prefs->capture().setRules({});
             } },
         { "still capturing", [&] { copy(QStringLiteral("four")); } },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.run();
-        EXPECT_EQ(m.pendingCaptures(), 0);
+        EXPECT_EQ(m.capture().pendingCaptures(), 0);
     }
     EXPECT_EQ(storedTexts(),
         QStringList({ QStringLiteral("four"), QStringLiteral("three"), QStringLiteral("two"), QStringLiteral("one") }))
@@ -348,12 +355,12 @@ TEST_F(AppModelCaptureTest, AThirdCopyWaitsWhileTwoAreInFlightAndIsReadAfterward
 {
     AppModel& m = capturingModel();
     // Two captures handed to the store directly fill the road; the store is held by a long transaction.
-    m.store(plainText(QStringLiteral("a")), QStringLiteral("X"), QStringLiteral("x"), false);
-    m.store(plainText(QStringLiteral("b")), QStringLiteral("X"), QStringLiteral("x"), false);
-    EXPECT_EQ(m.pendingCaptures(), 2);
+    m.capture().store(plainText(QStringLiteral("a")), QStringLiteral("X"), QStringLiteral("x"), false);
+    m.capture().store(plainText(QStringLiteral("b")), QStringLiteral("X"), QStringLiteral("x"), false);
+    EXPECT_EQ(m.capture().pendingCaptures(), 2);
     board.copy(plainText(QStringLiteral("c")).items());
     scheduler.advance(ClipboardMonitor::pollInterval);
-    EXPECT_FALSE(m.monitor().isReading()) << "nothing is read while two captures are in flight";
+    EXPECT_FALSE(m.capture().monitor().isReading()) << "nothing is read while two captures are in flight";
     settle();
     const QStringList stored = storedTexts();
     ASSERT_EQ(stored.size(), 3);
@@ -370,9 +377,9 @@ TEST_F(AppModelCaptureTest, ACopyWhileTheHistoryOpensWaitsForIt)
     scheduler.advance(ClipboardMonitor::pollInterval);
     settle();
     EXPECT_EQ(captures->count(), 0);
-    m.store(
+    m.capture().store(
         plainText(QStringLiteral("early screenshot")), QStringLiteral("Screenshots"), QStringLiteral("shots"), false);
-    EXPECT_EQ(m.pendingCaptures(), 1);
+    EXPECT_EQ(m.capture().pendingCaptures(), 1);
 
     store = std::move(*opening.takeResult());
     m.attachStore(*store);
@@ -380,8 +387,8 @@ TEST_F(AppModelCaptureTest, ACopyWhileTheHistoryOpensWaitsForIt)
     QStringList stored = storedTexts();
     stored.sort();
     EXPECT_EQ(stored, QStringList({ QStringLiteral("early copy"), QStringLiteral("early screenshot") }));
-    EXPECT_EQ(m.clips().size(), 2);
-    EXPECT_EQ(m.pendingCaptures(), 0);
+    EXPECT_EQ(m.history().clips().size(), 2);
+    EXPECT_EQ(m.capture().pendingCaptures(), 0);
 }
 
 TEST_F(AppModelCaptureTest, ALockedHistoryShowsItsSentenceAndKeepsWhatWasStored)
@@ -392,13 +399,13 @@ TEST_F(AppModelCaptureTest, ALockedHistoryShowsItsSentenceAndKeepsWhatWasStored)
     ASSERT_EQ(sqlite3_open(dir.filePath(QStringLiteral("history.sqlite")).toUtf8().constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     copy(QStringLiteral("while locked"));
-    EXPECT_EQ(m.message(), QStringLiteral("History storage: database is locked"));
+    EXPECT_EQ(m.line().message(), QStringLiteral("History storage: database is locked"));
     EXPECT_EQ(mascot->last().first().value<MascotState>(), MascotState::attention);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
     copy(QStringLiteral("after the lock"));
-    EXPECT_TRUE(m.message().isEmpty()) << "a stored capture clears the notice";
+    EXPECT_TRUE(m.line().message().isEmpty()) << "a stored capture clears the notice";
     EXPECT_EQ(storedTexts(), QStringList({ QStringLiteral("after the lock"), QStringLiteral("kept before") }));
 }
 
@@ -419,46 +426,53 @@ TEST_F(AppModelListTest, PagesOfEightyAndReloadsThatKeepTheLength)
 {
     fill(250);
     AppModel& m = make();
-    m.refresh(false, true);
+    m.history().refresh(false, true);
     settle();
-    EXPECT_EQ(m.clips().size(), 80);
-    EXPECT_TRUE(m.hasMore());
-    EXPECT_EQ(m.totalCount(), 250);
-    m.loadMore();
-    m.loadMore(); // while one page loads, a second asks for nothing
+    EXPECT_EQ(m.history().clips().size(), 80);
+    EXPECT_TRUE(m.history().hasMore());
+    EXPECT_EQ(m.history().totalCount(), 250);
+    m.history().loadMore();
+    m.history().loadMore(); // while one page loads, a second asks for nothing
     settle();
-    m.loadMore();
+    m.history().loadMore();
     settle();
-    EXPECT_EQ(m.clips().size(), 240);
+    EXPECT_EQ(m.history().clips().size(), 240);
 
-    m.store(plainText(QStringLiteral("new one")), QStringLiteral("App"), QStringLiteral("app"), true);
+    m.capture().store(plainText(QStringLiteral("new one")), QStringLiteral("App"), QStringLiteral("app"), true);
     settle();
-    EXPECT_EQ(m.clips().size(), 240) << "a capture reloads as many items as were shown";
-    EXPECT_EQ(m.clips().first().preview, QStringLiteral("new one"));
+    EXPECT_EQ(m.history().clips().size(), 240) << "a capture reloads as many items as were shown";
+    EXPECT_EQ(m.history().clips().first().preview, QStringLiteral("new one"));
 
-    m.refresh(false, true);
+    m.history().refresh(false, true);
     settle();
-    EXPECT_EQ(m.clips().size(), 80);
+    EXPECT_EQ(m.history().clips().size(), 80);
 
-    m.query().text = QStringLiteral("item");
-    m.loadMore();
+    {
+
+        ClipQuery edited = m.history().query();
+
+        edited.text = QStringLiteral("item");
+
+        m.history().setQuery(edited);
+    }
+    m.history().loadMore();
     settle();
-    m.refresh(false, false);
+    m.history().refresh(false, false);
     settle();
-    EXPECT_EQ(m.clips().size(), 80) << "another filter starts over with one page";
+    EXPECT_EQ(m.history().clips().size(), 80) << "another filter starts over with one page";
 }
 
 TEST_F(AppModelListTest, AFullPageLeavesMoreThatTurnsOutEmpty)
 {
     fill(80);
     AppModel& m = make();
-    m.refresh(false, true);
+    m.history().refresh(false, true);
     settle();
-    EXPECT_TRUE(m.hasMore());
-    m.loadMore();
+    EXPECT_TRUE(m.history().hasMore());
+    m.history().loadMore();
     settle();
-    EXPECT_FALSE(m.hasMore());
-    EXPECT_EQ(m.clips().size(), 80);
+    EXPECT_FALSE(m.history().hasMore());
+    EXPECT_EQ(m.history().clips().size(), 80);
 }
 
 TEST_F(AppModelListTest, TwoQuickRefreshesApplyOneResultAndCompleteBoth)
@@ -467,15 +481,19 @@ TEST_F(AppModelListTest, TwoQuickRefreshesApplyOneResultAndCompleteBoth)
     AppModel& m = make();
     changes->clear();
     int completed = 0;
-    m.refresh(true, false, [&] { ++completed; });
-    m.query().text = QStringLiteral("item 3");
-    m.refresh(true, false, [&] { ++completed; });
-    scheduler.advance(AppModel::debounceDelay);
+    m.history().refresh(true, false, [&] { ++completed; });
+    {
+        ClipQuery edited = m.history().query();
+        edited.text = QStringLiteral("item 3");
+        m.history().setQuery(edited);
+    }
+    m.history().refresh(true, false, [&] { ++completed; });
+    scheduler.advance(HistoryList::debounceDelay);
     settle();
     EXPECT_EQ(completed, 2);
     EXPECT_EQ(changes->count(), 1);
-    ASSERT_EQ(m.clips().size(), 1);
-    EXPECT_EQ(m.clips().first().preview, QStringLiteral("item 3"));
+    ASSERT_EQ(m.history().clips().size(), 1);
+    EXPECT_EQ(m.history().clips().first().preview, QStringLiteral("item 3"));
 }
 
 TEST_F(AppModelListTest, AStaleResultIsDropped)
@@ -484,28 +502,40 @@ TEST_F(AppModelListTest, AStaleResultIsDropped)
     AppModel& m = make();
     changes->clear();
     bool firstDone = false;
-    m.query().text = QStringLiteral("item 1");
-    m.refresh(false, false, [&] { firstDone = true; });
-    m.query().text = QStringLiteral("item 4");
-    m.refresh(false, false);
-    const quint64 generation = m.generation();
+    {
+        ClipQuery edited = m.history().query();
+        edited.text = QStringLiteral("item 1");
+        m.history().setQuery(edited);
+    }
+    m.history().refresh(false, false, [&] { firstDone = true; });
+    {
+        ClipQuery edited = m.history().query();
+        edited.text = QStringLiteral("item 4");
+        m.history().setQuery(edited);
+    }
+    m.history().refresh(false, false);
+    const quint64 generation = m.history().generation();
     settle();
     EXPECT_TRUE(firstDone);
     EXPECT_EQ(changes->count(), 1);
-    EXPECT_EQ(m.generation(), generation);
-    ASSERT_EQ(m.clips().size(), 1);
-    EXPECT_EQ(m.clips().first().preview, QStringLiteral("item 4"));
+    EXPECT_EQ(m.history().generation(), generation);
+    ASSERT_EQ(m.history().clips().size(), 1);
+    EXPECT_EQ(m.history().clips().first().preview, QStringLiteral("item 4"));
 
     // A page asked for before a reload is dropped too.
     fill(200);
-    m.query().text.clear();
-    m.refresh(false, true);
+    {
+        ClipQuery edited = m.history().query();
+        edited.text.clear();
+        m.history().setQuery(edited);
+    }
+    m.history().refresh(false, true);
     settle();
-    m.loadMore();
-    m.refresh(false, true);
+    m.history().loadMore();
+    m.history().refresh(false, true);
     settle();
-    EXPECT_EQ(m.clips().size(), 80);
-    EXPECT_FALSE(m.isLoadingMore());
+    EXPECT_EQ(m.history().clips().size(), 80);
+    EXPECT_FALSE(m.history().isLoadingMore());
 }
 
 TEST_F(AppModelListTest, CountsPerKindAndPinboard)
@@ -518,15 +548,19 @@ TEST_F(AppModelListTest, CountsPerKindAndPinboard)
     const Board pinboard = storeValue(store->createBoard(QStringLiteral("Links"), 0));
     storeValue(store->pin({ link }, pinboard.id, start));
     AppModel& m = make();
-    m.query().kind = ClipKind::link;
-    m.refresh(false, false);
+    {
+        ClipQuery edited = m.history().query();
+        edited.kind = ClipKind::link;
+        m.history().setQuery(edited);
+    }
+    m.history().refresh(false, false);
     settle();
-    EXPECT_EQ(m.clips().size(), 1);
-    EXPECT_EQ(m.counts().all, 3) << "counts ignore the kind filter";
-    EXPECT_EQ(m.counts().links, 1);
-    EXPECT_EQ(m.counts().text, 2);
-    EXPECT_EQ(m.counts().boards.value(pinboard.id), 1);
-    EXPECT_EQ(m.boards(), QList<Board> { pinboard });
+    EXPECT_EQ(m.history().clips().size(), 1);
+    EXPECT_EQ(m.history().counts().all, 3) << "counts ignore the kind filter";
+    EXPECT_EQ(m.history().counts().links, 1);
+    EXPECT_EQ(m.history().counts().text, 2);
+    EXPECT_EQ(m.history().counts().boards.value(pinboard.id), 1);
+    EXPECT_EQ(m.history().boards(), QList<Board> { pinboard });
 }
 
 TEST_F(AppModelListTest, ADeletedPinboardAsTheFilterFallsBackToEverything)
@@ -534,17 +568,21 @@ TEST_F(AppModelListTest, ADeletedPinboardAsTheFilterFallsBackToEverything)
     fill(3);
     const Board pinboard = storeValue(store->createBoard(QStringLiteral("Gone soon"), 3));
     AppModel& m = make();
-    m.query().boardID = pinboard.id;
-    m.refresh(false, false);
+    {
+        ClipQuery edited = m.history().query();
+        edited.boardID = pinboard.id;
+        m.history().setQuery(edited);
+    }
+    m.history().refresh(false, false);
     settle();
-    EXPECT_TRUE(m.clips().isEmpty());
+    EXPECT_TRUE(m.history().clips().isEmpty());
     storeValue(store->deleteBoard(pinboard.id));
     changes->clear();
     int completed = 0;
-    m.refresh(false, false, [&] { ++completed; });
+    m.history().refresh(false, false, [&] { ++completed; });
     settle();
-    EXPECT_FALSE(m.query().boardID);
-    EXPECT_EQ(m.clips().size(), 3);
+    EXPECT_FALSE(m.history().query().boardID);
+    EXPECT_EQ(m.history().clips().size(), 3);
     EXPECT_EQ(changes->count(), 1);
     EXPECT_EQ(completed, 1);
 }
@@ -553,17 +591,17 @@ TEST_F(AppModelListTest, LoadUntilStopsAfterItsPages)
 {
     fill(300);
     AppModel& m = make();
-    m.refresh(false, true);
+    m.history().refresh(false, true);
     settle();
     QList<bool> answers;
     ClipQuery last;
     last.limit = 1;
     last.offset = 299;
     const QString oldest = storeValue(store->query(last)).first().id;
-    m.loadUntil(QStringLiteral("no-such-item"), 2, [&](bool found) { answers.append(found); });
+    m.history().loadUntil(QStringLiteral("no-such-item"), 2, [&](bool found) { answers.append(found); });
     settle();
-    EXPECT_EQ(m.clips().size(), 240);
-    m.loadUntil(oldest, 40, [&](bool found) { answers.append(found); });
+    EXPECT_EQ(m.history().clips().size(), 240);
+    m.history().loadUntil(oldest, 40, [&](bool found) { answers.append(found); });
     settle();
     EXPECT_EQ(answers, QList<bool>({ false, true }));
 }
@@ -576,13 +614,13 @@ TEST_F(AppModelListTest, SortOrderFollowsTheSetting)
     storeValue(
         store->insert(plainText(QStringLiteral("older")), QStringLiteral("A"), QStringLiteral("a"), start.addSecs(9)));
     AppModel& m = make();
-    m.refresh(false, false);
+    m.history().refresh(false, false);
     settle();
-    EXPECT_EQ(m.clips().first().preview, QStringLiteral("older"));
-    prefs->setSortOrder(Preferences::SortOrder::firstCopied);
-    m.refresh(false, false);
+    EXPECT_EQ(m.history().clips().first().preview, QStringLiteral("older"));
+    prefs->shelf().setSortOrder(Preferences::SortOrder::firstCopied);
+    m.history().refresh(false, false);
     settle();
-    EXPECT_EQ(m.clips().first().preview, QStringLiteral("newer"));
+    EXPECT_EQ(m.history().clips().first().preview, QStringLiteral("newer"));
 }
 
 TEST_F(AppModelListTest, TheShelfMarksNewItemsAndRevealsAnItemPagesAway)
@@ -594,15 +632,15 @@ TEST_F(AppModelListTest, TheShelfMarksNewItemsAndRevealsAnItemPagesAway)
     shelf.hideTime = [this] { return clock(); };
     shelf.show(false);
     settle();
-    EXPECT_EQ(m.pasteTarget(), front.front);
-    EXPECT_EQ(m.freshCutoff(), start);
+    EXPECT_EQ(m.paste().pasteTarget(), front.front);
+    EXPECT_EQ(m.history().freshCutoff(), start);
     EXPECT_EQ(shelf.shownIDs.size(), 80);
 
     scheduler.advance(Seconds(30));
     shelf.hide(true);
     EXPECT_EQ(defaults.numberValue(QStringLiteral("lastSeenCopy")), double(start.addSecs(30).toSecsSinceEpoch()));
     shelf.show(false);
-    EXPECT_EQ(m.freshCutoff(), start.addSecs(30));
+    EXPECT_EQ(m.history().freshCutoff(), start.addSecs(30));
 
     ClipQuery oldest;
     oldest.limit = 1;
@@ -621,14 +659,14 @@ using AppModelMaintenanceTest = AppModelFixture;
 TEST_F(AppModelMaintenanceTest, TheIntervalFollowsPerApplicationRetention)
 {
     AppModel& m = make();
-    EXPECT_EQ(m.maintenanceInterval(), AppModel::hourlyMaintenance);
+    EXPECT_EQ(m.maintenance().maintenanceInterval(), StoreMaintenance::hourlyMaintenance);
     CaptureRules rules;
     rules.appRetention = { { QStringLiteral("org.example.chat"), QStringLiteral("Chat"), 10 } };
-    prefs->setRules(rules);
-    m.applyPolicy();
-    EXPECT_EQ(m.maintenanceInterval(), AppModel::frequentMaintenance);
+    prefs->capture().setRules(rules);
+    m.maintenance().applyPolicy();
+    EXPECT_EQ(m.maintenance().maintenanceInterval(), StoreMaintenance::frequentMaintenance);
     const std::size_t tasks = scheduler.pendingCount();
-    m.applyPolicy();
+    m.maintenance().applyPolicy();
     EXPECT_EQ(scheduler.pendingCount(), tasks) << "the same rules leave the running timer alone";
     settle();
 
@@ -639,9 +677,9 @@ TEST_F(AppModelMaintenanceTest, TheIntervalFollowsPerApplicationRetention)
     settle();
     EXPECT_TRUE(storedTexts().isEmpty());
 
-    prefs->setRules({});
-    m.applyPolicy();
-    EXPECT_EQ(m.maintenanceInterval(), AppModel::hourlyMaintenance);
+    prefs->capture().setRules({});
+    m.maintenance().applyPolicy();
+    EXPECT_EQ(m.maintenance().maintenanceInterval(), StoreMaintenance::hourlyMaintenance);
 }
 
 TEST_F(AppModelMaintenanceTest, RemindersDueOverAMinuteAgoAreRemoved)
@@ -651,10 +689,10 @@ TEST_F(AppModelMaintenanceTest, RemindersDueOverAMinuteAgoAreRemoved)
     const QString old = storeValue(
         store->insert(plainText(QStringLiteral("pay bill")), QStringLiteral("A"), QStringLiteral("a"), start));
     make();
-    const QDateTime pass = clock().addMSecs(AppModel::hourlyMaintenance.count());
+    const QDateTime pass = clock().addMSecs(StoreMaintenance::hourlyMaintenance.count());
     storeValue(store->setReminder(recent, pass.addSecs(-30)));
     storeValue(store->setReminder(old, pass.addSecs(-61)));
-    scheduler.advance(AppModel::hourlyMaintenance);
+    scheduler.advance(StoreMaintenance::hourlyMaintenance);
     settle();
     const auto stored = storeValue(store->reminders());
     EXPECT_TRUE(stored.contains(recent));
@@ -677,28 +715,28 @@ TEST_F(AppModelMaintenanceTest, ReportedErrorsBecomeTheMessage)
     };
     for (const Case& c : cases) {
         mascot->clear();
-        m.report(c.error);
-        EXPECT_EQ(m.message(), c.message);
+        m.maintenance().report(c.error);
+        EXPECT_EQ(m.line().message(), c.message);
         ASSERT_EQ(mascot->count(), 1);
         EXPECT_EQ(mascot->first().first().value<MascotState>(), MascotState::attention);
     }
-    m.report(QStringLiteral("The stored item could not be read."));
-    EXPECT_EQ(m.message(), QStringLiteral("The stored item could not be read."));
+    m.line().report(QStringLiteral("The stored item could not be read."));
+    EXPECT_EQ(m.line().message(), QStringLiteral("The stored item could not be read."));
 }
 
 TEST_F(AppModelMaintenanceTest, AnIndexErrorOnASoundIndexStartsOneCheckAndShowsTheError)
 {
     AppModel& m = make();
-    QSignalSpy messages(&m, &AppModel::messageChanged);
+    QSignalSpy messages(&m.line(), &MessageLine::messageChanged);
     mascot->clear();
     const StoreError damaged = StoreError::sqlite(QStringLiteral("database disk image is malformed"));
-    m.report(damaged);
-    EXPECT_TRUE(m.isRepairingSearch());
-    m.report(StoreError::sqlite(QStringLiteral("fts5: corrupt structure record")));
-    EXPECT_TRUE(m.message().isEmpty()) << "nothing is shown while the check runs";
+    m.maintenance().report(damaged);
+    EXPECT_TRUE(m.maintenance().isRepairingSearch());
+    m.maintenance().report(StoreError::sqlite(QStringLiteral("fts5: corrupt structure record")));
+    EXPECT_TRUE(m.line().message().isEmpty()) << "nothing is shown while the check runs";
     settle();
-    EXPECT_FALSE(m.isRepairingSearch());
-    EXPECT_EQ(m.message(), QStringLiteral("History storage: database disk image is malformed"));
+    EXPECT_FALSE(m.maintenance().isRepairingSearch());
+    EXPECT_EQ(m.line().message(), QStringLiteral("History storage: database disk image is malformed"));
     EXPECT_EQ(messages.count(), 1);
     EXPECT_EQ(mascot->count(), 1) << "one check, not two";
 }
@@ -713,21 +751,25 @@ TEST_F(AppModelMaintenanceTest, ADamagedIndexIsRebuiltQuietlyAtStartAndWithANoti
         "DELETE FROM clip_search_content WHERE rowid IN (SELECT rowid FROM clip_search_content LIMIT 2)"));
     openStore();
     AppModel& m = make();
-    EXPECT_TRUE(m.message().isEmpty()) << "the start-up repair shows nothing";
+    EXPECT_TRUE(m.line().message().isEmpty()) << "the start-up repair shows nothing";
     EXPECT_TRUE(mascot->isEmpty());
-    m.query().text = QStringLiteral("findable");
-    m.refresh(false, false);
+    {
+        ClipQuery edited = m.history().query();
+        edited.text = QStringLiteral("findable");
+        m.history().setQuery(edited);
+    }
+    m.history().refresh(false, false);
     settle();
-    EXPECT_EQ(m.clips().size(), 5);
+    EXPECT_EQ(m.history().clips().size(), 5);
 
     store->stats().waitForFinished();
     sql(QStringLiteral(
         "DELETE FROM clip_search_content WHERE rowid IN (SELECT rowid FROM clip_search_content LIMIT 2)"));
-    m.report(StoreError::sqlite(QStringLiteral("fts5: missing row 3 from content table")));
+    m.maintenance().report(StoreError::sqlite(QStringLiteral("fts5: missing row 3 from content table")));
     settle();
-    EXPECT_EQ(
-        m.message(), QStringLiteral("Search index repaired \u00b7 copy the last item again if it\u2019s missing"));
-    EXPECT_EQ(m.clips().size(), 5);
+    EXPECT_EQ(m.line().message(),
+        QStringLiteral("Search index repaired \u00b7 copy the last item again if it\u2019s missing"));
+    EXPECT_EQ(m.history().clips().size(), 5);
 }
 
 // --- Caches and shutdown ----------------------------------------------------------------------------------------
@@ -758,26 +800,26 @@ TEST_F(AppModelFixture, LinkMetadataWithPicturesStaysWithinTheCacheBounds)
     for (int i = 0; i < 2000; ++i) {
         LinkMeta meta { QStringLiteral("Title"), QStringLiteral("Summary"), QStringLiteral("site"),
             QByteArray(200'000, 'p'), QByteArray(2000, 'i'), true };
-        m.linkMetaCache().insert(QString::number(i), meta, AppModel::cost(meta));
+        m.paste().linkMetaCache().insert(QString::number(i), meta, CopyPaste::cost(meta));
     }
-    EXPECT_LE(m.linkMetaCache().totalCost(), AppModel::linkMetaCacheCost);
-    EXPECT_LE(m.linkMetaCache().count(), AppModel::linkMetaCacheCount);
-    EXPECT_TRUE(m.linkMetaCache().contains(QStringLiteral("1999")));
+    EXPECT_LE(m.paste().linkMetaCache().totalCost(), CopyPaste::linkMetaCacheCost);
+    EXPECT_LE(m.paste().linkMetaCache().count(), CopyPaste::linkMetaCacheCount);
+    EXPECT_TRUE(m.paste().linkMetaCache().contains(QStringLiteral("1999")));
 }
 
 TEST_F(AppModelFixture, ShutdownStopsEveryTimerAndTheMonitor)
 {
     defaults.setValue(QStringLiteral("captureEnabled"), true);
     AppModel& m = make();
-    m.pause(Seconds(600));
-    m.refresh(true, false);
+    m.captureSwitch().pause(Seconds(600));
+    m.history().refresh(true, false);
     m.shutdown();
-    EXPECT_FALSE(m.monitor().enabled());
-    EXPECT_FALSE(m.hasResumeTimer());
-    EXPECT_FALSE(m.maintenanceInterval());
+    EXPECT_FALSE(m.capture().monitor().enabled());
+    EXPECT_FALSE(m.captureSwitch().hasResumeTimer());
+    EXPECT_FALSE(m.maintenance().maintenanceInterval());
     scheduler.advance(Seconds(4000));
     settle();
-    EXPECT_FALSE(m.capturing());
+    EXPECT_FALSE(m.captureSwitch().capturing());
 }
 
 } // namespace

@@ -90,15 +90,17 @@ protected:
         CaptureRules rules;
         rules.cleanLinks = true;
         rules.skipPatterns = { QStringLiteral("do-not-keep") };
-        prefs->setRules(rules);
+        prefs->capture().setRules(rules);
         front.front = editor;
         model = std::make_unique<AppModel>(AppModel::Services { store.get(), *prefs, defaults, scheduler, *board, front,
                                                session, trust, keys, poster, *direct, hud },
             false);
-        QObject::connect(model.get(), &AppModel::captured, [this] { ++captured; });
-        QObject::connect(model.get(), &AppModel::skipped, [this](const QString& notice) { notices.append(notice); });
+        QObject::connect(&model->capture(), &CaptureRoad::captured, [this] { ++captured; });
+        QObject::connect(
+            &model->capture(), &CaptureRoad::skipped, [this](const QString& notice) { notices.append(notice); });
         QObject::connect(model.get(), &AppModel::changed, [this] { ++changes; });
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !model->isRepairingSearch() && !model->isRefreshing(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return !model->maintenance().isRepairingSearch() && !model->history().isRefreshing(); }, 10000));
     }
 
     // Another application copies the text; waits until the road has ended in `done`.
@@ -107,8 +109,9 @@ protected:
         const qint64 before = board->changeCount();
         clients.copy("UTF8_STRING", text);
         ASSERT_TRUE(QTest::qWaitFor([&] { return board->changeCount() != before; }, 10000));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return done() && model->pendingCaptures() == 0 && !model->isRefreshing(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return done() && model->capture().pendingCaptures() == 0 && !model->history().isRefreshing(); },
+            10000));
     }
     void copyStored(const QByteArray& text)
     {
@@ -124,7 +127,7 @@ protected:
     QStringList listed() const
     {
         QStringList texts;
-        for (const Clip& clip : model->clips())
+        for (const Clip& clip : model->history().clips())
             texts.append(clip.preview);
         return texts;
     }
@@ -158,7 +161,7 @@ TEST_F(AppModelX11Test, CopiesFromOtherApplicationsTakeTheWholeRoad)
     copyStored("first copy");
     copyStored("second copy");
     EXPECT_EQ(listed(), QStringList({ QStringLiteral("second copy"), QStringLiteral("first copy") }));
-    EXPECT_EQ(model->clips().first().sourceID, editor.identifier);
+    EXPECT_EQ(model->history().clips().first().sourceID, editor.identifier);
 
     copySkipped("4111 1111 1111 1111");
     copySkipped("token ghp_abcdefghijklmnopqrstuvwxyz0123456789AB");
@@ -167,7 +170,7 @@ TEST_F(AppModelX11Test, CopiesFromOtherApplicationsTakeTheWholeRoad)
         QStringList({ QStringLiteral("Not saved \u00b7 looks like a card number"),
             QStringLiteral("Not saved \u00b7 looks like an access token"),
             QStringLiteral("Not saved \u00b7 matches \u201Cdo-not-keep\u201D") }));
-    EXPECT_EQ(model->clips().size(), 2);
+    EXPECT_EQ(model->history().clips().size(), 2);
     EXPECT_EQ(captured, 2);
 }
 
@@ -187,21 +190,22 @@ TEST_F(AppModelX11Test, ATrackedLinkIsStoredCleanAndPutBackOnTheClipboardOnce)
 TEST_F(AppModelX11Test, AutoPinAndExcludedApplications)
 {
     const Board pinboard = store->createBoard(QStringLiteral("From the editor"), 4).result().value();
-    CaptureRules rules = prefs->rules();
+    CaptureRules rules = prefs->capture().rules();
     rules.autoPin = { { editor.identifier, editor.name, pinboard.id } };
-    prefs->setRules(rules);
+    prefs->capture().setRules(rules);
     copyStored("pinned on arrival");
-    ASSERT_EQ(model->clips().size(), 1);
-    EXPECT_EQ(model->clips().first().boardIDs, QStringList { pinboard.id });
+    ASSERT_EQ(model->history().clips().size(), 1);
+    EXPECT_EQ(model->history().clips().first().boardIDs, QStringList { pinboard.id });
 
-    model->setExcludedText(QStringLiteral("org.example.Vault"));
+    model->captureSwitch().setExcludedText(QStringLiteral("org.example.Vault"));
     front.front = RunningApplication { QStringLiteral("org.example.Vault"), QStringLiteral("Vault"), 902 };
     const int reads = this->board->dataReads;
     const int opened = this->board->opened;
     const qint64 before = this->board->changeCount();
     clients.copy("UTF8_STRING", "hunter2 from the vault");
     ASSERT_TRUE(QTest::qWaitFor([&] { return this->board->changeCount() != before; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return this->board->opened > opened && !model->monitor().isReading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return this->board->opened > opened && !model->capture().monitor().isReading(); }, 10000));
     EXPECT_EQ(this->board->dataReads, reads) << "nothing of the excluded copy was read";
 
     front.front = editor;

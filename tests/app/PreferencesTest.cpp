@@ -18,27 +18,27 @@ protected:
 TEST_F(PreferencesTest, AnEmptyStoreGivesTheDefaultsAndOnlyTheFolderKey)
 {
     Preferences prefs(store, sounds);
-    EXPECT_TRUE(prefs.showMenuBarIcon());
-    EXPECT_FALSE(prefs.showInDock());
-    EXPECT_TRUE(prefs.copyToast());
-    EXPECT_EQ(prefs.toastPlacement(), Preferences::ToastPlacement::automatic);
-    EXPECT_FALSE(prefs.captureSound());
-    EXPECT_EQ(prefs.soundName(), QStringLiteral("Pop"));
-    EXPECT_DOUBLE_EQ(prefs.soundVolume(), 0.45);
-    EXPECT_FALSE(prefs.storeSensitive());
-    EXPECT_EQ(prefs.sortOrder(), Preferences::SortOrder::lastUsed);
-    EXPECT_EQ(prefs.defaultList(), QStringLiteral("history"));
-    EXPECT_EQ(prefs.cardSize(), Preferences::CardSize::regular);
-    EXPECT_EQ(prefs.shelfEdge(), ShelfEdge::bottom);
-    EXPECT_FALSE(prefs.showGuide());
-    EXPECT_FALSE(prefs.linkPreviews());
-    EXPECT_EQ(prefs.rules(), CaptureRules());
-    EXPECT_FALSE(prefs.screenshots());
-    EXPECT_FALSE(prefs.snippets());
-    EXPECT_TRUE(prefs.aiActions());
-    EXPECT_TRUE(prefs.screenshotToast());
-    EXPECT_FALSE(prefs.screenshotToClipboard());
-    EXPECT_EQ(prefs.screenshotFolder(), std::nullopt);
+    EXPECT_TRUE(prefs.notices().showMenuBarIcon());
+    EXPECT_FALSE(prefs.notices().showInDock());
+    EXPECT_TRUE(prefs.notices().copyToast());
+    EXPECT_EQ(prefs.notices().toastPlacement(), Preferences::ToastPlacement::automatic);
+    EXPECT_FALSE(prefs.notices().captureSound());
+    EXPECT_EQ(prefs.notices().soundName(), QStringLiteral("Pop"));
+    EXPECT_DOUBLE_EQ(prefs.notices().soundVolume(), 0.45);
+    EXPECT_FALSE(prefs.capture().storeSensitive());
+    EXPECT_EQ(prefs.shelf().sortOrder(), Preferences::SortOrder::lastUsed);
+    EXPECT_EQ(prefs.shelf().defaultList(), QStringLiteral("history"));
+    EXPECT_EQ(prefs.shelf().cardSize(), Preferences::CardSize::regular);
+    EXPECT_EQ(prefs.shelf().shelfEdge(), ShelfEdge::bottom);
+    EXPECT_FALSE(prefs.shelf().showGuide());
+    EXPECT_FALSE(prefs.shelf().linkPreviews());
+    EXPECT_EQ(prefs.capture().rules(), CaptureRules());
+    EXPECT_FALSE(prefs.capture().screenshots());
+    EXPECT_FALSE(prefs.capture().snippets());
+    EXPECT_TRUE(prefs.shelf().aiActions());
+    EXPECT_TRUE(prefs.notices().screenshotToast());
+    EXPECT_FALSE(prefs.capture().screenshotToClipboard());
+    EXPECT_EQ(prefs.capture().screenshotFolder(), std::nullopt);
 
     EXPECT_EQ(store.keys(), QStringList { QStringLiteral("screenshotFolder") });
     EXPECT_EQ(store.dataValue(QStringLiteral("screenshotFolder")), QByteArray());
@@ -56,13 +56,13 @@ TEST_F(PreferencesTest, StoredValuesOfTheWrongTypeReadAsDefaults)
     cleaning.cleanLinks = true;
     store.setValue(QStringLiteral("captureRules"), QString::fromUtf8(cleaning.encode())); // text, not data
     Preferences prefs(store, sounds);
-    EXPECT_TRUE(prefs.showMenuBarIcon());
-    EXPECT_TRUE(prefs.copyToast());
-    EXPECT_FALSE(prefs.showInDock());
-    EXPECT_DOUBLE_EQ(prefs.soundVolume(), 0.45);
-    EXPECT_EQ(prefs.soundName(), QStringLiteral("Pop"));
-    EXPECT_EQ(prefs.sortOrder(), Preferences::SortOrder::lastUsed);
-    EXPECT_EQ(prefs.rules(), CaptureRules());
+    EXPECT_TRUE(prefs.notices().showMenuBarIcon());
+    EXPECT_TRUE(prefs.notices().copyToast());
+    EXPECT_FALSE(prefs.notices().showInDock());
+    EXPECT_DOUBLE_EQ(prefs.notices().soundVolume(), 0.45);
+    EXPECT_EQ(prefs.notices().soundName(), QStringLiteral("Pop"));
+    EXPECT_EQ(prefs.shelf().sortOrder(), Preferences::SortOrder::lastUsed);
+    EXPECT_EQ(prefs.capture().rules(), CaptureRules());
 }
 
 TEST_F(PreferencesTest, CaptureSoundFallsBackToTheOlderKey)
@@ -80,7 +80,7 @@ TEST_F(PreferencesTest, CaptureSoundFallsBackToTheOlderKey)
         if (c.playSound)
             fresh.setValue(QStringLiteral("playSound"), *c.playSound);
         Preferences prefs(fresh, sounds);
-        EXPECT_EQ(prefs.captureSound(), c.expected);
+        EXPECT_EQ(prefs.notices().captureSound(), c.expected);
         EXPECT_FALSE(fresh.writes.contains(QStringLiteral("playSound")) && !c.playSound);
     }
 }
@@ -94,18 +94,22 @@ TEST_F(PreferencesTest, EnumerationsReadByRawValue)
         const char* expected;
     };
     const Case cases[] = {
-        { "sortOrder", "firstCopied", [](const Preferences& p) { return Preferences::rawValue(p.sortOrder()); },
+        { "sortOrder", "firstCopied", [](const Preferences& p) { return Preferences::rawValue(p.shelf().sortOrder()); },
             "firstCopied" },
-        { "sortOrder", "FirstCopied", [](const Preferences& p) { return Preferences::rawValue(p.sortOrder()); },
+        { "sortOrder", "FirstCopied", [](const Preferences& p) { return Preferences::rawValue(p.shelf().sortOrder()); },
             "lastUsed" },
-        { "cardSize", "compact", [](const Preferences& p) { return Preferences::rawValue(p.cardSize()); }, "compact" },
-        { "cardSize", "tiny", [](const Preferences& p) { return Preferences::rawValue(p.cardSize()); }, "regular" },
-        { "toastPlacement", "notch", [](const Preferences& p) { return Preferences::rawValue(p.toastPlacement()); },
-            "notch" },
-        { "toastPlacement", "side", [](const Preferences& p) { return Preferences::rawValue(p.toastPlacement()); },
-            "automatic" },
-        { "shelfEdge", "left", [](const Preferences& p) { return ShelfEdges::rawValue(p.shelfEdge()); }, "left" },
-        { "shelfEdge", "middle", [](const Preferences& p) { return ShelfEdges::rawValue(p.shelfEdge()); }, "bottom" },
+        { "cardSize", "compact", [](const Preferences& p) { return Preferences::rawValue(p.shelf().cardSize()); },
+            "compact" },
+        { "cardSize", "tiny", [](const Preferences& p) { return Preferences::rawValue(p.shelf().cardSize()); },
+            "regular" },
+        { "toastPlacement", "notch",
+            [](const Preferences& p) { return Preferences::rawValue(p.notices().toastPlacement()); }, "notch" },
+        { "toastPlacement", "side",
+            [](const Preferences& p) { return Preferences::rawValue(p.notices().toastPlacement()); }, "automatic" },
+        { "shelfEdge", "left", [](const Preferences& p) { return ShelfEdges::rawValue(p.shelf().shelfEdge()); },
+            "left" },
+        { "shelfEdge", "middle", [](const Preferences& p) { return ShelfEdges::rawValue(p.shelf().shelfEdge()); },
+            "bottom" },
     };
     for (const Case& c : cases) {
         FakeSettingsStore fresh;
@@ -121,15 +125,15 @@ TEST_F(PreferencesTest, UndecodableRulesGiveDefaultsAndStayStoredUntilChanged)
         R"({"cleanLinks":true,"trimWhitespace":false,"skipOneTimeCodes":false,"skipPatterns":[],"appRetention":[]})");
     store.setValue(QStringLiteral("captureRules"), broken);
     Preferences prefs(store, sounds);
-    EXPECT_EQ(prefs.rules(), CaptureRules());
+    EXPECT_EQ(prefs.capture().rules(), CaptureRules());
     EXPECT_EQ(store.dataValue(QStringLiteral("captureRules")), broken);
 
     CaptureRules rules;
     rules.skipPatterns = { QStringLiteral("x") };
-    prefs.setRules(rules);
+    prefs.capture().setRules(rules);
     EXPECT_EQ(CaptureRules::decode(*store.dataValue(QStringLiteral("captureRules"))), rules);
     Preferences reread(store, sounds);
-    EXPECT_EQ(reread.rules(), rules);
+    EXPECT_EQ(reread.capture().rules(), rules);
 }
 
 TEST_F(PreferencesTest, SubscribersSeeTheNewValueBeforeItIsStoredThenTheKeyThenOnChange)
@@ -137,15 +141,15 @@ TEST_F(PreferencesTest, SubscribersSeeTheNewValueBeforeItIsStoredThenTheKeyThenO
     Preferences prefs(store, sounds);
     QStringList events;
     QObject::connect(&prefs, &Preferences::willChange, [&] { events << QStringLiteral("will"); });
-    QObject::connect(&prefs, &Preferences::sortOrderWillChange, [&](Preferences::SortOrder value) {
+    QObject::connect(&prefs.shelf(), &ShelfPreferences::sortOrderWillChange, [&](Preferences::SortOrder value) {
         events << QStringLiteral("publish %1, held %2, stored %3")
-                      .arg(Preferences::rawValue(value), Preferences::rawValue(prefs.sortOrder()),
+                      .arg(Preferences::rawValue(value), Preferences::rawValue(prefs.shelf().sortOrder()),
                           store.stringValue(QStringLiteral("sortOrder")).value_or(QStringLiteral("none")));
     });
     QObject::connect(&prefs, &Preferences::changed, &prefs,
         [&] { events << QStringLiteral("change, stored %1").arg(*store.stringValue(QStringLiteral("sortOrder"))); });
-    prefs.setSortOrder(Preferences::SortOrder::firstCopied);
-    prefs.setSortOrder(Preferences::SortOrder::firstCopied); // the same value is written and announced again
+    prefs.shelf().setSortOrder(Preferences::SortOrder::firstCopied);
+    prefs.shelf().setSortOrder(Preferences::SortOrder::firstCopied); // the same value is written and announced again
     EXPECT_EQ(events,
         (QStringList { QStringLiteral("will"), QStringLiteral("publish firstCopied, held lastUsed, stored none"),
             QStringLiteral("change, stored firstCopied"), QStringLiteral("will"),
@@ -159,13 +163,13 @@ TEST_F(PreferencesTest, EachSettingIsWrittenInItsStoredForm)
     Preferences prefs(store, sounds);
     int changes = 0;
     QObject::connect(&prefs, &Preferences::changed, &prefs, [&] { ++changes; });
-    prefs.setShowMenuBarIcon(false);
-    prefs.setSoundVolume(0.8);
-    prefs.setSoundName(QStringLiteral("Glass"));
-    prefs.setCardSize(Preferences::CardSize::compact);
-    prefs.setShelfEdge(ShelfEdge::right);
-    prefs.setToastPlacement(Preferences::ToastPlacement::top);
-    prefs.setScreenshotFolder(QByteArray("bookmark"));
+    prefs.notices().setShowMenuBarIcon(false);
+    prefs.notices().setSoundVolume(0.8);
+    prefs.notices().setSoundName(QStringLiteral("Glass"));
+    prefs.shelf().setCardSize(Preferences::CardSize::compact);
+    prefs.shelf().setShelfEdge(ShelfEdge::right);
+    prefs.notices().setToastPlacement(Preferences::ToastPlacement::top);
+    prefs.capture().setScreenshotFolder(QByteArray("bookmark"));
     EXPECT_EQ(store.boolValue(QStringLiteral("showMenuBarIcon")), false);
     EXPECT_EQ(store.numberValue(QStringLiteral("soundVolume")), 0.8);
     EXPECT_EQ(store.stringValue(QStringLiteral("soundName")), QStringLiteral("Glass"));
@@ -173,29 +177,29 @@ TEST_F(PreferencesTest, EachSettingIsWrittenInItsStoredForm)
     EXPECT_EQ(store.stringValue(QStringLiteral("shelfEdge")), QStringLiteral("right"));
     EXPECT_EQ(store.stringValue(QStringLiteral("toastPlacement")), QStringLiteral("top"));
     EXPECT_EQ(store.dataValue(QStringLiteral("screenshotFolder")), QByteArray("bookmark"));
-    EXPECT_DOUBLE_EQ(prefs.cardScale(), 0.82);
+    EXPECT_DOUBLE_EQ(prefs.shelf().cardScale(), 0.82);
     EXPECT_EQ(changes, 7);
 
     Preferences reread(store, sounds);
-    EXPECT_EQ(reread.screenshotFolder(), QByteArray("bookmark"));
-    reread.setScreenshotFolder(std::nullopt);
+    EXPECT_EQ(reread.capture().screenshotFolder(), QByteArray("bookmark"));
+    reread.capture().setScreenshotFolder(std::nullopt);
     EXPECT_EQ(store.dataValue(QStringLiteral("screenshotFolder")), QByteArray());
     EXPECT_TRUE(store.contains(QStringLiteral("screenshotFolder")));
-    EXPECT_DOUBLE_EQ(Preferences(store, sounds).cardScale(), 0.82);
-    prefs.setCardSize(Preferences::CardSize::regular);
-    EXPECT_DOUBLE_EQ(prefs.cardScale(), 1.0);
+    EXPECT_DOUBLE_EQ(Preferences(store, sounds).shelf().cardScale(), 0.82);
+    prefs.shelf().setCardSize(Preferences::CardSize::regular);
+    EXPECT_DOUBLE_EQ(prefs.shelf().cardScale(), 1.0);
 }
 
 TEST_F(PreferencesTest, CaptureSoundPlaysOnlyWhenOnAndKnown)
 {
     Preferences prefs(store, sounds);
-    prefs.playCaptureSound();
+    prefs.notices().playCaptureSound();
     EXPECT_TRUE(sounds.played.isEmpty());
-    prefs.setCaptureSound(true);
-    prefs.setSoundVolume(0.25);
-    prefs.playCaptureSound();
-    prefs.setSoundName(QStringLiteral("NoSuchSound"));
-    prefs.playCaptureSound();
+    prefs.notices().setCaptureSound(true);
+    prefs.notices().setSoundVolume(0.25);
+    prefs.notices().playCaptureSound();
+    prefs.notices().setSoundName(QStringLiteral("NoSuchSound"));
+    prefs.notices().playCaptureSound();
     ASSERT_EQ(sounds.played.size(), 1);
     EXPECT_EQ(sounds.played[0].first, QStringLiteral("Pop"));
     EXPECT_FLOAT_EQ(sounds.played[0].second, 0.25f);

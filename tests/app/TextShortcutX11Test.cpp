@@ -89,14 +89,16 @@ TEST(TextShortcutX11Test, AShortcutSetThroughTheModelExpandsInAForeignLineEdit)
     AppModel model(AppModel::Services { store.get(), prefs, defaults, scheduler, **board, **front, session, trust,
                        **keys, **poster, direct, hud },
         false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isRepairingSearch() && !model.isRefreshing(); }, 10000));
-    EXPECT_FALSE(model.expander().isRunning()) << "no shortcut yet";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !model.maintenance().isRepairingSearch() && !model.history().isRefreshing(); }, 10000));
+    EXPECT_FALSE(model.shortcuts().expander().isRunning()) << "no shortcut yet";
 
     Clip item;
     item.id = id;
     std::optional<std::optional<QString>> answer;
-    model.setShortcut(QStringLiteral(";kr"), { item }, [&](const std::optional<QString>& error) { answer = error; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value() && model.expander().isRunning(); }, 10000));
+    model.shortcuts().setShortcut(
+        QStringLiteral(";kr"), { item }, [&](const std::optional<QString>& error) { answer = error; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value() && model.shortcuts().expander().isRunning(); }, 10000));
     EXPECT_FALSE(*answer);
     QTest::qWait(200); // let the key stream's recording begin
 

@@ -104,20 +104,20 @@ namespace {
         visual->screenshotsChoice()->toggle()->click();
         EXPECT_EQ(folderQuestions, 1);
         EXPECT_FALSE(visual->screenshotsChoice()->toggle()->isChecked());
-        EXPECT_FALSE(prefs.screenshots());
+        EXPECT_FALSE(prefs.capture().screenshots());
         // A folder chosen: stored, then the switch on.
         folderAnswer = QByteArray("bookmark");
         visual->screenshotsChoice()->toggle()->click();
-        EXPECT_EQ(prefs.screenshotFolder(), QByteArray("bookmark"));
-        EXPECT_TRUE(prefs.screenshots());
+        EXPECT_EQ(prefs.capture().screenshotFolder(), QByteArray("bookmark"));
+        EXPECT_TRUE(prefs.capture().screenshots());
         EXPECT_TRUE(visual->screenshotsChoice()->toggle()->isChecked());
         // Off and on again: the folder is not asked for again.
         visual->screenshotsChoice()->toggle()->click();
         visual->screenshotsChoice()->toggle()->click();
         EXPECT_EQ(folderQuestions, 2);
-        EXPECT_TRUE(prefs.screenshots());
+        EXPECT_TRUE(prefs.capture().screenshots());
 
-        const bool before = prefs.linkPreviews();
+        const bool before = prefs.shelf().linkPreviews();
         visual->linkPreviewsChoice()->toggle()->click();
         EXPECT_EQ(defaults.boolValue(QStringLiteral("linkPreviews")), !before);
     }

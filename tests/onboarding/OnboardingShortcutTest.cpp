@@ -221,7 +221,7 @@ namespace {
         EXPECT_EQ(tiles[0]->barRect().size(), QSizeF(80, 12));
         EXPECT_EQ(tiles[2]->barRect().size(), QSizeF(14, 48));
         // A change made elsewhere is followed.
-        prefs.setShelfEdge(ShelfEdge::top);
+        prefs.shelf().setShelfEdge(ShelfEdge::top);
         EXPECT_TRUE(tiles[1]->selected());
         EXPECT_FALSE(tiles[2]->selected());
     }

@@ -1,5 +1,4 @@
 #include "settings/GeneralPage.h"
-#include "app/LoginItem.h"
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsSidebar.h"
 #include "theme/PillButton.h"
@@ -42,59 +41,20 @@ namespace {
     TEST_F(GeneralPageTest, TheCaptureSwitchEnablesAndPausesWithoutEnd)
     {
         makeView().show();
-        model->pause(std::chrono::minutes(10));
-        ASSERT_TRUE(model->hasResumeTimer());
+        model->captureSwitch().pause(std::chrono::minutes(10));
+        ASSERT_TRUE(model->captureSwitch().hasResumeTimer());
         EXPECT_FALSE(page().captureSwitch()->isChecked());
         EXPECT_FALSE(page().captureText()->detail()->isHidden());
         EXPECT_EQ(
             page().captureText()->detail()->text(), QStringLiteral("Keep what you copy so you can use it again."));
         click(page().captureSwitch());
-        EXPECT_TRUE(model->capturing());
-        EXPECT_FALSE(model->hasResumeTimer()) << "turning it on cancels the timed resume";
+        EXPECT_TRUE(model->captureSwitch().capturing());
+        EXPECT_FALSE(model->captureSwitch().hasResumeTimer()) << "turning it on cancels the timed resume";
         click(page().captureSwitch());
-        EXPECT_FALSE(model->capturing());
-        EXPECT_FALSE(model->hasResumeTimer()) << "turning it off pauses with no end";
+        EXPECT_FALSE(model->captureSwitch().capturing());
+        EXPECT_FALSE(model->captureSwitch().hasResumeTimer()) << "turning it off pauses with no end";
         scheduler.advance(std::chrono::hours(1));
-        EXPECT_FALSE(model->capturing());
-    }
-
-    TEST_F(GeneralPageTest, TheLoginSwitchWritesAndRemovesTheAutostartEntry)
-    {
-        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-        const QString program = QStringLiteral("/usr/bin/velmo");
-        customize = [&](SettingsView::Services& services) {
-            services.setLoginItem = [&](bool on) {
-                ++loginCalls;
-                return LoginItem::set(on, program);
-            };
-            services.loginItemEnabled = [&] { return LoginItem::isEnabled(program); };
-        };
-        makeView().show();
-        EXPECT_FALSE(page().loginSwitch()->isChecked());
-        click(page().loginSwitch());
-        EXPECT_TRUE(QFile::exists(LoginItem::entryPath()));
-        EXPECT_TRUE(page().loginSwitch()->isChecked());
-        EXPECT_TRUE(page().loginError()->isHidden());
-        click(page().loginSwitch());
-        EXPECT_FALSE(QFile::exists(LoginItem::entryPath()));
-        EXPECT_FALSE(page().loginSwitch()->isChecked());
-        EXPECT_EQ(loginCalls, 2);
-
-        // A place the entry cannot be written: the folder's name is taken by a file (the tests may run as root,
-        // whom a read-only folder does not stop).
-        QFile blocker(dir.filePath(QStringLiteral("config/autostart")));
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("config"))));
-        QDir(dir.filePath(QStringLiteral("config/autostart"))).removeRecursively();
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        click(page().loginSwitch());
-        EXPECT_EQ(loginCalls, 3) << "one call, and none for putting the switch back";
-        EXPECT_FALSE(page().loginSwitch()->isChecked()) << "the switch shows the real state";
-        EXPECT_FALSE(page().loginError()->isHidden());
-        EXPECT_FALSE(page().loginError()->text().isEmpty());
-        EXPECT_TRUE(page().loginError()->styleSheet().contains(QStringLiteral("#e5383b")));
-        qputenv("XDG_CONFIG_HOME", oldConfig);
+        EXPECT_FALSE(model->captureSwitch().capturing());
     }
 
     TEST_F(GeneralPageTest, TheHiddenIconSentenceNamesTheBoundHotKey)
@@ -103,7 +63,7 @@ namespace {
         EXPECT_EQ(page().menuBarText()->detail()->text(),
             QStringLiteral("The Velmo icon stays in the tray for quick access."));
         click(page().menuBarSwitch());
-        EXPECT_FALSE(prefs->showMenuBarIcon());
+        EXPECT_FALSE(prefs->notices().showMenuBarIcon());
         EXPECT_EQ(page().menuBarText()->detail()->text(),
             QStringLiteral("Hidden. Open Velmo with Alt+Shift+Space, or open the app again to bring it back."));
         ASSERT_TRUE(shortcuts->assign(
@@ -111,7 +71,7 @@ namespace {
         EXPECT_EQ(page().menuBarText()->detail()->text(),
             QStringLiteral("Hidden. Open Velmo with Alt+Super+K, or open the app again to bring it back."));
         click(page().dockSwitch());
-        EXPECT_EQ(prefs->showInDock(), page().dockSwitch()->isChecked());
+        EXPECT_EQ(prefs->notices().showInDock(), page().dockSwitch()->isChecked());
     }
 
     TEST_F(GeneralPageTest, AppearanceTilesStoreAndApplyTheLookAndShowTheGlassOnlyWhenLight)
@@ -146,10 +106,10 @@ namespace {
     {
         defaults.setValue(QStringLiteral("retentionDays"), 14.0);
         makeView().show();
-        ASSERT_EQ(model->retentionDays(), 14);
+        ASSERT_EQ(model->maintenance().retentionDays(), 14);
         EXPECT_FALSE(page().retentionChoice()->hasPlate());
         QTest::mouseClick(page().retentionChoice()->segment(1), Qt::LeftButton);
-        EXPECT_EQ(model->retentionDays(), 7);
+        EXPECT_EQ(model->maintenance().retentionDays(), 7);
         EXPECT_EQ(page().retentionChoice()->selected(), 1);
         EXPECT_EQ(GeneralPage::daysLabel(1), QStringLiteral("1 day"));
         EXPECT_EQ(GeneralPage::daysLabel(90), QStringLiteral("90 days"));
@@ -158,7 +118,7 @@ namespace {
     TEST_F(GeneralPageTest, EraseAsksFirstAndCountsWhatWentAway)
     {
         makeView().show();
-        model->enable();
+        model->captureSwitch().enable();
         copy(QStringLiteral("first"));
         ASSERT_EQ(storedTexts().size(), 1);
         click(page().eraseButton());
@@ -168,11 +128,11 @@ namespace {
         EXPECT_EQ(storedTexts().size(), 1);
         click(page().eraseButton());
         answerErase(QStringLiteral("Erase History"));
-        EXPECT_EQ(model->message(), QStringLiteral("Erased 1 item"));
+        EXPECT_EQ(model->line().message(), QStringLiteral("Erased 1 item"));
         EXPECT_TRUE(storedTexts().isEmpty());
         click(page().eraseButton());
         answerErase(QStringLiteral("Erase History"));
-        EXPECT_EQ(model->message(), QStringLiteral("Erased 0 items"));
+        EXPECT_EQ(model->line().message(), QStringLiteral("Erased 0 items"));
     }
 
     TEST_F(GeneralPageTest, TheDesignPreviewDisablesCaptureLoginAndErase)

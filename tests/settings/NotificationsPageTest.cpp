@@ -30,9 +30,9 @@ namespace {
         makeView(SettingsSection::notifications).show();
         EXPECT_EQ(page().placementMenu()->currentText(), QStringLiteral("Automatic"));
         page().placementMenu()->activated(2);
-        EXPECT_EQ(prefs->toastPlacement(), Preferences::ToastPlacement::top);
+        EXPECT_EQ(prefs->notices().toastPlacement(), Preferences::ToastPlacement::top);
         QTest::mouseClick(page().toastSwitch(), Qt::LeftButton);
-        EXPECT_FALSE(prefs->copyToast());
+        EXPECT_FALSE(prefs->notices().copyToast());
         EXPECT_TRUE(page().placementRow()->isHidden());
         QTest::mouseClick(page().toastSwitch(), Qt::LeftButton);
         EXPECT_FALSE(page().placementRow()->isHidden());
@@ -49,12 +49,12 @@ namespace {
         page().soundMenu()->activated(glass);
         ASSERT_EQ(sounds.played.size(), 1);
         EXPECT_EQ(sounds.played.at(0).first, QStringLiteral("Glass"));
-        EXPECT_EQ(prefs->soundName(), QStringLiteral("Glass"));
+        EXPECT_EQ(prefs->notices().soundName(), QStringLiteral("Glass"));
         page().soundMenu()->activated(glass);
         EXPECT_EQ(sounds.played.size(), 1) << "the sound already chosen plays nothing";
 
         // A stored name outside the list marks no item.
-        prefs->setSoundName(QStringLiteral("Chime"));
+        prefs->notices().setSoundName(QStringLiteral("Chime"));
         EXPECT_EQ(page().soundMenu()->currentIndex(), -1);
     }
 
@@ -63,7 +63,7 @@ namespace {
         defaults.setValue(QStringLiteral("captureSound"), true);
         makeView(SettingsSection::notifications).show();
         QSlider* slider = page().volumeSlider();
-        QSignalSpy writes(prefs.get(), &Preferences::soundVolumeWillChange);
+        QSignalSpy writes(&prefs->notices(), &NoticePreferences::soundVolumeWillChange);
         slider->setSliderDown(true);
         for (int position = slider->minimum(); position <= slider->maximum(); position += 5) {
             slider->setValue(position);
@@ -74,16 +74,16 @@ namespace {
         EXPECT_LT(writes.size(), 20) << "but not once per position";
         slider->setValue(slider->minimum());
         slider->setSliderDown(false);
-        EXPECT_DOUBLE_EQ(prefs->soundVolume(), 0.05);
+        EXPECT_DOUBLE_EQ(prefs->notices().soundVolume(), 0.05);
         ASSERT_EQ(sounds.played.size(), 1);
         EXPECT_FLOAT_EQ(sounds.played.at(0).second, 0.05f);
         slider->setSliderDown(true);
         slider->setValue(slider->maximum());
         slider->setSliderDown(false);
-        EXPECT_DOUBLE_EQ(prefs->soundVolume(), 1.0);
+        EXPECT_DOUBLE_EQ(prefs->notices().soundVolume(), 1.0);
         EXPECT_EQ(sounds.played.size(), 2);
         scheduler.advance(std::chrono::seconds(1));
-        EXPECT_DOUBLE_EQ(prefs->soundVolume(), 1.0) << "no late write of an older position";
+        EXPECT_DOUBLE_EQ(prefs->notices().soundVolume(), 1.0) << "no late write of an older position";
     }
 
     TEST_F(NotificationsPageTest, AllowWithoutANotificationServerExplainsAndChangesNothing)

@@ -36,7 +36,8 @@ protected:
     {
         if (!model)
             make(demo);
-        SettingsView::Services services { *model, *prefs, *shortcuts, defaults, scheduler,
+        SettingsView::Services services { model->captureSwitch(), model->maintenance(), model->edits(),
+            model->shortcuts(), model->demo(), *prefs, *shortcuts, defaults, scheduler,
             [this](bool on) -> tl::expected<std::optional<QString>, QString> {
                 ++loginCalls;
                 loginEntry = on;

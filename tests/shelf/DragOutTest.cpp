@@ -31,11 +31,11 @@ protected:
         for (const char* words : { "one", "two", "three", "four", "five", "six" })
             insert(text(QString::fromLatin1(words)));
         insert(velmo::test::picture(pastePng(6, 6)));
-        model->refresh(false, true);
+        model->history().refresh(false, true);
         settle();
         shelfFrame = QRect(0, 600, 1280, 200);
         DragOut::Host host;
-        host.listed = [this] { return model->clips(); };
+        host.listed = [this] { return model->history().clips(); };
         host.selected = [this] { return selected; };
         host.selectOnly = [this](const QString& id) {
             selected = { id };
@@ -71,7 +71,7 @@ protected:
 
     const Clip& byText(const char* text)
     {
-        for (const Clip& clip : model->clips())
+        for (const Clip& clip : model->history().clips())
             if (clip.preview == QString::fromLatin1(text))
                 return clip;
         static const Clip none;
@@ -89,7 +89,7 @@ protected:
     }
     const Clip& picture()
     {
-        for (const Clip& clip : model->clips())
+        for (const Clip& clip : model->history().clips())
             if (clip.kind == ClipKind::image)
                 return clip;
         static const Clip none;
@@ -241,7 +241,7 @@ TEST_F(DragOutTest, ItemsStillLoadingAreNamedAndTheIdsStillTravel)
     Clip ghost = byText("one");
     ghost.id = QStringLiteral("00000000-0000-4000-8000-000000000000"); // not in the history
     const auto data = drag->start(ghost);
-    EXPECT_EQ(model->message(), QString::fromLatin1(DragContent::stillLoading));
+    EXPECT_EQ(model->line().message(), QString::fromLatin1(DragContent::stillLoading));
     EXPECT_EQ(data->formats(), QStringList { QString::fromLatin1(clipIdsMimeType) });
 }
 
@@ -250,7 +250,7 @@ TEST_F(DragOutTest, TheDemoNeverLeavesTheShelf)
     model.reset();
     make(true);
     drag = std::make_unique<DragOut>(DragOut::Services { *model, &windows, direct.get(), &trust, &info, scheduler },
-        DragOut::Host { [this] { return model->clips(); }, [this] { return selected; }, {}, {},
+        DragOut::Host { [this] { return model->history().clips(); }, [this] { return selected; }, {}, {},
             [this] { return shelfFrame; }, [this](bool out) { events.append(out ? "out" : "back"); },
             [this] { events.append("hide"); }, {}, {},
             [this](const QList<Clip>&, const RunningApplication&) { events.append("paste"); }, {}, {} });

@@ -126,7 +126,8 @@ protected:
         model = std::make_unique<AppModel>(AppModel::Services { store.get(), *prefs, defaults, scheduler, *x11, *front,
                                                session, trust, keys, *poster, *direct, hud },
             false);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !model->isRepairingSearch() && !model->isRefreshing(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return !model->maintenance().isRepairingSearch() && !model->history().isRefreshing(); }, 10000));
 
         PanelController::Services services { *model, scheduler, *front, loads, windowStates };
         services.directPaste = direct.get();
@@ -151,7 +152,7 @@ protected:
                   .result()
                   .value();
         bool done = false;
-        model->refresh(false, true, [&] { done = true; });
+        model->history().refresh(false, true, [&] { done = true; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
         return id;
     }

@@ -75,7 +75,7 @@ protected:
     Board makeBoard(const QString& name, int color = 0)
     {
         std::optional<Board> made;
-        model->createBoard(name, color, {}, [&](const Board& b) { made = b; });
+        model->edits().createBoard(name, color, {}, [&](const Board& b) { made = b; });
         settle();
         EXPECT_TRUE(made.has_value());
         return made.value_or(Board {});

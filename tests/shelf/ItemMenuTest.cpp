@@ -30,7 +30,7 @@ namespace {
         QStringList boardNames() const
         {
             QStringList names;
-            for (const Board& b : model->boards())
+            for (const Board& b : model->history().boards())
                 names.append(b.name);
             return names;
         }
@@ -91,7 +91,7 @@ namespace {
             const char* title;
         } cases[] = { { false, true, "Copy" }, { true, false, "Copy" }, { true, true, "Paste" } };
         for (const auto& c : cases) {
-            model->setDirectPaste(c.directPaste);
+            model->paste().setDirectPaste(c.directPaste);
             trust.trusted = c.trusted;
             const auto groups = menus->itemMenuGroups(clip("beta"), {}, &host.content);
             EXPECT_EQ(groups.first().first().title, QString::fromLatin1(c.title)) << c.directPaste << c.trusted;
@@ -101,7 +101,7 @@ namespace {
     TEST_F(ItemMenuTest, WithoutTrustBindingsOrDesktopTheMenuCopiesAndShowsDefaults)
     {
         ShelfMenus bare({ *model, host, scheduler });
-        model->setDirectPaste(true);
+        model->paste().setDirectPaste(true);
         Clip doc = clip("alpha");
         doc.kind = ClipKind::file;
         doc.preview = QUrl::fromLocalFile(QDir::homePath()).toString(QUrl::FullyEncoded);
@@ -134,8 +134,8 @@ namespace {
     {
         const Board work = board("Work");
         const Board home = board("Home");
-        model->pin({ clip("alpha").id, clip("beta").id }, work);
-        model->pin({ clip("alpha").id }, home);
+        model->edits().pin({ clip("alpha").id, clip("beta").id }, work);
+        model->edits().pin({ clip("alpha").id }, home);
         settle();
         const auto selection = ids({ "alpha", "beta" });
         auto groups = menus->itemMenuGroups(clip("alpha"), selection, nullptr);
@@ -153,9 +153,10 @@ namespace {
 
     TEST_F(ItemMenuTest, SavedAndTextShortcutRowsFollowAllTargets)
     {
-        model->setSaved({ clip("alpha") }, true);
+        model->edits().setSaved({ clip("alpha") }, true);
         bool set = false;
-        model->setShortcut(QStringLiteral(";al"), { clip("alpha") }, [&](const auto& error) { set = !error; });
+        model->shortcuts().setShortcut(
+            QStringLiteral(";al"), { clip("alpha") }, [&](const auto& error) { set = !error; });
         settle();
         ASSERT_TRUE(set);
         const auto selection = ids({ "alpha", "beta" });
@@ -186,7 +187,7 @@ namespace {
         EXPECT_EQ(entry(groups, "Remove from Saved")->symbol, QStringLiteral("bookmark.slash"));
 
         // A shared abbreviation shows in the shortcut column and starts the editor.
-        model->setShortcut(QStringLiteral(";ab"), { clip("alpha"), clip("beta") }, [](const auto&) {});
+        model->shortcuts().setShortcut(QStringLiteral(";ab"), { clip("alpha"), clip("beta") }, [](const auto&) {});
         settle();
         groups = menus->itemMenuGroups(clip("beta"), {}, &host.content);
         EXPECT_EQ(entry(groups, "Change Text Shortcut" + kItemEllipsis)->shortcut, QStringLiteral(";ab"));
@@ -209,7 +210,7 @@ namespace {
         EXPECT_TRUE(entry(menus->itemMenuGroups(image, {}, nullptr), "Save Image As" + kItemEllipsis));
         copyImage(Qt::blue);
         QSet<QString> images;
-        for (const Clip& c : model->clips())
+        for (const Clip& c : model->history().clips())
             if (c.kind == ClipKind::image)
                 images.insert(c.id);
         ASSERT_EQ(images.size(), 2);
@@ -295,7 +296,7 @@ namespace {
         settle();
         EXPECT_TRUE(boardNames().contains(QStringLiteral("Untitled")));
         EXPECT_TRUE(clip("alpha").boardIDs.contains(board("Untitled").id));
-        EXPECT_EQ(model->message(), QStringLiteral("Pinned to Untitled"));
+        EXPECT_EQ(model->line().message(), QStringLiteral("Pinned to Untitled"));
         EXPECT_EQ(host.calls.last(), QStringLiteral("reload"));
 
         // "Edit Text…" shows the preview at once and switches editing on 0.15 s later.

@@ -89,8 +89,8 @@ TEST_F(KeyGuideTest, GroupsFollowBindingsAndDirectPaste)
 TEST_F(KeyGuideTest, TheHeaderShowsTheGuideAsStoredAndTogglesIt)
 {
     make();
-    prefs->setShowGuide(true);
-    model->setDirectPaste(false);
+    prefs->shelf().setShowGuide(true);
+    model->paste().setDirectPaste(false);
     ShelfHeader& h = makeHeader();
     KeyGuide* guide = h.guide();
     EXPECT_TRUE(h.guideButton()->isSelected()) << "opened at start without animation";
@@ -100,7 +100,7 @@ TEST_F(KeyGuideTest, TheHeaderShowsTheGuideAsStoredAndTogglesIt)
     // A rebuild with wider hints widens the open guide at once.
     const int narrow = guide->openWidth();
     trust.trusted = true;
-    model->setDirectPaste(true);
+    model->paste().setDirectPaste(true);
     h.rebuildHints();
     EXPECT_GT(guide->openWidth(), narrow);
     EXPECT_EQ(guide->guideWidth(), guide->openWidth());
@@ -112,11 +112,11 @@ TEST_F(KeyGuideTest, TheHeaderShowsTheGuideAsStoredAndTogglesIt)
 
     // Two presses: closed (animated), then open again; the setting is written each time.
     h.guideButton()->click();
-    EXPECT_FALSE(prefs->showGuide());
+    EXPECT_FALSE(prefs->shelf().showGuide());
     EXPECT_FALSE(h.guideButton()->isSelected());
     EXPECT_TRUE(Motion::isAnimating(guide, "guideWidth"));
     h.guideButton()->click();
-    EXPECT_TRUE(prefs->showGuide());
+    EXPECT_TRUE(prefs->shelf().showGuide());
     EXPECT_EQ(defaults.value(QStringLiteral("showGuide")), std::optional<SettingsValue>(true));
 
     // Under Reduce Motion the guide closes at once.
@@ -133,7 +133,7 @@ namespace {
 TEST_F(KeyGuideTest, WithoutBindingsOrTrustTheDefaultsShowAndDirectPasteIsNotInForce)
 {
     make();
-    model->setDirectPaste(true);
+    model->paste().setDirectPaste(true);
     ShelfSurface content;
     ShelfHeader h(ShelfHeader::Services { *model, *prefs }, &content);
     EXPECT_FALSE(h.directPasteInForce());

@@ -55,7 +55,7 @@ protected:
     {
         storeValue(store->insert(
             payload, QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), start.addSecs(++m_copies)));
-        model->refresh(false, false);
+        model->history().refresh(false, false);
         settle();
     }
     void copy(const QString& text) { copy(plainText(text)); }
@@ -63,7 +63,7 @@ protected:
     // The loaded item by its text.
     Clip clip(const QString& preview) const
     {
-        for (const Clip& c : model->clips())
+        for (const Clip& c : model->history().clips())
             if (c.preview == preview || c.title == preview)
                 return c;
         ADD_FAILURE() << "no item " << preview.toStdString();
@@ -78,7 +78,7 @@ protected:
     }
     Board board(const QString& name) const
     {
-        for (const Board& b : model->boards())
+        for (const Board& b : model->history().boards())
             if (b.name == name)
                 return b;
         ADD_FAILURE() << "no pinboard " << name.toStdString();
@@ -86,7 +86,7 @@ protected:
     }
     Board makeBoard(const QString& name, const QList<Clip>& pinning = {})
     {
-        model->createBoard(name, 0, pinning);
+        model->edits().createBoard(name, 0, pinning);
         settle();
         return board(name);
     }

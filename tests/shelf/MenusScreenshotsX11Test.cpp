@@ -36,8 +36,8 @@ namespace {
         // The longest names a pinboard may have: the confirmations' titles wrap onto more lines.
         Board longName = makeBoard(QStringLiteral("Ideas for the spring launch campaign"));
         Board oneWord = makeBoard(QStringLiteral("W").repeated(40));
-        model->pin({ clip("alpha").id }, board("Work"));
-        model->setSaved({ clip("alpha") }, true);
+        model->edits().pin({ clip("alpha").id }, board("Work"));
+        model->edits().setSaved({ clip("alpha") }, true);
         settle();
         auto* anchor = new QWidget(&host.content);
         anchor->setGeometry(480, 280, 40, 30);
@@ -60,7 +60,7 @@ namespace {
 
             pointerInContent = QPoint(500, 250);
             menus->confirm(menus->clearConfirmation(std::nullopt, true, ShelfMenus::nouns(QStringLiteral("Code")),
-                AppModel::ClearableCount { 3, KeptItems { 2, 2, 0, 0, 0 } }));
+                ItemEdits::ClearableCount { 3, KeptItems { 2, 2, 0, 0, 0 } }));
             scheduler.advance(std::chrono::milliseconds(0));
             save(menus->deleteConfirmation().panel().window(), QStringLiteral("clear-card") + suffix);
             menus->deleteConfirmation().close();
@@ -77,7 +77,7 @@ namespace {
                 { "delete-one-word-board-card", menus->deleteBoardConfirmation(oneWord) },
                 { "clear-many-card",
                     menus->clearConfirmation(std::nullopt, false, ShelfMenus::nouns(QStringLiteral("All")),
-                        AppModel::ClearableCount { 123456789, KeptItems { 1234, 1000, 200, 30, 4 } }) },
+                        ItemEdits::ClearableCount { 123456789, KeptItems { 1234, 1000, 200, 30, 4 } }) },
             };
             for (const auto& card : longCards) {
                 menus->confirm(card.card);

@@ -66,7 +66,7 @@ protected:
     std::pair<Board, VelmoButton*> pinboard(const QString& name)
     {
         std::optional<Board> made;
-        model->createBoard(name, 0, {}, [&](const Board& created) { made = created; });
+        model->edits().createBoard(name, 0, {}, [&](const Board& created) { made = created; });
         waitUntil([&] { return made.has_value(); });
         refresh();
         run();
@@ -77,7 +77,7 @@ protected:
     int pinned(const Board& target)
     {
         settle();
-        return model->counts().boards.value(target.id);
+        return model->history().counts().boards.value(target.id);
     }
 
     FakeWindowStack windows;
@@ -127,7 +127,7 @@ TEST_F(PanelControllerDrag, ACardDroppedOnAPinboardTabIsPinnedAndTheShelfStays)
         return took ? Qt::CopyAction : Qt::IgnoreAction;
     });
     EXPECT_TRUE(took);
-    EXPECT_EQ(model->message(), QStringLiteral("Pinned to Launch"));
+    EXPECT_EQ(model->line().message(), QStringLiteral("Pinned to Launch"));
     EXPECT_EQ(pinned(launch), 1);
     EXPECT_TRUE(panel.isVisible());
     EXPECT_TRUE(windows.activated.isEmpty());
@@ -165,15 +165,15 @@ TEST_F(PanelControllerDrag, APinboardTabTakesOnlyListedIdsOfThisProcesssDrag)
         SCOPED_TRACE(c.name);
         const auto [made, tab] = pinboard(QStringLiteral("Board %1").arg(++n));
         ASSERT_NE(tab, nullptr);
-        model->setMessage(QString());
+        model->line().setMessage(QString());
         EXPECT_EQ(tab->performDrop(c.payload, c.fromThisProcess), c.pinned > 0);
-        EXPECT_EQ(model->message(), *c.message ? QString::fromUtf8(c.message).arg(made.name) : QString());
+        EXPECT_EQ(model->line().message(), *c.message ? QString::fromUtf8(c.message).arg(made.name) : QString());
         EXPECT_EQ(pinned(made), c.pinned);
     }
     // Nothing refused reached the history: three items, the pins of the first three cases only.
     refresh();
-    ASSERT_EQ(model->clips().size(), 3);
-    for (const Clip& clip : model->clips())
+    ASSERT_EQ(model->history().clips().size(), 3);
+    for (const Clip& clip : model->history().clips())
         EXPECT_EQ(clip.boardIDs.size(), clip.id == a ? 3 : clip.id == b ? 1 : 0) << clip.title.toStdString();
 }
 
@@ -184,7 +184,7 @@ TEST_F(PanelControllerDrag, SaveAsksWhereAndReportsTheFile)
         picture(pastePng(5, 5)), QStringLiteral("Shots"), QStringLiteral("org.example.Shots"), start.addSecs(100)));
     refresh();
     Clip pic;
-    for (const Clip& clip : model->clips())
+    for (const Clip& clip : model->history().clips())
         if (clip.id == picId)
             pic = clip;
     QSignalSpy saved(&panel, &PanelController::filesSaved);
@@ -199,8 +199,8 @@ TEST_F(PanelControllerDrag, SaveAsksWhereAndReportsTheFile)
         QList<QUrl> { QUrl::fromLocalFile(dir.filePath(QStringLiteral("saved.png"))) });
 
     // Nothing that exports: the line says so and no chooser opens.
-    panel.saveToDisk({ model->clips().last() });
-    waitUntil([&] { return model->message() == SaveToDisk::nothingToSave(); });
+    panel.saveToDisk({ model->history().clips().last() });
+    waitUntil([&] { return model->line().message() == SaveToDisk::nothingToSave(); });
     EXPECT_TRUE(choosers.requests.isEmpty());
 }
 
@@ -251,7 +251,7 @@ TEST_F(PanelControllerDrag, SaveStartsInAFolderThatExistsAndSaysAFailureAtOnce)
         picture(pastePng(5, 5)), QStringLiteral("Shots"), QStringLiteral("org.example.Shots"), start.addSecs(100)));
     refresh();
     Clip pic;
-    for (const Clip& clip : model->clips())
+    for (const Clip& clip : model->history().clips())
         if (clip.id == picId)
             pic = clip;
 
@@ -307,7 +307,7 @@ TEST_F(PanelControllerDrag, SaveStartsInAFolderThatExistsAndSaysAFailureAtOnce)
     ASSERT_TRUE(box) << "a failure is said at once";
     EXPECT_TRUE(box->text().startsWith(opening)) << box->text().toStdString();
     EXPECT_GT(box->text().size(), opening.size()) << "with the reason";
-    EXPECT_EQ(model->message(), box->text()) << "the same sentence for the shelf's line";
+    EXPECT_EQ(model->line().message(), box->text()) << "the same sentence for the shelf's line";
 
     // The alert takes the program's palette for the look: every shade the style draws its chrome with belongs
     // to the look, so no grey of another look frames it.

@@ -54,19 +54,20 @@ TEST_F(PanelControllerHeaderTest, ReloadsFillTheTabsAndFollowThePinboards)
     EXPECT_EQ(tabs.strip()->current(), tabs.allButton());
 
     std::optional<Board> made;
-    model->createBoard(QStringLiteral("Ideas"), 1, model->clips().mid(0, 2), [&](const Board& b) { made = b; });
+    model->edits().createBoard(
+        QStringLiteral("Ideas"), 1, model->history().clips().mid(0, 2), [&](const Board& b) { made = b; });
     waitUntil([&] { return made && tabs.boardButton(made->id); });
     EXPECT_EQ(tabs.orderedTabs().last()->text(), QStringLiteral("Ideas"));
     EXPECT_EQ(tabs.boardButton(made->id)->count(), QStringLiteral("2"));
 
     tabs.boardButton(made->id)->click();
-    waitUntil([&] { return model->clips().size() == 2; });
+    waitUntil([&] { return model->history().clips().size() == 2; });
     EXPECT_EQ(tabs.strip()->current(), tabs.boardButton(made->id));
 
-    model->deleteBoard(*made);
+    model->edits().deleteBoard(*made);
     waitUntil([&] { return !tabs.boardButton(made->id); });
     EXPECT_EQ(tabs.strip()->current(), tabs.allButton()) << "the whole history shows again";
-    EXPECT_EQ(model->clips().size(), 3);
+    EXPECT_EQ(model->history().clips().size(), 3);
 }
 
 TEST_F(PanelControllerHeaderTest, ASideShelfTurnsTheStripAndItsBackdropFollowsTheScroll)
@@ -75,7 +76,7 @@ TEST_F(PanelControllerHeaderTest, ASideShelfTurnsTheStripAndItsBackdropFollowsTh
     add(30);
     refresh();
     ShelfHeader& header = *panel.header();
-    prefs->setShelfEdge(ShelfEdge::left);
+    prefs->shelf().setShelfEdge(ShelfEdge::left);
     panel.show(false);
     run();
     ASSERT_EQ(header.layoutEdge(), ShelfEdge::left);
@@ -91,7 +92,7 @@ TEST_F(PanelControllerHeaderTest, ASideShelfTurnsTheStripAndItsBackdropFollowsTh
     panel.scroll()->scrollTo(0);
     EXPECT_FALSE(header.headerSolid());
 
-    prefs->setShelfEdge(ShelfEdge::bottom);
+    prefs->shelf().setShelfEdge(ShelfEdge::bottom);
     panel.applyCardSize();
     EXPECT_FALSE(panel.scroll()->vertical());
     EXPECT_FALSE(header.searchBox()->isExpanded());
@@ -103,7 +104,11 @@ TEST_F(PanelControllerHeaderTest, TheFiltersInForceReachTheStatusLine)
     PanelController& panel = makeShelf();
     add(2);
     refresh();
-    model->query().sourceID = QStringLiteral("org.example.Editor");
+    {
+        ClipQuery edited = model->history().query();
+        edited.sourceID = QStringLiteral("org.example.Editor");
+        model->history().setQuery(edited);
+    }
     refresh();
     EXPECT_TRUE(panel.status()->text().endsWith(QStringLiteral("Filtered: Editor")))
         << qPrintable(panel.status()->text());
@@ -193,14 +198,14 @@ TEST_F(PanelControllerHeaderTest, NothingInTheHeaderOverlapsAtAnyWidth)
     refresh();
     for (const char* name : { "Ideas", "Reading list" }) {
         std::optional<Board> made;
-        model->createBoard(QString::fromLatin1(name), 2, {}, [&](const Board& b) { made = b; });
+        model->edits().createBoard(QString::fromLatin1(name), 2, {}, [&](const Board& b) { made = b; });
         waitUntil([&] { return made.has_value(); });
     }
     refresh();
-    model->setMessage(QStringLiteral("Copied from a window with a rather long name a moment ago"));
+    model->line().setMessage(QStringLiteral("Copied from a window with a rather long name a moment ago"));
     for (const Width& w : widths) {
         SCOPED_TRACE(QStringLiteral("%1 shelf %2 wide").arg(ShelfEdges::rawValue(w.edge)).arg(w.width).toStdString());
-        prefs->setShelfEdge(w.edge);
+        prefs->shelf().setShelfEdge(w.edge);
         panel.show(false);
         run();
         panel.window()->resize(w.width, ShelfEdges::isVertical(w.edge) ? 700 : 396);
@@ -254,7 +259,7 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
     QWidget* content = header.logo()->parentWidget();
     const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(panel.window()->windowHandle(), k, mods);
-        scheduler.advance(AppModel::debounceDelay);
+        scheduler.advance(HistoryList::debounceDelay);
         settle();
     };
     for (const Desktop& d : desktops) {
@@ -288,7 +293,7 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
             EXPECT_TRUE(box.isExpanded());
             EXPECT_TRUE(box.field()->hasFocus());
             EXPECT_EQ(box.field()->text(), QStringLiteral("b"));
-            EXPECT_EQ(model->query().text, QStringLiteral("b"));
+            EXPECT_EQ(model->history().query().text, QStringLiteral("b"));
             waitUntil([&] { return panel.renderedClips().size() == 3; });
 
             // The field and the filter button lie inside the box, side by side, and the box on the shelf.
@@ -335,7 +340,7 @@ TEST_F(PanelControllerHeaderTest, AnOpenShelfLeftAloneAfterASearchAsksForNoFrame
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel.window()));
     for (Qt::Key k : { Qt::Key_B, Qt::Key_Escape, Qt::Key_Escape }) {
         QTest::keyClick(panel.window()->windowHandle(), k);
-        scheduler.advance(AppModel::debounceDelay);
+        scheduler.advance(HistoryList::debounceDelay);
         settle();
     }
     waitUntil([&] { return panel.renderedClips().size() == 5; });
@@ -373,11 +378,11 @@ TEST_F(PanelControllerHeaderTest, TheOpenGuideLeavesThePinboardTabsInView)
     refresh();
     for (const char* name : { "Ideas", "Reading list", "Recipes" }) {
         std::optional<Board> made;
-        model->createBoard(QString::fromLatin1(name), 4, {}, [&](const Board& b) { made = b; });
+        model->edits().createBoard(QString::fromLatin1(name), 4, {}, [&](const Board& b) { made = b; });
         waitUntil([&] { return made.has_value(); });
     }
     refresh();
-    model->setMessage(QStringLiteral("Copied from a window with a rather long name a moment ago"));
+    model->line().setMessage(QStringLiteral("Copied from a window with a rather long name a moment ago"));
     ShelfHeader& header = *panel.header();
     for (int width : { 1264, 1424, 1600, 1904, 2560 }) {
         SCOPED_TRACE(width);
@@ -417,7 +422,7 @@ TEST_F(PanelControllerHeaderTest, PicturesOfTheShelfPerEdge)
     const QString shots = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
     QDir().mkpath(shots);
     for (ShelfEdge edge : { ShelfEdge::bottom, ShelfEdge::left }) {
-        prefs->setShelfEdge(edge);
+        prefs->shelf().setShelfEdge(edge);
         panel.show(false);
         run();
         if (ShelfEdges::isVertical(edge))
@@ -451,11 +456,12 @@ TEST_F(PanelControllerHeaderTest, APinboardMadeWithThePlusButtonIsChosenAndItsTa
     ASSERT_TRUE(editor.handleCommand(&enter));
 
     waitUntil([&] {
-        return model->boards().size() == 1 && model->query().boardID == model->boards().first().id
-            && tabs.boardButton(model->boards().first().id) != nullptr
-            && tabs.strip()->current() == tabs.boardButton(model->boards().first().id);
+        return model->history().boards().size() == 1
+            && model->history().query().boardID == model->history().boards().first().id
+            && tabs.boardButton(model->history().boards().first().id) != nullptr
+            && tabs.strip()->current() == tabs.boardButton(model->history().boards().first().id);
     });
-    const Board made = model->boards().value(0);
+    const Board made = model->history().boards().value(0);
     EXPECT_EQ(made.name, QStringLiteral("Trip"));
     VelmoButton* tab = tabs.boardButton(made.id);
     ASSERT_NE(tab, nullptr);
@@ -463,14 +469,14 @@ TEST_F(PanelControllerHeaderTest, APinboardMadeWithThePlusButtonIsChosenAndItsTa
     EXPECT_TRUE(tab->isVisibleTo(tab->window()))
         << tab->isHidden() << " strip " << tabs.strip()->width() << " hint " << tabs.strip()->sizeHint().width()
         << " window " << tab->window()->width();
-    EXPECT_TRUE(model->clips().isEmpty()) << "the new pinboard holds nothing yet";
+    EXPECT_TRUE(model->history().clips().isEmpty()) << "the new pinboard holds nothing yet";
 }
 
 TEST_F(PanelControllerHeaderTest, PermissionNeededOpensThePermissionsPanelAboveTheButton)
 {
     trust.trusted = false;
     PanelController& panel = makeShelf();
-    model->setDirectPaste(true);
+    model->paste().setDirectPaste(true);
     add(1);
     refresh();
     panel.show(false);
@@ -526,7 +532,7 @@ TEST_F(PanelControllerHeaderTest, PasteInSequenceWithoutTrustExplainsAtTheBarsBu
     const int asked = trust.requests;
     panel.startStack(panel.selectedClips());
     run(0);
-    EXPECT_TRUE(model->sequenceWanted());
+    EXPECT_TRUE(model->paste().sequenceWanted());
     PermissionPanel* permissions = panel.permissionPanel();
     ASSERT_NE(permissions, nullptr);
     ASSERT_TRUE(permissions->panel()->isOpen());
@@ -534,7 +540,7 @@ TEST_F(PanelControllerHeaderTest, PasteInSequenceWithoutTrustExplainsAtTheBarsBu
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->text().startsWith(QStringLiteral("Needed for Paste in Sequence"))) << text->text().toStdString();
     EXPECT_EQ(trust.requests, asked) << "explaining asks for nothing until the user presses the panel's button";
-    EXPECT_FALSE(model->stack().isRunning());
+    EXPECT_FALSE(model->paste().stack().isRunning());
 }
 
 } // namespace

@@ -41,7 +41,7 @@ namespace {
         void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
         {
             QTest::keyClick(shelf->window()->windowHandle(), k, mods);
-            scheduler.advance(AppModel::debounceDelay); // a search reloads the list after a pause
+            scheduler.advance(HistoryList::debounceDelay); // a search reloads the list after a pause
             settle();
         }
         // The text on the clipboard now.
@@ -60,7 +60,7 @@ namespace {
         PanelController& panel = openShelf(5);
         key(Qt::Key_Right);
         key(Qt::Key_Right);
-        EXPECT_EQ(panel.focusID(), model->clips().at(2).id) << "the third card";
+        EXPECT_EQ(panel.focusID(), model->history().clips().at(2).id) << "the third card";
         EXPECT_EQ(panel.selectedIDs().size(), 1);
 
         key(Qt::Key_A, Qt::ControlModifier);
@@ -69,7 +69,7 @@ namespace {
         EXPECT_EQ(panel.selectionBarView()->countLabel()->text(), "5 selected");
 
         key(Qt::Key_Escape);
-        EXPECT_EQ(panel.selectedIDs(), QSet<QString> { model->clips().at(2).id }) << "narrowed to the focus";
+        EXPECT_EQ(panel.selectedIDs(), QSet<QString> { model->history().clips().at(2).id }) << "narrowed to the focus";
         EXPECT_FALSE(panel.selectionBarView()->shown());
         key(Qt::Key_Escape);
         EXPECT_TRUE(panel.isVisible()) << "within a second of the narrowing";
@@ -81,7 +81,7 @@ namespace {
     TEST_F(PanelControllerKeysTest, ReturnAndCtrlDigitsCopyTheRightItem)
     {
         PanelController& panel = openShelf(4);
-        QSignalSpy copied(model.get(), &AppModel::copied);
+        QSignalSpy copied(&model->paste(), &CopyPaste::copied);
         key(Qt::Key_Right);
         key(Qt::Key_Right);
         key(Qt::Key_Return);
@@ -106,15 +106,15 @@ namespace {
     {
         PanelController& panel = openShelf(3);
         key(Qt::Key_Minus);
-        EXPECT_TRUE(model->query().text.isEmpty());
+        EXPECT_TRUE(model->history().query().text.isEmpty());
         key(Qt::Key_X);
         QLineEdit* field = panel.window()->findChild<SearchBox*>()->field();
         EXPECT_EQ(field->text(), "x");
         EXPECT_TRUE(field->hasFocus());
-        EXPECT_EQ(model->query().text, "x");
+        EXPECT_EQ(model->history().query().text, "x");
         key(Qt::Key_Escape);
         EXPECT_TRUE(field->text().isEmpty());
-        EXPECT_TRUE(model->query().text.isEmpty());
+        EXPECT_TRUE(model->history().query().text.isEmpty());
     }
 
     // The default delete binding is the "delete" key, BackSpace here; most people press Delete, and both ask.
@@ -123,7 +123,7 @@ namespace {
         PanelController& panel = openShelf(4);
         const auto listedIDs = [&] {
             QStringList list;
-            for (const Clip& clip : model->clips())
+            for (const Clip& clip : model->history().clips())
                 list.append(clip.id);
             return list;
         };
@@ -163,7 +163,7 @@ namespace {
 
         // A plain press inside the selection narrows it on release.
         QTest::mouseClick(cardAt(2), Qt::LeftButton);
-        EXPECT_EQ(panel.selectedIDs(), QSet<QString> { model->clips().at(2).id });
+        EXPECT_EQ(panel.selectedIDs(), QSet<QString> { model->history().clips().at(2).id });
         EXPECT_FALSE(panel.selectionBarView()->shown());
     }
 
@@ -174,7 +174,7 @@ namespace {
         // More tabs than the strip has room for: the last ones are dropped from view.
         QList<Board> boards;
         for (int i = 0; i < 3; ++i)
-            model->createBoard(QStringLiteral("A rather long pinboard name %1").arg(i), i % 9, {},
+            model->edits().createBoard(QStringLiteral("A rather long pinboard name %1").arg(i), i % 9, {},
                 [&](const Board& b) { boards.append(b); });
         waitUntil([&] { return boards.size() == 3; });
         refresh();
@@ -189,7 +189,7 @@ namespace {
         ASSERT_GE(visible.size(), 3);
         ASSERT_LT(visible.size(), tabs.orderedTabs().size()) << "some tabs have no room";
         ASSERT_TRUE(tabs.strip()->isDetached(tabs.orderedTabs().last()));
-        const ClipQuery& query = model->query();
+        const ClipQuery& query = model->history().query();
         ASSERT_EQ(tabs.strip()->current(), tabs.allButton());
 
         key(Qt::Key_BracketRight, Qt::ControlModifier);

@@ -25,7 +25,11 @@ namespace {
     {
         PanelController& panel = makeShelf();
         QStringList ids = add(200);
-        model->query().limit = 1000;
+        {
+            ClipQuery edited = model->history().query();
+            edited.limit = 1000;
+            model->history().setQuery(edited);
+        }
         refresh();
         panel.show(false);
         settle();
@@ -45,13 +49,13 @@ namespace {
             { "one new item", [&] { add(1, "new", 1000 + serial++); }, 0, 1, 1, 0 },
             { "sixty changes",
                 [&] {
-                    remove(idsOf(model->clips()).mid(0, 30));
+                    remove(idsOf(model->history().clips()).mid(0, 30));
                     add(30, "batch", 2000 + serial++ * 100);
                 },
                 0, 1, 30, 30 },
             { "sixty-one changes",
                 [&] {
-                    remove(idsOf(model->clips()).mid(0, 31));
+                    remove(idsOf(model->history().clips()).mid(0, 31));
                     add(30, "big", 5000 + serial++ * 100);
                 },
                 1, 0, 0, 0 },
@@ -69,16 +73,17 @@ namespace {
                 EXPECT_EQ(stats().lastInsertions, step.insertions);
                 EXPECT_EQ(stats().lastRemovals, step.removals);
             }
-            EXPECT_EQ(idsOf(panel.renderedClips()), idsOf(model->clips()));
-            EXPECT_EQ(panel.collection()->count(), model->clips().size());
+            EXPECT_EQ(idsOf(panel.renderedClips()), idsOf(model->history().clips()));
+            EXPECT_EQ(panel.collection()->count(), model->history().clips().size());
             // The cards in view show the items of their places.
             for (int index : panel.collection()->visibleIndexes()) {
                 if (ClipCell* cell = panel.collection()->cellForIndex(index)) {
-                    EXPECT_EQ(cell->representedId().value_or(QString()), model->clips().at(index).id) << index;
+                    EXPECT_EQ(cell->representedId().value_or(QString()), model->history().clips().at(index).id)
+                        << index;
                 }
             }
         }
-        EXPECT_TRUE(panel.renderedClips().first().saved || model->clips().first().id != ids.first());
+        EXPECT_TRUE(panel.renderedClips().first().saved || model->history().clips().first().id != ids.first());
     }
 
     TEST_F(PanelControllerTest, ASwitchOfListCrossfadesOnlyWhileShown)
@@ -91,7 +96,14 @@ namespace {
         run();
         const auto before = panel.bindingStats();
 
-        model->query().kind = ClipKind::link;
+        {
+
+            ClipQuery edited = model->history().query();
+
+            edited.kind = ClipKind::link;
+
+            model->history().setQuery(edited);
+        }
         refresh();
         EXPECT_EQ(panel.bindingStats().crossfades, before.crossfades + 1);
         EXPECT_EQ(panel.bindingStats().reloads, before.reloads + 1);
@@ -102,7 +114,11 @@ namespace {
 
         panel.hide(false);
         run(); // the fade-out ends
-        model->query().kind.reset();
+        {
+            ClipQuery edited = model->history().query();
+            edited.kind.reset();
+            model->history().setQuery(edited);
+        }
         refresh();
         EXPECT_EQ(panel.bindingStats().crossfades, before.crossfades + 1);
         EXPECT_EQ(panel.bindingStats().reloads, before.reloads + 2);
@@ -155,7 +171,7 @@ namespace {
         EXPECT_FALSE(panel.enableButton()->isHidden());
         EXPECT_TRUE(panel.scroll()->isHidden());
 
-        model->setCapturing(true);
+        model->captureSwitch().setCapturing(true);
         add(1);
         refresh();
         EXPECT_EQ(panel.status()->text(), "1 item · Recording in Velmo");
@@ -170,7 +186,7 @@ namespace {
         settle();
         EXPECT_EQ(panel.status()->text(), "4 items · Recording in Velmo · 3 new");
 
-        model->setMessage(QStringLiteral("The history could not be read."));
+        model->line().setMessage(QStringLiteral("The history could not be read."));
         settle();
         panel.reload(false);
         EXPECT_EQ(panel.status()->text(), "The history could not be read.");
@@ -199,10 +215,14 @@ namespace {
 
         panel.selectFresh();
         EXPECT_EQ(panel.selectedIDs().size(), 4);
-        EXPECT_EQ(panel.focusID(), model->clips().first().id);
+        EXPECT_EQ(panel.focusID(), model->history().clips().first().id);
 
         // A search hides the marker.
-        model->query().text = QStringLiteral("fresh");
+        {
+            ClipQuery edited = model->history().query();
+            edited.text = QStringLiteral("fresh");
+            model->history().setQuery(edited);
+        }
         refresh();
         run();
         EXPECT_TRUE(panel.freshPlate()->isHidden());
@@ -227,9 +247,13 @@ namespace {
         EXPECT_EQ(panel.selectedIDs(), QSet<QString> { ids.at(5) });
 
         // A search is another list: the selection starts over on its first item.
-        model->query().text = QStringLiteral("item1");
+        {
+            ClipQuery edited = model->history().query();
+            edited.text = QStringLiteral("item1");
+            model->history().setQuery(edited);
+        }
         refresh();
-        EXPECT_EQ(panel.focusID(), model->clips().first().id);
+        EXPECT_EQ(panel.focusID(), model->history().clips().first().id);
         EXPECT_EQ(panel.selectedIDs().size(), 1);
     }
 
@@ -241,22 +265,22 @@ namespace {
         panel.show(false);
         settle();
         run();
-        ASSERT_EQ(model->clips().size(), 80);
+        ASSERT_EQ(model->history().clips().size(), 80);
         CardStrip& strip = *panel.collection();
 
         // A card beyond the trailing edge stops 14 inside it; the first card brings the strip back to 0.
-        panel.selectOnly(model->clips().at(20).id, true);
+        panel.selectOnly(model->history().clips().at(20).id, true);
         run(600);
         const QRectF twenty = *strip.frameForIndex(20);
         EXPECT_NEAR(strip.offset(), twenty.right() + 14 - strip.visibleLength(), 0.5);
         EXPECT_TRUE(strip.visibleIndexes().contains(20));
-        panel.selectOnly(model->clips().at(0).id, true);
+        panel.selectOnly(model->history().clips().at(0).id, true);
         run(600);
         EXPECT_NEAR(strip.offset(), 0, 0.5);
 
         // Scrolling to the end of the loaded cards asks the model for the next page.
         panel.scroll()->scrollTo(panel.scroll()->maximumOffset());
-        waitUntil([&] { return model->clips().size() == 160; });
+        waitUntil([&] { return model->history().clips().size() == 160; });
         EXPECT_EQ(panel.renderedClips().size(), 160);
         EXPECT_EQ(panel.bindingStats().crossfades, 0);
     }
@@ -267,13 +291,17 @@ namespace {
         const QStringList ids = add(450);
         refresh();
         const QString wanted = ids.at(450 - 1 - 350); // place 350: the fifth page of 80
-        model->query().text = QStringLiteral("something else");
+        {
+            ClipQuery edited = model->history().query();
+            edited.text = QStringLiteral("something else");
+            model->history().setQuery(edited);
+        }
         refresh();
         panel.reveal(wanted);
         waitUntil([&] { return panel.focusID() == wanted; });
         run(600);
-        EXPECT_TRUE(model->query().text.isEmpty());
-        ASSERT_GT(model->clips().size(), 350);
+        EXPECT_TRUE(model->history().query().text.isEmpty());
+        ASSERT_GT(model->history().clips().size(), 350);
         EXPECT_EQ(panel.focusID(), wanted);
         EXPECT_EQ(panel.selectedIDs(), QSet<QString> { wanted });
         EXPECT_TRUE(panel.collection()->visibleIndexes().contains(350));
@@ -282,7 +310,7 @@ namespace {
         panel.hide(false);
         remove({ ids.first() });
         panel.reveal(ids.first());
-        waitUntil([&] { return !model->isLoadingMore() && !model->isRefreshing(); });
+        waitUntil([&] { return !model->history().isLoadingMore() && !model->history().isRefreshing(); });
         run();
         EXPECT_NE(panel.focusID(), ids.first());
     }
@@ -335,13 +363,13 @@ namespace {
             opener.revealed.clear();
             const int shows = bubble ? bubble->shows : 0;
             const int index = [&] {
-                for (int i = 0; i < model->clips().size(); ++i)
-                    if (model->clips().at(i).id == id)
+                for (int i = 0; i < model->history().clips().size(); ++i)
+                    if (model->history().clips().at(i).id == id)
                         return i;
                 return -1;
             }();
             ASSERT_GE(index, 0);
-            panel.open(model->clips().at(index));
+            panel.open(model->history().clips().at(index));
             EXPECT_EQ(opener.opened.isEmpty() ? QString() : opener.opened.first().toString(), c.opened);
             EXPECT_EQ(opener.revealed.value(0), c.revealed);
             EXPECT_EQ((bubble ? bubble->shows : 0) - shows, c.previewed ? 1 : 0);
@@ -374,13 +402,13 @@ namespace {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             front.front = editor;
-            model->setDirectPaste(c.directPaste);
+            model->paste().setDirectPaste(c.directPaste);
             trust.trusted = c.trusted;
             panel.show(false);
             settle();
             QSignalSpy feedback(&panel, &Shelf::restoreFeedback);
             const int before = poster.pasteCount();
-            panel.copy({ model->clips().at(1) }, false, c.paste);
+            panel.copy({ model->history().clips().at(1) }, false, c.paste);
             settle();
             run(500);
             EXPECT_FALSE(panel.isVisible());
@@ -405,7 +433,7 @@ namespace {
         panel.showPreview(stranger, std::nullopt);
         EXPECT_FALSE(bubble && bubble->visible);
         panel.reveal(QStringLiteral("not-in-the-list"));
-        waitUntil([&] { return !model->isRefreshing() && !model->isLoadingMore(); });
+        waitUntil([&] { return !model->history().isRefreshing() && !model->history().isLoadingMore(); });
         EXPECT_TRUE(panel.selectedIDs().isEmpty());
 
         add(40);
@@ -418,8 +446,8 @@ namespace {
         run(600);
         EXPECT_GT(panel.collection()->offset(), 0);
         // A copy of an item that is not loaded still reaches the model with the others.
-        QSignalSpy copied(model.get(), &AppModel::copied);
-        panel.copy({ model->clips().at(0), stranger }, false, false);
+        QSignalSpy copied(&model->paste(), &CopyPaste::copied);
+        panel.copy({ model->history().clips().at(0), stranger }, false, false);
         settle();
         EXPECT_EQ(copied.size(), 1);
     }
@@ -440,7 +468,7 @@ namespace {
         for (const Step& step : { Step { ShelfEdge::left, false }, Step { ShelfEdge::right, true },
                  Step { ShelfEdge::top, false }, Step { ShelfEdge::bottom, true } }) {
             SCOPED_TRACE(ShelfEdges::rawValue(step.edge).toStdString());
-            model->prefs().setShelfEdge(step.edge);
+            model->prefs().shelf().setShelfEdge(step.edge);
             panel.applyCardSize();
             EXPECT_EQ(Motion::isAnimating(panel.window(), "geometry"), step.slides);
             EXPECT_TRUE(QTest::qWaitFor([&] { return !Motion::isAnimating(panel.window(), "geometry"); }, 2000));
@@ -457,7 +485,7 @@ namespace {
                 return !panel.window()->isVisible();
             },
             3000));
-        model->prefs().setShelfEdge(ShelfEdge::top);
+        model->prefs().shelf().setShelfEdge(ShelfEdge::top);
         panel.applyCardSize();
         EXPECT_FALSE(Motion::isAnimating(panel.window(), "geometry"));
     }
@@ -465,7 +493,7 @@ namespace {
     TEST_F(PanelControllerTest, PreviewFollowsItsCardAndClosesWhenItLeavesTheView)
     {
         PanelController& panel = makeShelf();
-        model->prefs().setShelfEdge(ShelfEdge::left);
+        model->prefs().shelf().setShelfEdge(ShelfEdge::left);
         add(30);
         refresh();
         panel.show(false);
@@ -473,7 +501,7 @@ namespace {
         run();
         CardStrip& strip = *panel.collection();
         ASSERT_TRUE(strip.vertical());
-        const Clip second = model->clips().at(1);
+        const Clip second = model->history().clips().at(1);
         panel.showPreview(second, std::nullopt);
         run(600);
         ASSERT_TRUE(bubble && bubble->visible);

@@ -45,7 +45,7 @@ namespace {
             services.shortcuts = shortcuts.get();
             panel = std::make_unique<DraggablePanel>(services);
             add(5);
-            model->refresh(false, true);
+            model->history().refresh(false, true);
             settle();
         }
         void TearDown() override

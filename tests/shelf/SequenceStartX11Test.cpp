@@ -71,8 +71,8 @@ protected:
         for (const char* text : { "one ", "two ", "three" })
             ASSERT_TRUE(store->insert(textPayload(text), "App", "app", start.addSecs(i++)).result().has_value());
         bool loaded = false;
-        model->refresh(false, true, [&] { loaded = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && model->clips().size() == 3; }, 10000));
+        model->history().refresh(false, true, [&] { loaded = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && model->history().clips().size() == 3; }, 10000));
     }
     void TearDown() override
     {
@@ -113,7 +113,7 @@ TEST_F(SequenceStartX11Test, SelectedItemsArriveOneByOneInCopyOrder)
     ASSERT_TRUE(trust->isTrusted()) << "the server offers XTEST and RECORD";
 
     // The user clicks the newest card and Shift-clicks the oldest.
-    const QList<Clip>& clips = model->clips();
+    const QList<Clip>& clips = model->history().clips();
     ShelfSelection selection;
     selection.click(clips.at(0), {}, clips);
     selection.click(clips.at(2), { false, true, false, 1 }, clips);
@@ -123,9 +123,9 @@ TEST_F(SequenceStartX11Test, SelectedItemsArriveOneByOneInCopyOrder)
     const auto outcome = SequenceStart::start(*model, *trust, selection.selectedClips(clips),
         { [&] { ++reloads; }, [&] { ++explained; }, [&] { ++hidden; } });
     ASSERT_EQ(outcome, SequenceStart::Outcome::starting);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hidden == 1; }, 10000)) << model->message().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hidden == 1; }, 10000)) << model->line().message().toStdString();
     EXPECT_EQ(reloads + explained, 0);
-    EXPECT_FALSE(model->sequenceWanted());
+    EXPECT_FALSE(model->paste().sequenceWanted());
 
     const struct {
         const char* text;
@@ -151,14 +151,16 @@ TEST_F(SequenceStartX11Test, WithoutTrustOrWithOneItemNothingIsArmed)
     int reloads = 0, explained = 0, hidden = 0;
     const SequenceStart::Hooks hooks { [&] { ++reloads; }, [&] { ++explained; }, [&] { ++hidden; } };
 
-    EXPECT_EQ(SequenceStart::start(*model, *trust, { model->clips().at(0) }, hooks), SequenceStart::Outcome::tooFew);
-    EXPECT_EQ(SequenceStart::start(*model, untrusted, model->clips(), hooks), SequenceStart::Outcome::needsTrust);
-    EXPECT_TRUE(model->sequenceWanted()) << "the missing permission now names paste in sequence";
+    EXPECT_EQ(SequenceStart::start(*model, *trust, { model->history().clips().at(0) }, hooks),
+        SequenceStart::Outcome::tooFew);
+    EXPECT_EQ(
+        SequenceStart::start(*model, untrusted, model->history().clips(), hooks), SequenceStart::Outcome::needsTrust);
+    EXPECT_TRUE(model->paste().sequenceWanted()) << "the missing permission now names paste in sequence";
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(explained, 1);
     QTest::qWait(300);
     EXPECT_EQ(hidden, 0) << "the shelf stays open";
-    EXPECT_TRUE(model->stack().isIdle());
+    EXPECT_TRUE(model->paste().stack().isIdle());
 }
 
 } // namespace

@@ -234,10 +234,10 @@ TEST_F(ShelfFiltersMenuTest, ListsTheStoresApplicationsAndTogglesOnASecondPress)
 
     // Choosing a row narrows the list through the model.
     filters->menu().content()->rows()[5]->click();
-    EXPECT_EQ(model->query().sourceID, QStringLiteral("org.example.Editor"));
+    EXPECT_EQ(model->history().query().sourceID, QStringLiteral("org.example.Editor"));
     settle();
-    EXPECT_EQ(model->clips().size(), 2);
-    EXPECT_EQ(filters->description(model->clips()), QStringLiteral("Editor"));
+    EXPECT_EQ(model->history().clips().size(), 2);
+    EXPECT_EQ(filters->description(model->history().clips()), QStringLiteral("Editor"));
 
     open();
     ASSERT_TRUE(filters->menu().panel().isOpen());

@@ -56,7 +56,7 @@ protected:
     // The model reloads its list as after a change of the history.
     void refresh()
     {
-        model->refresh(false, true);
+        model->history().refresh(false, true);
         settle();
         QCoreApplication::processEvents();
     }

@@ -51,7 +51,7 @@ TEST_F(ShelfHeaderTest, ArrangementPerEdge)
     };
     make();
     for (const Case& c : cases) {
-        prefs->setShelfEdge(c.edge);
+        prefs->shelf().setShelfEdge(c.edge);
         ShelfHeader& h = makeHeader(sizeFor(c.edge));
         const char* name = qPrintable(ShelfEdges::rawValue(c.edge));
         const QRect search = inContent(h.searchBox());
@@ -71,7 +71,7 @@ TEST_F(ShelfHeaderTest, ArrangementPerEdge)
 TEST_F(ShelfHeaderTest, OnlyAChangeOfOrientationRearrangesTheHeader)
 {
     make();
-    prefs->setShelfEdge(ShelfEdge::bottom);
+    prefs->shelf().setShelfEdge(ShelfEdge::bottom);
     ShelfHeader& h = makeHeader();
     QList<std::pair<ShelfEdge, bool>> layouts;
     h.onLayout = [&](ShelfEdge edge, bool rearranged) { layouts.append({ edge, rearranged }); };
@@ -104,9 +104,11 @@ TEST_F(ShelfHeaderTest, SearchOpensTypesAndClearsWithoutTouchingOtherFilters)
     make();
     ShelfHeader& h = makeHeader();
     surface->show();
-    ClipQuery& q = model->query();
-    q.kind = ClipKind::link;
-    q.savedOnly = true;
+    ClipQuery preset = model->history().query();
+    preset.kind = ClipKind::link;
+    preset.savedOnly = true;
+    model->history().setQuery(preset);
+    const ClipQuery& q = model->history().query();
 
     h.searchBox()->activateButton()->click();
     EXPECT_TRUE(h.searchBox()->isExpanded());
@@ -116,10 +118,10 @@ TEST_F(ShelfHeaderTest, SearchOpensTypesAndClearsWithoutTouchingOtherFilters)
     h.setSearchExpanded(true);
     EXPECT_EQ(h.searchBox()->width(), ShelfHeader::kSearchExpanded);
 
-    const quint64 before = model->generation();
+    const quint64 before = model->history().generation();
     QTest::keyClicks(h.searchBox()->field(), QStringLiteral("abc"));
     EXPECT_EQ(q.text, QStringLiteral("abc"));
-    EXPECT_EQ(model->generation(), before + 3) << "each keystroke restarts the model's debounce";
+    EXPECT_EQ(model->history().generation(), before + 3) << "each keystroke restarts the model's debounce";
     EXPECT_EQ(q.kind, ClipKind::link);
     EXPECT_TRUE(q.savedOnly);
 
@@ -128,14 +130,14 @@ TEST_F(ShelfHeaderTest, SearchOpensTypesAndClearsWithoutTouchingOtherFilters)
     h.searchBox()->clearButton()->click();
     EXPECT_TRUE(q.text.isEmpty());
     EXPECT_TRUE(h.searchBox()->field()->hasFocus()) << "clearing keeps the typing focus";
-    scheduler.advance(AppModel::debounceDelay);
+    scheduler.advance(HistoryList::debounceDelay);
     settle();
 }
 
 TEST_F(ShelfHeaderTest, TheBackdropTurnsSolidOnlyPastTwoPointsOfScroll)
 {
     make();
-    prefs->setShelfEdge(ShelfEdge::left);
+    prefs->shelf().setShelfEdge(ShelfEdge::left);
     ShelfHeader& h = makeHeader(sizeFor(ShelfEdge::left));
     HeaderBackdrop* backdrop = h.headerBackdrop();
     EXPECT_FALSE(backdrop->isHidden());
@@ -240,7 +242,7 @@ TEST_F(ShelfHeaderTest, PicturesPerEdgeAndLook)
     make();
     for (const char* name : { "Work", "Holiday plans", "Recipes" })
         makeBoard(QString::fromLatin1(name), int(qHash(QByteArray(name)) % 9));
-    prefs->setShowGuide(true);
+    prefs->shelf().setShowGuide(true);
     const QString shots = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
     QDir().mkpath(shots);
     for (ShelfEdge edge : { ShelfEdge::bottom, ShelfEdge::left }) {
@@ -250,7 +252,7 @@ TEST_F(ShelfHeaderTest, PicturesPerEdgeAndLook)
             // A bottom shelf as wide as a common screen, so that the guide has room.
             const QSize size = ShelfEdges::isVertical(edge) ? sizeFor(edge) : QSize(1600, 396);
             desk.resize(size + QSize(40, 40));
-            prefs->setShelfEdge(edge);
+            prefs->shelf().setShelfEdge(edge);
             ShelfHeader& h = makeHeader(size);
             surface->setParent(&desk);
             surface->move(20, 20);

@@ -67,10 +67,10 @@ TEST_F(ShelfTabsTest, PinboardTabsFollowRenamesDeletionsAndAdditions)
     t.chooseBoard(home);
     settle();
     EXPECT_EQ(selectedTitle(), QStringLiteral("Home"));
-    EXPECT_TRUE(model->clips().isEmpty());
+    EXPECT_TRUE(model->history().clips().isEmpty());
 
-    model->updateBoard(work, QStringLiteral("Job"), 5);
-    model->deleteBoard(home);
+    model->edits().updateBoard(work, QStringLiteral("Job"), 5);
+    model->edits().deleteBoard(home);
     settle();
     const Board added = makeBoard(QStringLiteral("Ideas"));
     ASSERT_TRUE(t.boardsChanged());
@@ -86,9 +86,9 @@ TEST_F(ShelfTabsTest, PinboardTabsFollowRenamesDeletionsAndAdditions)
     EXPECT_FALSE(t.boardsChanged());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(homeButton.isNull()) << "the deleted pinboard's button is let go";
-    EXPECT_EQ(model->query().boardID, std::nullopt);
+    EXPECT_EQ(model->history().query().boardID, std::nullopt);
     EXPECT_EQ(selectedTitle(), QStringLiteral("All"));
-    EXPECT_EQ(model->clips().size(), 2);
+    EXPECT_EQ(model->history().clips().size(), 2);
 }
 
 TEST_F(ShelfTabsTest, TheSelectedTabIsReadFromTheQuery)
@@ -117,11 +117,12 @@ TEST_F(ShelfTabsTest, TheSelectedTabIsReadFromTheQuery)
         { "videos have no tab", ClipKind::video, false, false, std::nullopt, "(none)" },
     };
     for (const Case& c : cases) {
-        ClipQuery& q = model->query();
+        ClipQuery q = model->history().query();
         q.kind = c.kind;
         q.codeOnly = c.code;
         q.snippetsOnly = c.snippets;
         q.boardID = c.boardID;
+        model->history().setQuery(q);
         t.update();
         EXPECT_EQ(selectedTitle(), c.tab) << c.name;
     }
@@ -131,27 +132,29 @@ TEST_F(ShelfTabsTest, ChoosingATabWritesOnlyItsOwnPartOfTheQuery)
 {
     make();
     ShelfTabs& t = makeTabs();
-    ClipQuery& q = model->query();
-    q.text = QStringLiteral("needle");
-    q.savedOnly = true;
-    q.sourceID = QStringLiteral("org.example.Editor");
-    q.since = clock().addDays(-1);
-    q.offset = 160;
+    ClipQuery preset = model->history().query();
+    preset.text = QStringLiteral("needle");
+    preset.savedOnly = true;
+    preset.sourceID = QStringLiteral("org.example.Editor");
+    preset.since = clock().addDays(-1);
+    preset.offset = 160;
+    model->history().setQuery(preset);
+    const ClipQuery& q = model->history().query();
 
-    const quint64 before = model->generation();
+    const quint64 before = model->history().generation();
     t.chooseType(std::nullopt, false); // All is in force already
-    EXPECT_EQ(model->generation(), before) << "choosing the shown tab asks for no refresh";
+    EXPECT_EQ(model->history().generation(), before) << "choosing the shown tab asks for no refresh";
 
     t.typeButtons()[3]->click(); // Code
-    EXPECT_EQ(model->generation(), before + 1);
+    EXPECT_EQ(model->history().generation(), before + 1);
     EXPECT_EQ(q.kind, ClipKind::text);
     EXPECT_TRUE(q.codeOnly);
     EXPECT_EQ(q.offset, 0);
     t.typeButtons()[0]->click(); // Text: the same kind, but the code flag differs
-    EXPECT_EQ(model->generation(), before + 2);
+    EXPECT_EQ(model->history().generation(), before + 2);
     EXPECT_FALSE(q.codeOnly);
     t.typeButtons()[0]->click();
-    EXPECT_EQ(model->generation(), before + 2);
+    EXPECT_EQ(model->history().generation(), before + 2);
 
     t.snippetsButton()->click();
     EXPECT_TRUE(q.snippetsOnly);
@@ -199,12 +202,28 @@ TEST_F(ShelfTabsTest, SteppingWrapsAndSkipsTabsWithoutRoom)
 
     // A query no tab shows: either direction starts at the first tab.
     for (int delta : { -1, +1 }) {
-        model->query().kind = std::nullopt;
-        model->query().codeOnly = true;
-        model->query().boardID.reset();
+        {
+            ClipQuery edited = model->history().query();
+            edited.kind = std::nullopt;
+            model->history().setQuery(edited);
+        }
+        {
+            ClipQuery edited = model->history().query();
+            edited.codeOnly = true;
+            model->history().setQuery(edited);
+        }
+        {
+            ClipQuery edited = model->history().query();
+            edited.boardID.reset();
+            model->history().setQuery(edited);
+        }
         t.update();
         ASSERT_EQ(t.strip()->current(), nullptr);
-        model->query().codeOnly = true;
+        {
+            ClipQuery edited = model->history().query();
+            edited.codeOnly = true;
+            model->history().setQuery(edited);
+        }
         t.step(delta);
         EXPECT_EQ(selectedTitle(), QStringLiteral("All")) << delta;
     }
@@ -216,14 +235,14 @@ TEST_F(ShelfTabsTest, OneDroppedItemIsNamedAlone)
     make();
     const Board pinboard = makeBoard(QStringLiteral("Launch"));
     const QString id = insert(QStringLiteral("a"));
-    model->refresh(false, true);
+    model->history().refresh(false, true);
     settle();
     ShelfTabs& t = makeTabs();
     VelmoButton* tab = t.boardButton(pinboard.id);
     ASSERT_TRUE(tab->performDrop((id + QStringLiteral("\n") + id).toUtf8(), true));
-    EXPECT_EQ(model->message(), QStringLiteral("Pinned to Launch")) << "an id dropped twice counts once";
+    EXPECT_EQ(model->line().message(), QStringLiteral("Pinned to Launch")) << "an id dropped twice counts once";
     settle();
-    EXPECT_EQ(model->counts().boards.value(pinboard.id), 1);
+    EXPECT_EQ(model->history().counts().boards.value(pinboard.id), 1);
 }
 
 TEST_F(ShelfTabsTest, DropsFromAnotherProgramAreRefused)
@@ -239,9 +258,9 @@ TEST_F(ShelfTabsTest, DropsFromAnotherProgramAreRefused)
     EXPECT_FALSE(foreign.entered);
     EXPECT_FALSE(foreign.dropped);
     EXPECT_FALSE(tab->dropTargeted());
-    EXPECT_TRUE(model->message().isEmpty());
+    EXPECT_TRUE(model->line().message().isEmpty());
     settle();
-    EXPECT_EQ(model->counts().boards.value(pinboard.id), 0) << "another program's ids are never pinned";
+    EXPECT_EQ(model->history().counts().boards.value(pinboard.id), 0) << "another program's ids are never pinned";
 }
 
 } // namespace

@@ -16,7 +16,7 @@ TEST_F(ShelfTabsX11Test, ThisProgramsDragOfItemIdsPins)
     make();
     const Board pinboard = makeBoard(QStringLiteral("Launch"));
     const QStringList ids { insert(QStringLiteral("a")), insert(QStringLiteral("b")), insert(QStringLiteral("c")) };
-    model->refresh(false, true);
+    model->history().refresh(false, true);
     settle();
     ShelfTabs tabs(*model);
     tabs.strip()->resize(1400, 32);
@@ -26,14 +26,14 @@ TEST_F(ShelfTabsX11Test, ThisProgramsDragOfItemIdsPins)
 
     const DropOutcome plain = deliverDuringOwnDrag(tab, "text/plain", joined);
     EXPECT_FALSE(plain.entered) << "this program's drag without item ids";
-    EXPECT_TRUE(model->message().isEmpty());
+    EXPECT_TRUE(model->line().message().isEmpty());
 
     const DropOutcome own = deliverDuringOwnDrag(tab, clipIdsMimeType, joined);
     EXPECT_TRUE(own.entered);
     EXPECT_TRUE(own.dropped);
-    EXPECT_EQ(model->message(), QStringLiteral("Pinned 3 items to Launch"));
+    EXPECT_EQ(model->line().message(), QStringLiteral("Pinned 3 items to Launch"));
     settle();
-    EXPECT_EQ(model->counts().boards.value(pinboard.id), 3);
+    EXPECT_EQ(model->history().counts().boards.value(pinboard.id), 3);
 }
 
 } // namespace

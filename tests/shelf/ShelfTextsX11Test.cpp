@@ -51,7 +51,7 @@ namespace {
             panel.setLocale(QLocale::c());
             ids = add(8);
             for (const QString& name : boards)
-                model->createBoard(name, 0, {}, [](const Board&) {});
+                model->edits().createBoard(name, 0, {}, [](const Board&) {});
             settle();
             refresh();
             panel.show(false);
@@ -85,7 +85,7 @@ namespace {
             VelmoTheme::apply(QString::fromLatin1(look));
             int n = 0;
             for (const QString& message : messages) {
-                model->setMessage(message);
+                model->line().setMessage(message);
                 refresh();
                 run();
                 const QString shown = panel.status()->text();
@@ -105,8 +105,8 @@ namespace {
                 run();
             }
         }
-        model->pause(std::chrono::hours(2));
-        model->setMessage(QString());
+        model->captureSwitch().pause(std::chrono::hours(2));
+        model->line().setMessage(QString());
         refresh();
         run();
         const QString paused = panel.status()->text();
@@ -121,8 +121,8 @@ namespace {
     TEST_F(ShelfTextsX11Test, MenuRowsShowTheirTitlesWhole)
     {
         PanelController& panel = openShelf({ QStringLiteral("Work snippets") });
-        const Board firstBoard = model->boards().value(0);
-        model->pin({ ids.first() }, firstBoard);
+        const Board firstBoard = model->history().boards().value(0);
+        model->edits().pin({ ids.first() }, firstBoard);
         settle();
         refresh();
         run();
@@ -164,7 +164,7 @@ namespace {
         PanelController& panel = openShelf({ QStringLiteral("Ideas for the spring launch") });
         panel.window()->resize(1800, panel.window()->height());
         run();
-        const Board firstBoard = model->boards().value(0);
+        const Board firstBoard = model->history().boards().value(0);
         VelmoButton* tab = panel.header()->tabs().boardButton(firstBoard.id);
         ASSERT_TRUE(tab && tab->isVisible());
         for (const char* look : kShelfTextLooks) {

@@ -36,7 +36,7 @@ namespace {
             m_panel = std::make_unique<PanelController>(
                 PanelController::Services { *model, scheduler, *m_front, loads, m_states });
             add(30);
-            model->refresh(false, true);
+            model->history().refresh(false, true);
             settle();
 
             m_editor.start(lineEditHelperPath(), {});
@@ -103,7 +103,7 @@ namespace {
             ASSERT_TRUE(openShelf());
             EXPECT_EQ(m_panel->window()->windowOpacity(), 1.0);
             EXPECT_FALSE(m_panel->renderedClips().isEmpty());
-            EXPECT_EQ(model->pasteTarget().value_or(RunningApplication {}).pid, m_editor.processId());
+            EXPECT_EQ(model->paste().pasteTarget().value_or(RunningApplication {}).pid, m_editor.processId());
 
             c.close(*m_panel);
             // No compositor: gone at once, no fade.

@@ -37,7 +37,7 @@ namespace {
             QStringList rows;
             int width;
         };
-        const QString keptText = AppModel::keptDescription(KeptItems { 2, 2, 0, 0, 0 });
+        const QString keptText = ItemEdits::keptDescription(KeptItems { 2, 2, 0, 0, 0 });
         const Case cases[] = {
             { "Code", 3, { 2, 2, 0, 0, 0 }, "Delete 3 code snippets?",
                 "This can\u2019t be undone. Keeping 2 saved: those are protected.",
@@ -53,8 +53,8 @@ namespace {
         ASSERT_EQ(keptText, QStringLiteral("2 saved"));
         for (const Case& c : cases) {
             const auto noun = ShelfMenus::nouns(QString::fromLatin1(c.tab));
-            const Confirmation card
-                = menus->clearConfirmation(std::nullopt, false, noun, AppModel::ClearableCount { c.deletable, c.kept });
+            const Confirmation card = menus->clearConfirmation(
+                std::nullopt, false, noun, ItemEdits::ClearableCount { c.deletable, c.kept });
             EXPECT_EQ(card.title, QString::fromUtf8(c.title)) << c.tab;
             if (c.detail) {
                 EXPECT_EQ(card.detail, QString::fromUtf8(c.detail)) << c.tab;
@@ -73,7 +73,7 @@ namespace {
     {
         for (const char* text : { "one", "two", "three" })
             copy(QString::fromLatin1(text));
-        model->setSaved({ clip("two") }, true);
+        model->edits().setSaved({ clip("two") }, true);
         settle();
 
         auto groups = menus->clearMenuGroups(std::nullopt, false, QStringLiteral("All"));
@@ -96,8 +96,8 @@ namespace {
         menus->deleteConfirmation().content()->rows().first()->click();
         settle();
         EXPECT_FALSE(menus->deleteConfirmation().panel().isOpen());
-        ASSERT_EQ(model->clips().size(), 1);
-        EXPECT_EQ(model->clips().first().preview, QStringLiteral("two"));
+        ASSERT_EQ(model->history().clips().size(), 1);
+        EXPECT_EQ(model->history().clips().first().preview, QStringLiteral("two"));
 
         // In the demo build the row shows but cannot be chosen.
         make(true);
@@ -117,10 +117,10 @@ namespace {
         EXPECT_FALSE(menus->snippetsMenuGroups()[0][0].enabled); // nothing to remove
         for (const char* text : { "one", "two", "three" })
             copy(QString::fromLatin1(text));
-        model->setShortcut(QStringLiteral(";x"), { clip("one") }, [](const auto&) {});
+        model->shortcuts().setShortcut(QStringLiteral(";x"), { clip("one") }, [](const auto&) {});
         settle();
         EXPECT_EQ(menus->snippetsConfirmation().title, QStringLiteral("Remove 1 text shortcut?"));
-        model->setShortcut(QStringLiteral(";y"), { clip("two"), clip("three") }, [](const auto&) {});
+        model->shortcuts().setShortcut(QStringLiteral(";y"), { clip("two"), clip("three") }, [](const auto&) {});
         settle();
         const auto groups = menus->snippetsMenuGroups();
         EXPECT_EQ(titles(groups), QList<QStringList> { { "Remove All Text Shortcuts" + kEllipsis } });
@@ -132,8 +132,8 @@ namespace {
         EXPECT_EQ(rowTitles(card), QStringList({ "Remove All", "Cancel" }));
         EXPECT_FALSE(card.actions.first().destructive);
         choose(card.actions, QStringLiteral("Remove All"));
-        EXPECT_TRUE(model->snippets().isEmpty());
-        EXPECT_EQ(model->clips().size(), 3);
+        EXPECT_TRUE(model->shortcuts().snippets().isEmpty());
+        EXPECT_EQ(model->history().clips().size(), 3);
     }
 
     TEST_F(TabMenusTest, PinboardMenuAndItsCardsNameTheBoardInCurlyQuotes)
@@ -149,7 +149,7 @@ namespace {
         EXPECT_EQ(
             menus->emptyBoardConfirmation(work).title, QStringLiteral("Remove all 0 items from \u201CWork\u201D?"));
 
-        model->pin({ clip("one").id }, work);
+        model->edits().pin({ clip("one").id }, work);
         settle();
         groups = menus->boardMenuGroups(work, &host.content);
         EXPECT_TRUE(entry(groups, "Paste Board as Moodboard" + kEllipsis)->enabled);
@@ -164,14 +164,18 @@ namespace {
         EXPECT_TRUE(clip("one").boardIDs.isEmpty());
 
         // Deleting the pinboard whose tab shows first stops filtering by it.
-        model->query().boardID = work.id;
+        {
+            ClipQuery edited = model->history().query();
+            edited.boardID = work.id;
+            model->history().setQuery(edited);
+        }
         card = menus->deleteBoardConfirmation(work);
         EXPECT_EQ(card.title, QStringLiteral("Delete \u201CWork\u201D?"));
         EXPECT_EQ(rowTitles(card), QStringList({ "Delete Pinboard", "Cancel" }));
         choose(card.actions, QStringLiteral("Delete Pinboard"));
-        EXPECT_FALSE(model->query().boardID);
-        EXPECT_TRUE(model->boards().isEmpty());
-        EXPECT_EQ(model->clips().size(), 1);
+        EXPECT_FALSE(model->history().query().boardID);
+        EXPECT_TRUE(model->history().boards().isEmpty());
+        EXPECT_EQ(model->history().clips().size(), 1);
     }
 
     TEST_F(TabMenusTest, ALongPinboardNameWrapsTheCardsTitleAndIsShownWhole)
@@ -229,7 +233,7 @@ namespace {
         menus->boardEditor().field()->setText(QStringLiteral("Both"));
         menus->boardEditor().commitButton()->onPress();
         settle();
-        EXPECT_EQ(model->message(), QStringLiteral("Pinned 2 items to Both"));
+        EXPECT_EQ(model->line().message(), QStringLiteral("Pinned 2 items to Both"));
         EXPECT_EQ(host.calls.last(), QStringLiteral("reload"));
     }
 

@@ -91,14 +91,14 @@ TEST_F(AppDelegateTest, AFirstLaunchShowsTheGuideWhoseLastButtonShowsTheShelfAQu
     delegate->reopen();
     EXPECT_EQ(delegate->onboarding(), guide);
     EXPECT_FALSE(shelf->isVisible());
-    EXPECT_FALSE(delegate->model()->directPaste());
+    EXPECT_FALSE(delegate->model()->paste().directPaste());
     for (int i = 0; i < 6; ++i)
         guide->view()->primaryAction();
     ASSERT_EQ(guide->view()->step(), OnboardingStep::ready);
     guide->view()->primaryAction();
     EXPECT_EQ(delegate->onboarding(), nullptr);
     EXPECT_EQ(defaults.numberValue(QStringLiteral("onboardingVersion")), 1.0);
-    EXPECT_TRUE(delegate->model()->directPaste());
+    EXPECT_TRUE(delegate->model()->paste().directPaste());
     scheduler.advance(std::chrono::milliseconds(249));
     EXPECT_FALSE(shelf->isVisible());
     scheduler.advance(std::chrono::milliseconds(1));
@@ -114,7 +114,7 @@ TEST_F(AppDelegateTest, ClosingTheGuideShowsNothingAndTheNextRequestBuildsANewOn
     delegate->onboarding()->close();
     EXPECT_EQ(delegate->onboarding(), nullptr);
     EXPECT_EQ(defaults.numberValue(QStringLiteral("onboardingVersion")), 1.0);
-    EXPECT_FALSE(delegate->model()->directPaste());
+    EXPECT_FALSE(delegate->model()->paste().directPaste());
     scheduler.advance(std::chrono::seconds(2));
     EXPECT_FALSE(shelf->isVisible());
     // "Show Guide" later: the shelf is hidden and a fresh guide starts at welcome.
@@ -137,7 +137,7 @@ TEST_F(AppDelegateTest, TheDemoShowsTheShelfWithSamplesInAFreshFolderAndRemovesI
     const QString folder = delegate->historyFolder();
     EXPECT_TRUE(QFileInfo(folder).fileName().startsWith(QStringLiteral("VelmoPreview-")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Velmo"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->model()->clips().size() == 6; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->model()->history().clips().size() == 6; }, 15000));
     // The demo leaves the night introduction alone.
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("nightGlassIntroduced")).has_value());
     delegate.reset();
@@ -150,7 +150,7 @@ TEST_F(AppDelegateTest, ATakenDefaultHotKeyFallsBackAndTheMessageNamesBoth)
     makeShell();
     ASSERT_TRUE(launched);
     AppModel& model = *delegate->model();
-    EXPECT_EQ(model.message(),
+    EXPECT_EQ(model.line().message(),
         QStringLiteral(
             "Alt+Shift+Space isn’t available on this computer · Velmo opens with Ctrl+Shift+Space instead."));
     EXPECT_EQ(delegate->shortcuts()[ShortcutAction::open], ShortcutActions::fallbackHotKey());
@@ -177,15 +177,15 @@ TEST_F(AppDelegateTest, ARefusedBindingOfTheUsersOwnIsReportedWithoutFallback)
     hotKeys.taken = { FakeHotKeyService::Combo { *own.keysym(), {} }, ctrlShiftSpace };
     makeShell();
     ASSERT_TRUE(launched);
-    EXPECT_EQ(
-        delegate->model()->message(), QStringLiteral("Shortcut unavailable · Change it in Settings → Shortcuts."));
+    EXPECT_EQ(delegate->model()->line().message(),
+        QStringLiteral("Shortcut unavailable · Change it in Settings → Shortcuts."));
     EXPECT_EQ(delegate->shortcuts().error(), AppDelegate::shortcutUnavailable);
     EXPECT_EQ(delegate->shortcuts()[ShortcutAction::open], own);
     EXPECT_FALSE(delegate->hotKey().isRegistered());
     EXPECT_EQ(delegate->statusToolTip(), QStringLiteral("Velmo · F5"));
 
     // A click on that notice opens the settings at Shortcuts.
-    Q_EMIT shelf->messageActivated(delegate->model()->message());
+    Q_EMIT shelf->messageActivated(delegate->model()->line().message());
     ASSERT_TRUE(delegate->settingsWindow());
     EXPECT_TRUE(delegate->settingsWindow()->isVisible());
     EXPECT_EQ(delegate->settingsWindow()->section(), SettingsSection::shortcuts);
@@ -294,40 +294,44 @@ TEST_F(AppDelegateTest, SettingSubscriptionsActOnAQueuedTurn)
     AppModel& model = *delegate->model();
 
     // Sort order: the list from its start.
-    model.query().offset = 80;
-    prefs.setSortOrder(Preferences::SortOrder::lastUsed); // unchanged
+    {
+        ClipQuery edited = model.history().query();
+        edited.offset = 80;
+        model.history().setQuery(edited);
+    }
+    prefs.shelf().setSortOrder(Preferences::SortOrder::lastUsed); // unchanged
     QCoreApplication::processEvents();
-    EXPECT_EQ(model.query().offset, 80);
-    prefs.setSortOrder(Preferences::SortOrder::firstCopied);
-    EXPECT_EQ(model.query().offset, 80);
+    EXPECT_EQ(model.history().query().offset, 80);
+    prefs.shelf().setSortOrder(Preferences::SortOrder::firstCopied);
+    EXPECT_EQ(model.history().query().offset, 80);
     QCoreApplication::processEvents();
-    EXPECT_EQ(model.query().offset, 0);
+    EXPECT_EQ(model.history().query().offset, 0);
     settle();
 
     // Shelf edge and card size: the shelf lays itself out again, once per real change.
     const int layouts = shelf->cardSizeChanges;
-    prefs.setCardSize(Preferences::CardSize::compact);
-    prefs.setShelfEdge(ShelfEdge::top);
-    prefs.setShelfEdge(ShelfEdge::top);
+    prefs.shelf().setCardSize(Preferences::CardSize::compact);
+    prefs.shelf().setShelfEdge(ShelfEdge::top);
+    prefs.shelf().setShelfEdge(ShelfEdge::top);
     EXPECT_EQ(shelf->cardSizeChanges, layouts);
     QCoreApplication::processEvents();
     EXPECT_EQ(shelf->cardSizeChanges, layouts + 2);
 
     // Capture rules with a retention of their own: maintenance moves to its frequent interval.
-    CaptureRules rules = prefs.rules();
+    CaptureRules rules = prefs.capture().rules();
     rules.appRetention = { { QStringLiteral("org.example.Chat"), QStringLiteral("Chat"), 60 } };
-    prefs.setRules(rules);
-    EXPECT_NE(model.maintenanceInterval(), AppModel::frequentMaintenance);
+    prefs.capture().setRules(rules);
+    EXPECT_NE(model.maintenance().maintenanceInterval(), StoreMaintenance::frequentMaintenance);
     QCoreApplication::processEvents();
-    EXPECT_EQ(model.maintenanceInterval(), AppModel::frequentMaintenance);
+    EXPECT_EQ(model.maintenance().maintenanceInterval(), StoreMaintenance::frequentMaintenance);
     settle();
 
     // Link previews: the list is read again.
     QObject context;
     int changes = 0;
     QObject::connect(&model, &AppModel::changed, &context, [&] { ++changes; });
-    prefs.setLinkPreviews(!prefs.linkPreviews());
-    EXPECT_FALSE(model.isRefreshing());
+    prefs.shelf().setLinkPreviews(!prefs.shelf().linkPreviews());
+    EXPECT_FALSE(model.history().isRefreshing());
     QCoreApplication::processEvents();
     EXPECT_TRUE(QTest::qWaitFor([&] { return changes > 0; }, 5000));
     settle();
@@ -335,20 +339,21 @@ TEST_F(AppDelegateTest, SettingSubscriptionsActOnAQueuedTurn)
     // Screenshots: a chosen folder starts the watcher; a folder that is gone says so; off stops it.
     const QString shots = dir.filePath(QStringLiteral("Shots"));
     ASSERT_TRUE(QDir().mkpath(shots));
-    prefs.setScreenshotFolder(bookmarks.make(shots));
-    prefs.setScreenshots(true);
+    prefs.capture().setScreenshotFolder(bookmarks.make(shots));
+    prefs.capture().setScreenshots(true);
     EXPECT_FALSE(delegate->screenshots().isRunning());
     QCoreApplication::processEvents();
     EXPECT_TRUE(delegate->screenshots().isRunning());
-    prefs.setScreenshots(false);
+    prefs.capture().setScreenshots(false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(delegate->screenshots().isRunning());
-    EXPECT_TRUE(model.message().isEmpty());
+    EXPECT_TRUE(model.line().message().isEmpty());
     ASSERT_TRUE(QDir(shots).removeRecursively());
-    prefs.setScreenshots(true);
+    prefs.capture().setScreenshots(true);
     QCoreApplication::processEvents();
     EXPECT_FALSE(delegate->screenshots().isRunning());
-    EXPECT_EQ(model.message(), QStringLiteral("Can’t watch your screenshot folder · Choose it again in Settings."));
+    EXPECT_EQ(
+        model.line().message(), QStringLiteral("Can’t watch your screenshot folder · Choose it again in Settings."));
 }
 
 // A screenshot is taken into the history while capture is paused, under its own source; with "to
@@ -360,8 +365,8 @@ TEST_F(AppDelegateTest, AScreenshotIsStoredWhilePausedAndCopiedOnce)
     ASSERT_TRUE(launched);
     AppModel& model = *delegate->model();
     shelf->hide(false);
-    model.pause(std::nullopt);
-    ASSERT_FALSE(model.capturing());
+    model.captureSwitch().pause(std::nullopt);
+    ASSERT_FALSE(model.captureSwitch().capturing());
 
     QFile file(dir.filePath(QStringLiteral("Screenshot from 2026-12-16 10-00-00.png")));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -371,13 +376,13 @@ TEST_F(AppDelegateTest, AScreenshotIsStoredWhilePausedAndCopiedOnce)
 
     delegate->captureScreenshot(url);
     settle();
-    ASSERT_EQ(model.clips().size(), 1);
-    EXPECT_EQ(model.clips().first().source, QStringLiteral("Screenshot"));
+    ASSERT_EQ(model.history().clips().size(), 1);
+    EXPECT_EQ(model.history().clips().first().source, QStringLiteral("Screenshot"));
     EXPECT_EQ(board.currentItems().size(), 0); // "to clipboard" is off
     EXPECT_EQ(delegate->toast().window()->title, QStringLiteral("Screenshot saved"));
 
-    delegate->prefs().setScreenshotToClipboard(true);
-    model.enable();
+    delegate->prefs().capture().setScreenshotToClipboard(true);
+    model.captureSwitch().enable();
     const qint64 changesBefore = board.changeCount();
     delegate->captureScreenshot(url);
     settle();
@@ -387,7 +392,7 @@ TEST_F(AppDelegateTest, AScreenshotIsStoredWhilePausedAndCopiedOnce)
     QCoreApplication::processEvents();
     settle();
     // The same picture again: one item, and the monitor did not take our own write.
-    EXPECT_EQ(model.clips().size(), 1);
+    EXPECT_EQ(model.history().clips().size(), 1);
 
     // A file that is not a picture of a known type is not taken in.
     QFile other(dir.filePath(QStringLiteral("notes.unknownext")));
@@ -396,7 +401,7 @@ TEST_F(AppDelegateTest, AScreenshotIsStoredWhilePausedAndCopiedOnce)
     other.close();
     delegate->captureScreenshot(QUrl::fromLocalFile(other.fileName()));
     settle();
-    EXPECT_EQ(model.clips().size(), 1);
+    EXPECT_EQ(model.history().clips().size(), 1);
 }
 
 TEST_F(AppDelegateTest, TheMenuFollowsCaptureAndEraseAsksFirst)
@@ -417,12 +422,13 @@ TEST_F(AppDelegateTest, TheMenuFollowsCaptureAndEraseAsksFirst)
             "Until I Resume", "Erase History…", "Settings…", "Check for Updates…", "Quit Velmo" }));
     // "For 1 Hour" from the menu pauses with an end time.
     delegate->menuGroups()[1][2].action();
-    EXPECT_FALSE(model.capturing());
-    ASSERT_TRUE(model.pausedUntil().has_value());
+    EXPECT_FALSE(model.captureSwitch().capturing());
+    ASSERT_TRUE(model.captureSwitch().pausedUntil().has_value());
     EXPECT_EQ(titles()[1], QStringLiteral("Resume History"));
 
     // Cancel keeps the history; the answer is asked each time.
-    model.store(ClipboardPayload({ { Representation { QStringLiteral("public.utf8-plain-text"), "keep me" } } }),
+    model.capture().store(
+        ClipboardPayload({ { Representation { QStringLiteral("public.utf8-plain-text"), "keep me" } } }),
         QStringLiteral("Editor"), QStringLiteral("e"), false);
     settle();
     int asked = 0;
@@ -433,10 +439,10 @@ TEST_F(AppDelegateTest, TheMenuFollowsCaptureAndEraseAsksFirst)
     delegate->menuGroups()[3][0].action();
     settle();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(model.clips().size(), 1);
+    EXPECT_EQ(model.history().clips().size(), 1);
     delegate->confirmErase = [] { return true; };
     delegate->eraseAfterConfirmation();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.clips().isEmpty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.history().clips().isEmpty(); }, 10000));
 
     // Quit asks for a clean exit.
     delegate->menuGroups().last().first().action();
@@ -505,9 +511,9 @@ TEST_F(AppDelegateTest, PasteInSequenceNoticesTakeTheNoticePlacementAtEachShow)
                         .result()
                         .has_value());
     }
-    model.refresh(false, true);
+    model.history().refresh(false, true);
     settle();
-    ASSERT_EQ(model.clips().size(), 2);
+    ASSERT_EQ(model.history().clips().size(), 2);
 
     const std::pair<Preferences::ToastPlacement, ToastController::Placement> cases[] {
         { Preferences::ToastPlacement::top, ToastController::Placement::Top },
@@ -516,15 +522,15 @@ TEST_F(AppDelegateTest, PasteInSequenceNoticesTakeTheNoticePlacementAtEachShow)
     };
     for (const auto& [setting, placement] : cases) {
         SCOPED_TRACE(Preferences::rawValue(setting).toStdString());
-        delegate->prefs().setToastPlacement(setting);
+        delegate->prefs().notices().setToastPlacement(setting);
         const quint64 shown = delegate->toast().generation();
         std::optional<bool> started;
-        model.startStack(model.clips(), [&](bool ok) { started = ok; });
+        model.paste().startStack(model.history().clips(), [&](bool ok) { started = ok; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 10000));
         ASSERT_TRUE(*started);
         EXPECT_GT(delegate->toast().generation(), shown) << "the sequence showed its notice";
         EXPECT_EQ(delegate->toast().placement, placement);
-        model.stack().stop(true);
+        model.paste().stack().stop(true);
     }
 }
 

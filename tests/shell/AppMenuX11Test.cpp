@@ -52,7 +52,7 @@ TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
     }
 
     // Paused for an hour: the header tells until when, and the menu offers to resume.
-    delegate->model()->pause(std::chrono::hours(1));
+    delegate->model()->captureSwitch().pause(std::chrono::hours(1));
     delegate->presentMenu(trayIcon, AnchoredPanel::Edge::Below);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->appMenu().panel().window()));
     QTest::qWait(150);

@@ -107,20 +107,20 @@ namespace {
         ASSERT_TRUE(launched);
         X11WindowStates states;
         delegate->windowStates = &states;
-        delegate->prefs().setShowInDock(false);
+        delegate->prefs().notices().setShowInDock(false);
         delegate->showSettings();
         SettingsView* window = delegate->settingsWindow();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return settingsWindowState(window).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")); }, 3000));
-        delegate->prefs().setShowInDock(true);
+        delegate->prefs().notices().setShowInDock(true);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return window->isVisible()
                     && !settingsWindowState(window).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"));
             },
             3000));
-        delegate->prefs().setShowInDock(false);
+        delegate->prefs().notices().setShowInDock(false);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return settingsWindowState(window).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")); }, 3000));
         window->close();

@@ -71,7 +71,10 @@ protected:
     {
         AppModel* model = delegate->model();
         ASSERT_TRUE(QTest::qWaitFor(
-            [model] { return !model->isRefreshing() && model->pendingCaptures() == 0 && !model->isRepairingSearch(); },
+            [model] {
+                return !model->history().isRefreshing() && model->capture().pendingCaptures() == 0
+                    && !model->maintenance().isRepairingSearch();
+            },
             10000));
     }
 

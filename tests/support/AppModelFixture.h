@@ -67,8 +67,8 @@ protected:
                 trust, keys, poster, *direct, hud, [this] { return clock(); }, reminders },
             demo);
         changes = std::make_unique<QSignalSpy>(model.get(), &AppModel::changed);
-        skips = std::make_unique<QSignalSpy>(model.get(), &AppModel::skipped);
-        captures = std::make_unique<QSignalSpy>(model.get(), &AppModel::captured);
+        skips = std::make_unique<QSignalSpy>(&model->capture(), &CaptureRoad::skipped);
+        captures = std::make_unique<QSignalSpy>(&model->capture(), &CaptureRoad::captured);
         mascot = std::make_unique<QSignalSpy>(model.get(), &AppModel::mascotEvent);
         settle();
         return *model;
@@ -87,15 +87,16 @@ protected:
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             const bool busy = model
-                && (model->isRefreshing() || model->pendingCaptures() > 0 || model->isRepairingSearch()
-                    || model->monitor().isReading());
+                && (model->history().isRefreshing() || model->capture().pendingCaptures() > 0
+                    || model->maintenance().isRepairingSearch() || model->capture().monitor().isReading());
             quietRounds = busy ? 0 : quietRounds + 1;
             if (quietRounds > 3)
                 return;
         }
-        ADD_FAILURE() << "the model did not come to rest: refreshing " << model->isRefreshing() << ", pending "
-                      << model->pendingCaptures() << ", repairing " << model->isRepairingSearch() << ", reading "
-                      << model->monitor().isReading();
+        ADD_FAILURE() << "the model did not come to rest: refreshing " << model->history().isRefreshing()
+                      << ", pending " << model->capture().pendingCaptures() << ", repairing "
+                      << model->maintenance().isRepairingSearch() << ", reading "
+                      << model->capture().monitor().isReading();
     }
 
     // Another application copies `text`; the monitor's next poll reads it and the road runs to its end.

@@ -25,8 +25,8 @@ public:
         rememberFrontmostApplication();
         m_visible = true;
         const double seen = m_model.defaults().numberValue(QStringLiteral("lastSeenCopy")).value_or(0);
-        m_model.setFreshCutoff(QDateTime::fromMSecsSinceEpoch(qint64(seen * 1000), Qt::UTC));
-        m_model.refresh(false, true);
+        m_model.history().setFreshCutoff(QDateTime::fromMSecsSinceEpoch(qint64(seen * 1000), Qt::UTC));
+        m_model.history().refresh(false, true);
     }
     void hide(bool restoreFocus) override
     {
@@ -48,22 +48,22 @@ public:
         ++reloads;
         lastReloadHadShortcutChange = shortcutsChanged;
         shownIDs.clear();
-        for (const Clip& clip : m_model.clips())
+        for (const Clip& clip : m_model.history().clips())
             shownIDs.append(clip.id);
     }
     void applyCardSize() override { ++cardSizeChanges; }
     void reveal(const QString& id) override
     {
         m_visible = true;
-        m_model.refresh(false, true, [this, id] {
-            m_model.loadUntil(id, 40, [this, id](bool found) { revealed.append({ id, found }); });
+        m_model.history().refresh(false, true, [this, id] {
+            m_model.history().loadUntil(id, 40, [this, id](bool found) { revealed.append({ id, found }); });
         });
     }
     void rememberFrontmostApplication() override
     {
         const auto app = m_front.frontmost();
         if (app && app->pid != QCoreApplication::applicationPid())
-            m_model.setPasteTarget(app);
+            m_model.paste().setPasteTarget(app);
     }
     bool isVisible() const override { return m_visible; }
 

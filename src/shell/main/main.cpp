@@ -1,8 +1,6 @@
 // The program's entry: builds the X11 forms of the platform services and the shell, makes sure only one
 // instance runs per user, and runs the event loop until the user quits or the session ends.
 #include "app/AppModel.h"
-#include "app/LoginItem.h"
-#include "app/SingleInstance.h"
 #include "cards/FileThumbnails.h"
 #include "platform/PlatformTexts.h"
 #include "platform/QtScheduler.h"
@@ -33,9 +31,11 @@
 #include "shell/LazyPdfRenderer.h"
 #include "shell/LazySoundPlayer.h"
 #include "shell/LazyVideoFrameReader.h"
+#include "shell/LoginItem.h"
 #include "shell/MainMenuKeys.h"
 #include "shell/MediaModule.h"
 #include "shell/ShellCardLoads.h"
+#include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 
 #include <QApplication>
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
     };
     delegate.shelfFactory = [&](AppModel& model, ShortcutPreferences& shortcuts) -> std::unique_ptr<Shelf> {
         auto* loads = new ShellCardLoads(*model.historyStore(), videos, scheduler);
-        model.setFilePictures(&loads->filePictures());
+        model.capture().setFilePictures(&loads->filePictures());
         PanelController::Services services { model, scheduler, *front, *loads, windowStates };
         services.directPaste = &delegate.directPaste();
         services.trust = &trust;

@@ -1,4 +1,4 @@
-#include "app/LoginItem.h"
+#include "shell/LoginItem.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,86 @@
+#include "app/CapturePreferences.h"
+
+#include "app/PreferenceValues.h"
+#include "platform/SettingsStore.h"
+
+namespace velmo {
+
+namespace {
+    const QString kCapturePrefsStoreSensitive = QStringLiteral("storeSensitive");
+    const QString kCapturePrefsRules = QStringLiteral("captureRules");
+    const QString kCapturePrefsScreenshots = QStringLiteral("screenshots");
+    const QString kCapturePrefsScreenshotToClipboard = QStringLiteral("screenshotToClipboard");
+    const QString kCapturePrefsScreenshotFolder = QStringLiteral("screenshotFolder");
+} // namespace
+
+CapturePreferences::CapturePreferences(SettingsStore& defaults, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+{
+    m_storeSensitive = defaults.boolValue(kCapturePrefsStoreSensitive).value_or(false);
+    // Rules that do not decode read as the defaults; the stored bytes stay until the rules next change.
+    const auto storedRules = defaults.dataValue(kCapturePrefsRules);
+    m_rules = (storedRules ? CaptureRules::decode(*storedRules) : std::nullopt).value_or(CaptureRules());
+    m_screenshots = defaults.boolValue(kCapturePrefsScreenshots).value_or(false);
+    m_snippets = defaults.boolValue(PreferenceValues::snippetsKey()).value_or(false);
+    m_screenshotToClipboard = defaults.boolValue(kCapturePrefsScreenshotToClipboard).value_or(false);
+    const auto folder = defaults.dataValue(kCapturePrefsScreenshotFolder);
+    m_screenshotFolder = folder && !folder->isEmpty() ? folder : std::nullopt;
+
+    setScreenshotFolder(m_screenshotFolder);
+}
+
+// Announce (the object, then the setting with its new value), store, write the key, report.
+#define VELMO_CAPTURE_ASSIGN(field, signal, key, stored)                                                               \
+    do {                                                                                                               \
+        Q_EMIT willChange();                                                                                           \
+        Q_EMIT signal(value);                                                                                          \
+        field = value;                                                                                                 \
+        m_defaults.setValue(key, stored);                                                                              \
+        Q_EMIT changed();                                                                                              \
+    } while (false)
+
+void CapturePreferences::setStoreSensitive(bool value)
+{
+    VELMO_CAPTURE_ASSIGN(m_storeSensitive, storeSensitiveWillChange, kCapturePrefsStoreSensitive, value);
+}
+void CapturePreferences::setScreenshots(bool value)
+{
+    VELMO_CAPTURE_ASSIGN(m_screenshots, screenshotsWillChange, kCapturePrefsScreenshots, value);
+}
+void CapturePreferences::setSnippets(bool value)
+{
+    VELMO_CAPTURE_ASSIGN(m_snippets, snippetsWillChange, PreferenceValues::snippetsKey(), value);
+}
+void CapturePreferences::setScreenshotToClipboard(bool value)
+{
+    VELMO_CAPTURE_ASSIGN(
+        m_screenshotToClipboard, screenshotToClipboardWillChange, kCapturePrefsScreenshotToClipboard, value);
+}
+
+#undef VELMO_CAPTURE_ASSIGN
+
+void CapturePreferences::setRules(const CaptureRules& value)
+{
+    Q_EMIT willChange();
+    Q_EMIT rulesWillChange(value);
+    m_rules = value;
+    const QByteArray encoded = value.encode();
+    // Rules that cannot be encoded leave the stored ones as they are.
+    if (encoded.isEmpty())
+        return;
+    m_defaults.setValue(kCapturePrefsRules, encoded);
+    Q_EMIT changed();
+}
+
+void CapturePreferences::setScreenshotFolder(const std::optional<QByteArray>& value)
+{
+    const std::optional<QByteArray> folder = value && !value->isEmpty() ? value : std::nullopt;
+    Q_EMIT willChange();
+    Q_EMIT screenshotFolderWillChange(folder);
+    m_screenshotFolder = folder;
+    m_defaults.setValue(kCapturePrefsScreenshotFolder, folder.value_or(QByteArray()));
+    Q_EMIT changed();
+}
+
+} // namespace velmo

@@ -1,0 +1,192 @@
+#include "app/CaptureRoad.h"
+
+#include "app/FilePictures.h"
+#include "app/FutureReply.h"
+#include "app/HistoryList.h"
+#include "app/MessageLine.h"
+#include "app/ModelBasis.h"
+#include "app/Preferences.h"
+#include "app/StoreMaintenance.h"
+#include "capture/ClipboardMonitor.h"
+#include "rules/SensitiveContent.h"
+#include "store/HistoryStore.h"
+
+#include <QTimer>
+#include <algorithm>
+
+namespace velmo {
+
+// One capture handed to the store: counted while it lives, however its task ends.
+struct CaptureRoad::PendingCapture {
+    explicit PendingCapture(CaptureRoad* owner)
+        : road(owner)
+    {
+    }
+    ~PendingCapture() { release(); }
+    // Ends the count once; every end of the store task calls it, and the destructor catches any path missed.
+    void release()
+    {
+        if (road && !released) {
+            released = true;
+            road->endCapture();
+        }
+    }
+    PendingCapture(const PendingCapture&) = delete;
+    PendingCapture& operator=(const PendingCapture&) = delete;
+    QPointer<CaptureRoad> road;
+    bool released = false;
+};
+
+CaptureRoad::CaptureRoad(ModelBasis& basis, Services services, HistoryList& history, StoreMaintenance& maintenance,
+    MessageLine& line, QObject* parent)
+    : QObject(parent)
+    , m_basis(basis)
+    , m_prefs(services.prefs)
+    , m_history(history)
+    , m_maintenance(maintenance)
+    , m_line(line)
+{
+    m_monitor
+        = std::make_unique<ClipboardMonitor>(services.board, services.scheduler, services.front, services.session);
+    QPointer<CaptureRoad> self(this);
+    m_monitor->canCapture = [self] {
+        return self && self->m_basis.store() && !self->m_basis.isShutDown()
+            && self->m_pendingCaptures < maxPendingCaptures;
+    };
+    connect(m_monitor.get(), &ClipboardMonitor::captured, this, &CaptureRoad::capture);
+    connect(m_monitor.get(), &ClipboardMonitor::status, &m_line, &MessageLine::status);
+}
+
+CaptureRoad::~CaptureRoad() = default;
+
+void CaptureRoad::shutdown() { m_monitor->stop(); }
+
+void CaptureRoad::capture(const ClipboardPayload& payload, const QString& source, const QString& sourceID)
+{
+    if (!m_prefs.capture().storeSensitive()) {
+        if (const auto reason = SensitiveContent::reason(payload.text())) {
+            Q_EMIT skipped(QStringLiteral("Not saved \u00b7 looks like ") + SensitiveContent::label(*reason));
+            return;
+        }
+    }
+    const CaptureRules::Outcome outcome = m_prefs.capture().rules().apply(payload);
+    if (outcome.isSkip()) {
+        Q_EMIT skipped(QStringLiteral("Not saved \u00b7 ") + outcome.reason());
+        return;
+    }
+    const ClipboardPayload& kept = outcome.payload();
+    // The monitor takes its own write as seen, so the cleaned text is not captured a second time.
+    if (!(kept == payload))
+        m_monitor->write(kept, false, false);
+    store(kept, source, sourceID, true);
+}
+
+std::shared_ptr<CaptureRoad::PendingCapture> CaptureRoad::beginCapture()
+{
+    ++m_pendingCaptures;
+    return std::make_shared<PendingCapture>(this);
+}
+
+void CaptureRoad::endCapture()
+{
+    m_pendingCaptures = std::max(0, m_pendingCaptures - 1);
+    // A copy held back while two were in flight is read at once rather than on a later poll.
+    if (m_pendingCaptures < maxPendingCaptures && m_monitor && !m_basis.isShutDown()) {
+        QPointer<CaptureRoad> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && !self->m_basis.isShutDown())
+                self->m_monitor->check();
+        });
+    }
+}
+
+void CaptureRoad::store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce)
+{
+    WaitingCapture capture { payload, source, sourceID, announce, beginCapture() };
+    if (m_basis.isShutDown()) {
+        capture.token->release();
+        return;
+    }
+    if (!m_basis.store()) {
+        m_waitingForStore.append(std::move(capture));
+        return;
+    }
+    insert(std::move(capture));
+}
+
+void CaptureRoad::storeOpened()
+{
+    for (WaitingCapture& waiting : std::exchange(m_waitingForStore, {}))
+        insert(std::move(waiting));
+    // A copy the monitor held back while the history was opening is read now.
+    m_monitor->check();
+}
+
+void CaptureRoad::insert(WaitingCapture capture)
+{
+    // The call is made before the continuation takes the capture over.
+    auto inserted = m_basis.store()->insert(capture.payload, capture.source, capture.sourceID, m_basis.now());
+    whenReady(
+        std::move(inserted), this, [this, capture = std::move(capture)](const StoreResult<QString>& result) mutable {
+            if (!result) {
+                m_maintenance.report(result.error());
+                capture.token->release();
+                return;
+            }
+            m_line.setMessage(QString());
+            QStringList boards = m_prefs.capture().rules().pinboards(capture.sourceID);
+            pinNext(*result, std::move(boards), std::move(capture));
+        });
+}
+
+// Auto-pin rules are given to the store as they stand: it pins only to pinboards that exist when the item
+// arrives, so a rule naming a deleted pinboard changes nothing and one made since the last reload still works.
+void CaptureRoad::pinNext(const QString& id, QStringList boardIDs, WaitingCapture capture)
+{
+    boardIDs.removeAll(QString());
+    if (boardIDs.isEmpty()) {
+        finishStore(id, capture);
+        return;
+    }
+    const QString board = boardIDs.takeFirst();
+    whenReady(m_basis.store()->pin({ id }, board, m_basis.now()), this,
+        [this, id, boardIDs = std::move(boardIDs), capture = std::move(capture)](
+            const StoreResult<void>& result) mutable {
+            if (!result) {
+                m_maintenance.report(result.error());
+                capture.token->release();
+                return;
+            }
+            pinNext(id, std::move(boardIDs), std::move(capture));
+        });
+}
+
+void CaptureRoad::finishStore(const QString& id, const WaitingCapture& capture)
+{
+    m_history.refresh(false, false);
+    if (capture.announce) {
+        Q_EMIT mascotEvent(MascotState::captured);
+        m_prefs.notices().playCaptureSound();
+        Q_EMIT captured(capture.payload, capture.source, capture.sourceID);
+    }
+    if (m_filePictures && !m_basis.isShutDown() && capture.payload.kind() == ClipKind::file) {
+        const QList<QUrl> urls = capture.payload.fileURLs();
+        if (!urls.isEmpty())
+            m_filePictures->makeFilePicture(id, urls);
+    }
+    capture.token->release();
+}
+
+void CaptureRoad::setFilePictures(FilePictures* pictures)
+{
+    if (m_filePictures)
+        disconnect(m_filePictures, nullptr, this, nullptr);
+    m_filePictures = pictures;
+    if (pictures)
+        connect(pictures, &FilePictures::refreshWanted, this, [this] {
+            if (!m_basis.isShutDown())
+                m_history.refresh(false, false);
+        });
+}
+
+} // namespace velmo

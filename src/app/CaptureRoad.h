@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/MascotState.h"
+#include "model/ClipboardPayload.h"
+#include "platform/Scheduler.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+namespace velmo {
+
+class ClipboardMonitor;
+class FilePictures;
+class FrontApplication;
+class HistoryList;
+class MessageLine;
+class ModelBasis;
+class Pasteboard;
+class Preferences;
+class SessionMonitor;
+class StoreMaintenance;
+
+// The capture road from the clipboard monitor into the history: the sensitive-content and rule checks, the
+// one entry that stores new contents, auto-pins, file pictures and the announcement of each new item. Owns
+// the clipboard monitor. Lives on the GUI thread; store calls continue there with the road as context.
+class CaptureRoad : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int maxPendingCaptures = 2;
+
+    // What the road reads from; every service outlives the road.
+    struct Services {
+        Pasteboard& board;
+        FrontApplication& front;
+        SessionMonitor& session;
+        Scheduler& scheduler;
+        Preferences& prefs;
+    };
+
+    CaptureRoad(ModelBasis& basis, Services services, HistoryList& history, StoreMaintenance& maintenance,
+        MessageLine& line, QObject* parent = nullptr);
+    ~CaptureRoad() override;
+
+    // The one entry into the history for new contents (the monitor's copies, screenshots): counts one pending
+    // capture until the store task ends on any path, inserts, applies auto-pin rules, reloads the list and,
+    // with `announce`, tells the mascot, plays the capture sound and signals captured().
+    void store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce);
+    int pendingCaptures() const { return m_pendingCaptures; }
+    // Stores the captures that waited for the history to open, then reads a copy the monitor held back.
+    void storeOpened();
+    // Stops the monitor for good.
+    void shutdown();
+
+    // What makes the pictures of newly stored file items from the files on disk; the road asks it for each
+    // one. Without it file items keep what the store made of them. It may go before the road.
+    void setFilePictures(FilePictures* pictures);
+    ClipboardMonitor& monitor() const { return *m_monitor; }
+
+Q_SIGNALS:
+    // A new copy was stored: the payload as stored, the source application's name and identifier.
+    void captured(const velmo::ClipboardPayload& payload, const QString& source, const QString& sourceID);
+    // A copy was not saved; `notice` is the sentence to show.
+    void skipped(const QString& notice);
+    void mascotEvent(velmo::MascotState state);
+
+private:
+    struct PendingCapture;
+    struct WaitingCapture {
+        ClipboardPayload payload;
+        QString source, sourceID;
+        bool announce;
+        std::shared_ptr<PendingCapture> token;
+    };
+
+    void capture(const ClipboardPayload& payload, const QString& source, const QString& sourceID);
+    std::shared_ptr<PendingCapture> beginCapture();
+    void endCapture();
+    void insert(WaitingCapture capture);
+    void pinNext(const QString& id, QStringList boardIDs, WaitingCapture capture);
+    void finishStore(const QString& id, const WaitingCapture& capture);
+
+    ModelBasis& m_basis;
+    Preferences& m_prefs;
+    HistoryList& m_history;
+    StoreMaintenance& m_maintenance;
+    MessageLine& m_line;
+
+    std::unique_ptr<ClipboardMonitor> m_monitor;
+    int m_pendingCaptures = 0;
+    QList<WaitingCapture> m_waitingForStore;
+    QPointer<FilePictures> m_filePictures;
+};
+
+} // namespace velmo

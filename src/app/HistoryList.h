@@ -1,0 +1,106 @@
+#pragma once
+
+#include "model/Board.h"
+#include "model/Clip.h"
+#include "model/ClipCounts.h"
+#include "model/ClipQuery.h"
+#include "model/ClipSource.h"
+#include "model/StoreError.h"
+#include "platform/Scheduler.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace velmo {
+
+class ModelBasis;
+class Preferences;
+class SettingsStore;
+
+// The loaded history list: owns the query (setQuery() is its one writer), reloads the list with its counts,
+// total and pinboards, pages on, and drops answers of an older generation. Lives on the GUI thread; store
+// calls continue there with the list as context.
+class HistoryList : public QObject {
+    Q_OBJECT
+public:
+    static constexpr Scheduler::Duration debounceDelay { 90 };
+    // Pages of a full reload are read in steps of at most this many rows.
+    static constexpr int reloadPageRows = 1000;
+
+    // Reads the fresh-item cutoff from "lastSeenCopy" in `defaults`, writing the current time there first
+    // when it is missing.
+    HistoryList(ModelBasis& basis, Preferences& prefs, SettingsStore& defaults, Scheduler& scheduler,
+        QObject* parent = nullptr);
+    ~HistoryList() override;
+
+    // Reloads the list, the counts, the total and the pinboards. `completion` runs exactly once, on every
+    // outcome (applied, superseded, cancelled, failed).
+    void refresh(bool debounce, bool fromStart, std::function<void()> completion = {});
+    void loadMore();
+    void loadUntil(const QString& id, int pages, std::function<void(bool)> completion);
+    // Stops the reload in progress; one still on the store is dropped when it comes back.
+    void shutdown();
+
+    const ClipQuery& query() const { return m_query; }
+    // The one way to change what the list shows; the caller refreshes when it wants the new list.
+    void setQuery(const ClipQuery& query) { m_query = query; }
+    // Everything of the query but its paging, as one string.
+    static QString queryKey(const ClipQuery& query);
+
+    const QList<Clip>& clips() const { return m_clips; }
+    bool hasMore() const { return m_hasMore; }
+    const ClipCounts& counts() const { return m_counts; }
+    qint64 totalCount() const { return m_totalCount; }
+    const QList<Board>& boards() const { return m_boards; }
+    const QList<ClipSource>& sources() const { return m_sources; }
+    bool isRefreshing() const { return m_refreshing; }
+    bool isLoadingMore() const { return m_loadingMore; }
+    quint64 generation() const { return m_generation; }
+
+    // Items copied after this time are shown as fresh; the shelf moves it when it hides.
+    const QDateTime& freshCutoff() const { return m_freshCutoff; }
+    void setFreshCutoff(const QDateTime& value) { m_freshCutoff = value; }
+
+Q_SIGNALS:
+    // The list or its counts changed.
+    void changed();
+    void boardsChanged();
+    // A reload or a page could not be read.
+    void failed(const velmo::StoreError& error);
+
+private:
+    struct Load;
+
+    void cancelSearchTask();
+    void startLoad(const std::shared_ptr<Load>& load);
+    void loadPage(const std::shared_ptr<Load>& load);
+    void partDone(const std::shared_ptr<Load>& load);
+    void finishLoad(const std::shared_ptr<Load>& load);
+    void appendPage(const QList<Clip>& page, int limit);
+
+    ModelBasis& m_basis;
+    Preferences& m_prefs;
+    Scheduler& m_scheduler;
+
+    QList<Clip> m_clips;
+    ClipQuery m_query;
+    bool m_hasMore = false;
+    qint64 m_totalCount = 0;
+    ClipCounts m_counts;
+    QList<Board> m_boards;
+    QList<ClipSource> m_sources; // never filled: the shelf falls back to the listed items
+    QDateTime m_freshCutoff;
+
+    // The running reload: its generation, its debounce timer while it waits, its completion until it is called.
+    std::shared_ptr<Load> m_searchTask;
+    quint64 m_generation = 0;
+    bool m_refreshing = false;
+    bool m_loadingMore = false;
+    QString m_listKey;
+};
+
+} // namespace velmo

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "model/Board.h"
+#include "model/Clip.h"
+#include "model/KeptItems.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace velmo {
+
+class CopyPaste;
+class HistoryList;
+class ItemReminders;
+class MessageLine;
+class ModelBasis;
+class StoreMaintenance;
+class TextShortcuts;
+
+// The edits of stored items and pinboards: saving, deleting, clearing, text replacement, pinboards and pins.
+// Each reloads the list when it is done and reports a failure. Lives on the GUI thread; store calls continue
+// there with this object as context.
+class ItemEdits : public QObject {
+    Q_OBJECT
+public:
+    // The singular and plural word for what a clear deletes.
+    struct Noun {
+        QString one;
+        QString many;
+    };
+    struct ClearableCount {
+        int deletable = 0;
+        KeptItems kept;
+    };
+
+    // The parts an edit reaches besides the store: what it reloads, reports to, and drops caches and
+    // reminders of.
+    struct Parts {
+        HistoryList& history;
+        StoreMaintenance& maintenance;
+        MessageLine& line;
+        TextShortcuts& shortcuts;
+        ItemReminders& reminders;
+        CopyPaste& payloads;
+    };
+
+    ItemEdits(ModelBasis& basis, Parts parts, QObject* parent = nullptr);
+
+    void toggleSaved(const Clip& item);
+    void setSaved(const QList<Clip>& items, bool saved);
+    // Deletes the items with everything that hangs on them, and withdraws their reminders.
+    void remove(const QList<Clip>& items);
+    void eraseHistory();
+    void clear(std::optional<ClipKind> kind, bool codeOnly, const Noun& noun, bool includeKept);
+    // For a confirmation: never fails (a failure counts as zero).
+    void clearableCount(
+        std::optional<ClipKind> kind, bool codeOnly, QObject* context, std::function<void(ClearableCount)> done);
+    static QString keptDescription(const KeptItems& kept);
+    void replaceText(const Clip& item, const QString& text, std::function<void(bool)> completion);
+
+    void createBoard(
+        const QString& name, int color, const QList<Clip>& pinning, std::function<void(const Board&)> completion = {});
+    void updateBoard(const Board& board, const QString& name, int color);
+    void deleteBoard(const Board& board);
+    void pin(const QStringList& ids, const Board& board);
+    void unpin(const QList<Clip>& items, const Board& board);
+    void unpinAll(const Board& board);
+
+private:
+    ModelBasis& m_basis;
+    Parts m_parts;
+};
+
+} // namespace velmo
