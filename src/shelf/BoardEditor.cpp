@@ -29,8 +29,7 @@ BoardEditor::BoardEditor(QObject* parent)
         if (!self)
             return;
         self->m_onSave = nullptr; // a closed editor keeps nothing of its last owner
-        if (self->onClose)
-            self->onClose();
+        Q_EMIT self->closed();
     };
     m_popover->keyHandler = [self](QKeyEvent* event) { return self && self->handleCommand(event); };
 }

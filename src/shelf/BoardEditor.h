@@ -51,8 +51,9 @@ public:
     VelmoButton* cancelButton() const { return m_cancel; }
     const QList<BoardSwatch*>& swatches() const { return m_swatches; }
 
-    // Called after the popover has closed, whichever way.
-    std::function<void()> onClose;
+Q_SIGNALS:
+    // The popover has closed, whichever way.
+    void closed();
 
 private:
     void build(bool editing);

@@ -102,8 +102,10 @@ CardStrip::CardStrip(Scheduler& clock, ShelfScrollView* scrollView, QWidget* par
 {
     setAttribute(Qt::WA_NoSystemBackground);
     m_ticker = std::make_unique<FrameTicker>(m_clock, this, [this] { batchTick(); });
+    m_hover = std::make_unique<StripHover>(m_clock, *this);
+    m_pins = std::make_unique<StripPins>(*this);
     if (m_scroll) {
-        m_vertical = m_scroll->vertical();
+        m_metrics.vertical = m_scroll->vertical();
         m_scroll->setDocument(this);
     }
 }
@@ -111,8 +113,6 @@ CardStrip::CardStrip(Scheduler& clock, ShelfScrollView* scrollView, QWidget* par
 CardStrip::~CardStrip()
 {
     m_ticker->stop();
-    if (m_hoverSettle)
-        m_clock.cancel(m_hoverSettle);
     m_batch.reset();
 }
 
@@ -132,10 +132,10 @@ void CardStrip::setVertical(bool vertical)
 
 void CardStrip::documentAxisChanged(bool vertical)
 {
-    if (vertical == m_vertical)
+    if (vertical == m_metrics.vertical)
         return;
     finishBatch();
-    m_vertical = vertical;
+    m_metrics.vertical = vertical;
     m_placeDue = true;
     if (!m_scroll)
         placeCells();
@@ -144,41 +144,32 @@ void CardStrip::documentAxisChanged(bool vertical)
 void CardStrip::setItemSize(const QSizeF& size)
 {
     const QSizeF valid(std::max<qreal>(1, size.width()), std::max<qreal>(1, size.height()));
-    if (valid == m_itemSize)
+    if (valid == m_metrics.itemSize)
         return;
-    m_itemSize = valid;
+    m_metrics.itemSize = valid;
     for (ClipCell* cell : std::as_const(m_visible))
-        cell->card()->resize(pixelRect(QRectF(QPointF(), m_itemSize)).size());
+        cell->card()->resize(pixelRect(QRectF(QPointF(), m_metrics.itemSize)).size());
     for (ClipCell* cell : std::as_const(m_spare))
-        cell->card()->resize(pixelRect(QRectF(QPointF(), m_itemSize)).size());
+        cell->card()->resize(pixelRect(QRectF(QPointF(), m_metrics.itemSize)).size());
     relayout();
 }
 
 void CardStrip::setSpacing(qreal spacing)
 {
     spacing = std::max<qreal>(0, spacing);
-    if (spacing == m_spacing)
+    if (spacing == m_metrics.spacing)
         return;
-    m_spacing = spacing;
+    m_metrics.spacing = spacing;
     relayout();
 }
 
 void CardStrip::setInsets(const QMarginsF& insets)
 {
-    if (insets == m_insets)
+    if (insets == m_metrics.insets)
         return;
-    m_insets = insets;
+    m_metrics.insets = insets;
     relayout();
 }
-
-CardStrip::ScrollMargins CardStrip::scrollMargins() const
-{
-    if (m_margins)
-        return *m_margins;
-    return m_vertical ? ScrollMargins { 128, 14 } : ScrollMargins { 14, 14 };
-}
-
-void CardStrip::setScrollMargins(std::optional<ScrollMargins> margins) { m_margins = margins; }
 
 void CardStrip::relayout()
 {
@@ -188,69 +179,12 @@ void CardStrip::relayout()
     placeCells();
 }
 
-qreal CardStrip::pitch() const { return (m_vertical ? m_itemSize.height() : m_itemSize.width()) + m_spacing; }
-
-qreal CardStrip::leading() const { return m_vertical ? m_insets.top() : m_insets.left(); }
-
-qreal CardStrip::contentLength() const
-{
-    const qreal ends = m_vertical ? m_insets.top() + m_insets.bottom() : m_insets.left() + m_insets.right();
-    if (m_count <= 0)
-        return ends;
-    const qreal item = m_vertical ? m_itemSize.height() : m_itemSize.width();
-    return ends + m_count * item + (m_count - 1) * m_spacing;
-}
-
-std::optional<QRectF> CardStrip::frameForIndex(int index) const
-{
-    if (index < 0 || index >= m_count)
-        return std::nullopt;
-    return frameAt(index);
-}
-
-QRectF CardStrip::frameAt(int index) const
-{
-    const qreal along = leading() + index * pitch();
-    if (m_vertical)
-        return QRectF(QPointF(m_insets.left(), along), m_itemSize);
-    return QRectF(QPointF(along, m_insets.top()), m_itemSize);
-}
-
-std::optional<int> CardStrip::indexAt(const QPointF& p) const
-{
-    const qreal along = (m_vertical ? p.y() : p.x()) - leading();
-    if (m_count <= 0 || along < 0 || !std::isfinite(along))
-        return std::nullopt;
-    const qreal i = std::floor(along / pitch());
-    if (i >= m_count)
-        return std::nullopt;
-    const int index = int(i);
-    if (!frameAt(index).contains(p))
-        return std::nullopt;
-    return index;
-}
-
-std::pair<int, int> CardStrip::rangeFor(qreal from, qreal to) const
-{
-    if (m_count <= 0 || to <= from)
-        return { 0, -1 };
-    const qreal item = m_vertical ? m_itemSize.height() : m_itemSize.width();
-    const qreal p = pitch();
-    // Item i covers [lead + i p, lead + i p + item): it meets [from, to) when it starts before `to` and ends
-    // after `from`.
-    const qreal firstReal = std::floor((from - leading() - item) / p) + 1;
-    const qreal lastReal = std::ceil((to - leading()) / p) - 1;
-    const int first = int(std::clamp<qreal>(firstReal, 0, m_count));
-    const int last = int(std::clamp<qreal>(lastReal, -1, m_count - 1));
-    return { first, last };
-}
-
 QList<int> CardStrip::visibleIndexes() const
 {
     QList<int> out;
     if (!isVisible() && !m_scroll)
         return out;
-    const auto [first, last] = rangeFor(m_offset, m_offset + visibleLength());
+    const auto [first, last] = m_metrics.rangeFor(m_offset, m_offset + visibleLength());
     for (int i = first; i <= last; ++i)
         out.append(i);
     return out;
@@ -258,28 +192,15 @@ QList<int> CardStrip::visibleIndexes() const
 
 ClipCell* CardStrip::cellForIndex(int index) const { return m_visible.value(index, nullptr); }
 
-std::optional<int> CardStrip::indexOfCell(const ClipCell* cell) const
-{
-    for (auto it = m_visible.cbegin(); it != m_visible.cend(); ++it)
-        if (it.value() == cell)
-            return it.key();
-    return std::nullopt;
-}
-
 QRectF CardStrip::mapFromContent(const QRectF& r, std::optional<qreal> atOffset) const
 {
     const qreal o = atOffset.value_or(m_offset);
-    return m_vertical ? r.translated(0, -o) : r.translated(-o, 0);
-}
-
-QPointF CardStrip::mapToContent(const QPointF& p) const
-{
-    return m_vertical ? p + QPointF(0, m_offset) : p + QPointF(m_offset, 0);
+    return m_metrics.vertical ? r.translated(0, -o) : r.translated(-o, 0);
 }
 
 std::optional<QRect> CardStrip::globalFrameForIndex(int index, std::optional<qreal> atOffset) const
 {
-    const std::optional<QRectF> frame = frameForIndex(index);
+    const std::optional<QRectF> frame = m_metrics.frameForIndex(index);
     if (!frame)
         return std::nullopt;
     const QRect local = pixelRect(mapFromContent(*frame, atOffset));
@@ -291,16 +212,17 @@ bool CardStrip::eventFilter(QObject* watched, QEvent* event)
     // A card lifts as the pointer enters it: once it has, it goes over its neighbours (and back on leaving).
     if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
         m_stackDirty = true;
-        QMetaObject::invokeMethod(this, &CardStrip::restackCards, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { restackCards(); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }
 
 qreal CardStrip::offset() const { return m_offset; }
 
-qreal CardStrip::visibleLength() const { return m_vertical ? height() : width(); }
+qreal CardStrip::visibleLength() const { return m_metrics.vertical ? height() : width(); }
 
-qreal CardStrip::documentLength(bool) const { return contentLength(); }
+qreal CardStrip::documentLength(bool) const { return m_metrics.contentLength(); }
 
 void CardStrip::documentScrolled(qreal offset)
 {
@@ -313,13 +235,8 @@ void CardStrip::documentScrolled(qreal offset)
     // A scroll during a batch ends it where it is heading.
     finishBatch();
     placeCells();
-    afterScroll();
-}
-
-void CardStrip::afterScroll()
-{
-    syncHoverWithPointer();
-    settleHoverAfterScroll();
+    m_hover->sync();
+    m_hover->settleAfterScroll();
     if (isNearEnd())
         Q_EMIT nearEnd();
 }
@@ -338,7 +255,7 @@ ClipCell* CardStrip::takeCell()
         cell = m_spare.takeLast();
     } else {
         cell = new ClipCell(this);
-        cell->card()->resize(pixelRect(QRectF(QPointF(), m_itemSize)).size());
+        cell->card()->resize(pixelRect(QRectF(QPointF(), m_metrics.itemSize)).size());
         cell->card()->installEventFilter(this);
         m_stackDirty = true;
     }
@@ -356,17 +273,11 @@ void CardStrip::recycle(ClipCell* cell)
     }
 }
 
-void CardStrip::fill(ClipCell* cell, int index)
-{
-    if (m_source)
-        m_source->configureCell(*cell, index);
-}
-
 void CardStrip::placeCells()
 {
     if (m_batch)
         return;
-    const auto [first, last] = rangeFor(m_offset - kOverscan, m_offset + visibleLength() + kOverscan);
+    const auto [first, last] = m_metrics.rangeFor(m_offset - kOverscan, m_offset + visibleLength() + kOverscan);
     for (auto it = m_visible.begin(); it != m_visible.end();) {
         if (it.key() < first || it.key() > last) {
             recycle(it.value());
@@ -380,13 +291,14 @@ void CardStrip::placeCells()
         if (!cell) {
             cell = takeCell();
             m_visible.insert(i, cell);
-            fill(cell, i);
+            if (m_source)
+                m_source->configureCell(*cell, i);
             m_stackDirty = true;
         }
-        cell->card()->place(pixelRect(mapFromContent(frameAt(i))));
+        cell->card()->place(pixelRect(mapFromContent(m_metrics.frameAt(i))));
         cell->card()->show();
     }
-    placePinned();
+    m_pins->place();
     restackCards();
 }
 
@@ -394,7 +306,7 @@ void CardStrip::reloadData()
 {
     finishBatch();
     const int count = m_source ? std::max(0, m_source->numberOfItems()) : 0;
-    m_count = count;
+    m_metrics.count = count;
     for (auto it = m_visible.begin(); it != m_visible.end(); ++it)
         recycle(it.value());
     m_visible.clear();
@@ -404,7 +316,7 @@ void CardStrip::reloadData()
         m_reloading = false;
     }
     placeCells();
-    syncHoverWithPointer();
+    m_hover->sync();
     if (isNearEnd())
         Q_EMIT nearEnd();
 }
@@ -413,22 +325,17 @@ void CardStrip::reconfigureVisibleCells()
 {
     const QList<int> indexes = m_visible.keys();
     for (int i : indexes)
-        if (ClipCell* cell = m_visible.value(i, nullptr); cell && i < m_count)
-            fill(cell, i);
+        if (ClipCell* cell = m_visible.value(i, nullptr); cell && i < m_metrics.count)
+            if (m_source)
+                m_source->configureCell(*cell, i);
     m_stackDirty = true;
     restackCards();
-}
-
-void CardStrip::crossfade(double seconds)
-{
-    // The old picture lies over the whole view while the strip draws its new cards below it.
-    Motion::crossfade(m_scroll ? static_cast<QWidget*>(m_scroll) : this, seconds);
 }
 
 void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void()> completion)
 {
     finishBatch();
-    const int oldCount = m_count;
+    const int oldCount = m_metrics.count;
     const int newCount = m_source ? std::max(0, m_source->numberOfItems()) : 0;
     const std::optional<std::vector<int>> mapping = batch.oldToNew(oldCount, newCount);
     if (!mapping) {
@@ -447,20 +354,20 @@ void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void(
     // Old frames are taken before the count changes.
     QHash<int, QRectF> oldFrames;
     for (auto it = m_visible.cbegin(); it != m_visible.cend(); ++it)
-        oldFrames.insert(it.key(), frameAt(it.key()));
+        oldFrames.insert(it.key(), m_metrics.frameAt(it.key()));
 
     const bool animate = !VelmoTheme::reduceMotion() && isVisible();
     auto running = std::make_unique<Batch>();
     running->completion = std::move(completion);
     QHash<int, ClipCell*> before = m_visible;
     m_visible.clear();
-    m_count = newCount;
+    m_metrics.count = newCount;
     if (m_scroll) {
         m_reloading = true;
         m_scroll->documentLengthChanged();
         m_reloading = false;
     }
-    const auto [first, last] = rangeFor(m_offset - kOverscan, m_offset + visibleLength() + kOverscan);
+    const auto [first, last] = m_metrics.rangeFor(m_offset - kOverscan, m_offset + visibleLength() + kOverscan);
 
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         ClipCell* cell = it.value();
@@ -475,7 +382,7 @@ void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void(
         if (inView)
             m_visible.insert(to, cell);
         if (animate)
-            running->slides.append({ cell, oldFrames.value(it.key()), frameAt(to), !inView });
+            running->slides.append({ cell, oldFrames.value(it.key()), m_metrics.frameAt(to), !inView });
         else if (!inView)
             recycle(cell);
     }
@@ -484,23 +391,24 @@ void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void(
             continue;
         ClipCell* cell = takeCell();
         m_visible.insert(i, cell);
-        fill(cell, i);
+        if (m_source)
+            m_source->configureCell(*cell, i);
         m_stackDirty = true;
         if (!animate)
             continue;
         const int from = newToOld[std::size_t(i)];
         if (from >= 0) { // an item that was out of view slides in from its old place
-            running->slides.append({ cell, frameAt(from), frameAt(i), false });
+            running->slides.append({ cell, m_metrics.frameAt(from), m_metrics.frameAt(i), false });
         } else { // an inserted card fades in
-            cell->card()->place(pixelRect(mapFromContent(frameAt(i))));
+            cell->card()->place(pixelRect(mapFromContent(m_metrics.frameAt(i))));
             cell->card()->hide();
-            running->ghosts.append({ cell->card()->grab(), frameAt(i), cell });
+            running->ghosts.append({ cell->card()->grab(), m_metrics.frameAt(i), cell });
         }
     }
     if (!animate || (running->slides.isEmpty() && running->ghosts.isEmpty())) {
         auto done = std::move(running->completion);
         placeCells();
-        syncHoverWithPointer();
+        m_hover->sync();
         if (done)
             done();
         Q_EMIT batchFinished();
@@ -547,7 +455,7 @@ void CardStrip::finishBatch()
             recycle(slide.cell);
     update();
     placeCells();
-    syncHoverWithPointer();
+    m_hover->sync();
     if (done->completion)
         done->completion();
     Q_EMIT batchFinished();
@@ -565,24 +473,24 @@ void CardStrip::paintEvent(QPaintEvent*)
     }
 }
 
-bool CardStrip::isNearEnd() const { return m_offset + visibleLength() >= contentLength() - kPagingDistance; }
+bool CardStrip::isNearEnd() const { return m_offset + visibleLength() >= m_metrics.contentLength() - kPagingDistance; }
 
 std::optional<qreal> CardStrip::scrollIntoView(int index, bool animated)
 {
-    const std::optional<QRectF> frame = frameForIndex(index);
+    const std::optional<QRectF> frame = m_metrics.frameForIndex(index);
     if (!frame)
         return std::nullopt;
-    const ScrollMargins margins = scrollMargins();
+    const StripMetrics::ScrollMargins margins = m_metrics.scrollMargins();
     const qreal start = m_scroll ? m_scroll->targetOffset() : m_offset;
     const qreal length = visibleLength();
-    const qreal fMin = m_vertical ? frame->top() : frame->left();
-    const qreal fMax = m_vertical ? frame->top() + frame->height() : frame->left() + frame->width();
+    const qreal fMin = m_metrics.vertical ? frame->top() : frame->left();
+    const qreal fMax = m_metrics.vertical ? frame->top() + frame->height() : frame->left() + frame->width();
     qreal x = start;
     if (start > fMin - margins.before)
         x = fMin - margins.before;
     else if (start + length < fMax + margins.after)
         x = fMax + margins.after - length;
-    x = std::min(std::max<qreal>(0, contentLength() - length), std::max<qreal>(0, x));
+    x = std::min(std::max<qreal>(0, m_metrics.contentLength() - length), std::max<qreal>(0, x));
     if (!m_scroll)
         return x;
     m_scroll->clearGlide();
@@ -597,94 +505,12 @@ std::optional<qreal> CardStrip::scrollIntoView(int index, bool animated)
     return x;
 }
 
-void CardStrip::setPointerSource(std::function<std::optional<QPoint>()> source) { m_pointer = std::move(source); }
+QList<ClipCell*> CardStrip::cellsInView() const { return m_visible.values(); }
 
-void CardStrip::syncHoverWithPointer()
+void CardStrip::restackCards(bool force)
 {
-    QWidget* win = window();
-    if (!win || !win->isVisible() || !isVisible())
-        return;
-    const std::optional<QPoint> pointer = m_pointer ? m_pointer() : std::optional<QPoint>(QCursor::pos());
-    QWidget* hit = nullptr;
-    if (pointer) {
-        const QPoint local = win->mapFromGlobal(*pointer);
-        if (win->rect().contains(local))
-            hit = win->childAt(local);
-    }
-    bool changedAny = false;
-    for (ClipCell* cell : std::as_const(m_visible)) {
-        CardView* card = cell->card();
-        if (!card)
-            continue;
-        const bool hovered = card->hovered();
-        bool now = hovered;
-        if (!hit) {
-            now = false;
-        } else if (hit == card) {
-            now = true;
-        } else {
-            now = card->isAncestorOf(hit);
-        }
-        if (now == hovered)
-            continue;
-        card->setHovered(now);
-        if (!now)
-            card->setPressed(false);
-        card->updateElevation(true);
-        if (card->onHover)
-            card->onHover(now);
-        changedAny = true;
-    }
-    if (changedAny) {
+    if (force)
         m_stackDirty = true;
-        restackCards();
-    }
-}
-
-void CardStrip::settleHoverAfterScroll()
-{
-    if (m_hoverSettle)
-        m_clock.cancel(m_hoverSettle);
-    m_hoverSettle = m_clock.after(kHoverSettle, [this] {
-        m_hoverSettle = 0;
-        syncHoverWithPointer();
-    });
-}
-
-void CardStrip::pinToContent(QWidget* widget, const QRectF& contentRect, Layer layer)
-{
-    if (!widget)
-        return;
-    if (widget->parentWidget() != this)
-        widget->setParent(this);
-    bool found = false;
-    for (Pinned& pinned : m_pinned)
-        if (pinned.widget == widget) {
-            pinned.rect = contentRect;
-            pinned.layer = layer;
-            found = true;
-        }
-    if (!found)
-        m_pinned.append({ widget, contentRect, layer });
-    m_stackDirty = true;
-    placePinned();
-    restackCards();
-}
-
-void CardStrip::unpin(QWidget* widget)
-{
-    m_pinned.removeIf([widget](const Pinned& p) { return !p.widget || p.widget == widget; });
-}
-
-void CardStrip::placePinned()
-{
-    m_pinned.removeIf([](const Pinned& p) { return !p.widget; });
-    for (const Pinned& pinned : std::as_const(m_pinned))
-        pinned.widget->setGeometry(pixelRect(mapFromContent(pinned.rect)));
-}
-
-void CardStrip::restackCards()
-{
     // Lifted cards (hovered, focused) lie over their neighbours; pinned widgets below or above all cards.
     QList<std::pair<int, ClipCell*>> cells;
     for (auto it = m_visible.cbegin(); it != m_visible.cend(); ++it)
@@ -693,15 +519,10 @@ void CardStrip::restackCards()
         const int za = a.second->card()->zLevel(), zb = b.second->card()->zLevel();
         return za != zb ? za < zb : a.first < b.first;
     });
-    QList<QWidget*> order;
-    for (const Pinned& p : std::as_const(m_pinned))
-        if (p.widget && p.layer == Layer::BelowCards)
-            order.append(p.widget);
+    QList<QWidget*> order = m_pins->widgets(StripPins::Layer::BelowCards);
     for (const auto& c : std::as_const(cells))
         order.append(c.second->card());
-    for (const Pinned& p : std::as_const(m_pinned))
-        if (p.widget && p.layer == Layer::AboveCards)
-            order.append(p.widget);
+    order.append(m_pins->widgets(StripPins::Layer::AboveCards));
     if (!m_stackDirty && order == m_stack)
         return;
     m_stackDirty = false;

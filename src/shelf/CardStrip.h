@@ -2,6 +2,9 @@
 
 #include "platform/Scheduler.h"
 #include "shelf/ShelfScrollView.h"
+#include "shelf/StripHover.h"
+#include "shelf/StripMetrics.h"
+#include "shelf/StripPins.h"
 
 #include <QHash>
 #include <QList>
@@ -61,58 +64,29 @@ public:
     static constexpr double kScrollIntoViewSeconds = 0.28;
     // More items are asked for while the far visible edge is within this distance of the end.
     static constexpr qreal kPagingDistance = 800;
-    // The hover check after the last scroll step.
-    static constexpr Scheduler::Duration kHoverSettle { 150 };
-
-    // Space kept before and after a card scrolled into view.
-    struct ScrollMargins {
-        qreal before = 14;
-        qreal after = 14;
-    };
-
-    // Where a widget pinned to the content lies: behind every card or above them.
-    enum class Layer { BelowCards, AboveCards };
 
     // The strip puts itself into `scrollView` as its document.
     CardStrip(Scheduler& clock, ShelfScrollView* scrollView, QWidget* parent = nullptr);
     ~CardStrip() override;
 
-    ShelfScrollView* scrollView() const { return m_scroll; }
     void setDataSource(CardStripDataSource* source);
-    CardStripDataSource* dataSource() const { return m_source; }
 
     // Layout. The axis follows the scroll view's; setting it here sets both. Item size is the card's frame
     // (cards scale to it); spacing lies between cards; insets surround the run of cards (left, top, right,
-    // bottom in screen terms). Each change lays the strip out again.
-    bool vertical() const { return m_vertical; }
+    // bottom in screen terms). Each change lays the strip out again. The count is the data source's at the
+    // last reload or batch.
+    const StripMetrics& metrics() const { return m_metrics; }
     void setVertical(bool vertical);
-    QSizeF itemSize() const { return m_itemSize; }
     void setItemSize(const QSizeF& size);
-    qreal spacing() const { return m_spacing; }
     void setSpacing(qreal spacing);
-    QMarginsF insets() const { return m_insets; }
     void setInsets(const QMarginsF& insets);
-    // Defaults: 14 before and after on a horizontal strip; 128 before and 14 after on a vertical one (a side
-    // shelf's cards run under its header). Setting them replaces the defaults for both axes.
-    ScrollMargins scrollMargins() const;
-    void setScrollMargins(std::optional<ScrollMargins> margins);
 
-    // The number of items laid out (the data source's count at the last reload or batch).
-    int count() const { return m_count; }
-    // The length along the axis of insets plus cards plus spacing.
-    qreal contentLength() const;
-    // The frame of an item in content coordinates; none for an index outside the list.
-    std::optional<QRectF> frameForIndex(int index) const;
-    // The item whose frame holds the content point; none between cards or beyond them.
-    std::optional<int> indexAt(const QPointF& contentPoint) const;
     // The items whose frames intersect the visible range, in order.
     QList<int> visibleIndexes() const;
     // The cell showing an item, or null when that item is not in view.
     ClipCell* cellForIndex(int index) const;
-    std::optional<int> indexOfCell(const ClipCell* cell) const;
     // Content rectangle -> strip coordinates for the offset now or a planned one.
     QRectF mapFromContent(const QRectF& contentRect, std::optional<qreal> atOffset = std::nullopt) const;
-    QPointF mapToContent(const QPointF& stripPoint) const;
     // An item's frame in global (screen) coordinates for the offset now or a planned one (where an open preview
     // is to point once a scroll has ended); none for an index outside the list.
     std::optional<QRect> globalFrameForIndex(int index, std::optional<qreal> atOffset = std::nullopt) const;
@@ -130,8 +104,6 @@ public:
     // finishes the running one first.
     void performBatchUpdates(const StripBatch& batch, std::function<void()> completion = {});
     bool isAnimatingBatch() const { return m_batch != nullptr; }
-    // Blends the present picture into the next one (a change of list); nothing under Reduce Motion.
-    void crossfade(double seconds = kCrossfadeSeconds);
 
     // Brings an item into view with the scroll margins, animated over 0.28 s (at once under Reduce Motion);
     // clears a running wheel glide first. Returns the offset the strip moves to, or none for an index without
@@ -140,22 +112,17 @@ public:
     // Whether the far visible edge lies within kPagingDistance of the content's end.
     bool isNearEnd() const;
 
-    // Where the pointer is, in global coordinates; none when unknown. QCursor::pos() unless a test sets it.
-    void setPointerSource(std::function<std::optional<QPoint>()> source);
-    // Sets each visible card's hover to whether the pointer is over it now; on a change the card re-elevates
-    // and its onHover hears the new state. Only while the strip's window is visible.
-    void syncHoverWithPointer();
-    // Restarts the one pending hover check, 0.15 s from now. Every scroll step calls it.
-    void settleHoverAfterScroll();
-    bool hoverSettlePending() const { return m_hoverSettle != 0; }
+    // Keeps the cards' hover true to a resting pointer while they scroll under it.
+    StripHover& hover() const { return *m_hover; }
 
-    // Keeps a widget (the new-items plate, its button) at a content rectangle while the strip scrolls. The strip
-    // takes it as a child; unpin() gives it up (its parent stays the strip).
-    void pinToContent(QWidget* widget, const QRectF& contentRect, Layer layer);
-    void unpin(QWidget* widget);
+    // Widgets kept at a content rectangle while the strip scrolls (the new-items plate, its button).
+    StripPins& pins() const { return *m_pins; }
 
-    // Puts lifted cards (hovered, focused) over their neighbours; call after changing a card's focus.
-    void restackCards();
+    // Puts lifted cards (hovered, focused) over their neighbours; call after changing a card's focus. With
+    // `force` the order is applied again even when it looks unchanged (a card's elevation changed).
+    void restackCards(bool force = false);
+    // The cells of the items in view.
+    QList<ClipCell*> cellsInView() const;
 
     // Cells that exist (in view, leaving in a batch, and spare).
     int cellCount() const;
@@ -178,42 +145,24 @@ protected:
 
 private:
     struct Batch;
-    struct Pinned {
-        QPointer<QWidget> widget;
-        QRectF rect;
-        Layer layer;
-    };
     ClipCell* takeCell();
     void recycle(ClipCell* cell);
     void placeCells();
     void placeCell(ClipCell* cell, const QRectF& contentRect, qreal opacity);
-    void placePinned();
-    void fill(ClipCell* cell, int index);
-    qreal pitch() const;
-    qreal leading() const;
-    QRectF frameAt(int index) const;
-    void afterScroll();
     void batchTick();
     void finishBatch();
     void relayout();
-    std::pair<int, int> rangeFor(qreal from, qreal to) const;
 
     Scheduler& m_clock;
     QPointer<ShelfScrollView> m_scroll;
     CardStripDataSource* m_source = nullptr;
-    bool m_vertical = false;
-    QSizeF m_itemSize { 272, 292 };
-    qreal m_spacing = 16;
-    QMarginsF m_insets;
-    std::optional<ScrollMargins> m_margins;
-    int m_count = 0;
+    StripMetrics m_metrics;
     qreal m_offset = 0;
     QHash<int, ClipCell*> m_visible;
     QList<ClipCell*> m_spare;
-    QList<Pinned> m_pinned;
+    std::unique_ptr<StripPins> m_pins;
     std::unique_ptr<Batch> m_batch;
-    std::function<std::optional<QPoint>()> m_pointer;
-    Scheduler::TaskId m_hoverSettle = 0;
+    std::unique_ptr<StripHover> m_hover;
     std::unique_ptr<FrameTicker> m_ticker;
     QList<QWidget*> m_stack;
     bool m_stackDirty = true;

@@ -2,8 +2,9 @@
 
 namespace velmo {
 
-DigitBadges::DigitBadges(Scheduler& scheduler)
-    : m_scheduler(scheduler)
+DigitBadges::DigitBadges(Scheduler& scheduler, QObject* parent)
+    : QObject(parent)
+    , m_scheduler(scheduler)
 {
 }
 
@@ -30,8 +31,7 @@ void DigitBadges::commandChanged(bool down, const Context& context)
 void DigitBadges::set(bool on)
 {
     m_showing = on;
-    if (onShow)
-        onShow(on);
+    Q_EMIT showingChanged(on);
 }
 
 void DigitBadges::cancel()

@@ -2,14 +2,15 @@
 
 #include "platform/Scheduler.h"
 
-#include <functional>
+#include <QObject>
 
 namespace velmo {
 
 // The Ctrl+digit badges on the first nine cards: they show once Ctrl alone has been held for a moment,
 // never while the search field is being edited, while the shelf is leaving, or with two or more cards
 // selected. Every change of the modifiers cancels a pending show. GUI thread.
-class DigitBadges {
+class DigitBadges final : public QObject {
+    Q_OBJECT
 public:
     static constexpr Scheduler::Duration delay { 220 };
 
@@ -21,18 +22,17 @@ public:
         int selectedCount = 0;
     };
 
-    explicit DigitBadges(Scheduler& scheduler);
-    ~DigitBadges();
-    DigitBadges(const DigitBadges&) = delete;
-    DigitBadges& operator=(const DigitBadges&) = delete;
+    explicit DigitBadges(Scheduler& scheduler, QObject* parent = nullptr);
+    ~DigitBadges() override;
 
     // `down`: Ctrl alone is held now.
     void commandChanged(bool down, const Context& context);
     bool showing() const { return m_showing; }
     bool pending() const { return m_work != 0; }
 
-    // Shows or hides the badges on the cards; called with every change of showing().
-    std::function<void(bool)> onShow;
+Q_SIGNALS:
+    // The badges are to show on the cards, or to go; told with every change of showing().
+    void showingChanged(bool on);
 
 private:
     void set(bool on);

@@ -17,26 +17,25 @@
 
 namespace velmo {
 
-DragOut::DragOut(Services services, Host host, QObject* parent)
+DragOut::DragOut(Services services, DragOutHost& host, QObject* parent)
     : QObject(parent)
     , m_services(services)
-    , m_host(std::move(host))
+    , m_host(host)
 {
 }
 
 void DragOut::prepare(const Clip& card)
 {
-    const QList<Clip> cards = DragContent::cardsFor(card, m_host.listed(), m_host.selected());
+    const QList<Clip> cards = DragContent::cardsFor(card, m_services.model.history().clips(), m_host.selectedIDs());
     m_services.model.paste().prepareDrag(idsOf(cards));
 }
 
 std::unique_ptr<QMimeData> DragOut::start(const Clip& card)
 {
-    if (m_host.cancelPendingCollapse)
-        m_host.cancelPendingCollapse();
-    if (!m_host.selected().contains(card.id) && m_host.selectOnly)
+    m_host.cancelPendingCollapse();
+    if (!m_host.selectedIDs().contains(card.id))
         m_host.selectOnly(card.id);
-    const QList<Clip> cards = DragContent::cardsFor(card, m_host.listed(), m_host.selected());
+    const QList<Clip> cards = DragContent::cardsFor(card, m_services.model.history().clips(), m_host.selectedIDs());
     m_dragCount = int(cards.size());
     m_dragClips = cards;
     const QStringList ids = idsOf(cards);
@@ -64,24 +63,21 @@ std::unique_ptr<QMimeData> DragOut::start(const Clip& card)
 
     m_draggedIDs = QSet<QString>(ids.begin(), ids.end());
     m_draggedIDs.remove(card.id);
-    if (m_host.fadeCards)
-        m_host.fadeCards(m_draggedIDs, true);
+    Q_EMIT cardsFaded(m_draggedIDs, true);
     m_draggingCards = true;
-    if (m_host.updateSelectionBar)
-        m_host.updateSelectionBar();
+    Q_EMIT draggingChanged(true);
     return DragContent::mimeData(built.items, ids);
 }
 
 void DragOut::moved(QPoint global)
 {
-    if (m_services.model.demo() || m_draggingOut || !m_host.shelfFrame)
+    if (m_services.model.demo() || m_draggingOut)
         return;
     const QRect around = m_host.shelfFrame().adjusted(-shelfMargin, -shelfMargin, shelfMargin, shelfMargin);
     if (around.contains(global))
         return;
     m_draggingOut = true;
-    if (m_host.fadeShelf)
-        m_host.fadeShelf(true);
+    Q_EMIT shelfFadeRequested(true);
 }
 
 void DragOut::ended(QPoint global, Qt::DropAction action)
@@ -90,20 +86,17 @@ void DragOut::ended(QPoint global, Qt::DropAction action)
     const QList<Clip> cards = m_dragClips;
     m_dragClips.clear();
     m_draggingOut = false;
-    if (m_host.fadeCards)
-        m_host.fadeCards(m_draggedIDs, false);
+    Q_EMIT cardsFaded(m_draggedIDs, false);
     m_draggedIDs.clear();
     m_draggingCards = false;
-    if (m_host.updateSelectionBar)
-        m_host.updateSelectionBar();
-    if (m_host.takeInput)
-        m_host.takeInput();
+    Q_EMIT draggingChanged(false);
+    Q_EMIT inputRestored();
     const std::optional<QString> leftover = std::exchange(m_pendingDropText, std::nullopt);
     const bool rich = std::exchange(m_pendingDropRich, false);
 
     const auto back = [this, wasOut] {
-        if (wasOut && m_host.fadeShelf)
-            m_host.fadeShelf(false);
+        if (wasOut)
+            Q_EMIT shelfFadeRequested(false);
     };
 
     if (action == Qt::IgnoreAction && wasOut && !cards.isEmpty()) {
@@ -116,8 +109,7 @@ void DragOut::ended(QPoint global, Qt::DropAction action)
             Q_EMIT logged(QStringLiteral("drop declined by %1: pasting %2 cards instead")
                               .arg(target->app.name.isEmpty() ? QStringLiteral("?") : target->app.name)
                               .arg(cards.size()));
-            if (m_host.pasteInstead)
-                m_host.pasteInstead(cards, target->app);
+            Q_EMIT pasteRequested(cards, target->app);
             return;
         }
         back();
@@ -125,8 +117,7 @@ void DragOut::ended(QPoint global, Qt::DropAction action)
     }
 
     if (action != Qt::IgnoreAction && wasOut) {
-        if (m_host.hideShelf)
-            m_host.hideShelf();
+        Q_EMIT hideRequested();
         const auto target = m_services.windows ? m_services.windows->windowAt(global) : std::nullopt;
         if (!target)
             return;
@@ -138,8 +129,8 @@ void DragOut::ended(QPoint global, Qt::DropAction action)
             Q_EMIT logged(
                 QStringLiteral("drop into Chromium app: pasting leftover text (%1 chars)").arg(leftover->size()));
             pasteLeftover(*target, *leftover);
-        } else if (m_host.droppedText) {
-            m_host.droppedText(*leftover);
+        } else {
+            Q_EMIT textDropped(*leftover);
         }
         return;
     }

@@ -3,13 +3,13 @@
 #include "model/Clip.h"
 #include "platform/Scheduler.h"
 #include "platform/WindowStack.h"
+#include "shelf/DragOutHost.h"
 
 #include <QObject>
 #include <QRect>
 #include <QSet>
 #include <QStringList>
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,27 +29,6 @@ class DirectPaste;
 class DragOut final : public QObject {
     Q_OBJECT
 public:
-    // What the drag asks of the shelf.
-    struct Host {
-        std::function<QList<Clip>()> listed; // the model's list, in list order
-        std::function<QSet<QString>()> selected;
-        std::function<void(const QString& id)> selectOnly;
-        std::function<void()> cancelPendingCollapse;
-        std::function<QRect()> shelfFrame; // global coordinates
-        // The window fades out and lets the pointer through (true), or comes back (false).
-        std::function<void(bool out)> fadeShelf;
-        std::function<void()> hideShelf;
-        // The other dragged cards fade to 0.35 (true) or come back.
-        std::function<void(const QSet<QString>& ids, bool faded)> fadeCards;
-        std::function<void()> updateSelectionBar;
-        // The paste of the cards into the target, through the shelf's copy path.
-        std::function<void(const QList<Clip>& cards, const RunningApplication& target)> pasteInstead;
-        // Leftover text the user is to paste.
-        std::function<void(const QString& text)> droppedText;
-        // The window takes the pointer and the keys again; called at every end of a drag, whatever became of
-        // it, so that a shelf hidden by the drop is not left letting input through when it shows next.
-        std::function<void()> takeInput;
-    };
     // Without the window stack no application is ever found under a drop; without the paste services no
     // paste follows one.
     struct Services {
@@ -65,7 +44,7 @@ public:
     static constexpr int shelfMargin = 4;
     static constexpr Scheduler::Duration chromiumPasteDelay { 400 };
 
-    DragOut(Services services, Host host, QObject* parent = nullptr);
+    DragOut(Services services, DragOutHost& host, QObject* parent = nullptr);
 
     // Mouse-down on a card: starts preparing what a drag from it would carry.
     void prepare(const Clip& card);
@@ -85,13 +64,27 @@ public:
 Q_SIGNALS:
     // A line for the paste log: a fallback was taken.
     void logged(const QString& line);
+    // The window is to fade out and let the pointer through (true), or to come back (false).
+    void shelfFadeRequested(bool out);
+    void hideRequested();
+    // The other dragged cards are to fade to 0.35 (true) or come back.
+    void cardsFaded(const QSet<QString>& ids, bool faded);
+    // A drag of cards started or ended (draggingCards() changed).
+    void draggingChanged(bool draggingCards);
+    // A drop a browser declined: the cards are to be pasted into the target through the shelf's copy path.
+    void pasteRequested(const QList<velmo::Clip>& cards, const velmo::RunningApplication& target);
+    // Leftover text the user is to paste.
+    void textDropped(const QString& text);
+    // The window is to take the pointer and the keys again; told at every end of a drag, whatever became of
+    // it, so that a shelf hidden by the drop is not left letting input through when it shows next.
+    void inputRestored();
 
 private:
     void pasteLeftover(const WindowStack::Window& target, const QString& text);
     bool isChromium(const RunningApplication& app);
 
     Services m_services;
-    Host m_host;
+    DragOutHost& m_host;
     int m_dragCount = 0;
     QList<Clip> m_dragClips;
     QSet<QString> m_draggedIDs;

@@ -39,8 +39,7 @@ void FreshPlate::setInside(bool inside)
     if (inside == m_inside)
         return;
     m_inside = inside;
-    if (onHover)
-        onHover(inside);
+    Q_EMIT hovered(inside);
 }
 
 void FreshPlate::showEvent(QShowEvent* event)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
 namespace velmo {
 
@@ -18,11 +17,12 @@ public:
 
     // Whether the pointer was inside the plate at the last check.
     bool pointerInside() const { return m_inside; }
-    // Checks the pointer (global position) against the plate now; calls onHover on a change.
+    // Checks the pointer (global position) against the plate now; tells `hovered` on a change.
     void updatePointer(const QPoint& globalPosition);
 
-    // Told true when the pointer enters the plate and false when it leaves.
-    std::function<void(bool)> onHover;
+Q_SIGNALS:
+    // The pointer entered (true) or left (false) the plate.
+    void hovered(bool inside);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,63 +1,54 @@
 #include "shelf/PanelController.h"
 
 #include "app/AppModel.h"
+#include "app/CaptureSwitch.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
 #include "app/KeyShortcut.h"
+#include "app/MessageLine.h"
 #include "app/Preferences.h"
 #include "app/ShortcutPreferences.h"
 #include "capture/DirectPaste.h"
 #include "capture/PasteStack.h"
-#include "cards/CardView.h"
-#include "cards/ClipCell.h"
 #include "platform/AccessibilityTrust.h"
-#include "platform/SettingsStore.h"
 #include "platform/WindowStates.h"
-#include "shelf/CardListDiff.h"
-#include "shelf/DigitBadges.h"
-#include "shelf/FreshPlate.h"
-#include "shelf/ItemOpening.h"
+#include "shelf/CardStrip.h"
 #include "shelf/ItemPreview.h"
+#include "shelf/ShelfCards.h"
+#include "shelf/ShelfCommands.h"
+#include "shelf/ShelfDragArea.h"
+#include "shelf/ShelfEmptyState.h"
+#include "shelf/ShelfFilters.h"
+#include "shelf/ShelfFreshMarker.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfHeader.h"
-#include "shelf/ShelfKeys.h"
+#include "shelf/ShelfKeyboard.h"
+#include "shelf/ShelfPreviewArea.h"
 #include "shelf/ShelfReload.h"
 #include "shelf/ShelfScrollView.h"
-#include "shelf/ShelfSelection.h"
-#include "shelf/VelmoPanel.h"
-#include "theme/Colors.h"
+#include "shelf/ShelfSearch.h"
+#include "shelf/ShelfSelectionArea.h"
+#include "shelf/ShelfState.h"
+#include "shelf/ShelfTabs.h"
+#include "shelf/ShelfToolbar.h"
 #include "theme/LogoView.h"
 #include "theme/MascotView.h"
 #include "theme/Motion.h"
 #include "theme/SearchBox.h"
 #include "theme/ShelfSurface.h"
-#include "theme/TabStrip.h"
-#include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
-#include <cmath>
 
 namespace velmo {
 
 namespace {
-    constexpr double kMultiSelectionCrossfade = 0.12;
-    constexpr double kPlateFade = 0.3;
-    constexpr double kFreshButtonFade = 0.15;
-    constexpr int kRevealPages = 40;
-    constexpr double kFrameSeconds = 0.25;
-
-    int indexOfId(const QList<Clip>& clips, const QString& id)
-    {
-        for (int i = 0; i < clips.size(); ++i)
-            if (clips.at(i).id == id)
-                return i;
-        return -1;
-    }
+    constexpr int kPanelRevealPages = 40;
+    constexpr double kPanelFrameSeconds = 0.25;
 } // namespace
 
 PanelController::PanelController(Services services, QObject* parent)
@@ -66,34 +57,20 @@ PanelController::PanelController(Services services, QObject* parent)
     , m_services(std::move(services))
 {
     buildWindow();
-    buildKeyboardAndSelection();
-    buildVisibility();
-    applyPrivacy();
+    buildParts();
+    buildHeader();
+    m_content->setGeometry(m_window->rect());
+    applyLayout(m_model.prefs().shelf().shelfEdge());
 
-    // What the menus' rows ask of the other areas of the shelf.
-    QPointer<PanelController> self(this);
-    menuRequests.startStack = [self](const QList<Clip>& items) {
-        if (self)
-            self->startStack(items);
-    };
-    menuRequests.confirmDelete = [self](const QList<Clip>& items) {
-        if (self)
-            self->confirmDelete(items);
-    };
-    menuRequests.saveToDisk = [self](const QList<Clip>& items) {
-        if (self)
-            self->saveToDisk(items);
-    };
-
+    // X11 cannot keep a window out of screen sharing: the privacy setting is kept by the model and changes
+    // nothing here, and nothing claims protection.
     connect(&m_model, &AppModel::changed, this, [this] { reload(false); });
     connect(&m_model, &AppModel::mascotEvent, this, [this](MascotState state) {
-        m_logo->mascot()->respond(state);
-        m_emptyMascot->respond(state);
+        m_header->logo()->mascot()->respond(state);
+        m_empty->mascot()->respond(state);
     });
-    connect(&m_model.captureSwitch(), &CaptureSwitch::privacyChanged, this, [this] { applyPrivacy(); });
-    connect(&m_model.paste(), &CopyPaste::copied, this, [this](bool paste) { handleCopied(paste); });
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
-        [this](Qt::ApplicationState state) { applicationStateChanged(state); });
+    connect(&m_model.paste(), &CopyPaste::copied, this, &PanelController::handleCopied);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &PanelController::applicationStateChanged);
     // A change of screens while the shelf shows: its frame follows (a new screen's geometry too).
     auto watchScreen = [this](QScreen* screen) {
         connect(screen, &QScreen::geometryChanged, this, &PanelController::screensChanged);
@@ -112,8 +89,6 @@ PanelController::PanelController(Services services, QObject* parent)
 
 PanelController::~PanelController()
 {
-    if (m_earlierMarkerTask)
-        m_services.scheduler.cancel(m_earlierMarkerTask);
     if (m_collection)
         m_collection->setDataSource(nullptr);
     delete m_window.data();
@@ -123,83 +98,95 @@ void PanelController::buildWindow()
 {
     m_window = new VelmoPanel();
     m_content = new ShelfSurface(m_window);
+    m_state = new ShelfState(this);
 
-    // The header: toolbar, tabs, search, key guide (PanelControllerHeader.cpp).
-    buildHeader();
+    // The header: toolbar, tabs, search, key guide; wired to the parts once they are built.
+    QPointer<PanelController> self(this);
+    m_header = new ShelfHeader(ShelfHeader::Services { m_model, m_model.prefs(), m_services.shortcuts, m_services.trust,
+                                   nullptr, [self] { return self ? self->now() : QDateTime::currentDateTime(); } },
+        m_content);
 
     // The card strip.
     m_scroll = new ShelfScrollView(m_services.scheduler, m_content);
     m_collection = new CardStrip(m_services.scheduler, m_scroll);
-    m_collection->setDataSource(this);
     m_window->setWheelTarget(m_scroll);
-    QPointer<PanelController> self(this);
-    m_scroll->onUserScroll = [self] {
-        if (self)
-            self->previewFollowsCard();
-    };
-    connect(m_collection, &CardStrip::nearEnd, this, [this] { loadMoreIfNearEnd(); });
-    connect(m_scroll, &ShelfScrollView::scrolled, this, [this] { headerScrolled(); });
+}
 
-    m_freshPlate = new FreshPlate(m_collection);
-    m_freshPlate->hide();
+void PanelController::buildParts()
+{
+    AppModel& model = m_model;
+    Scheduler& scheduler = m_services.scheduler;
+    ShelfState& state = *m_state;
+    CardStrip& strip = *m_collection;
+    m_cards = new ShelfCards(ShelfCards::Services { model, state, m_services.loads, strip, *m_scroll,
+                                 m_services.shortcuts, [this] { return now(); } },
+        this);
+    m_collection->setDataSource(m_cards);
+    m_fresh = new ShelfFreshMarker(model, state, scheduler, strip, m_window, this);
+    m_empty = new ShelfEmptyState(model, *m_content, this);
+    m_selection = new ShelfSelectionArea(
+        ShelfSelectionArea::Services { model, state, scheduler, strip, *m_cards, *m_header, *m_content }, this);
+    buildVisibility();
+    m_preview
+        = new ShelfPreviewArea(ShelfPreviewArea::Services { model, state, scheduler, strip, *m_cards, *m_selection,
+                                   *m_window, m_services.makePreview, m_services.opener, m_services.screenPicker },
+            this);
+    m_drag = new ShelfDragArea(ShelfDragArea::Services { model, state, scheduler, strip, *m_cards, *m_selection,
+                                   *m_preview, *m_window, m_services.windows, m_services.directPaste, m_services.trust,
+                                   m_services.applicationInfo, m_services.saveChooser, m_services.folderChooser },
+        this);
+    m_keyboard = new ShelfKeyboard(ShelfKeyboard::Services { model, state, scheduler, *m_cards, *m_preview,
+                                       *m_visibility, *m_window, *m_header->search().box(), m_services.shortcuts },
+        this);
+    m_commands = new ShelfCommands(
+        ShelfCommands::Services { model, state, scheduler, strip, *m_cards, *m_selection, *m_preview, *m_drag,
+            *m_keyboard, *m_header, *m_content, m_services.shortcuts, m_services.trust, m_services.opener },
+        this);
 
-    // The empty state.
-    m_emptyMascot = new MascotView(m_content);
-    m_emptyTitle = new ThemeLabel(QString(), ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk(), m_content);
-    m_emptyDetail = new ThemeLabel(QString(), ThemeFonts::system(12), Colors::velmoSecondary(), m_content);
-    m_emptyDetail->setWordWrap(true);
-    m_emptyTitle->setAlignment(Qt::AlignCenter);
-    m_emptyDetail->setAlignment(Qt::AlignCenter);
-    m_enableButton = new VelmoButton(
-        QStringLiteral("Start Clipboard History"), std::nullopt, VelmoButton::Style::Primary,
-        [this] { m_model.captureSwitch().enable(); }, m_content);
+    // What lives only while the shelf is open shuts when it closes.
+    connect(m_state, &ShelfState::closing, m_fresh, &ShelfFreshMarker::hide);
+    connect(m_state, &ShelfState::closing, m_keyboard, [this] { m_keyboard->commandChanged(false); });
+    connect(m_state, &ShelfState::closing, m_preview, [this] { m_preview->close(false); });
+    connect(m_state, &ShelfState::closing, m_commands, &ShelfCommands::closeMenus);
 
-    // The selection bar: its area fills it.
-    m_selectionBar = new QWidget(m_content);
-    m_selectionBar->hide();
-
-    m_window->onResize = [self] {
-        if (self) {
-            self->m_content->setGeometry(self->m_window->rect());
-            self->applyLayout(self->m_layoutEdge.value_or(ShelfEdge::bottom));
-        }
-    };
-    m_window->onActiveChanged = [self](bool active) {
-        if (!self)
-            return;
+    // What the window and the parts ask of the shelf as a whole.
+    connect(m_window, &VelmoPanel::resized, this, [this] {
+        m_content->setGeometry(m_window->rect());
+        applyLayout(m_state->layoutEdge().value_or(ShelfEdge::bottom));
+    });
+    connect(m_window, &VelmoPanel::activeChanged, this, [this](bool active) {
         if (active)
-            self->m_activeSinceShow = true;
+            m_state->setActiveSinceShow(true);
         else
-            self->commandChanged(false);
-    };
-    m_content->setGeometry(m_window->rect());
-    applyLayout(m_model.prefs().shelf().shelfEdge());
+            m_keyboard->commandChanged(false);
+    });
+    connect(m_collection, &CardStrip::nearEnd, this, [this] {
+        if (m_collection->isNearEnd())
+            m_model.history().loadMore();
+    });
+    connect(m_scroll, &ShelfScrollView::userScrolled, m_preview, &ShelfPreviewArea::followCard);
+    connect(m_cards, &ShelfCards::refreshing, m_fresh, &ShelfFreshMarker::update);
+    connect(m_cards, &ShelfCards::clicked, this, [this] { m_header->logo()->mascot()->respond(MascotState::pressed); });
+    connect(m_selection, &ShelfSelectionArea::barAppeared, this, [this] { m_keyboard->commandChanged(false); });
+    connect(m_preview, &ShelfPreviewArea::hideRequested, this, [this] { hide(false); });
+    connect(m_drag, &ShelfDragArea::hideRequested, this, [this] { hide(false); });
+    connect(m_drag, &ShelfDragArea::textDropped, this, &Shelf::textDropped);
+    connect(m_drag, &ShelfDragArea::filesSaved, this, &Shelf::filesSaved);
+    connect(m_commands, &ShelfCommands::hideRequested, this, &PanelController::hide);
+    connect(m_commands, &ShelfCommands::reloadRequested, this, [this] { reload(false); });
+    connect(m_commands, &ShelfCommands::settingsRequested, this, &Shelf::settingsRequested);
+    connect(m_commands, &ShelfCommands::permissionsCheckRequested, this, [this] { m_visibility->updatePermissions(); });
 }
 
 // --- Window states -----------------------------------------------------------------------------------
-
-void PanelController::applyWindowStates()
-{
-    if (!m_window)
-        return;
-    using State = WindowStates::State;
-    m_services.windowStates.apply(
-        quintptr(m_window->winId()), { State::above, State::sticky, State::skipTaskbar, State::skipPager });
-}
-
-void PanelController::applyPrivacy()
-{
-    // X11 cannot keep a window out of screen sharing: the setting is kept by the model and changes nothing
-    // here, and nothing claims protection.
-}
 
 void PanelController::applicationStateChanged(Qt::ApplicationState state)
 {
     // The news that the program lost the focus may arrive after a new show: only a shelf that has had the
     // focus since it opened was left for another program.
-    if (state == Qt::ApplicationActive || !m_window || !m_window->isVisible() || !m_activeSinceShow)
+    if (state == Qt::ApplicationActive || !m_window || !m_window->isVisible() || !m_state->activeSinceShow())
         return;
-    if (m_draggingOut)
+    if (m_drag->draggingOut())
         return;
     if (m_services.screenPicker && m_services.screenPicker->isActive())
         return;
@@ -210,7 +197,7 @@ void PanelController::applicationStateChanged(Qt::ApplicationState state)
 
 void PanelController::handleCopied(bool paste)
 {
-    const std::optional<RunningApplication> target = m_previousApp;
+    const std::optional<RunningApplication> target = m_state->pasteTarget();
     hide(true);
     const bool trusted = m_services.trust && m_services.trust->isTrusted();
     const bool pasting = paste && m_model.paste().directPaste() && trusted && m_services.directPaste;
@@ -248,10 +235,11 @@ void PanelController::applyCardSize()
     const QRect frame = ShelfGeometry::frame(
         edge, screen->geometry(), screen->availableGeometry(), m_model.prefs().shelf().cardScale());
     // Sliding to the new frame reads well only along the same axis; a turn to another axis jumps.
-    const bool animated = m_window->isVisible() && m_layoutEdge
-        && ShelfEdges::isVertical(*m_layoutEdge) == ShelfEdges::isVertical(edge);
+    const std::optional<ShelfEdge> laidOut = m_state->layoutEdge();
+    const bool animated
+        = m_window->isVisible() && laidOut && ShelfEdges::isVertical(*laidOut) == ShelfEdges::isVertical(edge);
     if (animated && m_window->geometry() != frame)
-        Motion::animate(m_window, "geometry", frame, kFrameSeconds);
+        Motion::animate(m_window, "geometry", frame, kPanelFrameSeconds);
     else
         m_window->setGeometry(frame);
     applyLayout(edge);
@@ -259,36 +247,19 @@ void PanelController::applyCardSize()
 
 void PanelController::fitCardsToShelf()
 {
-    if (!m_content || !m_collection)
-        return;
-    const ShelfEdge edge = m_layoutEdge.value_or(ShelfEdge::bottom);
+    const ShelfEdge edge = m_state->layoutEdge().value_or(ShelfEdge::bottom);
     const QSizeF shelf = m_content->size();
     const QSizeF card = ShelfGeometry::cardSize(edge, shelf, m_model.prefs().shelf().cardScale());
     m_collection->setVertical(ShelfEdges::isVertical(edge));
-    if (m_collection->itemSize() != card)
+    if (m_collection->metrics().itemSize != card)
         m_collection->setItemSize(card);
     const QMarginsF insets = ShelfGeometry::sectionInsets(edge, shelf, card.width());
-    if (m_collection->insets() != insets)
+    if (m_collection->metrics().insets != insets)
         m_collection->setInsets(insets);
-    if (!m_earlierMarkerTask) {
-        QPointer<PanelController> self(this);
-        m_earlierMarkerTask = m_services.scheduler.after(Scheduler::Duration(0), [self] {
-            if (!self)
-                return;
-            self->m_earlierMarkerTask = 0;
-            self->updateEarlierMarker();
-        });
-    }
+    m_fresh->schedule();
 }
 
 // --- Reload ---------------------------------------------------------------------------------------------
-
-QString PanelController::bindingText(ShortcutAction action) const
-{
-    if (m_services.shortcuts)
-        return (*m_services.shortcuts)[action].display();
-    return ShortcutActions::defaultShortcut(action).display();
-}
 
 QDateTime PanelController::now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
@@ -299,355 +270,114 @@ void PanelController::reload(bool shortcutsChanged)
     const QList<Clip>& clips = m_model.history().clips();
     const ClipQuery& query = m_model.history().query();
 
-    if (m_renderedBoards != m_model.history().boards())
-        rebuildTabs();
+    ShelfTabs& tabs = m_header->tabs();
+    if (tabs.renderedBoards() != m_model.history().boards() && tabs.boardsChanged())
+        tabs.rebuild();
 
-    const int oldFocus = m_focusID.isEmpty() ? -1 : indexOfId(m_renderedClips, m_focusID);
+    const std::optional<int> oldFocus = ShelfSelection::indexOf(m_state->focusID(), m_state->renderedClips());
     const QString scope = ShelfReload::scopeKey(query);
-    const bool sameScope = scope == m_renderedScope;
+    const bool sameScope = scope == m_state->renderedScope();
     if (!sameScope) {
-        m_selectedIDs.clear();
-        m_focusID.clear();
-        m_anchorID.clear();
+        ShelfSelection cleared = m_state->selection();
+        cleared.selectedIds.clear();
+        cleared.focusId.clear();
+        cleared.anchorId.clear();
+        m_state->setSelection(cleared);
     }
-    if (shortcutsChanged || m_renderedClips != clips)
-        updateCards(scope, shortcutsChanged);
-    rebuildHints();
+    if (shortcutsChanged || m_state->renderedClips() != clips)
+        m_cards->update(scope, shortcutsChanged, m_window->isVisible());
+    m_header->toolbar().rebuildHints();
 
-    ShelfSelection selection { m_selectedIDs, m_focusID, m_anchorID, m_pendingCollapse };
-    ShelfReload::reconcile(selection, clips, oldFocus >= 0 ? std::optional<int>(oldFocus) : std::nullopt, sameScope);
-    m_selectedIDs = selection.selectedIds;
-    m_focusID = selection.focusId;
-    m_anchorID = selection.anchorId;
-    m_pendingCollapse = selection.pendingCollapse;
-    applySelection(false);
+    ShelfSelection selection = m_state->selection();
+    ShelfReload::reconcile(selection, clips, oldFocus, sameScope);
+    m_state->select(selection, false);
 
-    const ClipCounts& counts = m_model.history().counts();
-    m_allButton->setCount(QString::number(counts.all));
-    const int typeCounts[] = { counts.text, counts.links, counts.images, counts.code, counts.files };
-    for (int i = 0; i < m_typeButtons.size() && i < 5; ++i)
-        m_typeButtons.at(i)->setCount(QString::number(typeCounts[i]));
-    m_snippetsButton->setCount(QString::number(counts.snippets));
-    for (const Board& board : m_model.history().boards())
-        if (VelmoButton* tab = m_boardButtons.value(board.id))
-            tab->setCount(QString::number(counts.boards.value(board.id, 0)));
-    updateTabs();
-
-    if (m_savedButton->isSelected() != query.savedOnly)
-        m_savedButton->setSelected(query.savedOnly);
-    const QString savedSymbol = query.savedOnly ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark");
-    if (m_savedButton->symbol() != savedSymbol)
-        m_savedButton->setSymbol(savedSymbol);
-    m_savedButton->setAccessibleDescription(query.savedOnly ? QStringLiteral("true") : QStringLiteral("false"));
-
-    const bool typing = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
-    if (m_searchBox->isFocused() != typing)
-        m_searchBox->updateStyle(typing);
-    const QString searchKey = bindingText(ShortcutAction::search);
-    if (m_searchBox->shortcutHint() != searchKey)
-        m_searchBox->setShortcutHint(searchKey);
+    reloadHeader();
     const bool filterActive = query.sourceID.has_value() || query.since.has_value();
-    if (m_searchBox->filterActive() != filterActive)
-        m_searchBox->setFilterActive(filterActive);
+    m_scroll->setVisible(!clips.isEmpty());
+    m_empty->update(filterActive, m_cards->bindingText(ShortcutAction::save));
+    m_visibility->updatePermissions();
+    reloadStatus();
 
-    const bool empty = clips.isEmpty();
-    m_emptyMascot->setVisible(empty);
-    m_emptyTitle->setVisible(empty);
-    m_emptyDetail->setVisible(empty);
-    m_scroll->setVisible(!empty);
-    m_enableButton->setVisible(
-        ShelfReload::showsEnableButton(query, empty, m_model.captureSwitch().capturing(), m_model.demo()));
-    const auto texts = ShelfReload::emptyTexts(query, m_model.history().boards(), m_model.captureSwitch().capturing(),
-        filterActive, bindingText(ShortcutAction::save));
-    if (m_emptyTitle->text() != texts.title)
-        m_emptyTitle->setText(texts.title);
-    if (m_emptyDetail->text() != texts.detail)
-        m_emptyDetail->setText(texts.detail);
+    m_fresh->schedule();
+    if (m_window->isVisible() && !clips.isEmpty() && m_collection->isNearEnd())
+        m_model.history().loadMore();
+}
 
-    updatePermissions();
+void PanelController::reloadHeader()
+{
+    const ClipQuery& query = m_model.history().query();
+    const ClipCounts& counts = m_model.history().counts();
+    ShelfTabs& tabs = m_header->tabs();
+    tabs.allButton()->setCount(QString::number(counts.all));
+    const int typeCounts[] = { counts.text, counts.links, counts.images, counts.code, counts.files };
+    const QList<VelmoButton*>& typeButtons = tabs.typeButtons();
+    for (int i = 0; i < typeButtons.size() && i < 5; ++i)
+        typeButtons.at(i)->setCount(QString::number(typeCounts[i]));
+    tabs.snippetsButton()->setCount(QString::number(counts.snippets));
+    for (const Board& board : m_model.history().boards())
+        if (VelmoButton* tab = tabs.boardButton(board.id))
+            tab->setCount(QString::number(counts.boards.value(board.id, 0)));
+    tabs.update();
 
+    VelmoButton* saved = m_header->toolbar().savedButton();
+    if (saved->isSelected() != query.savedOnly)
+        saved->setSelected(query.savedOnly);
+    const QString savedSymbol = query.savedOnly ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark");
+    if (saved->symbol() != savedSymbol)
+        saved->setSymbol(savedSymbol);
+    saved->setAccessibleDescription(query.savedOnly ? QStringLiteral("true") : QStringLiteral("false"));
+
+    SearchBox* searchBox = m_header->search().box();
+    const bool typing = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;
+    if (searchBox->isFocused() != typing)
+        searchBox->updateStyle(typing);
+    const QString searchKey = m_cards->bindingText(ShortcutAction::search);
+    if (searchBox->shortcutHint() != searchKey)
+        searchBox->setShortcutHint(searchKey);
+    const bool filterActive = query.sourceID.has_value() || query.since.has_value();
+    if (searchBox->filterActive() != filterActive)
+        searchBox->setFilterActive(filterActive);
+}
+
+void PanelController::reloadStatus()
+{
     ShelfReload::StatusInput status;
     status.totalCount = m_model.history().totalCount();
     status.capturing = m_model.captureSwitch().capturing();
     status.pausedUntil = m_model.captureSwitch().pausedUntil();
     status.message = m_model.line().message();
     status.demo = m_model.demo();
-    status.freshCount = ShelfReload::freshCount(clips, m_model.history().freshCutoff(), m_model.demo());
-    status.filterDescription = filterDescription();
+    status.freshCount
+        = ShelfReload::freshCount(m_model.history().clips(), m_model.history().freshCutoff(), m_model.demo());
+    status.filterDescription = m_header->search().filters().description(m_state->renderedClips());
     status.now = now();
     status.locale = m_locale.value_or(QLocale());
     const QString statusText = ShelfReload::statusText(status);
-    if (m_status->text() != statusText) {
-        m_status->setText(statusText);
-        m_status->setToolTip(m_status->shownText());
+    ThemeLabel* line = m_header->status();
+    if (line->text() != statusText) {
+        line->setText(statusText);
+        line->setToolTip(line->shownText());
     }
 
     const MascotState resting = ShelfReload::restingState(
         m_model.demo(), !m_model.missingPermissions().isEmpty(), m_model.captureSwitch().capturing());
-    for (MascotView* mascot : { m_logo->mascot(), m_emptyMascot }) {
+    for (MascotView* mascot : { m_header->logo()->mascot(), m_empty->mascot() }) {
         if (mascot->restingState() != resting) {
             mascot->setRestingState(resting);
             mascot->reset();
         }
     }
-
-    if (!m_earlierMarkerTask) {
-        QPointer<PanelController> self(this);
-        m_earlierMarkerTask = m_services.scheduler.after(Scheduler::Duration(0), [self] {
-            if (!self)
-                return;
-            self->m_earlierMarkerTask = 0;
-            self->updateEarlierMarker();
-        });
-    }
-    if (m_window->isVisible() && !clips.isEmpty())
-        loadMoreIfNearEnd();
-}
-
-// --- List binding ---------------------------------------------------------------------------------------
-
-int PanelController::numberOfItems() const { return int(m_renderedClips.size()); }
-
-CardEnvironment PanelController::cardEnvironment() const
-{
-    CardEnvironment env;
-    env.boards = m_model.history().boards();
-    env.demo = m_model.demo();
-    env.freshCutoff = m_model.history().freshCutoff();
-    env.now = now();
-    env.copyKey = bindingText(ShortcutAction::copy);
-    env.previewKey = bindingText(ShortcutAction::preview);
-    env.saveKey = bindingText(ShortcutAction::save);
-    return env;
-}
-
-void PanelController::configureCell(ClipCell& cell, int index)
-{
-    if (index < 0 || index >= m_renderedClips.size())
-        return;
-    const Clip& clip = m_renderedClips.at(index);
-    cell.configure(clip, index, cardEnvironment(), m_services.loads);
-    bind(cell, clip);
-}
-
-void PanelController::updateCards(const QString& scope, bool force)
-{
-    const QList<Clip>& clips = m_model.history().clips();
-    const bool visible = m_window && m_window->isVisible();
-    const CardListDiff::Update update
-        = CardListDiff::plan(idsOf(m_renderedClips), m_renderedScope, idsOf(clips), scope, visible, force);
-    switch (update.kind) {
-    case CardListDiff::Update::Kind::refresh:
-        m_renderedClips = clips;
-        ++m_bindingStats.refreshes;
-        refreshVisibleCards();
-        return;
-    case CardListDiff::Update::Kind::batch: {
-        m_renderedClips = clips;
-        ++m_bindingStats.batches;
-        m_bindingStats.lastInsertions = int(update.changes.insertions.size());
-        m_bindingStats.lastRemovals = int(update.changes.removals.size());
-        StripBatch batch;
-        batch.deletes = update.changes.removals;
-        batch.inserts = update.changes.insertions;
-        QPointer<PanelController> self(this);
-        m_collection->performBatchUpdates(batch, [self] {
-            if (self)
-                self->refreshVisibleCards();
-        });
-        refreshVisibleCards();
-        return;
-    }
-    case CardListDiff::Update::Kind::reload:
-        if (update.crossfade) {
-            ++m_bindingStats.crossfades;
-            m_collection->crossfade(CardStrip::kCrossfadeSeconds);
-        }
-        m_renderedClips = clips;
-        m_renderedScope = scope;
-        ++m_bindingStats.reloads;
-        m_collection->reloadData();
-        return;
-    }
-}
-
-void PanelController::refreshVisibleCards()
-{
-    updateEarlierMarker();
-    const CardEnvironment env = cardEnvironment();
-    for (int index : m_collection->visibleIndexes()) {
-        if (index < 0 || index >= m_renderedClips.size())
-            continue;
-        ClipCell* cell = m_collection->cellForIndex(index);
-        if (!cell)
-            continue;
-        const Clip& clip = m_renderedClips.at(index);
-        cell->configure(clip, index, env, m_services.loads);
-        bind(*cell, clip);
-    }
-}
-
-void PanelController::bind(ClipCell& cell, const Clip& clip)
-{
-    CardView* card = cell.card();
-    if (!card)
-        return;
-    card->setShowsShortcut(m_showingBadges);
-    const bool focused = !m_focusID.isEmpty() && m_focusID == clip.id;
-    if (card->isFocusedCard() != focused)
-        card->setFocusedCard(focused);
-    const bool multi = m_selectedIDs.size() >= 2;
-    if (card->multiSelecting() != multi) {
-        Motion::crossfade(card, kMultiSelectionCrossfade);
-        card->setMultiSelecting(multi);
-    }
-    card->setSelected(m_selectedIDs.contains(clip.id));
-
-    QPointer<PanelController> self(this);
-    const QString id = clip.id;
-    cell.onSelect = [self, id] {
-        if (self)
-            self->selectOnly(id, false);
-    };
-    cell.onClick = [self, clip](QMouseEvent* event) {
-        if (!self)
-            return;
-        self->m_logo->mascot()->respond(MascotState::pressed);
-        self->handleClick(clip, event);
-    };
-    cell.onMenu = [self, clip](QWidget* anchor) {
-        if (self)
-            self->showItemMenu(clip, anchor);
-    };
-    cell.onCopy = [self, clip] {
-        if (self)
-            self->copy({ clip }, false, true);
-    };
-    cell.onSave = [self, clip] {
-        if (self)
-            self->m_model.edits().toggleSaved(clip);
-    };
-    card->prepareDrag = [self, clip] {
-        if (self)
-            self->prepareDrag(clip);
-    };
-    card->released = [self, id] {
-        if (!self || self->m_pendingCollapse != id)
-            return;
-        self->m_pendingCollapse.clear();
-        self->selectOnly(id, false);
-    };
-    bindDrag(cell, clip);
-}
-
-void PanelController::updateEarlierMarker()
-{
-    const QList<Clip>& clips = m_model.history().clips();
-    const int n = ShelfReload::freshCount(clips, m_model.history().freshCutoff(), m_model.demo());
-    const ClipQuery& query = m_model.history().query();
-    bool shown = m_window && m_window->isVisible() && n > 0 && n < m_renderedClips.size()
-        && m_renderedClips.size() == clips.size() && query.text.isEmpty() && !query.boardID && !query.savedOnly
-        && !query.orderByCreated;
-    QRectF rect;
-    for (int i = 0; shown && i < n; ++i) {
-        const std::optional<QRectF> frame = m_collection->frameForIndex(i);
-        if (!frame)
-            shown = false;
-        else
-            rect = rect.isNull() ? *frame : rect.united(*frame);
-    }
-    if (!shown) {
-        m_freshPlate->hide();
-        if (m_freshButton)
-            m_freshButton->hide();
-        return;
-    }
-    rect.adjust(-6, -6, 6, 6);
-
-    if (!m_freshButton) {
-        QPointer<PanelController> self(this);
-        m_freshButton = new VelmoButton(
-            QString(), QStringLiteral("checkmark.circle"), VelmoButton::Style::Primary,
-            [self] {
-                if (self)
-                    self->selectFresh();
-            },
-            m_collection);
-        m_freshButton->setFont(ThemeFonts::system(11.5, QFont::DemiBold));
-        m_freshButton->setToolTip(QStringLiteral("Select everything copied since you last opened Velmo"));
-        m_freshButton->hide();
-        m_freshPlate->onHover = [self](bool inside) {
-            if (self)
-                self->showFreshButton(inside);
-        };
-    }
-    m_freshPlate->setAccessibleName(n == 1
-            ? QStringLiteral("1 new item since you last opened Velmo")
-            : QString::number(n) + QStringLiteral(" new items since you last opened Velmo"));
-    const QString title = n == 1 ? QStringLiteral("Select new item")
-                                 : QStringLiteral("Select ") + QString::number(n) + QStringLiteral(" new");
-    if (m_freshButton->text() != title)
-        m_freshButton->setText(title);
-    const int w = int(std::ceil(m_freshButton->sizeHint().width())) + 8;
-    const QRectF buttonRect(ShelfGeometry::rounded(rect.center().x() - w / 2.0), rect.top() - 1, w, 26);
-    m_collection->pinToContent(m_freshPlate, rect, CardStrip::Layer::BelowCards);
-    m_collection->pinToContent(m_freshButton, buttonRect, CardStrip::Layer::AboveCards);
-    const bool wasHidden = m_freshPlate->isHidden();
-    m_freshPlate->show();
-    m_freshPlate->update();
-    if (wasHidden)
-        Motion::fade(m_freshPlate, 1, kPlateFade);
-    const QPointF pointer = m_collection->mapToContent(m_collection->mapFromGlobal(QCursor::pos()));
-    showFreshButton(rect.contains(pointer));
-}
-
-void PanelController::showFreshButton(bool show)
-{
-    if (!m_freshButton)
-        return;
-    const bool wanted = show && !m_freshPlate->isHidden() && m_selectedIDs.size() < 2;
-    if (wanted == m_freshButton->isVisible())
-        return;
-    if (wanted) {
-        m_freshButton->show();
-        m_freshButton->raise();
-        Motion::fade(m_freshButton, 1, kFreshButtonFade);
-    } else {
-        m_freshButton->hide();
-    }
-}
-
-void PanelController::selectFresh()
-{
-    const QList<Clip>& clips = m_model.history().clips();
-    const int n = ShelfReload::freshCount(clips, m_model.history().freshCutoff(), m_model.demo());
-    if (n == 0)
-        return;
-    m_selectedIDs.clear();
-    for (int i = 0; i < n; ++i)
-        m_selectedIDs.insert(clips.at(i).id);
-    m_focusID = m_anchorID = clips.first().id;
-    applySelection(false);
-    m_collection->setFocus();
-    if (m_freshButton)
-        m_freshButton->hide();
-}
-
-// --- Data source side -----------------------------------------------------------------------------------
-
-void PanelController::loadMoreIfNearEnd()
-{
-    if (m_collection->isNearEnd())
-        m_model.history().loadMore();
 }
 
 void PanelController::reveal(const QString& id)
 {
     show(true);
-    if (!m_searchBox->field()->text().isEmpty())
-        m_searchBox->field()->clear();
-    m_searchBox->updateStyle(m_searchBox->isFocused());
-    m_headerBar->setSearchExpanded(false);
+    SearchBox* searchBox = m_header->search().box();
+    if (!searchBox->field()->text().isEmpty())
+        searchBox->field()->clear();
+    searchBox->updateStyle(searchBox->isFocused());
+    m_header->search().setExpanded(false);
     ClipQuery fresh;
     fresh.orderByCreated = m_model.prefs().shelf().sortOrder() == Preferences::SortOrder::firstCopied;
     m_model.history().setQuery(fresh);
@@ -655,113 +385,16 @@ void PanelController::reveal(const QString& id)
     m_model.history().refresh(false, false, [self, id] {
         if (!self)
             return;
-        self->m_model.history().loadUntil(id, kRevealPages, [self, id](bool found) {
+        self->m_model.history().loadUntil(id, kPanelRevealPages, [self, id](bool found) {
             if (!self || !found)
                 return;
             self->reload(false);
             self->m_services.scheduler.after(Scheduler::Duration(0), [self, id] {
                 if (self)
-                    self->selectOnly(id, true);
+                    self->m_selection->selectOnly(id, true);
             });
         });
     });
-}
-
-void PanelController::open(const Clip& clip)
-{
-    if (m_services.opener) {
-        const ItemOpening::Result result = ItemOpening(*m_services.opener).open(clip);
-        if (result.action != ItemOpening::Action::preview) {
-            hide(false);
-            return;
-        }
-    }
-    showPreview(clip, std::nullopt);
-}
-
-ItemPreview* PanelController::bubble()
-{
-    if (!m_bubble && m_services.makePreview) {
-        m_bubble = m_services.makePreview();
-        if (m_bubble) {
-            QPointer<PanelController> self(this);
-            connect(m_bubble.get(), &ItemPreview::resignedActive, this, [this] {
-                if (m_model.demo() || !m_bubble || m_bubble->isClosing())
-                    return;
-                QPointer<PanelController> guard(this);
-                m_services.scheduler.after(Scheduler::Duration(0), [guard] {
-                    if (!guard || QApplication::activeWindow() || !guard->m_bubble || guard->m_bubble->isClosing())
-                        return;
-                    if (guard->m_services.screenPicker && guard->m_services.screenPicker->isActive())
-                        return;
-                    guard->hide(false);
-                });
-            });
-        }
-    }
-    return m_bubble.get();
-}
-
-void PanelController::showPreview(const Clip& clip, std::optional<qreal> plannedOffset)
-{
-    if (!m_window)
-        return;
-    const int index = indexOfId(m_model.history().clips(), clip.id);
-    if (index < 0)
-        return;
-    const std::optional<QRectF> frame = m_collection->frameForIndex(index);
-    if (!frame)
-        return;
-    if (m_focusID != clip.id)
-        selectOnly(clip.id, false);
-    std::optional<qreal> planned = plannedOffset;
-    if (!planned)
-        planned = m_collection->scrollIntoView(index);
-    if (!planned)
-        planned = m_collection->offset();
-    const QRectF local = m_collection->mapFromContent(*frame, planned);
-    const QRect anchor(m_collection->mapToGlobal(local.topLeft().toPoint()), local.size().toSize());
-    if (ItemPreview* preview = bubble())
-        preview->show(clip, anchor, m_window);
-}
-
-void PanelController::previewFollowsCard()
-{
-    if (!m_bubble || !m_bubble->isVisible() || m_bubble->isClosing() || !m_window)
-        return;
-    const std::optional<Clip> shown = m_bubble->clip();
-    if (!shown)
-        return;
-    const int index = indexOfId(m_model.history().clips(), shown->id);
-    if (index < 0)
-        return;
-    const std::optional<QRectF> frame = m_collection->frameForIndex(index);
-    if (!frame)
-        return;
-    const qreal start = m_collection->offset();
-    const qreal end = start + m_collection->visibleLength();
-    const bool vertical = m_layoutEdge && ShelfEdges::isVertical(*m_layoutEdge);
-    const qreal mid = vertical ? frame->center().y() : frame->center().x();
-    const bool inView = vertical ? (mid > start + 128 && mid < end) : (mid > start && mid < end);
-    if (!inView) {
-        m_bubble->close(true);
-        return;
-    }
-    const QRectF local = m_collection->mapFromContent(*frame);
-    m_bubble->follow(QRect(m_collection->mapToGlobal(local.topLeft().toPoint()), local.size().toSize()));
-}
-
-void PanelController::copy(const QList<Clip>& clips, bool plain, bool paste)
-{
-    for (const Clip& clip : clips) {
-        const int index = indexOfId(m_model.history().clips(), clip.id);
-        if (index < 0)
-            continue;
-        if (ClipCell* cell = m_collection->cellForIndex(index))
-            if (CardView* card = cell->card())
-                card->pulse();
-    }
-    m_model.paste().copy(clips, plain, paste);
 }
 
 } // namespace velmo

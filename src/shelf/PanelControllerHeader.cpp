@@ -1,18 +1,18 @@
-// The header area of the shelf controller: builds the header on the window's content and hands the
-// controller's tab, hint and filter steps to it.
+// The header wired to the parts of the shelf: its buttons, its tabs' menus and its status line lead to the
+// commands, the selection bar follows its placing, and its backdrop follows the cards' scroll.
 #include "shelf/PanelController.h"
 
 #include "app/AppModel.h"
-#include "shelf/KeyGuide.h"
-#include "shelf/ShelfFilters.h"
+#include "app/MessageLine.h"
+#include "shelf/SelectionBar.h"
+#include "shelf/ShelfCommands.h"
 #include "shelf/ShelfHeader.h"
+#include "shelf/ShelfMenus.h"
 #include "shelf/ShelfScrollView.h"
+#include "shelf/ShelfSelectionArea.h"
 #include "shelf/ShelfTabs.h"
-#include "theme/PermissionPanel.h"
-#include "theme/SearchBox.h"
-#include "theme/TabStrip.h"
+#include "shelf/ShelfToolbar.h"
 #include "theme/ThemeLabel.h"
-#include "theme/VelmoButton.h"
 
 #include <QMouseEvent>
 
@@ -44,119 +44,40 @@ namespace {
 
 void PanelController::buildHeader()
 {
-    QPointer<PanelController> self(this);
-    m_headerBar
-        = new ShelfHeader(ShelfHeader::Services { m_model, m_model.prefs(), m_services.shortcuts, m_services.trust,
-                              nullptr, [self] { return self ? self->now() : QDateTime::currentDateTime(); } },
-            m_content);
-    ShelfHeader& header = *m_headerBar;
+    ShelfHeader& header = *m_header;
     ShelfTabs& tabs = header.tabs();
+    ShelfCommands& commands = *m_commands;
 
-    // The controller's handles on the header's controls, which the reload and the other areas use.
-    m_logo = header.logo();
-    m_status = header.status();
-    m_status->installEventFilter(new ShelfStatusClickFilter(m_status, [this] {
+    header.status()->installEventFilter(new ShelfStatusClickFilter(header.status(), [this] {
         if (!m_model.line().message().isEmpty())
             Q_EMIT messageActivated(m_model.line().message());
     }));
-    m_searchBox = header.searchBox();
-    m_tabs = tabs.strip();
-    m_allButton = tabs.allButton();
-    m_typeButtons = tabs.typeButtons();
-    m_snippetsButton = tabs.snippetsButton();
-    m_addBoardButton = header.addBoardButton();
-    m_savedButton = header.savedButton();
-    m_eyedropperButton = header.eyedropperButton();
-    m_permissionButton = header.permissionButton();
-    m_hints = header.guide();
-    m_header = m_content;
-
-    header.scrollOffset = [self]() -> qreal { return self && self->m_scroll ? self->m_scroll->offset() : 0; };
-    header.onHide = [self] {
-        if (self)
-            self->hide(true);
-    };
-    header.onMore = [self](QWidget* anchor) {
-        if (self && anchor)
-            Q_EMIT self->appMenuRequested(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
-    };
+    connect(m_scroll, &ShelfScrollView::scrolled, &header, [&header](qreal offset) { header.setScrollOffset(offset); });
+    connect(&header.toolbar(), &ShelfToolbar::hideRequested, this, [this] { hide(true); });
+    connect(&header.toolbar(), &ShelfToolbar::moreRequested, this, [this](QWidget* anchor) {
+        if (anchor)
+            Q_EMIT appMenuRequested(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
+    });
+    // The eyedropper button asks through ShelfToolbar::eyedropperRequested; the colour picker is not part of
+    // the shelf yet.
     // The tabs' menus and the new-pinboard button open the menus and the editor.
-    tabs.onBoardMenu = [self](const Board& board, QWidget* anchor) {
-        if (self)
-            self->showBoardMenu(board, anchor);
-    };
-    tabs.onClearMenu = [self](std::optional<ClipKind> kind, bool code, const QString& title, QWidget* anchor) {
-        if (self)
-            self->showClearMenu(kind, code, title, anchor);
-    };
-    tabs.onSnippetsMenu = [self](QWidget* anchor) {
-        if (self)
-            self->showSnippetsMenu(anchor);
-    };
-    header.onPlaced = [self] {
-        if (self)
-            self->placeSelectionBar();
-    };
-    header.onNewBoard = [self] {
-        if (self)
-            self->createBoard({}, nullptr);
-    };
-    header.onPermission = [self](QWidget* anchor) {
-        if (self && anchor)
-            self->showPermissions(anchor);
-    };
-    // A pinboard made without items is chosen at once: the reload that follows shows its tab, selected.
-    menuRequests.chooseBoard = [self](const Board& board) {
-        if (self)
-            self->m_headerBar->tabs().chooseBoard(board);
-    };
-    rebuildTabs();
-}
-
-void PanelController::showPermissions(QWidget* anchor)
-{
-    if (!m_services.trust)
-        return;
-    if (!m_permissionPanel)
-        m_permissionPanel = new PermissionPanel(*m_services.trust, this);
-    QList<PermissionSummary::Entry> entries;
-    for (const MissingPermission& missing : m_model.missingPermissions()) {
-        const auto kind = missing.kind == MissingPermission::Kind::clipboard ? VelmoPermission::Kind::clipboard
-                                                                             : VelmoPermission::Kind::accessibility;
-        entries.append({ VelmoPermission(kind), missing.features });
-    }
-    m_permissionPanel->show(entries, anchor);
-}
-
-void PanelController::headerScrolled()
-{
-    if (m_headerBar)
-        m_headerBar->updateHeaderBackdrop(true);
-}
-
-void PanelController::rebuildTabs()
-{
-    ShelfTabs& tabs = m_headerBar->tabs();
+    connect(&tabs, &ShelfTabs::boardMenuRequested, &commands,
+        [&commands](const Board& board, QWidget* anchor) { commands.menus().showBoardMenu(board, anchor); });
+    connect(&tabs, &ShelfTabs::clearMenuRequested, &commands,
+        [&commands](std::optional<ClipKind> kind, bool code, const QString& title, QWidget* anchor) {
+            commands.menus().showClearMenu(kind, code, title, anchor);
+        });
+    connect(&tabs, &ShelfTabs::snippetsMenuRequested, &commands,
+        [&commands](QWidget* anchor) { commands.menus().showSnippetsMenu(anchor); });
+    connect(&header, &ShelfHeader::newBoardRequested, &commands,
+        [&commands] { commands.menus().createBoard({}, nullptr); });
+    connect(&header, &ShelfHeader::permissionRequested, &commands, [&commands](QWidget* anchor) {
+        if (anchor)
+            commands.showPermissions(anchor);
+    });
+    connect(&header, &ShelfHeader::placed, m_selection, &ShelfSelectionArea::placeBar);
     if (tabs.boardsChanged())
         tabs.rebuild();
-    m_renderedBoards = tabs.renderedBoards();
-    m_boardButtons.clear();
-    for (const Board& board : m_renderedBoards)
-        if (VelmoButton* tab = tabs.boardButton(board.id))
-            m_boardButtons.insert(board.id, tab);
-}
-
-void PanelController::updateTabs() { m_headerBar->tabs().update(); }
-
-void PanelController::rebuildHints()
-{
-    m_headerBar->rebuildHints();
-    m_hintsSignature = m_headerBar->guide()->hintsSignature();
-}
-
-std::optional<QString> PanelController::filterDescription() const
-{
-    return m_headerBar->filters().description(m_renderedClips);
 }
 
 } // namespace velmo

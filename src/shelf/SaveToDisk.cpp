@@ -62,9 +62,9 @@ namespace {
     }
 } // namespace
 
-SaveToDisk::SaveToDisk(Host host, SaveFileChooser& files, FolderChooser& folders, QObject* parent)
+SaveToDisk::SaveToDisk(Services services, SaveFileChooser& files, FolderChooser& folders, QObject* parent)
     : QObject(parent)
-    , m_host(std::move(host))
+    , m_services(std::move(services))
     , m_files(files)
     , m_folders(folders)
 {
@@ -192,8 +192,7 @@ void SaveToDisk::save(const QList<Clip>& clips)
     if (m_running)
         return;
     m_running = true;
-    if (m_host.hideShelf)
-        m_host.hideShelf();
+    Q_EMIT hideRequested();
     loadNext(clips, {});
 }
 
@@ -202,20 +201,19 @@ void SaveToDisk::loadNext(QList<Clip> rest, QList<Export> exports)
     if (rest.isEmpty()) {
         if (exports.isEmpty()) {
             m_running = false;
-            if (m_host.report)
-                m_host.report(nothingToSave());
+            Q_EMIT reported(nothingToSave());
             return;
         }
         choose(exports);
         return;
     }
     const Clip clip = rest.takeFirst();
-    if (!m_host.loadPayload) {
+    if (!m_services.loadPayload) {
         loadNext(rest, exports);
         return;
     }
     QPointer<SaveToDisk> self(this);
-    m_host.loadPayload(clip.id, [self, clip, rest, exports](std::optional<ClipboardPayload> payload) mutable {
+    m_services.loadPayload(clip.id, [self, clip, rest, exports](std::optional<ClipboardPayload> payload) mutable {
         if (!self)
             return;
         if (payload)
@@ -227,7 +225,7 @@ void SaveToDisk::loadNext(QList<Clip> rest, QList<Export> exports)
 
 void SaveToDisk::choose(const QList<Export>& exports)
 {
-    const QString start = m_host.startFolder ? m_host.startFolder() : QString();
+    const QString start = m_services.startFolder ? m_services.startFolder() : QString();
     QPointer<SaveToDisk> self(this);
     if (exports.size() == 1) {
         const Export item = exports.first();
@@ -263,12 +261,11 @@ void SaveToDisk::choose(const QList<Export>& exports)
 void SaveToDisk::finish(const QStringList& written, const std::optional<QString>& message)
 {
     m_running = false;
-    if (m_host.restorePrevious)
-        m_host.restorePrevious();
-    if (!written.isEmpty() && m_host.savedFiles)
-        m_host.savedFiles(written);
-    if (message && m_host.report)
-        m_host.report(*message);
+    Q_EMIT previousRequested();
+    if (!written.isEmpty())
+        Q_EMIT filesSaved(written);
+    if (message)
+        Q_EMIT reported(*message);
 }
 
 } // namespace velmo

@@ -28,21 +28,15 @@ public:
         QString extension;
     };
 
-    // What the save needs of its owner; every callback is optional.
-    struct Host {
-        // Loads one item's stored payload and answers on the GUI thread (none when it is gone).
+    // The services the save uses; without a loader nothing is found to save.
+    struct Services {
+        // Loads one item's stored payload and answers once, on the GUI thread (none when it is gone).
         std::function<void(const QString& id, std::function<void(std::optional<ClipboardPayload>)>)> loadPayload;
-        std::function<void()> hideShelf;
-        // Brings back the application that was in front before the shelf opened.
-        std::function<void()> restorePrevious;
-        std::function<void(const QStringList& paths)> savedFiles;
-        // Shows a sentence in the shelf's status line.
-        std::function<void(const QString& message)> report;
-        // The folder the choosers open in.
+        // The folder the choosers open in (the choosers' own choice when unset).
         std::function<QString()> startFolder;
     };
 
-    SaveToDisk(Host host, SaveFileChooser& files, FolderChooser& folders, QObject* parent = nullptr);
+    SaveToDisk(Services services, SaveFileChooser& files, FolderChooser& folders, QObject* parent = nullptr);
 
     // Hides the shelf, loads the items one after the other and asks where their exports go.
     void save(const QList<Clip>& clips);
@@ -69,12 +63,21 @@ public:
     static QString singleFailure(const QString& fileName, const QString& reason);
     static QString partialFailure(qsizetype written, qsizetype total, int failed);
 
+Q_SIGNALS:
+    // The save began: the shelf is to hide.
+    void hideRequested();
+    // The save ended: the application that was in front before the shelf opened is to come back.
+    void previousRequested();
+    void filesSaved(const QStringList& paths);
+    // A sentence for the shelf's status line.
+    void reported(const QString& message);
+
 private:
     void loadNext(QList<Clip> rest, QList<Export> exports);
     void choose(const QList<Export>& exports);
     void finish(const QStringList& written, const std::optional<QString>& message);
 
-    Host m_host;
+    Services m_services;
     SaveFileChooser& m_files;
     FolderChooser& m_folders;
     bool m_running = false;

@@ -42,10 +42,7 @@ SelectionBar::SelectionBar(Scheduler& scheduler, QWidget* parent)
         button->setFixedHeight(buttonHeight);
         button->setFocusPolicy(Qt::NoFocus); // the card strip keeps the keys
         button->setProperty("velmoTitle", entry.title);
-        button->onPress = [this, action] {
-            if (onAction)
-                onAction(action);
-        };
+        button->onPress = [this, action] { Q_EMIT actionTriggered(action); };
         layout->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons.append(button);
         m_titledWidths.append(button->sizeHint().width());
@@ -56,10 +53,7 @@ SelectionBar::SelectionBar(Scheduler& scheduler, QWidget* parent)
     m_deselect->setAccessibleName(d.accessibleName);
     m_deselect->setFixedSize(buttonHeight, buttonHeight);
     m_deselect->setFocusPolicy(Qt::NoFocus);
-    m_deselect->onPress = [this] {
-        if (onDeselect)
-            onDeselect();
-    };
+    m_deselect->onPress = [this] { Q_EMIT deselectRequested(); };
     layout->addWidget(m_deselect, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     hide();
@@ -135,8 +129,7 @@ bool SelectionBar::updateBar(int count, std::optional<ShelfEdge> edge, bool drag
         self->m_settleTask = 0;
         if (!self->m_shown) {
             self->hide();
-            if (self->onHidden)
-                self->onHidden();
+            Q_EMIT self->fadedOut();
         } else if (self->m_center)
             self->m_center->hide();
     });

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 namespace velmo {
@@ -54,17 +53,18 @@ public:
     VelmoButton* deselectButton() const { return m_deselect; }
     const QList<VelmoButton*>& buttons() const { return m_buttons; }
 
-    // A titled button was pressed.
-    std::function<void(SelectionActions::Action)> onAction;
-    // The deselect button was pressed.
-    std::function<void()> onDeselect;
-    // The bar was hidden once its fade-out ended.
-    std::function<void()> onHidden;
-
     QSize sizeHint() const override;
 
     qreal settle() const { return m_settle; }
     void setSettle(qreal y);
+
+Q_SIGNALS:
+    // A titled button was pressed.
+    void actionTriggered(velmo::SelectionActions::Action action);
+    // The deselect button was pressed.
+    void deselectRequested();
+    // The bar was hidden once its fade-out ended.
+    void fadedOut();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

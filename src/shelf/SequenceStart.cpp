@@ -7,26 +7,22 @@
 
 namespace velmo::SequenceStart {
 
-Outcome start(AppModel& model, AccessibilityTrust& trust, const QList<Clip>& items, Hooks hooks)
+Outcome start(AppModel& model, AccessibilityTrust& trust, const QList<Clip>& items, std::function<void()> armed)
 {
     if (items.size() < 2)
         return Outcome::tooFew;
     if (!trust.isTrusted()) {
         model.paste().setSequenceWanted(true);
-        if (hooks.reload)
-            hooks.reload();
-        if (hooks.explainPermission)
-            hooks.explainPermission();
         return Outcome::needsTrust;
     }
     QPointer<AppModel> guard(&model);
-    model.paste().startStack(items, [guard, hide = std::move(hooks.hide)](bool started) {
+    model.paste().startStack(items, [guard, armed = std::move(armed)](bool started) {
         // A stack that did not start was reported in the model's message line.
         if (!started || !guard)
             return;
         guard->paste().setSequenceWanted(false);
-        if (hide)
-            hide();
+        if (armed)
+            armed();
     });
     return Outcome::starting;
 }

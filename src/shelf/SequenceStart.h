@@ -12,24 +12,18 @@ class AppModel;
 
 // Starts paste in sequence for chosen items: with two or more items and the trust to watch and post keys,
 // the model reads the items and arms the paste stack, and the shelf hides so that the user is back in the
-// previous application, where each Ctrl+V pastes the next item. Without trust it explains what is missing
-// instead. GUI thread.
+// previous application, where each Ctrl+V pastes the next item. Without trust the model wants the sequence
+// and the caller explains what is missing instead. GUI thread.
 namespace SequenceStart {
     enum class Outcome {
         tooFew, // fewer than two items: nothing happens
-        needsTrust, // not trusted: the model wants the sequence, the shelf reloads and explains the permission
-        starting, // the model reads the items; `hide` follows once the stack is armed
-    };
-    struct Hooks {
-        // Brings the missing-permission state of the shelf up to date.
-        std::function<void()> reload;
-        // Shows the explanation of the missing permissions at the bar's button.
-        std::function<void()> explainPermission;
-        // Hides the shelf and gives focus back to the previous application.
-        std::function<void()> hide;
+        needsTrust, // not trusted: the model wants the sequence; the shelf is to reload and explain the permission
+        starting, // the model reads the items; `armed` runs once the stack is armed
     };
 
-    Outcome start(AppModel& model, AccessibilityTrust& trust, const QList<Clip>& items, Hooks hooks);
+    // `armed` runs at most once, when the stack is armed: the shelf hides and gives focus back to the previous
+    // application.
+    Outcome start(AppModel& model, AccessibilityTrust& trust, const QList<Clip>& items, std::function<void()> armed);
 } // namespace SequenceStart
 
 } // namespace velmo

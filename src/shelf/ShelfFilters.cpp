@@ -174,8 +174,7 @@ void ShelfFilters::present(QWidget* anchor, const QList<ClipSource>& sources)
         m_menu->show(anchor, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt,
             groups(m_model.history().query(), sources, m_clock(), icon, choose), kMenuWidth);
     }
-    if (onShown)
-        onShown();
+    Q_EMIT presented();
 }
 
 std::optional<QString> ShelfFilters::description(const QList<Clip>& shown) const

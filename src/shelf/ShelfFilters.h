@@ -62,8 +62,9 @@ public:
     MenuPopover& menu() const { return *m_menu; }
     // Sources of the last menu, for inspection.
     const QList<ClipSource>& lastSources() const { return m_lastSources; }
-    // Called after the menu opened or closed, once the sources came back.
-    std::function<void()> onShown;
+Q_SIGNALS:
+    // The menu opened or closed, once the sources came back.
+    void presented();
 
 private:
     void present(QWidget* anchor, const QList<ClipSource>& sources);

@@ -8,9 +8,10 @@
 #include "platform/PlatformTexts.h"
 #include "shelf/HeaderBackdrop.h"
 #include "shelf/KeyGuide.h"
-#include "shelf/ShelfFilters.h"
 #include "shelf/ShelfScrollView.h"
+#include "shelf/ShelfSearch.h"
 #include "shelf/ShelfTabs.h"
+#include "shelf/ShelfToolbar.h"
 #include "theme/Colors.h"
 #include "theme/LogoView.h"
 #include "theme/Motion.h"
@@ -74,18 +75,6 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
         m_services.icons = m_ownIcons.get();
     }
     QPointer<ShelfHeader> self(this);
-    const auto weakly = [self](void (ShelfHeader::*method)()) {
-        return [self, method] {
-            if (self)
-                (self.data()->*method)();
-        };
-    };
-    const auto anchored = [self](std::function<void(QWidget*)> ShelfHeader::*callback, VelmoButton** button) {
-        return [self, callback, button] {
-            if (self && (self.data()->*callback))
-                (self.data()->*callback)(*button);
-        };
-    };
 
     // Children are stacked in the order they are made: the backdrop lies under every control.
     m_backdrop = new HeaderBackdrop(content);
@@ -106,7 +95,10 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_permissionButton->setFont(ThemeFonts::system(11.5, QFont::DemiBold));
     m_permissionButton->setAccessibleName(QStringLiteral("Permission needed"));
     m_permissionButton->setToolTip(PlatformTexts::permissionNeededTip());
-    m_permissionButton->onPress = anchored(&ShelfHeader::onPermission, &m_permissionButton);
+    m_permissionButton->onPress = [self] {
+        if (self)
+            Q_EMIT self->permissionRequested(self->m_permissionButton);
+    };
     m_permissionButton->hide();
 
     // The scrolling row of tabs on a side shelf: one axis, gliding, its edges fading where more tabs lie; the
@@ -120,39 +112,11 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_tabScroll->setDocument(m_tabDocument);
     m_tabScroll->hide();
 
-    m_guide = new KeyGuide(content);
-    m_guideButton = new VelmoButton(QString(), QStringLiteral("keyboard"), VelmoButton::Style::Quiet, {}, content);
-    m_guideButton->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
-    m_guideButton->setToolTip(QStringLiteral("Keyboard shortcuts"));
-    m_guideButton->onPress = weakly(&ShelfHeader::toggleGuide);
-
-    m_savedButton = new VelmoButton(QString(), QStringLiteral("bookmark"), VelmoButton::Style::Quiet, {}, content);
-    m_savedButton->setAccessibleName(QStringLiteral("Saved items"));
-    m_savedButton->setToolTip(QStringLiteral("Show saved items"));
-    m_savedButton->onPress = weakly(&ShelfHeader::toggleSaved);
-
-    m_eyedropperButton
-        = new VelmoButton(QString(), QStringLiteral("eyedropper"), VelmoButton::Style::Quiet, {}, content);
-    m_eyedropperButton->setAccessibleName(QStringLiteral("Eyedropper: take a colour from the screen"));
-    m_eyedropperButton->setToolTip(QStringLiteral("Take a colour from anywhere on screen"));
-    m_eyedropperButton->onPress = anchored(&ShelfHeader::onEyedropper, &m_eyedropperButton);
-
+    m_toolbar = new ShelfToolbar(
+        ShelfToolbar::Services { model, m_services.prefs, m_services.shortcuts, m_services.trust }, *content, this);
     m_toolbarDivider = new Hairline(content);
-
-    m_moreButton = new VelmoButton(QString(), QStringLiteral("ellipsis"), VelmoButton::Style::Quiet, {}, content);
-    m_moreButton->setAccessibleName(QStringLiteral("Velmo menu"));
-    m_moreButton->setToolTip(QStringLiteral("More"));
-    m_moreButton->onPress = anchored(&ShelfHeader::onMore, &m_moreButton);
-
-    m_hideButton = new VelmoButton(QString(), QStringLiteral("chevron.down"), VelmoButton::Style::Quiet, {}, content);
-    m_hideButton->setAccessibleName(QStringLiteral("Hide Velmo"));
-    m_hideButton->setToolTip(QStringLiteral("Hide (esc)"));
-    m_hideButton->onPress = [self] {
-        if (self && self->onHide)
-            self->onHide();
-    };
-
-    for (VelmoButton* button : { m_guideButton, m_savedButton, m_eyedropperButton, m_moreButton, m_hideButton })
+    for (VelmoButton* button : { m_toolbar->guideButton(), m_toolbar->savedButton(), m_toolbar->eyedropperButton(),
+             m_toolbar->moreButton(), m_toolbar->hideButton() })
         button->setFixedSize(kButton, kButton);
 
     // The middle: tabs and the new-pinboard button, and on a bottom or top shelf the search box before them.
@@ -167,42 +131,28 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_addBoardButton->setToolTip(QStringLiteral("New pinboard"));
     m_addBoardButton->setFixedSize(kAddBoard, kAddBoard);
     m_addBoardButton->onPress = [self] {
-        if (self && self->onNewBoard)
-            self->onNewBoard();
-    };
-
-    m_searchBox = new SearchBox(m_center);
-    m_searchBox->setFixedHeight(kButton);
-    m_searchBox->onActivate = weakly(&ShelfHeader::expandSearch);
-    m_searchBox->onClear = [self] {
-        if (!self)
-            return;
-        self->m_searchBox->field()->setText(QString());
-        self->searchChanged();
-        self->m_searchBox->field()->setFocus(Qt::OtherFocusReason);
-    };
-    m_searchBox->field()->installEventFilter(this);
-    connect(m_searchBox->field(), &QLineEdit::textEdited, this, [this] { searchChanged(); });
-
-    m_filters = new ShelfFilters(model, *m_services.icons, m_services.clock, this);
-    m_searchBox->onFilter = [self](QWidget* anchor) {
         if (self)
-            self->m_filters->show(anchor);
+            Q_EMIT self->newBoardRequested();
     };
+
+    m_search = new ShelfSearch(model, *m_services.icons, m_services.clock, m_center, this);
+    m_search->box()->setFixedHeight(kButton);
+    connect(m_search, &ShelfSearch::widthChanged, this, &ShelfHeader::place);
 
     // Made while the content may already show: every control is shown explicitly; the layout hides what an
     // edge does not use.
-    for (QWidget* control :
-        std::initializer_list<QWidget*> { m_logo, m_status, m_guide, m_guideButton, m_savedButton, m_eyedropperButton,
-            m_toolbarDivider, m_moreButton, m_hideButton, m_center, m_centerDivider, m_addBoardButton, m_searchBox })
+    const ShelfToolbar& bar = *m_toolbar;
+    for (QWidget* control : std::initializer_list<QWidget*> { m_logo, m_status, bar.guide(), bar.guideButton(),
+             bar.savedButton(), bar.eyedropperButton(), m_toolbarDivider, bar.moreButton(), bar.hideButton(), m_center,
+             m_centerDivider, m_addBoardButton, m_search->box() })
         control->show();
 
-    connect(m_guide, &KeyGuide::guideWidthChanged, this, [this] { place(); });
+    connect(m_toolbar, &ShelfToolbar::guideChanged, this, &ShelfHeader::place);
     content->installEventFilter(this);
     m_center->installEventFilter(this);
 
-    rebuildHints();
-    setGuide(m_services.prefs.shelf().showGuide(), false);
+    m_toolbar->rebuildHints();
+    m_toolbar->setGuide(m_services.prefs.shelf().showGuide(), false);
     applyLayout(m_services.prefs.shelf().shelfEdge());
 }
 
@@ -218,55 +168,49 @@ bool ShelfHeader::applyLayout(ShelfEdge edge)
         surface->setEdge(edge);
     if (m_layoutEdge && ShelfEdges::isVertical(*m_layoutEdge) == ShelfEdges::isVertical(edge)) {
         m_layoutEdge = edge;
-        if (onLayout)
-            onLayout(edge, false);
+        Q_EMIT laidOut(edge, false);
         return false;
     }
     m_layoutEdge = edge;
     const bool side = ShelfEdges::isVertical(edge);
     arrangeCenter(side);
-    if (side) {
-        m_searchBox->setExpanded(true);
-    } else {
-        m_searchBox->setExpanded(false);
-        Motion::animate(this, "searchWidth", qreal(kSearchCollapsed), 0);
-    }
+    m_search->setSideShelf(side);
     m_logo->setCompact(side);
     m_tabScroll->setVisible(side);
     m_backdrop->setVisible(side);
     updateHeaderBackdrop(false);
-    m_guide->setVisible(!side);
-    m_guideButton->setVisible(!side);
+    m_toolbar->guide()->setVisible(!side);
+    m_toolbar->guideButton()->setVisible(!side);
     m_toolbarDivider->setVisible(!side);
     m_previewBadge->setVisible(!side && m_services.model.demo());
     m_permissionButton->setText(side ? QString() : QStringLiteral("Permission needed"));
     m_permissionButton->updateGeometry();
     updateStatusVisibility();
     place();
-    if (onLayout)
-        onLayout(edge, true);
+    Q_EMIT laidOut(edge, true);
     return true;
 }
 
 void ShelfHeader::arrangeCenter(bool side)
 {
     // On a side shelf the search box has a row of its own and the tabs scroll in the tab row.
-    m_searchBox->setParent(side ? m_content.data() : m_center);
+    SearchBox* box = m_search->box();
+    box->setParent(side ? m_content.data() : m_center);
     m_centerDivider->setVisible(!side);
     m_center->setParent(side ? m_tabDocument : m_content.data());
     if (!side)
-        m_center->stackUnder(m_guide);
+        m_center->stackUnder(m_toolbar->guide());
     else
-        m_searchBox->stackUnder(m_guide);
+        box->stackUnder(m_toolbar->guide());
     m_center->show();
-    m_searchBox->show();
+    box->show();
 }
 
 QSize ShelfHeader::centerNaturalSize() const
 {
     int width = naturalWidth(m_tabs->strip()) + kAfterTabs + kAddBoard;
     if (!sideShelf())
-        width += int(std::ceil(m_searchWidth)) + kCenterSpacing + 1 + kCenterSpacing;
+        width += int(std::ceil(m_search->width())) + kCenterSpacing + 1 + kCenterSpacing;
     return { width, kButton };
 }
 
@@ -276,6 +220,9 @@ void ShelfHeader::place()
         return;
     m_placing = true;
     const bool side = sideShelf();
+    const ShelfToolbar& bar = *m_toolbar;
+    KeyGuide* guide = bar.guide();
+    SearchBox* searchBox = m_search->box();
     const int w = m_content->width();
     const bool demo = m_services.model.demo();
 
@@ -292,21 +239,21 @@ void ShelfHeader::place()
 
     // Row 1, right: hide, saved, more, eyedropper, divider, key button, guide.
     int x = w - 16 - kButton;
-    m_hideButton->setGeometry(centredAt(x, kRow1, kButton, kButton));
+    bar.hideButton()->setGeometry(centredAt(x, kRow1, kButton, kButton));
     x -= kClusterGap + kButton;
-    m_savedButton->setGeometry(centredAt(x, kRow1, kButton, kButton));
+    bar.savedButton()->setGeometry(centredAt(x, kRow1, kButton, kButton));
     x -= kClusterGap + kButton;
-    m_moreButton->setGeometry(centredAt(x, kRow1, kButton, kButton));
+    bar.moreButton()->setGeometry(centredAt(x, kRow1, kButton, kButton));
     x -= kClusterGap + kButton;
-    m_eyedropperButton->setGeometry(centredAt(x, kRow1, kButton, kButton));
+    bar.eyedropperButton()->setGeometry(centredAt(x, kRow1, kButton, kButton));
     const int dividerX = x - 8 - 1;
     m_toolbarDivider->setGeometry(centredAt(dividerX, kRow1, 1, 18));
     const int guideButtonX = dividerX - 8 - kButton;
-    m_guideButton->setGeometry(centredAt(guideButtonX, kRow1, kButton, kButton));
+    bar.guideButton()->setGeometry(centredAt(guideButtonX, kRow1, kButton, kButton));
 
     const int statusX = (demo && !side ? afterBadge : afterLogo) + 14;
     const QSize permission = m_permissionButton->sizeHint();
-    const int middleMinimum = int(std::ceil(m_searchWidth)) + kCenterSpacing + 1 + kCenterSpacing
+    const int middleMinimum = int(std::ceil(m_search->width())) + kCenterSpacing + 1 + kCenterSpacing
         + m_tabs->requiredWidth() + kAfterTabs + kAddBoard;
     // The cap is in points, as the line's font is.
     const int statusCap = int(std::round(kStatusMaxWidth * ThemeFonts::pointScale()));
@@ -317,7 +264,7 @@ void ShelfHeader::place()
         // The status line is the first to give way on a crowded row: the open guide and every tab of the middle,
         // the pinboards' included, keep their room before it; whatever is left of the middle is the line's.
         const int permissionPart = m_permissionButton->isHidden() ? 0 : 10 + permission.width();
-        const int guideWanted = std::max(0, int(std::round(m_guide->guideWidth())));
+        const int guideWanted = std::max(0, int(std::round(guide->guideWidth())));
         const int middleRight = guideButtonX - 4 - guideWanted - 14;
         statusWidth = std::min(statusWidth, middleRight - centerNaturalSize().width() - 20 - permissionPart - statusX);
     }
@@ -336,8 +283,8 @@ void ShelfHeader::place()
     if (!m_permissionButton->isHidden())
         leftEnd = std::max(leftEnd, m_permissionButton->geometry().right() + 1);
     const int guideRoom = guideButtonX - 4 - (leftEnd + 20 + middleMinimum + 14);
-    const int guideWidth = std::clamp(int(std::round(m_guide->guideWidth())), 0, side ? 0 : std::max(0, guideRoom));
-    m_guide->setGeometry(centredAt(guideButtonX - 4 - guideWidth, kRow1, guideWidth, KeyGuide::kHeight));
+    const int guideWidth = std::clamp(int(std::round(guide->guideWidth())), 0, side ? 0 : std::max(0, guideRoom));
+    guide->setGeometry(centredAt(guideButtonX - 4 - guideWidth, kRow1, guideWidth, KeyGuide::kHeight));
 
     // The middle.
     const QSize natural = centerNaturalSize();
@@ -347,10 +294,10 @@ void ShelfHeader::place()
         m_tabScroll->setGeometry(centredAt(10, kRow3, rowWidth, kTabRowHeight));
         m_tabDocument->resize(std::max(m_tabScroll->width(), centerWidth + 8), kTabRowHeight);
         m_center->setGeometry(centredAt(4, kTabRowHeight / 2, centerWidth, natural.height()));
-        m_searchBox->setGeometry(centredAt(16, kRow2, std::max(0, w - 32), kButton));
+        searchBox->setGeometry(centredAt(16, kRow2, std::max(0, w - 32), kButton));
     } else {
         const int minLeft = leftEnd + 20;
-        const int maxRight = m_guide->geometry().left() - 14;
+        const int maxRight = guide->geometry().left() - 14;
         centerWidth = std::max(0, std::min(centerWidth, maxRight - minLeft));
         const int centred = (w - centerWidth) / 2;
         const int left = std::max(minLeft, std::min(centred, maxRight - centerWidth));
@@ -358,14 +305,14 @@ void ShelfHeader::place()
     }
     m_middleRoom = side ? m_tabScroll->geometry()
                         : QRect(leftEnd + 20, kRow1 - kButton / 2,
-                            std::max(0, m_guide->geometry().left() - 14 - (leftEnd + 20)), kButton);
+                            std::max(0, guide->geometry().left() - 14 - (leftEnd + 20)), kButton);
 
     // Inside the middle: [search, divider,] tabs, "+".
     int cx = 0;
     const int ch = m_center->height();
     if (!side) {
-        const int searchWidth = int(std::round(m_searchWidth));
-        m_searchBox->setGeometry(centredAt(cx, ch / 2, searchWidth, kButton));
+        const int searchWidth = int(std::round(m_search->width()));
+        searchBox->setGeometry(centredAt(cx, ch / 2, searchWidth, kButton));
         cx += searchWidth + kCenterSpacing;
         m_centerDivider->setGeometry(centredAt(cx, ch / 2, 1, 18));
         cx += 1 + kCenterSpacing;
@@ -375,15 +322,14 @@ void ShelfHeader::place()
     cx += tabsWidth + kAfterTabs;
     m_addBoardButton->setGeometry(centredAt(cx, ch / 2, kAddBoard, kAddBoard));
     m_placing = false;
-    if (onPlaced)
-        onPlaced();
+    Q_EMIT placed();
 }
 
 int ShelfHeader::headerHeight() const { return sideShelf() ? HeaderBackdrop::kHeight : 57; }
 
 void ShelfHeader::updateHeaderBackdrop(bool animated)
 {
-    const bool solid = sideShelf() && scrollOffset && scrollOffset() > kSolidAfter;
+    const bool solid = sideShelf() && m_scrollOffset > kSolidAfter;
     if (solid == m_headerSolid)
         return;
     m_headerSolid = solid;
@@ -391,6 +337,12 @@ void ShelfHeader::updateHeaderBackdrop(bool animated)
         Motion::fade(m_backdrop, solid ? 1 : 0, solid ? 0.18 : 0.24);
     else
         Motion::fade(m_backdrop, solid ? 1 : 0, 0);
+}
+
+void ShelfHeader::setScrollOffset(qreal offset, bool animated)
+{
+    m_scrollOffset = offset;
+    updateHeaderBackdrop(animated);
 }
 
 void ShelfHeader::setPermissionSignature(const QString& signature)
@@ -403,90 +355,11 @@ void ShelfHeader::setPermissionSignature(const QString& signature)
 
 void ShelfHeader::updateStatusVisibility() { m_status->setVisible(!(sideShelf() && !m_permissionSignature.isEmpty())); }
 
-void ShelfHeader::expandSearch()
-{
-    if (m_searchBox->field()->hasFocus())
-        return;
-    setSearchExpanded(true);
-    m_searchBox->field()->setFocus(Qt::OtherFocusReason);
-}
-
-void ShelfHeader::setSearchExpanded(bool expanded, bool animated)
-{
-    if (m_searchBox->isExpanded() == expanded || sideShelf())
-        return;
-    m_searchBox->setExpanded(expanded);
-    const double seconds = animated ? (expanded ? 0.34 : 0.24) : 0;
-    Motion::animate(this, "searchWidth", qreal(expanded ? kSearchExpanded : kSearchCollapsed), seconds);
-}
-
-void ShelfHeader::setSearchWidth(qreal width)
-{
-    m_searchWidth = width;
-    place();
-}
-
-void ShelfHeader::searchChanged()
-{
-    m_searchBox->updateStyle(m_searchBox->isFocused());
-    ClipQuery query = m_services.model.history().query();
-    query.text = m_searchBox->field()->text();
-    query.offset = 0;
-    m_services.model.history().setQuery(query);
-    m_services.model.history().refresh(true, false);
-}
-
-void ShelfHeader::toggleSaved()
-{
-    ClipQuery query = m_services.model.history().query();
-    query.savedOnly = !query.savedOnly;
-    query.offset = 0;
-    m_services.model.history().setQuery(query);
-    m_services.model.history().refresh(false, false);
-}
-
-bool ShelfHeader::directPasteInForce() const
-{
-    return m_services.model.paste().directPaste() && m_services.trust && m_services.trust->isTrusted();
-}
-
-void ShelfHeader::rebuildHints()
-{
-    ShortcutPreferences* shortcuts = m_services.shortcuts;
-    const auto binding = [shortcuts](ShortcutAction action) {
-        return (shortcuts ? (*shortcuts)[action] : ShortcutActions::defaultShortcut(action)).display();
-    };
-    if (m_guide->rebuild(binding, directPasteInForce()))
-        place();
-}
-
-void ShelfHeader::toggleGuide()
-{
-    m_services.prefs.shelf().setShowGuide(!m_services.prefs.shelf().showGuide());
-    setGuide(m_services.prefs.shelf().showGuide(), true);
-}
-
-void ShelfHeader::setGuide(bool show, bool animated)
-{
-    m_guideButton->setSelected(show);
-    m_guideButton->setAccessibleDescription(show ? QStringLiteral("shown") : QStringLiteral("hidden"));
-    m_guide->setShown(show, animated);
-    place();
-}
-
 bool ShelfHeader::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == m_content || watched == m_center)
         && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
         place();
-    } else if (watched == m_searchBox->field()) {
-        if (event->type() == QEvent::FocusIn) {
-            m_searchBox->updateStyle(true);
-        } else if (event->type() == QEvent::FocusOut) {
-            m_searchBox->updateStyle(false);
-            if (m_searchBox->field()->text().isEmpty())
-                setSearchExpanded(false);
-        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -18,12 +18,11 @@ class AccessibilityTrust;
 class AppModel;
 class ApplicationIcon;
 class HeaderBackdrop;
-class KeyGuide;
 class LogoView;
 class Preferences;
-class SearchBox;
-class ShelfFilters;
+class ShelfSearch;
 class ShelfTabs;
+class ShelfToolbar;
 class ShortcutPreferences;
 class ThemeLabel;
 class VelmoButton;
@@ -37,7 +36,6 @@ class VelmoButton;
 // permission panel, the eyedropper, hiding) is asked for through the callbacks. GUI thread.
 class ShelfHeader final : public QObject {
     Q_OBJECT
-    Q_PROPERTY(qreal searchWidth READ searchWidth WRITE setSearchWidth)
 public:
     struct Services {
         AppModel& model;
@@ -56,8 +54,6 @@ public:
     static constexpr int kRow1 = 28;
     static constexpr int kRow2 = 70;
     static constexpr int kRow3 = 110;
-    static constexpr int kSearchCollapsed = 32;
-    static constexpr int kSearchExpanded = 240;
     // The backdrop turns solid once the cards scrolled more than this under the header of a side shelf.
     static constexpr qreal kSolidAfter = 2;
 
@@ -75,18 +71,14 @@ public:
     QWidget* centerDivider() const { return m_centerDivider; }
     ShelfTabs& tabs() const { return *m_tabs; }
     VelmoButton* addBoardButton() const { return m_addBoardButton; }
-    SearchBox* searchBox() const { return m_searchBox; }
-    KeyGuide* guide() const { return m_guide; }
-    VelmoButton* guideButton() const { return m_guideButton; }
+    // The search box and its filters.
+    ShelfSearch& search() const { return *m_search; }
+    // The key guide and the buttons at the right end.
+    ShelfToolbar& toolbar() const { return *m_toolbar; }
     QWidget* toolbarDivider() const { return m_toolbarDivider; }
-    VelmoButton* eyedropperButton() const { return m_eyedropperButton; }
-    VelmoButton* moreButton() const { return m_moreButton; }
-    VelmoButton* savedButton() const { return m_savedButton; }
-    VelmoButton* hideButton() const { return m_hideButton; }
     ShelfScrollView* tabScroll() const { return m_tabScroll; }
     QWidget* tabDocument() const { return m_tabDocument; }
     HeaderBackdrop* headerBackdrop() const { return m_backdrop; }
-    ShelfFilters& filters() const { return *m_filters; }
 
     // --- Layout per edge --------------------------------------------------------------------------------
     // Lays the header out for an edge. Moving within one orientation (bottom and top, left and right) only
@@ -96,8 +88,8 @@ public:
     bool sideShelf() const;
     // Places every control for the content's size now.
     void place();
-    // How far the cards have scrolled along the strip's axis; the backdrop follows it.
-    std::function<qreal()> scrollOffset;
+    // The cards scrolled to this offset along the strip's axis: the backdrop follows (animated, or at once).
+    void setScrollOffset(qreal offset, bool animated = true);
     // Shows the backdrop solid while the cards of a side shelf have scrolled under the header.
     void updateHeaderBackdrop(bool animated);
     bool headerSolid() const { return m_headerSolid; }
@@ -114,36 +106,13 @@ public:
     // Rows of the header that hold controls, in content coordinates (for the card strip's insets).
     int headerHeight() const;
 
-    // --- Search -----------------------------------------------------------------------------------------
-    // Opens the box and puts the typing focus into it, unless it is already being edited.
-    void expandSearch();
-    // Opens or closes the box, its width with it (animated, or at once); a side shelf keeps it open. Every
-    // opening and closing of the box goes through here, so that the box never opens at its collapsed width.
-    void setSearchExpanded(bool expanded, bool animated = true);
-    // Copies the search text into the query and asks for a debounced refresh.
-    void searchChanged();
-    qreal searchWidth() const { return m_searchWidth; }
-    void setSearchWidth(qreal width);
-
-    // --- Saved items and the guide ------------------------------------------------------------------------
-    void toggleSaved();
-    // Rebuilds the key hints when the bindings or direct paste changed.
-    void rebuildHints();
-    void toggleGuide();
-    void setGuide(bool show, bool animated);
-    // Whether direct paste is in force: on, and the program is trusted to post keys.
-    bool directPasteInForce() const;
-
-    // --- What the rest of the shelf does ------------------------------------------------------------------
-    std::function<void(QWidget* anchor)> onPermission;
-    std::function<void(QWidget* anchor)> onEyedropper;
-    std::function<void(QWidget* anchor)> onMore;
-    std::function<void()> onHide;
-    std::function<void()> onNewBoard;
+Q_SIGNALS:
+    void permissionRequested(QWidget* anchor);
+    void newBoardRequested();
     // After a layout: the owner refits the cards (and lays out what it places itself).
-    std::function<void(ShelfEdge edge, bool rearranged)> onLayout;
+    void laidOut(velmo::ShelfEdge edge, bool rearranged);
     // After every placing of the controls (the middle's room may have changed).
-    std::function<void()> onPlaced;
+    void placed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -162,24 +131,18 @@ private:
     VelmoButton* m_permissionButton;
     ShelfScrollView* m_tabScroll;
     QWidget* m_tabDocument;
-    KeyGuide* m_guide;
-    VelmoButton* m_guideButton;
-    VelmoButton* m_savedButton;
-    VelmoButton* m_eyedropperButton;
+    ShelfToolbar* m_toolbar;
     QWidget* m_toolbarDivider;
-    VelmoButton* m_moreButton;
-    VelmoButton* m_hideButton;
     QWidget* m_center;
     QWidget* m_centerDivider;
     ShelfTabs* m_tabs;
     VelmoButton* m_addBoardButton;
-    SearchBox* m_searchBox;
-    ShelfFilters* m_filters;
+    ShelfSearch* m_search;
 
     std::optional<ShelfEdge> m_layoutEdge;
     bool m_headerSolid = false;
     QString m_permissionSignature;
-    qreal m_searchWidth = kSearchCollapsed;
+    qreal m_scrollOffset = 0;
     QRect m_middleRoom;
     bool m_placing = false;
 };

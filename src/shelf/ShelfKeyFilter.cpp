@@ -37,9 +37,10 @@ namespace {
     }
 } // namespace
 
-ShelfKeyFilter::ShelfKeyFilter(ShelfKeys& keys, QObject* parent)
+ShelfKeyFilter::ShelfKeyFilter(ShelfKeys& keys, ShelfKeyHost& host, QObject* parent)
     : QObject(parent)
     , m_keys(keys)
+    , m_host(host)
 {
     // Key events go to the window before its focus widget: an application-wide filter sees them first.
     if (QCoreApplication::instance())
@@ -104,17 +105,15 @@ bool ShelfKeyFilter::eventFilter(QObject* watched, QEvent* event)
         Qt::KeyboardModifiers held
             = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         held = type == QEvent::KeyPress ? (held | *own) : (held & ~*own);
-        if (commandChanged)
-            commandChanged(held == Qt::ControlModifier);
+        Q_EMIT commandChanged(held == Qt::ControlModifier);
         return QObject::eventFilter(watched, event);
     }
-    if (type != QEvent::KeyPress || (keyboardTaken && keyboardTaken()))
+    if (type != QEvent::KeyPress || m_host.keyboardTaken())
         return QObject::eventFilter(watched, event);
-    const ShelfKeyAction action = m_keys.handle(ShelfKeyPress::from(*key), context ? context() : ShelfKeyContext {});
+    const ShelfKeyAction action = m_keys.handle(ShelfKeyPress::from(*key), m_host.keyContext());
     if (!action.handled())
         return QObject::eventFilter(watched, event);
-    if (perform)
-        perform(action);
+    Q_EMIT actionChosen(action);
     event->accept();
     return true;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "shelf/ShelfKeyHost.h"
 #include "shelf/ShelfKeys.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
 class QWidget;
 class QWindow;
@@ -18,7 +18,7 @@ namespace velmo {
 class ShelfKeyFilter final : public QObject {
     Q_OBJECT
 public:
-    explicit ShelfKeyFilter(ShelfKeys& keys, QObject* parent = nullptr);
+    ShelfKeyFilter(ShelfKeys& keys, ShelfKeyHost& host, QObject* parent = nullptr);
     ~ShelfKeyFilter() override;
 
     void watch(QWindow* window);
@@ -26,17 +26,14 @@ public:
     // Watches the window of a top-level widget, whenever it has one.
     void watch(QWidget* window);
 
-    // True while an editor, an anchored popover or a binding recording owns the keyboard: keys pass.
-    std::function<bool()> keyboardTaken;
-    // The shelf's state at the moment of a key press.
-    std::function<ShelfKeyContext()> context;
-    // Carries out a handled key's action.
-    std::function<void(const ShelfKeyAction&)> perform;
-    // Called with every press or release of a modifier key: whether Ctrl alone is held now.
-    std::function<void(bool)> commandChanged;
-
     // The window is active and its focus widget is an editable text field.
     static bool editsText(const QWidget* window);
+
+Q_SIGNALS:
+    // A press was handled (and swallowed): the action is to be carried out.
+    void actionChosen(const velmo::ShelfKeyAction& action);
+    // With every press or release of a modifier key: whether Ctrl alone is held now.
+    void commandChanged(bool down);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +42,7 @@ private:
     bool watches(const QObject* object) const;
 
     ShelfKeys& m_keys;
+    ShelfKeyHost& m_host;
     QList<QPointer<QWindow>> m_windows;
     QList<QPointer<QWidget>> m_widgets;
 };

@@ -11,8 +11,8 @@ class QWidget;
 
 namespace velmo {
 
-// What the shelf's menus, confirmations and pinboard editor ask of the shelf controller: the operations other
-// parts of the shelf own, and where a confirmation may hang. The controller implements it. GUI thread.
+// What the shelf's menus, confirmations and pinboard editor ask of the rest of the shelf: the operations other
+// parts of the shelf own, and where a confirmation may hang. ShelfCommands implements it. GUI thread.
 class ShelfMenuHost {
 public:
     virtual ~ShelfMenuHost() = default;

@@ -307,8 +307,8 @@ void ShelfScrollView::move(qreal offset, bool byUser)
     apply();
     if (changed)
         Q_EMIT scrolled(m_offset);
-    if (byUser && onUserScroll)
-        onUserScroll();
+    if (byUser)
+        Q_EMIT userScrolled();
 }
 
 void ShelfScrollView::apply()

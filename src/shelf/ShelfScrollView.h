@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -89,7 +88,7 @@ public:
     void documentLengthChanged();
 
     // Moves the content to `offset` (clamped) at once, as the owner's own scroll: the glide and any animated
-    // scroll are left to notice (a glide stops at its next step). Emits scrolled(), not onUserScroll.
+    // scroll are left to notice (a glide stops at its next step). Emits scrolled(), not userScrolled().
     void scrollTo(qreal offset);
     // Animates the offset to `target` (clamped) over `seconds` with the shared ease-out curve; at once under
     // Reduce Motion or for a zero duration. A wheel or trackpad event ends the animation where it stands.
@@ -117,12 +116,11 @@ public:
     // The fade shown now; none while no fade mask is installed.
     std::optional<EdgeFade> edgeFade() const { return m_fade; }
 
-    // Called after every offset change this view makes itself (wheel, trackpad, glide step).
-    std::function<void()> onUserScroll;
-
 Q_SIGNALS:
     // After every change of the offset, whoever made it.
     void scrolled(qreal offset);
+    // After every offset change this view makes itself (wheel, trackpad, glide step).
+    void userScrolled();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;

@@ -43,8 +43,8 @@ ShelfTabs::ShelfTabs(AppModel& model, QObject* parent)
             self->chooseType(std::nullopt, false);
     };
     m_all->onRightClick = [self] {
-        if (self && self->onClearMenu)
-            self->onClearMenu(std::nullopt, false, QStringLiteral("All"), self->m_all);
+        if (self)
+            Q_EMIT self->clearMenuRequested(std::nullopt, false, QStringLiteral("All"), self->m_all);
     };
 
     for (const TypeTab& row : typeTabs()) {
@@ -56,8 +56,8 @@ ShelfTabs::ShelfTabs(AppModel& model, QObject* parent)
         };
         QPointer<VelmoButton> weakButton(button);
         button->onRightClick = [self, row, weakButton] {
-            if (self && weakButton && self->onClearMenu)
-                self->onClearMenu(row.kind, row.codeOnly, row.title, weakButton);
+            if (self && weakButton)
+                Q_EMIT self->clearMenuRequested(row.kind, row.codeOnly, row.title, weakButton);
         };
         m_typeButtons.append(button);
     }
@@ -69,8 +69,8 @@ ShelfTabs::ShelfTabs(AppModel& model, QObject* parent)
             self->chooseSnippets();
     };
     m_snippets->onRightClick = [self] {
-        if (self && self->onSnippetsMenu)
-            self->onSnippetsMenu(self->m_snippets);
+        if (self)
+            Q_EMIT self->snippetsMenuRequested(self->m_snippets);
     };
 
     rebuild();
@@ -148,8 +148,8 @@ void ShelfTabs::rebuild()
                 self->chooseBoard(board);
         };
         button->onRightClick = [self, board, weakButton] {
-            if (self && weakButton && self->onBoardMenu)
-                self->onBoardMenu(board, weakButton);
+            if (self && weakButton)
+                Q_EMIT self->boardMenuRequested(board, weakButton);
         };
         button->setDropHandler([self, board, weakButton](const QByteArray& ids, bool fromThisProcess) {
             return self && weakButton && self->drop(board, ids, fromThisProcess, weakButton);

@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <functional>
 #include <optional>
 
 class QWidget;
@@ -30,7 +29,7 @@ struct TypeTab {
 // The tabs of the shelf's header: All, one tab per kind, Shortcuts and one per pinboard, as buttons in a tab
 // strip. Which tab is selected is never stored: it is read from the model's query after every change. Choosing
 // a tab writes the query and refreshes the list; dropping item ids on a pinboard tab pins them. The menus of
-// the tabs belong to the owner, who sets the callbacks. GUI thread.
+// the tabs belong to the owner, who listens for them. GUI thread.
 class ShelfTabs final : public QObject {
     Q_OBJECT
 public:
@@ -82,13 +81,14 @@ public:
     // something was pinned.
     bool drop(const Board& board, const QByteArray& ids, bool fromThisProcess, VelmoButton* button);
 
-    // Right-click menus, shown by the owner anchored at the given tab.
-    std::function<void(std::optional<ClipKind> kind, bool code, const QString& title, QWidget* anchor)> onClearMenu;
-    std::function<void(QWidget* anchor)> onSnippetsMenu;
-    std::function<void(const Board& board, QWidget* anchor)> onBoardMenu;
-
     // The message after a drop of `count` items on a pinboard.
     static QString pinnedMessage(int count, const QString& boardName);
+
+Q_SIGNALS:
+    // Right-click menus, shown by the owner anchored at the given tab.
+    void clearMenuRequested(std::optional<velmo::ClipKind> kind, bool code, const QString& title, QWidget* anchor);
+    void snippetsMenuRequested(QWidget* anchor);
+    void boardMenuRequested(const velmo::Board& board, QWidget* anchor);
 
 private:
     VelmoButton* makeTab(const QString& title);

@@ -32,15 +32,14 @@ void VelmoPanel::wheelEvent(QWheelEvent* event)
 void VelmoPanel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && onActiveChanged)
-        onActiveChanged(isActiveWindow());
+    if (event->type() == QEvent::ActivationChange)
+        Q_EMIT activeChanged(isActiveWindow());
 }
 
 void VelmoPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (onResize)
-        onResize();
+    Q_EMIT resized();
 }
 
 } // namespace velmo

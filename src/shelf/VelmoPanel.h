@@ -1,12 +1,11 @@
 #pragma once
 
+#include "shelf/ShelfScrollView.h"
+
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
 namespace velmo {
-
-class ShelfScrollView;
 
 // The shelf's window: frameless, above other windows, translucent around its rounded surface. It can take
 // the keyboard focus. Wheel events that no view inside took still scroll the card strip. GUI thread.
@@ -22,10 +21,11 @@ public:
     ShelfScrollView* wheelTarget() const { return m_wheelTarget; }
     void setWheelTarget(ShelfScrollView* target) { m_wheelTarget = target; }
 
-    // Told when the window gains or loses the keyboard focus.
-    std::function<void(bool)> onActiveChanged;
-    // Told after every resize.
-    std::function<void()> onResize;
+Q_SIGNALS:
+    // The window gained or lost the keyboard focus.
+    void activeChanged(bool active);
+    // After every resize.
+    void resized();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;

@@ -84,8 +84,9 @@ protected:
             source.setCount(60);
             strip->setDataSource(&source);
             plate = new FreshPlate;
-            strip->pinToContent(plate, strip->frameForIndex(0)->united(*strip->frameForIndex(1)).adjusted(-6, -6, 6, 6),
-                CardStrip::Layer::BelowCards);
+            strip->pins().pin(plate,
+                strip->metrics().frameForIndex(0)->united(*strip->metrics().frameForIndex(1)).adjusted(-6, -6, 6, 6),
+                StripPins::Layer::BelowCards);
             plate->show();
         }
         QWidget window;
@@ -122,7 +123,8 @@ TEST_F(CardStripScreenshots, StripOfRealCardsInEveryLook)
         EXPECT_TRUE(shelf.tabScroll->edgeFade()->leading);
         EXPECT_TRUE(shelf.tabScroll->edgeFade()->trailing);
         // A card is drawn where its frame says.
-        const QRect third = shelf.strip->mapFromContent(*shelf.strip->frameForIndex(3)).toRect().translated(0, 56);
+        const QRect third
+            = shelf.strip->mapFromContent(*shelf.strip->metrics().frameForIndex(3)).toRect().translated(0, 56);
         EXPECT_NE(shot.pixel(third.center()), shot.pixel(QPoint(shot.width() - 4, shot.height() - 4)))
             << name.toStdString();
 

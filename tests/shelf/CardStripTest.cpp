@@ -31,7 +31,7 @@ namespace {
             strip->setItemSize({ 272, 292 });
             strip->setSpacing(28);
             strip->setInsets({});
-            strip->setPointerSource([this]() -> std::optional<QPoint> {
+            strip->hover().setPointerSource([this]() -> std::optional<QPoint> {
                 if (!pointer)
                     return std::nullopt;
                 return window.mapToGlobal(*pointer);
@@ -83,32 +83,32 @@ namespace {
             SCOPED_TRACE(c.name);
             strip->setVertical(c.vertical);
             strip->setInsets(c.insets);
-            EXPECT_EQ(strip->frameForIndex(c.index), c.frame);
+            EXPECT_EQ(strip->metrics().frameForIndex(c.index), c.frame);
             if (c.frame) {
-                EXPECT_EQ(strip->indexAt(c.frame->center()), c.index);
-                EXPECT_EQ(strip->indexAt(c.frame->bottomRight() + QPointF(1, 1)), std::nullopt);
+                EXPECT_EQ(strip->metrics().indexAt(c.frame->center()), c.index);
+                EXPECT_EQ(strip->metrics().indexAt(c.frame->bottomRight() + QPointF(1, 1)), std::nullopt);
             }
         }
         strip->setVertical(false);
         strip->setInsets({ 20, 0, 30, 0 });
-        EXPECT_EQ(strip->contentLength(), 20 + 5 * 272 + 4 * 28 + 30);
-        EXPECT_EQ(strip->indexAt({ 20 + 272 + 10, 100 }), std::nullopt); // in the spacing
-        EXPECT_EQ(strip->indexAt({ 5, 100 }), std::nullopt); // in the inset
+        EXPECT_EQ(strip->metrics().contentLength(), 20 + 5 * 272 + 4 * 28 + 30);
+        EXPECT_EQ(strip->metrics().indexAt({ 20 + 272 + 10, 100 }), std::nullopt); // in the spacing
+        EXPECT_EQ(strip->metrics().indexAt({ 5, 100 }), std::nullopt); // in the inset
     }
 
     TEST_F(CardStripTest, EmptyListHasNoCardsAndNoLayout)
     {
         load(0);
-        EXPECT_EQ(strip->count(), 0);
+        EXPECT_EQ(strip->metrics().count, 0);
         EXPECT_TRUE(strip->visibleIndexes().isEmpty());
-        EXPECT_EQ(strip->frameForIndex(0), std::nullopt);
-        EXPECT_EQ(strip->indexAt({ 10, 10 }), std::nullopt);
+        EXPECT_EQ(strip->metrics().frameForIndex(0), std::nullopt);
+        EXPECT_EQ(strip->metrics().indexAt({ 10, 10 }), std::nullopt);
         EXPECT_EQ(strip->scrollIntoView(0), std::nullopt);
         EXPECT_EQ(strip->cellForIndex(0), nullptr);
         EXPECT_EQ(view->maximumOffset(), 0);
         EXPECT_FALSE(sendWheel(view, { 0, -1 }));
         strip->reconfigureVisibleCells();
-        strip->syncHoverWithPointer();
+        strip->hover().sync();
         EXPECT_EQ(strip->cellCount(), 0);
     }
 
@@ -116,7 +116,7 @@ namespace {
     {
         load(100'000);
         const qreal length = 100'000 * 300.0 - 28;
-        EXPECT_EQ(strip->contentLength(), length);
+        EXPECT_EQ(strip->metrics().contentLength(), length);
         EXPECT_GT(length, 16'777'215); // longer than any widget may be
         EXPECT_EQ(view->maximumOffset(), length - 1000);
         EXPECT_EQ(strip->visibleIndexes(), (QList<int> { 0, 1, 2, 3 }));
@@ -196,7 +196,7 @@ namespace {
         window.resize(320, 1000);
         view->setGeometry(0, 0, 320, 1000);
         view->setVertical(true); // the strip follows its view's axis
-        ASSERT_TRUE(strip->vertical());
+        ASSERT_TRUE(strip->metrics().vertical);
         load(40);
         desktop.setReduceMotion(true);
         view->scrollTo(3000);
@@ -214,7 +214,7 @@ namespace {
         // 26 cards and a 228 px trailing inset make an 8000 px strip.
         strip->setInsets({ 0, 0, 228, 0 });
         load(26);
-        ASSERT_EQ(strip->contentLength(), 8000);
+        ASSERT_EQ(strip->metrics().contentLength(), 8000);
         QSignalSpy nearEnd(strip, &CardStrip::nearEnd);
         view->scrollTo(6199); // far edge 7199
         EXPECT_FALSE(strip->isNearEnd());
@@ -232,7 +232,7 @@ namespace {
     {
         load(20);
         pointer = QPoint(450, 150); // over card 1
-        strip->syncHoverWithPointer();
+        strip->hover().sync();
         CardView* first = strip->cellForIndex(1)->card();
         ASSERT_TRUE(first->hovered());
         first->setPressed(true);
@@ -247,7 +247,7 @@ namespace {
         EXPECT_FALSE(first->hovered());
         EXPECT_FALSE(first->pressed());
         EXPECT_EQ(heard, QList<bool> { false });
-        EXPECT_TRUE(strip->hoverSettlePending());
+        EXPECT_TRUE(strip->hover().settlePending());
 
         // One check follows 0.15 s after the last step: a pointer that moved meanwhile without any event
         // (as when tracking is off during scrolling) is caught up then, not before.
@@ -257,11 +257,11 @@ namespace {
         clock.advance(1ms);
         EXPECT_FALSE(under->hovered());
         EXPECT_TRUE(strip->cellForIndex(3)->card()->hovered());
-        EXPECT_FALSE(strip->hoverSettlePending());
+        EXPECT_FALSE(strip->hover().settlePending());
 
         // The pointer off the window: nothing is hovered.
         pointer = QPoint(-50, -50);
-        strip->syncHoverWithPointer();
+        strip->hover().sync();
         for (int i : strip->visibleIndexes())
             EXPECT_FALSE(strip->cellForIndex(i)->card()->hovered());
     }
@@ -271,7 +271,7 @@ namespace {
         load(5);
         pointer = QPoint(100, 100);
         window.hide();
-        strip->syncHoverWithPointer();
+        strip->hover().sync();
         window.show();
         EXPECT_FALSE(strip->cellForIndex(0)->card()->hovered());
         EXPECT_EQ(strip->scrollIntoView(2), 0); // geometry still answers
@@ -312,7 +312,7 @@ namespace {
         source.ids.prepend(100); // a new item at the front
         strip->performBatchUpdates({ {}, { 0 }, {} }, [&] { ++completions; });
         EXPECT_TRUE(strip->isAnimatingBatch());
-        EXPECT_EQ(strip->count(), 11);
+        EXPECT_EQ(strip->metrics().count, 11);
         clock.advance(100ms);
         const int midway = firstCell->card()->x();
         EXPECT_GT(midway, 0);
@@ -335,7 +335,7 @@ namespace {
         source.ids = { 2, 100, 0, 3, 4, 5, 6, 7, 8, 9 };
         strip->performBatchUpdates({ { 2 }, {}, { { 3, 0 } } });
         clock.advance(400ms);
-        EXPECT_EQ(strip->count(), 10);
+        EXPECT_EQ(strip->metrics().count, 10);
         EXPECT_EQ(strip->cellForIndex(0), third);
         EXPECT_EQ(shownId(0), "clip-2");
         EXPECT_EQ(shownId(1), "clip-100");
@@ -369,7 +369,7 @@ namespace {
         source.ids.append(50);
         strip->performBatchUpdates({ {}, { 3, 4 }, {} }, [&] { ++completions; }); // two inserts for one item
         EXPECT_EQ(completions, 1);
-        EXPECT_EQ(strip->count(), 11);
+        EXPECT_EQ(strip->metrics().count, 11);
         EXPECT_FALSE(strip->isAnimatingBatch());
         for (int i : strip->visibleIndexes())
             EXPECT_EQ(shownId(i), QStringLiteral("clip-%1").arg(source.ids.at(i)));
@@ -394,9 +394,10 @@ namespace {
         load(10);
         auto* plate = new FreshPlate;
         QList<bool> hovers;
-        plate->onHover = [&](bool on) { hovers.append(on); };
-        const QRectF run = strip->frameForIndex(0)->united(*strip->frameForIndex(1)).adjusted(-6, -6, 6, 6);
-        strip->pinToContent(plate, run, CardStrip::Layer::BelowCards);
+        QObject::connect(plate, &FreshPlate::hovered, plate, [&](bool on) { hovers.append(on); });
+        const QRectF run
+            = strip->metrics().frameForIndex(0)->united(*strip->metrics().frameForIndex(1)).adjusted(-6, -6, 6, 6);
+        strip->pins().pin(plate, run, StripPins::Layer::BelowCards);
         plate->show();
         EXPECT_EQ(plate->geometry(), QRect(-6, -6, 584, 304));
         view->scrollTo(100);

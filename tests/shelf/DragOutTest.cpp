@@ -18,8 +18,17 @@ RunningApplication app(const char* identifier, qint64 pid)
     return { QString::fromLatin1(identifier), QString::fromLatin1(identifier), pid };
 }
 
-class DragOutTest : public AppModelFixture {
+class DragOutTest : public AppModelFixture, public DragOutHost {
 protected:
+    QSet<QString> selectedIDs() const override { return selected; }
+    void selectOnly(const QString& id) override
+    {
+        selected = { id };
+        events.append(QStringLiteral("select"));
+    }
+    void cancelPendingCollapse() override { events.append(QStringLiteral("collapse cancelled")); }
+    QRect shelfFrame() const override { return shelfRect; }
+
     void SetUp() override
     {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
@@ -33,32 +42,27 @@ protected:
         insert(velmo::test::picture(pastePng(6, 6)));
         model->history().refresh(false, true);
         settle();
-        shelfFrame = QRect(0, 600, 1280, 200);
-        DragOut::Host host;
-        host.listed = [this] { return model->history().clips(); };
-        host.selected = [this] { return selected; };
-        host.selectOnly = [this](const QString& id) {
-            selected = { id };
-            events.append(QStringLiteral("select"));
-        };
-        host.cancelPendingCollapse = [this] { events.append(QStringLiteral("collapse cancelled")); };
-        host.shelfFrame = [this] { return shelfFrame; };
-        host.fadeShelf
-            = [this](bool out) { events.append(out ? QStringLiteral("shelf out") : QStringLiteral("shelf back")); };
-        host.hideShelf = [this] { events.append(QStringLiteral("hide")); };
-        host.fadeCards = [this](const QSet<QString>& ids, bool faded) {
+        shelfRect = QRect(0, 600, 1280, 200);
+        drag = std::make_unique<DragOut>(
+            DragOut::Services { *model, &windows, direct.get(), &trust, &info, scheduler }, *this);
+        QObject::connect(drag.get(), &DragOut::shelfFadeRequested, drag.get(),
+            [this](bool out) { events.append(out ? QStringLiteral("shelf out") : QStringLiteral("shelf back")); });
+        QObject::connect(
+            drag.get(), &DragOut::hideRequested, drag.get(), [this] { events.append(QStringLiteral("hide")); });
+        QObject::connect(drag.get(), &DragOut::cardsFaded, drag.get(), [this](const QSet<QString>& ids, bool faded) {
             if (faded)
                 fadedCards = ids;
             else
                 events.append(QStringLiteral("cards back"));
-        };
-        host.pasteInstead = [this](const QList<Clip>& cards, const RunningApplication& target) {
-            events.append(QStringLiteral("paste %1 into %2").arg(cards.size()).arg(target.identifier));
-        };
-        host.droppedText = [this](const QString& text) { dropped.append(text); };
-        host.takeInput = [this] { events.append(QStringLiteral("input back")); };
-        drag = std::make_unique<DragOut>(
-            DragOut::Services { *model, &windows, direct.get(), &trust, &info, scheduler }, host);
+        });
+        QObject::connect(drag.get(), &DragOut::pasteRequested, drag.get(),
+            [this](const QList<Clip>& cards, const RunningApplication& target) {
+                events.append(QStringLiteral("paste %1 into %2").arg(cards.size()).arg(target.identifier));
+            });
+        QObject::connect(
+            drag.get(), &DragOut::textDropped, drag.get(), [this](const QString& text) { dropped.append(text); });
+        QObject::connect(
+            drag.get(), &DragOut::inputRestored, drag.get(), [this] { events.append(QStringLiteral("input back")); });
         QObject::connect(
             drag.get(), &DragOut::logged, drag.get(), [this](const QString& line) { logged.append(line); });
         windows.windows = {
@@ -97,7 +101,7 @@ protected:
     }
 
     FakeWindowStack windows;
-    QRect shelfFrame;
+    QRect shelfRect;
     QSet<QString> selected;
     QSet<QString> fadedCards;
     QStringList events, dropped, logged;
@@ -249,18 +253,20 @@ TEST_F(DragOutTest, TheDemoNeverLeavesTheShelf)
 {
     model.reset();
     make(true);
-    drag = std::make_unique<DragOut>(DragOut::Services { *model, &windows, direct.get(), &trust, &info, scheduler },
-        DragOut::Host { [this] { return model->history().clips(); }, [this] { return selected; }, {}, {},
-            [this] { return shelfFrame; }, [this](bool out) { events.append(out ? "out" : "back"); },
-            [this] { events.append("hide"); }, {}, {},
-            [this](const QList<Clip>&, const RunningApplication&) { events.append("paste"); }, {}, {} });
+    drag = std::make_unique<DragOut>(
+        DragOut::Services { *model, &windows, direct.get(), &trust, &info, scheduler }, *this);
+    QStringList left; // what would take the user out of the shelf
+    QObject::connect(
+        drag.get(), &DragOut::shelfFadeRequested, drag.get(), [&](bool out) { left.append(out ? "out" : "back"); });
+    QObject::connect(drag.get(), &DragOut::hideRequested, drag.get(), [&] { left.append("hide"); });
+    QObject::connect(drag.get(), &DragOut::pasteRequested, drag.get(), [&] { left.append("paste"); });
     Clip one;
     one.id = QStringLiteral("00000000-0000-4000-8000-000000000001");
     drag->start(one);
     drag->moved(QPoint(100, 100));
     EXPECT_FALSE(drag->draggingOut());
     drag->ended(QPoint(100, 100), Qt::IgnoreAction);
-    EXPECT_TRUE(events.isEmpty());
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

@@ -19,6 +19,9 @@
 #include "shelf/CardStrip.h"
 #include "shelf/DragOut.h"
 #include "shelf/PanelController.h"
+#include "shelf/ShelfDragArea.h"
+#include "shelf/ShelfSelectionArea.h"
+#include "shelf/ShelfState.h"
 #include "shelf/VelmoPanel.h"
 #include "store/HistoryStore.h"
 #include "support/FakeCardLoads.h"
@@ -168,7 +171,7 @@ protected:
 
     CardView* card(const QString& id)
     {
-        const QList<Clip>& listed = panel->renderedClips();
+        const QList<Clip>& listed = panel->state().renderedClips();
         for (int i = 0; i < listed.size(); ++i)
             if (listed.at(i).id == id)
                 if (ClipCell* cell = panel->collection()->cellForIndex(i))
@@ -187,7 +190,8 @@ protected:
         pointerDrag(xdotool, view->mapToGlobal(view->rect().center()), to, escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 20000));
         // A drag that started keeps its count of cards after it ended.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->dragOut().dragCount() > 0 && !panel->draggingCards(); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return panel->drag().dragOut().dragCount() > 0 && !panel->state().draggingCards(); }, 5000))
             << "the drag never started or never ended";
     }
 
@@ -226,8 +230,8 @@ protected:
         EXPECT_TRUE(panel->isVisible());
         EXPECT_TRUE(QTest::qWaitFor([&] { return panel->window()->windowOpacity() > 0.99; }, 3000));
         EXPECT_FALSE(panel->window()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
-        EXPECT_FALSE(panel->draggingOut());
-        EXPECT_FALSE(panel->draggingCards());
+        EXPECT_FALSE(panel->drag().draggingOut());
+        EXPECT_FALSE(panel->state().draggingCards());
     }
 
     // The shelf, shown again if the drag hid it, answers a click on a card, the arrow keys and Return.
@@ -242,10 +246,10 @@ protected:
         const QPoint at = second->mapToGlobal(second->rect().center());
         ASSERT_TRUE(
             xdotool({ "mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.2", "click", "1" }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->focusID() == newestFirst.at(1); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->state().focusID() == newestFirst.at(1); }, 5000))
             << "a click on a card selects it";
         ASSERT_TRUE(xdotool({ "key", "Right" }));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->focusID() == newestFirst.at(2); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->state().focusID() == newestFirst.at(2); }, 5000))
             << "Right moves the focus to the next card";
         ASSERT_TRUE(xdotool({ "key", "Return" }));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000)) << "Return copies and hides";
@@ -301,7 +305,7 @@ TEST_F(DragOutX11, AcceptedDropHidesTheShelfActivatesTheTargetAndLeavesTheTextOn
     item(text("a caption"));
     Target editor(QStringLiteral("Gedit"), QStringLiteral("accept"), targetFrame);
     open();
-    panel->selectAll();
+    panel->selection().selectAll();
     dragTo(pic, overTarget);
     const auto drop = editor.waitFor("drop ");
     ASSERT_TRUE(drop) << editor.lines().join(u'\n').toStdString();
@@ -353,7 +357,7 @@ TEST_F(DragOutX11, TheFileManagerIsNotOfferedTheText)
     ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardText() == QStringLiteral("before the drag"); }, 5000));
     Target files(QStringLiteral("Nautilus"), QStringLiteral("accept"), targetFrame);
     open();
-    panel->selectAll();
+    panel->selection().selectAll();
     dragTo(note, overTarget);
     const auto drop = files.waitFor("drop ");
     ASSERT_TRUE(drop) << files.lines().join(u'\n').toStdString();

@@ -3,6 +3,8 @@
 #include "app/ApplicationIcon.h"
 #include "app/ShortcutPreferences.h"
 #include "shelf/ShelfHeader.h"
+#include "shelf/ShelfSearch.h"
+#include "shelf/ShelfToolbar.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeDesktopAppearance.h"
 #include "theme/ShelfSurface.h"
@@ -67,7 +69,6 @@ protected:
         header = new ShelfHeader(
             ShelfHeader::Services { *model, *prefs, shortcuts.get(), &trust, &icons(), [this] { return clock(); } },
             surface.get());
-        header->scrollOffset = [this] { return scrolled; };
         header->place();
         return *header;
     }
@@ -91,7 +92,6 @@ protected:
     std::unique_ptr<ShortcutPreferences> shortcuts;
     std::unique_ptr<ShelfSurface> surface;
     ShelfHeader* header = nullptr;
-    qreal scrolled = 0;
 
 private:
     std::unique_ptr<ApplicationIcon> m_icons;

@@ -92,8 +92,8 @@ TEST_F(KeyGuideTest, TheHeaderShowsTheGuideAsStoredAndTogglesIt)
     prefs->shelf().setShowGuide(true);
     model->paste().setDirectPaste(false);
     ShelfHeader& h = makeHeader();
-    KeyGuide* guide = h.guide();
-    EXPECT_TRUE(h.guideButton()->isSelected()) << "opened at start without animation";
+    KeyGuide* guide = h.toolbar().guide();
+    EXPECT_TRUE(h.toolbar().guideButton()->isSelected()) << "opened at start without animation";
     EXPECT_EQ(guide->guideWidth(), guide->openWidth());
     EXPECT_EQ(guide->hintsSignature().section(QLatin1Char('|'), 0, 0), QStringLiteral("false"));
 
@@ -101,27 +101,27 @@ TEST_F(KeyGuideTest, TheHeaderShowsTheGuideAsStoredAndTogglesIt)
     const int narrow = guide->openWidth();
     trust.trusted = true;
     model->paste().setDirectPaste(true);
-    h.rebuildHints();
+    h.toolbar().rebuildHints();
     EXPECT_GT(guide->openWidth(), narrow);
     EXPECT_EQ(guide->guideWidth(), guide->openWidth());
     EXPECT_FALSE(Motion::isAnimating(guide, "guideWidth"));
     // Without trust direct paste is not in force: the guide reads as with it off.
     trust.trusted = false;
-    h.rebuildHints();
+    h.toolbar().rebuildHints();
     EXPECT_EQ(guide->openWidth(), narrow);
 
     // Two presses: closed (animated), then open again; the setting is written each time.
-    h.guideButton()->click();
+    h.toolbar().guideButton()->click();
     EXPECT_FALSE(prefs->shelf().showGuide());
-    EXPECT_FALSE(h.guideButton()->isSelected());
+    EXPECT_FALSE(h.toolbar().guideButton()->isSelected());
     EXPECT_TRUE(Motion::isAnimating(guide, "guideWidth"));
-    h.guideButton()->click();
+    h.toolbar().guideButton()->click();
     EXPECT_TRUE(prefs->shelf().showGuide());
     EXPECT_EQ(defaults.value(QStringLiteral("showGuide")), std::optional<SettingsValue>(true));
 
     // Under Reduce Motion the guide closes at once.
     desktop.setReduceMotion(true);
-    h.guideButton()->click();
+    h.toolbar().guideButton()->click();
     EXPECT_EQ(guide->guideWidth(), 0);
     EXPECT_FALSE(Motion::isAnimating(guide, "guideWidth"));
 }
@@ -136,9 +136,9 @@ TEST_F(KeyGuideTest, WithoutBindingsOrTrustTheDefaultsShowAndDirectPasteIsNotInF
     model->paste().setDirectPaste(true);
     ShelfSurface content;
     ShelfHeader h(ShelfHeader::Services { *model, *prefs }, &content);
-    EXPECT_FALSE(h.directPasteInForce());
-    EXPECT_EQ(h.guide()->shownGroups().size(), 5);
-    EXPECT_EQ(h.guide()->shownGroups()[0].keys, QStringList({ "←", "→" }));
+    EXPECT_FALSE(h.toolbar().directPasteInForce());
+    EXPECT_EQ(h.toolbar().guide()->shownGroups().size(), 5);
+    EXPECT_EQ(h.toolbar().guide()->shownGroups()[0].keys, QStringList({ "←", "→" }));
 }
 
 } // namespace

@@ -92,19 +92,19 @@ TEST_F(PanelControllerDrag, AcceptedDropHidesTheShelfAndActivatesTheTarget)
     windows.windows = { { QRect(-100000, -100000, 200000, 200000), { 5, editor } } };
     QString carried;
     dragFirstCard([&](QDrag* drag) {
-        EXPECT_TRUE(panel.draggingCards());
-        EXPECT_EQ(panel.dragCount(), 1);
+        EXPECT_TRUE(panel.state().draggingCards());
+        EXPECT_EQ(panel.drag().dragOut().dragCount(), 1);
         carried = QString::fromUtf8(drag->mimeData()->data(QString::fromLatin1(clipIdsMimeType)));
         panel.collection()->cellForIndex(0)->card()->onDragMoved(QPoint(-5000, -5000));
-        EXPECT_TRUE(panel.draggingOut());
+        EXPECT_TRUE(panel.drag().draggingOut());
         return Qt::CopyAction;
     });
-    EXPECT_EQ(carried, panel.renderedClips().first().id);
+    EXPECT_EQ(carried, panel.state().renderedClips().first().id);
     EXPECT_FALSE(panel.isVisible());
     ASSERT_EQ(windows.activated.size(), 1);
     EXPECT_EQ(windows.activated.first().id, 5u);
-    EXPECT_FALSE(panel.draggingOut());
-    EXPECT_FALSE(panel.draggingCards());
+    EXPECT_FALSE(panel.drag().draggingOut());
+    EXPECT_FALSE(panel.state().draggingCards());
 }
 
 TEST_F(PanelControllerDrag, ADropBackOnTheShelfChangesNothing)
@@ -113,7 +113,7 @@ TEST_F(PanelControllerDrag, ADropBackOnTheShelfChangesNothing)
     dragFirstCard([](QDrag*) { return Qt::CopyAction; }); // never left the shelf: one of its own buttons took it
     EXPECT_TRUE(panel.isVisible());
     EXPECT_TRUE(windows.activated.isEmpty());
-    EXPECT_EQ(panel.selectedIDs(), QSet<QString> { panel.renderedClips().first().id });
+    EXPECT_EQ(panel.state().selectedIDs(), QSet<QString> { panel.state().renderedClips().first().id });
 }
 
 TEST_F(PanelControllerDrag, ACardDroppedOnAPinboardTabIsPinnedAndTheShelfStays)
@@ -188,7 +188,7 @@ TEST_F(PanelControllerDrag, SaveAsksWhereAndReportsTheFile)
         if (clip.id == picId)
             pic = clip;
     QSignalSpy saved(&panel, &PanelController::filesSaved);
-    panel.saveToDisk({ pic });
+    panel.drag().saveToDisk({ pic });
     waitUntil([&] { return !choosers.requests.isEmpty(); });
     EXPECT_FALSE(panel.isVisible());
     ASSERT_EQ(choosers.requests.size(), 1);
@@ -199,7 +199,7 @@ TEST_F(PanelControllerDrag, SaveAsksWhereAndReportsTheFile)
         QList<QUrl> { QUrl::fromLocalFile(dir.filePath(QStringLiteral("saved.png"))) });
 
     // Nothing that exports: the line says so and no chooser opens.
-    panel.saveToDisk({ model->history().clips().last() });
+    panel.drag().saveToDisk({ model->history().clips().last() });
     waitUntil([&] { return model->line().message() == SaveToDisk::nothingToSave(); });
     EXPECT_TRUE(choosers.requests.isEmpty());
 }
@@ -283,7 +283,7 @@ TEST_F(PanelControllerDrag, SaveStartsInAFolderThatExistsAndSaysAFailureAtOnce)
         }
         qputenv("HOME", QFile::encodeName(home));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
-        panel.saveToDisk({ pic });
+        panel.drag().saveToDisk({ pic });
         waitUntil([&] { return !choosers.requests.isEmpty(); });
         ASSERT_EQ(choosers.requests.size(), 1);
         const QString startFolder = choosers.requests.first().startFolder;
@@ -295,7 +295,7 @@ TEST_F(PanelControllerDrag, SaveStartsInAFolderThatExistsAndSaysAFailureAtOnce)
     qputenv("XDG_CONFIG_HOME", oldConfig);
 
     // The chosen folder is gone by the time of the write.
-    panel.saveToDisk({ pic });
+    panel.drag().saveToDisk({ pic });
     waitUntil([&] { return !choosers.requests.isEmpty(); });
     const QString name = choosers.requests.first().suggestedName;
     choosers.answer(dir.filePath(QStringLiteral("gone/") + name));

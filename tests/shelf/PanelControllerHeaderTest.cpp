@@ -82,7 +82,7 @@ TEST_F(PanelControllerHeaderTest, ASideShelfTurnsTheStripAndItsBackdropFollowsTh
     ASSERT_EQ(header.layoutEdge(), ShelfEdge::left);
     EXPECT_TRUE(panel.scroll()->vertical());
     EXPECT_EQ(header.center()->parentWidget(), header.tabDocument());
-    EXPECT_TRUE(header.searchBox()->isExpanded());
+    EXPECT_TRUE(header.search().box()->isExpanded());
     EXPECT_FALSE(header.headerSolid());
 
     panel.scroll()->scrollTo(2);
@@ -95,7 +95,7 @@ TEST_F(PanelControllerHeaderTest, ASideShelfTurnsTheStripAndItsBackdropFollowsTh
     prefs->shelf().setShelfEdge(ShelfEdge::bottom);
     panel.applyCardSize();
     EXPECT_FALSE(panel.scroll()->vertical());
-    EXPECT_FALSE(header.searchBox()->isExpanded());
+    EXPECT_FALSE(header.search().box()->isExpanded());
     EXPECT_TRUE(header.headerBackdrop()->isHidden());
 }
 
@@ -110,9 +110,9 @@ TEST_F(PanelControllerHeaderTest, TheFiltersInForceReachTheStatusLine)
         model->history().setQuery(edited);
     }
     refresh();
-    EXPECT_TRUE(panel.status()->text().endsWith(QStringLiteral("Filtered: Editor")))
-        << qPrintable(panel.status()->text());
-    EXPECT_TRUE(panel.header()->searchBox()->filterActive());
+    EXPECT_TRUE(panel.header()->status()->text().endsWith(QStringLiteral("Filtered: Editor")))
+        << qPrintable(panel.header()->status()->text());
+    EXPECT_TRUE(panel.header()->search().box()->filterActive());
 }
 
 // The header's controls a person sees, with their rectangles in the content's coordinates: the first row, and
@@ -131,14 +131,14 @@ QList<std::pair<QString, QRect>> shownHeaderItems(PanelController& panel)
     take(QStringLiteral("badge"), header.previewBadge());
     take(QStringLiteral("status"), header.status());
     take(QStringLiteral("permission"), header.permissionButton());
-    take(QStringLiteral("guide"), header.guide());
-    take(QStringLiteral("key button"), header.guideButton());
+    take(QStringLiteral("guide"), header.toolbar().guide());
+    take(QStringLiteral("key button"), header.toolbar().guideButton());
     take(QStringLiteral("divider"), header.toolbarDivider());
-    take(QStringLiteral("eyedropper"), header.eyedropperButton());
-    take(QStringLiteral("more"), header.moreButton());
-    take(QStringLiteral("saved"), header.savedButton());
-    take(QStringLiteral("hide"), header.hideButton());
-    SelectionBar* bar = panel.selectionBarView();
+    take(QStringLiteral("eyedropper"), header.toolbar().eyedropperButton());
+    take(QStringLiteral("more"), header.toolbar().moreButton());
+    take(QStringLiteral("saved"), header.toolbar().savedButton());
+    take(QStringLiteral("hide"), header.toolbar().hideButton());
+    SelectionBar* bar = panel.selection().bar();
     if (bar->shown()) {
         take(QStringLiteral("count"), bar->countLabel());
         for (VelmoButton* b : bar->buttons())
@@ -146,7 +146,7 @@ QList<std::pair<QString, QRect>> shownHeaderItems(PanelController& panel)
         take(QStringLiteral("deselect"), bar->deselectButton());
     } else {
         if (!header.sideShelf())
-            take(QStringLiteral("search"), header.searchBox());
+            take(QStringLiteral("search"), header.search().box());
         take(QStringLiteral("centre divider"), header.centerDivider());
         for (VelmoButton* tab : header.tabs().orderedTabs())
             take(QStringLiteral("tab ") + tab->text(), tab);
@@ -213,14 +213,14 @@ TEST_F(PanelControllerHeaderTest, NothingInTheHeaderOverlapsAtAnyWidth)
         ASSERT_EQ(panel.window()->width(), w.width);
         expectApart(shownHeaderItems(panel), w.width, ShelfEdges::isVertical(w.edge));
 
-        panel.selectAll();
+        panel.selection().selectAll();
         QTest::qWait(300); // the fades run on the real clock
         run(300);
-        ASSERT_TRUE(panel.selectionBarView()->shown());
+        ASSERT_TRUE(panel.selection().bar()->shown());
         EXPECT_FALSE(panel.header()->center()->isVisibleTo(panel.window())) << "the middle gave the bar its place";
         expectApart(shownHeaderItems(panel), w.width, ShelfEdges::isVertical(w.edge));
         // Every item of the bar shows whole: none is cut off at the bar's end.
-        SelectionBar* bar = panel.selectionBarView();
+        SelectionBar* bar = panel.selection().bar();
         QWidget* area = bar->parentWidget();
         QList<QWidget*> parts { bar->countLabel(), bar->deselectButton() };
         for (VelmoButton* b : bar->buttons())
@@ -255,7 +255,7 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
     add(3, QStringLiteral("berry"), 10);
     refresh();
     ShelfHeader& header = *panel.header();
-    SearchBox& box = *header.searchBox();
+    SearchBox& box = *header.search().box();
     QWidget* content = header.logo()->parentWidget();
     const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QTest::keyClick(panel.window()->windowHandle(), k, mods);
@@ -273,7 +273,7 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
             panel.window()->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(panel.window()));
             ASSERT_FALSE(box.isExpanded());
-            EXPECT_EQ(box.width(), ShelfHeader::kSearchCollapsed);
+            EXPECT_EQ(box.width(), ShelfSearch::kCollapsed);
 
             switch (way) {
             case Way::typing:
@@ -288,13 +288,13 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
                 key(Qt::Key_B);
                 break;
             }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return box.width() == ShelfHeader::kSearchExpanded; }, 2000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return box.width() == ShelfSearch::kExpanded; }, 2000))
                 << "the box is " << box.width() << " points wide";
             EXPECT_TRUE(box.isExpanded());
             EXPECT_TRUE(box.field()->hasFocus());
             EXPECT_EQ(box.field()->text(), QStringLiteral("b"));
             EXPECT_EQ(model->history().query().text, QStringLiteral("b"));
-            waitUntil([&] { return panel.renderedClips().size() == 3; });
+            waitUntil([&] { return panel.state().renderedClips().size() == 3; });
 
             // The field and the filter button lie inside the box, side by side, and the box on the shelf.
             const QRect boxRect(box.mapTo(content, QPoint(0, 0)), box.size());
@@ -311,8 +311,8 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
                 << "the field shows";
 
             QTest::mouseClick(box.filterButton(), Qt::LeftButton);
-            waitUntil([&] { return header.filters().menu().panel().isOpen(); });
-            header.filters().menu().close();
+            waitUntil([&] { return header.search().filters().menu().panel().isOpen(); });
+            header.search().filters().menu().close();
             EXPECT_TRUE(QTest::qWaitFor([] { return AnchoredPanel::openCount() == 0; }, 3000));
             panel.hide(false);
             run();
@@ -343,8 +343,8 @@ TEST_F(PanelControllerHeaderTest, AnOpenShelfLeftAloneAfterASearchAsksForNoFrame
         scheduler.advance(HistoryList::debounceDelay);
         settle();
     }
-    waitUntil([&] { return panel.renderedClips().size() == 5; });
-    ASSERT_FALSE(panel.header()->searchBox()->isExpanded());
+    waitUntil([&] { return panel.state().renderedClips().size() == 5; });
+    ASSERT_FALSE(panel.header()->search().box()->isExpanded());
     ClipCell* first = panel.collection()->cellForIndex(0);
     ASSERT_TRUE(first && first->card());
     MetalRing* ring = first->card()->metal();
@@ -390,8 +390,8 @@ TEST_F(PanelControllerHeaderTest, TheOpenGuideLeavesThePinboardTabsInView)
         run();
         panel.window()->resize(width, 396);
         run();
-        ASSERT_TRUE(header.guideButton()->isSelected());
-        ASSERT_GT(header.guide()->width(), 0) << "the guide is open";
+        ASSERT_TRUE(header.toolbar().guideButton()->isSelected());
+        ASSERT_GT(header.toolbar().guide()->width(), 0) << "the guide is open";
         const QList<VelmoButton*> tabs = header.tabs().orderedTabs();
         ASSERT_EQ(tabs.size(), 10);
         int hidden = 0;
@@ -449,7 +449,7 @@ TEST_F(PanelControllerHeaderTest, APinboardMadeWithThePlusButtonIsChosenAndItsTa
 
     panel.header()->addBoardButton()->click();
     run(0);
-    BoardEditor& editor = panel.menus().boardEditor();
+    BoardEditor& editor = panel.commands().menus().boardEditor();
     ASSERT_TRUE(editor.isOpen());
     editor.field()->setText(QStringLiteral("Trip"));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -487,7 +487,7 @@ TEST_F(PanelControllerHeaderTest, PermissionNeededOpensThePermissionsPanelAboveT
 
     button->click();
     run(0);
-    PermissionPanel* permissions = panel.permissionPanel();
+    PermissionPanel* permissions = panel.commands().permissionPanel();
     ASSERT_NE(permissions, nullptr);
     ASSERT_TRUE(permissions->panel()->isOpen());
     const auto* text = permissions->content()->findChild<ThemeLabel*>(QStringLiteral("text"));
@@ -527,13 +527,13 @@ TEST_F(PanelControllerHeaderTest, PasteInSequenceWithoutTrustExplainsAtTheBarsBu
     panel.show(false);
     settle();
     run();
-    panel.selectAll();
+    panel.selection().selectAll();
     run();
     const int asked = trust.requests;
-    panel.startStack(panel.selectedClips());
+    panel.commands().startStack(panel.selection().selectedClips());
     run(0);
     EXPECT_TRUE(model->paste().sequenceWanted());
-    PermissionPanel* permissions = panel.permissionPanel();
+    PermissionPanel* permissions = panel.commands().permissionPanel();
     ASSERT_NE(permissions, nullptr);
     ASSERT_TRUE(permissions->panel()->isOpen());
     const auto* text = permissions->content()->findChild<ThemeLabel*>(QStringLiteral("text"));

@@ -60,17 +60,18 @@ namespace {
         PanelController& panel = openShelf(5);
         key(Qt::Key_Right);
         key(Qt::Key_Right);
-        EXPECT_EQ(panel.focusID(), model->history().clips().at(2).id) << "the third card";
-        EXPECT_EQ(panel.selectedIDs().size(), 1);
+        EXPECT_EQ(panel.state().focusID(), model->history().clips().at(2).id) << "the third card";
+        EXPECT_EQ(panel.state().selectedIDs().size(), 1);
 
         key(Qt::Key_A, Qt::ControlModifier);
-        EXPECT_EQ(panel.selectedIDs().size(), 5);
-        EXPECT_TRUE(panel.selectionBarView()->shown());
-        EXPECT_EQ(panel.selectionBarView()->countLabel()->text(), "5 selected");
+        EXPECT_EQ(panel.state().selectedIDs().size(), 5);
+        EXPECT_TRUE(panel.selection().bar()->shown());
+        EXPECT_EQ(panel.selection().bar()->countLabel()->text(), "5 selected");
 
         key(Qt::Key_Escape);
-        EXPECT_EQ(panel.selectedIDs(), QSet<QString> { model->history().clips().at(2).id }) << "narrowed to the focus";
-        EXPECT_FALSE(panel.selectionBarView()->shown());
+        EXPECT_EQ(panel.state().selectedIDs(), QSet<QString> { model->history().clips().at(2).id })
+            << "narrowed to the focus";
+        EXPECT_FALSE(panel.selection().bar()->shown());
         key(Qt::Key_Escape);
         EXPECT_TRUE(panel.isVisible()) << "within a second of the narrowing";
         run(1000);
@@ -130,9 +131,9 @@ namespace {
         key(Qt::Key_Right);
         for (const Qt::Key deleteKey : { Qt::Key_Backspace, Qt::Key_Delete }) {
             SCOPED_TRACE(deleteKey == Qt::Key_Delete ? "Delete" : "BackSpace");
-            if (panel.focusID().isEmpty())
+            if (panel.state().focusID().isEmpty())
                 key(Qt::Key_Right);
-            const QString focused = panel.focusID();
+            const QString focused = panel.state().focusID();
             ASSERT_TRUE(listedIDs().contains(focused));
             const qsizetype before = listedIDs().size();
             key(deleteKey);
@@ -155,16 +156,16 @@ namespace {
         ASSERT_TRUE(shelf->collection()->cellForIndex(2)) << "three cards in view";
         QTest::mouseClick(cardAt(0), Qt::LeftButton);
         QTest::mouseClick(cardAt(2), Qt::LeftButton, Qt::ShiftModifier);
-        EXPECT_EQ(panel.selectedIDs().size(), 3);
-        EXPECT_TRUE(panel.selectionBarView()->shown());
+        EXPECT_EQ(panel.state().selectedIDs().size(), 3);
+        EXPECT_TRUE(panel.selection().bar()->shown());
         QTest::mouseClick(cardAt(1), Qt::LeftButton, Qt::ControlModifier);
-        EXPECT_EQ(panel.selectedIDs().size(), 2);
-        EXPECT_EQ(panel.selectedClips().size(), 2);
+        EXPECT_EQ(panel.state().selectedIDs().size(), 2);
+        EXPECT_EQ(panel.selection().selectedClips().size(), 2);
 
         // A plain press inside the selection narrows it on release.
         QTest::mouseClick(cardAt(2), Qt::LeftButton);
-        EXPECT_EQ(panel.selectedIDs(), QSet<QString> { model->history().clips().at(2).id });
-        EXPECT_FALSE(panel.selectionBarView()->shown());
+        EXPECT_EQ(panel.state().selectedIDs(), QSet<QString> { model->history().clips().at(2).id });
+        EXPECT_FALSE(panel.selection().bar()->shown());
     }
 
     TEST_F(PanelControllerKeysTest, TabKeysStepThroughTheVisibleTabsAndWrap)

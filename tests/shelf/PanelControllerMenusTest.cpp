@@ -56,23 +56,25 @@ namespace {
     TEST_F(PanelControllerMenusTest, TheCardsMenuOpensTogglesAndClosesWithTheShelf)
     {
         PanelController& panel = shown();
-        QStringList deleted;
-        panel.menuRequests.confirmDelete = [&](const QList<Clip>& items) {
-            for (const Clip& item : items)
-                deleted.append(item.id);
-        };
         ClipCell* card = cell(panel, ids.first());
         ASSERT_TRUE(card && card->onMenu);
         card->onMenu(card->card());
-        MenuPopover& menu = panel.menus().itemMenu();
+        MenuPopover& menu = panel.commands().menus().itemMenu();
         ASSERT_TRUE(menu.panel().isOpen());
         EXPECT_EQ(rows(menu).first(), QStringLiteral("Copy"));
         EXPECT_EQ(rows(menu).last(), QStringLiteral("Delete\u2026"));
 
-        // Delete goes to the area that asks before deleting.
+        // Delete goes to the area that asks before deleting: its confirmation names the one item.
         menu.content()->rows().last()->click();
-        EXPECT_EQ(deleted, QStringList { ids.first() });
         EXPECT_FALSE(menu.panel().isOpen());
+        run(0);
+        const QList<MenuPopover*> asked = panel.selection().findChildren<MenuPopover*>();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_TRUE(asked.first()->panel().isOpen());
+        ASSERT_TRUE(asked.first()->content() && asked.first()->content()->titleLabel());
+        EXPECT_EQ(asked.first()->content()->titleLabel()->text(), QStringLiteral("Delete this item?"));
+        asked.first()->close();
+        run();
 
         card->onMenu(card->card());
         ASSERT_TRUE(menu.panel().isOpen());
@@ -81,30 +83,30 @@ namespace {
 
         // Hiding the shelf closes its menus and editors.
         card->onMenu(card->card());
-        panel.createBoard({}, card->card());
-        ASSERT_TRUE(panel.menus().boardEditor().isOpen());
-        EXPECT_TRUE(panel.menuEditorOpen());
+        panel.commands().menus().createBoard({}, card->card());
+        ASSERT_TRUE(panel.commands().menus().boardEditor().isOpen());
+        EXPECT_TRUE(panel.commands().menuEditorOpen());
         panel.hide(false);
         EXPECT_FALSE(menu.panel().isOpen());
-        EXPECT_FALSE(panel.menus().boardEditor().popover()->isOpen());
-        EXPECT_FALSE(panel.menuEditorOpen());
+        EXPECT_FALSE(panel.commands().menus().boardEditor().popover()->isOpen());
+        EXPECT_FALSE(panel.commands().menuEditorOpen());
     }
 
     TEST_F(PanelControllerMenusTest, AKeyboardConfirmationHangsFromTheItemsCard)
     {
         PanelController& panel = shown();
-        panel.menus().pointer = [] { return QPoint(-10000, -10000); }; // the pointer is outside the shelf
+        panel.commands().menus().pointer = [] { return QPoint(-10000, -10000); }; // the pointer is outside the shelf
         ClipCell* card = cell(panel, ids.last());
         ASSERT_TRUE(card);
-        panel.menus().confirm({ QStringLiteral("Delete 1 item?"), QStringLiteral("This can\u2019t be undone."),
-            { ShelfMenus::cancelRow() }, ids.last(), 260 });
-        QWidget* anchor = panel.menus().confirmationAnchor();
+        panel.commands().menus().confirm({ QStringLiteral("Delete 1 item?"),
+            QStringLiteral("This can\u2019t be undone."), { ShelfMenus::cancelRow() }, ids.last(), 260 });
+        QWidget* anchor = panel.commands().menus().confirmationAnchor();
         ASSERT_TRUE(anchor);
         CardView* view = card->card();
         const QPoint cardTopLeft = view->mapTo(anchor->parentWidget(), QPoint(0, 0));
         EXPECT_EQ(anchor->geometry(), QRect(cardTopLeft.x() + view->width() / 2, cardTopLeft.y() + 40, 1, 1));
         run(0);
-        EXPECT_TRUE(panel.menus().deleteConfirmation().panel().isOpen());
+        EXPECT_TRUE(panel.commands().menus().deleteConfirmation().panel().isOpen());
     }
 
 } // namespace

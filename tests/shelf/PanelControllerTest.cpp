@@ -34,8 +34,8 @@ namespace {
         panel.show(false);
         settle();
         run();
-        ASSERT_EQ(panel.renderedClips().size(), 200);
-        ASSERT_EQ(panel.collection()->count(), 200);
+        ASSERT_EQ(panel.state().renderedClips().size(), 200);
+        ASSERT_EQ(panel.collection()->metrics().count, 200);
 
         struct Step {
             const char* name;
@@ -43,7 +43,7 @@ namespace {
             int reloads, batches, insertions, removals;
         };
         int serial = 0;
-        auto stats = [&] { return panel.bindingStats(); };
+        auto stats = [&] { return panel.cards().bindingStats(); };
         const Step steps[] = {
             { "same ids: a changed saved flag", [&] { storeValue(store->setSaved(ids.first(), true)); }, 0, 0, 0, 0 },
             { "one new item", [&] { add(1, "new", 1000 + serial++); }, 0, 1, 1, 0 },
@@ -62,7 +62,7 @@ namespace {
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.name);
-            const PanelController::BindingStats before = stats();
+            const ShelfCards::BindingStats before = stats();
             step.change();
             refresh();
             run();
@@ -73,8 +73,8 @@ namespace {
                 EXPECT_EQ(stats().lastInsertions, step.insertions);
                 EXPECT_EQ(stats().lastRemovals, step.removals);
             }
-            EXPECT_EQ(idsOf(panel.renderedClips()), idsOf(model->history().clips()));
-            EXPECT_EQ(panel.collection()->count(), model->history().clips().size());
+            EXPECT_EQ(idsOf(panel.state().renderedClips()), idsOf(model->history().clips()));
+            EXPECT_EQ(panel.collection()->metrics().count, model->history().clips().size());
             // The cards in view show the items of their places.
             for (int index : panel.collection()->visibleIndexes()) {
                 if (ClipCell* cell = panel.collection()->cellForIndex(index)) {
@@ -83,7 +83,7 @@ namespace {
                 }
             }
         }
-        EXPECT_TRUE(panel.renderedClips().first().saved || model->history().clips().first().id != ids.first());
+        EXPECT_TRUE(panel.state().renderedClips().first().saved || model->history().clips().first().id != ids.first());
     }
 
     TEST_F(PanelControllerTest, ASwitchOfListCrossfadesOnlyWhileShown)
@@ -94,7 +94,7 @@ namespace {
         panel.show(false);
         settle();
         run();
-        const auto before = panel.bindingStats();
+        const auto before = panel.cards().bindingStats();
 
         {
 
@@ -105,11 +105,11 @@ namespace {
             model->history().setQuery(edited);
         }
         refresh();
-        EXPECT_EQ(panel.bindingStats().crossfades, before.crossfades + 1);
-        EXPECT_EQ(panel.bindingStats().reloads, before.reloads + 1);
-        EXPECT_EQ(panel.renderedScope(), "link|false|false|false||||0.0");
-        EXPECT_EQ(panel.emptyTitle()->text(), "Nothing here yet");
-        EXPECT_FALSE(panel.emptyTitle()->isHidden());
+        EXPECT_EQ(panel.cards().bindingStats().crossfades, before.crossfades + 1);
+        EXPECT_EQ(panel.cards().bindingStats().reloads, before.reloads + 1);
+        EXPECT_EQ(panel.state().renderedScope(), "link|false|false|false||||0.0");
+        EXPECT_EQ(panel.emptyState().title()->text(), "Nothing here yet");
+        EXPECT_FALSE(panel.emptyState().title()->isHidden());
         EXPECT_TRUE(panel.scroll()->isHidden());
 
         panel.hide(false);
@@ -120,9 +120,9 @@ namespace {
             model->history().setQuery(edited);
         }
         refresh();
-        EXPECT_EQ(panel.bindingStats().crossfades, before.crossfades + 1);
-        EXPECT_EQ(panel.bindingStats().reloads, before.reloads + 2);
-        EXPECT_EQ(panel.renderedClips().size(), 10);
+        EXPECT_EQ(panel.cards().bindingStats().crossfades, before.crossfades + 1);
+        EXPECT_EQ(panel.cards().bindingStats().reloads, before.reloads + 2);
+        EXPECT_EQ(panel.state().renderedClips().size(), 10);
     }
 
     TEST_F(PanelControllerTest, ASecondIdenticalReloadChangesAndRepaintsNothing)
@@ -140,8 +140,9 @@ namespace {
             int reloads, batches, refreshes;
         };
         auto seen = [&] {
-            Seen s { panel.status()->text(), panel.emptyTitle()->text(), panel.emptyDetail()->text(), {},
-                panel.bindingStats().reloads, panel.bindingStats().batches, panel.bindingStats().refreshes };
+            Seen s { panel.header()->status()->text(), panel.emptyState().title()->text(),
+                panel.emptyState().detail()->text(), {}, panel.cards().bindingStats().reloads,
+                panel.cards().bindingStats().batches, panel.cards().bindingStats().refreshes };
             for (int index : panel.collection()->visibleIndexes())
                 s.redraws.append(panel.collection()->cellForIndex(index)->card()->redrawCount());
             return s;
@@ -159,24 +160,24 @@ namespace {
 
         // Changed key bindings rebuild the cards even with the same list.
         panel.reload(true);
-        EXPECT_EQ(panel.bindingStats().reloads, first.reloads + 1);
+        EXPECT_EQ(panel.cards().bindingStats().reloads, first.reloads + 1);
     }
 
     TEST_F(PanelControllerTest, StatusLineAndEmptyStates)
     {
         PanelController& panel = makeShelf(false);
         refresh();
-        EXPECT_EQ(panel.status()->text(), "0 items · Paused");
-        EXPECT_EQ(panel.emptyTitle()->text(), "Clipboard history is off");
-        EXPECT_FALSE(panel.enableButton()->isHidden());
+        EXPECT_EQ(panel.header()->status()->text(), "0 items · Paused");
+        EXPECT_EQ(panel.emptyState().title()->text(), "Clipboard history is off");
+        EXPECT_FALSE(panel.emptyState().enableButton()->isHidden());
         EXPECT_TRUE(panel.scroll()->isHidden());
 
         model->captureSwitch().setCapturing(true);
         add(1);
         refresh();
-        EXPECT_EQ(panel.status()->text(), "1 item · Recording in Velmo");
-        EXPECT_TRUE(panel.enableButton()->isHidden());
-        EXPECT_TRUE(panel.emptyTitle()->isHidden());
+        EXPECT_EQ(panel.header()->status()->text(), "1 item · Recording in Velmo");
+        EXPECT_TRUE(panel.emptyState().enableButton()->isHidden());
+        EXPECT_TRUE(panel.emptyState().title()->isHidden());
         EXPECT_FALSE(panel.scroll()->isHidden());
 
         // Three items copied since the shelf was last seen, then an older one.
@@ -184,12 +185,12 @@ namespace {
         add(3, "fresh", 200);
         panel.show(false);
         settle();
-        EXPECT_EQ(panel.status()->text(), "4 items · Recording in Velmo · 3 new");
+        EXPECT_EQ(panel.header()->status()->text(), "4 items · Recording in Velmo · 3 new");
 
         model->line().setMessage(QStringLiteral("The history could not be read."));
         settle();
         panel.reload(false);
-        EXPECT_EQ(panel.status()->text(), "The history could not be read.");
+        EXPECT_EQ(panel.header()->status()->text(), "The history could not be read.");
     }
 
     TEST_F(PanelControllerTest, FreshItemsAreMarkedAndSelectable)
@@ -201,21 +202,21 @@ namespace {
         panel.show(false);
         settle();
         run();
-        ASSERT_FALSE(panel.freshPlate()->isHidden());
-        ASSERT_TRUE(panel.freshButton());
-        EXPECT_EQ(panel.freshButton()->text(), "Select 4 new");
-        EXPECT_EQ(panel.freshPlate()->accessibleName(), "4 new items since you last opened Velmo");
-        QRectF expected = *panel.collection()->frameForIndex(0);
+        ASSERT_FALSE(panel.freshMarker().plate()->isHidden());
+        ASSERT_TRUE(panel.freshMarker().button());
+        EXPECT_EQ(panel.freshMarker().button()->text(), "Select 4 new");
+        EXPECT_EQ(panel.freshMarker().plate()->accessibleName(), "4 new items since you last opened Velmo");
+        QRectF expected = *panel.collection()->metrics().frameForIndex(0);
         for (int i = 1; i < 4; ++i)
-            expected = expected.united(*panel.collection()->frameForIndex(i));
+            expected = expected.united(*panel.collection()->metrics().frameForIndex(i));
         const QRectF plate = panel.collection()->mapFromContent(expected.adjusted(-6, -6, 6, 6));
-        EXPECT_NEAR(plate.left(), panel.freshPlate()->geometry().left(), 1);
-        EXPECT_NEAR(plate.width(), panel.freshPlate()->geometry().width(), 1);
-        EXPECT_NEAR(plate.height(), panel.freshPlate()->geometry().height(), 1);
+        EXPECT_NEAR(plate.left(), panel.freshMarker().plate()->geometry().left(), 1);
+        EXPECT_NEAR(plate.width(), panel.freshMarker().plate()->geometry().width(), 1);
+        EXPECT_NEAR(plate.height(), panel.freshMarker().plate()->geometry().height(), 1);
 
-        panel.selectFresh();
-        EXPECT_EQ(panel.selectedIDs().size(), 4);
-        EXPECT_EQ(panel.focusID(), model->history().clips().first().id);
+        panel.freshMarker().selectFresh();
+        EXPECT_EQ(panel.state().selectedIDs().size(), 4);
+        EXPECT_EQ(panel.state().focusID(), model->history().clips().first().id);
 
         // A search hides the marker.
         {
@@ -225,7 +226,7 @@ namespace {
         }
         refresh();
         run();
-        EXPECT_TRUE(panel.freshPlate()->isHidden());
+        EXPECT_TRUE(panel.freshMarker().plate()->isHidden());
     }
 
     TEST_F(PanelControllerTest, SelectionFollowsTheListAcrossReloads)
@@ -236,15 +237,15 @@ namespace {
         panel.show(false);
         settle();
         run();
-        EXPECT_EQ(panel.focusID(), ids.last());
-        EXPECT_EQ(panel.selectedIDs(), QSet<QString> { ids.last() });
+        EXPECT_EQ(panel.state().focusID(), ids.last());
+        EXPECT_EQ(panel.state().selectedIDs(), QSet<QString> { ids.last() });
 
         // Focus on the card at place 3; removing it puts the focus on the card that takes its place.
-        panel.selectOnly(ids.at(6), false);
+        panel.selection().selectOnly(ids.at(6), false);
         remove({ ids.at(6) });
         refresh();
-        EXPECT_EQ(panel.focusID(), ids.at(5));
-        EXPECT_EQ(panel.selectedIDs(), QSet<QString> { ids.at(5) });
+        EXPECT_EQ(panel.state().focusID(), ids.at(5));
+        EXPECT_EQ(panel.state().selectedIDs(), QSet<QString> { ids.at(5) });
 
         // A search is another list: the selection starts over on its first item.
         {
@@ -253,8 +254,8 @@ namespace {
             model->history().setQuery(edited);
         }
         refresh();
-        EXPECT_EQ(panel.focusID(), model->history().clips().first().id);
-        EXPECT_EQ(panel.selectedIDs().size(), 1);
+        EXPECT_EQ(panel.state().focusID(), model->history().clips().first().id);
+        EXPECT_EQ(panel.state().selectedIDs().size(), 1);
     }
 
     TEST_F(PanelControllerTest, FocusScrollsItsCardIntoViewAndTheEndPagesInMore)
@@ -269,20 +270,20 @@ namespace {
         CardStrip& strip = *panel.collection();
 
         // A card beyond the trailing edge stops 14 inside it; the first card brings the strip back to 0.
-        panel.selectOnly(model->history().clips().at(20).id, true);
+        panel.selection().selectOnly(model->history().clips().at(20).id, true);
         run(600);
-        const QRectF twenty = *strip.frameForIndex(20);
+        const QRectF twenty = *strip.metrics().frameForIndex(20);
         EXPECT_NEAR(strip.offset(), twenty.right() + 14 - strip.visibleLength(), 0.5);
         EXPECT_TRUE(strip.visibleIndexes().contains(20));
-        panel.selectOnly(model->history().clips().at(0).id, true);
+        panel.selection().selectOnly(model->history().clips().at(0).id, true);
         run(600);
         EXPECT_NEAR(strip.offset(), 0, 0.5);
 
         // Scrolling to the end of the loaded cards asks the model for the next page.
         panel.scroll()->scrollTo(panel.scroll()->maximumOffset());
         waitUntil([&] { return model->history().clips().size() == 160; });
-        EXPECT_EQ(panel.renderedClips().size(), 160);
-        EXPECT_EQ(panel.bindingStats().crossfades, 0);
+        EXPECT_EQ(panel.state().renderedClips().size(), 160);
+        EXPECT_EQ(panel.cards().bindingStats().crossfades, 0);
     }
 
     TEST_F(PanelControllerTest, RevealLoadsPagesUntilTheItemIsThereAndSelectsIt)
@@ -298,12 +299,12 @@ namespace {
         }
         refresh();
         panel.reveal(wanted);
-        waitUntil([&] { return panel.focusID() == wanted; });
+        waitUntil([&] { return panel.state().focusID() == wanted; });
         run(600);
         EXPECT_TRUE(model->history().query().text.isEmpty());
         ASSERT_GT(model->history().clips().size(), 350);
-        EXPECT_EQ(panel.focusID(), wanted);
-        EXPECT_EQ(panel.selectedIDs(), QSet<QString> { wanted });
+        EXPECT_EQ(panel.state().focusID(), wanted);
+        EXPECT_EQ(panel.state().selectedIDs(), QSet<QString> { wanted });
         EXPECT_TRUE(panel.collection()->visibleIndexes().contains(350));
 
         // A deleted item: the shelf opens on the whole history with nothing of it selected.
@@ -312,7 +313,7 @@ namespace {
         panel.reveal(ids.first());
         waitUntil([&] { return !model->history().isLoadingMore() && !model->history().isRefreshing(); });
         run();
-        EXPECT_NE(panel.focusID(), ids.first());
+        EXPECT_NE(panel.state().focusID(), ids.first());
     }
 
     TEST_F(PanelControllerTest, OpeningFollowsTheSafeRules)
@@ -369,13 +370,13 @@ namespace {
                 return -1;
             }();
             ASSERT_GE(index, 0);
-            panel.open(model->history().clips().at(index));
+            panel.preview().open(model->history().clips().at(index));
             EXPECT_EQ(opener.opened.isEmpty() ? QString() : opener.opened.first().toString(), c.opened);
             EXPECT_EQ(opener.revealed.value(0), c.revealed);
             EXPECT_EQ((bubble ? bubble->shows : 0) - shows, c.previewed ? 1 : 0);
             EXPECT_EQ(panel.isVisible(), c.previewed); // opening elsewhere hides the shelf
             if (c.previewed) {
-                EXPECT_EQ(panel.focusID(), id); // the previewed card becomes the focus
+                EXPECT_EQ(panel.state().focusID(), id); // the previewed card becomes the focus
             }
             panel.hide(false);
         }
@@ -408,7 +409,7 @@ namespace {
             settle();
             QSignalSpy feedback(&panel, &Shelf::restoreFeedback);
             const int before = poster.pasteCount();
-            panel.copy({ model->history().clips().at(1) }, false, c.paste);
+            panel.commands().copy({ model->history().clips().at(1) }, false, c.paste);
             settle();
             run(500);
             EXPECT_FALSE(panel.isVisible());
@@ -430,11 +431,11 @@ namespace {
         EXPECT_FALSE(still.isAccepted());
         Clip stranger;
         stranger.id = QStringLiteral("not-in-the-list");
-        panel.showPreview(stranger, std::nullopt);
+        panel.preview().show(stranger, std::nullopt);
         EXPECT_FALSE(bubble && bubble->visible);
         panel.reveal(QStringLiteral("not-in-the-list"));
         waitUntil([&] { return !model->history().isRefreshing() && !model->history().isLoadingMore(); });
-        EXPECT_TRUE(panel.selectedIDs().isEmpty());
+        EXPECT_TRUE(panel.state().selectedIDs().isEmpty());
 
         add(40);
         refresh();
@@ -447,7 +448,7 @@ namespace {
         EXPECT_GT(panel.collection()->offset(), 0);
         // A copy of an item that is not loaded still reaches the model with the others.
         QSignalSpy copied(&model->paste(), &CopyPaste::copied);
-        panel.copy({ model->history().clips().at(0), stranger }, false, false);
+        panel.commands().copy({ model->history().clips().at(0), stranger }, false, false);
         settle();
         EXPECT_EQ(copied.size(), 1);
     }
@@ -474,8 +475,8 @@ namespace {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !Motion::isAnimating(panel.window(), "geometry"); }, 2000));
             EXPECT_EQ(panel.window()->geometry(),
                 ShelfGeometry::frame(step.edge, screen->geometry(), screen->availableGeometry(), 1.0));
-            EXPECT_EQ(panel.layoutEdge(), step.edge);
-            EXPECT_EQ(panel.collection()->vertical(), ShelfEdges::isVertical(step.edge));
+            EXPECT_EQ(panel.state().layoutEdge(), step.edge);
+            EXPECT_EQ(panel.collection()->metrics().vertical, ShelfEdges::isVertical(step.edge));
         }
         // A hidden shelf takes its frame at once.
         panel.hide(false);
@@ -500,9 +501,9 @@ namespace {
         settle();
         run();
         CardStrip& strip = *panel.collection();
-        ASSERT_TRUE(strip.vertical());
+        ASSERT_TRUE(strip.metrics().vertical);
         const Clip second = model->history().clips().at(1);
-        panel.showPreview(second, std::nullopt);
+        panel.preview().show(second, std::nullopt);
         run(600);
         ASSERT_TRUE(bubble && bubble->visible);
         const int follows = bubble->follows;
@@ -513,7 +514,7 @@ namespace {
         EXPECT_GT(bubble->follows, follows);
         EXPECT_TRUE(bubble->visible);
         // Once the card's middle is within the top 128 of the visible range (under the header), it closes.
-        const QRectF frame = *strip.frameForIndex(1);
+        const QRectF frame = *strip.metrics().frameForIndex(1);
         panel.scroll()->scrollTo(frame.center().y() - 127);
         QWheelEvent more(QPointF(20, 200), panel.window()->mapToGlobal(QPointF(20, 200)), QPoint(0, -1), QPoint(0, -1),
             Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
@@ -658,7 +659,7 @@ namespace {
         // Pressing it does what a click does: the card is chosen.
         card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         run(0);
-        EXPECT_EQ(panel.selectedIDs(), QSet<QString> { ids.at(1) });
+        EXPECT_EQ(panel.state().selectedIDs(), QSet<QString> { ids.at(1) });
     }
 
     TEST_F(PanelControllerTest, AHoveredCardRisesFourPointsAndSettlesBack)

@@ -6,20 +6,17 @@
 
 #include "app/ShortcutPreferences.h"
 #include "platform/x11/X11WindowStates.h"
+#include "shelf/DragOut.h"
+#include "shelf/ShelfDragArea.h"
+#include "shelf/ShelfState.h"
 
+#include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
 namespace velmo::test {
 namespace {
-
-    // The controller with the drag-out flag the drag area sets.
-    class DraggablePanel : public PanelController {
-    public:
-        using PanelController::PanelController;
-        void setDraggingOut(bool on) { m_draggingOut = on; }
-    };
 
     QString output(const QString& program, const QStringList& args)
     {
@@ -43,7 +40,7 @@ namespace {
             PanelController::Services services { *model, scheduler, front, loads, x11States };
             services.screenPicker = &picker;
             services.shortcuts = shortcuts.get();
-            panel = std::make_unique<DraggablePanel>(services);
+            panel = std::make_unique<PanelController>(services);
             add(5);
             model->history().refresh(false, true);
             settle();
@@ -87,7 +84,7 @@ namespace {
         static inline QProcess* s_wm = nullptr;
         X11WindowStates x11States;
         std::unique_ptr<ShortcutPreferences> shortcuts;
-        std::unique_ptr<DraggablePanel> panel;
+        std::unique_ptr<PanelController> panel;
         std::unique_ptr<QProcess> m_other;
         QString m_otherId;
     };
@@ -125,7 +122,20 @@ namespace {
         };
         const Case cases[] = {
             { "nothing under way", [](bool) {}, false },
-            { "a drag out", [&](bool on) { panel->setDraggingOut(on); }, true },
+            { "a drag out",
+                [&](bool on) {
+                    // A card dragged beyond the shelf's frame, and the drag given up.
+                    DragOut& drag = panel->drag().dragOut();
+                    if (!on) {
+                        drag.ended(QPoint(), Qt::IgnoreAction);
+                        return;
+                    }
+                    ASSERT_FALSE(panel->state().renderedClips().isEmpty());
+                    const std::unique_ptr<QMimeData> data = drag.start(panel->state().renderedClips().first());
+                    drag.moved(panel->window()->frameGeometry().bottomRight() + QPoint(100, 100));
+                    ASSERT_TRUE(panel->drag().draggingOut());
+                },
+                true },
             { "a colour pick", [&](bool on) { picker.active = on; }, true },
             { "a key binding recording",
                 [&](bool on) {

@@ -146,17 +146,21 @@ protected:
         payloads.insert(QStringLiteral("pic"), picture(pastePng(4, 4)));
         payloads.insert(QStringLiteral("pic2"), picture(pastePng(5, 5)));
         payloads.insert(QStringLiteral("text"), text("words"));
-        SaveToDisk::Host host;
-        host.loadPayload = [this](const QString& id, std::function<void(std::optional<ClipboardPayload>)> done) {
+        SaveToDisk::Services services;
+        services.loadPayload = [this](const QString& id, std::function<void(std::optional<ClipboardPayload>)> done) {
             loads.append(id);
             done(payloads.contains(id) ? std::optional(payloads.value(id)) : std::nullopt);
         };
-        host.hideShelf = [this] { events.append(QStringLiteral("hide")); };
-        host.restorePrevious = [this] { events.append(QStringLiteral("restore")); };
-        host.savedFiles = [this](const QStringList& paths) { saved = paths; };
-        host.report = [this](const QString& message) { messages.append(message); };
-        host.startFolder = [this] { return dir.path(); };
-        saver = std::make_unique<SaveToDisk>(host, choosers, choosers);
+        services.startFolder = [this] { return dir.path(); };
+        saver = std::make_unique<SaveToDisk>(services, choosers, choosers);
+        QObject::connect(
+            saver.get(), &SaveToDisk::hideRequested, saver.get(), [this] { events.append(QStringLiteral("hide")); });
+        QObject::connect(saver.get(), &SaveToDisk::previousRequested, saver.get(),
+            [this] { events.append(QStringLiteral("restore")); });
+        QObject::connect(
+            saver.get(), &SaveToDisk::filesSaved, saver.get(), [this](const QStringList& paths) { saved = paths; });
+        QObject::connect(saver.get(), &SaveToDisk::reported, saver.get(),
+            [this](const QString& message) { messages.append(message); });
     }
 
     Clip clip(const QString& id)

@@ -145,7 +145,7 @@ namespace {
         };
         ASSERT_EQ(bar->buttons().size(), std::size(table));
         std::optional<BarAction> pressed;
-        bar->onAction = [&](BarAction a) { pressed = a; };
+        QObject::connect(bar, &SelectionBar::actionTriggered, bar, [&](BarAction a) { pressed = a; });
         bar->updateBar(2, ShelfEdge::bottom, false);
         for (int i = 0; i < int(std::size(table)); ++i) {
             VelmoButton* b = bar->buttons().at(i);
@@ -164,7 +164,7 @@ namespace {
         EXPECT_EQ(deselect->accessibleName(), "Deselect");
         EXPECT_EQ(deselect->size(), QSize(24, 24));
         bool deselected = false;
-        bar->onDeselect = [&] { deselected = true; };
+        QObject::connect(bar, &SelectionBar::deselectRequested, bar, [&] { deselected = true; });
         QTest::mouseClick(deselect, Qt::LeftButton);
         EXPECT_TRUE(deselected);
 

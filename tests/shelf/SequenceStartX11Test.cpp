@@ -119,12 +119,10 @@ TEST_F(SequenceStartX11Test, SelectedItemsArriveOneByOneInCopyOrder)
     selection.click(clips.at(2), { false, true, false, 1 }, clips);
     ASSERT_EQ(selection.selectedClips(clips).size(), 3);
 
-    int reloads = 0, explained = 0, hidden = 0;
-    const auto outcome = SequenceStart::start(*model, *trust, selection.selectedClips(clips),
-        { [&] { ++reloads; }, [&] { ++explained; }, [&] { ++hidden; } });
+    int hidden = 0;
+    const auto outcome = SequenceStart::start(*model, *trust, selection.selectedClips(clips), [&] { ++hidden; });
     ASSERT_EQ(outcome, SequenceStart::Outcome::starting);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hidden == 1; }, 10000)) << model->line().message().toStdString();
-    EXPECT_EQ(reloads + explained, 0);
     EXPECT_FALSE(model->paste().sequenceWanted());
 
     const struct {
@@ -148,16 +146,14 @@ TEST_F(SequenceStartX11Test, WithoutTrustOrWithOneItemNothingIsArmed)
 {
     FakeAccessibility untrusted;
     untrusted.trusted = false;
-    int reloads = 0, explained = 0, hidden = 0;
-    const SequenceStart::Hooks hooks { [&] { ++reloads; }, [&] { ++explained; }, [&] { ++hidden; } };
+    int hidden = 0;
+    const auto armed = [&] { ++hidden; };
 
-    EXPECT_EQ(SequenceStart::start(*model, *trust, { model->history().clips().at(0) }, hooks),
+    EXPECT_EQ(SequenceStart::start(*model, *trust, { model->history().clips().at(0) }, armed),
         SequenceStart::Outcome::tooFew);
     EXPECT_EQ(
-        SequenceStart::start(*model, untrusted, model->history().clips(), hooks), SequenceStart::Outcome::needsTrust);
+        SequenceStart::start(*model, untrusted, model->history().clips(), armed), SequenceStart::Outcome::needsTrust);
     EXPECT_TRUE(model->paste().sequenceWanted()) << "the missing permission now names paste in sequence";
-    EXPECT_EQ(reloads, 1);
-    EXPECT_EQ(explained, 1);
     QTest::qWait(300);
     EXPECT_EQ(hidden, 0) << "the shelf stays open";
     EXPECT_TRUE(model->paste().stack().isIdle());

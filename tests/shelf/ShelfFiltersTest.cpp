@@ -189,7 +189,7 @@ protected:
         anchor = new VelmoButton(QString(), QStringLiteral("ellipsis"), VelmoButton::Style::Quiet, {}, &window);
         anchor->setGeometry(100, 150, 32, 32);
         window.show();
-        filters->onShown = [this] { ++shown; };
+        QObject::connect(filters.get(), &ShelfFilters::presented, filters.get(), [this] { ++shown; });
     }
     void TearDown() override
     {

@@ -44,8 +44,8 @@ TEST_F(ShelfHeaderTest, ArrangementPerEdge)
         bool tabRowShown;
     };
     const Case cases[] = {
-        { ShelfEdge::bottom, ShelfHeader::kSearchCollapsed, ShelfHeader::kRow1, true, false, true, false },
-        { ShelfEdge::top, ShelfHeader::kSearchCollapsed, ShelfHeader::kRow1, true, false, true, false },
+        { ShelfEdge::bottom, ShelfSearch::kCollapsed, ShelfHeader::kRow1, true, false, true, false },
+        { ShelfEdge::top, ShelfSearch::kCollapsed, ShelfHeader::kRow1, true, false, true, false },
         { ShelfEdge::left, 420 - 32, ShelfHeader::kRow2, false, true, false, true },
         { ShelfEdge::right, 420 - 32, ShelfHeader::kRow2, false, true, false, true },
     };
@@ -54,17 +54,17 @@ TEST_F(ShelfHeaderTest, ArrangementPerEdge)
         prefs->shelf().setShelfEdge(c.edge);
         ShelfHeader& h = makeHeader(sizeFor(c.edge));
         const char* name = qPrintable(ShelfEdges::rawValue(c.edge));
-        const QRect search = inContent(h.searchBox());
+        const QRect search = inContent(h.search().box());
         EXPECT_EQ(search.width(), c.searchWidth) << name;
         EXPECT_EQ(search.center().y() + 1, c.searchCentreY) << name;
-        EXPECT_EQ(h.searchBox()->parentWidget() == h.center(), c.searchInRow) << name;
-        EXPECT_EQ(h.searchBox()->isExpanded(), !c.searchInRow) << name << ": open on a side shelf";
+        EXPECT_EQ(h.search().box()->parentWidget() == h.center(), c.searchInRow) << name;
+        EXPECT_EQ(h.search().box()->isExpanded(), !c.searchInRow) << name << ": open on a side shelf";
         EXPECT_EQ(h.logo()->isCompact(), c.compactLogo) << name;
-        EXPECT_EQ(!h.guide()->isHidden() && !h.guideButton()->isHidden(), c.guideShown) << name;
+        EXPECT_EQ(!h.toolbar().guide()->isHidden() && !h.toolbar().guideButton()->isHidden(), c.guideShown) << name;
         EXPECT_EQ(!h.tabScroll()->isHidden(), c.tabRowShown) << name;
         EXPECT_EQ(h.center()->isAncestorOf(h.tabs().strip()), true) << name;
         // The right end of the first row: Hide 16 points in from the edge.
-        EXPECT_EQ(inContent(h.hideButton()).right() + 1, sizeFor(c.edge).width() - 16) << name;
+        EXPECT_EQ(inContent(h.toolbar().hideButton()).right() + 1, sizeFor(c.edge).width() - 16) << name;
     }
 }
 
@@ -74,26 +74,28 @@ TEST_F(ShelfHeaderTest, OnlyAChangeOfOrientationRearrangesTheHeader)
     prefs->shelf().setShelfEdge(ShelfEdge::bottom);
     ShelfHeader& h = makeHeader();
     QList<std::pair<ShelfEdge, bool>> layouts;
-    h.onLayout = [&](ShelfEdge edge, bool rearranged) { layouts.append({ edge, rearranged }); };
+    QObject::connect(&h, &ShelfHeader::laidOut, &h, [&](ShelfEdge edge, bool rearranged) {
+        layouts.append({ edge, rearranged });
+    });
 
-    h.setSearchExpanded(true);
+    h.search().setExpanded(true);
     EXPECT_FALSE(h.applyLayout(ShelfEdge::top));
     EXPECT_EQ(h.layoutEdge(), ShelfEdge::top);
     EXPECT_EQ(surface->edge(), ShelfEdge::top);
-    EXPECT_TRUE(h.searchBox()->isExpanded()) << "bottom to top keeps the header as it is";
+    EXPECT_TRUE(h.search().box()->isExpanded()) << "bottom to top keeps the header as it is";
 
     surface->resize(420, 800);
     EXPECT_TRUE(h.applyLayout(ShelfEdge::left));
-    EXPECT_EQ(h.searchBox()->parentWidget(), surface.get());
+    EXPECT_EQ(h.search().box()->parentWidget(), surface.get());
     EXPECT_EQ(h.center()->parentWidget(), h.tabDocument());
     EXPECT_FALSE(h.applyLayout(ShelfEdge::right));
-    h.setSearchExpanded(false);
-    EXPECT_TRUE(h.searchBox()->isExpanded()) << "a side shelf keeps the box open";
+    h.search().setExpanded(false);
+    EXPECT_TRUE(h.search().box()->isExpanded()) << "a side shelf keeps the box open";
 
     surface->resize(1150, 396);
     EXPECT_TRUE(h.applyLayout(ShelfEdge::bottom));
-    EXPECT_FALSE(h.searchBox()->isExpanded());
-    EXPECT_EQ(h.searchBox()->width(), ShelfHeader::kSearchCollapsed) << "collapsed again after the side";
+    EXPECT_FALSE(h.search().box()->isExpanded());
+    EXPECT_EQ(h.search().box()->width(), ShelfSearch::kCollapsed) << "collapsed again after the side";
     EXPECT_EQ(layouts,
         (QList<std::pair<ShelfEdge, bool>> { { ShelfEdge::top, false }, { ShelfEdge::left, true },
             { ShelfEdge::right, false }, { ShelfEdge::bottom, true } }));
@@ -110,26 +112,26 @@ TEST_F(ShelfHeaderTest, SearchOpensTypesAndClearsWithoutTouchingOtherFilters)
     model->history().setQuery(preset);
     const ClipQuery& q = model->history().query();
 
-    h.searchBox()->activateButton()->click();
-    EXPECT_TRUE(h.searchBox()->isExpanded());
-    EXPECT_TRUE(Motion::isAnimating(&h, "searchWidth"));
+    h.search().box()->activateButton()->click();
+    EXPECT_TRUE(h.search().box()->isExpanded());
+    EXPECT_TRUE(Motion::isAnimating(&h.search(), "width"));
     desktop.setReduceMotion(true);
-    h.setSearchExpanded(false);
-    h.setSearchExpanded(true);
-    EXPECT_EQ(h.searchBox()->width(), ShelfHeader::kSearchExpanded);
+    h.search().setExpanded(false);
+    h.search().setExpanded(true);
+    EXPECT_EQ(h.search().box()->width(), ShelfSearch::kExpanded);
 
     const quint64 before = model->history().generation();
-    QTest::keyClicks(h.searchBox()->field(), QStringLiteral("abc"));
+    QTest::keyClicks(h.search().box()->field(), QStringLiteral("abc"));
     EXPECT_EQ(q.text, QStringLiteral("abc"));
     EXPECT_EQ(model->history().generation(), before + 3) << "each keystroke restarts the model's debounce";
     EXPECT_EQ(q.kind, ClipKind::link);
     EXPECT_TRUE(q.savedOnly);
 
     QApplication::setActiveWindow(surface.get());
-    h.searchBox()->field()->setFocus();
-    h.searchBox()->clearButton()->click();
+    h.search().box()->field()->setFocus();
+    h.search().box()->clearButton()->click();
     EXPECT_TRUE(q.text.isEmpty());
-    EXPECT_TRUE(h.searchBox()->field()->hasFocus()) << "clearing keeps the typing focus";
+    EXPECT_TRUE(h.search().box()->field()->hasFocus()) << "clearing keeps the typing focus";
     scheduler.advance(HistoryList::debounceDelay);
     settle();
 }
@@ -150,14 +152,12 @@ TEST_F(ShelfHeaderTest, TheBackdropTurnsSolidOnlyPastTwoPointsOfScroll)
     };
     desktop.setReduceMotion(true);
     for (const Step& s : { Step { 2, false, 0 }, Step { 2.5, true, 1 }, Step { 40, true, 1 }, Step { 0, false, 0 } }) {
-        scrolled = s.offset;
-        h.updateHeaderBackdrop(true);
+        h.setScrollOffset(s.offset);
         EXPECT_EQ(h.headerSolid(), s.solid) << s.offset;
         EXPECT_EQ(SearchBox::alphaOf(backdrop), s.alpha) << s.offset;
     }
     desktop.setReduceMotion(false);
-    scrolled = 2.5;
-    h.updateHeaderBackdrop(true);
+    h.setScrollOffset(2.5);
     EXPECT_TRUE(Motion::isAnimating(backdrop->graphicsEffect(), "opacity")) << "fades in";
 
     // The backdrop never takes the pointer: a point over it finds what lies beneath.
@@ -205,7 +205,7 @@ TEST_F(ShelfHeaderTest, CrowdedTabsGiveWayPinboardsFirst)
         EXPECT_FALSE(h.tabs().strip()->isDetached(tab)) << qPrintable(tab->text());
     EXPECT_LT(h.tabs().visibleTabs().size(), h.tabs().orderedTabs().size());
     // The middle keeps clear of the status line and of the guide.
-    EXPECT_LE(inContent(h.center()).right(), inContent(h.guide()).left() - 14);
+    EXPECT_LE(inContent(h.center()).right(), inContent(h.toolbar().guide()).left() - 14);
 
     // On a side shelf the tab row scrolls instead.
     surface->resize(sizeFor(ShelfEdge::left));
@@ -264,9 +264,8 @@ TEST_F(ShelfHeaderTest, PicturesPerEdgeAndLook)
             h.status()->setText(QStringLiteral("214 items · 3 new"));
             if (ShelfEdges::isVertical(edge))
                 h.setPermissionSignature(QStringLiteral("accessibility"));
-            h.searchBox()->setShortcutHint(QStringLiteral("Ctrl+F"));
-            scrolled = 30;
-            h.updateHeaderBackdrop(false);
+            h.search().box()->setShortcutHint(QStringLiteral("Ctrl+F"));
+            h.setScrollOffset(30, false);
             desk.show();
             QCoreApplication::processEvents();
             const QString path = shots + QStringLiteral("/header-%1-%2.png").arg(ShelfEdges::rawValue(edge), look);

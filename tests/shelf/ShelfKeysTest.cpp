@@ -30,8 +30,17 @@ namespace {
 
     // A shelf window with a search field and a card strip; the rest of the shelf's state is plain data that
     // the performed actions change as the shelf would.
-    class ShelfKeysFixture : public ::testing::Test {
+    class ShelfKeysFixture : public ::testing::Test, public ShelfKeyHost {
     protected:
+        bool keyboardTaken() const override { return taken; }
+        ShelfKeyContext keyContext() const override
+        {
+            ShelfKeyContext c = state;
+            c.typing = ShelfKeyFilter::editsText(&window);
+            c.searchHasText = !search->text().isEmpty();
+            return c;
+        }
+
         ShelfKeysFixture()
         {
             auto* layout = new QVBoxLayout(&window);
@@ -41,18 +50,14 @@ namespace {
             strip->setMinimumSize(200, 100);
             layout->addWidget(search);
             layout->addWidget(strip);
-            filter.context = [this] {
-                ShelfKeyContext c = state;
-                c.typing = ShelfKeyFilter::editsText(&window);
-                c.searchHasText = !search->text().isEmpty();
-                return c;
-            };
-            filter.perform = [this](const ShelfKeyAction& a) { perform(a); };
-            filter.commandChanged = [this](bool down) {
+            QObject::connect(
+                &filter, &ShelfKeyFilter::actionChosen, &window, [this](const ShelfKeyAction& a) { perform(a); });
+            QObject::connect(&filter, &ShelfKeyFilter::commandChanged, &window, [this](bool down) {
                 badges.commandChanged(
                     down, { window.isActiveWindow(), ShelfKeyFilter::editsText(&window), false, state.selectedCount });
-            };
-            badges.onShow = [this](bool on) { badgeChanges.append(on); };
+            });
+            QObject::connect(
+                &badges, &DigitBadges::showingChanged, &window, [this](bool on) { badgeChanges.append(on); });
             state.itemCount = 3;
             state.selectedCount = 1;
             state.hasFocus = state.hasFocusedItem = true;
@@ -119,7 +124,8 @@ namespace {
 
         FakeScheduler clock;
         ShelfKeys keys { clock };
-        ShelfKeyFilter filter { keys };
+        ShelfKeyFilter filter { keys, *this };
+        bool taken = false;
         DigitBadges badges { clock };
         QWidget window;
         QLineEdit* search;
@@ -314,8 +320,7 @@ namespace {
 
     TEST_F(ShelfKeysFixture, KeysPassWhileSomethingElseOwnsTheKeyboard)
     {
-        bool taken = true;
-        filter.keyboardTaken = [&] { return taken; };
+        taken = true;
         EXPECT_EQ(click(Qt::Key_Escape), Command::pass);
         EXPECT_EQ(click(Qt::Key_X), Command::pass);
         taken = false;

@@ -25,7 +25,7 @@ namespace {
             document = new QWidget;
             document->resize(2000, 100);
             view->setDocument(document);
-            view->onUserScroll = [this] { ++userScrolls; };
+            QObject::connect(view, &ShelfScrollView::userScrolled, view, [this] { ++userScrolls; });
             window.resize(400, 100);
             window.show();
         }

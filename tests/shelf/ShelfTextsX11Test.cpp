@@ -88,18 +88,18 @@ namespace {
                 model->line().setMessage(message);
                 refresh();
                 run();
-                const QString shown = panel.status()->text();
+                const QString shown = panel.header()->status()->text();
                 SCOPED_TRACE(shown.toStdString());
                 EXPECT_FALSE(shown.isEmpty());
                 if (message.isEmpty()) {
                     EXPECT_TRUE(shown.endsWith(QStringLiteral(" new")));
-                    EXPECT_NE(panel.status()->shownText(), shown) << "the tabs keep their room";
+                    EXPECT_NE(panel.header()->status()->shownText(), shown) << "the tabs keep their room";
                     // A wider shelf has room beside the middle.
                     panel.window()->resize(1800, panel.window()->height());
                     run();
                 }
-                EXPECT_EQ(panel.status()->shownText().toStdString(), shown.toStdString())
-                    << "cut at " << panel.status()->width() << " px";
+                EXPECT_EQ(panel.header()->status()->shownText().toStdString(), shown.toStdString())
+                    << "cut at " << panel.header()->status()->width() << " px";
                 save(panel.window(), QStringLiteral("status-%1-%2").arg(n++).arg(QString::fromLatin1(look)));
                 panel.window()->resize(1264, panel.window()->height());
                 run();
@@ -109,7 +109,7 @@ namespace {
         model->line().setMessage(QString());
         refresh();
         run();
-        const QString paused = panel.status()->text();
+        const QString paused = panel.header()->status()->text();
         EXPECT_TRUE(paused.contains(QStringLiteral("Paused until "))) << paused.toStdString();
         EXPECT_FALSE(paused.contains(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d"))))
             << "hours and minutes: " << paused.toStdString();
@@ -151,10 +151,10 @@ namespace {
             const QString suffix = QLatin1Char('-') + QString::fromLatin1(look);
             cell->onMenu(cell->card());
             run();
-            check(panel.menus().itemMenu(), QStringLiteral("menu-item") + suffix);
-            panel.menus().showBoardMenu(firstBoard, tab);
+            check(panel.commands().menus().itemMenu(), QStringLiteral("menu-item") + suffix);
+            panel.commands().menus().showBoardMenu(firstBoard, tab);
             run();
-            check(panel.menus().boardMenu(), QStringLiteral("menu-board") + suffix);
+            check(panel.commands().menus().boardMenu(), QStringLiteral("menu-board") + suffix);
         }
     }
 
@@ -169,13 +169,13 @@ namespace {
         ASSERT_TRUE(tab && tab->isVisible());
         for (const char* look : kShelfTextLooks) {
             VelmoTheme::apply(QString::fromLatin1(look));
-            panel.menus().showBoardMenu(firstBoard, tab);
+            panel.commands().menus().showBoardMenu(firstBoard, tab);
             run();
-            MenuPopover& menu = panel.menus().boardMenu();
+            MenuPopover& menu = panel.commands().menus().boardMenu();
             ASSERT_TRUE(menu.panel().isOpen() && menu.content());
             menu.content()->rows().last()->click(); // Delete Pinboard…
             run();
-            MenuPopover& asking = panel.menus().deleteConfirmation();
+            MenuPopover& asking = panel.commands().menus().deleteConfirmation();
             ASSERT_TRUE(asking.panel().isOpen() && asking.content());
             QLabel* title = asking.content()->titleLabel();
             const QStringList lines = MenuContent::wrappedLines(title->text(), title->font(), title->width());

@@ -102,7 +102,7 @@ namespace {
             SCOPED_TRACE(c.name);
             ASSERT_TRUE(openShelf());
             EXPECT_EQ(m_panel->window()->windowOpacity(), 1.0);
-            EXPECT_FALSE(m_panel->renderedClips().isEmpty());
+            EXPECT_FALSE(m_panel->state().renderedClips().isEmpty());
             EXPECT_EQ(model->paste().pasteTarget().value_or(RunningApplication {}).pid, m_editor.processId());
 
             c.close(*m_panel);

@@ -1,0 +1,317 @@
+#include "shelf/ShelfCommands.h"
+
+#include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
+#include "app/ItemEdits.h"
+#include "cards/CardView.h"
+#include "cards/ClipCell.h"
+#include "shelf/CardStrip.h"
+#include "shelf/SelectionBar.h"
+#include "shelf/SequenceStart.h"
+#include "shelf/ShelfCards.h"
+#include "shelf/ShelfDragArea.h"
+#include "shelf/ShelfHeader.h"
+#include "shelf/ShelfKeyFilter.h"
+#include "shelf/ShelfKeyboard.h"
+#include "shelf/ShelfKeys.h"
+#include "shelf/ShelfMenus.h"
+#include "shelf/ShelfPreviewArea.h"
+#include "shelf/ShelfSearch.h"
+#include "shelf/ShelfSelectionArea.h"
+#include "shelf/ShelfState.h"
+#include "shelf/ShelfTabs.h"
+#include "shelf/ShelfToolbar.h"
+#include "theme/AnchoredPanel.h"
+#include "theme/PermissionPanel.h"
+#include "theme/SearchBox.h"
+#include "theme/VelmoButton.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+
+namespace velmo {
+
+ShelfCommands::ShelfCommands(Services services, QObject* parent)
+    : QObject(parent)
+    , m_s(services)
+{
+    connect(&m_s.keyboard.filter(), &ShelfKeyFilter::actionChosen, this, &ShelfCommands::perform);
+    connect(m_s.selection.bar(), &SelectionBar::actionTriggered, this, &ShelfCommands::performSelectionAction);
+    connect(&m_s.selection, &ShelfSelectionArea::pasteRequested, this,
+        [this](const Clip& clip) { copy({ clip }, false, true); });
+    connect(&m_s.selection, &ShelfSelectionArea::createBoardRequested, this,
+        [this](const QList<Clip>& pinning, QWidget* anchor) { menus().createBoard(pinning, anchor); });
+    connect(&m_s.cards, &ShelfCards::menuRequested, this,
+        [this](const Clip& clip, QWidget* anchor) { menus().showItemMenu(clip, m_s.state.selectedIDs(), anchor); });
+    connect(&m_s.cards, &ShelfCards::copyRequested, this, [this](const Clip& clip) { copy({ clip }, false, true); });
+    connect(&m_s.cards, &ShelfCards::saveRequested, this,
+        [this](const Clip& clip) { m_s.model.edits().toggleSaved(clip); });
+    connect(&m_s.drag, &ShelfDragArea::pasteRequested, this,
+        [this](const QList<Clip>& cards) { copy(cards, false, true); });
+}
+
+ShelfCommands::~ShelfCommands() = default;
+
+// --- Keys and the selection bar ---------------------------------------------------------------------------
+
+void ShelfCommands::expandSearch()
+{
+    m_s.header.search().setExpanded(true);
+    m_s.header.search().box()->field()->setFocus();
+    m_s.keyboard.commandChanged(false); // no badges while typing
+    m_s.header.search().box()->updateStyle(true);
+}
+
+void ShelfCommands::searchTextChanged()
+{
+    if (m_s.model.history().query().text == m_s.header.search().box()->field()->text())
+        return;
+    m_s.header.search().textChanged();
+}
+
+void ShelfCommands::perform(const ShelfKeyAction& action)
+{
+    using Command = ShelfKeyAction::Command;
+    const QList<Clip> clips = m_s.model.history().clips();
+    const ShelfSelection current = m_s.state.selection();
+    SearchBox& searchBox = *m_s.header.search().box();
+    switch (action.command) {
+    case Command::pass:
+    case Command::none:
+    // The bubble's editing, its live page and its eyedropper are not offered by the preview yet.
+    case Command::stopBubbleEditing:
+    case Command::pickAtPointer:
+    case Command::stopPicking:
+    case Command::nudgePicker:
+        break;
+    case Command::closeBubble:
+    case Command::closePreview:
+        m_s.preview.close(true);
+        break;
+    case Command::clearSearch:
+        searchBox.field()->clear();
+        searchTextChanged();
+        break;
+    case Command::narrowSelection:
+        m_s.selection.selectOnly(current.focusId, false);
+        break;
+    case Command::collapseSearch:
+        m_s.strip.setFocus();
+        m_s.header.search().setExpanded(false);
+        searchBox.updateStyle(false);
+        break;
+    case Command::hide:
+        Q_EMIT hideRequested(true);
+        break;
+    case Command::openSettings:
+        Q_EMIT settingsRequested();
+        break;
+    case Command::quit:
+        QCoreApplication::quit();
+        break;
+    case Command::pasteInSequence:
+        startStack(m_s.selection.selectedClips());
+        break;
+    case Command::selectionMoodboard:
+    case Command::boardMoodboard:
+    case Command::beep:
+        // The moodboard composer is not part of the shelf yet.
+        QApplication::beep();
+        break;
+    case Command::selectAll:
+        m_s.selection.selectAll();
+        break;
+    case Command::stepTab:
+        m_s.header.tabs().step(action.step);
+        break;
+    case Command::open:
+        if (auto item = current.focusedClip(clips))
+            m_s.preview.open(*item);
+        break;
+    case Command::moveFocus:
+        m_s.selection.moveFocus(action.step, action.extend);
+        break;
+    case Command::search:
+        m_s.preview.close(true);
+        expandSearch();
+        break;
+    case Command::showPreview:
+        if (auto item = current.focusedClip(clips))
+            m_s.preview.show(*item, std::nullopt);
+        break;
+    case Command::copy:
+        copy(current.targets(clips), action.plain, action.paste);
+        break;
+    case Command::toggleSaved:
+        m_s.selection.toggleSaved();
+        break;
+    case Command::confirmDelete:
+        confirmDelete(m_s.selection.selectedClips());
+        break;
+    case Command::quickPaste:
+        if (action.step >= 0 && action.step < clips.size())
+            copy({ clips.at(action.step) }, action.plain, true);
+        break;
+    case Command::typeToSearch: {
+        m_s.preview.close(true);
+        expandSearch();
+        QLineEdit* field = searchBox.field();
+        field->setText(field->text() + action.text);
+        field->end(false);
+        searchTextChanged();
+        break;
+    }
+    }
+}
+
+void ShelfCommands::performSelectionAction(SelectionActions::Action action)
+{
+    const QList<Clip> items = m_s.selection.selectedClips();
+    switch (action) {
+    case SelectionActions::Action::copy:
+    case SelectionActions::Action::plainCopy:
+        copy(m_s.state.selection().targets(m_s.model.history().clips()), action == SelectionActions::Action::plainCopy,
+            true);
+        break;
+    case SelectionActions::Action::save:
+        m_s.selection.toggleSaved();
+        break;
+    case SelectionActions::Action::pin:
+        m_s.selection.showPinMenu();
+        break;
+    case SelectionActions::Action::pasteInSequence:
+        startStack(items);
+        break;
+    case SelectionActions::Action::moodboard:
+        QApplication::beep(); // the moodboard composer is not part of the shelf yet
+        break;
+    case SelectionActions::Action::remove:
+        confirmDelete(items);
+        break;
+    }
+}
+
+// --- What the menus ask of the shelf ------------------------------------------------------------------------
+
+void ShelfCommands::copy(const QList<Clip>& items, bool plain, bool paste)
+{
+    for (const Clip& clip : items) {
+        const std::optional<int> index = ShelfSelection::indexOf(clip.id, m_s.model.history().clips());
+        if (!index)
+            continue;
+        if (ClipCell* cell = m_s.strip.cellForIndex(*index))
+            if (CardView* card = cell->card())
+                card->pulse();
+    }
+    m_s.model.paste().copy(items, plain, paste);
+}
+
+void ShelfCommands::showPreview(const Clip& item) { m_s.preview.show(item, std::nullopt); }
+
+void ShelfCommands::setPreviewEditing(bool)
+{
+    // The preview bubble does not offer editing yet.
+}
+
+void ShelfCommands::open(const Clip& item) { m_s.preview.open(item); }
+
+void ShelfCommands::showMoodboard(const QList<Clip>&)
+{
+    // The moodboard composer is not part of the shelf yet.
+}
+
+void ShelfCommands::showBoardAsMoodboard(const Board&)
+{
+    // The moodboard composer is not part of the shelf yet.
+}
+
+void ShelfCommands::startStack(const QList<Clip>& items)
+{
+    if (!m_s.trust)
+        return;
+    QPointer<ShelfCommands> self(this);
+    const SequenceStart::Outcome outcome = SequenceStart::start(m_s.model, *m_s.trust, items, [self] {
+        if (self)
+            Q_EMIT self->hideRequested(true);
+    });
+    if (outcome != SequenceStart::Outcome::needsTrust)
+        return;
+    // The missing permission now names paste in sequence: the shelf shows it, and explains it at the bar's
+    // Paste in Sequence button, or at the header's button when the bar is gone.
+    Q_EMIT reloadRequested();
+    Q_EMIT permissionsCheckRequested();
+    QWidget* anchor = m_s.selection.bar()->button(SelectionActions::Action::pasteInSequence);
+    if (!anchor || !anchor->isVisible())
+        anchor = m_s.header.permissionButton();
+    showPermissions(anchor);
+}
+
+void ShelfCommands::confirmDelete(const QList<Clip>& items) { m_s.selection.confirmDelete(items); }
+
+void ShelfCommands::saveToDisk(const QList<Clip>& items) { m_s.drag.saveToDisk(items); }
+
+void ShelfCommands::chooseBoard(const Board& board)
+{
+    // A pinboard made without items is chosen at once: the reload that follows shows its tab, selected.
+    m_s.header.tabs().chooseBoard(board);
+}
+
+void ShelfCommands::reload() { Q_EMIT reloadRequested(); }
+
+void ShelfCommands::hideShelf() { Q_EMIT hideRequested(false); }
+
+QWidget* ShelfCommands::contentView() { return &m_s.content; }
+
+std::optional<QRect> ShelfCommands::cardFrame(const QString& id)
+{
+    const std::optional<int> index = ShelfSelection::indexOf(id, m_s.model.history().clips());
+    if (!index)
+        return std::nullopt;
+    const std::optional<QRectF> frame = m_s.strip.metrics().frameForIndex(*index);
+    if (!frame)
+        return std::nullopt;
+    const QRect local = m_s.strip.mapFromContent(*frame).toRect();
+    return QRect(m_s.strip.mapTo(&m_s.content, local.topLeft()), local.size());
+}
+
+bool ShelfCommands::laidOutAtTop() { return m_s.state.layoutEdge() == ShelfEdge::top; }
+
+QWidget* ShelfCommands::addBoardButton() { return m_s.header.addBoardButton(); }
+
+// --- Menus and panels ------------------------------------------------------------------------------------
+
+ShelfMenus& ShelfCommands::menus()
+{
+    if (!m_menus)
+        m_menus = new ShelfMenus({ m_s.model, *this, m_s.scheduler, m_s.shortcuts, m_s.trust, m_s.opener }, this);
+    return *m_menus;
+}
+
+void ShelfCommands::closeMenus()
+{
+    if (m_menus)
+        m_menus->closeAll();
+    if (m_permissionPanel && m_permissionPanel->panel()->isOpen())
+        m_permissionPanel->panel()->close();
+}
+
+bool ShelfCommands::menuEditorOpen() const { return m_menus && m_menus->editorOpen(); }
+
+void ShelfCommands::showPermissions(QWidget* anchor)
+{
+    if (!m_s.trust)
+        return;
+    if (!m_permissionPanel)
+        m_permissionPanel = new PermissionPanel(*m_s.trust, this);
+    QList<PermissionSummary::Entry> entries;
+    for (const MissingPermission& missing : m_s.model.missingPermissions()) {
+        const auto kind = missing.kind == MissingPermission::Kind::clipboard ? VelmoPermission::Kind::clipboard
+                                                                             : VelmoPermission::Kind::accessibility;
+        entries.append({ VelmoPermission(kind), missing.features });
+    }
+    m_permissionPanel->show(entries, anchor);
+}
+
+} // namespace velmo

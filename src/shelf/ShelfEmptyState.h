@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/MascotState.h"
+
+#include <QObject>
+#include <QRect>
+
+class QWidget;
+
+namespace velmo {
+
+class AppModel;
+class MascotView;
+class ThemeLabel;
+class VelmoButton;
+
+// What the shelf shows in place of the cards when the list is empty: the mascot, a title, a detail line and,
+// while the history is off, the button that starts it. GUI thread.
+class ShelfEmptyState final : public QObject {
+    Q_OBJECT
+public:
+    ShelfEmptyState(AppModel& model, QWidget& content, QObject* parent = nullptr);
+    ~ShelfEmptyState() override;
+
+    // Shows the texts for the model's list now, or hides everything when the list has items.
+    void update(bool filterActive, const QString& saveKey);
+    // Centres the views in the card area.
+    void place(const QRect& area);
+
+    MascotView* mascot() const { return m_mascot; }
+    ThemeLabel* title() const { return m_title; }
+    ThemeLabel* detail() const { return m_detail; }
+    VelmoButton* enableButton() const { return m_enableButton; }
+
+private:
+    AppModel& m_model;
+    MascotView* m_mascot;
+    ThemeLabel* m_title;
+    ThemeLabel* m_detail;
+    VelmoButton* m_enableButton;
+};
+
+} // namespace velmo

@@ -1,0 +1,106 @@
+#include "shelf/ShelfToolbar.h"
+
+#include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
+#include "app/Preferences.h"
+#include "app/ShortcutPreferences.h"
+#include "platform/AccessibilityTrust.h"
+#include "shelf/KeyGuide.h"
+#include "theme/VelmoButton.h"
+
+#include <QPointer>
+
+namespace velmo {
+
+ShelfToolbar::ShelfToolbar(Services services, QWidget& content, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_guide(new KeyGuide(&content))
+    , m_guideButton(new VelmoButton(QString(), QStringLiteral("keyboard"), VelmoButton::Style::Quiet, {}, &content))
+    , m_savedButton(new VelmoButton(QString(), QStringLiteral("bookmark"), VelmoButton::Style::Quiet, {}, &content))
+    , m_eyedropperButton(
+          new VelmoButton(QString(), QStringLiteral("eyedropper"), VelmoButton::Style::Quiet, {}, &content))
+    , m_moreButton(new VelmoButton(QString(), QStringLiteral("ellipsis"), VelmoButton::Style::Quiet, {}, &content))
+    , m_hideButton(new VelmoButton(QString(), QStringLiteral("chevron.down"), VelmoButton::Style::Quiet, {}, &content))
+{
+    QPointer<ShelfToolbar> self(this);
+    m_guideButton->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
+    m_guideButton->setToolTip(QStringLiteral("Keyboard shortcuts"));
+    m_guideButton->onPress = [self] {
+        if (self)
+            self->toggleGuide();
+    };
+
+    m_savedButton->setAccessibleName(QStringLiteral("Saved items"));
+    m_savedButton->setToolTip(QStringLiteral("Show saved items"));
+    m_savedButton->onPress = [self] {
+        if (self)
+            self->toggleSaved();
+    };
+
+    m_eyedropperButton->setAccessibleName(QStringLiteral("Eyedropper: take a colour from the screen"));
+    m_eyedropperButton->setToolTip(QStringLiteral("Take a colour from anywhere on screen"));
+    m_eyedropperButton->onPress = [self] {
+        if (self)
+            Q_EMIT self->eyedropperRequested(self->m_eyedropperButton);
+    };
+
+    m_moreButton->setAccessibleName(QStringLiteral("Velmo menu"));
+    m_moreButton->setToolTip(QStringLiteral("More"));
+    m_moreButton->onPress = [self] {
+        if (self)
+            Q_EMIT self->moreRequested(self->m_moreButton);
+    };
+
+    m_hideButton->setAccessibleName(QStringLiteral("Hide Velmo"));
+    m_hideButton->setToolTip(QStringLiteral("Hide (esc)"));
+    m_hideButton->onPress = [self] {
+        if (self)
+            Q_EMIT self->hideRequested();
+    };
+
+    connect(m_guide, &KeyGuide::guideWidthChanged, this, &ShelfToolbar::guideChanged);
+}
+
+ShelfToolbar::~ShelfToolbar() = default;
+
+void ShelfToolbar::toggleSaved()
+{
+    ClipQuery query = m_services.model.history().query();
+    query.savedOnly = !query.savedOnly;
+    query.offset = 0;
+    m_services.model.history().setQuery(query);
+    m_services.model.history().refresh(false, false);
+}
+
+bool ShelfToolbar::directPasteInForce() const
+{
+    return m_services.model.paste().directPaste() && m_services.trust && m_services.trust->isTrusted();
+}
+
+void ShelfToolbar::rebuildHints()
+{
+    ShortcutPreferences* shortcuts = m_services.shortcuts;
+    const auto binding = [shortcuts](ShortcutAction action) {
+        return (shortcuts ? (*shortcuts)[action] : ShortcutActions::defaultShortcut(action)).display();
+    };
+    if (m_guide->rebuild(binding, directPasteInForce()))
+        Q_EMIT guideChanged();
+}
+
+void ShelfToolbar::toggleGuide()
+{
+    m_services.prefs.shelf().setShowGuide(!m_services.prefs.shelf().showGuide());
+    setGuide(m_services.prefs.shelf().showGuide(), true);
+}
+
+void ShelfToolbar::setGuide(bool show, bool animated)
+{
+    m_guideButton->setSelected(show);
+    m_guideButton->setAccessibleDescription(show ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    m_guide->setShown(show, animated);
+    Q_EMIT guideChanged();
+}
+
+} // namespace velmo
