@@ -1,6 +1,7 @@
 #include "moodboard/AppMoodboardSources.h"
 
 #include "app/AppModel.h"
+#include "app/CopyPaste.h"
 #include "app/ThumbnailService.h"
 #include "cards/CardLoads.h"
 #include "cards/FileThumbnails.h"
@@ -29,7 +30,7 @@ QFuture<std::optional<QImage>> AppMoodboardSources::thumbnail(const Clip& clip) 
 
 QFuture<std::optional<LinkMeta>> AppMoodboardSources::linkMeta(const Clip& clip)
 {
-    if (auto cached = m_model.linkMetaCache().object(clip.id))
+    if (auto cached = m_model.paste().linkMetaCache().object(clip.id))
         return QtFuture::makeReadyFuture(std::optional<LinkMeta>(std::move(*cached)));
     return m_loads.linkMeta(clip);
 }
@@ -39,7 +40,7 @@ QFuture<std::optional<ClipboardPayload>> AppMoodboardSources::payload(const QStr
     auto promise = std::make_shared<QPromise<std::optional<ClipboardPayload>>>();
     QFuture<std::optional<ClipboardPayload>> future = promise->future();
     promise->start();
-    m_model.payload(id, this, [promise](std::optional<ClipboardPayload> payload) {
+    m_model.paste().payload(id, this, [promise](std::optional<ClipboardPayload> payload) {
         promise->addResult(std::move(payload));
         promise->finish();
     });

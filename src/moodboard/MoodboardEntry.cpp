@@ -1,6 +1,8 @@
 #include "moodboard/MoodboardEntry.h"
 
 #include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/MessageLine.h"
 #include "app/FutureReply.h"
 #include "model/ClipQuery.h"
 #include "moodboard/Moodboard.h"
@@ -69,7 +71,7 @@ void MoodboardEntry::show(const QList<Clip>& clips, const std::optional<QString>
             if (!self)
                 return;
             if (items.isEmpty()) {
-                self->m_model.setMessage(
+                self->m_model.line().setMessage(
                     QStringLiteral("Nothing to arrange · moodboards use images, links, colours and short text"));
                 if (self->reloadStatus)
                     self->reloadStatus();
@@ -88,7 +90,7 @@ void MoodboardEntry::show(const QList<Clip>& clips, const std::optional<QString>
                 const auto recommended = MoodboardFormats::recommended(id);
                 const MoodboardFormat first
                     = recommended.value_or(MoodboardFormats::webFormat(self->m_model.defaults()));
-                const bool pastes = self->m_model.directPaste() && self->m_trust && self->m_trust->isTrusted();
+                const bool pastes = self->m_model.paste().directPaste() && self->m_trust && self->m_trust->isTrusted();
                 std::optional<QString> targetName;
                 if (pastes && state.target && !state.target->name.isEmpty())
                     targetName = state.target->name;
@@ -107,11 +109,11 @@ void MoodboardEntry::present(const ShelfState& state, QPointer<QWidget> anchor, 
         if (!self)
             return;
         self->m_panel->close();
-        self->m_model.placeMoodboard(payload, true);
+        self->m_model.paste().placeMoodboard(payload, true);
     };
     view->onCopy = [self](const ClipboardPayload& payload) {
         if (self)
-            self->m_model.placeMoodboard(payload, false);
+            self->m_model.paste().placeMoodboard(payload, false);
     };
     view->onClose = [self] {
         if (self)

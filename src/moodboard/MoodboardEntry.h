@@ -3,6 +3,7 @@
 #include "model/Board.h"
 #include "model/Clip.h"
 #include "model/ShelfEdge.h"
+#include "moodboard/MoodboardView.h"
 #include "platform/FrontApplication.h"
 
 #include <QObject>
@@ -21,7 +22,6 @@ class AccessibilityTrust;
 class AnchoredPanel;
 class AppModel;
 class MoodboardSources;
-class MoodboardView;
 class Scheduler;
 
 // The shelf's road to a moodboard: turns the chosen items (or a pinboard's) into tiles, builds the board off

@@ -2,6 +2,10 @@
 #include "FakeMoodboardSources.h"
 #include "moodboard/MoodboardView.h"
 #include "support/AppModelFixture.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
+#include "app/ItemEdits.h"
+#include "app/MessageLine.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoButton.h"
@@ -62,7 +66,7 @@ namespace {
         if (!clips.isEmpty()) {
             entry->show(clips, std::nullopt, nullptr);
             EXPECT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 5000));
-            EXPECT_EQ(model->message(), "Nothing to arrange · moodboards use images, links, colours and short text");
+            EXPECT_EQ(model->line().message(), "Nothing to arrange · moodboards use images, links, colours and short text");
         }
         EXPECT_FALSE(entry->view());
     }
@@ -89,7 +93,7 @@ namespace {
         };
         for (const Case& c : cases) {
             target = c.target;
-            model->setDirectPaste(c.directPaste);
+            model->paste().setDirectPaste(c.directPaste);
             MoodboardView* view = openSheet(clips, QStringLiteral("Palette"));
             ASSERT_TRUE(view);
             EXPECT_EQ(view->format(), c.format);
@@ -103,17 +107,17 @@ namespace {
     TEST_F(MoodboardEntryTest, CopyKeepsTheSheetAndPasteClosesIt)
     {
         const QList<Clip> clips = copied({ QStringLiteral("#FF8800"), QStringLiteral("Note") });
-        model->setDirectPaste(true);
+        model->paste().setDirectPaste(true);
         MoodboardView* view = openSheet(clips);
         ASSERT_TRUE(view);
         QTest::mouseClick(view->copyButton(), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model->message() == "Moodboard copied"; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->line().message() == "Moodboard copied"; }, 10000));
         const auto items = board.currentItems();
         ASSERT_EQ(items.size(), 1);
         EXPECT_EQ(items[0].representations[0].type, "public.png");
         EXPECT_TRUE(entry->panel().isOpen());
 
-        QSignalSpy copiedSpy(model.get(), &AppModel::copied);
+        QSignalSpy copiedSpy(&model->paste(), &CopyPaste::copied);
         QTest::mouseClick(view->primaryButton(), Qt::LeftButton);
         EXPECT_TRUE(copiedSpy.wait(10000));
         EXPECT_TRUE(entry->panel().isClosing() || !entry->panel().isOpen());
@@ -136,11 +140,11 @@ namespace {
     {
         const QList<Clip> clips = copied({ QStringLiteral("#00AA55"), QStringLiteral("left out") });
         ASSERT_EQ(clips.size(), 2);
-        model->createBoard(QStringLiteral("Greens"), 0, { clips[0] });
+        model->edits().createBoard(QStringLiteral("Greens"), 0, { clips[0] });
         settle();
-        ASSERT_FALSE(model->boards().isEmpty());
+        ASSERT_FALSE(model->history().boards().isEmpty());
         QSignalSpy shown(entry.get(), &MoodboardEntry::sheetShown);
-        entry->showBoard(model->boards().first());
+        entry->showBoard(model->history().boards().first());
         ASSERT_TRUE(shown.wait(10000));
         EXPECT_EQ(entry->view()->board().title, QStringLiteral("Greens"));
         EXPECT_EQ(entry->view()->board().items.size(), 1);

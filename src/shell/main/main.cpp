@@ -26,6 +26,7 @@
 #include "platform/x11/X11SyntheticKeys.h"
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/X11WindowStates.h"
+#include "moodboard/AppMoodboardSources.h"
 #include "shelf/PanelController.h"
 #include "shell/AppDelegate.h"
 #include "shell/LazyPdfRenderer.h"
@@ -185,6 +186,8 @@ int main(int argc, char** argv)
         services.applicationInfo = &info;
         services.saveChooser = &saveChooser;
         services.folderChooser = &folderChooser;
+        // Goes with the card loads it reads through, after the shelf's moodboard entry.
+        services.moodboardSources = new AppMoodboardSources(model, loads->thumbnails(), *loads, scheduler, loads);
         auto panel = std::make_unique<PanelController>(services);
         loads->setParent(panel.get()); // goes with the shelf, after it
         return panel;
