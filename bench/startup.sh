@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program on a private Xvfb server with a private home and a history of 2,000 items, and
-# measures: the time from the start of the process to the hot key being live, the resident memory once
+# measures: the time from the spawn of the process (the launcher's monotonic clock just before exec) to the hot
+# key being live, the resident memory once
 # idle, and the CPU time used over 60 idle seconds; it also lists whether the web or video engines were
 # loaded. Not run by the tests.
 # The program is launched as a user launches it, which shows the shelf; VELMO_LAUNCH_ARGS=--login measures a
@@ -43,7 +44,8 @@ read -r -u 3 display
 export DISPLAY=":$display"
 export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache"
 export XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" QT_QPA_PLATFORM=xcb
-export QT_LOGGING_RULES="app.velmo.shell=true" QT_MESSAGE_PATTERN='%{time process} %{message}'
+# Log times on the monotonic clock, the one the launcher reads before exec.
+export QT_LOGGING_RULES="app.velmo.shell=true" QT_MESSAGE_PATTERN='%{time boot} %{message}'
 # A session bus of its own, as a desktop session has.
 bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
 export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
@@ -52,7 +54,10 @@ bus_pid=$(sed -n 2p <<<"$bus")
 starts=()
 for ((i = 1; i <= runs; i++)); do
     log="$home/run$i.log"
-    "$program" "${launch_args[@]}" 2>"$log" &
+    spawned="$home/spawn$i"
+    python3 -c 'import os, sys, time
+open(sys.argv[1], "w").write("%.6f" % time.clock_gettime(time.CLOCK_MONOTONIC))
+os.execv(sys.argv[2], sys.argv[2:])' "$spawned" "$program" "${launch_args[@]}" 2>"$log" &
     velmo_pid=$!
     for _ in $(seq 1 200); do
         grep -q "launched; hot key" "$log" 2>/dev/null && break
@@ -60,7 +65,7 @@ for ((i = 1; i <= runs; i++)); do
     done
     line=$(grep "launched; hot key" "$log" || true)
     [[ -n $line ]] || { echo "run $i: did not start" >&2; cat "$log" >&2; exit 1; }
-    ms=$(awk '{ printf "%d", $1 * 1000 }' <<<"$line")
+    ms=$(awk -v t0="$(cat "$spawned")" '{ printf "%d", ($1 - t0) * 1000 }' <<<"$line")
     starts+=("$ms")
     echo "run $i: hot key live after ${ms} ms ($(grep -o 'hot key [a-z]*' <<<"$line"))"
     if ((i < runs)); then
@@ -89,7 +94,7 @@ after=$(ticks)
 hz=$(getconf CLK_TCK)
 sorted=$(printf '%s\n' "${starts[@]}" | sort -n)
 median=$(sed -n "$(((runs + 1) / 2))p" <<<"$sorted")
-echo "start to hot key live: median ${median} ms over $runs runs (goal: under 276 ms)"
+echo "spawn to hot key live: median ${median} ms over $runs runs (goal: under 250 ms); load: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "idle RSS: $((rss / 1024)) MB (${rss} kB; goal: under 33 MB)"
 echo "CPU over ${idle} s idle: $(((after - before) * 1000 / hz)) ms (goal: none)"
 engines=$(grep -ciE 'WebEngine|gstreamer|libav(codec|format)|Multimedia' "/proc/$pid/maps" || true)

@@ -1,8 +1,10 @@
 #include "onboarding/OnboardingCards.h"
 
 #include "cards/CardView.h"
+#include "theme/Motion.h"
 #include "theme/VelmoTheme.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QIcon>
 #include <QImageReader>
 
@@ -68,17 +70,34 @@ OnboardingCards::~OnboardingCards() { m_scheduler.cancel(m_task); }
 
 void OnboardingCards::setShown(int shown)
 {
+    const int before = m_shown;
     m_shown = shown;
-    resizeEvent(nullptr);
-    for (int i = 0; i < 2; ++i)
-        m_cards[i]->setVisible(i < m_shown);
+    for (int i = 0; i < 2; ++i) {
+        CardView* card = m_cards[i];
+        const QPoint home(i * (272 + kOnboardingCardGap), 0);
+        card->resize(272, 292);
+        if (i >= shown) {
+            card->move(home + QPoint(0, kOnboardingCardRise));
+            card->hide();
+        } else if (i >= before && isVisible() && !VelmoTheme::reduceMotion()) {
+            // A card coming in rises into place while it fades in, on one spring.
+            card->move(home + QPoint(0, kOnboardingCardRise));
+            auto* effect = new QGraphicsOpacityEffect(card);
+            effect->setOpacity(0);
+            card->setGraphicsEffect(effect);
+            card->show();
+            const Motion::Spring rise = Motion::springFromResponse(0.55, 0.82);
+            Motion::spring(card, "pos", home, rise);
+            Motion::spring(effect, "opacity", 1.0, rise);
+        } else {
+            if (!Motion::isAnimating(card, "pos"))
+                card->move(home);
+            card->show();
+        }
+    }
 }
 
-void OnboardingCards::resizeEvent(QResizeEvent*)
-{
-    for (int i = 0; i < 2; ++i)
-        m_cards[i]->setGeometry(i * (272 + kOnboardingCardGap), i < m_shown ? 0 : kOnboardingCardRise, 272, 292);
-}
+void OnboardingCards::resizeEvent(QResizeEvent*) { setShown(m_shown); }
 
 void OnboardingCards::showEvent(QShowEvent*)
 {

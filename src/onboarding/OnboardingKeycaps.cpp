@@ -2,14 +2,17 @@
 
 #include "platform/PlatformTexts.h"
 #include "theme/Colors.h"
+#include "theme/Motion.h"
 #include "theme/SettingsPalette.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 namespace velmo {
 
@@ -19,6 +22,7 @@ namespace {
         return ThemeFonts::system(m.fontSize, QFont::Medium);
     }
     constexpr int kOnboardingCapShadowRoom = 3;
+    QByteArray onboardingCapDepthName(int index) { return "capDepth" + QByteArray::number(index); }
 } // namespace
 
 OnboardingKeycaps::Metrics OnboardingKeycaps::metrics(Size size)
@@ -97,9 +101,31 @@ void OnboardingKeycaps::setShortcut(const KeyShortcut& shortcut)
         play();
 }
 
+qreal OnboardingKeycaps::depth(int index) const { return property(onboardingCapDepthName(index)).toReal(); }
+
 void OnboardingKeycaps::setPressed(int index)
 {
     m_pressed = index;
+    // A cap goes down with a quick bouncy spring; the row comes back with a softer one.
+    const Motion::Spring spring
+        = index < 0 ? Motion::springFromResponse(0.3, 0.75) : Motion::springFromResponse(0.18, 0.7);
+    const int count = int(caps().size());
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = onboardingCapDepthName(i);
+        if (!property(name).isValid())
+            setProperty(name, 0.0);
+        Motion::spring(this, name, i == index ? 1.0 : 0.0, spring);
+    }
+    update();
+}
+
+void OnboardingKeycaps::restAtOnce()
+{
+    m_pressed = -1;
+    // Every cap there ever was, so that a cap of a longer shortcut shown before never stays down.
+    for (const QByteArray& name : dynamicPropertyNames())
+        if (name.startsWith("capDepth"))
+            Motion::animate(this, name, 0.0, 0);
     update();
 }
 
@@ -108,7 +134,14 @@ void OnboardingKeycaps::stop()
     for (Scheduler::TaskId id : m_tasks)
         m_scheduler.cancel(id);
     m_tasks.clear();
-    setPressed(-1);
+    restAtOnce();
+}
+
+bool OnboardingKeycaps::event(QEvent* event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange)
+        update();
+    return QWidget::event(event);
 }
 
 void OnboardingKeycaps::play()
@@ -143,13 +176,14 @@ void OnboardingKeycaps::paintEvent(QPaintEvent*)
     const QList<QRectF> rects = capRects();
     const qreal left = (width() - (rects.isEmpty() ? 0 : rects.last().right())) / 2;
     for (int i = 0; i < rects.size(); ++i) {
-        const bool down = i == m_pressed;
-        const QRectF cap = rects[i].translated(left, down ? 2 : 0);
+        // Down, a cap sinks 2 points onto its shadow, which shrinks and pales.
+        const qreal d = depth(i);
+        const QRectF cap = rects[i].translated(left, 2 * d);
         QColor s = shadow;
-        s.setAlphaF(down ? 0.05 : 0.16);
+        s.setAlphaF(float(std::clamp(0.16 - 0.11 * d, 0.0, 0.2)));
         painter.setPen(Qt::NoPen);
         painter.setBrush(s);
-        painter.drawRoundedRect(cap.translated(0, down ? 1 : 3), m.radius, m.radius);
+        painter.drawRoundedRect(cap.translated(0, 3 - 2 * d), m.radius, m.radius);
         painter.setBrush(body);
         painter.drawRoundedRect(cap, m.radius, m.radius);
         painter.setPen(ink);

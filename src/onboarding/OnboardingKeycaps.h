@@ -34,11 +34,14 @@ public:
     QStringList caps() const;
     // The cap drawn down, or -1.
     int pressed() const { return m_pressed; }
+    // How far a cap is down now: 0 at rest, 1 fully pressed (a spring carries it between, overshooting a little).
+    qreal depth(int index) const;
     // The caps' rectangles at rest.
     QList<QRectF> capRects() const;
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -47,6 +50,7 @@ private:
     void play();
     void stop();
     void setPressed(int index);
+    void restAtOnce();
 
     Scheduler& m_scheduler;
     KeyShortcut m_shortcut;

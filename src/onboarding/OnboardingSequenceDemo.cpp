@@ -2,6 +2,7 @@
 
 #include "platform/PlatformTexts.h"
 #include "theme/Colors.h"
+#include "theme/Motion.h"
 #include "theme/SettingsPalette.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoTheme.h"
@@ -9,6 +10,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 
 namespace velmo {
 
@@ -66,22 +68,45 @@ void OnboardingSequenceDemo::after(int ms, std::function<void()> next)
     });
 }
 
+void OnboardingSequenceDemo::setKeyDepth(qreal depth)
+{
+    m_keyDepth = depth;
+    update();
+}
+
+void OnboardingSequenceDemo::setShownPasted(qreal pasted)
+{
+    m_shownPasted = pasted;
+    update();
+}
+
+void OnboardingSequenceDemo::showPasted(int pasted, bool returning)
+{
+    m_pasted = pasted;
+    m_returning = returning;
+    if (returning)
+        Motion::animate(this, "shownPasted", qreal(pasted), 0.4, QEasingCurve(QEasingCurve::InOutQuad));
+    else
+        Motion::spring(this, "shownPasted", qreal(pasted), Motion::springFromResponse(0.42, 0.82));
+    update();
+}
+
 void OnboardingSequenceDemo::press(int step)
 {
     m_pressed = true;
+    Motion::spring(this, "keyDepth", 1.0, Motion::springFromResponse(0.16, 0.7));
     update();
     after(150, [this, step] {
         m_pressed = false;
-        m_pasted = step;
-        update();
+        Motion::spring(this, "keyDepth", 0.0, Motion::springFromResponse(0.42, 0.82));
+        showPasted(step, false);
         after(900, [this, step] {
             if (step < 3) {
                 press(step + 1);
                 return;
             }
             after(1600, [this] {
-                m_pasted = 0;
-                update();
+                showPasted(0, true);
                 after(800, [this] { press(1); });
             });
         });
@@ -92,14 +117,13 @@ void OnboardingSequenceDemo::showEvent(QShowEvent*)
 {
     stop();
     m_pressed = false;
-    if (VelmoTheme::reduceMotion()) {
-        m_pasted = 3;
-        update();
-        return;
-    }
-    m_pasted = 0;
+    Motion::animate(this, "keyDepth", 0.0, 0);
+    const int start = VelmoTheme::reduceMotion() ? 3 : 0;
+    m_pasted = start;
+    Motion::animate(this, "shownPasted", qreal(start), 0);
     update();
-    after(800, [this] { press(1); });
+    if (start == 0)
+        after(800, [this] { press(1); });
 }
 
 void OnboardingSequenceDemo::hideEvent(QHideEvent*) { stop(); }
@@ -112,14 +136,21 @@ void OnboardingSequenceDemo::paintEvent(QPaintEvent*)
     const QFont rowFont = ThemeFonts::system(11.5, QFont::Medium);
     const qreal top = (height() - 150) / 2.0;
 
-    // The queue: the items not pasted yet.
-    qreal y = top;
-    for (const QueueRow& row : queueRows()) {
-        const QRectF rect(0, y, 150, 34);
-        painter.setOpacity(row.opacity);
+    // The queue: the items not pasted yet. The one to go next stands out; an item leaves 40 points to the
+    // right while fading, and the rest move up into its place.
+    const qreal shown = std::clamp(m_shownPasted, 0.0, 3.0);
+    for (int item = 0; item < 3; ++item) {
+        const qreal leaving = std::clamp(shown - item, 0.0, 1.0);
+        if (leaving >= 1)
+            continue;
+        const qreal next = std::clamp(1 - (item - shown), 0.0, 1.0);
+        // Coming back at the end of a cycle, every row fades in at its own place.
+        const qreal slot = m_returning ? item : item - std::min(shown, qreal(item));
+        const QRectF rect(m_returning ? 0 : 40 * leaving, top + slot * (34 + 10), 150, 34);
+        painter.setOpacity((0.55 + 0.45 * next) * (1 - leaving));
         onboardingDemoCard(painter, this, rect, 10);
         QRectF text = rect.adjusted(12, 0, -12, 0);
-        if (row.item == 2) {
+        if (item == 2) {
             const QRectF thumb(text.left(), rect.center().y() - 7.5, 22, 15);
             painter.setPen(Qt::NoPen);
             painter.setBrush(onboardingDeckPicture(thumb));
@@ -128,10 +159,9 @@ void OnboardingSequenceDemo::paintEvent(QPaintEvent*)
         }
         painter.setPen(ink);
         painter.setFont(rowFont);
-        const QString label = row.item == 2 ? QStringLiteral("deck.png") : m_lines[row.item];
+        const QString label = item == 2 ? QStringLiteral("deck.png") : m_lines[item];
         painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
             painter.fontMetrics().elidedText(label, Qt::ElideRight, int(text.width())));
-        y += 34 + 10;
     }
     painter.setOpacity(1);
 
@@ -142,12 +172,13 @@ void OnboardingSequenceDemo::paintEvent(QPaintEvent*)
     qreal x = 150 + 26;
     for (const QString& key : keys) {
         const qreal w = key.size() > 1 ? 40 : 34;
-        const QRectF cap(x, height() / 2.0 - 17 + (m_pressed ? 2 : 0), w, 34);
+        const qreal d = m_keyDepth;
+        const QRectF cap(x, height() / 2.0 - 17 + 2 * d, w, 34);
         QColor s = shadow;
-        s.setAlphaF(m_pressed ? 0.06 : 0.2);
+        s.setAlphaF(float(std::clamp(0.2 - 0.14 * d, 0.0, 0.25)));
         painter.setPen(Qt::NoPen);
         painter.setBrush(s);
-        painter.drawRoundedRect(cap.translated(0, m_pressed ? 1 : 3), 8, 8);
+        painter.drawRoundedRect(cap.translated(0, 3 - 2 * d), 8, 8);
         painter.setBrush(ViewAppearance::resolved(this, SettingsPalette::card()));
         painter.drawRoundedRect(cap, 8, 8);
         painter.setPen(m_pressed ? ViewAppearance::resolved(this, SettingsPalette::accentText()) : ink);
@@ -171,21 +202,34 @@ void OnboardingSequenceDemo::paintEvent(QPaintEvent*)
     qreal ly = message.top() + 14 + 7 + 8;
     painter.setFont(ThemeFonts::system(11.5));
     painter.setPen(ink);
-    for (const QString& line : messageLines()) {
+    for (int line = 0; line < 2; ++line) {
         const QRectF rect(message.left() + 14, ly, 200 - 28, painter.fontMetrics().height());
-        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, line);
-        ly += rect.height() + 6;
+        const qreal in = std::clamp(shown - line, 0.0, 1.0);
+        if (in > 0) {
+            painter.setOpacity(in);
+            painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, m_lines.value(line));
+        }
+        if (in >= 1)
+            ly += rect.height() + 6;
+        else if (in > 0)
+            ly += in * (rect.height() + 6);
     }
-    if (messageShowsPicture()) {
-        const QRectF picture(message.left() + 14, ly, 84, 48);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(onboardingDeckPicture(picture));
-        painter.drawRoundedRect(picture, 6, 6);
-    } else {
-        painter.setPen(Qt::NoPen);
+    // The picture grows in from its top-left corner as the caret gives way to it.
+    const qreal picture = std::clamp(shown - 2, 0.0, 1.0);
+    painter.setPen(Qt::NoPen);
+    if (picture > 0) {
+        const qreal scale = 0.85 + 0.15 * picture;
+        const QRectF rect(message.left() + 14, ly, 84 * scale, 48 * scale);
+        painter.setOpacity(picture);
+        painter.setBrush(onboardingDeckPicture(rect));
+        painter.drawRoundedRect(rect, 6 * scale, 6 * scale);
+    }
+    if (picture < 1) {
+        painter.setOpacity(1 - picture);
         painter.setBrush(SettingsPalette::accent());
         painter.drawRoundedRect(QRectF(message.left() + 14, ly, 1.5, 14), 1, 1);
     }
+    painter.setOpacity(1);
 }
 
 } // namespace velmo

@@ -13,6 +13,10 @@ namespace velmo {
 // GUI thread.
 class OnboardingSequenceDemo final : public QWidget {
     Q_OBJECT
+    // What is drawn, carried by springs towards the state: how far the keys are down (0 to 1) and how many
+    // items the drawing shows pasted (0 to 3, fractions while an item moves).
+    Q_PROPERTY(qreal keyDepth READ keyDepth WRITE setKeyDepth)
+    Q_PROPERTY(qreal shownPasted READ shownPasted WRITE setShownPasted)
 public:
     struct QueueRow {
         int item;
@@ -30,6 +34,10 @@ public:
     QStringList messageLines() const;
     bool messageShowsPicture() const { return m_pasted == 3; }
     bool messageShowsCaret() const { return m_pasted != 3; }
+    qreal keyDepth() const { return m_keyDepth; }
+    void setKeyDepth(qreal depth);
+    qreal shownPasted() const { return m_shownPasted; }
+    void setShownPasted(qreal pasted);
     QSize sizeHint() const override { return QSize(150 + 26 + 73 + 26 + 200, 150); }
 
 protected:
@@ -41,11 +49,16 @@ private:
     void stop();
     void after(int ms, std::function<void()> next);
     void press(int step);
+    void showPasted(int pasted, bool returning);
 
     Scheduler& m_scheduler;
     QStringList m_lines;
     int m_pasted = 0;
     bool m_pressed = false;
+    qreal m_keyDepth = 0;
+    qreal m_shownPasted = 0;
+    // The queue coming back at the end of a cycle fades in where it stands instead of sliding.
+    bool m_returning = false;
     Scheduler::TaskId m_task = 0;
 };
 

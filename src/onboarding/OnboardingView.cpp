@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmo {
 
@@ -112,14 +113,23 @@ void OnboardingView::go(int delta)
     if (target < 0 || target >= int(Onboarding::steps.size()) || !next)
         return;
     m_forward = delta > 0;
+    m_previousDot = onboardingPosition(m_step);
     m_step = Onboarding::steps[std::size_t(target)];
+    m_dotBlend = 0;
+    Motion::spring(this, "dotBlend", 1.0, Motion::snappy());
     slideToNewPage();
 }
 
 void OnboardingView::slideToNewPage()
 {
-    // Under Reduce Motion, or while nothing shows, the new page takes the old one's place at once.
-    if (!m_page || !isVisible() || VelmoTheme::reduceMotion()) {
+    // While nothing shows, the new page takes the old one's place at once.
+    if (!m_page || !isVisible()) {
+        showPage();
+        return;
+    }
+    // Under Reduce Motion nothing moves sideways: the pages cross-fade in 0.15 s.
+    if (VelmoTheme::reduceMotion()) {
+        Motion::crossfadeKept(this, m_page->geometry(), 0.15);
         showPage();
         return;
     }
@@ -219,11 +229,32 @@ void OnboardingView::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     const QList<QRectF> dots = progressDots();
     const int current = onboardingPosition(m_step);
+    const QColor ink = ViewAppearance::resolved(this, SettingsPalette::ink());
+    const QColor wash = ViewAppearance::resolved(this, Colors::velmoWashStrong());
+    // The current dot darkens while the previous one pales, together.
+    const auto between = [&](qreal inkShare) {
+        const auto mix = [inkShare](float a, float b) { return a * float(inkShare) + b * float(1 - inkShare); };
+        return QColor::fromRgbF(mix(ink.redF(), wash.redF()), mix(ink.greenF(), wash.greenF()),
+            mix(ink.blueF(), wash.blueF()), mix(ink.alphaF(), wash.alphaF()));
+    };
+    const qreal blend = std::clamp(m_dotBlend, 0.0, 1.0);
     for (int i = 0; i < dots.size(); ++i) {
-        painter.setBrush(
-            ViewAppearance::resolved(this, i == current ? SettingsPalette::ink() : Colors::velmoWashStrong()));
+        qreal inkShare = 0;
+        if (i == current)
+            inkShare = i == m_previousDot ? 1 : blend;
+        else if (i == m_previousDot)
+            inkShare = 1 - blend;
+        painter.setBrush(inkShare >= 1 ? ink : inkShare <= 0 ? wash : between(inkShare));
         painter.drawEllipse(dots[i]);
     }
+}
+
+void OnboardingView::setDotBlend(qreal blend)
+{
+    m_dotBlend = blend;
+    const QList<QRectF> dots = progressDots();
+    if (!dots.isEmpty())
+        update(dots.first().united(dots.last()).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void OnboardingView::showPage()

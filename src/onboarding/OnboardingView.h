@@ -20,6 +20,8 @@ class QuietButton;
 // a second while shown. GUI thread.
 class OnboardingView final : public QWidget {
     Q_OBJECT
+    // How far the progress dots have gone from the previous step's colours to the current one's (0 to 1).
+    Q_PROPERTY(qreal dotBlend READ dotBlend WRITE setDotBlend)
 public:
     OnboardingView(OnboardingServices services, std::function<void()> bringToFront, std::function<void()> finish,
         QWidget* parent = nullptr);
@@ -52,6 +54,8 @@ public:
     VelmoSwitch* directPasteSwitch() const { return m_pasteSwitch; }
     // The centres of the seven progress dots.
     QList<QRectF> progressDots() const;
+    qreal dotBlend() const { return m_dotBlend; }
+    void setDotBlend(qreal blend);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -74,6 +78,8 @@ private:
     std::function<void()> m_finish;
     OnboardingStep m_step = OnboardingStep::welcome;
     bool m_forward = true;
+    int m_previousDot = 0;
+    qreal m_dotBlend = 1;
     bool m_keysAllowed = false;
     bool m_waitingForKeys = false;
     bool m_pasteDirectly = true;

@@ -1,5 +1,8 @@
 #include "theme/AnchoredPanel.h"
 
+#include "platform/PointerWatch.h"
+#include "theme/ThemePointer.h"
+
 #include "theme/AnchoredSurface.h"
 #include "theme/Motion.h"
 #include "theme/ThemeClock.h"
@@ -7,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -40,6 +44,7 @@ AnchoredPanel::~AnchoredPanel()
     stack().removeAll(this);
     if (m_filtering && qApp)
         qApp->removeEventFilter(this);
+    stopPointerWatch();
     if (m_finishTask)
         ThemeClock::get().cancel(m_finishTask);
     if (m_counted)
@@ -107,6 +112,13 @@ void AnchoredPanel::show(QWidget* content, QWidget* anchor, Edge edge)
         qApp->installEventFilter(this);
         connect(qApp, &QGuiApplication::applicationStateChanged, this, &AnchoredPanel::appStateChanged,
             Qt::UniqueConnection);
+        // The shelf never takes activation, so a click in the application the user works in must be seen
+        // on the screen itself.
+        m_pointerWatch = ThemePointer::get();
+        if (m_pointerWatch) {
+            connect(m_pointerWatch, &PointerWatch::pressed, this, &AnchoredPanel::pressedAnywhere);
+            m_pointerWatch->start();
+        }
         m_filtering = true;
     }
 
@@ -137,6 +149,7 @@ void AnchoredPanel::close()
     if (m_filtering) {
         qApp->removeEventFilter(this);
         disconnect(qApp, &QGuiApplication::applicationStateChanged, this, &AnchoredPanel::appStateChanged);
+        stopPointerWatch();
         m_filtering = false;
     }
     m_surface->endEntrance();
@@ -184,6 +197,29 @@ void AnchoredPanel::appStateChanged()
         if (self)
             self->close();
     });
+}
+
+void AnchoredPanel::pressedAnywhere()
+{
+    // A press in one of our own windows is the event filter's to judge; one anywhere else closes.
+    const QPoint at = QCursor::pos();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->frameGeometry().contains(at))
+            return;
+    QPointer<AnchoredPanel> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->close();
+    });
+}
+
+void AnchoredPanel::stopPointerWatch()
+{
+    if (!m_pointerWatch)
+        return;
+    disconnect(m_pointerWatch, &PointerWatch::pressed, this, &AnchoredPanel::pressedAnywhere);
+    m_pointerWatch->stop();
+    m_pointerWatch = nullptr;
 }
 
 bool AnchoredPanel::eventFilter(QObject* watched, QEvent* event)

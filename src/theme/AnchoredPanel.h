@@ -13,6 +13,7 @@ class QWidget;
 namespace velmo {
 
 class AnchoredSurface;
+class PointerWatch;
 
 // The program's popover: a borderless panel opened above or below an anchor view, with a rounded tinted
 // surface and a short fade. It never takes focus from the window the user works in; Escape (swallowed), a
@@ -57,6 +58,8 @@ protected:
 private:
     void finish(quint64 generation);
     void appStateChanged();
+    void pressedAnywhere();
+    void stopPointerWatch();
 
     AnchoredSurface* m_surface;
     QPointer<QWidget> m_anchor;
@@ -64,6 +67,7 @@ private:
     bool m_counted = false;
     bool m_closing = false;
     bool m_filtering = false;
+    QPointer<PointerWatch> m_pointerWatch;
     Edge m_side = Edge::Below;
     quint64 m_generation = 0;
     Scheduler::TaskId m_finishTask = 0;

@@ -175,29 +175,42 @@ void fade(QWidget* view, double to, double seconds)
     animate(effect, "opacity", to, seconds);
 }
 
+namespace {
+    void crossfadeArea(QWidget* view, const QRect& area, double seconds, bool keptUnderReduceMotion)
+    {
+        if (!view || (!keptUnderReduceMotion && VelmoTheme::reduceMotion()) || !view->isVisible() || area.isEmpty())
+            return;
+        // The old picture lies on top of the view and fades away while the view draws its new one below.
+        auto* old = new QLabel(view);
+        old->setObjectName(QStringLiteral("velmo.motion.crossfade"));
+        old->setAttribute(Qt::WA_TransparentForMouseEvents);
+        old->setPixmap(view->grab(area));
+        old->setGeometry(area);
+        old->show();
+        auto* effect = new QGraphicsOpacityEffect(old);
+        effect->setOpacity(1.0);
+        old->setGraphicsEffect(effect);
+        auto* anim = new QVariantAnimation(old);
+        anim->setStartValue(1.0);
+        anim->setEndValue(0.0);
+        anim->setDuration(int(std::lround(seconds * 1000)));
+        anim->setEasingCurve(curve());
+        QObject::connect(
+            anim, &QVariantAnimation::valueChanged, effect, [effect, keptUnderReduceMotion](const QVariant& v) {
+                effect->setOpacity(!keptUnderReduceMotion && VelmoTheme::reduceMotion() ? 0.0 : v.toDouble());
+            });
+        QObject::connect(anim, &QVariantAnimation::finished, old, &QObject::deleteLater);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+} // namespace
+
 void crossfade(QWidget* view, double seconds)
 {
-    if (!view || VelmoTheme::reduceMotion() || !view->isVisible() || view->size().isEmpty())
-        return;
-    // The old picture lies on top of the view and fades away while the view draws its new one below.
-    auto* old = new QLabel(view);
-    old->setAttribute(Qt::WA_TransparentForMouseEvents);
-    old->setPixmap(view->grab());
-    old->setGeometry(view->rect());
-    old->show();
-    auto* effect = new QGraphicsOpacityEffect(old);
-    effect->setOpacity(1.0);
-    old->setGraphicsEffect(effect);
-    auto* anim = new QVariantAnimation(old);
-    anim->setStartValue(1.0);
-    anim->setEndValue(0.0);
-    anim->setDuration(int(std::lround(seconds * 1000)));
-    anim->setEasingCurve(curve());
-    QObject::connect(anim, &QVariantAnimation::valueChanged, effect,
-        [effect](const QVariant& v) { effect->setOpacity(VelmoTheme::reduceMotion() ? 0.0 : v.toDouble()); });
-    QObject::connect(anim, &QVariantAnimation::finished, old, &QObject::deleteLater);
-    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    if (view)
+        crossfadeArea(view, view->rect(), seconds, false);
 }
+
+void crossfadeKept(QWidget* view, const QRect& area, double seconds) { crossfadeArea(view, area, seconds, true); }
 
 bool isAnimating(const QObject* target, const QByteArray& property)
 {

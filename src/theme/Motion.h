@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QEasingCurve>
+#include <QRect>
 #include <QVariant>
 
 class QObject;
@@ -40,6 +41,9 @@ void animate(QObject* target, const QByteArray& property, const QVariant& to, do
 void fade(QWidget* view, double to, double seconds);
 // Blends the view's present picture into whatever it draws next.
 void crossfade(QWidget* view, double seconds);
+// The same for one area of the view, and kept under Reduce Motion: where motion is reduced, a change of
+// page is a short plain fade instead of a slide.
+void crossfadeKept(QWidget* view, const QRect& area, double seconds);
 
 // Whether an animation of the property is running now.
 bool isAnimating(const QObject* target, const QByteArray& property);

@@ -34,11 +34,13 @@ namespace {
         scheduler.advance(std::chrono::milliseconds(1));
         EXPECT_EQ(cards->shown(), 1);
         EXPECT_TRUE(cards->textCard()->isVisible());
-        EXPECT_EQ(cards->textCard()->y(), 0);
+        // The text card starts 20 lower and rises into place; the photo waits below, hidden.
+        EXPECT_EQ(cards->textCard()->y(), 20);
+        QTRY_COMPARE(cards->textCard()->y(), 0);
         EXPECT_EQ(cards->photoCard()->y(), 20);
         scheduler.advance(std::chrono::milliseconds(160));
         EXPECT_EQ(cards->shown(), 2);
-        EXPECT_EQ(cards->photoCard()->geometry(), QRect(272 + 28, 0, 272, 292));
+        QTRY_COMPARE(cards->photoCard()->geometry(), QRect(272 + 28, 0, 272, 292));
         EXPECT_TRUE(cards->photoCard()->isSelected());
         EXPECT_TRUE(cards->photoCard()->isFocusedCard());
         EXPECT_FALSE(cards->textCard()->isSelected());
@@ -54,6 +56,8 @@ namespace {
         OnboardingCards* cards = show(QStringLiteral(":/onboarding/no-such-picture.jpg"));
         EXPECT_EQ(cards->shown(), 2);
         EXPECT_EQ(scheduler.pendingCount(), 0u);
+        EXPECT_EQ(cards->textCard()->pos(), QPoint(0, 0));
+        EXPECT_EQ(cards->photoCard()->pos(), QPoint(272 + 28, 0));
         EXPECT_TRUE(cards->photoCard()->thumbnail().isNull());
         EXPECT_TRUE(cards->photoCard()->isVisible());
         const QImage picture = cards->photoCard()->grab().toImage();

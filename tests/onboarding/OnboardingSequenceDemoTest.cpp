@@ -3,6 +3,7 @@
 #include "support/ThemeFixture.h"
 
 #include <QTest>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace velmo::test {
@@ -40,7 +41,27 @@ namespace {
         EXPECT_TRUE(demo->messageShowsPicture());
         EXPECT_FALSE(demo->messageShowsCaret());
         EXPECT_FALSE(demo->pressed());
+        EXPECT_EQ(demo->shownPasted(), 3.0); // drawn finished at once
+        EXPECT_EQ(demo->keyDepth(), 0.0);
         EXPECT_EQ(scheduler.pendingCount(), 0u);
+    }
+
+    TEST_F(OnboardingSequenceDemoFixture, TheDrawingFollowsTheStateOnSprings)
+    {
+        show();
+        at(800);
+        ASSERT_TRUE(demo->pressed());
+        EXPECT_LT(demo->keyDepth(), 0.5); // on its way down, not there at once
+        QTRY_VERIFY(demo->keyDepth() > 0.9);
+        at(950);
+        ASSERT_EQ(demo->pasted(), 1);
+        EXPECT_LT(demo->shownPasted(), 0.5);
+        QTRY_VERIFY(std::abs(demo->shownPasted() - 1.0) < 0.01 && demo->keyDepth() < 0.01);
+        // Hidden and shown again: the drawing starts over at once.
+        window.hide();
+        window.show();
+        EXPECT_EQ(demo->shownPasted(), 0.0);
+        EXPECT_EQ(demo->keyDepth(), 0.0);
     }
 
     TEST_F(OnboardingSequenceDemoFixture, OneCycleOnTheClockWithItsRowsAndOpacities)

@@ -82,6 +82,9 @@ namespace {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         EXPECT_EQ(pressedAt(*caps, 449), -1);
         EXPECT_EQ(pressedAt(*caps, 450), 0);
+        // The cap travels down on a spring rather than jumping there.
+        EXPECT_LT(caps->depth(0), 0.5);
+        QTRY_VERIFY(caps->depth(0) > 0.95);
         EXPECT_EQ(pressedAt(*caps, 559), 0);
         EXPECT_EQ(pressedAt(*caps, 560), 1);
         EXPECT_EQ(pressedAt(*caps, 670), 2);
@@ -99,9 +102,12 @@ namespace {
         EXPECT_EQ(pressedAt(*caps, 960 + 500 + 450), 0);
         EXPECT_EQ(caps->caps(), (QStringList { QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("K") }));
 
-        // Hidden mid-play: nothing runs any more.
+        // Hidden mid-play: nothing runs any more, and every cap is up at once.
+        QTRY_VERIFY(caps->depth(0) > 0.95);
         caps->hide();
         EXPECT_EQ(caps->pressed(), -1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(caps->depth(i), 0.0) << i;
         EXPECT_EQ(scheduler.pendingCount(), 0u);
     }
 
@@ -114,8 +120,10 @@ namespace {
             &window);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        for (int ms : { 450, 560, 670, 960, 2000 })
+        for (int ms : { 450, 560, 670, 960, 2000 }) {
             EXPECT_EQ(pressedAt(*caps, ms), -1) << ms;
+            EXPECT_EQ(caps->depth(0), 0.0) << ms;
+        }
         EXPECT_EQ(scheduler.pendingCount(), 0u);
     }
 

@@ -292,12 +292,15 @@ namespace {
         ThemeClock::set(nullptr);
     }
 
-    TEST_F(OnboardingWindowFixture, PagesSlideInFromTheSideTheGuideMovesTowardsAndOnlySwapUnderReduceMotion)
+    TEST_F(OnboardingWindowFixture, PagesSlideInFromTheSideTheGuideMovesTowardsAndOnlyFadeUnderReduceMotion)
     {
         makeGuide();
         const int home = view().page()->x();
         view().go(1);
         EXPECT_EQ(view().page()->x(), home + 28); // forward: the new page comes from the right
+        // The dots change colour on a spring as well.
+        EXPECT_LT(view().dotBlend(), 0.5);
+        QTRY_VERIFY(view().dotBlend() > 0.99);
         EXPECT_TRUE(QTest::qWaitFor([&] { return view().page()->x() == home; }, 3000));
         view().go(-1);
         EXPECT_EQ(view().page()->x(), home - 28); // back: from the left
@@ -306,11 +309,17 @@ namespace {
         scheduler.advance(std::chrono::milliseconds(500));
         EXPECT_TRUE(view().findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
 
+        // Under Reduce Motion the new page stands in place at once and the old one's picture fades away over
+        // it in 0.15 s; the dots change at once.
         m_desktop.setReduceMotion(true);
         view().go(1);
         EXPECT_EQ(view().page()->x(), home);
         EXPECT_EQ(view().page()->graphicsEffect(), nullptr);
-        EXPECT_TRUE(view().findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+        EXPECT_EQ(view().dotBlend(), 1.0);
+        const auto fading = view().findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(fading.size(), 1);
+        EXPECT_EQ(fading.first()->geometry(), view().page()->geometry());
+        QTRY_VERIFY_WITH_TIMEOUT(view().findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 2000);
     }
 
     TEST_F(OnboardingWindowFixture, StepNumbersOutsideTheListMakeNoStep)

@@ -3,10 +3,13 @@
 #include "support/SuiteWindowManager.h"
 #include "support/ThemeFixture.h"
 
+#include "platform/x11/X11PointerWatch.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/AnchoredSurface.h"
+#include "theme/ThemePointer.h"
 #include "theme/VelmoButton.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -160,6 +163,38 @@ TEST_F(Popover, ClickInAnotherApplicationClosesIt)
         QTest::qWait(20);
     EXPECT_FALSE(m_panel.isOpen());
     EXPECT_EQ(AnchoredPanel::openCount(), 0);
+    other.kill();
+    other.waitForFinished(3000);
+}
+
+// The shelf never takes activation: with another application active all along, only the screen-wide watch
+// sees the click that must close the popover; a click inside the popover still leaves it open.
+TEST_F(Popover, AClickInTheActiveOtherApplicationClosesItThroughThePointerWatch)
+{
+    X11PointerWatch watch;
+    ThemePointer::set(&watch);
+    QProcess other;
+    other.start(QStringLiteral("xmessage"),
+        { QStringLiteral("-geometry"), QStringLiteral("+700+500"), QStringLiteral("another application") });
+    ASSERT_TRUE(other.waitForStarted(3000));
+    QTest::qWait(800);
+    QProcess::execute(QStringLiteral("xdotool"),
+        { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), QStringLiteral("xmessage"),
+            QStringLiteral("windowactivate"), QStringLiteral("--sync") });
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 3000));
+    open();
+    const QPoint inside = m_content->mapToGlobal(QPoint(10, 10));
+    QProcess::execute(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
+            QStringLiteral("click"), QStringLiteral("1") });
+    QTest::qWait(300);
+    EXPECT_TRUE(m_panel.isOpen());
+    QProcess::execute(QStringLiteral("xdotool"),
+        { QStringLiteral("mousemove"), QStringLiteral("730"), QStringLiteral("510"), QStringLiteral("click"),
+            QStringLiteral("1") });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_panel.isOpen(); }, 3000));
+    EXPECT_EQ(AnchoredPanel::openCount(), 0);
+    ThemePointer::set(nullptr);
     other.kill();
     other.waitForFinished(3000);
 }

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QLoggingCategory>
 
 namespace velmo {
@@ -23,16 +24,21 @@ LogindSessionMonitor::LogindSessionMonitor(QObject* parent)
     }
     bus.connect(kService, QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
         QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
-    // Signals come from the session's own object path, which "auto" only aliases.
-    QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/auto");
+    // Signals come from the session's own object path, which "auto" only aliases. The path is asked for
+    // without waiting: the start goes on, and the session is followed from the answer on.
     QDBusMessage call = QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"));
     call << quint32(QCoreApplication::applicationPid());
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
-    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-        sessionPath = qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path();
-    bus.connect(kService, sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("PropertiesChanged"), this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/auto");
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            sessionPath = qvariant_cast<QDBusObjectPath>(reply.arguments().first()).path();
+        QDBusConnection::systemBus().connect(kService, sessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"), this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    });
 }
 
 void LogindSessionMonitor::prepareForSleep(bool sleeping)

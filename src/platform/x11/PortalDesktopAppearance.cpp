@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
@@ -18,7 +19,8 @@ namespace {
     const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
     const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
     const QString kInterfaceSettings = QStringLiteral("org.gnome.desktop.interface");
-    constexpr int kTimeoutMs = 400;
+    // The portal may have to be started by the bus first; nothing waits for it, so it may take its time.
+    constexpr int kTimeoutMs = 5000;
 
     // The portal wraps values once (ReadOne) or twice (the older Read); unwrap every layer.
     QVariant unwrap(QVariant value)
@@ -27,42 +29,47 @@ namespace {
             value = value.value<QDBusVariant>().variant();
         return value;
     }
-
-    std::optional<QVariant> read(const QString& group, const QString& key)
-    {
-        auto bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
-            return std::nullopt;
-        for (const char* method : { "ReadOne", "Read" }) {
-            QDBusMessage call
-                = QDBusMessage::createMethodCall(kPortalService, kPath, kPortalSettings, QString::fromLatin1(method));
-            call << group << key;
-            const QDBusMessage reply = bus.call(call, QDBus::Block, kTimeoutMs);
-            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-                return unwrap(reply.arguments().constFirst());
-            if (reply.type() == QDBusMessage::ErrorMessage
-                && reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
-                return std::nullopt;
-        }
-        return std::nullopt;
-    }
 } // namespace
 
 PortalDesktopAppearance::PortalDesktopAppearance(QObject* parent)
     : DesktopAppearance(parent)
 {
-    if (const auto v = read(kAppearance, QStringLiteral("color-scheme")))
-        take(kAppearance, QStringLiteral("color-scheme"), *v);
-    if (const auto v = read(kAppearance, QStringLiteral("contrast")))
-        take(kAppearance, QStringLiteral("contrast"), *v);
-    if (const auto v = read(kInterfaceSettings, QStringLiteral("enable-animations")))
-        take(kInterfaceSettings, QStringLiteral("enable-animations"), *v);
+    // The answers come later, while the program goes on starting: until then every value is the desktop
+    // default, and each answer is announced like a change.
+    ask(kAppearance, QStringLiteral("color-scheme"), false);
+    ask(kAppearance, QStringLiteral("contrast"), false);
+    ask(kInterfaceSettings, QStringLiteral("enable-animations"), false);
     QDBusConnection::sessionBus().connect(kPortalService, kPath, kPortalSettings, QStringLiteral("SettingChanged"),
         this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
 }
 
+void PortalDesktopAppearance::ask(const QString& group, const QString& key, bool older)
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kPortalService, kPath, kPortalSettings, older ? QStringLiteral("Read") : QStringLiteral("ReadOne"));
+    call << group << key;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, group, key, older](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            // A change announced meanwhile is newer than this answer.
+            if (!m_announced.contains(group + QLatin1Char('/') + key))
+                take(group, key, unwrap(reply.arguments().constFirst()));
+            return;
+        }
+        if (!older && reply.type() == QDBusMessage::ErrorMessage
+            && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+            ask(group, key, true);
+    });
+}
+
 void PortalDesktopAppearance::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
 {
+    m_announced.insert(group + QLatin1Char('/') + key);
     take(group, key, unwrap(value.variant()));
 }
 

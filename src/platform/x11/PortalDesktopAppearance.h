@@ -3,13 +3,15 @@
 #include "platform/DesktopAppearance.h"
 
 #include <QDBusVariant>
+#include <QSet>
 
 namespace velmo {
 
 // The desktop's appearance from the XDG desktop portal's settings (colour scheme, contrast, animations),
 // followed through its SettingChanged signal. Reduce transparency is on unless a compositing manager runs that
 // blurs behind windows on request (KWin's blur-behind property); X11 has no common blur, and an unblurred tint
-// leaves text unreadable over a busy desktop. Without a portal every value is the desktop default. GUI thread.
+// leaves text unreadable over a busy desktop. Without a portal every value is the desktop default. The portal is
+// asked without waiting (it may have to be started first): its answers arrive as changes. GUI thread.
 class PortalDesktopAppearance final : public DesktopAppearance {
     Q_OBJECT
 public:
@@ -29,10 +31,14 @@ private:
     // Whether the window manager lists the blur-behind property among those it supports.
     bool blurOffered() const;
     void take(const QString& group, const QString& key, const QVariant& value);
+    // Asks the portal for one setting (the older Read method where ReadOne is unknown).
+    void ask(const QString& group, const QString& key, bool older);
 
     std::optional<ColorScheme> m_scheme;
     bool m_reduceMotion = false;
     bool m_contrast = false;
+    // The settings whose change the portal announced: an answer to the first question is older than that.
+    QSet<QString> m_announced;
 };
 
 } // namespace velmo

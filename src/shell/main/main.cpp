@@ -23,6 +23,7 @@
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/x11/X11KeyStream.h"
 #include "platform/x11/X11Pasteboard.h"
+#include "platform/x11/X11PointerWatch.h"
 #include "platform/x11/X11SyntheticKeys.h"
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/X11WindowStates.h"
@@ -38,6 +39,7 @@
 #include "shell/ShellCardLoads.h"
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
+#include "theme/ThemePointer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -156,6 +158,8 @@ int main(int argc, char** argv)
     LinuxFolderBookmark bookmarks;
     LinuxScreenshotDetector screenshotDetector;
     PortalDesktopAppearance desktop;
+    X11PointerWatch pointerWatch;
+    ThemePointer::set(&pointerWatch);
     FreedesktopOpener opener;
     QtSaveFileChooser saveChooser;
     QtFolderChooser folderChooser;

@@ -3,10 +3,12 @@
 #include "platform/x11/PortalDesktopAppearance.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QMap>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWindow>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -18,16 +20,41 @@ using namespace velmo;
 
 namespace {
 
-class FakePortal final : public QObject {
+class FakePortal final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     QMap<QString, QVariant> values;
+    int asked = 0;
+    // A portal being started by the bus: questions are held until release().
+    bool holding = false;
+    QList<QDBusMessage> held;
+    QString heldOn;
 
 public Q_SLOTS:
     QDBusVariant ReadOne(const QString& group, const QString& key)
     {
+        ++asked;
+        if (holding) {
+            setDelayedReply(true);
+            held << message();
+            heldOn = connection().name();
+            return {};
+        }
         return QDBusVariant(values.value(group + QLatin1Char('/') + key, QVariant(0u)));
+    }
+
+public:
+    void release()
+    {
+        holding = false;
+        for (const QDBusMessage& question : std::as_const(held)) {
+            const QString key = question.arguments().value(0).toString() + QLatin1Char('/')
+                + question.arguments().value(1).toString();
+            QDBusConnection(heldOn).send(
+                question.createReply(QVariant::fromValue(QDBusVariant(values.value(key, QVariant(0u))))));
+        }
+        held.clear();
     }
 
 public:
@@ -57,8 +84,8 @@ TEST(PortalDesktopAppearance, ReadsAndFollowsThePortal)
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
 
     PortalDesktopAppearance desktop;
-    EXPECT_EQ(desktop.colorScheme(), DesktopAppearance::ColorScheme::Dark);
-    EXPECT_TRUE(desktop.reduceMotion());
+    QTRY_COMPARE(desktop.colorScheme(), DesktopAppearance::ColorScheme::Dark);
+    QTRY_VERIFY(desktop.reduceMotion());
     EXPECT_FALSE(desktop.increaseContrast());
     // Xvfb runs no compositing manager: translucency would show black.
     EXPECT_TRUE(desktop.reduceTransparency());
@@ -80,6 +107,40 @@ TEST(PortalDesktopAppearance, ReadsAndFollowsThePortal)
 
     bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
     bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+}
+
+// A portal that the bus must start first answers late: the program's start does not wait for it (the first
+// question is only sent once the event loop runs), the defaults hold meanwhile, and the late answers arrive
+// as changes.
+TEST(PortalDesktopAppearance, ALatePortalNeverHoldsTheStartAndItsAnswersArriveAsChanges)
+{
+    // The portal on a connection of its own, as another process on the bus: its questions wait for the event
+    // loop like a real portal's.
+    auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("velmo-late-portal"));
+    ASSERT_TRUE(bus.isConnected());
+    FakePortal portal;
+    portal.holding = true;
+    portal.values.insert(kAppearance + QStringLiteral("/color-scheme"), QVariant(1u));
+    ASSERT_TRUE(bus.registerObject(
+        QStringLiteral("/org/freedesktop/portal/desktop"), &portal, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+    {
+        PortalDesktopAppearance desktop;
+        EXPECT_EQ(portal.asked, 0) << "the constructor waited for the portal";
+        EXPECT_FALSE(desktop.colorScheme().has_value());
+        QTRY_COMPARE(portal.held.size(), 3);
+        EXPECT_FALSE(desktop.colorScheme().has_value());
+
+        QSignalSpy changed(&desktop, &DesktopAppearance::changed);
+        portal.release();
+        QTRY_COMPARE(desktop.colorScheme(), DesktopAppearance::ColorScheme::Dark);
+        EXPECT_GE(changed.count(), 1);
+    }
+
+    bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("velmo-late-portal"));
 }
 
 TEST(PortalDesktopAppearance, WithoutAPortalEverythingIsTheDefault)
