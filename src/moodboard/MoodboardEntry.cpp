@@ -2,8 +2,8 @@
 
 #include "app/AppModel.h"
 #include "app/CopyPaste.h"
-#include "app/MessageLine.h"
 #include "app/FutureReply.h"
+#include "app/MessageLine.h"
 #include "model/ClipQuery.h"
 #include "moodboard/Moodboard.h"
 #include "moodboard/MoodboardFormat.h"

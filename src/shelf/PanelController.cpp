@@ -142,14 +142,14 @@ void PanelController::buildParts()
     if (m_services.moodboardSources) {
         m_moodboard = new MoodboardEntry(model, *m_services.moodboardSources, scheduler, m_services.trust, this);
         m_moodboard->shelfState = [this] {
-            return MoodboardEntry::ShelfState { m_window.data(), m_content, m_state->layoutEdge(), m_state->pasteTarget() };
+            return MoodboardEntry::ShelfState { m_window.data(), m_content, m_state->layoutEdge(),
+                m_state->pasteTarget() };
         };
         m_moodboard->reloadStatus = [this] { reload(false); };
     }
-    m_commands = new ShelfCommands(
-        ShelfCommands::Services { model, state, scheduler, strip, *m_cards, *m_selection, *m_preview, *m_drag,
-            *m_keyboard, *m_header, *m_content, m_services.shortcuts, m_services.trust, m_services.opener,
-            m_moodboard },
+    m_commands = new ShelfCommands(ShelfCommands::Services { model, state, scheduler, strip, *m_cards, *m_selection,
+                                       *m_preview, *m_drag, *m_keyboard, *m_header, *m_content, m_services.shortcuts,
+                                       m_services.trust, m_services.opener, m_moodboard },
         this);
 
     // What lives only while the shelf is open shuts when it closes.

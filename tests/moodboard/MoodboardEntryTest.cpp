@@ -1,11 +1,11 @@
 #include "moodboard/MoodboardEntry.h"
 #include "FakeMoodboardSources.h"
-#include "moodboard/MoodboardView.h"
-#include "support/AppModelFixture.h"
 #include "app/CopyPaste.h"
 #include "app/HistoryList.h"
 #include "app/ItemEdits.h"
 #include "app/MessageLine.h"
+#include "moodboard/MoodboardView.h"
+#include "support/AppModelFixture.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoButton.h"
@@ -66,7 +66,8 @@ namespace {
         if (!clips.isEmpty()) {
             entry->show(clips, std::nullopt, nullptr);
             EXPECT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 5000));
-            EXPECT_EQ(model->line().message(), "Nothing to arrange · moodboards use images, links, colours and short text");
+            EXPECT_EQ(
+                model->line().message(), "Nothing to arrange · moodboards use images, links, colours and short text");
         }
         EXPECT_FALSE(entry->view());
     }

@@ -2,6 +2,7 @@
 // instance runs per user, and runs the event loop until the user quits or the session ends.
 #include "app/AppModel.h"
 #include "cards/FileThumbnails.h"
+#include "moodboard/AppMoodboardSources.h"
 #include "platform/PlatformTexts.h"
 #include "platform/QtScheduler.h"
 #include "platform/UnavailableKeyStream.h"
@@ -27,7 +28,6 @@
 #include "platform/x11/X11SyntheticKeys.h"
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/X11WindowStates.h"
-#include "moodboard/AppMoodboardSources.h"
 #include "shelf/PanelController.h"
 #include "shell/AppDelegate.h"
 #include "shell/LazyPdfRenderer.h"
