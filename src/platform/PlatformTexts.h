@@ -216,6 +216,11 @@ namespace PlatformTexts {
     {
         return QStringLiteral("The clipboard could not take the moodboard. Please try again.");
     }
+    // The moodboard sheet, where the texts show the Command-C and Command-V glyphs or name the Mac's file
+    // manager.
+    inline QString moodboardCopyTip() { return QStringLiteral("Copy (Ctrl+C)"); }
+    inline QString moodboardCopyHint() { return QStringLiteral("Copy, then press Ctrl+V in your app"); }
+    inline QString moodboardDragTip() { return QStringLiteral("Drag into the file manager, Mail or any app"); }
     // The application menu's footer, where the text would say "this Mac".
     inline QString storedLocally() { return QStringLiteral("Stored only on this computer"); }
     // The settings window's General page, where the texts name the menu bar, the Dock and the Mac.

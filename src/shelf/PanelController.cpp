@@ -10,6 +10,7 @@
 #include "app/ShortcutPreferences.h"
 #include "capture/DirectPaste.h"
 #include "capture/PasteStack.h"
+#include "moodboard/MoodboardEntry.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/WindowStates.h"
 #include "shelf/CardStrip.h"
@@ -140,9 +141,17 @@ void PanelController::buildParts()
     m_keyboard = new ShelfKeyboard(ShelfKeyboard::Services { model, state, scheduler, *m_cards, *m_preview,
                                        *m_visibility, *m_window, *m_header->search().box(), m_services.shortcuts },
         this);
-    m_commands = new ShelfCommands(
-        ShelfCommands::Services { model, state, scheduler, strip, *m_cards, *m_selection, *m_preview, *m_drag,
-            *m_keyboard, *m_header, *m_content, m_services.shortcuts, m_services.trust, m_services.opener },
+    if (m_services.moodboardSources) {
+        m_moodboard = new MoodboardEntry(model, *m_services.moodboardSources, scheduler, m_services.trust, this);
+        m_moodboard->shelfState = [this] {
+            return MoodboardEntry::ShelfState { m_window.data(), m_content, m_state->layoutEdge(),
+                m_state->pasteTarget() };
+        };
+        m_moodboard->reloadStatus = [this] { reload(false); };
+    }
+    m_commands = new ShelfCommands(ShelfCommands::Services { model, state, scheduler, strip, *m_cards, *m_selection,
+                                       *m_preview, *m_drag, *m_keyboard, *m_header, *m_content, m_services.shortcuts,
+                                       m_services.trust, m_services.opener, m_moodboard },
         this);
 
     // What lives only while the shelf is open shuts when it closes.

@@ -29,6 +29,8 @@ class SaveFileChooser;
 class ScreenPicker;
 class ShelfCards;
 class ShelfCommands;
+class MoodboardEntry;
+class MoodboardSources;
 class ShelfDragArea;
 class ShelfEmptyState;
 class ShelfFreshMarker;
@@ -75,6 +77,8 @@ public:
         ApplicationInfo* applicationInfo = nullptr;
         SaveFileChooser* saveChooser = nullptr;
         FolderChooser* folderChooser = nullptr;
+        // Pictures, page data and contents for moodboard tiles; without them the moodboard commands beep.
+        MoodboardSources* moodboardSources = nullptr;
     };
 
     explicit PanelController(Services services, QObject* parent = nullptr);
@@ -104,6 +108,8 @@ public:
     ShelfDragArea& drag() const { return *m_drag; }
     ShelfKeyboard& keyboard() const { return *m_keyboard; }
     ShelfCommands& commands() const { return *m_commands; }
+    // The moodboard's entry; none without moodboard sources.
+    MoodboardEntry* moodboard() const { return m_moodboard; }
 
     // The date of "now" for the status line's pause text; the real clock when unset (tests pin it).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -147,6 +153,7 @@ private:
     ShelfDragArea* m_drag = nullptr;
     ShelfKeyboard* m_keyboard = nullptr;
     ShelfCommands* m_commands = nullptr;
+    MoodboardEntry* m_moodboard = nullptr;
 
     // --- Showing and hiding (the cycle's own state is in ShelfVisibility) ------------------------------------
     std::unique_ptr<ShelfVisibilityHost> m_visibilityHost;

@@ -6,6 +6,7 @@
 #include "app/ItemEdits.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
+#include "moodboard/MoodboardEntry.h"
 #include "shelf/CardStrip.h"
 #include "shelf/SelectionBar.h"
 #include "shelf/SequenceStart.h"
@@ -124,9 +125,20 @@ void ShelfCommands::perform(const ShelfKeyAction& action)
         startStack(m_s.selection.selectedClips());
         break;
     case Command::selectionMoodboard:
+        if (!m_s.moodboard) {
+            QApplication::beep();
+            break;
+        }
+        m_s.moodboard->show(m_s.selection.selectedClips(), std::nullopt,
+            m_s.selection.bar()->button(SelectionActions::Action::moodboard));
+        break;
     case Command::boardMoodboard:
+        if (const std::optional<Board> board = currentBoard(); board && m_s.moodboard)
+            showBoardAsMoodboard(*board);
+        else
+            QApplication::beep();
+        break;
     case Command::beep:
-        // The moodboard composer is not part of the shelf yet.
         QApplication::beep();
         break;
     case Command::selectAll:
@@ -194,7 +206,10 @@ void ShelfCommands::performSelectionAction(SelectionActions::Action action)
         startStack(items);
         break;
     case SelectionActions::Action::moodboard:
-        QApplication::beep(); // the moodboard composer is not part of the shelf yet
+        if (m_s.moodboard)
+            m_s.moodboard->show(items, std::nullopt, m_s.selection.bar()->button(SelectionActions::Action::moodboard));
+        else
+            QApplication::beep();
         break;
     case SelectionActions::Action::remove:
         confirmDelete(items);
@@ -223,14 +238,27 @@ void ShelfCommands::setPreviewEditing(bool editing) { m_s.preview.setEditing(edi
 
 void ShelfCommands::open(const Clip& item) { m_s.preview.open(item); }
 
-void ShelfCommands::showMoodboard(const QList<Clip>&)
+std::optional<Board> ShelfCommands::currentBoard() const
 {
-    // The moodboard composer is not part of the shelf yet.
+    const auto& id = m_s.model.history().query().boardID;
+    if (!id)
+        return std::nullopt;
+    for (const Board& board : m_s.model.history().boards())
+        if (board.id == *id)
+            return board;
+    return std::nullopt;
 }
 
-void ShelfCommands::showBoardAsMoodboard(const Board&)
+void ShelfCommands::showMoodboard(const QList<Clip>& items)
 {
-    // The moodboard composer is not part of the shelf yet.
+    if (m_s.moodboard)
+        m_s.moodboard->show(items, std::nullopt, nullptr);
+}
+
+void ShelfCommands::showBoardAsMoodboard(const Board& board)
+{
+    if (m_s.moodboard)
+        m_s.moodboard->showBoard(board);
 }
 
 void ShelfCommands::startStack(const QList<Clip>& items)
@@ -297,6 +325,8 @@ ShelfMenus& ShelfCommands::menus()
 
 void ShelfCommands::closeMenus()
 {
+    if (m_s.moodboard)
+        m_s.moodboard->close();
     if (m_menus)
         m_menus->closeAll();
     if (m_permissionPanel && m_permissionPanel->panel()->isOpen())

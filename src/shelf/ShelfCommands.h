@@ -15,6 +15,7 @@ class AccessibilityTrust;
 class AppModel;
 class CardStrip;
 class DesktopOpener;
+class MoodboardEntry;
 class PermissionPanel;
 class ShelfCards;
 class ShelfDragArea;
@@ -51,6 +52,8 @@ public:
         // The trust to post keys: paste in sequence and the permissions panel need it.
         AccessibilityTrust* trust = nullptr;
         DesktopOpener* opener = nullptr;
+        // The moodboard composer's entry; without it the moodboard commands beep.
+        MoodboardEntry* moodboard = nullptr;
     };
 
     explicit ShelfCommands(Services services, QObject* parent = nullptr);
@@ -100,6 +103,8 @@ Q_SIGNALS:
     void permissionsCheckRequested();
 
 private:
+    // The pinboard the list shows; none on any other list.
+    std::optional<Board> currentBoard() const;
     void expandSearch();
     void searchTextChanged();
 

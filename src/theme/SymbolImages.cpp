@@ -97,6 +97,8 @@ namespace {
             { "square.stack.3d.up", "emblem-documents-symbolic" },
             { "square.stack.3d.up.fill", "emblem-documents-symbolic" },
             { "stop.circle", "media-playback-stop-symbolic" },
+            { "swatchpalette", "applications-graphics-symbolic" },
+            { "text.below.photo", "insert-image-symbolic" },
             { "textformat", "format-text-rich-symbolic" },
             { "trash", "user-trash-symbolic" },
             { "trash.slash", "velmo:trash.slash" },

@@ -19,10 +19,10 @@ const char* const kUsedSymbols[] = { "app.dashed", "arrow.down.circle", "arrow.t
     "line.3.horizontal.decrease.circle.fill", "link", "lock.fill", "lock.open", "magnifyingglass", "moon",
     "pause.circle", "pencil", "photo", "pin", "pin.slash", "play.circle", "play.fill", "play.rectangle", "plus",
     "power", "rectangle.bottomthird.inset.filled", "slider.horizontal.3", "square.and.arrow.down", "square.grid.2x2",
-    "square.grid.3x2", "square.stack", "square.stack.3d.up", "square.stack.3d.up.fill", "stop.circle", "textformat",
-    "trash", "trash.slash", "tray.full", "xmark", "xmark.circle.fill", "gearshape", "wand.and.stars", "sparkles",
-    "command", "hand.raised", "info.circle", "speaker.fill", "speaker.wave.3.fill", "folder.fill", "arrow.right",
-    "exclamationmark.circle.fill", "minus.circle.fill", "safari", "arrow.up.right" };
+    "square.grid.3x2", "square.stack", "square.stack.3d.up", "square.stack.3d.up.fill", "stop.circle", "swatchpalette",
+    "text.below.photo", "textformat", "trash", "trash.slash", "tray.full", "xmark", "xmark.circle.fill", "gearshape",
+    "wand.and.stars", "sparkles", "command", "hand.raised", "info.circle", "speaker.fill", "speaker.wave.3.fill",
+    "folder.fill", "arrow.right", "exclamationmark.circle.fill", "minus.circle.fill", "safari", "arrow.up.right" };
 
 int opaquePixels(const QImage& image, QColor* seen = nullptr)
 {

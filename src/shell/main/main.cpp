@@ -2,6 +2,7 @@
 // instance runs per user, and runs the event loop until the user quits or the session ends.
 #include "app/AppModel.h"
 #include "cards/FileThumbnails.h"
+#include "moodboard/AppMoodboardSources.h"
 #include "platform/PlatformTexts.h"
 #include "platform/QtScheduler.h"
 #include "platform/UnavailableKeyStream.h"
@@ -225,6 +226,8 @@ int main(int argc, char** argv)
             return std::make_unique<PreviewBubble>(bubble);
         };
         services.screenPicker = &screenPicker;
+        // Goes with the card loads it reads through, after the shelf's moodboard entry.
+        services.moodboardSources = new AppMoodboardSources(model, loads->thumbnails(), *loads, scheduler, loads);
         auto panel = std::make_unique<PanelController>(services);
         loads->setParent(panel.get()); // goes with the shelf, after it
         return panel;

@@ -1,0 +1,165 @@
+#include "moodboard/MoodboardEntry.h"
+
+#include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/FutureReply.h"
+#include "app/MessageLine.h"
+#include "model/ClipQuery.h"
+#include "moodboard/Moodboard.h"
+#include "moodboard/MoodboardFormat.h"
+#include "moodboard/MoodboardItems.h"
+#include "moodboard/MoodboardStyle.h"
+#include "moodboard/MoodboardView.h"
+#include "platform/AccessibilityTrust.h"
+#include "store/HistoryStore.h"
+#include "theme/AnchoredPanel.h"
+#include "theme/ThemeFonts.h"
+
+#include <QScreen>
+#include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+
+namespace velmo {
+
+MoodboardEntry::MoodboardEntry(
+    AppModel& model, MoodboardSources& sources, Scheduler& scheduler, AccessibilityTrust* trust, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_sources(sources)
+    , m_scheduler(scheduler)
+    , m_trust(trust)
+    , m_panel(std::make_unique<AnchoredPanel>())
+{
+    MoodboardStyle::prepareFonts();
+    m_panel->keyHandler = [this](QKeyEvent* event) { return m_view && m_view->handleKey(event); };
+}
+
+MoodboardEntry::~MoodboardEntry() = default;
+
+QSize MoodboardEntry::sheetSize(const QRect& screen, const QRect& shelf, std::optional<ShelfEdge> edge)
+{
+    // Below a top shelf, the screen's height beside a side shelf, above it otherwise (also before any layout).
+    int room = 0;
+    if (edge == ShelfEdge::top)
+        room = screen.bottom() - shelf.bottom();
+    else if (edge == ShelfEdge::left || edge == ShelfEdge::right)
+        room = screen.height();
+    else
+        room = shelf.top() - screen.top();
+    // Sizes are in points of text (see the sheet); the least height keeps the format note clear of the
+    // buttons below it.
+    const double s = ThemeFonts::pointScale();
+    const double h = std::max(room / s - 30, double(minSheetHeight));
+    const double w = screen.width() / s - 40;
+    return QSize(int(std::round(std::min(w, 860.0) * s)), int(std::round(std::min(h, 600.0) * s)));
+}
+
+void MoodboardEntry::close() { m_panel->close(); }
+
+void MoodboardEntry::show(const QList<Clip>& clips, const std::optional<QString>& title, QWidget* anchor)
+{
+    if (clips.isEmpty() || !shelfState)
+        return;
+    const ShelfState state = shelfState();
+    if (!state.window || !state.content)
+        return;
+    QPointer<QWidget> anchorView(anchor);
+    QPointer<MoodboardEntry> self(this);
+    whenReady(MoodboardItems::items(clips, m_sources, this), this,
+        [self, state, anchorView, title](const QList<MoodboardItem>& items) {
+            if (!self)
+                return;
+            if (items.isEmpty()) {
+                self->m_model.line().setMessage(
+                    QStringLiteral("Nothing to arrange · moodboards use images, links, colours and short text"));
+                if (self->reloadStatus)
+                    self->reloadStatus();
+                return;
+            }
+            const MoodboardOptions options = MoodboardOptions::load(self->m_model.defaults());
+            auto built = QtConcurrent::run([items, options, title] { return Moodboard(items, options, title); });
+            whenReady(built, self.data(), [self, state, anchorView](const Moodboard& board) {
+                if (!self || !state.window || !state.content)
+                    return;
+                QScreen* screen = state.window->screen();
+                const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
+                const QSize size = sheetSize(visible, state.window->frameGeometry(), state.edge);
+                const std::optional<QString> id
+                    = state.target ? std::optional<QString>(state.target->identifier) : std::nullopt;
+                const auto recommended = MoodboardFormats::recommended(id);
+                const MoodboardFormat first
+                    = recommended.value_or(MoodboardFormats::webFormat(self->m_model.defaults()));
+                const bool pastes = self->m_model.paste().directPaste() && self->m_trust && self->m_trust->isTrusted();
+                std::optional<QString> targetName;
+                if (pastes && state.target && !state.target->name.isEmpty())
+                    targetName = state.target->name;
+                auto* view
+                    = new MoodboardView(MoodboardView::Setup { board, recommended, first, targetName, pastes, size },
+                        self->m_model.defaults(), self->m_scheduler);
+                self->present(state, anchorView, view);
+            });
+        });
+}
+
+void MoodboardEntry::present(const ShelfState& state, QPointer<QWidget> anchor, MoodboardView* view)
+{
+    QPointer<MoodboardEntry> self(this);
+    view->onPaste = [self](const ClipboardPayload& payload) {
+        if (!self)
+            return;
+        self->m_panel->close();
+        self->m_model.paste().placeMoodboard(payload, true);
+    };
+    view->onCopy = [self](const ClipboardPayload& payload) {
+        if (self)
+            self->m_model.paste().placeMoodboard(payload, false);
+    };
+    view->onClose = [self] {
+        if (self)
+            self->m_panel->close();
+    };
+    QWidget* from = anchor;
+    if (!from || from->window() != state.window || !from->isVisible()) {
+        if (!m_confirmationAnchor || m_confirmationAnchor->parentWidget() != state.content) {
+            m_confirmationAnchor = new QWidget(state.content.data());
+            m_confirmationAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        const int x = state.content->width() / 2;
+        const int y = state.edge == ShelfEdge::top ? 0 : state.content->height() - 1;
+        m_confirmationAnchor->setGeometry(x, y, 1, 1);
+        m_confirmationAnchor->show();
+        from = m_confirmationAnchor.data();
+    }
+    QPointer<MoodboardView> previous = m_view;
+    m_view = view;
+    m_panel->show(view, from, state.edge == ShelfEdge::top ? AnchoredPanel::Edge::Below : AnchoredPanel::Edge::Above);
+    // The panel let go of the earlier sheet; it goes now, while the scheduler it uses is sure to live.
+    if (previous && previous != view)
+        delete previous.data();
+    if (!view->parentWidget()) {
+        // The panel could not show (its anchor is not in a window): nothing opens.
+        m_view = nullptr;
+        delete view;
+        return;
+    }
+    Q_EMIT sheetShown();
+}
+
+void MoodboardEntry::showBoard(const Board& board)
+{
+    HistoryStore* store = m_model.historyStore();
+    if (!store)
+        return;
+    ClipQuery query;
+    query.boardID = board.id;
+    query.limit = MoodboardItems::maxItems;
+    const QString name = board.name;
+    QPointer<MoodboardEntry> self(this);
+    whenReady(store->query(query), this, [self, name](const StoreResult<QList<Clip>>& clips) {
+        if (self && clips)
+            self->show(*clips, name, nullptr);
+    });
+}
+
+} // namespace velmo

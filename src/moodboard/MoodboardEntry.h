@@ -1,0 +1,84 @@
+#pragma once
+
+#include "model/Board.h"
+#include "model/Clip.h"
+#include "model/ShelfEdge.h"
+#include "moodboard/MoodboardView.h"
+#include "platform/FrontApplication.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace velmo {
+
+class AccessibilityTrust;
+class AnchoredPanel;
+class AppModel;
+class MoodboardSources;
+class Scheduler;
+
+// The shelf's road to a moodboard: turns the chosen items (or a pinboard's) into tiles, builds the board off
+// the GUI thread, sizes the sheet to the room the shelf leaves, picks the format for the application the
+// board is meant for, shows the sheet in its popover and hands its paste and copy to the model. GUI thread.
+class MoodboardEntry final : public QObject {
+    Q_OBJECT
+public:
+    // What the shelf is at the moment of the request.
+    struct ShelfState {
+        QPointer<QWidget> window;
+        QPointer<QWidget> content;
+        std::optional<ShelfEdge> edge;
+        std::optional<RunningApplication> target;
+    };
+
+    MoodboardEntry(AppModel& model, MoodboardSources& sources, Scheduler& scheduler, AccessibilityTrust* trust,
+        QObject* parent = nullptr);
+    ~MoodboardEntry() override;
+
+    // Asked when a moodboard is requested.
+    std::function<ShelfState()> shelfState;
+    // Shows the model's message in the shelf's status line.
+    std::function<void()> reloadStatus;
+
+    // Opens the sheet for the items (the first 60), titled when a title is given, anchored at `anchor` when it
+    // is shown in the shelf window; nothing for no items.
+    void show(const QList<Clip>& clips, const std::optional<QString>& title, QWidget* anchor);
+    // The same for the first 60 items of a pinboard, titled with its name.
+    void showBoard(const Board& board);
+    void close();
+
+    AnchoredPanel& panel() { return *m_panel; }
+    MoodboardView* view() const { return m_view; }
+
+    // The least sheet height in points that keeps the two lines of the format note clear of the copy button
+    // and the hints above the primary button (the sheet's column needs 362 + 104 points).
+    static constexpr int minSheetHeight = 470;
+
+    // The sheet's size: at most 860 points wide, 470 to 600 high, from the room beside the shelf on its screen,
+    // in pixels for text of ThemeFonts::pointScale() pixels a point.
+    static QSize sheetSize(const QRect& screen, const QRect& shelf, std::optional<ShelfEdge> edge);
+
+Q_SIGNALS:
+    // A sheet was shown (view()).
+    void sheetShown();
+
+private:
+    void present(const ShelfState& state, QPointer<QWidget> anchor, MoodboardView* view);
+
+    AppModel& m_model;
+    MoodboardSources& m_sources;
+    Scheduler& m_scheduler;
+    AccessibilityTrust* m_trust;
+    std::unique_ptr<AnchoredPanel> m_panel;
+    QPointer<MoodboardView> m_view;
+    QPointer<QWidget> m_confirmationAnchor;
+};
+
+} // namespace velmo

@@ -1,0 +1,444 @@
+#include "moodboard/MoodboardView.h"
+
+#include "moodboard/MoodboardExport.h"
+#include "moodboard/MoodboardPainter.h"
+#include "moodboard/MoodboardPreview.h"
+#include "moodboard/MoodboardStyle.h"
+#include "moodboard/SwatchButton.h"
+#include "platform/PlatformTexts.h"
+#include "platform/SettingsStore.h"
+#include "theme/Colors.h"
+#include "theme/MascotView.h"
+#include "theme/ThemeFonts.h"
+#include "theme/ThemeLabel.h"
+#include "theme/VelmoButton.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTextLayout>
+#include <QThreadPool>
+#include <QWindow>
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+namespace velmo {
+
+namespace {
+
+    constexpr double kMoodboardColumnWidth = 214;
+
+    // The one worker all sheets render on, one render at a time in the order submitted.
+    QThreadPool& moodboardRenderQueue()
+    {
+        static QThreadPool* pool = [] {
+            auto* p = new QThreadPool;
+            p->setObjectName(QStringLiteral("app.velmo.moodboard-render"));
+            p->setMaxThreadCount(1);
+            p->setExpiryTimeout(2000);
+            // A render still running when the program quits ends before the application goes.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QObject::connect(app, &QCoreApplication::aboutToQuit, p, [p] {
+                    p->clear();
+                    p->waitForDone();
+                });
+            return p;
+        }();
+        return *pool;
+    }
+
+    ThemeLabel* moodboardLabel(
+        const QString& text, const QFont& font, const AdaptiveColor& color, QWidget* parent, const QRect& frame)
+    {
+        auto* label = new ThemeLabel(text, font, color, parent);
+        label->setGeometry(frame);
+        return label;
+    }
+
+    // The sheet is laid out in points of text: on a screen that sets text larger than one pixel a point, every
+    // place and size grows with it.
+    QRect moodboardPoints(double x, double y, double w, double h)
+    {
+        const double s = ThemeFonts::pointScale();
+        const int left = int(std::round(x * s));
+        const int top = int(std::round(y * s));
+        return QRect(left, top, int(std::round((x + w) * s)) - left, int(std::round((y + h) * s)) - top);
+    }
+
+    // The text wrapped at words into at most two lines of `width`, the second cut with an ellipsis.
+    QString moodboardTwoLines(const QString& text, const QFont& font, int width)
+    {
+        QTextLayout layout(text, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QList<std::pair<int, int>> lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines.append({ line.textStart(), line.textLength() });
+        }
+        layout.endLayout();
+        if (lines.size() <= 2)
+            return text;
+        const QString first = text.mid(lines[0].first, lines[0].second).trimmed();
+        const QString rest = text.mid(lines[1].first).trimmed();
+        return first + QLatin1Char('\n') + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+    }
+
+    QString moodboardDescription(MoodboardFormat format)
+    {
+        switch (format) {
+        case MoodboardFormat::image:
+            return QStringLiteral("One sharp image, for any app");
+        case MoodboardFormat::pdf:
+            return QStringLiteral("Separate objects in Illustrator and Affinity, sharp at any size elsewhere");
+        case MoodboardFormat::layers:
+            return QStringLiteral("Each item its own layer in Figma or Sketch");
+        }
+        return {};
+    }
+
+} // namespace
+
+MoodboardView::MoodboardView(
+    Setup setup, SettingsStore& defaults, Scheduler& scheduler, QWidget* parent, RenderExecutor executor)
+    : QWidget(parent)
+    , m_board(std::move(setup.board))
+    , m_format(setup.format)
+    , m_recommended(setup.recommended)
+    , m_targetName(std::move(setup.targetName))
+    , m_pastes(setup.pastes)
+    , m_defaults(defaults)
+    , m_scheduler(scheduler)
+    , m_executor(std::move(executor))
+{
+    MoodboardStyle::prepareFonts();
+    if (!m_executor)
+        m_executor = [](std::function<void()> job) { moodboardRenderQueue().start(std::move(job)); };
+    setFocusPolicy(Qt::StrongFocus);
+    resize(setup.size);
+    build();
+    refresh();
+}
+
+MoodboardView::~MoodboardView()
+{
+    if (m_renderTask)
+        m_scheduler.cancel(m_renderTask);
+}
+
+QList<VelmoButton*> MoodboardView::segmentRow(const QStringList& titles, int y, const std::function<void(int)>& action)
+{
+    const double x0 = width() / ThemeFonts::pointScale() - 234;
+    const int n = int(titles.size());
+    const double segment = (kMoodboardColumnWidth - 4.0 * (n - 1)) / n;
+    QList<VelmoButton*> buttons;
+    for (int i = 0; i < n; ++i) {
+        auto* button = new VelmoButton(titles[i], std::nullopt, VelmoButton::Style::Pill, {}, this);
+        button->setFont(ThemeFonts::system(11.5, QFont::Medium));
+        button->setGeometry(moodboardPoints(x0 + i * (segment + 4), y, segment, 26));
+        QPointer<MoodboardView> self(this);
+        button->onPress = [self, action, i] {
+            if (self)
+                action(i);
+        };
+        buttons.append(button);
+    }
+    return buttons;
+}
+
+void MoodboardView::build()
+{
+    const double W = width() / ThemeFonts::pointScale();
+    const double H = height() / ThemeFonts::pointScale();
+    const double x0 = W - 234;
+    QPointer<MoodboardView> self(this);
+
+    m_preview = new MoodboardPreview(this);
+    m_preview->setGeometry(moodboardPoints(14, 14, std::max(W - 258, 1.0), std::max(H - 28, 1.0)));
+    m_preview->files = [self]() -> std::optional<QUrl> { return self ? self->exportFile() : std::nullopt; };
+
+    auto* mascot = new MascotView(this);
+    mascot->setGeometry(moodboardPoints(x0 + 5, 21, 20, 20));
+    moodboardLabel(QStringLiteral("Moodboard"), ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk(), this,
+        moodboardPoints(x0 + 40, 15, 174, 19));
+    m_subtitle = moodboardLabel(
+        QString(), ThemeFonts::system(12), Colors::velmoSecondary(), this, moodboardPoints(x0 + 40, 33, 174, 16));
+
+    const QFont heading = ThemeFonts::system(11, QFont::DemiBold);
+    const auto headingAt = [&](const QString& text, int y) {
+        moodboardLabel(
+            text, heading, Colors::velmoSecondary(), this, moodboardPoints(x0, y, kMoodboardColumnWidth, 15));
+    };
+
+    headingAt(QStringLiteral("Layout"), 66);
+    const QList<MoodboardOptions::Layout> layouts { MoodboardOptions::Layout::masonry, MoodboardOptions::Layout::grid };
+    const auto layoutRow = segmentRow({ QStringLiteral("Masonry"), QStringLiteral("Grid") }, 87,
+        [self, layouts](int i) { self->changeOptions([&](MoodboardOptions& o) { o.layout = layouts[i]; }); });
+    for (int i = 0; i < layouts.size(); ++i)
+        m_layoutButtons[layouts[i]] = layoutRow[i];
+
+    headingAt(QStringLiteral("Spacing"), 123);
+    const QList<MoodboardOptions::Spacing> spacings { MoodboardOptions::Spacing::tight,
+        MoodboardOptions::Spacing::regular, MoodboardOptions::Spacing::airy };
+    const auto spacingRow = segmentRow({ QStringLiteral("Tight"), QStringLiteral("Regular"), QStringLiteral("Airy") },
+        144, [self, spacings](int i) { self->changeOptions([&](MoodboardOptions& o) { o.spacing = spacings[i]; }); });
+    for (int i = 0; i < spacings.size(); ++i)
+        m_spacingButtons[spacings[i]] = spacingRow[i];
+
+    headingAt(QStringLiteral("Background"), 180);
+    const QList<std::pair<MoodboardOptions::Background, QString>> backgrounds {
+        { MoodboardOptions::Background::light, QStringLiteral("Light") },
+        { MoodboardOptions::Background::paper, QStringLiteral("Paper") },
+        { MoodboardOptions::Background::dark, QStringLiteral("Dark") },
+    };
+    for (int i = 0; i < backgrounds.size(); ++i) {
+        const auto value = backgrounds[i].first;
+        auto* swatch = new SwatchButton(
+            MoodboardStyle::boardFill(value), backgrounds[i].second,
+            [self, value] {
+                if (self)
+                    self->changeOptions([&](MoodboardOptions& o) { o.background = value; });
+            },
+            this);
+        swatch->setGeometry(moodboardPoints(x0 + 34 * i, 201, 26, 26));
+        m_backgroundButtons[value] = swatch;
+    }
+
+    m_captionsButton = new VelmoButton(
+        QStringLiteral("Captions"), QStringLiteral("text.below.photo"), VelmoButton::Style::Pill,
+        [self] {
+            if (self)
+                self->changeOptions([](MoodboardOptions& o) { o.captions = !o.captions; });
+        },
+        this);
+    m_captionsButton->setFont(ThemeFonts::system(11.5, QFont::Medium));
+    m_captionsButton->setGeometry(moodboardPoints(x0, 239, 105, 26));
+    m_paletteButton = new VelmoButton(
+        QStringLiteral("Palette"), QStringLiteral("swatchpalette"), VelmoButton::Style::Pill,
+        [self] {
+            if (self)
+                self->changeOptions([](MoodboardOptions& o) { o.palette = !o.palette; });
+        },
+        this);
+    m_paletteButton->setFont(ThemeFonts::system(11.5, QFont::Medium));
+    m_paletteButton->setGeometry(moodboardPoints(x0 + 109, 239, 105, 26));
+
+    headingAt(m_pastes ? QStringLiteral("Paste as") : QStringLiteral("Copy as"), 281);
+    const QList<MoodboardFormat> formats { MoodboardFormat::image, MoodboardFormat::pdf, MoodboardFormat::layers };
+    const auto formatRow = segmentRow({ QStringLiteral("Image"), QStringLiteral("PDF"), QStringLiteral("Layers") }, 302,
+        [self, formats](int i) { self->chooseFormat(formats[i]); });
+    for (int i = 0; i < formats.size(); ++i)
+        m_formatButtons[formats[i]] = formatRow[i];
+
+    m_formatNote = moodboardLabel(QString(), ThemeFonts::system(11), Colors::velmoTertiary(), this,
+        moodboardPoints(x0, 332, kMoodboardColumnWidth, 30));
+    m_formatNote->setWordWrap(true);
+    m_formatNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    QString primaryTitle = QStringLiteral("Copy");
+    if (m_pastes)
+        primaryTitle = m_targetName ? QStringLiteral("Paste into ") + *m_targetName : QStringLiteral("Paste");
+    m_primaryButton = new VelmoButton(
+        primaryTitle, std::nullopt, VelmoButton::Style::Primary,
+        [self] {
+            if (self)
+                self->send(true);
+        },
+        this);
+    m_primaryButton->setFont(ThemeFonts::system(12.5, QFont::DemiBold));
+    const double primaryTop = H - 48;
+    m_primaryButton->setGeometry(moodboardPoints(x0, primaryTop, kMoodboardColumnWidth, 32));
+    m_primaryButton->setToolTip(
+        m_pastes ? QStringLiteral("Paste (↵)") : QStringLiteral("Copy and go back to your app (↵)"));
+
+    double hintTop = 0;
+    if (m_pastes) {
+        m_copyButton = new VelmoButton(
+            QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), VelmoButton::Style::Pill,
+            [self] {
+                if (self)
+                    self->send(false);
+            },
+            this);
+        m_copyButton->setFont(ThemeFonts::system(11.5, QFont::Medium));
+        m_copyButton->setGeometry(moodboardPoints(x0, primaryTop - 34, kMoodboardColumnWidth, 26));
+        m_copyButton->setToolTip(PlatformTexts::moodboardCopyTip());
+        hintTop = primaryTop - 34;
+    } else {
+        m_copyHint = moodboardLabel(PlatformTexts::moodboardCopyHint(), ThemeFonts::system(11.5),
+            Colors::velmoSecondary(), this, moodboardPoints(x0, primaryTop - 24, kMoodboardColumnWidth, 16));
+        m_copyHint->setAlignment(Qt::AlignCenter);
+        hintTop = primaryTop - 24;
+    }
+    auto* dragHint = moodboardLabel(QStringLiteral("Drag the preview out to save it"), ThemeFonts::system(11),
+        Colors::velmoTertiary(), this, moodboardPoints(x0, hintTop - 22, kMoodboardColumnWidth, 15));
+    dragHint->setAlignment(Qt::AlignCenter);
+}
+
+void MoodboardView::refresh()
+{
+    const MoodboardOptions& options = m_board.options;
+    const auto mark = [](auto* control, bool on) {
+        control->setSelected(on);
+        control->setAccessibleDescription(on ? QStringLiteral("selected") : QString());
+    };
+    for (const auto& [value, button] : m_layoutButtons)
+        mark(button, value == options.layout);
+    for (const auto& [value, button] : m_spacingButtons)
+        mark(button, value == options.spacing);
+    for (const auto& [value, button] : m_backgroundButtons)
+        mark(button, value == options.background);
+    for (const auto& [value, button] : m_formatButtons)
+        mark(button, value == m_format);
+    mark(m_captionsButton, options.captions);
+    mark(m_paletteButton, options.palette);
+    m_paletteButton->setEnabled(!m_board.palette.isEmpty());
+
+    const int count = int(m_board.items.size());
+    QString subtitle
+        = QString::number(count) + QStringLiteral(" item") + (count == 1 ? QString() : QStringLiteral("s"));
+    const int colours = int(m_board.palette.size());
+    if (colours > 0)
+        subtitle += QStringLiteral(" · ") + QString::number(colours) + QStringLiteral(" colour")
+            + (colours == 1 ? QString() : QStringLiteral("s"));
+    m_subtitle->setText(subtitle);
+
+    QString prefix;
+    if (m_recommended && m_format == *m_recommended && m_targetName)
+        prefix = QStringLiteral("Best for ") + *m_targetName + QStringLiteral(". ");
+    m_formatNote->setText(
+        moodboardTwoLines(prefix + moodboardDescription(m_format), m_formatNote->font(), m_formatNote->width()));
+    scheduleRender();
+}
+
+void MoodboardView::changeOptions(const std::function<void(MoodboardOptions&)>& change)
+{
+    change(m_board.options);
+    m_board.options.save(m_defaults);
+    refresh();
+}
+
+void MoodboardView::chooseFormat(MoodboardFormat value)
+{
+    m_format = value;
+    if (!m_recommended)
+        MoodboardFormats::setWebFormat(m_defaults, value);
+    refresh();
+}
+
+void MoodboardView::scheduleRender()
+{
+    if (m_renderTask)
+        m_scheduler.cancel(m_renderTask);
+    QPointer<MoodboardView> self(this);
+    m_renderTask = m_scheduler.after(renderDelay, [self] {
+        if (self) {
+            self->m_renderTask = 0;
+            self->startRender();
+        }
+    });
+}
+
+void MoodboardView::startRender()
+{
+    const int generation = ++m_renderGeneration;
+    const Moodboard board = m_board;
+    const QWindow* handle = window() ? window()->windowHandle() : nullptr;
+    const double ratio = handle ? handle->devicePixelRatio() : 2.0;
+    const double pixelWidth = m_preview->width() * ratio;
+    m_lastRenderWidth = pixelWidth;
+    QPointer<MoodboardView> self(this);
+    m_executor([self, board, pixelWidth, generation] {
+        const double boardWidth = board.layout().size.width();
+        const double scale = std::min(boardWidth >= 1 ? pixelWidth / boardWidth : pixelWidth, 1.0);
+        std::optional<QImage> picture = MoodboardPainter::bitmap(board, scale);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, picture = std::move(picture)] {
+                if (!self || self->m_renderGeneration != generation)
+                    return;
+                self->m_preview->setImage(picture.value_or(QImage()));
+                self->m_shownGeneration = generation;
+                Q_EMIT self->previewShown(generation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QString MoodboardView::exportName() const
+{
+    return MoodboardExport::fileName(m_board.title, m_format, today ? today() : QDate::currentDate());
+}
+
+std::optional<QUrl> MoodboardView::exportFile()
+{
+    std::optional<QByteArray> bytes
+        = m_format == MoodboardFormat::pdf ? MoodboardPainter::pdf(m_board) : MoodboardPainter::png(m_board, 2);
+    if (!bytes)
+        return std::nullopt;
+    const auto path = MoodboardExport::writeTemporary(exportName(), *bytes);
+    if (!path)
+        return std::nullopt;
+    return QUrl::fromLocalFile(*path);
+}
+
+void MoodboardView::send(bool paste)
+{
+    // A large board takes a second or two to encode: the payload is made on the render worker, and a second
+    // request while one is made is dropped.
+    if (m_sending)
+        return;
+    m_sending = true;
+    QPointer<MoodboardView> self(this);
+    m_executor([self, board = m_board, format = m_format, paste] {
+        std::optional<ClipboardPayload> payload = MoodboardPainter::payload(board, format);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, paste, payload = std::move(payload)] {
+                if (!self)
+                    return;
+                self->m_sending = false;
+                if (!payload)
+                    return;
+                if (paste && self->onPaste)
+                    self->onPaste(*payload);
+                else if (!paste && self->onCopy)
+                    self->onCopy(*payload);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool MoodboardView::handleKey(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        send(true);
+        return true;
+    }
+    const Qt::KeyboardModifiers held
+        = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held == Qt::ControlModifier && key == Qt::Key_C) {
+        send(false);
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        if (onClose)
+            onClose();
+        return true;
+    }
+    return false;
+}
+
+void MoodboardView::keyPressEvent(QKeyEvent* event)
+{
+    if (handleKey(event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+} // namespace velmo

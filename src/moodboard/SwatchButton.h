@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QColor>
+#include <functional>
+
+namespace velmo {
+
+// The round colour button with which the sheet picks the board's background; the chosen one wears an
+// accent ring. GUI thread.
+class SwatchButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    SwatchButton(const QColor& color, const QString& name, std::function<void()> action, QWidget* parent = nullptr);
+
+    QColor color() const { return m_color; }
+    bool selected() const { return m_selected; }
+    void setSelected(bool on);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+    std::function<void()> m_handler;
+    bool m_selected = false;
+};
+
+} // namespace velmo

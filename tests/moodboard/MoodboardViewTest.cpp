@@ -1,0 +1,342 @@
+#include "moodboard/MoodboardView.h"
+#include "moodboard/MoodboardExport.h"
+#include "moodboard/MoodboardPreview.h"
+#include "moodboard/SwatchButton.h"
+#include "support/FakeScheduler.h"
+#include "support/FakeSettingsStore.h"
+#include "support/ThemeFixture.h"
+#include "theme/ThemeLabel.h"
+#include "theme/VelmoButton.h"
+
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+namespace velmo {
+namespace {
+
+    MoodboardItem viewPicture()
+    {
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(QColor(30, 140, 90));
+        return { MoodboardItem::Image { image }, QStringLiteral("site.org") };
+    }
+
+    // A sheet on a fake clock whose renders wait until the test runs them.
+    class MoodboardViewTest : public test::ThemeFixture {
+    protected:
+        std::unique_ptr<MoodboardView> makeView(Moodboard board, std::optional<MoodboardFormat> recommended,
+            std::optional<QString> target, bool pastes = true)
+        {
+            MoodboardView::Setup setup { std::move(board), recommended,
+                recommended.value_or(MoodboardFormats::webFormat(defaults)), std::move(target), pastes,
+                QSize(760, 520) };
+            auto view = std::make_unique<MoodboardView>(std::move(setup), defaults, scheduler, nullptr,
+                [this](std::function<void()> job) { jobs.append(job); });
+            view->today = [] { return QDate(2026, 12, 17); };
+            return view;
+        }
+        static Moodboard board(int pictures = 2, std::optional<QString> title = std::nullopt)
+        {
+            return Moodboard(QList<MoodboardItem>(pictures, viewPicture()), {}, std::move(title));
+        }
+        void runJob(int index)
+        {
+            jobs[index]();
+            QCoreApplication::processEvents();
+        }
+
+        test::FakeSettingsStore defaults;
+        test::FakeScheduler scheduler;
+        QList<std::function<void()>> jobs;
+    };
+
+    TEST_F(MoodboardViewTest, BurstsOfChangesRenderOnceAndStaleRendersNeverShow)
+    {
+        auto view = makeView(board(), MoodboardFormat::image, QStringLiteral("Editor"));
+        scheduler.advance(std::chrono::milliseconds(30));
+        ASSERT_EQ(jobs.size(), 1); // the first preview, asked for when the sheet is made
+        runJob(0);
+        EXPECT_EQ(view->shownGeneration(), 1);
+        EXPECT_FALSE(view->preview()->image().isNull());
+        // Without a window the render is twice the preview's width in points.
+        EXPECT_EQ(view->lastRenderWidth(), view->preview()->width() * 2);
+
+        // Three clicks within 30 ms: one render.
+        QTest::mouseClick(view->layoutButton(MoodboardOptions::Layout::grid), Qt::LeftButton);
+        scheduler.advance(std::chrono::milliseconds(10));
+        QTest::mouseClick(view->layoutButton(MoodboardOptions::Layout::masonry), Qt::LeftButton);
+        scheduler.advance(std::chrono::milliseconds(10));
+        QTest::mouseClick(view->layoutButton(MoodboardOptions::Layout::grid), Qt::LeftButton);
+        scheduler.advance(std::chrono::milliseconds(29));
+        EXPECT_EQ(jobs.size(), 1);
+        scheduler.advance(std::chrono::milliseconds(1));
+        ASSERT_EQ(jobs.size(), 2);
+        EXPECT_EQ(view->board().options.layout, MoodboardOptions::Layout::grid);
+        EXPECT_EQ(MoodboardOptions::load(defaults).layout, MoodboardOptions::Layout::grid);
+
+        // A newer render starts before the older one ends: the older picture never shows.
+        QTest::mouseClick(view->backgroundButton(MoodboardOptions::Background::dark), Qt::LeftButton);
+        scheduler.advance(std::chrono::milliseconds(30));
+        ASSERT_EQ(jobs.size(), 3);
+        QList<int> shown;
+        QObject::connect(view.get(), &MoodboardView::previewShown, [&](int generation) { shown.append(generation); });
+        runJob(2);
+        EXPECT_EQ(view->shownGeneration(), 3);
+        const QImage dark = view->preview()->image();
+        EXPECT_EQ(dark.pixelColor(2, 2), QColor(0x14, 0x15, 0x18));
+        runJob(1);
+        EXPECT_EQ(view->shownGeneration(), 3);
+        EXPECT_EQ(view->preview()->image().pixelColor(2, 2), QColor(0x14, 0x15, 0x18));
+        EXPECT_EQ(shown, QList<int> { 3 });
+
+        // A closed sheet's render is dropped quietly.
+        QTest::mouseClick(view->captionsButton(), Qt::LeftButton);
+        scheduler.advance(std::chrono::milliseconds(30));
+        view.reset();
+        runJob(3);
+    }
+
+    TEST_F(MoodboardViewTest, FormatChoicesAndTheirNote)
+    {
+        {
+            auto view = makeView(board(), MoodboardFormat::pdf, QStringLiteral("Draw"));
+            // At most two lines: the longest note is cut with an ellipsis.
+            const QString note = view->formatNote()->text();
+            EXPECT_TRUE(note.startsWith("Best for Draw. Separate objects in")) << note.toStdString();
+            EXPECT_LE(note.count(u'\n'), 1);
+            for (const QString& line : note.split(u'\n'))
+                EXPECT_LE(
+                    QFontMetrics(view->formatNote()->font()).horizontalAdvance(line), view->formatNote()->width());
+            EXPECT_TRUE(view->formatButton(MoodboardFormat::pdf)->isSelected());
+            QTest::mouseClick(view->formatButton(MoodboardFormat::layers), Qt::LeftButton);
+            EXPECT_EQ(view->format(), MoodboardFormat::layers);
+            EXPECT_EQ(view->formatNote()->text(), "Each item its own layer in Figma or Sketch");
+            EXPECT_FALSE(defaults.contains(QStringLiteral("moodboardWebFormat")));
+        }
+        {
+            // A browser: no recommendation, the remembered format, and every choice remembered.
+            defaults.setValue(QStringLiteral("moodboardWebFormat"), QStringLiteral("layers"));
+            auto view = makeView(board(), std::nullopt, QStringLiteral("Firefox"));
+            EXPECT_EQ(view->format(), MoodboardFormat::layers);
+            EXPECT_EQ(view->formatNote()->text(), "Each item its own layer in Figma or Sketch");
+            QTest::mouseClick(view->formatButton(MoodboardFormat::image), Qt::LeftButton);
+            EXPECT_EQ(defaults.stringValue(QStringLiteral("moodboardWebFormat")), QStringLiteral("image"));
+            EXPECT_EQ(view->formatNote()->text(), "One sharp image, for any app");
+        }
+        {
+            // No target name: no "Best for ".
+            auto view = makeView(board(), MoodboardFormat::image, std::nullopt);
+            EXPECT_EQ(view->formatNote()->text(), "One sharp image, for any app");
+        }
+    }
+
+    TEST_F(MoodboardViewTest, SubtitleButtonsAndPaletteToggle)
+    {
+        QImage single(10, 10, QImage::Format_RGB32);
+        single.fill(QColor(200, 30, 30));
+        auto one = makeView(Moodboard({ { MoodboardItem::Image { single }, std::nullopt } }, {}, std::nullopt),
+            MoodboardFormat::image, QStringLiteral("Editor"));
+        EXPECT_EQ(one->subtitle()->text(), "1 item · 1 colour");
+        EXPECT_TRUE(one->paletteButton()->isEnabled());
+        EXPECT_EQ(one->primaryButton()->text(), "Paste into Editor");
+        EXPECT_TRUE(one->copyButton());
+        EXPECT_FALSE(one->copyHint());
+
+        auto none = makeView(Moodboard({ { MoodboardItem::Note { QStringLiteral("n"), false }, std::nullopt },
+                                           { MoodboardItem::Note { QStringLiteral("m"), false }, std::nullopt } },
+                                 {}, std::nullopt),
+            MoodboardFormat::image, std::nullopt, false);
+        EXPECT_EQ(none->subtitle()->text(), "2 items");
+        EXPECT_FALSE(none->paletteButton()->isEnabled());
+        EXPECT_EQ(none->primaryButton()->text(), "Copy");
+        EXPECT_FALSE(none->copyButton());
+        ASSERT_TRUE(none->copyHint());
+        EXPECT_EQ(none->copyHint()->text(), "Copy, then press Ctrl+V in your app");
+
+        auto unnamed = makeView(board(), MoodboardFormat::image, std::nullopt, true);
+        EXPECT_EQ(unnamed->primaryButton()->text(), "Paste");
+    }
+
+    TEST_F(MoodboardViewTest, KeysPasteCopyAndClose)
+    {
+        auto view = makeView(board(), MoodboardFormat::image, QStringLiteral("Editor"));
+        QStringList calls;
+        view->onPaste
+            = [&](const ClipboardPayload& p) { calls.append(QStringLiteral("paste ") + p.items()[0][0].type); };
+        view->onCopy = [&](const ClipboardPayload& p) { calls.append(QStringLiteral("copy ") + p.items()[0][0].type); };
+        view->onClose = [&] { calls.append(QStringLiteral("close")); };
+        // Runs the jobs handed to the worker since `from` (renders and payloads alike).
+        const auto runJobs = [&](qsizetype from) {
+            for (qsizetype i = from; i < jobs.size(); ++i)
+                runJob(int(i));
+        };
+        struct Case {
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            bool used;
+            const char* call;
+        };
+        for (const Case c : { Case { Qt::Key_Return, Qt::ControlModifier, true, "paste public.png" },
+                 Case { Qt::Key_Enter, Qt::KeypadModifier, true, "paste public.png" },
+                 Case { Qt::Key_C, Qt::ControlModifier, true, "copy public.png" },
+                 Case { Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier, false, nullptr },
+                 Case { Qt::Key_C, Qt::NoModifier, false, nullptr },
+                 Case { Qt::Key_Escape, Qt::NoModifier, true, "close" } }) {
+            calls.clear();
+            const qsizetype before = jobs.size();
+            QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
+            EXPECT_EQ(view->handleKey(&event), c.used) << c.key;
+            runJobs(before);
+            EXPECT_EQ(calls, c.call ? QStringList { QString::fromLatin1(c.call) } : QStringList()) << c.key;
+        }
+
+        // A second request while the payload is being made is dropped.
+        calls.clear();
+        qsizetype before = jobs.size();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        view->handleKey(&enter);
+        view->handleKey(&enter);
+        EXPECT_TRUE(view->sending());
+        EXPECT_EQ(jobs.size(), before + 1);
+        runJobs(before);
+        EXPECT_FALSE(view->sending());
+        EXPECT_EQ(calls, QStringList { "paste public.png" });
+
+        calls.clear();
+        QTest::mouseClick(view->formatButton(MoodboardFormat::layers), Qt::LeftButton);
+        before = jobs.size();
+        QTest::mouseClick(view->copyButton(), Qt::LeftButton);
+        runJobs(before);
+        before = jobs.size();
+        QTest::mouseClick(view->primaryButton(), Qt::LeftButton);
+        runJobs(before);
+        EXPECT_EQ(calls, (QStringList { "copy public.utf8-plain-text", "paste public.utf8-plain-text" }));
+
+        // A sheet closed while its payload is made sends nothing.
+        calls.clear();
+        before = jobs.size();
+        view->handleKey(&enter);
+        view.reset();
+        runJobs(before);
+        EXPECT_TRUE(calls.isEmpty());
+    }
+
+    TEST_F(MoodboardViewTest, ExportNamesAndFiles)
+    {
+        const QDate day(2026, 12, 17);
+        struct Case {
+            std::optional<QString> title;
+            MoodboardFormat format;
+            const char* name;
+        };
+        for (const Case& c : QList<Case> {
+                 { QStringLiteral("a/b"), MoodboardFormat::image, "a-b Moodboard 2026-12-17.png" },
+                 { std::nullopt, MoodboardFormat::pdf, "Moodboard 2026-12-17.pdf" },
+                 { QString(), MoodboardFormat::layers, " Moodboard 2026-12-17.png" },
+                 { QStringLiteral("Trip\n<b>\u202Egnp\u0007"), MoodboardFormat::image,
+                     "Trip<b>gnp Moodboard 2026-12-17.png" },
+                 { QStringLiteral("/x"), MoodboardFormat::image, "Moodboard 2026-12-17.png" },
+                 { QString(300, u'é'), MoodboardFormat::image, nullptr },
+             }) {
+            const QString name = MoodboardExport::fileName(c.title, c.format, day);
+            if (c.name) {
+                EXPECT_EQ(name, QString::fromUtf8(c.name));
+            }
+            EXPECT_LE(name.toUtf8().size(), 255);
+        }
+
+        QTemporaryDir runtime;
+        const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        auto view = makeView(board(2, QStringLiteral("a/b")), MoodboardFormat::layers, std::nullopt);
+        const auto first = view->exportFile();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->toLocalFile(), runtime.path() + QStringLiteral("/velmo/a-b Moodboard 2026-12-17.png"));
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(first->toLocalFile()).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(QImage(first->toLocalFile()).width(), int(view->board().layout().size.width() * 2));
+        // A link planted under the name is replaced, never written through.
+        QFile::remove(first->toLocalFile());
+        const QString victim = runtime.filePath(QStringLiteral("victim"));
+        QFile(victim).open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QFile::link(victim, first->toLocalFile()));
+        const auto second = view->exportFile();
+        ASSERT_TRUE(second);
+        EXPECT_FALSE(QFileInfo(second->toLocalFile()).isSymLink());
+        EXPECT_EQ(QFileInfo(victim).size(), 0);
+        EXPECT_EQ(QDir(runtime.path() + QStringLiteral("/velmo")).entryList(QDir::Files).size(), 1);
+        qputenv("XDG_RUNTIME_DIR", saved);
+    }
+
+    TEST_F(MoodboardViewTest, PreviewDragThresholdAndDragImage)
+    {
+        MoodboardPreview preview;
+        preview.resize(628, 628);
+        QStringList started;
+        QSize dragImageSize;
+        preview.startDrag = [&](const QUrl& url, const QImage& image) {
+            started.append(url.toLocalFile());
+            dragImageSize = image.size();
+        };
+        int exports = 0;
+        std::optional<QUrl> answer;
+        preview.files = [&] {
+            ++exports;
+            return answer;
+        };
+        // No picture: a press cannot start a drag.
+        QTest::mousePress(&preview, Qt::LeftButton, {}, QPoint(300, 300));
+        QTest::mouseMove(&preview, QPoint(320, 300));
+        EXPECT_EQ(exports, 0);
+        QTest::mouseRelease(&preview, Qt::LeftButton, {}, QPoint(320, 300));
+
+        QImage board(1200, 600, QImage::Format_ARGB32_Premultiplied);
+        board.fill(Qt::gray);
+        board.setDevicePixelRatio(2); // 600 × 300 points
+        preview.setImage(board);
+        EXPECT_EQ(preview.imageFrame(), QRectF(14, 164, 600, 300)); // fitted by width, centred vertically
+        const auto move = [&](QPointF to) {
+            QMouseEvent event(QEvent::MouseMove, to, preview.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+            QCoreApplication::sendEvent(&preview, &event);
+        };
+        QTest::mousePress(&preview, Qt::LeftButton, {}, QPoint(300, 300));
+        move(QPointF(304, 300));
+        EXPECT_EQ(exports, 0);
+        // The export fails: no drag, the press stays armed and the next move asks again.
+        move(QPointF(304.5, 300));
+        EXPECT_EQ(exports, 1);
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_TRUE(preview.armed());
+        answer = QUrl::fromLocalFile(QStringLiteral("/tmp/x.png"));
+        move(QPointF(306, 300));
+        EXPECT_EQ(started, QStringList { QStringLiteral("/tmp/x.png") });
+        EXPECT_EQ(dragImageSize, QSize(220, 110));
+        EXPECT_FALSE(preview.armed());
+        move(QPointF(330, 300));
+        EXPECT_EQ(started.size(), 1); // one press, one drag
+        QTest::mouseRelease(&preview, Qt::LeftButton, {}, QPoint(330, 300));
+
+        // A small picture in a small preview keeps its width.
+        preview.resize(178, 400);
+        EXPECT_EQ(preview.dragSize(), QSizeF(150, 75));
+        // A zero-size picture is no picture.
+        preview.setImage(QImage(0, 10, QImage::Format_RGB32));
+        EXPECT_TRUE(preview.imageFrame().isEmpty());
+    }
+
+    TEST_F(MoodboardViewTest, SwatchesMarkTheChosenBackground)
+    {
+        auto view = makeView(board(), MoodboardFormat::image, std::nullopt);
+        EXPECT_TRUE(view->backgroundButton(MoodboardOptions::Background::light)->selected());
+        QTest::mouseClick(view->backgroundButton(MoodboardOptions::Background::paper), Qt::LeftButton);
+        EXPECT_TRUE(view->backgroundButton(MoodboardOptions::Background::paper)->selected());
+        EXPECT_FALSE(view->backgroundButton(MoodboardOptions::Background::light)->selected());
+        EXPECT_EQ(view->backgroundButton(MoodboardOptions::Background::paper)->accessibleName(), "Paper background");
+        EXPECT_EQ(MoodboardOptions::load(defaults).background, MoodboardOptions::Background::paper);
+    }
+
+} // namespace
+} // namespace velmo
