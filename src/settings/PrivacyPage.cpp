@@ -318,7 +318,7 @@ void PrivacyPage::addApplication()
 
 std::optional<QString> PrivacyPage::storageFolder() const
 {
-    const HistoryStore* store = m_view.services().history;
+    const HistoryStore* store = m_view.services().store;
     if (!store || store->path().isEmpty())
         return std::nullopt;
     const QString folder = QFileInfo(store->path()).absolutePath();

@@ -83,7 +83,7 @@ public:
         DesktopOpener* opener = nullptr;
         AppUpdater* updater = nullptr;
         // The history, asked where its file is.
-        const HistoryStore* history = nullptr;
+        const HistoryStore* store = nullptr;
     };
     struct WindowSizes {
         QSize size;

@@ -49,7 +49,7 @@ protected:
                 ++statusCalls;
                 pendingAnswers.append(std::move(answer));
             } };
-        services.history = store.get();
+        services.store = store.get();
         if (customize)
             customize(services);
         view = std::make_unique<SettingsView>(std::move(services), section);
