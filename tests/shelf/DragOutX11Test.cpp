@@ -240,7 +240,7 @@ protected:
         if (!panel->isVisible())
             open();
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->window()->isActiveWindow(); }, 5000))
-            << "the shelf has the keyboard";
+            << "the shelf has the keyboard; the active window is \"" << activeWindowName().toStdString() << '"';
         CardView* second = card(newestFirst.at(1));
         ASSERT_NE(second, nullptr);
         const QPoint at = second->mapToGlobal(second->rect().center());
@@ -254,6 +254,14 @@ protected:
         ASSERT_TRUE(xdotool({ "key", "Return" }));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000)) << "Return copies and hides";
         EXPECT_TRUE(QTest::qWaitFor([&] { return clipboardText() == QStringLiteral("third"); }, 5000));
+    }
+
+    static QString activeWindowName()
+    {
+        QProcess x;
+        x.start(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow"), QStringLiteral("getwindowname") });
+        x.waitForFinished(3000);
+        return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
     }
 
     static bool xdotool(const QStringList& args)

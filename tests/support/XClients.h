@@ -42,7 +42,9 @@ public:
     QProcess* misbehavingOwner(const QString& mode)
     {
         auto* p = start(QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/clipboard_test_owner"), { mode });
-        EXPECT_TRUE(p->waitForReadyRead(10000));
+        // An owner of a large picture encodes it before it says it is ready: slow under a sanitizer and a full
+        // machine.
+        EXPECT_TRUE(p->waitForReadyRead(60000));
         return p;
     }
 
@@ -68,7 +70,9 @@ public:
     {
         auto* p = start(QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/clipboard_test_owner"),
             { QStringLiteral("flap"), QString::number(times) });
-        EXPECT_TRUE(p->waitForReadyRead(10000));
+        // An owner of a large picture encodes it before it says it is ready: slow under a sanitizer and a full
+        // machine.
+        EXPECT_TRUE(p->waitForReadyRead(60000));
         return p;
     }
 
@@ -109,7 +113,9 @@ private:
             m_files.push_back(std::move(file));
         }
         auto* p = start(QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/clipboard_test_owner"), args);
-        EXPECT_TRUE(p->waitForReadyRead(10000));
+        // An owner of a large picture encodes it before it says it is ready: slow under a sanitizer and a full
+        // machine.
+        EXPECT_TRUE(p->waitForReadyRead(60000));
         return p;
     }
 
