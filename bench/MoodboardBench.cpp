@@ -72,7 +72,8 @@ const Moodboard& moodboardBenchBoard()
 void BM_MoodboardPalette60(benchmark::State& state)
 {
     QList<MoodboardItem> items = moodboardBenchItems();
-    items.removeIf([](const MoodboardItem& item) { return std::holds_alternative<MoodboardItem::Color>(item.content); });
+    items.removeIf(
+        [](const MoodboardItem& item) { return std::holds_alternative<MoodboardItem::Color>(item.content); });
     for (auto _ : state)
         benchmark::DoNotOptimize(Moodboard(items, {}, std::nullopt).palette);
 }
