@@ -61,10 +61,20 @@ protected:
         if (event->key() == Qt::Key_V && (event->modifiers() & Qt::ControlModifier))
             say(QStringLiteral("paste ") + QGuiApplication::clipboard()->text().replace(u'\n', u' '));
     }
-    void showEvent(QShowEvent*) override { say(QStringLiteral("ready")); }
+    // Ready once the window is on the screen: its first paint comes after the server mapped and exposed it, so a
+    // drag started at once finds it (a shown widget may not be mapped yet).
+    void paintEvent(QPaintEvent* event) override
+    {
+        QWidget::paintEvent(event);
+        if (!m_saidReady) {
+            m_saidReady = true;
+            say(QStringLiteral("ready"));
+        }
+    }
 
 private:
     bool m_accepting;
+    bool m_saidReady = false;
 };
 
 } // namespace
