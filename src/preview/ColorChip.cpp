@@ -60,14 +60,14 @@ void ColorChip::mousePressEvent(QMouseEvent* event)
 void ColorChip::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPress)
-        onPress();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT pressed();
 }
 
 void ColorChip::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && onPress) {
-        onPress();
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) {
+        Q_EMIT pressed();
         return;
     }
     QWidget::keyPressEvent(event);

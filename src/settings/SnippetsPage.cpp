@@ -73,7 +73,8 @@ SnippetsPage::SnippetsPage(SettingsView& view, QWidget* parent)
                            "the item, text or image. Give several items the same code and they paste one after "
                            "another. Your clipboard is restored right after.")),
         m_switch));
-    m_notice = new KeyAccessNotice(PlatformTexts::snippetsKeyAccessNotice(), [this] { m_view.requestAccessibility(); });
+    m_notice = new KeyAccessNotice(PlatformTexts::snippetsKeyAccessNotice());
+    connect(m_notice, &KeyAccessNotice::accessRequested, this, [this] { m_view.requestAccessibility(); });
     expansionCard->addRow(m_notice);
     column->addWidget(expansionCard);
 

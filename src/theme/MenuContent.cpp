@@ -132,21 +132,20 @@ MenuContent::MenuContent(const std::optional<QString>& title, const std::optiona
             }
             auto* row = new VelmoButton(entry.title,
                 entry.symbol.isEmpty() ? std::nullopt : std::optional<QString>(entry.symbol), VelmoButton::Style::Menu,
-                {}, this);
+                this);
             row->setDotColor(entry.dotColor);
             row->setIconImage(entry.image);
             row->setAccessory(entry.checked ? QStringLiteral("✓") : entry.shortcut);
             row->setDestructive(entry.destructive);
             row->setEnabled(entry.enabled);
             row->setGeometry(6, y, w - 12, 30);
-            QPointer<MenuContent> self(this);
             const auto action = entry.action;
-            row->onPress = [self, action] {
-                if (self && self->m_dismiss)
-                    self->m_dismiss(); // the menu closes first, then the action runs
+            connect(row, &VelmoButton::clicked, this, [this, action] {
+                if (m_dismiss)
+                    m_dismiss(); // the menu closes first, then the action runs
                 if (action)
                     action();
-            };
+            });
             m_rows.append(row);
             y += 30;
         }

@@ -9,12 +9,11 @@ namespace velmo {
 MenuPopover::MenuPopover(QObject* parent)
     : QObject(parent)
 {
-    m_panel.onClose = [this] {
-        if (onClose)
-            onClose();
-    };
-    m_panel.keyHandler = [this](QKeyEvent* event) { return m_content && m_content->handleKey(event); };
+    connect(&m_panel, &AnchoredPanel::closed, this, &MenuPopover::closed);
+    m_panel.setKeys(this);
 }
+
+bool MenuPopover::popoverKey(QKeyEvent* event) { return m_content && m_content->handleKey(event); }
 
 void MenuPopover::show(QWidget* anchor, AnchoredPanel::Edge edge, const std::optional<QString>& title,
     const std::optional<QString>& detail, const QList<QList<MenuEntry>>& groups, int width,
