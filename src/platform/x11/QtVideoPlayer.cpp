@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMediaPlayer>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTransform>
 #include <QUrl>
 #include <QVideoFrame>
@@ -51,7 +52,8 @@ struct QtVideoPlayerFrames {
 
 namespace {
 
-    // Paints the newest frame, upright and fitted into the widget on black; nothing before the first one.
+    // Paints the newest frame, upright and fitted into the widget on black with rounded corners; nothing before
+    // the first one.
     class QtVideoPlayerView final : public QWidget {
     public:
         explicit QtVideoPlayerView(std::shared_ptr<QtVideoPlayerFrames> frames)
@@ -83,6 +85,11 @@ namespace {
             if (m_image.isNull())
                 return;
             QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            // Corners rounded like the pictures of the windows it is shown in.
+            QPainterPath corners;
+            corners.addRoundedRect(QRectF(rect()), 10, 10);
+            p.setClipPath(corners);
             p.fillRect(rect(), Qt::black);
             const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
             const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
