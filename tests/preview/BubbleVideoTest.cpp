@@ -273,21 +273,33 @@ TEST_F(BubbleVideoTest, WithoutAPlayerTheVideoIsUnavailable)
     EXPECT_TRUE(temporaryMovies().isEmpty());
 }
 
-// A body replaced while its movie is still being written leaves no file behind, whenever the write ends.
+// A body replaced while its movie is being written, or just after, leaves no file behind, whenever the write
+// ends.
 TEST_F(BubbleVideoTest, ABodyGoneDuringTheWriteLeavesNoFile)
 {
-    const Clip big = movieItem(QStringLiteral("public.mpeg-4"), QByteArray(48 << 20, 'v'));
+    // Just below the largest item the history takes.
+    const Clip big = movieItem(QStringLiteral("public.mpeg-4"), QByteArray(15 << 20, 'v'));
+    ASSERT_EQ(big.kind, ClipKind::video);
     const Clip text = stored(QStringLiteral("the next item"));
-    for (int wait : { 0, 1, 5, 20, 80 }) {
-        SCOPED_TRACE(wait);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
         bubble->show(big, anchor(), shelf.get());
-        QTest::qWait(wait);
+        // Replaced as soon as the copy shows up in the folder.
+        QDeadlineTimer deadline(20000);
+        while (temporaryMovies().isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        EXPECT_FALSE(temporaryMovies().isEmpty());
         bubble->show(text, anchor(), shelf.get());
         settleBubble();
         EXPECT_TRUE(temporaryMovies().isEmpty());
         bubble->close(false);
         settleBubble();
     }
+    // Closed before the contents arrive: nothing is written at all.
+    bubble->show(big, anchor(), shelf.get());
+    bubble->close(false);
+    settleBubble();
+    EXPECT_TRUE(temporaryMovies().isEmpty());
 }
 
 } // namespace velmo::test
