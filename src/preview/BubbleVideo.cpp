@@ -8,10 +8,15 @@
 #include "preview/VideoPlaybackView.h"
 
 #include <QGridLayout>
+#include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
 #include <mutex>
 
 namespace velmo {
+
+namespace {
+    Q_LOGGING_CATEGORY(lcBubbleVideo, "app.velmo.preview.video")
+}
 
 // What a load shares with the background write of its temporary movie: whichever of the two comes last removes
 // a file that nobody is going to play.
@@ -134,6 +139,7 @@ void BubbleVideo::play(const QString& id, Source source, QPointer<QWidget> conta
         view->show();
         if (status)
             status->hide();
+        qCInfo(lcBubbleVideo) << "a video is ready to play";
         Q_EMIT loadEnded();
     };
     if (current->load() == VideoPlayer::Load::loading)
@@ -144,6 +150,7 @@ void BubbleVideo::play(const QString& id, Source source, QPointer<QWidget> conta
 
 void BubbleVideo::end(QPointer<QLabel> status, const QString& text)
 {
+    qCInfo(lcBubbleVideo) << "a video cannot be played:" << text;
     if (status) {
         status->setText(text);
         status->show();

@@ -4,8 +4,9 @@
 #include "theme/VelmoButton.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSlider>
-#include <QVBoxLayout>
 #include <limits>
 
 namespace velmo {
@@ -24,18 +25,19 @@ VideoPlaybackView::VideoPlaybackView(VideoPlayer& player, QWidget* parent)
     , m_player(&player)
 {
     setObjectName(QStringLiteral("bubbleVideoPlayback"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    if (QWidget* picture = player.view())
-        column->addWidget(picture, 1);
-    else
-        column->addStretch(1);
+    m_picture = player.view();
+    if (m_picture) {
+        m_picture->setParent(this);
+        m_picture->show();
+    }
 
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("bubbleVideoControls"));
-    row->setFixedHeight(videoPlaybackRowHeight);
-    auto* h = new QHBoxLayout(row);
+    // The controls lie over the bottom of the picture, on a dark band that keeps them readable over any frame.
+    m_row = new QWidget(this);
+    m_row->setObjectName(QStringLiteral("bubbleVideoControls"));
+    m_row->setAttribute(Qt::WA_StyledBackground);
+    m_row->setStyleSheet(QStringLiteral("#bubbleVideoControls { background: rgba(0, 0, 0, 120); "
+                                        "border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }"));
+    auto* h = new QHBoxLayout(m_row);
     h->setContentsMargins(6, 0, 12, 0);
     h->setSpacing(8);
     m_play = new VelmoButton(QString(), QStringLiteral("play.fill"), VelmoButton::Style::Tool);
@@ -71,7 +73,7 @@ VideoPlaybackView::VideoPlaybackView(VideoPlayer& player, QWidget* parent)
     });
     h->addWidget(m_play);
     h->addWidget(m_position, 1);
-    column->addWidget(row);
+    m_row->raise();
 
     connect(&player, &VideoPlayer::playingChanged, this, &VideoPlaybackView::showPlaying);
     connect(&player, &VideoPlayer::durationChanged, this, &VideoPlaybackView::showDuration);
@@ -79,6 +81,24 @@ VideoPlaybackView::VideoPlaybackView(VideoPlayer& player, QWidget* parent)
     showDuration(player.duration());
     showPosition(player.position());
     showPlaying(player.isPlaying());
+}
+
+void VideoPlaybackView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_picture)
+        m_picture->setGeometry(rect());
+    m_row->setGeometry(0, height() - videoPlaybackRowHeight, width(), videoPlaybackRowHeight);
+}
+
+void VideoPlaybackView::paintEvent(QPaintEvent*)
+{
+    // Black under the movie's picture, over whatever the body showed before it.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath corners;
+    corners.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(corners, Qt::black);
 }
 
 void VideoPlaybackView::showPlaying(bool playing)
