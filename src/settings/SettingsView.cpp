@@ -329,6 +329,7 @@ void SettingsView::refreshAccessibilityTrusted()
     if (trusted == m_accessibilityTrusted)
         return;
     m_accessibilityTrusted = trusted;
+    Q_EMIT accessibilityTrustedChanged(trusted);
     Q_EMIT stateChanged();
 }
 

@@ -2,6 +2,7 @@
 #include "settings/KeyAccessNotice.h"
 #include "settings/SegmentedControl.h"
 #include "theme/BoardPalette.h"
+#include "theme/PillButton.h"
 #include "theme/SettingText.h"
 #include "theme/SoftButton.h"
 #include "theme/VelmoSwitch.h"
