@@ -27,12 +27,14 @@
 #include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace velmo {
@@ -40,6 +42,8 @@ namespace velmo {
 namespace {
     const QString kSettingsAppearanceKey = QStringLiteral("appearance");
     const QString kSettingsLightGlassKey = QStringLiteral("lightGlass");
+    // How far below its place a new page starts.
+    constexpr qreal kSettingsPageRise = 8;
 } // namespace
 
 SettingsView::SettingsView(Services services, SettingsSection section, QWidget* parent)
@@ -171,14 +175,12 @@ void SettingsView::showSection(SettingsSection section)
     m_section = section;
     m_sidebar->setSelected(section);
     buildPage();
+    // A new page starts at its top, wherever the last one was scrolled to.
+    m_scroll->verticalScrollBar()->setValue(0);
     // The new header and page fade in rising 8 into place; under Reduce Motion they are simply there.
     if (!VelmoTheme::reduceMotion()) {
-        setPageRise(8);
+        setPageRise(kSettingsPageRise);
         Motion::spring(this, "pageRise", 0.0, Motion::smooth());
-        if (m_page) {
-            Motion::fade(m_page, 0, 0);
-            Motion::fade(m_page, 1, 0.3);
-        }
     }
 }
 
@@ -186,6 +188,20 @@ void SettingsView::setPageRise(qreal rise)
 {
     m_pageRise = rise;
     m_column->setContentsMargins(30, 40 + qRound(rise), 30, 30);
+    if (!m_page)
+        return;
+    // The page fades in as it rises. In place it draws plainly: an opacity effect left on it would be scrolled
+    // as a stale picture.
+    if (rise <= 0) {
+        m_page->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_page->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(m_page);
+        m_page->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(std::clamp(1 - rise / kSettingsPageRise, 0.0, 1.0));
 }
 
 void SettingsView::buildPage()

@@ -9,8 +9,8 @@
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
+#include "settings/SlidingRow.h"
 #include "theme/BoardPalette.h"
-#include "theme/Motion.h"
 #include "theme/SettingCard.h"
 #include "theme/SettingText.h"
 #include "theme/SettingsPalette.h"
@@ -18,7 +18,6 @@
 #include "theme/SymbolImages.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoSwitch.h"
-#include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
 #include <QLabel>
@@ -134,13 +133,20 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
         m_view.refreshAccessibilityTrusted();
         refresh();
     });
-    pasteCard->addRow(SettingsRows::switchRow(new SettingText(QStringLiteral("Paste directly into the active app"),
-                                                  QStringLiteral("Return and double-click paste straight into the "
-                                                                 "app you were using, instead of only copying.")),
+    // The switch and, under it, the notice that slides in and out with the card growing and shrinking.
+    auto* pasteBox = new QWidget;
+    auto* pasteColumn = new QVBoxLayout(pasteBox);
+    pasteColumn->setContentsMargins(0, 0, 0, 0);
+    pasteColumn->setSpacing(0);
+    pasteColumn->addWidget(SettingsRows::switchRow(new SettingText(QStringLiteral("Paste directly into the active app"),
+                                                       QStringLiteral("Return and double-click paste straight into the "
+                                                                      "app you were using, instead of only copying.")),
         m_directPaste));
     m_notice
         = new KeyAccessNotice(PlatformTexts::directPasteKeyAccessNotice(), [this] { m_view.requestAccessibility(); });
-    pasteCard->addRow(m_notice);
+    m_noticeRow = new SlidingRow(QStringLiteral("notice"), m_notice, 14, nullptr, SlidingRow::GapSide::above);
+    pasteColumn->addWidget(m_noticeRow);
+    pasteCard->addRow(pasteBox);
     column->addWidget(pasteCard);
 
     connect(&prefs, &Preferences::changed, this, &ShelfPage::refresh);
@@ -149,6 +155,8 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
     connect(&view, &SettingsView::stateChanged, this, &ShelfPage::refresh);
     refresh();
 }
+
+bool ShelfPage::noticeShown() const { return m_noticeRow->isOpen(); }
 
 QColor ShelfPage::rowDot(int index) const
 {
@@ -184,12 +192,7 @@ void ShelfPage::refresh()
     m_directPaste->setChecked(services.paste.directPaste());
     m_directPaste->setEnabled(!services.demo);
     const bool showNotice = services.paste.directPaste() && !m_view.accessibilityTrusted();
-    const bool wasShown = !m_notice->isHidden();
-    m_notice->setVisible(showNotice);
-    if (showNotice && !wasShown && !VelmoTheme::reduceMotion()) {
-        Motion::fade(m_notice, 0, 0);
-        Motion::fade(m_notice, 1, 0.3);
-    }
+    m_noticeRow->open(showNotice, isVisible());
 }
 
 void ShelfPage::rebuildList()

@@ -7,10 +7,11 @@
 
 namespace velmo {
 
-SlidingRow::SlidingRow(const QString& key, QWidget* row, int gap, QWidget* parent)
+SlidingRow::SlidingRow(const QString& key, QWidget* row, int gap, QWidget* parent, GapSide side)
     : QWidget(parent)
     , m_key(key)
     , m_gap(gap)
+    , m_side(side)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     replaceRow(row);
@@ -28,18 +29,22 @@ void SlidingRow::replaceRow(QWidget* row)
     place();
 }
 
-int SlidingRow::rowHeight() const
+int SlidingRow::rowHeight(int width) const
 {
     if (!m_row)
         return 0;
-    return m_row->hasHeightForWidth() && width() > 0 ? m_row->heightForWidth(width()) : m_row->sizeHint().height();
+    return m_row->hasHeightForWidth() && width > 0 ? m_row->heightForWidth(width) : m_row->sizeHint().height();
 }
 
 QSize SlidingRow::sizeHint() const
 {
-    const int full = rowHeight() + m_gap;
+    const int full = rowHeight(-1) + m_gap;
     return { m_row ? m_row->sizeHint().width() : 0, int(std::lround(full * m_reveal)) };
 }
+
+bool SlidingRow::hasHeightForWidth() const { return m_row && m_row->hasHeightForWidth(); }
+
+int SlidingRow::heightForWidth(int width) const { return int(std::lround((rowHeight(width) + m_gap) * m_reveal)); }
 
 void SlidingRow::setReveal(qreal reveal)
 {
@@ -57,10 +62,29 @@ void SlidingRow::setReveal(qreal reveal)
     }
     updateGeometry();
     place();
-    if (m_leaving && m_reveal <= 0) {
+    if (m_reveal <= 0 && (m_leaving || !m_open))
         hide();
+    if (m_leaving && m_reveal <= 0)
         deleteLater();
+}
+
+void SlidingRow::open(bool shown, bool animated)
+{
+    if (!animated) {
+        Motion::spring(this, "reveal", reveal(), Motion::smooth()); // stops a slide under way
+        m_open = shown;
+        setReveal(shown ? 1 : 0);
+        setVisible(shown);
+        return;
     }
+    if (shown == m_open)
+        return;
+    m_open = shown;
+    if (shown && isHidden()) {
+        setReveal(0);
+        show();
+    }
+    Motion::spring(this, "reveal", shown ? 1.0 : 0.0, Motion::smooth());
 }
 
 void SlidingRow::leave()
@@ -91,10 +115,11 @@ void SlidingRow::place()
 {
     if (!m_row)
         return;
-    // The row hangs from the bottom of what is shown of it, less its share of the gap: it comes down from the
-    // top edge as the row opens.
-    const int full = rowHeight();
-    const int y = int(std::lround((full + m_gap) * m_reveal - m_gap * m_reveal)) - full;
+    // The row hangs from the bottom of what is shown of it (less its share of a gap below): it comes down from
+    // the top edge as the row opens.
+    const int full = rowHeight(width());
+    const qreal below = m_side == GapSide::below ? m_gap * m_reveal : 0;
+    const int y = int(std::lround((full + m_gap) * m_reveal - below)) - full;
     m_row->setGeometry(0, y, width(), full);
 }
 

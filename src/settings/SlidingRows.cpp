@@ -8,14 +8,17 @@
 
 namespace velmo {
 
-SlidingRows::SlidingRows(int gap, QWidget* parent)
+SlidingRows::SlidingRows(int gap, QWidget* parent, bool gapAbove)
     : QWidget(parent)
     , m_gap(gap)
+    , m_gapAbove(gapAbove)
     , m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
 }
+
+void SlidingRows::addStart(QWidget* widget) { m_layout->insertWidget(m_starts++, widget); }
 
 void SlidingRows::addEnd(QWidget* widget) { m_layout->addWidget(widget); }
 
@@ -57,14 +60,15 @@ void SlidingRows::setRows(const QList<Row>& rows, bool animated)
 
     // The staying and new rows in their new order, each after the one before it; leaving rows keep their
     // place among them.
-    int position = 0;
+    int position = m_starts;
     for (const Row& row : rows) {
         SlidingRow* slide = old.value(row.key);
         if (slide) {
             if (slide->property("look").toString() != row.look)
                 slide->replaceRow(row.make());
         } else {
-            slide = new SlidingRow(row.key, row.make(), m_gap);
+            slide = new SlidingRow(row.key, row.make(), m_gap, nullptr,
+                m_gapAbove ? SlidingRow::GapSide::above : SlidingRow::GapSide::below);
         }
         slide->setProperty("look", row.look);
         // Past the leaving rows that stand right here.

@@ -25,10 +25,12 @@ public:
         std::function<QWidget*()> make;
     };
 
-    // `gap` lies below each row, between it and the next row or the end of the list.
-    explicit SlidingRows(int gap, QWidget* parent = nullptr);
+    // `gap` lies below each row, between it and the next row or the end of the list; or above each, between it
+    // and the row or start above it.
+    explicit SlidingRows(int gap, QWidget* parent = nullptr, bool gapAbove = false);
 
-    // The list's end, below the rows.
+    // The list's start, above the rows (added before any row), and its end, below them.
+    void addStart(QWidget* widget);
     void addEnd(QWidget* widget);
     // Shows these rows; the first state of the list is shown at once, later changes move unless `animated` is
     // false.
@@ -45,7 +47,9 @@ private:
     QList<SlidingRow*> staying() const;
 
     int m_gap;
+    bool m_gapAbove;
     QVBoxLayout* m_layout;
+    int m_starts = 0;
     bool m_shown = false;
 };
 

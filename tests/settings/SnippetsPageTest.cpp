@@ -154,18 +154,18 @@ namespace {
     {
         trust.trusted = false;
         makeView(SettingsSection::snippets).show();
-        EXPECT_TRUE(page().notice()->isHidden());
+        EXPECT_FALSE(page().noticeShown());
         QTest::mouseClick(page().expansionSwitch(), Qt::LeftButton);
         EXPECT_TRUE(prefs->capture().snippets());
-        EXPECT_FALSE(page().notice()->isHidden());
+        EXPECT_TRUE(page().noticeShown());
         trust.trusted = true;
         scheduler.advance(SettingsView::permissionRecheck);
-        EXPECT_TRUE(page().notice()->isHidden()) << "gone at the next re-check";
+        EXPECT_FALSE(page().noticeShown()) << "gone at the next re-check";
         trust.trusted = false;
         scheduler.advance(SettingsView::permissionRecheck);
-        EXPECT_FALSE(page().notice()->isHidden());
+        EXPECT_TRUE(page().noticeShown());
         QTest::mouseClick(page().expansionSwitch(), Qt::LeftButton);
-        EXPECT_TRUE(page().notice()->isHidden()) << "turning it off removes it at once";
+        EXPECT_FALSE(page().noticeShown()) << "turning it off removes it at once";
     }
 
 } // namespace
