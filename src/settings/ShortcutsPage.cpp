@@ -4,6 +4,7 @@
 #include "platform/PlatformTexts.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
+#include "settings/SlidingRow.h"
 #include "theme/Colors.h"
 #include "theme/SoftButton.h"
 #include "theme/SymbolImages.h"
@@ -55,11 +56,19 @@ ShortcutsPage::ShortcutsPage(SettingsView& view, QWidget* parent)
     m_errorText->setFont(ThemeFonts::system(11.5));
     m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(kShortcutsOrange.name()));
     errorRow->addWidget(m_errorText, 1);
-    m_errorLine->hide();
-    column->addWidget(m_errorLine);
+    // It comes down from the top edge fading in, 24 above the first group, and goes back up.
+    auto* top = new QWidget;
+    auto* topColumn = new QVBoxLayout(top);
+    topColumn->setContentsMargins(0, 0, 0, 0);
+    topColumn->setSpacing(0);
+    m_errorSlide = new SlidingRow(QStringLiteral("error"), m_errorLine, 24);
+    m_errorSlide->setSpring(Motion::springFromResponse(0.3, 0.85));
+    m_errorSlide->open(false, false);
+    topColumn->addWidget(m_errorSlide);
 
     // 2, 3. The two groups.
-    column->addWidget(group(systemWideTitle, { ShortcutAction::open }));
+    topColumn->addWidget(group(systemWideTitle, { ShortcutAction::open }));
+    column->addWidget(top);
     column->addWidget(group(inClipboardTitle,
         { ShortcutAction::search, ShortcutAction::previous, ShortcutAction::next, ShortcutAction::preview,
             ShortcutAction::copy, ShortcutAction::plainCopy, ShortcutAction::save, ShortcutAction::deleteItem }));
@@ -95,6 +104,8 @@ ShortcutsPage::ShortcutsPage(SettingsView& view, QWidget* parent)
     connect(&shortcuts, &ShortcutPreferences::errorChanged, this, &ShortcutsPage::refresh);
     refresh();
 }
+
+bool ShortcutsPage::errorLineShown() const { return m_errorSlide->isOpen(); }
 
 ShortcutsPage::~ShortcutsPage()
 {
@@ -216,11 +227,7 @@ void ShortcutsPage::refresh()
 
     const bool hasError = !shortcuts.error().isEmpty();
     m_errorText->setText(shortcuts.error());
-    if (hasError != m_errorShown) {
-        m_errorShown = hasError;
-        // The line is there at once: an opacity fade inside the page, which fades in itself, left it blank.
-        m_errorLine->setVisible(hasError);
-    }
+    m_errorSlide->open(hasError, isVisible());
 
     const QString secondary = shortcutsColorName(this, Colors::velmoSecondary());
     for (QLabel* title : m_groupTitles)

@@ -71,7 +71,7 @@ void SlidingRow::setReveal(qreal reveal)
 void SlidingRow::open(bool shown, bool animated)
 {
     if (!animated) {
-        Motion::spring(this, "reveal", reveal(), Motion::smooth()); // stops a slide under way
+        Motion::spring(this, "reveal", reveal(), m_spring); // stops a slide under way
         m_open = shown;
         setReveal(shown ? 1 : 0);
         setVisible(shown);
@@ -84,7 +84,7 @@ void SlidingRow::open(bool shown, bool animated)
         setReveal(0);
         show();
     }
-    Motion::spring(this, "reveal", shown ? 1.0 : 0.0, Motion::smooth());
+    Motion::spring(this, "reveal", shown ? 1.0 : 0.0, m_spring);
 }
 
 void SlidingRow::leave()
@@ -96,13 +96,23 @@ void SlidingRow::leave()
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_row)
         m_row->setEnabled(false);
-    Motion::spring(this, "reveal", 0.0, Motion::smooth());
+    Motion::spring(this, "reveal", 0.0, m_spring);
 }
 
 void SlidingRow::enter()
 {
     setReveal(0);
-    Motion::spring(this, "reveal", 1.0, Motion::smooth());
+    Motion::spring(this, "reveal", 1.0, m_spring);
+}
+
+bool SlidingRow::event(QEvent* event)
+{
+    // The row's own size changed (a longer text, say): the space it takes follows.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place();
+    }
+    return QWidget::event(event);
 }
 
 void SlidingRow::resizeEvent(QResizeEvent* event)

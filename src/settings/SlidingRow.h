@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/Motion.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -34,6 +36,8 @@ public:
     void open(bool shown, bool animated = true);
     // Where the row is going: shown or closed.
     bool isOpen() const { return m_open; }
+    // The spring of its moves: velmoSmooth unless given.
+    void setSpring(Motion::Spring spring) { m_spring = spring; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -41,6 +45,7 @@ public:
     int heightForWidth(int width) const override;
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -54,6 +59,7 @@ private:
     qreal m_reveal = 1;
     bool m_leaving = false;
     bool m_open = true;
+    Motion::Spring m_spring = Motion::smooth();
 };
 
 } // namespace velmo

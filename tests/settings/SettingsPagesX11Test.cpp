@@ -117,7 +117,7 @@ namespace {
         QTest::keyClick(view->windowHandle(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
         EXPECT_EQ(shortcuts->recording(), ShortcutAction::open);
         EXPECT_EQ(page->errorText()->text(), PlatformTexts::hotKeyRefused(QStringLiteral("Ctrl+Alt+J")));
-        EXPECT_FALSE(page->errorLine()->isHidden());
+        EXPECT_TRUE(page->errorLineShown());
         QTest::mouseClick(page->restoreButton(), Qt::LeftButton); // "Cancel Recording"
         EXPECT_FALSE(shortcuts->recording());
         EXPECT_EQ(page->keycapText(ShortcutAction::open), QStringLiteral("Ctrl+Alt+K"));
