@@ -56,6 +56,9 @@ public:
     // Whether the notice is shown, or on its way in (it slides in and out under the switch).
     bool noticeShown() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuildList();
     SoftButton* listRow(const ListOption& option);

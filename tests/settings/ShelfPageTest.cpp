@@ -216,6 +216,30 @@ namespace {
         EXPECT_TRUE(slide->isHidden()) << "gone at once";
     }
 
+    // The chosen row's check grows and fades in while the one left fades out, with the snappy spring; under
+    // Reduce Motion the marks change at once.
+    TEST_F(ShelfPageTest, TheListMarkMovesWithTheChoiceUnlessMotionIsReduced)
+    {
+        makeView(SettingsSection::shelf).show();
+        SoftButton* history = page().listRows().at(0);
+        SoftButton* saved = page().listRows().at(1);
+        EXPECT_DOUBLE_EQ(history->property("mark").toReal(), 1.0);
+        EXPECT_DOUBLE_EQ(saved->property("mark").toReal(), 0.0);
+        click(saved);
+        EXPECT_EQ(prefs->shelf().defaultList(), QStringLiteral("saved"));
+        QTest::qWait(50);
+        EXPECT_GT(saved->property("mark").toReal(), 0.0);
+        EXPECT_LT(saved->property("mark").toReal(), 1.0);
+        EXPECT_LT(history->property("mark").toReal(), 1.0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return saved->property("mark").toReal() == 1.0; }, 3000));
+        EXPECT_DOUBLE_EQ(history->property("mark").toReal(), 0.0);
+
+        m_desktop.setReduceMotion(true);
+        click(history);
+        EXPECT_DOUBLE_EQ(history->property("mark").toReal(), 1.0);
+        EXPECT_DOUBLE_EQ(saved->property("mark").toReal(), 0.0);
+    }
+
     TEST_F(ShelfPageTest, TheNoticesButtonExplainsEachTimeItIsPressed)
     {
         int explained = 0;
