@@ -35,7 +35,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace velmo {
 
@@ -172,13 +174,17 @@ void SettingsView::showSection(SettingsSection section)
 {
     if (section == m_section)
         return;
+    const bool moves = !VelmoTheme::reduceMotion() && isVisible();
+    // The old header and page, as a picture that fades and sinks 8 while the new ones come in.
+    if (moves)
+        leavingPicture();
     m_section = section;
     m_sidebar->setSelected(section);
     buildPage();
     // A new page starts at its top, wherever the last one was scrolled to.
     m_scroll->verticalScrollBar()->setValue(0);
     // The new header and page fade in rising 8 into place; under Reduce Motion they are simply there.
-    if (!VelmoTheme::reduceMotion()) {
+    if (moves) {
         setPageRise(kSettingsPageRise);
         Motion::spring(this, "pageRise", 0.0, Motion::smooth());
     }
@@ -188,20 +194,39 @@ void SettingsView::setPageRise(qreal rise)
 {
     m_pageRise = rise;
     m_column->setContentsMargins(30, 40 + qRound(rise), 30, 30);
-    if (!m_page)
-        return;
-    // The page fades in as it rises. In place it draws plainly: an opacity effect left on it would be scrolled
-    // as a stale picture.
+    // Header and page fade in as they rise. In place they draw plainly: an opacity effect left on them would
+    // be scrolled as a stale picture.
+    QWidget* content = m_scroll->widget();
     if (rise <= 0) {
-        m_page->setGraphicsEffect(nullptr);
+        content->setGraphicsEffect(nullptr);
         return;
     }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_page->graphicsEffect());
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(content->graphicsEffect());
     if (!effect) {
-        effect = new QGraphicsOpacityEffect(m_page);
-        m_page->setGraphicsEffect(effect);
+        effect = new QGraphicsOpacityEffect(content);
+        content->setGraphicsEffect(effect);
     }
     effect->setOpacity(std::clamp(1 - rise / kSettingsPageRise, 0.0, 1.0));
+}
+
+QLabel* SettingsView::leavingPicture() const
+{
+    QWidget* viewport = m_scroll->viewport();
+    // A picture still leaving from a quick change before goes at once.
+    delete viewport->findChild<QLabel*>(QStringLiteral("settingsLeavingPage"), Qt::FindDirectChildrenOnly);
+    auto* picture = new QLabel(viewport);
+    picture->setObjectName(QStringLiteral("settingsLeavingPage"));
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setPixmap(
+        m_scroll->widget()->grab(QRect(QPoint(0, m_scroll->verticalScrollBar()->value()), viewport->size())));
+    picture->setGeometry(viewport->rect());
+    picture->show();
+    picture->raise();
+    Motion::spring(picture, "pos", QPoint(0, int(kSettingsPageRise)), Motion::smooth());
+    Motion::fade(picture, 0, Motion::settlingDuration(Motion::smooth()));
+    QTimer::singleShot(
+        int(std::ceil(Motion::settlingDuration(Motion::smooth()) * 1000)), picture, &QObject::deleteLater);
+    return picture;
 }
 
 void SettingsView::buildPage()

@@ -167,6 +167,8 @@ protected:
 
 private:
     void buildPage();
+    // The shown header and page as a picture over them that fades and sinks, then goes.
+    QLabel* leavingPicture() const;
     void recheck();
     void scheduleRecheck();
     void setNotificationsAllowed(bool allowed);

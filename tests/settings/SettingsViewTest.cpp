@@ -125,14 +125,19 @@ namespace {
             settings.showSection(SettingsSection::privacy);
             EXPECT_EQ(Motion::isAnimating(settings.sidebar(), "highlight"), !reduced);
             EXPECT_EQ(Motion::isAnimating(&settings, "pageRise"), !reduced) << "the new page rises into place";
+            QPointer<QLabel> leaving = settings.findChild<QLabel*>(QStringLiteral("settingsLeavingPage"));
+            QWidget* content = settings.page()->parentWidget();
             if (reduced) {
                 EXPECT_DOUBLE_EQ(settings.sidebar()->highlight(), 8.0);
+                EXPECT_FALSE(leaving) << "the old page is simply gone";
             } else {
-                EXPECT_TRUE(settings.page()->graphicsEffect()) << "it fades in as it rises";
+                EXPECT_TRUE(content->graphicsEffect()) << "header and page fade in as they rise";
+                ASSERT_TRUE(leaving) << "the old page's picture fades and sinks";
                 ASSERT_TRUE(QTest::qWaitFor([&] { return settings.pageRise() == 0.0; }, 3000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !leaving; }, 3000)) << "and goes";
             }
             // In place the page draws plainly: a scrolled page with an effect left on it showed stale pictures.
-            EXPECT_FALSE(settings.page()->graphicsEffect());
+            EXPECT_FALSE(content->graphicsEffect());
             SegmentedControl control({ "a", "b" }, 0, [](int) {});
             control.setSelected(1);
             EXPECT_EQ(Motion::isAnimating(&control, "plate"), !reduced);
