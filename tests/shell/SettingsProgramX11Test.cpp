@@ -180,8 +180,15 @@ TEST_F(SettingsProgramX11Test, ANewHotKeyRecordedInTheSettingsOpensTheShelfWhose
     for (int i = 0; i < 12; ++i)
         ASSERT_TRUE(xdotool({ QStringLiteral("click"), QStringLiteral("5") }));
     QTest::qWait(600);
-    const auto directPaste = lowestSwitch(settings, QStringLiteral("settings-shelf-end.png"));
-    ASSERT_TRUE(directPaste) << "no switch on the Shelf page's end";
+    // The page's only switch, looked for until the scrolled page is drawn (a loaded machine draws late).
+    std::optional<QPoint> directPaste;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            directPaste = lowestSwitch(settings, QStringLiteral("settings-shelf-end.png"));
+            return directPaste.has_value();
+        },
+        15000))
+        << "no switch on the Shelf page's end";
     ASSERT_TRUE(clickIn(settings, directPaste->x(), directPaste->y()));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return JsonSettingsStore(configFolder()).boolValue(QStringLiteral("directPaste")).value_or(false); },
