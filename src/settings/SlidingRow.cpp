@@ -3,6 +3,7 @@
 #include "theme/Motion.h"
 
 #include <QGraphicsOpacityEffect>
+#include <algorithm>
 #include <cmath>
 
 namespace velmo {
@@ -40,6 +41,12 @@ QSize SlidingRow::sizeHint() const
 {
     const int full = rowHeight(-1) + m_gap;
     return { m_row ? m_row->sizeHint().width() : 0, int(std::lround(full * m_reveal)) };
+}
+
+QSize SlidingRow::minimumSizeHint() const
+{
+    // As narrow as its row can be: a row never widens the page.
+    return { m_row ? m_row->minimumSizeHint().width() : 0, sizeHint().height() };
 }
 
 bool SlidingRow::hasHeightForWidth() const { return m_row && m_row->hasHeightForWidth(); }

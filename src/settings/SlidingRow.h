@@ -40,7 +40,7 @@ public:
     void setSpring(Motion::Spring spring) { m_spring = spring; }
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
 
