@@ -6,6 +6,7 @@
 #include "settings/SettingsView.h"
 #include "settings/SlidingRow.h"
 #include "theme/Colors.h"
+#include "theme/Motion.h"
 #include "theme/SoftButton.h"
 #include "theme/SymbolImages.h"
 #include "theme/ThemeFonts.h"
@@ -25,6 +26,8 @@ namespace velmo {
 namespace {
     const QColor kShortcutsOrange(255, 149, 0);
     constexpr qreal kShortcutsKeycapRadius = 7;
+    // The page's changes of recording and of its error line move with this spring.
+    const Motion::Spring kShortcutsSpring = Motion::springFromResponse(0.3, 0.85);
 
     QString shortcutsColorName(const QWidget* view, const AdaptiveColor& color)
     {
@@ -62,7 +65,7 @@ ShortcutsPage::ShortcutsPage(SettingsView& view, QWidget* parent)
     topColumn->setContentsMargins(0, 0, 0, 0);
     topColumn->setSpacing(0);
     m_errorSlide = new SlidingRow(QStringLiteral("error"), m_errorLine, 24);
-    m_errorSlide->setSpring(Motion::springFromResponse(0.3, 0.85));
+    m_errorSlide->setSpring(kShortcutsSpring);
     m_errorSlide->open(false, false);
     topColumn->addWidget(m_errorSlide);
 
@@ -161,16 +164,26 @@ SoftButton* ShortcutsPage::makeKeycap(ShortcutAction action)
     keycap->setToolTip(keycapTip);
     keycap->setAccessibleName(QStringLiteral("Change %1 shortcut").arg(ShortcutActions::title(action)));
     keycap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // "look" goes from 0 (showing its binding) to 1 (recording): fill, border and text colour blend between the
+    // two looks with the page's spring.
+    keycap->setProperty("look", 0.0);
+    keycap->installEventFilter(this);
     keycap->drawLabel = [this, keycap, action](QPainter& p, const QRectF& rect) {
         const bool recording = m_view.services().shortcuts.recording() == action;
+        const qreal look = std::clamp(keycap->property("look").toReal(), 0.0, 1.0);
+        const auto blend = [look](QColor from, QColor to) {
+            const auto mix = [look](float a, float b) { return a + (b - a) * float(look); };
+            return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+        };
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal border = recording ? 1 : 0.5;
+        const qreal border = 0.5 + 0.5 * look;
         const QRectF face = rect.adjusted(border / 2, border / 2, -border / 2, -border / 2);
-        QColor edge = recording ? Colors::velmoBlue() : ViewAppearance::resolved(keycap, Colors::velmoLine());
-        if (recording)
-            edge.setAlphaF(0.6);
-        p.setPen(QPen(edge, border));
-        p.setBrush(ViewAppearance::resolved(keycap, recording ? Colors::velmoAccentSoft() : Colors::velmoWash()));
+        QColor accentEdge = Colors::velmoBlue();
+        accentEdge.setAlphaF(0.6f);
+        p.setPen(QPen(blend(ViewAppearance::resolved(keycap, Colors::velmoLine()), accentEdge), border));
+        p.setBrush(blend(ViewAppearance::resolved(keycap, Colors::velmoWash()),
+            ViewAppearance::resolved(keycap, Colors::velmoAccentSoft())));
         p.drawRoundedRect(face, kShortcutsKeycapRadius, kShortcutsKeycapRadius);
         const QString text = keycapText(action);
         const QFontMetricsF metrics(keycap->font());
@@ -184,7 +197,8 @@ SoftButton* ShortcutsPage::makeKeycap(ShortcutAction action)
             x += dot;
         }
         p.setFont(keycap->font());
-        p.setPen(ViewAppearance::resolved(keycap, recording ? Colors::velmoAccentText() : Colors::velmoInk()));
+        p.setPen(blend(ViewAppearance::resolved(keycap, Colors::velmoInk()),
+            ViewAppearance::resolved(keycap, Colors::velmoAccentText())));
         p.drawText(QRectF(x, rect.top(), width - dot + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
     };
     connect(keycap, &QAbstractButton::clicked, this,
@@ -218,6 +232,14 @@ void ShortcutsPage::refresh()
         const QFontMetricsF metrics(keycap->font());
         const int width = int(std::ceil(metrics.horizontalAdvance(text) + (recording ? 12 : 0) + 16));
         keycap->setFixedSize(std::max(88, width), 26);
+        // The look moves towards the new state with the page's spring (at once under Reduce Motion).
+        const qreal look = recording ? 1.0 : 0.0;
+        const QVariant target = keycap->property("lookTarget");
+        if (!isVisible())
+            keycap->setProperty("look", look);
+        else if (!target.isValid() || target.toReal() != look)
+            Motion::spring(keycap, "look", look, kShortcutsSpring);
+        keycap->setProperty("lookTarget", look);
         keycap->update();
     }
     const QFontMetricsF restoreMetrics(m_restore->font());
@@ -239,6 +261,15 @@ void ShortcutsPage::refresh()
               .arg(shortcutsColorName(this, Colors::velmoCard()), shortcutsColorName(this, Colors::velmoCardLine()));
     for (QWidget* card : m_cards)
         card->setStyleSheet(cardStyle);
+}
+
+bool ShortcutsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // A keycap's look moving: it draws again.
+    if (event->type() == QEvent::DynamicPropertyChange)
+        if (auto* keycap = qobject_cast<SoftButton*>(watched))
+            keycap->update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ShortcutsPage::hideEvent(QHideEvent* event)

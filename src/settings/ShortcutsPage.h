@@ -47,6 +47,7 @@ public:
     int dividerCount(const QString& groupTitle) const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 

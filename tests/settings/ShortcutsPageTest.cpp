@@ -167,6 +167,29 @@ namespace {
             QStringList({ "Alt+Shift+Space", "Ctrl+F", "←", "→", "Space", "↵", "Shift+↵", "Ctrl+S", "⌫" }));
     }
 
+    // A keycap takes its recording look with the page's spring and gives it back the same way; under Reduce
+    // Motion at once.
+    TEST_F(ShortcutsPageTest, TheRecordingLookMovesWithTheSpringUnlessMotionIsReduced)
+    {
+        showShortcuts();
+        SoftButton* save = page().keycap(ShortcutAction::save);
+        EXPECT_DOUBLE_EQ(save->property("look").toReal(), 0.0);
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_EQ(shortcuts->recording(), ShortcutAction::save);
+        QTest::qWait(40);
+        EXPECT_GT(save->property("look").toReal(), 0.0);
+        EXPECT_LT(save->property("look").toReal(), 1.0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return save->property("look").toReal() == 1.0; }, 3000));
+        QTest::mouseClick(page().restoreButton(), Qt::LeftButton); // "Cancel Recording"
+        ASSERT_TRUE(QTest::qWaitFor([&] { return save->property("look").toReal() == 0.0; }, 3000));
+
+        m_desktop.setReduceMotion(true);
+        QTest::mouseClick(save, Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(save->property("look").toReal(), 1.0);
+        QTest::mouseClick(page().restoreButton(), Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(save->property("look").toReal(), 0.0);
+    }
+
     TEST_F(ShortcutsPageTest, CancelRecordingEndsItWithoutAChange)
     {
         showShortcuts();
