@@ -258,7 +258,15 @@ void PrivacyPage::stopIgnoring(const QString& id)
     capture.setExcludedText(IgnoredApps::without(capture.excludedText(), id));
 }
 
-ApplicationChooser* PrivacyPage::appChooser() const { return m_chooser.data(); }
+ApplicationChooser* PrivacyPage::appChooser() const
+{
+    // One that was answered and is on its way out does not count.
+    for (auto* chooser :
+        m_view.findChildren<ApplicationChooser*>(QStringLiteral("ignoreAppChooser"), Qt::FindDirectChildrenOnly))
+        if (chooser->isVisible())
+            return chooser;
+    return nullptr;
+}
 
 bool PrivacyPage::ignoreApplication(const QString& id)
 {
@@ -267,18 +275,20 @@ bool PrivacyPage::ignoreApplication(const QString& id)
 
 void PrivacyPage::addApplication()
 {
-    if (m_chooser) {
-        m_chooser->raise();
-        m_chooser->activateWindow();
+    // One chooser at a time, also one opened from this section before it was left: it is brought forward.
+    if (ApplicationChooser* open = appChooser()) {
+        open->raise();
+        open->activateWindow();
         return;
     }
     // The chooser belongs to the window, not the page: what it picks counts even after the section changed.
     CaptureSwitch* capture = &m_view.services().capture;
-    m_chooser = new ApplicationChooser(
+    auto* chooser = new ApplicationChooser(
         QStringLiteral("Ignore App"), DesktopFiles::applicationFolders(),
         [capture](const QString& id, const QString&) { privacyIgnoreApplication(*capture, id); }, &m_view);
-    m_chooser->setWindowTitle(PlatformTexts::ignoreAppChooserTitle());
-    m_chooser->show();
+    chooser->setObjectName(QStringLiteral("ignoreAppChooser"));
+    chooser->setWindowTitle(PlatformTexts::ignoreAppChooserTitle());
+    chooser->show();
 }
 
 std::optional<QString> PrivacyPage::storageFolder() const

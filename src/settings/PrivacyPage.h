@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -30,7 +29,8 @@ public:
     void refresh();
 
     // "Add App…": the chooser of installed applications, free-standing, one at a time (a second press raises
-    // it); the one it picks is ignored from then on, also when the page is gone by then.
+    // it, also after the section was left and shown again); the one it picks is ignored from then on, also when
+    // the page is gone by then.
     void addApplication();
     // Ignores an application given its ID; false (and nothing changes) when the ID is malformed.
     bool ignoreApplication(const QString& id);
@@ -68,7 +68,6 @@ private:
     SettingCard* m_ignoredCard;
     SlidingRows* m_ignoredRows;
     PillButton* m_add;
-    QPointer<ApplicationChooser> m_chooser;
     PillButton* m_reveal;
     PermissionStatus* m_clipboard;
     PermissionStatus* m_accessibility;

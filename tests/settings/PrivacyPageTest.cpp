@@ -193,13 +193,17 @@ namespace {
 
         QTest::mouseClick(view->sidebar()->row(SettingsSection::about), Qt::LeftButton);
         ASSERT_TRUE(chooser) << "the chooser outlives the page";
+        QTest::mouseClick(view->sidebar()->row(SettingsSection::privacy), Qt::LeftButton);
+        QTest::mouseClick(page().addButton(), Qt::LeftButton);
+        EXPECT_EQ(view->findChildren<ApplicationChooser*>().size(), 1) << "the page made again raises it too";
+        EXPECT_EQ(page().appChooser(), chooser.data());
+        QTest::mouseClick(view->sidebar()->row(SettingsSection::about), Qt::LeftButton);
         QTest::keyClicks(chooser->searchField(), QStringLiteral("zed"));
         QTest::mouseClick(chooser->chooseButton(), Qt::LeftButton);
         EXPECT_EQ(model->captureSwitch().excludedText(), QStringLiteral("dev.zed.Zed"));
 
-        // Cancelled: nothing changes.
+        // Cancelled: nothing changes. (The answered chooser, not yet deleted, opens no way to a new one.)
         QTest::mouseClick(view->sidebar()->row(SettingsSection::privacy), Qt::LeftButton);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::mouseClick(page().addButton(), Qt::LeftButton);
         ASSERT_TRUE(page().appChooser());
         page().appChooser()->reject();
