@@ -39,7 +39,9 @@ int SlidingRow::rowHeight(int width) const
 
 QSize SlidingRow::sizeHint() const
 {
-    const int full = rowHeight(-1) + m_gap;
+    // The height at the width it has now: a column that keeps the height of its rows fixed (at their hint)
+    // still gives a wrapping row the lines it needs there.
+    const int full = rowHeight(width()) + m_gap;
     return { m_row ? m_row->sizeHint().width() : 0, int(std::lround(full * m_reveal)) };
 }
 
@@ -126,6 +128,9 @@ void SlidingRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     place();
+    // At a new width the row may wrap onto more or fewer lines than the column last asked about: it asks again.
+    if (hasHeightForWidth() && heightForWidth(width()) != height())
+        updateGeometry();
 }
 
 void SlidingRow::place()

@@ -168,5 +168,25 @@ namespace {
         EXPECT_FALSE(page().noticeShown()) << "turning it off removes it at once";
     }
 
+    // The notice's sentence wraps onto more lines in a narrower page: the room it gets grows with it, so no line
+    // is cut off.
+    TEST_F(SnippetsPageTest, TheNoticeGetsRoomForEveryLineAtEveryWidth)
+    {
+        trust.trusted = false;
+        defaults.setValue(QStringLiteral("snippets"), true);
+        makeView(SettingsSection::snippets).show();
+        ASSERT_TRUE(page().noticeShown());
+        QWidget* notice = page().notice();
+        QWidget* slide = notice->parentWidget();
+        for (int width : { 1100, 780, 900, 780 }) {
+            SCOPED_TRACE(width);
+            view->resize(width, 620);
+            QTest::qWait(30);
+            EXPECT_EQ(notice->height(), notice->heightForWidth(notice->width()));
+            EXPECT_EQ(slide->height(), notice->height() + 14);
+            EXPECT_EQ(notice->y(), 14);
+        }
+    }
+
 } // namespace
 } // namespace velmo::test
