@@ -59,10 +59,9 @@ namespace {
 } // namespace
 
 MenuContent::MenuContent(const std::optional<QString>& title, const std::optional<QString>& detail,
-    const QList<QList<MenuEntry>>& groups, int width, const std::optional<QString>& footer,
-    std::function<void()> dismiss, TitleLines titleLines, QWidget* parent)
+    const QList<QList<MenuEntry>>& groups, int width, const std::optional<QString>& footer, TitleLines titleLines,
+    QWidget* parent)
     : QWidget(parent)
-    , m_dismiss(std::move(dismiss))
 {
     // The menu's width, or more where a row would otherwise cut its title (the desktop's font may be wider
     // than the one the widths were chosen for).
@@ -141,8 +140,7 @@ MenuContent::MenuContent(const std::optional<QString>& title, const std::optiona
             row->setGeometry(6, y, w - 12, 30);
             const auto action = entry.action;
             connect(row, &VelmoButton::clicked, this, [this, action] {
-                if (m_dismiss)
-                    m_dismiss(); // the menu closes first, then the action runs
+                Q_EMIT dismissRequested(); // the menu closes first, then the action runs
                 if (action)
                     action();
             });
@@ -218,8 +216,7 @@ bool MenuContent::handleKey(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (m_dismiss)
-            m_dismiss();
+        Q_EMIT dismissRequested();
         return true;
     case Qt::Key_Down:
     case Qt::Key_Up: {

@@ -23,14 +23,8 @@ void MenuPopover::show(QWidget* anchor, AnchoredPanel::Edge edge, const std::opt
         m_panel.close();
         return;
     }
-    QPointer<MenuPopover> self(this);
-    auto* content = new MenuContent(
-        title, detail, groups, width, footer,
-        [self] {
-            if (self)
-                self->m_panel.close();
-        },
-        m_titleLines);
+    auto* content = new MenuContent(title, detail, groups, width, footer, m_titleLines);
+    connect(content, &MenuContent::dismissRequested, this, [this] { m_panel.close(); });
     if (selected && !content->rows().isEmpty())
         content->select(*selected);
     if (m_content && m_content != content)
