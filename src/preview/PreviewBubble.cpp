@@ -229,6 +229,7 @@ void PreviewBubble::finishClose(quint64 generation, QPointer<QWidget> parent, bo
 
 void PreviewBubble::cancelLoads()
 {
+    Q_EMIT contentEnding();
     ++m_contentGeneration;
     m_services.scheduler.cancel(m_noticeTask);
     m_noticeTask = 0;

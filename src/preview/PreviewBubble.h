@@ -124,11 +124,20 @@ Q_SIGNALS:
     void closed();
     // The content was built anew for the item shown (the picture's tools learn of another item here).
     void contentRebuilt();
+    // The content shown is going (a rebuild for another item or a close begins): work begun for it stops.
+    void contentEnding();
+    // Editing is asked for, before it begins (at once or once the full text is here).
+    void editingWillStart();
+    // The item's full text has arrived and is fullText() now (editing that waited for it has begun).
+    void fullTextArrived();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The AI text actions drive the text view, subtitle and footer of the item shown.
+    friend class BubbleAI;
+
     // PreviewBubble.cpp
     void open(const QRectF& frame, bool reopening);
     void move(const QRectF& frame);

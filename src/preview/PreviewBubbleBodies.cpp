@@ -150,6 +150,8 @@ void PreviewBubble::loadFullText(const Clip& clip, bool code)
                 else
                     self->showText(*loaded.text, code);
             }
+            if (self)
+                Q_EMIT self->fullTextArrived();
         });
     });
 }
