@@ -129,7 +129,7 @@ namespace PlatformTexts {
     inline QString aiServiceName() { return QStringLiteral("Local language model"); }
     inline QString aiButtonTip() { return QStringLiteral("Local language model"); }
     inline QString aiButtonName() { return QStringLiteral("Local language model actions"); }
-    inline QString aiMenuFooter() { return QStringLiteral("Runs on this computer with a local language model"); }
+    inline QString aiMenuFooter() { return QStringLiteral("Runs locally on this computer"); }
     inline QString aiTooLong()
     {
         return QStringLiteral("This text is too long for the local language model. Try a shorter piece.");
