@@ -100,8 +100,31 @@ void BubbleAI::refresh()
         if (!self)
             return;
         self->m_probing = false;
+        const bool was = self->m_available;
         self->m_available = status.state == LanguageModel::State::available;
+        if (self->m_available && !was)
+            self->offerButtonOnShownItem();
     });
+}
+
+void BubbleAI::offerButtonOnShownItem()
+{
+    PreviewBubble* bubble = m_bubble;
+    const ClipPresentation kind = bubble ? bubble->presentationKind() : ClipPresentation::text;
+    if (!bubble || !bubble->m_header || !bubble->m_clip || bubble->isClosing()
+        || (kind != ClipPresentation::text && kind != ClipPresentation::code)
+        || bubble->m_header->findChild<VelmoButton*>(QStringLiteral("bubbleAI"), Qt::FindDirectChildrenOnly))
+        return;
+    auto* row = qobject_cast<QHBoxLayout*>(bubble->m_header->layout());
+    VelmoButton* button = row ? makeButton(*bubble) : nullptr;
+    if (!button)
+        return;
+    // First in the row, as when the item was shown with the model known to be there; hidden while editing.
+    row->insertWidget(0, button);
+    button->setVisible(!bubble->isEditing());
+    bubble->m_editButtons.append(button);
+    bubble->m_header->adjustSize();
+    bubble->layoutContent();
 }
 
 void BubbleAI::attach(PreviewBubble& bubble)

@@ -65,6 +65,8 @@ public:
 
 private:
     void attach(PreviewBubble& bubble);
+    // The item shown got no button while the model was thought unavailable: it gets one now.
+    void offerButtonOnShownItem();
     // The bubble's content is going (another item, a close): the run stops, nothing is drawn.
     void contentEnding();
     void editingWillStart();

@@ -166,6 +166,32 @@ TEST_F(BubbleAITest, WithActionsOffOrWithoutTheServiceThereIsNoButton)
     EXPECT_EQ(bubble->headerButtons().first()->toolTip(), QStringLiteral("Edit text"));
 }
 
+// The first item is shown before the service has answered the probe: its button comes when the answer does.
+TEST_F(BubbleAITest, AnItemShownBeforeTheServiceAnsweredGetsTheButtonLater)
+{
+    const Clip clip = stored(QStringLiteral("shown at once"));
+    auto* late = new BubbleAI(*assistant);
+    PreviewBubble::Services services { *model, scheduler };
+    services.makeAIButton = [late](PreviewBubble& preview) { return late->makeButton(preview); };
+    bubble = std::make_unique<PreviewBubble>(services);
+    late->setParent(bubble.get());
+    ai = late;
+    bubble->show(clip, anchor(), shelf.get());
+    ASSERT_FALSE(late->available());
+    EXPECT_EQ(bubble->headerButtons().first()->toolTip(), QStringLiteral("Edit text"));
+    ASSERT_TRUE(QTest::qWaitFor([late] { return late->available(); }, 10'000));
+    QLayoutItem* first = bubble->headerButtons().first()->parentWidget()->layout()->itemAt(0);
+    ASSERT_TRUE(first && first->widget());
+    EXPECT_EQ(first->widget()->objectName(), QStringLiteral("bubbleAI"));
+    EXPECT_TRUE(first->widget()->isVisibleTo(bubble->headerButtons().first()->parentWidget()));
+    // It hides while the text is edited, like the other buttons but Cancel and Save Changes.
+    settleBubble();
+    bubble->setEditing(true);
+    EXPECT_TRUE(first->widget()->isHidden());
+    bubble->setEditing(false);
+    EXPECT_FALSE(first->widget()->isHidden());
+}
+
 TEST_F(BubbleAITest, AnAnswerStreamsPulsingThenOffersItsButtons)
 {
     const QString text = QStringLiteral("The quarterly report is due on the third of March, says Ana.");
