@@ -14,9 +14,11 @@
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoButton.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <algorithm>
 
 namespace velmo {
 
@@ -199,6 +201,7 @@ void BubbleAI::runAI(AIAction action)
     ++m_generation;
     m_showingAI = true;
     m_result.clear();
+    m_draw.setInterval(drawInterval);
     m_itemID = bubble->m_clip->id;
     bubble->setProseLayout(true);
     bubble->setSubtitle(progressLine(action), true, true);
@@ -217,7 +220,15 @@ void BubbleAI::runAI(AIAction action)
     connect(run, &LanguageModelRun::progressed, this, [this](const QString& answerSoFar) {
         if (!m_bubble || m_bubble->isEditing())
             return stopRun();
-        m_result = answerSoFar;
+        // Each element is the whole answer so far: what is new is appended to the answer kept here, so that
+        // holding on to the element does not make the run copy its growing answer at every piece.
+        const qsizetype kept = m_result.size();
+        const qsizetype check = std::min<qsizetype>(kept, 64);
+        if (answerSoFar.size() >= kept
+            && QStringView(answerSoFar).sliced(kept - check, check) == QStringView(m_result).sliced(kept - check))
+            m_result.append(QStringView(answerSoFar).sliced(kept));
+        else
+            m_result = QString(answerSoFar.constData(), answerSoFar.size());
         if (!m_draw.isActive())
             m_draw.start();
     });
@@ -236,9 +247,14 @@ void BubbleAI::drawAnswer()
     m_draw.stop();
     if (!m_bubble || !m_showingAI || !m_bubble->textView())
         return;
-    m_bubble->showText(m_result, false);
+    QElapsedTimer drawing;
+    drawing.start();
+    // The view shows the start of an answer past what anyone reads in a bubble; the buttons take all of it.
+    m_bubble->showText(m_result.size() > shownLimit ? m_result.left(shownLimit) : m_result, false);
     QScrollBar* bar = m_bubble->textView()->verticalScrollBar();
     bar->setValue(bar->maximum());
+    // A long answer takes long to lay out: it is drawn less often, so that the bubble stays responsive.
+    m_draw.setInterval(int(std::clamp<qint64>(drawing.elapsed() * 2, drawInterval, 2000)));
 }
 
 void BubbleAI::finishAI(AIAction action, std::optional<LanguageModelRun::Error> error, bool cancelled)

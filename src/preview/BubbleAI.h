@@ -29,6 +29,8 @@ public:
     static inline const QString sourceID = QStringLiteral("app.velmo.intelligence");
     // Answers are drawn at most this often while they stream.
     static constexpr int drawInterval = 40; // ms
+    // The most of an answer the text view shows.
+    static constexpr qsizetype shownLimit = 100'000;
     // How long a probe's answer stands before showing an item asks the service again.
     static constexpr int probeInterval = 5000; // ms
 

@@ -275,6 +275,11 @@ TEST_F(BubbleAITest, EndsOfAnAnswer)
     const QStringList back { QStringLiteral("Back") };
     const QString busy = QStringLiteral("✦ ") + PlatformTexts::aiBusy();
     const QString generic = QStringLiteral("✦ Something went wrong. Try again.");
+    // Over 4 MiB of answer in pieces of 4 KiB, sent in a few large writes.
+    QList<Step> overlong;
+    for (int i = 0; i < 11; ++i)
+        overlong.append({ ScriptedModelService::piece(QString(4096, QLatin1Char('y'))).repeated(100), 0 });
+    overlong.append({ ScriptedModelService::done(), 0 });
     const QList<Case> cases {
         { "a text of 6000 characters is replaced whole", limitText, AIAction::shorter, 200,
             ScriptedModelService::answer({ QStringLiteral("Shorter.") }), false, QStringLiteral("✦ Make Shorter"),
@@ -301,6 +306,8 @@ TEST_F(BubbleAITest, EndsOfAnAnswer)
         { "a line without end", prose, AIAction::formal, 200,
             { { "{\"response\":\"" + QByteArray(OllamaLanguageModel::maxLineBytes + 16, 'x'), 0 } }, true, generic,
             back },
+        { "an answer past its cap", prose, AIAction::formal, 200, overlong, false,
+            QStringLiteral("✦ ") + PlatformTexts::aiTooLong(), back },
         { "nothing at all", prose, AIAction::formal, 200, {}, true, busy, back },
         { "silence in the middle of the answer", prose, AIAction::formal, 200,
             { { ScriptedModelService::piece(QStringLiteral("Dear colleagues,")), 0 } }, true, busy, back },

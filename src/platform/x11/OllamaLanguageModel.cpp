@@ -91,13 +91,18 @@ namespace {
             if (m_received > OllamaLanguageModel::maxStreamBytes)
                 return end(Error::other);
             m_buffer += bytes;
+            // The lines are taken in place and the buffer shortened once, not once a line.
+            qsizetype start = 0;
             qsizetype newline;
-            while (!m_ended && (newline = m_buffer.indexOf('\n')) >= 0) {
-                const QByteArray line = m_buffer.left(newline).trimmed();
-                m_buffer.remove(0, newline + 1);
+            while (!m_ended && (newline = m_buffer.indexOf('\n', start)) >= 0) {
+                const QByteArray line = QByteArrayView(m_buffer).sliced(start, newline - start).trimmed().toByteArray();
+                start = newline + 1;
                 if (!line.isEmpty())
                     parse(line);
             }
+            if (m_ended)
+                return;
+            m_buffer.remove(0, start);
             // The service sends one small object a line: a line without end is not its answer.
             if (!m_ended && m_buffer.size() > OllamaLanguageModel::maxLineBytes)
                 end(Error::other);
