@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <algorithm>
@@ -23,6 +24,8 @@
 namespace velmo {
 
 namespace {
+    Q_LOGGING_CATEGORY(lcBubbleAI, "app.velmo.preview.ai")
+
     QString bubbleAIProgressText(AIAction action)
     {
         switch (action) {
@@ -158,6 +161,7 @@ VelmoButton* BubbleAI::makeButton(PreviewBubble& bubble)
     button->setToolTip(PlatformTexts::aiButtonTip());
     button->setAccessibleName(PlatformTexts::aiButtonName());
     m_button = button;
+    qCInfo(lcBubbleAI) << "the AI button is offered";
     return button;
 }
 
@@ -215,6 +219,7 @@ void BubbleAI::runAI(AIAction action)
     });
     setFooter({ stop });
 
+    qCInfo(lcBubbleAI).noquote() << "an AI action runs:" << AIActions::id(action);
     LanguageModelRun* run = m_assistant.run(action, bubble->fullText());
     m_run = run;
     connect(run, &LanguageModelRun::progressed, this, [this](const QString& answerSoFar) {
@@ -263,6 +268,7 @@ void BubbleAI::finishAI(AIAction action, std::optional<LanguageModelRun::Error> 
         return;
     PreviewBubble* bubble = m_bubble;
     drawAnswer(); // the last of the answer, when it was still waiting to be drawn
+    qCInfo(lcBubbleAI) << "an AI answer ended:" << (error ? "failed" : cancelled ? "stopped" : "finished");
     QPointer<BubbleAI> self(this);
     auto back = [self] {
         if (self)
