@@ -35,6 +35,17 @@ void BubbleEyedropper::showItem(const std::optional<QString>& id)
     m_item = id;
 }
 
+void BubbleEyedropper::detach()
+{
+    if (m_picking)
+        setPicking(false);
+    if (m_picker)
+        m_picker->deleteLater();
+    m_picker = nullptr;
+    m_row = nullptr;
+    m_shownImage = nullptr;
+}
+
 PixelPicker* BubbleEyedropper::attachPicture(QWidget* pictureView, std::function<QImage()> shownImage)
 {
     if (m_picker)

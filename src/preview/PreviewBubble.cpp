@@ -27,6 +27,7 @@ PreviewBubble::PreviewBubble(Services services, QObject* parent)
     m_content = new QWidget(m_shape);
     m_content->setObjectName(QStringLiteral("bubbleContent"));
     m_content->installEventFilter(this);
+    makeEyedropper();
     QPointer<PreviewBubble> self(this);
     m_panel->onResize = [self] {
         if (!self || !self->m_panel)
@@ -191,6 +192,7 @@ void PreviewBubble::close(bool animated)
     m_closing = true;
     if (m_editing)
         setEditing(false);
+    setPicking(false);
     cancelLoads();
     QPointer<QWidget> parent = m_lastParent;
     const bool wasActive = isActive();

@@ -4,9 +4,11 @@
 #include "model/ClipPresentation.h"
 #include "model/LinkMeta.h"
 #include "platform/Scheduler.h"
+#include "preview/BubbleEyedropper.h"
 #include "preview/BubbleGeometry.h"
 #include "preview/BubblePanel.h"
 #include "preview/BubblePicture.h"
+#include "preview/ColourKeeper.h"
 #include "shelf/ItemPreview.h"
 #include "theme/ThemeLabel.h"
 
@@ -52,8 +54,6 @@ public:
         // The header's AI button for a text or code item, made only where the AI service is available; no
         // button without it.
         std::function<VelmoButton*(PreviewBubble&)> makeAIButton = {};
-        // Fills the row beside the footer of a picture (palette strip, eyedropper); the row stays empty without.
-        std::function<void(PreviewBubble&, QHBoxLayout& row, const Clip&)> fillPictureTools = {};
         // The system beep; QApplication::beep() when unset.
         std::function<void()> beep = {};
     };
@@ -93,6 +93,13 @@ public:
     // --- Footer and subtitle (PreviewBubbleFooter.cpp) -----------------------------------------------------
     void setSubtitle(const QString& text, bool accent, bool pulsing);
     void notice(const QString& text);
+
+    // --- Eyedropper over the picture (PreviewBubbleColours.cpp) -------------------------------------------
+    bool isPicking() const override;
+    void pickAtPointer() override;
+    void setPicking(bool on) override;
+    void nudgePicker(int x, int y) override;
+    BubbleEyedropper& eyedropper() const { return *m_eyedropper; }
 
     // What tests and the colour tools look at.
     BubblePanel* panel() const { return m_panel; }
@@ -171,6 +178,11 @@ private:
     QWidget* makeVideoBody(const Clip& clip);
     void beep();
 
+    // PreviewBubbleColours.cpp
+    void makeEyedropper();
+    void fillPictureTools(const QSizeF& size);
+    void pictureShown(const QString& id, const QImage& image);
+
     // PreviewBubbleFooter.cpp
     QWidget* makeFooter(ClipPresentation kind);
     void copyTransformed(int transform);
@@ -212,6 +224,11 @@ private:
     QPointer<BubblePicture> m_previewImageView;
     Scheduler::TaskId m_noticeTask = 0;
     int m_saveCount = 0;
+
+    // The colours of image items: kept across items for the bubble's life.
+    std::unique_ptr<ColourKeeper> m_colourKeeper;
+    std::unique_ptr<BubbleEyedropper> m_eyedropper;
+    bool m_footerGivesWay = false; // the palette strip took the footer's room
 };
 
 } // namespace velmo

@@ -60,7 +60,6 @@ QList<VelmoButton*> PreviewBubble::headerButtons() const
 
 void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
 {
-    Q_UNUSED(size);
     cancelLoads();
     m_editing = false;
     m_editWhenLoaded = false;
@@ -70,6 +69,9 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
     m_textView = nullptr;
     m_previewImageView = nullptr;
     m_pictureTools = nullptr;
+    m_footerGivesWay = false;
+    m_eyedropper->detach();
+    m_eyedropper->showItem(clip.id);
     for (QWidget* child : m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         child->hide();
         child->deleteLater();
@@ -110,8 +112,7 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
         m_pictureTools = new QHBoxLayout(m_pictureRow);
         m_pictureTools->setContentsMargins(0, 0, 0, 0);
         m_pictureTools->setSpacing(4);
-        if (m_services.fillPictureTools)
-            m_services.fillPictureTools(*this, *m_pictureTools, clip);
+        fillPictureTools(size);
     } else {
         m_pictureRow = nullptr;
     }
@@ -122,6 +123,8 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
     for (QWidget* part : parts)
         if (part)
             part->show();
+    if (m_footerGivesWay && m_footer)
+        m_footer->hide();
     Q_EMIT contentRebuilt();
 }
 

@@ -114,7 +114,10 @@ void PreviewBubble::notice(const QString& text)
         if (!self || generation != self->m_contentGeneration)
             return;
         self->m_noticeTask = 0;
-        self->setSubtitle(self->m_subtitleText, false, false);
+        if (self->isPicking())
+            self->setSubtitle(BubbleEyedropper::pickingHint(), true, false);
+        else
+            self->setSubtitle(self->m_subtitleText, false, false);
     });
 }
 
