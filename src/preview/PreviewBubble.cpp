@@ -240,6 +240,9 @@ bool PreviewBubble::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_content && event->type() == QEvent::Resize)
         layoutContent();
+    // The palette row grows as its strip fills: place it again.
+    if (watched == m_pictureRow && event->type() == QEvent::LayoutRequest)
+        layoutContent();
     return ItemPreview::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/AppModel.h"
 #include "app/CopyPaste.h"
+#include "app/FutureReply.h"
 #include "app/HistoryList.h"
 #include "app/ItemEdits.h"
 #include "app/MessageLine.h"
@@ -170,7 +171,7 @@ QWidget* PreviewBubble::makeImageBody(const Clip& clip)
     QPointer<PreviewBubble> self(this);
     QPointer<BubblePicture> view(picture);
     const QString id = clip.id;
-    m_services.previewImage(clip).then(this, [self, view, generation, id](const std::optional<QImage>& image) {
+    whenReady(m_services.previewImage(clip), this, [self, view, generation, id](const std::optional<QImage>& image) {
         if (!self || !view || generation != self->m_contentGeneration)
             return;
         if (image && !image->isNull())

@@ -3,6 +3,7 @@
 #include "preview/PreviewBubble.h"
 
 #include "app/AppModel.h"
+#include "app/FutureReply.h"
 #include "preview/EyedropperRow.h"
 #include "preview/PaletteStrip.h"
 #include "preview/PixelPicker.h"
@@ -37,9 +38,10 @@ void PreviewBubble::makeEyedropper()
             done(QImage());
             return;
         }
-        store->fullImage(id).then(context, [done = std::move(done)](const StoreResult<std::optional<QImage>>& picture) {
-            done(picture && *picture ? **picture : QImage());
-        });
+        whenReady(
+            store->fullImage(id), context, [done = std::move(done)](const StoreResult<std::optional<QImage>>& picture) {
+                done(picture && *picture ? **picture : QImage());
+            });
     });
 }
 
@@ -57,6 +59,8 @@ void PreviewBubble::fillPictureTools(const QSizeF& size)
         };
     auto* row = new EyedropperRow;
     m_pictureTools->addWidget(row);
+    if (m_pictureRow)
+        m_pictureRow->installEventFilter(this);
     // The strip's room: the content's width less the margins and the eyedropper button, less the footer
     // unless that leaves the strip under 264 points, in which case the footer gives way.
     const qreal room = BubbleGeometry::contentArea(size, m_side).width() - 24 - 34;

@@ -98,6 +98,13 @@ namespace {
         EXPECT_EQ(chips(), (QList<std::pair<quint32, bool>> { { 0x00000F, false }, { 0xABCDEF, false } }))
             << "the picture's dominant colours, none picked";
         EXPECT_FALSE(bubble->footer()->isHidden()) << "the footer keeps its place beside a strip with room";
+        // The row is placed anew as its strip fills: every chip is shown inside the bubble.
+        for (QWidget* chip : row()->strip()->chips()) {
+            EXPECT_TRUE(chip->isVisibleTo(bubble->content()));
+            const QRect inContent(chip->mapTo(bubble->content(), QPoint(0, 0)), chip->size());
+            EXPECT_TRUE(bubble->content()->rect().contains(inContent))
+                << inContent.x() << "," << inContent.y() << " " << inContent.width() << "×" << inContent.height();
+        }
         EXPECT_GE(row()->strip()->maxWidth(), 264);
 
         // A text item has no row and no eyedropper to turn on.
@@ -110,6 +117,7 @@ namespace {
     TEST_F(PreviewBubbleEyedropperTest, PickingCopiesKeepsAndSaysSoUntilTheHintReturns)
     {
         bubble->show(picture, anchor(), shelf.get());
+        settleBubble(); // the picture view shows its picture
         ASSERT_TRUE(row());
         const QString resting = bubble->subtitleText();
         row()->dropperButton()->click();

@@ -268,15 +268,20 @@ TEST_F(PreviewScreenshots, ThePaletteRowAndTheLoupeInEveryLook)
         ASSERT_TRUE(first);
         EXPECT_TRUE(first->picked());
         EXPECT_EQ(first->value(), 0xFFDC5Au) << "the sun's colour";
+        int checked = 0;
         for (QWidget* w : chips) {
             auto* chip = qobject_cast<ColorChip*>(w);
-            if (!chip || !w->isVisible() || w->mapTo(row->strip(), QPoint(22, 0)).x() > row->strip()->width())
+            ASSERT_TRUE(chip);
+            // Chips scrolled out of the strip's view are not on screen.
+            if (w->mapTo(row->strip(), QPoint(22, 0)).x() > row->strip()->width())
                 continue;
+            ++checked;
             // The middle of the dot (8, midY − 7, 14 × 14) shows the chip's colour.
             const QColor dot = shotColour(chip, QPoint(15, chip->height() / 2));
             EXPECT_TRUE(previewShotsNear(dot, QColor::fromRgb(chip->value())))
                 << chip->hex().toStdString() << " shows " << dot.name().toStdString();
         }
+        EXPECT_GE(checked, 2) << "the strip shows its chips";
         EXPECT_TRUE(row->dropperButton()->isSelected());
         EXPECT_TRUE(picker->isVisible());
         bubble->setPicking(false);
