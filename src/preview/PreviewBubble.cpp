@@ -2,8 +2,10 @@
 // turns the shelf's Qt rectangles into the bubble's coordinates and back.
 #include "preview/PreviewBubble.h"
 
+#include "preview/BubbleEyedropper.h"
 #include "preview/BubblePanel.h"
 #include "preview/BubbleShape.h"
+#include "preview/ColourKeeper.h"
 #include "preview/PreviewText.h"
 #include "theme/Motion.h"
 #include "theme/VelmoTheme.h"

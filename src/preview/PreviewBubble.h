@@ -4,11 +4,9 @@
 #include "model/ClipPresentation.h"
 #include "model/LinkMeta.h"
 #include "platform/Scheduler.h"
-#include "preview/BubbleEyedropper.h"
 #include "preview/BubbleGeometry.h"
 #include "preview/BubblePanel.h"
 #include "preview/BubblePicture.h"
-#include "preview/ColourKeeper.h"
 #include "shelf/ItemPreview.h"
 #include "theme/ThemeLabel.h"
 
@@ -30,7 +28,9 @@ class QWidget;
 namespace velmo {
 
 class AppModel;
+class BubbleEyedropper;
 class BubbleShape;
+class ColourKeeper;
 class DesktopOpener;
 class VelmoButton;
 

@@ -4,6 +4,8 @@
 
 #include "app/AppModel.h"
 #include "app/FutureReply.h"
+#include "preview/BubbleEyedropper.h"
+#include "preview/ColourKeeper.h"
 #include "preview/EyedropperRow.h"
 #include "preview/PaletteStrip.h"
 #include "preview/PixelPicker.h"

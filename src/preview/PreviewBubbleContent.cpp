@@ -9,6 +9,7 @@
 #include "app/MessageLine.h"
 #include "platform/DesktopOpener.h"
 #include "platform/PlatformTexts.h"
+#include "preview/BubbleEyedropper.h"
 #include "preview/BubblePanel.h"
 #include "preview/BubbleRule.h"
 #include "preview/BubbleShape.h"

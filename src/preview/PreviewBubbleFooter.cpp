@@ -7,6 +7,7 @@
 #include "app/HistoryList.h"
 #include "app/ItemEdits.h"
 #include "app/MessageLine.h"
+#include "preview/BubbleEyedropper.h"
 #include "preview/BubbleTransforms.h"
 #include "theme/Colors.h"
 #include "theme/KeycapView.h"

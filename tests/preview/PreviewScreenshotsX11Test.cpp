@@ -1,4 +1,5 @@
 #include "PreviewFixture.h"
+#include "preview/BubbleEyedropper.h"
 #include "preview/BubbleShape.h"
 #include "preview/ColorChip.h"
 #include "preview/EyedropperRow.h"
