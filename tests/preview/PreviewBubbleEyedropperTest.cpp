@@ -114,6 +114,27 @@ namespace {
         EXPECT_FALSE(bubble->isPicking());
     }
 
+    // A tall picture makes the narrowest bubble (420 points): with the footer beside it the strip would get under
+    // 264 points, so the footer gives way and the strip may use the whole row.
+    TEST_F(PreviewBubbleEyedropperTest, ANarrowBubbleGivesTheFooterWayToTheStrip)
+    {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        bubbleEyedropperPicture().scaled(60, 400).save(&buffer, "PNG");
+        const Clip tall = storedPayload(ClipboardPayload({ { Representation { QStringLiteral("public.png"), png } } }));
+        ASSERT_EQ(tall.kind, ClipKind::image);
+        bubble->show(tall, anchor(), shelf.get());
+        ASSERT_TRUE(row());
+        EXPECT_EQ(bubble->content()->width(), 420);
+        EXPECT_TRUE(bubble->footer()->isHidden());
+        EXPECT_EQ(row()->strip()->maxWidth(), 420 - 24 - 34);
+
+        // A wide one keeps its footer.
+        bubble->show(picture, anchor(), shelf.get());
+        EXPECT_FALSE(bubble->footer()->isHidden());
+    }
+
     TEST_F(PreviewBubbleEyedropperTest, PickingCopiesKeepsAndSaysSoUntilTheHintReturns)
     {
         bubble->show(picture, anchor(), shelf.get());

@@ -241,6 +241,9 @@ TEST_F(PreviewScreenshots, ThePaletteRowAndTheLoupeInEveryLook)
     }
     const Clip image = storedPayload(ClipboardPayload({ { Representation { QStringLiteral("public.png"), png } } }));
     ASSERT_EQ(image.kind, ClipKind::image);
+    const Clip tall = storedPayload(ClipboardPayload(
+        { { Representation { QStringLiteral("public.png"), pngOf(300, 2000, QColor(200, 90, 60)) } } }));
+    ASSERT_EQ(tall.kind, ClipKind::image);
     for (const char* look : kLooks) {
         SCOPED_TRACE(look);
         VelmoTheme::apply(QString::fromLatin1(look));
@@ -286,6 +289,12 @@ TEST_F(PreviewScreenshots, ThePaletteRowAndTheLoupeInEveryLook)
         EXPECT_TRUE(row->dropperButton()->isSelected());
         EXPECT_TRUE(picker->isVisible());
         bubble->setPicking(false);
+
+        // The narrowest bubble, of a tall picture: the strip takes the footer's room.
+        bubble->close(false);
+        bubble->show(tall, QRect(300, shelf->y() + 30, 220, 220), shelf.get());
+        shoot(QStringLiteral("image-palette-narrow-%1").arg(QString::fromLatin1(look)));
+        EXPECT_TRUE(bubble->footer()->isHidden());
     }
     bubble->close(false);
 }
