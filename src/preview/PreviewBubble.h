@@ -30,9 +30,11 @@ namespace velmo {
 class AppModel;
 class BubbleEyedropper;
 class BubbleShape;
+class BubbleVideo;
 class ColourKeeper;
 class DesktopOpener;
 class VelmoButton;
+class VideoPlayerFactory;
 
 // The preview bubble: a floating panel beside one card of the shelf that shows the item in full for its kind,
 // with a caret pointing at the card. One object serves every preview: showing another item rebuilds only the
@@ -54,6 +56,8 @@ public:
         // The header's AI button for a text or code item, made only where the AI service is available; no
         // button without it.
         std::function<VelmoButton*(PreviewBubble&)> makeAIButton = {};
+        // Plays video items in the body; without it a video's body says it is unavailable.
+        VideoPlayerFactory* videoPlayers = nullptr;
         // The system beep; QApplication::beep() when unset.
         std::function<void()> beep = {};
     };
@@ -119,6 +123,7 @@ public:
     QWidget* body() const { return m_body; }
     QHBoxLayout* pictureTools() const { return m_pictureTools; }
     BubblePicture* previewImageView() const { return m_previewImageView; }
+    BubbleVideo* video() const { return m_video; }
     AppModel& model() const { return m_services.model; }
     // The frame at the last show or follow, in Qt's global coordinates.
     QRect frame() const;
@@ -229,6 +234,7 @@ private:
     std::unique_ptr<ColourKeeper> m_colourKeeper;
     std::unique_ptr<BubbleEyedropper> m_eyedropper;
     bool m_footerGivesWay = false; // the palette strip took the footer's room
+    BubbleVideo* m_video = nullptr;
 };
 
 } // namespace velmo
