@@ -191,7 +191,8 @@ int FilteringProxy::open(const QString& host, quint16 port, bool tunnel) const
     const QString authority = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
     const auto textPasses = [&](const char* scheme) {
         const QUrl url(QStringLiteral("%1://%2:%3/").arg(QLatin1String(scheme), authority).arg(port));
-        return url.isValid() && policy.admitsUrl(url) && !WebNavigationPolicy::isBlockedByRules(url);
+        return url.isValid() && policy.admitsUrl(url)
+            && (policy.exemptFromTextRules(url) || !WebNavigationPolicy::isBlockedByRules(url));
     };
     // A tunnel carries TLS or a web socket (port 443 or 80); a plain request is HTTP.
     if (!(textPasses("http") || (tunnel && textPasses("https"))))

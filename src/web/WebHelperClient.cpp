@@ -96,10 +96,18 @@ bool WebHelperClient::ensureRunning()
         ::dup2(theirs, 3);
         ::fcntl(3, F_SETFD, 0);
     });
-    connect(m_process.get(), &QProcess::finished, this, [this] { helperGone(); });
-    connect(m_process.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+    // Each sign of the helper's end names the helper it is about: a late one must not end its successor.
+    const int generation = m_starts + 1;
+    const auto gone = [this, generation] {
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_starts)
+                helperGone();
+        });
+    };
+    connect(m_process.get(), &QProcess::finished, this, gone);
+    connect(m_process.get(), &QProcess::errorOccurred, this, [gone](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart || error == QProcess::Crashed)
-            helperGone();
+            gone();
     });
     m_process->start();
     ::close(theirs);
@@ -200,7 +208,11 @@ void WebHelperClient::handle(const QCborMap& message)
             const QByteArray data = jpeg.toByteArray();
             if (data.size() > maxPicture || !webHelperPictureLooksRight(data)) {
                 qCWarning(lcWebHelper) << "the web helper sent a picture that is no snapshot; stopping it";
-                QTimer::singleShot(0, this, [this] { helperGone(); });
+                const int generation = m_starts;
+                QTimer::singleShot(0, this, [this, generation] {
+                    if (generation == m_starts)
+                        helperGone();
+                });
                 return;
             }
             picture = data;

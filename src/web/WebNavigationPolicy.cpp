@@ -128,7 +128,7 @@ bool WebNavigationPolicy::admitsRequest(const AddressPolicy& policy, const QUrl&
         asHttp.setScheme(QStringLiteral("https"));
     else if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return false;
-    return policy.admitsUrl(asHttp) && !isBlockedByRules(url);
+    return policy.admitsUrl(asHttp) && (policy.exemptFromTextRules(asHttp) || !isBlockedByRules(url));
 }
 
 } // namespace velmo

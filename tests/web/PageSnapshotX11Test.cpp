@@ -39,7 +39,7 @@ QImage pageSnapshotDecoded(const QByteArray& jpeg)
 LoopbackHttpServer::Reply pageSnapshotHtml(const QByteArray& body)
 {
     LoopbackHttpServer::Reply reply;
-    reply.headers.insert("Content-Type", "text/html; charset=utf-8");
+    reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/html; charset=utf-8"));
     reply.body = body;
     return reply;
 }
@@ -49,7 +49,7 @@ struct PageSnapshotHelperTest : ::testing::Test {
     {
         if (!QFileInfo(pageSnapshotSeamedHelper).isExecutable())
             GTEST_SKIP() << "the web helper is not built here (sanitizer builds)";
-        qputenv("VELMO_WEB_TEST_HOSTS", "good.test=127.0.0.1,sneaky.test=127.0.0.2");
+        qputenv("VELMO_WEB_TEST_HOSTS", "good.example=127.0.0.1,sneaky.example=127.0.0.2");
     }
 
     LoopbackHttpServer server;
@@ -62,15 +62,16 @@ struct PageSnapshotHelperTest : ::testing::Test {
 
 TEST_F(PageSnapshotHelperTest, KeepsTheStickyHeaderAndHidesTheBottomCookieBar)
 {
-    server.route("/page", pageSnapshotHtml(R"(<!doctype html><html><body style="margin:0;background:#fff">
+    server.route("/page", pageSnapshotHtml(R"html(<!doctype html><html><body style="margin:0;background:#fff">
 <header style="position:sticky;top:0;height:120px;background:rgb(20,40,200)"></header>
 <main style="height:3000px;background:rgb(250,250,250)"><p style="font-size:40px">Snapshot page</p></main>
 <div class="bar" style="position:fixed;left:0;right:0;bottom:0;height:150px;background:rgb(220,20,20)"></div>
 <div id="onetrust-banner-sdk" style="position:absolute;top:300px;height:60px;width:100%;background:rgb(0,200,0)"></div>
-</body></html>)"));
+</body></html>)html"));
     const auto outcome = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/page")), false), 20'000);
     ASSERT_TRUE(outcome.picture) << "no picture";
     const QImage picture = pageSnapshotDecoded(*outcome.picture);
+    picture.save(QStringLiteral(VELMO_BINARY_DIR "/tests/web/snapshot-sticky.png")); // to look at, never kept
     ASSERT_EQ(picture.size(), QSize(720, 450));
     const QColor header = picture.pixelColor(360, 20);
     EXPECT_LT(header.red(), 60);
@@ -105,11 +106,10 @@ TEST_F(PageSnapshotHelperTest, AHelperThatDiesAnswersAtOnceAndTheNextRequestStar
     LoopbackHttpServer::Reply stall = pageSnapshotHtml("<!doctype html><html><body>");
     stall.stallBeforeBody = std::chrono::milliseconds(30'000);
     server.route("/stall", stall);
-    server.route("/page", pageSnapshotHtml(R"(<!doctype html><body style="background:rgb(10,120,60)">
-<h1 style="color:white;font-size:80px">Second helper</h1></body>)"));
+    server.route("/page", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(10,120,60)">
+<h1 style="color:white;font-size:80px">Second helper</h1></body>)html"));
     auto stalled = queue.enqueue(QUrl(server.url("/stall")), false);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return server.count("/stall") > 0; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count("/stall") > 0; }, 20'000));
     ASSERT_GT(helper.helperPid(), 0);
     QElapsedTimer clock;
     clock.start();
@@ -124,12 +124,12 @@ TEST_F(PageSnapshotHelperTest, AHelperThatDiesAnswersAtOnceAndTheNextRequestStar
 
 TEST_F(PageSnapshotHelperTest, ASubResourceOnANameThatResolvesToARefusedAddressIsNeverRequested)
 {
-    // Names reach the engine only through the helper's proxy: sneaky.test resolves to 127.0.0.2, which the
-    // guard refuses, so that server never hears of the picture; good.test resolves to the admitted 127.0.0.1.
+    // Names reach the engine only through the helper's proxy: sneaky.example resolves to 127.0.0.2, which the
+    // guard refuses, so that server never hears of the picture; good.example resolves to the admitted 127.0.0.1.
     LoopbackHttpServer refused(0x7f000002);
-    QByteArray page = R"(<!doctype html><body style="background:rgb(200,200,40)"><h1>Pictures</h1>
-<img src="http://sneaky.test:PORT2/secret.png"><img src="http://good.test:PORT1/ok.png">
-<iframe src="http://sneaky.test:PORT2/frame"></iframe></body>)";
+    QByteArray page = R"html(<!doctype html><body style="background:rgb(200,200,40)"><h1>Pictures</h1>
+<img src="http://sneaky.example:PORT2/secret.png"><img src="http://good.example:PORT1/ok.png">
+<iframe src="http://sneaky.example:PORT2/frame"></iframe></body>)html";
     page.replace("PORT2", QByteArray::number(refused.port())).replace("PORT1", QByteArray::number(server.port()));
     server.route("/page", pageSnapshotHtml(page));
     const auto outcome = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/page")), false), 20'000);
