@@ -70,6 +70,7 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
     m_textView = nullptr;
     m_previewImageView = nullptr;
     m_pictureTools = nullptr;
+    stopLivePage();
     for (QWidget* child : m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         child->hide();
         child->deleteLater();

@@ -30,7 +30,8 @@ LinkPreviewService::LinkPreviewService(std::shared_ptr<const AddressPolicy> poli
     , m_fetch(std::make_unique<LinkFetch>(*m_policy, *m_download))
     , m_helper(std::make_unique<WebHelperClient>(helperPaths.isEmpty()
               ? WebHelperClient::defaultPaths(QCoreApplication::applicationDirPath())
-              : std::move(helperPaths)))
+              : std::move(helperPaths),
+          m_policy))
     , m_snapshots(std::make_unique<PageSnapshot>(*m_policy, *m_helper))
 {
     m_pool.setMaxThreadCount(workers);

@@ -1,5 +1,6 @@
 #include "web/WebHelperClient.h"
 
+#include "web/AddressPolicy.h"
 #include "web/WebHelperChannel.h"
 
 #include <QBuffer>
@@ -34,9 +35,10 @@ namespace {
 
 } // namespace
 
-WebHelperClient::WebHelperClient(QStringList helperPaths, QObject* parent)
+WebHelperClient::WebHelperClient(QStringList helperPaths, std::shared_ptr<const AddressPolicy> policy, QObject* parent)
     : QObject(parent)
     , m_paths(std::move(helperPaths))
+    , m_policy(std::move(policy))
 {
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleMs);
@@ -159,7 +161,7 @@ void WebHelperClient::abandon()
     send(QCborMap { { QStringLiteral("op"), QStringLiteral("abandon") }, { QStringLiteral("id"), m_snapshotId } });
 }
 
-qint64 WebHelperClient::startLive(const QUrl& url, QSize size)
+qint64 WebHelperClient::startLive(const QUrl& url, QSize size, qint64 hostWindow)
 {
     const qint64 id = m_nextId++;
     if (!ensureRunning()) {
@@ -171,7 +173,7 @@ qint64 WebHelperClient::startLive(const QUrl& url, QSize size)
     m_livePages.insert(id, true);
     send(QCborMap { { QStringLiteral("op"), QStringLiteral("live") }, { QStringLiteral("id"), id },
         { QStringLiteral("url"), url.toString(QUrl::FullyEncoded) }, { QStringLiteral("w"), size.width() },
-        { QStringLiteral("h"), size.height() } });
+        { QStringLiteral("h"), size.height() }, { QStringLiteral("host"), hostWindow } });
     touch();
     return id;
 }

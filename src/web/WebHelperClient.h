@@ -15,6 +15,7 @@ class QLocalSocket;
 
 namespace velmo {
 
+class AddressPolicy;
 class WebHelperChannel;
 
 // The program's side of the web helper (velmo-web): it starts the helper on first use, with one end of a
@@ -29,8 +30,9 @@ public:
     static constexpr qsizetype maxPicture = 4 * 1024 * 1024;
     static constexpr const char* helperFileName = "velmo-web";
 
-    // `helperPaths`: where to look for the helper, first found wins.
-    explicit WebHelperClient(QStringList helperPaths, QObject* parent = nullptr);
+    // `helperPaths`: where to look for the helper, first found wins. `policy`: what the program's side admits
+    // before it asks the helper for anything (the helper holds its own).
+    WebHelperClient(QStringList helperPaths, std::shared_ptr<const AddressPolicy> policy, QObject* parent = nullptr);
     ~WebHelperClient() override;
 
     // The helper beside the program (build tree) or in the program's private library folder (installed).
@@ -39,11 +41,13 @@ public:
     void render(const QUrl& url, Done done) override;
     void abandon() override;
 
-    // A live page: its events arrive through liveEvent(id, event) until stopLive(id). Answers the id.
-    qint64 startLive(const QUrl& url, QSize size);
+    // A live page drawn inside the program's window `hostWindow`: its events arrive through liveEvent(id, event)
+    // until stopLive(id). Answers the id.
+    qint64 startLive(const QUrl& url, QSize size, qint64 hostWindow);
     void resizeLive(qint64 id, QSize size);
     void stopLive(qint64 id);
 
+    const AddressPolicy& policy() const { return *m_policy; }
     bool running() const;
     qint64 helperPid() const;
     int starts() const { return m_starts; }
@@ -60,6 +64,7 @@ private:
     void send(const QCborMap& message);
 
     QStringList m_paths;
+    std::shared_ptr<const AddressPolicy> m_policy;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<QLocalSocket> m_line;
     std::unique_ptr<WebHelperChannel> m_channel;

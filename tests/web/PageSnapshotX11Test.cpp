@@ -53,8 +53,9 @@ struct PageSnapshotHelperTest : ::testing::Test {
     }
 
     LoopbackHttpServer server;
-    LoopbackTestPolicy policy { std::nullopt };
-    WebHelperClient helper { { pageSnapshotSeamedHelper } };
+    std::shared_ptr<LoopbackTestPolicy> policyHolder = std::make_shared<LoopbackTestPolicy>(std::nullopt);
+    LoopbackTestPolicy& policy = *policyHolder;
+    WebHelperClient helper { { pageSnapshotSeamedHelper }, policyHolder };
     PageSnapshot queue { policy, helper };
 };
 

@@ -214,9 +214,11 @@ int main(int argc, char** argv)
         services.applicationInfo = &info;
         services.saveChooser = &saveChooser;
         services.folderChooser = &folderChooser;
-        services.makePreview = [m = &model, &scheduler, &opener, loads]() -> std::unique_ptr<ItemPreview> {
+        services.makePreview
+            = [m = &model, &scheduler, &opener, loads, &linkPreviews]() -> std::unique_ptr<ItemPreview> {
             PreviewBubble::Services bubble { *m, scheduler };
             bubble.opener = &opener;
+            bubble.webHelper = &linkPreviews.webHelper();
             ThumbnailService* pictures = &loads->thumbnails();
             bubble.cachedThumbnail = [pictures](const Clip& clip) -> std::optional<QImage> {
                 const QFuture<std::optional<QImage>> cached = pictures->thumbnail(clip);

@@ -8,7 +8,11 @@
 #include "web/helper/GuardedRequestInterceptor.h"
 #include "web/helper/GuardedWebPage.h"
 
+#include <QChildEvent>
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineDownloadRequest>
@@ -16,6 +20,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace velmo {
@@ -33,18 +38,21 @@ namespace {
 } // namespace
 
 HelperLivePage::HelperLivePage(const AddressPolicy& policy, const HostVetting& vetting,
-    GuardedRequestInterceptor& interceptor, QUrl url, QSize size, QObject* parent)
+    GuardedRequestInterceptor& interceptor, QUrl url, QSize size, qint64 hostWindow, QObject* parent)
     : QObject(parent)
     , m_policy(policy)
     , m_vetting(vetting)
     , m_interceptor(interceptor)
     , m_url(std::move(url))
     , m_size(size.boundedTo(QSize(4096, 4096)).expandedTo(QSize(1, 1)))
+    , m_hostWindow(hostWindow)
 {
 }
 
 HelperLivePage::~HelperLivePage()
 {
+    if (m_view && m_view->windowHandle())
+        m_view->windowHandle()->setParent(nullptr);
     m_view.reset();
     delete m_page;
     delete m_channel;
@@ -68,12 +76,16 @@ void HelperLivePage::start()
     const HostVetting* vetting = &m_vetting;
     QtConcurrent::run([vetting, host] {
         return vetting->resolvesToPublicAddresses(host, std::chrono::seconds(8));
-    }).then(this, [this](bool isPublic) {
+    }).then(QCoreApplication::instance(), [self = QPointer(this)](bool isPublic) {
+        // The application is the context: a context that goes first (the page was stopped meanwhile)
+        // would fail the continuation.
+        if (!self)
+            return;
         if (!isPublic) {
-            send(QStringLiteral("liveRefused"));
+            self->send(QStringLiteral("liveRefused"));
             return;
         }
-        load();
+        self->load();
     });
 }
 
@@ -94,6 +106,9 @@ void HelperLivePage::load()
         [](QWebEngineDownloadRequest* download) { download->cancel(); });
     m_page = new GuardedWebPage(m_policy, GuardedWebPage::Mode::livePage, m_profile);
     m_page->openInBrowser = [this](const QUrl& url) {
+        if (!m_sinceUserAction.isValid() || m_sinceUserAction.elapsed() > userActionMs)
+            return;
+        m_sinceUserAction.invalidate();
         send(QStringLiteral("linkOut"), QCborMap { { QStringLiteral("url"), url.toString(QUrl::FullyEncoded) } });
     };
     // The channel lives in the script world of our own scripts: page scripts cannot reach it.
@@ -111,11 +126,22 @@ void HelperLivePage::load()
         + PageScripts::liveStyle() + PageScripts::focusReport(QStringLiteral("v.editing")) + QStringLiteral("});"));
     m_page->scripts().insert(report);
 
+    QWindow* host = m_hostWindow > 0 ? QWindow::fromWinId(WId(m_hostWindow)) : nullptr;
+    if (!host) {
+        send(QStringLiteral("liveUnavailable"));
+        return;
+    }
+    m_host.reset(host);
     m_view = std::make_unique<QWebEngineView>();
-    m_view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    m_view->setAttribute(Qt::WA_NativeWindow);
     m_view->setPage(m_page);
     m_view->setZoomFactor(0.8);
-    m_view->setGeometry(QRect(QPoint(-20000, -20000), m_size));
+    m_view->setGeometry(QRect(QPoint(0, 0), m_size));
+    m_view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    m_view->winId();
+    placeInHost();
+    // The engine's input widget comes and goes with its render process: watch the view for it.
+    m_view->installEventFilter(this);
     connect(m_page, &QWebEnginePage::loadProgress, this, [this](int percent) {
         send(QStringLiteral("liveProgress"), QCborMap { { QStringLiteral("value"), percent } });
     });
@@ -123,7 +149,6 @@ void HelperLivePage::load()
         [this](bool ok) { send(ok ? QStringLiteral("liveFinish") : QStringLiteral("liveFail")); });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { send(QStringLiteral("liveFail")); });
     m_view->show();
-    send(QStringLiteral("liveWindow"), QCborMap { { QStringLiteral("wid"), qint64(m_view->winId()) } });
     m_page->load(m_url);
 }
 
@@ -136,7 +161,57 @@ void HelperLivePage::resizeTo(QSize size)
 
 void HelperLivePage::editing(bool on)
 {
+    m_editing = on;
     send(QStringLiteral("liveEditing"), QCborMap { { QStringLiteral("on"), on } });
+}
+
+void HelperLivePage::placeInHost()
+{
+    // The page's window lives inside the program's host window, never as a window of its own.
+    QWindow* window = m_view ? m_view->windowHandle() : nullptr;
+    if (!window || !m_host || window->parent() == m_host.get())
+        return;
+    window->setParent(m_host.get());
+    window->setPosition(0, 0);
+}
+
+bool HelperLivePage::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WinIdChange:
+        // The engine's drawing surface makes Qt create the view's window anew: place the new one too.
+        if (watched == m_view.get())
+            QTimer::singleShot(0, this, &HelperLivePage::placeInHost);
+        break;
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+        if (auto* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+            child->installEventFilter(this);
+        break;
+    case QEvent::MouseButtonPress:
+        m_sinceUserAction.start();
+        break;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const bool programKey = key->key() == Qt::Key_Escape || (key->key() == Qt::Key_Space && plain && !m_editing);
+        if (programKey) {
+            if (event->type() == QEvent::KeyPress)
+                send(QStringLiteral("liveKey"),
+                    QCborMap { { QStringLiteral("key"),
+                        key->key() == Qt::Key_Escape ? QStringLiteral("escape") : QStringLiteral("space") } });
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress)
+            m_sinceUserAction.start();
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void HelperLivePage::committed()

@@ -9,6 +9,8 @@
 #include "web/helper/GuardedRequestInterceptor.h"
 #include "web/helper/GuardedWebPage.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -46,12 +48,16 @@ void HelperSnapshotJob::start()
     const HostVetting* vetting = &m_vetting;
     QtConcurrent::run([vetting, host] {
         return vetting->resolvesToPublicAddresses(host, std::chrono::seconds(8));
-    }).then(this, [this](bool isPublic) {
+    }).then(QCoreApplication::instance(), [self = QPointer(this)](bool isPublic) {
+        // The application is the context: a context that goes first (the page was stopped meanwhile)
+        // would fail the continuation.
+        if (!self)
+            return;
         if (!isPublic) {
-            end(std::nullopt);
+            self->end(std::nullopt);
             return;
         }
-        load();
+        self->load();
     });
 }
 

@@ -77,7 +77,8 @@ void WebHelperSession::live(qint64 id, const QUrl& url, const QCborMap& message)
 {
     const QSize size(
         int(message.value(QStringLiteral("w")).toInteger(640)), int(message.value(QStringLiteral("h")).toInteger(400)));
-    auto* page = new HelperLivePage(m_policy, m_vetting, *m_interceptor, url, size, this);
+    auto* page = new HelperLivePage(
+        m_policy, m_vetting, *m_interceptor, url, size, message.value(QStringLiteral("host")).toInteger(), this);
     m_livePages.insert(id, page);
     connect(page, &HelperLivePage::event, this, [this, id](QCborMap event) {
         event.insert(QStringLiteral("id"), id);
