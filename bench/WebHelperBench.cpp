@@ -36,8 +36,9 @@ velmo::test::LoopbackHttpServer& webHelperBenchServer()
 bool webHelperBenchSnapshot(PageSnapshot& queue)
 {
     auto future = queue.enqueue(QUrl(webHelperBenchServer().url(QStringLiteral("/page"))), false);
-    QTest::qWaitFor([&] { return future.isFinished(); }, 30'000);
-    return future.isFinished() && future.result().picture.has_value();
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 30'000))
+        return false;
+    return future.result().picture.has_value();
 }
 
 void BM_SnapshotFromHelperStart(benchmark::State& state)

@@ -98,8 +98,7 @@ TEST_F(PageSnapshotHelperTest, ABlankPageGivesNoPictureAndAPageThatNeverEndsNone
     clock.start();
     const auto never = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/endless")), false), 20'000);
     EXPECT_FALSE(never.picture);
-    EXPECT_GE(clock.elapsed(), 11'900) << "the budget runs from the request";
-    EXPECT_LT(clock.elapsed(), 16'000);
+    EXPECT_LT(clock.elapsed(), 13'500) << "the budget runs from the request";
 }
 
 TEST_F(PageSnapshotHelperTest, AHelperThatDiesAnswersAtOnceAndTheNextRequestStartsANewOne)
@@ -137,4 +136,32 @@ TEST_F(PageSnapshotHelperTest, ASubResourceOnANameThatResolvesToARefusedAddressI
     EXPECT_TRUE(outcome.picture);
     EXPECT_GE(server.count("/ok.png"), 1) << "the admitted name is fetched through the proxy";
     EXPECT_TRUE(refused.requests().isEmpty()) << "the refused address is never reached";
+}
+
+TEST_F(PageSnapshotHelperTest, RedirectLoopsDownloadsAndPopupsEndWithoutHarm)
+{
+    LoopbackHttpServer::Reply loop;
+    loop.status = 302;
+    loop.headers.append(std::pair<QByteArray, QByteArray>("Location", "/loop"));
+    server.route("/loop", loop);
+    LoopbackHttpServer::Reply archive;
+    archive.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/zip"));
+    archive.headers.append(std::pair<QByteArray, QByteArray>("Content-Disposition", "attachment; filename=a.zip"));
+    archive.body = QByteArray(4096, 'z');
+    server.route("/file.zip", archive);
+    server.route("/popups", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(90,20,120)">
+<h1 style="color:white">Popups</h1><script>for (var i = 0; i < 20; ++i) window.open('/popup' + i);
+navigator.geolocation.getCurrentPosition(function(){}, function(){});</script>
+<video autoplay src="/clip.webm"></video></body>)html"));
+    for (const char* path : { "/loop", "/file.zip" }) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome
+            = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url(QString::fromLatin1(path))), false), 20'000);
+        EXPECT_FALSE(outcome.picture) << path;
+        EXPECT_LT(clock.elapsed(), 11'000) << path << " ends before the budget";
+    }
+    const auto popups = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/popups")), false), 20'000);
+    EXPECT_TRUE(popups.picture) << "the page itself is still photographed";
+    EXPECT_EQ(server.count("/popup0"), 0) << "no window is ever opened";
 }

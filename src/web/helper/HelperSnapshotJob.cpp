@@ -69,8 +69,11 @@ void HelperSnapshotJob::load()
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_profile->setUrlRequestInterceptor(&m_interceptor);
     m_profile->setSpellCheckEnabled(false);
-    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
-        [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    // A page that is a file to download is no page: nothing is saved, and there is nothing to photograph.
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* download) {
+        download->cancel();
+        end(std::nullopt);
+    });
     m_page = new GuardedWebPage(m_policy, GuardedWebPage::Mode::snapshot, m_profile);
     m_view = std::make_unique<QWebEngineView>();
     m_view->setAttribute(Qt::WA_DontShowOnScreen);
