@@ -21,19 +21,22 @@ LivePageView::LivePageView(WebHelperClient& helper, QUrl url, std::optional<QIma
     , m_status(loadingText(m_url))
 {
     setObjectName(QStringLiteral("livePage"));
+    // A window of its own inside the bubble, so that the page's window and the strip above it are placed in
+    // it; of the bubble's depth, so that the bubble's drawing reaches it.
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_TranslucentBackground);
     m_shimmer = !m_snapshot;
     // The strip is a window of its own so that it stays above the embedded page.
     m_strip = new QWidget(this);
     m_strip->setAttribute(Qt::WA_NativeWindow);
-    m_strip->setAutoFillBackground(true);
-    QPalette track = m_strip->palette();
-    track.setColor(QPalette::Window, QColor(240, 240, 240));
-    m_strip->setPalette(track);
+    m_strip->setAttribute(Qt::WA_TranslucentBackground);
+    // Painted, not filled: a window of the bubble's depth is cleared to transparent before it is painted.
+    m_strip->setAttribute(Qt::WA_StyledBackground);
+    m_strip->setStyleSheet(QStringLiteral("background: rgb(240, 240, 240);"));
     m_bar = new QWidget(m_strip);
-    m_bar->setAutoFillBackground(true);
-    QPalette bar = m_bar->palette();
-    bar.setColor(QPalette::Window, Colors::velmoBlue());
-    m_bar->setPalette(bar);
+    m_bar->setAttribute(Qt::WA_StyledBackground);
+    m_bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(Colors::velmoBlue().name()));
     m_sweep.setStartValue(0.0);
     m_sweep.setEndValue(1.0);
     m_sweep.setDuration(1300);
@@ -72,7 +75,6 @@ void LivePageView::start()
     m_container = new QWidget(this);
     m_container->setObjectName(QStringLiteral("livePageWindow"));
     m_container->setAttribute(Qt::WA_NativeWindow);
-    m_container->setAttribute(Qt::WA_DontCreateNativeAncestors);
     m_container->hide();
     layoutChildren();
     m_pageId = m_helper.startLive(m_url, size().expandedTo(QSize(320, 200)), qint64(m_container->winId()));
@@ -152,7 +154,7 @@ void LivePageView::reveal()
         return;
     m_revealed = true;
     m_container->show();
-    m_strip->raise();
+    layoutChildren();
     m_pillVisible = false;
     m_spinnerVisible = false;
     m_spin.stop();
@@ -199,11 +201,25 @@ void LivePageView::showMessage(const QString& text)
 
 void LivePageView::layoutChildren()
 {
-    m_strip->setGeometry(0, 0, width(), 3);
+    // The strip and the host are windows inside the bubble's window, placed in its coordinates: a window that
+    // was hidden while the bubble laid itself out is put in place again (a geometry that did not change would
+    // not move it).
+    const auto place = [](QWidget* window, const QRect& geometry) {
+        if (window->isVisible() && window->geometry() == geometry)
+            window->setGeometry(geometry.adjusted(0, 0, 0, -1));
+        window->setGeometry(geometry);
+    };
+    place(m_strip, QRect(0, 0, width(), 3));
     m_bar->setGeometry(0, 0, int(std::lround(barFraction() * width())), 3);
     if (m_container)
-        m_container->setGeometry(rect());
+        place(m_container, rect());
     m_strip->raise();
+}
+
+void LivePageView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    layoutChildren();
 }
 
 void LivePageView::resizeEvent(QResizeEvent* event)

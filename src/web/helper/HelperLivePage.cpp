@@ -136,7 +136,9 @@ void HelperLivePage::load()
     m_view->setAttribute(Qt::WA_NativeWindow);
     m_view->setPage(m_page);
     m_view->setZoomFactor(0.8);
-    m_view->setGeometry(QRect(QPoint(0, 0), m_size));
+    // Far off screen while it is a window of its own, before it is placed in the host (and whenever the engine
+    // makes Qt create it anew, which makes it a window of its own again for a moment).
+    m_view->setGeometry(QRect(QPoint(-20000, -20000), m_size));
     m_view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     m_view->winId();
     placeInHost();
@@ -167,10 +169,15 @@ void HelperLivePage::editing(bool on)
 
 void HelperLivePage::placeInHost()
 {
-    // The page's window lives inside the program's host window, never as a window of its own.
+    // The page's window lives inside the program's host window, never as a window of its own. A window made
+    // anew keeps its parent in Qt's eyes but not on the X server, so it is taken out and put back.
     QWindow* window = m_view ? m_view->windowHandle() : nullptr;
-    if (!window || !m_host || window->parent() == m_host.get())
+    if (!window || !m_host)
         return;
+    if (window->parent() == m_host.get()) {
+        window->setPosition(-20000, -20000);
+        window->setParent(nullptr);
+    }
     window->setParent(m_host.get());
     window->setPosition(0, 0);
 }
