@@ -29,9 +29,11 @@ namespace velmo {
 
 class AppModel;
 class BubbleShape;
+class BubbleVideo;
 class DesktopOpener;
 class LivePageView;
 class VelmoButton;
+class VideoPlayerFactory;
 class WebHelperClient;
 
 // The preview bubble: a floating panel beside one card of the shelf that shows the item in full for its kind,
@@ -56,6 +58,8 @@ public:
         std::function<VelmoButton*(PreviewBubble&)> makeAIButton = {};
         // Fills the row beside the footer of a picture (palette strip, eyedropper); the row stays empty without.
         std::function<void(PreviewBubble&, QHBoxLayout& row, const Clip&)> fillPictureTools = {};
+        // Plays video items in the body; without it a video's body says it is unavailable.
+        VideoPlayerFactory* videoPlayers = nullptr;
         // The system beep; QApplication::beep() when unset.
         std::function<void()> beep = {};
         // Runs the live pages of links; without it a link offers no live page.
@@ -116,6 +120,7 @@ public:
     QWidget* body() const { return m_body; }
     QHBoxLayout* pictureTools() const { return m_pictureTools; }
     BubblePicture* previewImageView() const { return m_previewImageView; }
+    BubbleVideo* video() const { return m_video; }
     AppModel& model() const { return m_services.model; }
     // The live page of a link body (PreviewBubbleLivePage.cpp); none for other bodies.
     LivePageView* livePage() const;
@@ -227,6 +232,7 @@ private:
     QPointer<BubblePicture> m_previewImageView;
     Scheduler::TaskId m_noticeTask = 0;
     int m_saveCount = 0;
+    BubbleVideo* m_video = nullptr;
 };
 
 } // namespace velmo

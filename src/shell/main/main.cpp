@@ -37,6 +37,7 @@
 #include "shell/LazyPdfRenderer.h"
 #include "shell/LazySoundPlayer.h"
 #include "shell/LazyVideoFrameReader.h"
+#include "shell/LazyVideoPlayerFactory.h"
 #include "shell/LoginItem.h"
 #include "shell/MainMenuKeys.h"
 #include "shell/MediaModule.h"
@@ -161,6 +162,7 @@ int main(int argc, char** argv)
     const QStringList mediaModule = MediaModule::defaultPaths(QCoreApplication::applicationDirPath());
     LazySoundPlayer sounds(mediaModule);
     LazyVideoFrameReader videos(mediaModule);
+    LazyVideoPlayerFactory videoPlayers(mediaModule);
     LazyPdfRenderer pdfPages(
         MediaModule::defaultPaths(QCoreApplication::applicationDirPath(), MediaModule::pdfFileName));
     FileThumbnails::setPdfRenderer(&pdfPages);
@@ -215,9 +217,10 @@ int main(int argc, char** argv)
         services.saveChooser = &saveChooser;
         services.folderChooser = &folderChooser;
         services.makePreview
-            = [m = &model, &scheduler, &opener, loads, &linkPreviews]() -> std::unique_ptr<ItemPreview> {
+            = [m = &model, &scheduler, &opener, &videoPlayers, loads, &linkPreviews]() -> std::unique_ptr<ItemPreview> {
             PreviewBubble::Services bubble { *m, scheduler };
             bubble.opener = &opener;
+            bubble.videoPlayers = &videoPlayers;
             bubble.webHelper = &linkPreviews.webHelper();
             ThumbnailService* pictures = &loads->thumbnails();
             bubble.cachedThumbnail = [pictures](const Clip& clip) -> std::optional<QImage> {
