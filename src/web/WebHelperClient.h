@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 
 class QLocalSocket;
@@ -48,6 +49,8 @@ public:
     void stopLive(qint64 id);
 
     const AddressPolicy& policy() const { return *m_policy; }
+    // How long an unused helper lives on (a minute; tests shorten it).
+    void setIdleLimit(std::chrono::milliseconds limit) { m_idle.setInterval(limit); }
     bool running() const;
     qint64 helperPid() const;
     int starts() const { return m_starts; }
