@@ -1,13 +1,13 @@
 #include "web/WebHelperClient.h"
 
 #include "web/AddressPolicy.h"
+#include "web/SocketLine.h"
 #include "web/WebHelperChannel.h"
 
 #include <QBuffer>
 #include <QCborValue>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QSize>
 #include <QUrl>
@@ -113,20 +113,14 @@ bool WebHelperClient::ensureRunning()
     });
     m_process->start();
     ::close(theirs);
-    m_line = std::make_unique<QLocalSocket>();
-    if (!m_line->setSocketDescriptor(pair[0])) {
-        ::close(pair[0]);
-        stopHelper();
-        return false;
-    }
+    m_line = std::make_unique<SocketLine>(pair[0]);
     m_channel = std::make_unique<WebHelperChannel>(*m_line);
     connect(m_channel.get(), &WebHelperChannel::received, this, &WebHelperClient::handle);
-    connect(m_channel.get(), &WebHelperChannel::broken, this, [this] {
+    connect(m_channel.get(), &WebHelperChannel::broken, this, [gone] {
         qCWarning(lcWebHelper) << "the web helper sent something malformed; stopping it";
-        QTimer::singleShot(0, this, [this] { helperGone(); });
+        gone();
     });
-    connect(m_line.get(), &QLocalSocket::disconnected, this,
-        [this] { QTimer::singleShot(0, this, [this] { helperGone(); }); });
+    connect(m_line.get(), &SocketLine::disconnected, this, gone);
     ++m_starts;
     touch();
     return true;
@@ -136,8 +130,6 @@ void WebHelperClient::send(const QCborMap& message)
 {
     if (m_channel)
         m_channel->send(message);
-    if (m_line)
-        m_line->flush();
 }
 
 void WebHelperClient::render(const QUrl& url, Done done)
@@ -250,7 +242,6 @@ void WebHelperClient::stopHelper(bool wait)
     }
     if (m_line) {
         m_line->disconnect(this);
-        m_line->abort();
         m_line.reset();
     }
     if (m_process) {

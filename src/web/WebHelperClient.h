@@ -12,11 +12,10 @@
 #include <chrono>
 #include <memory>
 
-class QLocalSocket;
-
 namespace velmo {
 
 class AddressPolicy;
+class SocketLine;
 class WebHelperChannel;
 
 // The program's side of the web helper (velmo-web): it starts the helper on first use, with one end of a
@@ -69,7 +68,7 @@ private:
     QStringList m_paths;
     std::shared_ptr<const AddressPolicy> m_policy;
     std::unique_ptr<QProcess> m_process;
-    std::unique_ptr<QLocalSocket> m_line;
+    std::unique_ptr<SocketLine> m_line;
     std::unique_ptr<WebHelperChannel> m_channel;
     QTimer m_idle;
     qint64 m_nextId = 1;

@@ -4,14 +4,15 @@
 #include "web/AddressPolicy.h"
 #include "web/FilteringProxy.h"
 #include "web/HostVetting.h"
+#include "web/SocketLine.h"
 #include "web/SystemHostResolver.h"
 #include "web/helper/WebHelperSession.h"
 
 #include <QApplication>
-#include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QtWebEngineCore/qtwebenginecoreglobal.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -53,13 +54,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("velmo-web"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    QLocalSocket line;
-    if (!line.setSocketDescriptor(lineDescriptor)) {
+    if (::fcntl(lineDescriptor, F_GETFD) < 0) {
         std::fputs("velmo-web: start it from Velmo\n", stderr);
         return 2;
     }
+    velmo::SocketLine line(lineDescriptor);
     velmo::WebHelperSession session(line, *policy, vetting);
-    QObject::connect(&line, &QLocalSocket::disconnected, &app, &QCoreApplication::quit);
+    QObject::connect(&line, &velmo::SocketLine::disconnected, &app, &QCoreApplication::quit);
     QObject::connect(&session, &velmo::WebHelperSession::ended, &app, &QCoreApplication::quit);
     return app.exec();
 }
