@@ -2,9 +2,11 @@
 // turns the shelf's Qt rectangles into the bubble's coordinates and back.
 #include "preview/PreviewBubble.h"
 
+#include "preview/BubbleEyedropper.h"
 #include "preview/BubblePanel.h"
 #include "preview/BubbleShape.h"
 #include "preview/BubbleVideo.h"
+#include "preview/ColourKeeper.h"
 #include "preview/PreviewText.h"
 #include "theme/Motion.h"
 #include "theme/VelmoTheme.h"
@@ -28,6 +30,7 @@ PreviewBubble::PreviewBubble(Services services, QObject* parent)
     m_content = new QWidget(m_shape);
     m_content->setObjectName(QStringLiteral("bubbleContent"));
     m_content->installEventFilter(this);
+    makeEyedropper();
     m_video = new BubbleVideo(
         m_services.model, m_services.videoPlayers,
         [this]() -> std::optional<QString> { return m_clip ? std::optional(m_clip->id) : std::nullopt; }, this);
@@ -199,6 +202,7 @@ void PreviewBubble::close(bool animated)
     m_closing = true;
     if (m_editing)
         setEditing(false);
+    setPicking(false);
     cancelLoads();
     stopLivePage();
     m_liveRequested.reset();
@@ -248,6 +252,9 @@ void PreviewBubble::cancelLoads()
 bool PreviewBubble::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_content && event->type() == QEvent::Resize)
+        layoutContent();
+    // The palette row grows as its strip fills: place it again.
+    if (watched == m_pictureRow && event->type() == QEvent::LayoutRequest)
         layoutContent();
     return ItemPreview::eventFilter(watched, event);
 }

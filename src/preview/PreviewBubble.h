@@ -28,8 +28,10 @@ class QWidget;
 namespace velmo {
 
 class AppModel;
+class BubbleEyedropper;
 class BubbleShape;
 class BubbleVideo;
+class ColourKeeper;
 class DesktopOpener;
 class LivePageView;
 class VelmoButton;
@@ -56,8 +58,6 @@ public:
         // The header's AI button for a text or code item, made only where the AI service is available; no
         // button without it.
         std::function<VelmoButton*(PreviewBubble&)> makeAIButton = {};
-        // Fills the row beside the footer of a picture (palette strip, eyedropper); the row stays empty without.
-        std::function<void(PreviewBubble&, QHBoxLayout& row, const Clip&)> fillPictureTools = {};
         // Plays video items in the body; without it a video's body says it is unavailable.
         VideoPlayerFactory* videoPlayers = nullptr;
         // The system beep; QApplication::beep() when unset.
@@ -101,6 +101,13 @@ public:
     // --- Footer and subtitle (PreviewBubbleFooter.cpp) -----------------------------------------------------
     void setSubtitle(const QString& text, bool accent, bool pulsing);
     void notice(const QString& text);
+
+    // --- Eyedropper over the picture (PreviewBubbleColours.cpp) -------------------------------------------
+    bool isPicking() const override;
+    void pickAtPointer() override;
+    void setPicking(bool on) override;
+    void nudgePicker(int x, int y) override;
+    BubbleEyedropper& eyedropper() const { return *m_eyedropper; }
 
     // What tests and the colour tools look at.
     BubblePanel* panel() const { return m_panel; }
@@ -189,6 +196,11 @@ private:
     QWidget* makeVideoBody(const Clip& clip);
     void beep();
 
+    // PreviewBubbleColours.cpp
+    void makeEyedropper();
+    void fillPictureTools(const QSizeF& size);
+    void pictureShown(const QString& id, const QImage& image);
+
     // PreviewBubbleFooter.cpp
     QWidget* makeFooter(ClipPresentation kind);
     void copyTransformed(int transform);
@@ -232,6 +244,11 @@ private:
     QPointer<BubblePicture> m_previewImageView;
     Scheduler::TaskId m_noticeTask = 0;
     int m_saveCount = 0;
+
+    // The colours of image items: kept across items for the bubble's life.
+    std::unique_ptr<ColourKeeper> m_colourKeeper;
+    std::unique_ptr<BubbleEyedropper> m_eyedropper;
+    bool m_footerGivesWay = false; // the palette strip took the footer's room
     BubbleVideo* m_video = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include "app/AppModel.h"
 #include "app/CopyPaste.h"
+#include "app/FutureReply.h"
 #include "app/HistoryList.h"
 #include "app/ItemEdits.h"
 #include "app/MessageLine.h"
@@ -165,16 +166,20 @@ QWidget* PreviewBubble::makeImageBody(const Clip& clip)
         if (const std::optional<QImage> thumb = m_services.cachedThumbnail(clip))
             picture->setImage(*thumb);
     m_previewImageView = picture;
-    if (!m_services.previewImage)
+    if (!m_services.previewImage) {
+        pictureShown(clip.id, picture->image());
         return picture;
+    }
     const quint64 generation = m_contentGeneration;
     QPointer<PreviewBubble> self(this);
     QPointer<BubblePicture> view(picture);
-    m_services.previewImage(clip).then(this, [self, view, generation](const std::optional<QImage>& image) {
+    const QString id = clip.id;
+    whenReady(m_services.previewImage(clip), this, [self, view, generation, id](const std::optional<QImage>& image) {
         if (!self || !view || generation != self->m_contentGeneration)
             return;
         if (image && !image->isNull())
             view->setImage(*image);
+        self->pictureShown(id, view->image());
     });
     return picture;
 }

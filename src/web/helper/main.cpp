@@ -24,6 +24,10 @@ std::shared_ptr<velmo::HostResolver> velmoWebTestResolver();
 int main(int argc, char* argv[])
 {
     constexpr int lineDescriptor = 3;
+    if (::fcntl(lineDescriptor, F_GETFD) < 0) {
+        std::fputs("velmo-web: start it from Velmo\n", stderr);
+        return 2;
+    }
 #ifdef VELMO_TEST_SEAMS
     const auto policy = velmoWebTestPolicy();
     const auto resolver = velmoWebTestResolver();
@@ -54,10 +58,6 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("velmo-web"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    if (::fcntl(lineDescriptor, F_GETFD) < 0) {
-        std::fputs("velmo-web: start it from Velmo\n", stderr);
-        return 2;
-    }
     velmo::SocketLine line(lineDescriptor);
     velmo::WebHelperSession session(line, *policy, vetting);
     QObject::connect(&line, &velmo::SocketLine::disconnected, &app, &QCoreApplication::quit);
