@@ -101,6 +101,8 @@ void PreviewBubble::show(const Clip& clip, const QRect& anchor, QWidget* parent)
     const bool wasOpen = visible && !m_closing;
     const bool reopening = visible && m_closing;
     const bool sameItem = m_clip && m_clip->id == clip.id;
+    if (m_liveRequested && *m_liveRequested != clip.id)
+        m_liveRequested.reset();
     m_clip = clip;
     m_closing = false;
     m_services.scheduler.cancel(m_closeTask);
@@ -115,6 +117,7 @@ void PreviewBubble::show(const Clip& clip, const QRect& anchor, QWidget* parent)
             inputs.thumbnail = QSizeF(thumb->size());
     inputs.measureText
         = [this](const QString& text, qreal width, qreal stop) { return measureText(text, width, stop); };
+    inputs.livePage = showsLivePage(clip);
     const QSizeF size = BubbleGeometry::preferredSize(clip, inputs);
     m_side = BubbleGeometry::caretSide(shelf, visibleArea.value_or(shelf));
     m_shape->setCaretSide(m_side);
@@ -201,6 +204,8 @@ void PreviewBubble::close(bool animated)
         setEditing(false);
     setPicking(false);
     cancelLoads();
+    stopLivePage();
+    m_liveRequested.reset();
     QPointer<QWidget> parent = m_lastParent;
     const bool wasActive = isActive();
     const quint64 generation = ++m_closeGeneration;

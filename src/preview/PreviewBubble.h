@@ -33,8 +33,10 @@ class BubbleShape;
 class BubbleVideo;
 class ColourKeeper;
 class DesktopOpener;
+class LivePageView;
 class VelmoButton;
 class VideoPlayerFactory;
+class WebHelperClient;
 
 // The preview bubble: a floating panel beside one card of the shelf that shows the item in full for its kind,
 // with a caret pointing at the card. One object serves every preview: showing another item rebuilds only the
@@ -60,6 +62,8 @@ public:
         VideoPlayerFactory* videoPlayers = nullptr;
         // The system beep; QApplication::beep() when unset.
         std::function<void()> beep = {};
+        // Runs the live pages of links; without it a link offers no live page.
+        WebHelperClient* webHelper = nullptr;
     };
 
     // The keyboard-hint footer of non-text kinds and its "Copy as" transforms are in BubbleFooterRows.
@@ -125,6 +129,13 @@ public:
     BubblePicture* previewImageView() const { return m_previewImageView; }
     BubbleVideo* video() const { return m_video; }
     AppModel& model() const { return m_services.model; }
+    // The live page of a link body (PreviewBubbleLivePage.cpp); none for other bodies.
+    LivePageView* livePage() const;
+    // Whether this link item is shown as its live page: a link the guard admits, with link previews on or
+    // the live page asked for.
+    bool showsLivePage(const Clip& clip) const;
+    // What "Show Live Page" does: the same item built again, with its live page.
+    void requestLivePage(const Clip& clip);
     // The frame at the last show or follow, in Qt's global coordinates.
     QRect frame() const;
     quint64 closeGeneration() const { return m_closeGeneration; }
@@ -186,6 +197,8 @@ private:
     void loadFullText(const Clip& clip, bool code);
     QWidget* makeImageBody(const Clip& clip);
     QWidget* makeLinkBody(const Clip& clip);
+    QWidget* makeLivePageBody(const Clip& clip);
+    void stopLivePage();
     QWidget* makeColorBody(const Clip& clip);
     QWidget* makeFileBody(const Clip& clip);
     QWidget* makeFilesBody(const Clip& clip);
@@ -207,6 +220,8 @@ private:
     QWidget* m_content = nullptr;
 
     std::optional<Clip> m_clip;
+    QPointer<LivePageView> m_livePage;
+    std::optional<QString> m_liveRequested; // the item whose live page the user asked for
     bool m_closing = false;
     quint64 m_closeGeneration = 0;
     Scheduler::TaskId m_closeTask = 0;

@@ -23,6 +23,8 @@
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 #include "theme/ViewAppearance.h"
+#include "web/AddressPolicy.h"
+#include "web/WebHelperClient.h"
 
 #include <QApplication>
 #include <QFutureWatcher>
@@ -186,6 +188,8 @@ QWidget* PreviewBubble::makeImageBody(const Clip& clip)
 
 QWidget* PreviewBubble::makeLinkBody(const Clip& clip)
 {
+    if (showsLivePage(clip))
+        return makeLivePageBody(clip);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(4, 4, 4, 4);
@@ -228,12 +232,19 @@ QWidget* PreviewBubble::makeLinkBody(const Clip& clip)
     open->setFont(ThemeFonts::system(12, QFont::Medium));
     open->setFixedSize(std::max(150, open->sizeHint().width()), 30);
     row->addWidget(open);
+    if (url && m_services.webHelper && m_services.webHelper->policy().admitsUrl(*url)) {
+        auto* live = new VelmoButton(
+            QStringLiteral("Show Live Page"), QStringLiteral("safari"), VelmoButton::Style::Pill, [self, clip] {
+                if (self)
+                    self->requestLivePage(clip);
+            });
+        live->setObjectName(QStringLiteral("bubbleShowLivePage"));
+        live->setFont(ThemeFonts::system(12, QFont::Medium));
+        live->setFixedSize(std::max(160, live->sizeHint().width()), 30);
+        row->addWidget(live);
+    }
     row->addStretch(1);
     column->addLayout(row);
-    auto* later = new ThemeLabel(QStringLiteral("Live page previews come in a later version."),
-        ThemeFonts::system(11.5), Colors::velmoTertiary());
-    later->setObjectName(QStringLiteral("bubbleLivePageLater"));
-    column->addWidget(later);
     column->addStretch(1);
     return body;
 }

@@ -70,6 +70,7 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
     m_textView = nullptr;
     m_previewImageView = nullptr;
     m_pictureTools = nullptr;
+    stopLivePage();
     m_footerGivesWay = false;
     m_eyedropper->detach();
     m_eyedropper->showItem(clip.id);

@@ -217,11 +217,12 @@ int main(int argc, char** argv)
         services.applicationInfo = &info;
         services.saveChooser = &saveChooser;
         services.folderChooser = &folderChooser;
-        services.makePreview
-            = [m = &model, &scheduler, &opener, &videoPlayers, loads, &delegate]() -> std::unique_ptr<ItemPreview> {
+        services.makePreview = [m = &model, &scheduler, &opener, &videoPlayers, loads, &delegate,
+                                   &linkPreviews]() -> std::unique_ptr<ItemPreview> {
             PreviewBubble::Services bubble { *m, scheduler };
             bubble.opener = &opener;
             bubble.videoPlayers = &videoPlayers;
+            bubble.webHelper = &linkPreviews.webHelper();
             // The AI actions go with the bubble; their button shows while the local model service answers.
             BubbleAI* ai = delegate.assistant() ? new BubbleAI(*delegate.assistant()) : nullptr;
             if (ai)
