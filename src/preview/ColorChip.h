@@ -17,6 +17,9 @@ public:
     QString hex() const;
     static QFont font();
 
+    // What assistive technology's press does: the same as a click.
+    void accessibilityPerformPress();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
