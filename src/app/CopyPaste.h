@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BoundedCache.h"
+#include "images/BoundedCache.h"
 #include "app/DragPreparation.h"
 #include "app/MascotState.h"
 #include "capture/PasteStep.h"

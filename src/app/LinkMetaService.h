@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BoundedCache.h"
+#include "images/BoundedCache.h"
 #include "app/LinkPreviews.h"
 #include "model/Clip.h"
 #include "model/LinkMeta.h"

@@ -1,6 +1,6 @@
 #include "cards/ClipCell.h"
 
-#include "app/ImageDecoding.h"
+#include "images/ImageDecoding.h"
 #include "cards/CardLayout.h"
 #include "cards/CardView.h"
 #include "cards/CodeHighlighter.h"

@@ -1,6 +1,6 @@
 #include "cards/FileThumbnails.h"
 
-#include "app/ImageDecoding.h"
+#include "images/ImageDecoding.h"
 #include "platform/PdfRenderer.h"
 #include "platform/PictureCheck.h"
 #include "platform/RegularFile.h"

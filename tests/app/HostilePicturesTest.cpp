@@ -1,4 +1,4 @@
-#include "app/ImageDecoding.h"
+#include "images/ImageDecoding.h"
 #include "app/PasteboardMerge.h"
 #include "support/PeakMemory.h"
 #include "support/TempDir.h"
