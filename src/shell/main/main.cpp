@@ -35,6 +35,7 @@
 #include "shelf/PanelController.h"
 #include "shell/AppDelegate.h"
 #include "shell/LazySoundPlayer.h"
+#include "shell/LazyVideoPlayerFactory.h"
 #include "shell/LoginItem.h"
 #include "shell/MainMenuKeys.h"
 #include "shell/MediaModule.h"
@@ -164,6 +165,7 @@ int main(int argc, char** argv)
     VideoFrameReader& videos = outsidePictures;
     FileThumbnails::setPdfPages(&outsidePictures);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &outsidePictures, &PictureHelper::shutDown);
+    LazyVideoPlayerFactory videoPlayers(mediaModule);
     X11WindowStates windowStates;
     InotifyFolderWatcher folders;
     LinuxFolderBookmark bookmarks;
@@ -214,9 +216,11 @@ int main(int argc, char** argv)
         services.applicationInfo = &info;
         services.saveChooser = &saveChooser;
         services.folderChooser = &folderChooser;
-        services.makePreview = [m = &model, &scheduler, &opener, loads]() -> std::unique_ptr<ItemPreview> {
+        services.makePreview
+            = [m = &model, &scheduler, &opener, &videoPlayers, loads]() -> std::unique_ptr<ItemPreview> {
             PreviewBubble::Services bubble { *m, scheduler };
             bubble.opener = &opener;
+            bubble.videoPlayers = &videoPlayers;
             ThumbnailService* pictures = &loads->thumbnails();
             bubble.cachedThumbnail = [pictures](const Clip& clip) -> std::optional<QImage> {
                 const QFuture<std::optional<QImage>> cached = pictures->thumbnail(clip);
