@@ -3,7 +3,7 @@
 #include "capture/CaptureGate.h"
 #include "capture/ClipboardReadError.h"
 #include "model/ClipboardPayload.h"
-#include "platform/HandOffQueue.h"
+#include "platform/HandOffPoint.h"
 #include "platform/Pasteboard.h"
 #include "platform/Scheduler.h"
 #include "platform/SessionMonitor.h"
@@ -106,7 +106,7 @@ private:
     const CaptureGate& m_gate;
     // Replies of the reader's jobs wait here, and the monitor's event loop is only told that one is due.
     // Declared before the reader, whose thread is joined first.
-    HandOffQueue m_replies;
+    HandOffPoint m_replies;
     std::unique_ptr<PasteboardReader> m_reader;
 
     Scheduler::TaskId m_timer = 0;
