@@ -97,6 +97,8 @@ press_to_hide() {
     sleep 1
 }
 pss() { awk '/^Pss:/ { print $2 }' "/proc/$pid/smaps_rollup"; }
+# Private memory (what no other process shares): PSS moves with what other processes on the machine map.
+private() { awk '/^Private_(Clean|Dirty):/ { n += $2 } END { print n }' "/proc/$pid/smaps_rollup"; }
 # VELMO_SMAPS_DIR=<folder> keeps the program's memory map at each memory figure, to see what is mapped.
 keep_smaps() { [[ -z ${VELMO_SMAPS_DIR:-} ]] || cp "/proc/$pid/smaps" "$VELMO_SMAPS_DIR/$1.smaps"; }
 rss() { awk '/^VmRSS/ { print $2 }' "/proc/$pid/status"; }
@@ -150,6 +152,7 @@ for ((i = 1; i <= runs; i++)); do
         if ((i == runs)); then
             sleep 5
             pss_before=$(pss)
+            private_before=$(private)
             keep_smaps before
             rss_before=$(rss)
             hidden_wakeups=$(idle_wakeups)
@@ -164,6 +167,7 @@ for ((i = 1; i <= runs; i++)); do
         if ((i == runs)); then
             sleep 1
             pss_shown=$(pss)
+            private_shown=$(private)
             keep_smaps shown
             if [[ ${VELMO_SEARCH_FIRST:-0} == 1 ]]; then
                 # A search and its clearing: the first Escape clears the text, the second closes the box.
@@ -179,8 +183,13 @@ for ((i = 1; i <= runs; i++)); do
             press_to_hide
             sleep 9
             pss_after=$(pss)
+            private_after=$(private)
             keep_smaps after
             rss_after=$(rss)
+            # The show after the hidden shelf gave its memory back.
+            read -r released released_own < <(press_for_frame)
+            sleep 1
+            press_to_hide
         fi
     fi
     if ((i < runs)); then
@@ -193,7 +202,9 @@ done
 echo "spawn to hot key live: median $(median "${starts[@]}") ms over $runs runs (goal: under 250 ms; a first launch under 500 ms); load: $(load)"
 if ((${#firsts[@]} > 0)); then
     echo "hot key to first frame: first show median $(median "${firsts[@]}") ms, again median $(median "${agains[@]}") ms over ${#firsts[@]} runs (goal: under 100 ms); load: $(load)"
+    echo "hot key to first frame after the hidden shelf gave its memory back: ${released} ms (${released_own} ms from the key)"
     echo "PSS idle before the first show: $(mb "$pss_before"); shown: $(mb "$pss_shown"); after the hide: $(mb "$pss_after") (goal: within 8 MB of before)"
+    echo "private memory idle before the first show: $(mb "$private_before"); shown: $(mb "$private_shown"); after the hide: $(mb "$private_after")"
     echo "RSS idle before the first show: $(mb "$rss_before"); after the hide: $(mb "$rss_after") (goal for a login launch: under 33 MB)"
     echo "idle, hidden: $hidden_wakeups"
     echo "idle, shown: $shown_wakeups (goal: none, shown or hidden)"
