@@ -23,6 +23,7 @@ void PanelController::buildVisibility()
         [] { return !VelmoTheme::reduceTransparency(); } });
     m_firstFrame = new ShelfFirstFrame(*m_window, this);
     m_memoryRelease = new ShelfMemoryRelease(*m_window, m_services.scheduler, this);
+    connect(m_firstFrame, &ShelfFirstFrame::painted, m_memoryRelease, &ShelfMemoryRelease::settle);
 }
 
 void PanelController::rememberFrontmostApplication() { m_visibility->rememberFrontmostApplication(); }

@@ -17,6 +17,9 @@ ShelfMemoryRelease::ShelfMemoryRelease(QWidget& window, Scheduler& scheduler, QO
     , m_scheduler(scheduler)
 {
     window.installEventFilter(this);
+    // A shelf that starts hidden (a login launch) gives back what building it left behind.
+    if (!window.isVisible())
+        scheduleRelease();
 }
 
 ShelfMemoryRelease::~ShelfMemoryRelease()
@@ -40,14 +43,21 @@ bool ShelfMemoryRelease::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Show) {
         cancelPending();
     } else if (event->type() == QEvent::Hide) {
-        cancelPending();
-        m_pending = m_scheduler.after(releaseDelay, [this] {
-            m_pending = 0;
-            release();
-        });
+        scheduleRelease();
     }
     return false;
 }
+
+void ShelfMemoryRelease::scheduleRelease()
+{
+    cancelPending();
+    m_pending = m_scheduler.after(releaseDelay, [this] {
+        m_pending = 0;
+        release();
+    });
+}
+
+void ShelfMemoryRelease::settle() { QPixmapCache::clear(); }
 
 void ShelfMemoryRelease::release()
 {
@@ -60,9 +70,7 @@ void ShelfMemoryRelease::release()
     for (CardView* card : cards)
         card->redraw();
     CardShadowEffect::trimCache(keptShadows);
-    const int pixmapLimit = QPixmapCache::cacheLimit();
-    QPixmapCache::setCacheLimit(keptPixmapKilobytes);
-    QPixmapCache::setCacheLimit(pixmapLimit);
+    QPixmapCache::clear();
     // The window's pixels are painted afresh at its next show; the store takes the window's size again then.
     if (QBackingStore* store = m_window->backingStore())
         store->resize(QSize(1, 1));

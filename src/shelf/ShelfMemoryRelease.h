@@ -9,22 +9,25 @@ class QWidget;
 
 namespace velmo {
 
-// Gives back, a while after the shelf hides, the memory a hidden shelf need not keep: the cards' drawn
-// pictures, shadows beyond a small cache, cached icons beyond a few, the window's backing store; then the
-// freed heap goes back to the system. A show before the release cancels it. GUI thread.
+// Gives back, a while after the shelf hides (or starts hidden), the memory a hidden shelf need not keep: the cards'
+// drawn pictures, shadows beyond a small cache, Qt's cached pixmaps, the window's backing store; then the freed heap
+// goes back to the system. A show before the release cancels it. Also empties Qt's pixmap cache once a shown
+// shelf has drawn its first frame: the shelf keeps the pictures it draws itself, and a filled cache wakes the
+// program every 30 seconds to shrink it. GUI thread.
 class ShelfMemoryRelease final : public QObject {
     Q_OBJECT
 public:
     static constexpr Scheduler::Duration releaseDelay { 5000 };
     // The shadows and pixmaps kept for the next show (a resting card needs one shadow per look and size).
     static constexpr int keptShadows = 6;
-    static constexpr int keptPixmapKilobytes = 1024;
 
     ShelfMemoryRelease(QWidget& window, Scheduler& scheduler, QObject* parent = nullptr);
     ~ShelfMemoryRelease() override;
 
     // Releases now (the hide's delay is skipped); nothing while the window is shown.
     void release();
+    // The shown shelf drew its first frame: Qt's pixmap cache is emptied, which also stops its flush timer.
+    void settle();
     // Releases done since the start.
     int releases() const { return m_releases; }
 
@@ -37,6 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void scheduleRelease();
     void cancelPending();
 
     QPointer<QWidget> m_window;

@@ -5,6 +5,7 @@
 #include "support/FakeScheduler.h"
 
 #include <QBackingStore>
+#include <QPixmapCache>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -77,6 +78,22 @@ namespace {
         // Nothing is released from a shown window, even when asked.
         release.release();
         EXPECT_EQ(release.releases(), 0);
+    }
+
+    TEST_F(ShelfMemoryReleaseTest, AShelfThatStartsHiddenReleasesTooAndQtsPixmapCacheEmpties)
+    {
+        // Built hidden, as at a login launch.
+        QPixmapCache::insert(QStringLiteral("velmo-release-test"), QPixmap(16, 16));
+        scheduler.advance(ShelfMemoryRelease::releaseDelay);
+        EXPECT_EQ(release.releases(), 1);
+        QPixmap found;
+        EXPECT_FALSE(QPixmapCache::find(QStringLiteral("velmo-release-test"), &found));
+
+        // A shown shelf that drew its first frame empties it as well.
+        showAndPaint();
+        QPixmapCache::insert(QStringLiteral("velmo-release-test"), QPixmap(16, 16));
+        release.settle();
+        EXPECT_FALSE(QPixmapCache::find(QStringLiteral("velmo-release-test"), &found));
     }
 
 } // namespace
