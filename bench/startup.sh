@@ -55,7 +55,7 @@ seed_home() {
 }
 seed_home
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp 2>/dev/null)
+exec 3< <(Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -noreset 2>/dev/null)
 xvfb_pid=$!
 read -r -u 3 display
 export DISPLAY=":$display"
