@@ -4,6 +4,7 @@
 
 #include "preview/BubblePanel.h"
 #include "preview/BubbleShape.h"
+#include "preview/BubbleVideo.h"
 #include "preview/PreviewText.h"
 #include "theme/Motion.h"
 #include "theme/VelmoTheme.h"
@@ -27,6 +28,9 @@ PreviewBubble::PreviewBubble(Services services, QObject* parent)
     m_content = new QWidget(m_shape);
     m_content->setObjectName(QStringLiteral("bubbleContent"));
     m_content->installEventFilter(this);
+    m_video = new BubbleVideo(
+        m_services.model, m_services.videoPlayers,
+        [this]() -> std::optional<QString> { return m_clip ? std::optional(m_clip->id) : std::nullopt; }, this);
     QPointer<PreviewBubble> self(this);
     m_panel->onResize = [self] {
         if (!self || !self->m_panel)
@@ -50,6 +54,7 @@ PreviewBubble::~PreviewBubble()
     m_services.scheduler.cancel(m_closeTask);
     m_services.scheduler.cancel(m_noticeTask);
     ++m_contentGeneration;
+    m_video->stop();
     delete m_panel.data();
 }
 
@@ -230,6 +235,7 @@ void PreviewBubble::finishClose(quint64 generation, QPointer<QWidget> parent, bo
 void PreviewBubble::cancelLoads()
 {
     ++m_contentGeneration;
+    m_video->stop();
     m_services.scheduler.cancel(m_noticeTask);
     m_noticeTask = 0;
 }

@@ -29,8 +29,10 @@ namespace velmo {
 
 class AppModel;
 class BubbleShape;
+class BubbleVideo;
 class DesktopOpener;
 class VelmoButton;
+class VideoPlayerFactory;
 
 // The preview bubble: a floating panel beside one card of the shelf that shows the item in full for its kind,
 // with a caret pointing at the card. One object serves every preview: showing another item rebuilds only the
@@ -54,6 +56,8 @@ public:
         std::function<VelmoButton*(PreviewBubble&)> makeAIButton = {};
         // Fills the row beside the footer of a picture (palette strip, eyedropper); the row stays empty without.
         std::function<void(PreviewBubble&, QHBoxLayout& row, const Clip&)> fillPictureTools = {};
+        // Plays video items in the body; without it a video's body says it is unavailable.
+        VideoPlayerFactory* videoPlayers = nullptr;
         // The system beep; QApplication::beep() when unset.
         std::function<void()> beep = {};
     };
@@ -112,6 +116,7 @@ public:
     QWidget* body() const { return m_body; }
     QHBoxLayout* pictureTools() const { return m_pictureTools; }
     BubblePicture* previewImageView() const { return m_previewImageView; }
+    BubbleVideo* video() const { return m_video; }
     AppModel& model() const { return m_services.model; }
     // The frame at the last show or follow, in Qt's global coordinates.
     QRect frame() const;
@@ -212,6 +217,7 @@ private:
     QPointer<BubblePicture> m_previewImageView;
     Scheduler::TaskId m_noticeTask = 0;
     int m_saveCount = 0;
+    BubbleVideo* m_video = nullptr;
 };
 
 } // namespace velmo

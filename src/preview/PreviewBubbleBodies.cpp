@@ -15,6 +15,7 @@
 #include "preview/BubblePicture.h"
 #include "preview/BubbleRule.h"
 #include "preview/BubbleTexts.h"
+#include "preview/BubbleVideo.h"
 #include "preview/PreviewText.h"
 #include "theme/Colors.h"
 #include "theme/ThemeFonts.h"
@@ -354,15 +355,12 @@ QWidget* PreviewBubble::makeVideoBody(const Clip& clip)
     if (m_services.cachedThumbnail)
         if (const std::optional<QImage> thumb = m_services.cachedThumbnail(clip))
             picture->setImage(*thumb);
-    auto* status = new QLabel(QStringLiteral("Video playback comes in a later version."), picture);
+    auto* status = new QLabel(picture);
     status->setObjectName(QStringLiteral("bubbleVideoStatus"));
     status->setFont(ThemeFonts::system(12));
     status->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 140); border-radius: 6px; "
                                          "padding: 4px 8px; }"));
-    auto* layout = new QVBoxLayout(picture);
-    layout->addStretch(1);
-    layout->addWidget(status, 0, Qt::AlignHCenter);
-    layout->addSpacing(12);
+    m_video->load(clip, picture, status);
     return picture;
 }
 

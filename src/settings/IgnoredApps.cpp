@@ -2,8 +2,6 @@
 
 #include "platform/DesktopFiles.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <array>
@@ -68,31 +66,6 @@ QString name(const QString& id, const QStringList& applicationFolders)
     for (const IgnoredAppsKnownName& known : kIgnoredAppsKnownNames)
         if (id.compare(QLatin1String(known.id), Qt::CaseInsensitive) == 0)
             return QString::fromUtf8(known.name);
-    return id;
-}
-
-std::optional<QString> idOfDesktopFile(const QString& path, const QStringList& applicationFolders)
-{
-    const QFileInfo file(path);
-    if (file.suffix() != QLatin1String("desktop") || !file.isFile())
-        return std::nullopt;
-    const QString canonical = file.canonicalFilePath();
-    QString id = file.completeBaseName();
-    for (const QString& folder : applicationFolders) {
-        const QString root = QFileInfo(folder).canonicalFilePath();
-        if (root.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
-            continue;
-        QString relative = QDir(root).relativeFilePath(canonical);
-        relative.chop(int(qstrlen(".desktop")));
-        id = relative.replace(QLatin1Char('/'), QLatin1Char('-'));
-        break;
-    }
-    if (!isValidID(id))
-        return std::nullopt;
-    // A desktop entry names its application; a file without a Name in its entry group is none.
-    const auto entry = DesktopFiles::read(path, id);
-    if (!entry || entry->name.isEmpty())
-        return std::nullopt;
     return id;
 }
 

@@ -7,8 +7,8 @@
 namespace velmo {
 
 // The list of ignored applications as the Privacy page edits it: the model holds it as application IDs (desktop
-// file IDs, or window classes), one a line; the page shows them sorted, adds one picked from a desktop entry and
-// removes one. Plain functions; any thread.
+// file IDs, or window classes), one a line; the page shows them sorted, adds one picked from the installed
+// applications and removes one. Plain functions; any thread.
 namespace IgnoredApps {
     // The IDs of the text: split at line breaks, empty lines dropped, sorted by plain comparison (capitals first).
     QStringList ids(const QString& text);
@@ -22,10 +22,6 @@ namespace IgnoredApps {
     bool isValidID(const QString& id);
     // The name to show: the installed desktop entry's name, else the known password managers' name, else the ID.
     QString name(const QString& id, const QStringList& applicationFolders);
-    // The ID of a chosen desktop entry file: its path below one of the folders with "/" turned into "-", or its
-    // file name outside them, without ".desktop". None when the file is not a readable, shown desktop entry with a
-    // name, or the ID is malformed.
-    std::optional<QString> idOfDesktopFile(const QString& path, const QStringList& applicationFolders);
 } // namespace IgnoredApps
 
 } // namespace velmo

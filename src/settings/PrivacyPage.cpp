@@ -7,9 +7,12 @@
 #include "platform/DesktopFiles.h"
 #include "platform/DesktopOpener.h"
 #include "platform/PlatformTexts.h"
+#include "settings/ApplicationChooser.h"
 #include "settings/IgnoredApps.h"
+#include "settings/RemoveButton.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
+#include "settings/SlidingRows.h"
 #include "store/HistoryStore.h"
 #include "theme/Colors.h"
 #include "theme/PermissionStatus.h"
@@ -21,12 +24,9 @@
 #include "theme/VelmoSwitch.h"
 #include "theme/ViewAppearance.h"
 
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace velmo {
@@ -44,13 +44,10 @@ namespace {
         return row;
     }
 
-    // Ignores the application of a chosen desktop entry; false when the file names none.
-    bool privacyIgnoreDesktopFile(CaptureSwitch& capture, const QString& path)
+    // Ignores an application from now on; false when its ID is malformed.
+    bool privacyIgnoreApplication(CaptureSwitch& capture, const QString& id)
     {
-        const auto id = IgnoredApps::idOfDesktopFile(path, DesktopFiles::applicationFolders());
-        if (!id)
-            return false;
-        const auto text = IgnoredApps::with(capture.excludedText(), *id);
+        const auto text = IgnoredApps::with(capture.excludedText(), id);
         if (!text)
             return false;
         if (*text != capture.excludedText())
@@ -108,11 +105,9 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     m_ignoredCard = new SettingCard;
     m_ignoredCard->addRow(new SettingText(QStringLiteral("Ignored apps"),
         QStringLiteral("Velmo never saves copies made in these apps. Applies to future copies.")));
-    auto* rows = new QWidget;
-    m_ignoredRows = new QVBoxLayout(rows);
-    m_ignoredRows->setContentsMargins(0, 0, 0, 0);
-    m_ignoredRows->setSpacing(14);
-    m_ignoredCard->addRow(rows);
+    // The rows and the button below them, 14 apart as the card's own rows are.
+    m_ignoredRows = new SlidingRows(14);
+    m_ignoredCard->addRow(m_ignoredRows);
     m_add = new PillButton(QStringLiteral("Add App…"), false, false);
     m_add->setIconSize(QSize(12, 12));
     m_add->setIcon(QIcon(QPixmap::fromImage(SymbolImages::symbolImage(
@@ -124,7 +119,7 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     auto* addRow = new QWidget;
     addRow->setLayout(addLine);
     addLine->setContentsMargins(0, 0, 0, 0);
-    m_ignoredCard->addRow(addRow);
+    m_ignoredRows->addEnd(addRow);
     column->addWidget(m_ignoredCard);
 
     // 5. Where the history is kept.
@@ -154,12 +149,7 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     column->addWidget(clipboardCard);
     // 8. Key access: the X server's XTEST and RECORD; "Allow…" has the program explain what is missing.
     auto* accessibilityCard = new SettingCard;
-    m_accessibility = new PermissionStatus(services.trust && services.trust->isTrusted(), [this] {
-        if (m_view.services().trust) {
-            m_view.services().trust->requestTrust();
-            recheck();
-        }
-    });
+    m_accessibility = new PermissionStatus(view.accessibilityTrusted(), [this] { m_view.requestAccessibility(); });
     accessibilityCard->addRow(privacyTrailingRow(
         new SettingText(QStringLiteral("Accessibility"), PlatformTexts::accessibilityDetail()), m_accessibility));
     column->addWidget(accessibilityCard);
@@ -173,30 +163,10 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     connect(&services.prefs, &Preferences::changed, this, &PrivacyPage::refresh);
     connect(&services.capture, &CaptureSwitch::excludedTextChanged, this, &PrivacyPage::rebuildRows);
     connect(&services.capture, &CaptureSwitch::hideFromScreenSharingChanged, this, &PrivacyPage::refresh);
+    // Key access is the window's: it looks again every 1.5 s and after each request.
+    connect(&view, &SettingsView::accessibilityTrustedChanged, m_accessibility, &PermissionStatus::setGranted);
     rebuildRows();
     refresh();
-    m_recheck = services.scheduler.after(SettingsView::permissionRecheck, [this] {
-        m_recheck = 0;
-        recheck();
-    });
-}
-
-PrivacyPage::~PrivacyPage()
-{
-    if (m_recheck)
-        m_view.services().scheduler.cancel(m_recheck);
-}
-
-void PrivacyPage::recheck()
-{
-    auto& services = m_view.services();
-    m_accessibility->setGranted(services.trust && services.trust->isTrusted());
-    if (m_recheck)
-        services.scheduler.cancel(m_recheck);
-    m_recheck = services.scheduler.after(SettingsView::permissionRecheck, [this] {
-        m_recheck = 0;
-        recheck();
-    });
 }
 
 void PrivacyPage::refresh()
@@ -212,69 +182,73 @@ void PrivacyPage::refresh()
 
 void PrivacyPage::rebuildRows()
 {
-    auto& services = m_view.services();
-    const QStringList ids = IgnoredApps::ids(services.capture.excludedText());
-    if (ids == m_rowIDs)
-        return;
-    while (QLayoutItem* item = m_ignoredRows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_removeButtons.clear();
-    m_rowNames.clear();
-    m_rowIDs = ids;
+    const QStringList ids = IgnoredApps::ids(m_view.services().capture.excludedText());
     const QStringList folders = DesktopFiles::applicationFolders();
-    const ApplicationIcon icons(folders, QString());
-    const QColor tertiary = ViewAppearance::resolved(this, Colors::velmoTertiary());
+    QList<SlidingRows::Row> rows;
+    QStringList seen;
     for (const QString& id : ids) {
+        // A line stored twice shows once.
+        if (seen.contains(id))
+            continue;
+        seen.append(id);
         const QString name = IgnoredApps::name(id, folders);
-        auto* row = new QWidget;
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(10);
-        auto* icon = new QLabel;
-        icon->setFixedSize(26, 26);
-        if (const auto found = icons.image(id))
-            icon->setPixmap(found->pixmap(QSize(26, 26), devicePixelRatioF()));
-        else
-            icon->setPixmap(QPixmap::fromImage(
-                SymbolImages::symbolImage(QStringLiteral("app.dashed"), 22, tertiary, devicePixelRatioF())));
-        icon->setAlignment(Qt::AlignCenter);
-        line->addWidget(icon);
-        auto* names = new QVBoxLayout;
-        names->setSpacing(2);
-        auto* title = new QLabel(name);
-        title->setFont(ThemeFonts::system(13, QFont::Medium));
-        names->addWidget(title);
-        m_rowNames.append(title);
-        auto* idLine = new QLabel(id);
-        idLine->setFont(ThemeFonts::system(11));
-        idLine->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
-        names->addWidget(idLine);
-        line->addLayout(names, 1);
-        auto* remove = new SoftButton;
-        remove->setFixedSize(20, 20);
-        remove->setCursor(Qt::PointingHandCursor);
-        remove->setToolTip(QStringLiteral("Stop ignoring"));
-        remove->setAccessibleName(QStringLiteral("Stop ignoring ") + name);
-        const QImage minus
-            = SymbolImages::symbolImage(QStringLiteral("minus.circle.fill"), 16, tertiary, devicePixelRatioF());
-        remove->drawLabel = [minus](QPainter& p, const QRectF& rect) {
-            if (!minus.isNull())
-                p.drawImage(QRectF(rect.center().x() - 8, rect.center().y() - 8, 16, 16), minus);
-        };
-        connect(remove, &QAbstractButton::clicked, this, [this, id] { stopIgnoring(id); });
-        line->addWidget(remove);
-        m_removeButtons.insert(id, remove);
-        m_ignoredRows->addWidget(row);
+        rows.append({ id, name, [this, id, name] { return ignoredRow(id, name); } });
     }
+    m_ignoredRows->setRows(rows);
 }
+
+QWidget* PrivacyPage::ignoredRow(const QString& id, const QString& name)
+{
+    const QColor tertiary = ViewAppearance::resolved(this, Colors::velmoTertiary());
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("icon"));
+    icon->setFixedSize(26, 26);
+    icon->setAlignment(Qt::AlignCenter);
+    if (const auto found = ApplicationIcon(DesktopFiles::applicationFolders(), QString()).image(id)) {
+        icon->setPixmap(found->pixmap(QSize(26, 26), devicePixelRatioF()));
+        icon->setProperty("placeholder", false);
+    } else {
+        icon->setPixmap(QPixmap::fromImage(
+            SymbolImages::symbolImage(QStringLiteral("app.dashed"), 22, tertiary, devicePixelRatioF())));
+        icon->setProperty("placeholder", true);
+    }
+    line->addWidget(icon);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto* title = new QLabel(name);
+    title->setObjectName(QStringLiteral("name"));
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(ThemeFonts::system(13, QFont::Medium));
+    names->addWidget(title);
+    auto* idLine = new QLabel(id);
+    idLine->setTextFormat(Qt::PlainText);
+    idLine->setFont(ThemeFonts::system(11));
+    idLine->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
+    names->addWidget(idLine);
+    line->addLayout(names, 1);
+    auto* remove = new RemoveButton(QStringLiteral("Stop ignoring ") + name, QStringLiteral("Stop ignoring"));
+    connect(remove, &QAbstractButton::clicked, this, [this, id] { stopIgnoring(id); });
+    line->addWidget(remove);
+    return row;
+}
+
+RemoveButton* PrivacyPage::removeButton(const QString& id) const
+{
+    const int index = int(m_ignoredRows->keys().indexOf(id));
+    return index < 0 ? nullptr : m_ignoredRows->rows().at(index)->findChild<RemoveButton*>();
+}
+
+QStringList PrivacyPage::ignoredIDs() const { return m_ignoredRows->keys(); }
 
 QStringList PrivacyPage::ignoredNames() const
 {
     QStringList names;
-    for (QLabel* label : m_rowNames)
-        names.append(label->text());
+    for (QWidget* row : m_ignoredRows->rows())
+        names.append(row->findChild<QLabel*>(QStringLiteral("name"))->text());
     return names;
 }
 
@@ -284,36 +258,37 @@ void PrivacyPage::stopIgnoring(const QString& id)
     capture.setExcludedText(IgnoredApps::without(capture.excludedText(), id));
 }
 
-bool PrivacyPage::ignoreDesktopFile(const QString& path)
+ApplicationChooser* PrivacyPage::appChooser() const
 {
-    return privacyIgnoreDesktopFile(m_view.services().capture, path);
+    // One that was answered and is on its way out does not count.
+    for (auto* chooser :
+        m_view.findChildren<ApplicationChooser*>(QStringLiteral("ignoreAppChooser"), Qt::FindDirectChildrenOnly))
+        if (chooser->isVisible())
+            return chooser;
+    return nullptr;
+}
+
+bool PrivacyPage::ignoreApplication(const QString& id)
+{
+    return privacyIgnoreApplication(m_view.services().capture, id);
 }
 
 void PrivacyPage::addApplication()
 {
-    if (m_chooser) {
-        m_chooser->raise();
-        m_chooser->activateWindow();
+    // One chooser at a time, also one opened from this section before it was left: it is brought forward.
+    if (ApplicationChooser* open = appChooser()) {
+        open->raise();
+        open->activateWindow();
         return;
     }
-    QString start;
-    for (const QString& folder : DesktopFiles::applicationFolders())
-        if (QFileInfo(folder).isDir() && (start.isEmpty() || folder.startsWith(QLatin1String("/usr/share"))))
-            start = folder;
     // The chooser belongs to the window, not the page: what it picks counts even after the section changed.
-    auto* dialog = new QFileDialog(
-        &m_view, PlatformTexts::ignoreAppChooserTitle(), start, QStringLiteral("Applications (*.desktop)"));
-    dialog->setWindowFlag(Qt::Window);
-    dialog->setWindowModality(Qt::NonModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Ignore App"));
     CaptureSwitch* capture = &m_view.services().capture;
-    connect(dialog, &QFileDialog::fileSelected, dialog,
-        [capture](const QString& path) { privacyIgnoreDesktopFile(*capture, path); });
-    m_chooser = dialog;
-    dialog->show();
+    auto* chooser = new ApplicationChooser(
+        QStringLiteral("Ignore App"), DesktopFiles::applicationFolders(),
+        [capture](const QString& id, const QString&) { privacyIgnoreApplication(*capture, id); }, &m_view);
+    chooser->setObjectName(QStringLiteral("ignoreAppChooser"));
+    chooser->setWindowTitle(PlatformTexts::ignoreAppChooserTitle());
+    chooser->show();
 }
 
 std::optional<QString> PrivacyPage::storageFolder() const

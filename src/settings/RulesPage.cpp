@@ -8,7 +8,7 @@
 #include "settings/RemoveButton.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
-#include "theme/Motion.h"
+#include "settings/SlidingRows.h"
 #include "theme/PillButton.h"
 #include "theme/SettingCard.h"
 #include "theme/SettingText.h"
@@ -16,11 +16,11 @@
 #include "theme/SymbolImages.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoSwitch.h"
-#include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -44,14 +44,19 @@ namespace {
             "Verification codes such as 482913 or G-123456 are not kept." },
     };
 
-    QVBoxLayout* rulesListBox(SettingCard* card)
+    // A list of a card and its end (the add row or button), the card's 14 apart.
+    SlidingRows* rulesList(SettingCard* card, QWidget* end)
     {
-        auto* box = new QWidget;
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(10);
-        card->addRow(box);
-        return layout;
+        auto* list = new SlidingRows(14);
+        list->addEnd(end);
+        card->addRow(list);
+        return list;
+    }
+
+    // Rows that can be equal get their occurrence in the key, so that twins are told apart.
+    QString rulesKey(QHash<QString, int>& seen, const QString& identity)
+    {
+        return QString::number(seen[identity]++) + QLatin1Char(':') + identity;
     }
 
     QHBoxLayout* rulesRowLayout(QWidget* row)
@@ -81,14 +86,6 @@ namespace {
         return label;
     }
 
-    // The rows come in with a fade unless motion is reduced or the page is still being built.
-    void rulesFadeIn(QWidget* row, const QWidget* page)
-    {
-        if (VelmoTheme::reduceMotion() || !page->isVisible())
-            return;
-        Motion::fade(row, 0, 0);
-        Motion::fade(row, 1, 0.3);
-    }
 } // namespace
 
 const QList<RulesPage::Lifetime>& RulesPage::lifetimes()
@@ -184,7 +181,6 @@ RulesPage::RulesPage(SettingsView& view, QWidget* parent)
     patternCard->addRow(new SettingText(QStringLiteral("Skip text containing"),
         QStringLiteral("Copies containing any of these are not kept. Matching ignores case. Use /pattern/ for a "
                        "regular expression.")));
-    m_patternList = rulesListBox(patternCard);
     auto* addRow = new QWidget;
     auto* addLayout = new QHBoxLayout(addRow);
     addLayout->setContentsMargins(0, 0, 0, 0);
@@ -200,7 +196,7 @@ RulesPage::RulesPage(SettingsView& view, QWidget* parent)
     m_add = new PillButton(QStringLiteral("Add"), false, false);
     connect(m_add, &QAbstractButton::clicked, this, &RulesPage::addPattern);
     addLayout->addWidget(m_add);
-    patternCard->addRow(addRow);
+    m_patternList = rulesList(patternCard, addRow);
     m_invalid = new QLabel(QStringLiteral("That regular expression isn\u2019t valid."));
     m_invalid->setFont(ThemeFonts::system(12));
     m_invalid->setStyleSheet(QStringLiteral("color: #ff3b30;"));
@@ -212,14 +208,13 @@ RulesPage::RulesPage(SettingsView& view, QWidget* parent)
     retentionCard->addRow(new SettingText(QStringLiteral("Forget sooner"),
         QStringLiteral("Items copied in these apps are removed after a short time unless you save or pin them. "
                        "Useful for banking or work apps.")));
-    m_retentionList = rulesListBox(retentionCard);
     m_addRetention = new PillButton(QStringLiteral("Add App\u2026"), false, false);
     const QIcon plus(QPixmap::fromImage(SymbolImages::symbolImage(
         QStringLiteral("plus"), 12, ViewAppearance::resolved(this, SettingsPalette::ink()), devicePixelRatioF())));
     m_addRetention->setIcon(plus);
     m_addRetention->setIconSize(QSize(12, 12));
     connect(m_addRetention, &QAbstractButton::clicked, this, [this] { pickApp(AppList::retention); });
-    retentionCard->addRow(m_addRetention);
+    m_retentionList = rulesList(retentionCard, m_addRetention);
     column->addWidget(retentionCard);
 
     // 6. Auto-pin.
@@ -230,12 +225,11 @@ RulesPage::RulesPage(SettingsView& view, QWidget* parent)
     m_noBoards = new QLabel(QStringLiteral("Create a pinboard with + in the shelf first."));
     m_noBoards->setFont(ThemeFonts::system(12));
     autoPinCard->addRow(m_noBoards);
-    m_autoPinList = rulesListBox(autoPinCard);
     m_addAutoPin = new PillButton(QStringLiteral("Add App\u2026"), false, false);
     m_addAutoPin->setIcon(plus);
     m_addAutoPin->setIconSize(QSize(12, 12));
     connect(m_addAutoPin, &QAbstractButton::clicked, this, [this] { pickApp(AppList::autoPin); });
-    autoPinCard->addRow(m_addAutoPin);
+    m_autoPinList = rulesList(autoPinCard, m_addAutoPin);
     column->addWidget(autoPinCard);
 
     connect(&prefs, &Preferences::changed, this, &RulesPage::refresh);
@@ -294,58 +288,47 @@ void RulesPage::refresh()
         QStringLiteral("color: %1;")
             .arg(ViewAppearance::resolved(this, SettingsPalette::tertiary()).name(QColor::HexArgb)));
     m_addAutoPin->setEnabled(!boards.isEmpty());
-    if (m_shownRules != rules || m_shownBoards != boards)
-        rebuildLists();
+    rebuildLists();
 }
+
+QList<QWidget*> RulesPage::patternRows() const { return m_patternList->rows(); }
+
+QList<QWidget*> RulesPage::retentionRows() const { return m_retentionList->rows(); }
+
+QList<QWidget*> RulesPage::autoPinRows() const { return m_autoPinList->rows(); }
 
 void RulesPage::rebuildLists()
 {
     const CaptureRules& rules = m_view.services().prefs.capture().rules();
     const QList<Board>& boards = m_view.services().history.boards();
-    const std::optional<CaptureRules> before = m_shownRules;
-    const bool boardsChanged = m_shownBoards != boards;
-    m_shownRules = rules;
-    m_shownBoards = boards;
 
-    if (!before || before->skipPatterns != rules.skipPatterns) {
-        qDeleteAll(m_patternRows);
-        m_patternRows.clear();
-        for (int i = 0; i < rules.skipPatterns.size(); ++i) {
-            QWidget* row = patternRow(i, rules.skipPatterns.at(i));
-            m_patternList->addWidget(row);
-            m_patternRows.append(row);
-            if (before && !before->skipPatterns.contains(rules.skipPatterns.at(i)))
-                rulesFadeIn(row, this);
-        }
-        m_patternList->parentWidget()->setVisible(!m_patternRows.isEmpty());
-    }
-    if (!before || before->appRetention != rules.appRetention) {
-        qDeleteAll(m_retentionRows);
-        m_retentionRows.clear();
-        for (const CaptureRules::AppRetention& entry : rules.appRetention) {
-            QWidget* row = retentionRow(entry);
-            m_retentionList->addWidget(row);
-            m_retentionRows.append(row);
-            if (before && !before->appRetention.contains(entry))
-                rulesFadeIn(row, this);
-        }
-        m_retentionList->parentWidget()->setVisible(!m_retentionRows.isEmpty());
-    }
-    if (!before || before->autoPin != rules.autoPin || boardsChanged) {
-        qDeleteAll(m_autoPinRows);
-        m_autoPinRows.clear();
-        for (const CaptureRules::AutoPin& entry : rules.autoPin) {
-            QWidget* row = autoPinRow(entry);
-            m_autoPinList->addWidget(row);
-            m_autoPinRows.append(row);
-            if (before && !before->autoPin.contains(entry))
-                rulesFadeIn(row, this);
-        }
-        m_autoPinList->parentWidget()->setVisible(!m_autoPinRows.isEmpty());
-    }
+    QList<SlidingRows::Row> patterns;
+    QHash<QString, int> seen;
+    for (const QString& entry : rules.skipPatterns)
+        patterns.append({ rulesKey(seen, entry), entry, [this, entry] { return patternRow(entry); } });
+    m_patternList->setRows(patterns);
+
+    QList<SlidingRows::Row> retention;
+    seen.clear();
+    for (const CaptureRules::AppRetention& entry : rules.appRetention)
+        retention.append(
+            { rulesKey(seen, entry.sourceID), entry.name + QLatin1Char('\n') + QString::number(entry.minutes),
+                [this, entry] { return retentionRow(entry); } });
+    m_retentionList->setRows(retention);
+
+    // An auto-pin row's menu lists the pinboards: it is made again when they change.
+    QString boardsLook;
+    for (const Board& board : boards)
+        boardsLook += QLatin1Char('\n') + board.id + QLatin1Char('\t') + board.name;
+    QList<SlidingRows::Row> autoPin;
+    seen.clear();
+    for (const CaptureRules::AutoPin& entry : rules.autoPin)
+        autoPin.append(
+            { rulesKey(seen, entry.id()), entry.name + boardsLook, [this, entry] { return autoPinRow(entry); } });
+    m_autoPinList->setRows(autoPin);
 }
 
-QWidget* RulesPage::patternRow(int index, const QString& entry)
+QWidget* RulesPage::patternRow(const QString& entry)
 {
     auto* row = new QWidget;
     auto* layout = rulesRowLayout(row);
@@ -361,9 +344,11 @@ QWidget* RulesPage::patternRow(int index, const QString& entry)
     text->setFont(expression ? ThemeFonts::monospaced(13) : ThemeFonts::system(13));
     layout->addWidget(text, 1);
     auto* remove = new RemoveButton(QStringLiteral("Remove ") + entry, QStringLiteral("Remove"));
-    connect(remove, &QAbstractButton::clicked, this, [this, index] {
+    // The entry at the row's place in the list, as it stands when pressed.
+    connect(remove, &QAbstractButton::clicked, this, [this, row] {
         CaptureRules rules = m_view.services().prefs.capture().rules();
-        if (index >= rules.skipPatterns.size())
+        const int index = m_patternList->indexOf(row);
+        if (index < 0 || index >= rules.skipPatterns.size())
             return;
         rules.skipPatterns.removeAt(index);
         setRules(rules);

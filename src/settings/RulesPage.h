@@ -11,12 +11,12 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QVBoxLayout;
 
 namespace velmo {
 
 class PillButton;
 class SettingsView;
+class SlidingRows;
 class VelmoSwitch;
 
 // The Rules section: edits the capture rules and nothing else: three switches, the texts that stop a copy
@@ -64,9 +64,13 @@ public:
     QLineEdit* patternField() const { return m_pattern; }
     PillButton* addButton() const { return m_add; }
     QLabel* invalidText() const { return m_invalid; }
-    const QList<QWidget*>& patternRows() const { return m_patternRows; }
-    const QList<QWidget*>& retentionRows() const { return m_retentionRows; }
-    const QList<QWidget*>& autoPinRows() const { return m_autoPinRows; }
+    // The rows of the three lists, top to bottom (rows on their way out not counted), and the lists.
+    QList<QWidget*> patternRows() const;
+    QList<QWidget*> retentionRows() const;
+    QList<QWidget*> autoPinRows() const;
+    SlidingRows* patternList() const { return m_patternList; }
+    SlidingRows* retentionList() const { return m_retentionList; }
+    SlidingRows* autoPinList() const { return m_autoPinList; }
     PillButton* addRetentionButton() const { return m_addRetention; }
     PillButton* addAutoPinButton() const { return m_addAutoPin; }
     QLabel* noBoardsHint() const { return m_noBoards; }
@@ -74,7 +78,7 @@ public:
 private:
     void patternEdited();
     void rebuildLists();
-    QWidget* patternRow(int index, const QString& entry);
+    QWidget* patternRow(const QString& entry);
     QWidget* retentionRow(const CaptureRules::AppRetention& entry);
     QWidget* autoPinRow(const CaptureRules::AutoPin& entry);
     QLabel* appIcon(const QString& sourceID);
@@ -85,17 +89,12 @@ private:
     QLineEdit* m_pattern;
     PillButton* m_add;
     QLabel* m_invalid;
-    QVBoxLayout* m_patternList;
-    QVBoxLayout* m_retentionList;
-    QVBoxLayout* m_autoPinList;
-    QList<QWidget*> m_patternRows;
-    QList<QWidget*> m_retentionRows;
-    QList<QWidget*> m_autoPinRows;
+    SlidingRows* m_patternList;
+    SlidingRows* m_retentionList;
+    SlidingRows* m_autoPinList;
     PillButton* m_addRetention;
     PillButton* m_addAutoPin;
     QLabel* m_noBoards;
-    std::optional<CaptureRules> m_shownRules;
-    QList<Board> m_shownBoards;
 };
 
 } // namespace velmo

@@ -5,7 +5,7 @@
 #include "settings/ScreenshotFolderChoice.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
-#include "theme/Motion.h"
+#include "settings/SlidingRow.h"
 #include "theme/PillButton.h"
 #include "theme/SettingCard.h"
 #include "theme/SettingText.h"
@@ -13,7 +13,6 @@
 #include "theme/SymbolImages.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoSwitch.h"
-#include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
 #include <QHBoxLayout>
@@ -44,11 +43,17 @@ ScreenshotsPage::ScreenshotsPage(SettingsView& view, QWidget* parent)
         }
         prefs.capture().setScreenshots(on);
     });
-    folderCard->addRow(SettingsRows::switchRow(new SettingText(QStringLiteral("Save screenshots to Velmo"),
-                                                   QStringLiteral("New screenshots appear in your history the "
-                                                                  "moment you take them, ready to paste or drag "
-                                                                  "anywhere.")),
-        m_screenshots));
+    // The switch and, under it, the folder row, which slides in and out with the card growing and shrinking.
+    auto* folderBox = new QWidget;
+    auto* folderBoxColumn = new QVBoxLayout(folderBox);
+    folderBoxColumn->setContentsMargins(0, 0, 0, 0);
+    folderBoxColumn->setSpacing(0);
+    folderBoxColumn->addWidget(
+        SettingsRows::switchRow(new SettingText(QStringLiteral("Save screenshots to Velmo"),
+                                    QStringLiteral("New screenshots appear in your history the "
+                                                   "moment you take them, ready to paste or drag "
+                                                   "anywhere.")),
+            m_screenshots));
     m_folderRow = new QWidget;
     auto* folderColumn = new QVBoxLayout(m_folderRow);
     folderColumn->setContentsMargins(0, 0, 0, 0);
@@ -68,7 +73,9 @@ ScreenshotsPage::ScreenshotsPage(SettingsView& view, QWidget* parent)
     connect(m_choose, &QAbstractButton::clicked, this, [this] { m_choice.choose(false); });
     folderLine->addWidget(m_choose);
     folderColumn->addLayout(folderLine);
-    folderCard->addRow(m_folderRow);
+    m_folderSlide = new SlidingRow(QStringLiteral("folder"), m_folderRow, 14, nullptr, SlidingRow::GapSide::above);
+    folderBoxColumn->addWidget(m_folderSlide);
+    folderCard->addRow(folderBox);
     column->addWidget(folderCard);
 
     // 2. The clipboard.
@@ -100,18 +107,15 @@ ScreenshotsPage::ScreenshotsPage(SettingsView& view, QWidget* parent)
     refresh();
 }
 
+bool ScreenshotsPage::folderRowShown() const { return m_folderSlide->isOpen(); }
+
 void ScreenshotsPage::refresh()
 {
     Preferences& prefs = m_view.services().prefs;
     m_screenshots->setChecked(prefs.capture().screenshots());
     m_screenshots->setEnabled(!m_view.services().demo);
     const bool showRow = prefs.capture().screenshots() || prefs.capture().screenshotFolder().has_value();
-    const bool wasShown = !m_folderRow->isHidden();
-    m_folderRow->setVisible(showRow);
-    if (showRow && !wasShown && !VelmoTheme::reduceMotion()) {
-        Motion::fade(m_folderRow, 0, 0);
-        Motion::fade(m_folderRow, 1, 0.3);
-    }
+    m_folderSlide->open(showRow, isVisible());
     m_folderName->setText(m_choice.folderName());
     m_clipboard->setChecked(prefs.capture().screenshotToClipboard());
     m_toast->setChecked(prefs.notices().screenshotToast());

@@ -9,6 +9,7 @@ namespace velmo {
 class PillButton;
 class ScreenshotFolderChoice;
 class SettingsView;
+class SlidingRow;
 class VelmoSwitch;
 
 // The Screenshots section: saving new screenshots from the chosen folder into the history, the folder row
@@ -23,6 +24,8 @@ public:
 
     VelmoSwitch* screenshotsSwitch() const { return m_screenshots; }
     QWidget* folderRow() const { return m_folderRow; }
+    // Whether the folder row is shown, or on its way in (it slides in and out under the switch).
+    bool folderRowShown() const;
     QLabel* folderName() const { return m_folderName; }
     PillButton* chooseButton() const { return m_choose; }
     VelmoSwitch* clipboardSwitch() const { return m_clipboard; }
@@ -34,6 +37,7 @@ private:
     ScreenshotFolderChoice& m_choice;
     VelmoSwitch* m_screenshots;
     QWidget* m_folderRow;
+    SlidingRow* m_folderSlide;
     QLabel* m_folderIcon;
     QLabel* m_folderName;
     PillButton* m_choose;

@@ -27,19 +27,25 @@
 #include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace velmo {
 
 namespace {
     const QString kSettingsAppearanceKey = QStringLiteral("appearance");
     const QString kSettingsLightGlassKey = QStringLiteral("lightGlass");
+    // How far below its place a new page starts.
+    constexpr qreal kSettingsPageRise = 8;
 } // namespace
 
 SettingsView::SettingsView(Services services, SettingsSection section, QWidget* parent)
@@ -168,17 +174,19 @@ void SettingsView::showSection(SettingsSection section)
 {
     if (section == m_section)
         return;
+    const bool moves = !VelmoTheme::reduceMotion() && isVisible();
+    // The old header and page, as a picture that fades and sinks 8 while the new ones come in.
+    if (moves)
+        leavingPicture();
     m_section = section;
     m_sidebar->setSelected(section);
     buildPage();
+    // A new page starts at its top, wherever the last one was scrolled to.
+    m_scroll->verticalScrollBar()->setValue(0);
     // The new header and page fade in rising 8 into place; under Reduce Motion they are simply there.
-    if (!VelmoTheme::reduceMotion()) {
-        setPageRise(8);
+    if (moves) {
+        setPageRise(kSettingsPageRise);
         Motion::spring(this, "pageRise", 0.0, Motion::smooth());
-        if (m_page) {
-            Motion::fade(m_page, 0, 0);
-            Motion::fade(m_page, 1, 0.3);
-        }
     }
 }
 
@@ -186,6 +194,39 @@ void SettingsView::setPageRise(qreal rise)
 {
     m_pageRise = rise;
     m_column->setContentsMargins(30, 40 + qRound(rise), 30, 30);
+    // Header and page fade in as they rise. In place they draw plainly: an opacity effect left on them would
+    // be scrolled as a stale picture.
+    QWidget* content = m_scroll->widget();
+    if (rise <= 0) {
+        content->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(content->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(content);
+        content->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(std::clamp(1 - rise / kSettingsPageRise, 0.0, 1.0));
+}
+
+QLabel* SettingsView::leavingPicture() const
+{
+    QWidget* viewport = m_scroll->viewport();
+    // A picture still leaving from a quick change before goes at once.
+    delete viewport->findChild<QLabel*>(QStringLiteral("settingsLeavingPage"), Qt::FindDirectChildrenOnly);
+    auto* picture = new QLabel(viewport);
+    picture->setObjectName(QStringLiteral("settingsLeavingPage"));
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setPixmap(
+        m_scroll->widget()->grab(QRect(QPoint(0, m_scroll->verticalScrollBar()->value()), viewport->size())));
+    picture->setGeometry(viewport->rect());
+    picture->show();
+    picture->raise();
+    Motion::spring(picture, "pos", QPoint(0, int(kSettingsPageRise)), Motion::smooth());
+    Motion::fade(picture, 0, Motion::settlingDuration(Motion::smooth()));
+    QTimer::singleShot(
+        int(std::ceil(Motion::settlingDuration(Motion::smooth()) * 1000)), picture, &QObject::deleteLater);
+    return picture;
 }
 
 void SettingsView::buildPage()
@@ -329,6 +370,7 @@ void SettingsView::refreshAccessibilityTrusted()
     if (trusted == m_accessibilityTrusted)
         return;
     m_accessibilityTrusted = trusted;
+    Q_EMIT accessibilityTrustedChanged(trusted);
     Q_EMIT stateChanged();
 }
 

@@ -155,6 +155,8 @@ public:
 Q_SIGNALS:
     // A state the pages show changed (login, permissions, appearance).
     void stateChanged();
+    // Key access changed at a re-check or a page's request: the one state every page showing it follows.
+    void accessibilityTrustedChanged(bool trusted);
     // "Show Guide" of the About page: the shell shows the onboarding guide.
     void welcomeRequested();
 
@@ -165,6 +167,8 @@ protected:
 
 private:
     void buildPage();
+    // The shown header and page as a picture over them that fades and sinks, then goes.
+    QLabel* leavingPicture() const;
     void recheck();
     void scheduleRecheck();
     void setNotificationsAllowed(bool allowed);

@@ -9,6 +9,7 @@
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
+#include "settings/SlidingRow.h"
 #include "theme/BoardPalette.h"
 #include "theme/Motion.h"
 #include "theme/SettingCard.h"
@@ -18,7 +19,6 @@
 #include "theme/SymbolImages.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoSwitch.h"
-#include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
 #include <QLabel>
@@ -134,13 +134,20 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
         m_view.refreshAccessibilityTrusted();
         refresh();
     });
-    pasteCard->addRow(SettingsRows::switchRow(new SettingText(QStringLiteral("Paste directly into the active app"),
-                                                  QStringLiteral("Return and double-click paste straight into the "
-                                                                 "app you were using, instead of only copying.")),
+    // The switch and, under it, the notice that slides in and out with the card growing and shrinking.
+    auto* pasteBox = new QWidget;
+    auto* pasteColumn = new QVBoxLayout(pasteBox);
+    pasteColumn->setContentsMargins(0, 0, 0, 0);
+    pasteColumn->setSpacing(0);
+    pasteColumn->addWidget(SettingsRows::switchRow(new SettingText(QStringLiteral("Paste directly into the active app"),
+                                                       QStringLiteral("Return and double-click paste straight into the "
+                                                                      "app you were using, instead of only copying.")),
         m_directPaste));
     m_notice
         = new KeyAccessNotice(PlatformTexts::directPasteKeyAccessNotice(), [this] { m_view.requestAccessibility(); });
-    pasteCard->addRow(m_notice);
+    m_noticeRow = new SlidingRow(QStringLiteral("notice"), m_notice, 14, nullptr, SlidingRow::GapSide::above);
+    pasteColumn->addWidget(m_noticeRow);
+    pasteCard->addRow(pasteBox);
     column->addWidget(pasteCard);
 
     connect(&prefs, &Preferences::changed, this, &ShelfPage::refresh);
@@ -149,6 +156,17 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
     connect(&view, &SettingsView::stateChanged, this, &ShelfPage::refresh);
     refresh();
 }
+
+bool ShelfPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // A row's mark moving: it draws again.
+    if (event->type() == QEvent::DynamicPropertyChange)
+        if (auto* row = qobject_cast<SoftButton*>(watched); row && m_listRows.contains(row))
+            row->update();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ShelfPage::noticeShown() const { return m_noticeRow->isOpen(); }
 
 QColor ShelfPage::rowDot(int index) const
 {
@@ -184,12 +202,7 @@ void ShelfPage::refresh()
     m_directPaste->setChecked(services.paste.directPaste());
     m_directPaste->setEnabled(!services.demo);
     const bool showNotice = services.paste.directPaste() && !m_view.accessibilityTrusted();
-    const bool wasShown = !m_notice->isHidden();
-    m_notice->setVisible(showNotice);
-    if (showNotice && !wasShown && !VelmoTheme::reduceMotion()) {
-        Motion::fade(m_notice, 0, 0);
-        Motion::fade(m_notice, 1, 0.3);
-    }
+    m_noticeRow->open(showNotice, isVisible());
 }
 
 void ShelfPage::rebuildList()
@@ -217,8 +230,14 @@ void ShelfPage::rebuildList()
     for (int i = 0; i < m_listRows.size(); ++i) {
         SoftButton* row = m_listRows.at(i);
         const bool chosen = rowChosen(i);
+        const bool wasChosen = row->property("chosen").toBool();
         row->setProperty("chosen", chosen);
         row->setAccessibleDescription(chosen ? QStringLiteral("selected") : QString());
+        // The mark and the row's colours follow the choice with the snappy spring; a new row shows it at once.
+        if (!row->property("mark").isValid() || !isVisible())
+            row->setProperty("mark", chosen ? 1.0 : 0.0);
+        else if (chosen != wasChosen)
+            Motion::spring(row, "mark", chosen ? 1.0 : 0.0, Motion::snappy());
         row->update();
     }
 }
@@ -230,40 +249,56 @@ SoftButton* ShelfPage::listRow(const ListOption& option)
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->setCursor(Qt::PointingHandCursor);
     row->setAccessibleName(option.title);
+    // The mark moves between 0 (not chosen) and 1 (chosen): the fill and border blend, and the check grows and
+    // fades in.
+    row->installEventFilter(this);
     row->drawLabel = [row, option](QPainter& p, const QRectF& rect) {
         const bool chosen = row->property("chosen").toBool();
+        const qreal mark = std::clamp(row->property("mark").toReal(), 0.0, 1.0);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(rect, 10, 10);
-        p.fillPath(
-            shape, ViewAppearance::resolved(row, chosen ? SettingsPalette::accentSoft() : SettingsPalette::wash()));
-        if (chosen) {
+        const QColor wash = ViewAppearance::resolved(row, SettingsPalette::wash());
+        const QColor soft = ViewAppearance::resolved(row, SettingsPalette::accentSoft());
+        const auto blend = [mark](qreal a, qreal b) { return a + (b - a) * mark; };
+        p.fillPath(shape,
+            QColor::fromRgbF(float(blend(wash.redF(), soft.redF())), float(blend(wash.greenF(), soft.greenF())),
+                float(blend(wash.blueF(), soft.blueF())), float(blend(wash.alphaF(), soft.alphaF()))));
+        if (mark > 0) {
             QColor border = SettingsPalette::accent();
-            border.setAlphaF(0.6f);
+            border.setAlphaF(float(0.6 * mark));
             p.setPen(QPen(border, 1));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
         }
         const qreal ratio = row->devicePixelRatioF();
-        const QRectF mark(rect.left() + 14, rect.top(), 20, rect.height());
+        const QRectF leading(rect.left() + 14, rect.top(), 20, rect.height());
         if (!option.symbol.isEmpty()) {
             const QColor colour
                 = chosen ? SettingsPalette::accent() : ViewAppearance::resolved(row, SettingsPalette::secondary());
-            shelfDrawSymbol(p, option.symbol, 15, colour, mark, ratio);
+            shelfDrawSymbol(p, option.symbol, 15, colour, leading, ratio);
         } else {
             p.setPen(Qt::NoPen);
             p.setBrush(BoardPalette::color(option.color));
-            p.drawEllipse(QRectF(mark.center() - QPointF(5, 5), QSizeF(10, 10)));
+            p.drawEllipse(QRectF(leading.center() - QPointF(5, 5), QSizeF(10, 10)));
         }
         qreal right = rect.right() - 14;
-        if (chosen) {
-            const QRectF check(right - 20, rect.top(), 20, rect.height());
+        const QRectF check(right - 20, rect.top(), 20, rect.height());
+        if (mark > 0.01) {
+            p.save();
+            p.setOpacity(mark);
+            p.translate(check.center());
+            p.scale(mark, mark);
+            p.translate(-check.center());
             shelfDrawSymbol(p, QStringLiteral("checkmark.circle.fill"), 18, SettingsPalette::accent(), check, ratio);
-            right = check.left() - 12;
+            p.restore();
         }
+        if (chosen)
+            right = check.left() - 12;
         p.setFont(ThemeFonts::system(14, QFont::Medium));
         p.setPen(ViewAppearance::resolved(row, SettingsPalette::ink()));
-        const QRectF title(mark.right() + 12, rect.top(), std::max<qreal>(right - mark.right() - 12, 0), rect.height());
+        const QRectF title(
+            leading.right() + 12, rect.top(), std::max<qreal>(right - leading.right() - 12, 0), rect.height());
         p.drawText(title, Qt::AlignVCenter | Qt::AlignLeft,
             p.fontMetrics().elidedText(option.title, Qt::ElideRight, int(title.width())));
     };

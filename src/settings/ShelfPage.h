@@ -10,6 +10,7 @@ class QVBoxLayout;
 namespace velmo {
 
 class KeyAccessNotice;
+class SlidingRow;
 class SegmentedControl;
 class SettingText;
 class SettingsView;
@@ -52,6 +53,11 @@ public:
     QLabel* noBoardsHint() const { return m_noBoards; }
     VelmoSwitch* directPasteSwitch() const { return m_directPaste; }
     KeyAccessNotice* notice() const { return m_notice; }
+    // Whether the notice is shown, or on its way in (it slides in and out under the switch).
+    bool noticeShown() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildList();
@@ -69,6 +75,7 @@ private:
     QLabel* m_noBoards;
     VelmoSwitch* m_directPaste;
     KeyAccessNotice* m_notice;
+    SlidingRow* m_noticeRow;
 };
 
 } // namespace velmo

@@ -4,7 +4,9 @@
 #include "platform/PlatformTexts.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
+#include "settings/SlidingRow.h"
 #include "theme/Colors.h"
+#include "theme/Motion.h"
 #include "theme/SoftButton.h"
 #include "theme/SymbolImages.h"
 #include "theme/ThemeFonts.h"
@@ -24,6 +26,8 @@ namespace velmo {
 namespace {
     const QColor kShortcutsOrange(255, 149, 0);
     constexpr qreal kShortcutsKeycapRadius = 7;
+    // The page's changes of recording and of its error line move with this spring.
+    const Motion::Spring kShortcutsSpring = Motion::springFromResponse(0.3, 0.85);
 
     QString shortcutsColorName(const QWidget* view, const AdaptiveColor& color)
     {
@@ -55,11 +59,19 @@ ShortcutsPage::ShortcutsPage(SettingsView& view, QWidget* parent)
     m_errorText->setFont(ThemeFonts::system(11.5));
     m_errorText->setStyleSheet(QStringLiteral("color: %1;").arg(kShortcutsOrange.name()));
     errorRow->addWidget(m_errorText, 1);
-    m_errorLine->hide();
-    column->addWidget(m_errorLine);
+    // It comes down from the top edge fading in, 24 above the first group, and goes back up.
+    auto* top = new QWidget;
+    auto* topColumn = new QVBoxLayout(top);
+    topColumn->setContentsMargins(0, 0, 0, 0);
+    topColumn->setSpacing(0);
+    m_errorSlide = new SlidingRow(QStringLiteral("error"), m_errorLine, 24);
+    m_errorSlide->setSpring(kShortcutsSpring);
+    m_errorSlide->open(false, false);
+    topColumn->addWidget(m_errorSlide);
 
     // 2, 3. The two groups.
-    column->addWidget(group(systemWideTitle, { ShortcutAction::open }));
+    topColumn->addWidget(group(systemWideTitle, { ShortcutAction::open }));
+    column->addWidget(top);
     column->addWidget(group(inClipboardTitle,
         { ShortcutAction::search, ShortcutAction::previous, ShortcutAction::next, ShortcutAction::preview,
             ShortcutAction::copy, ShortcutAction::plainCopy, ShortcutAction::save, ShortcutAction::deleteItem }));
@@ -95,6 +107,8 @@ ShortcutsPage::ShortcutsPage(SettingsView& view, QWidget* parent)
     connect(&shortcuts, &ShortcutPreferences::errorChanged, this, &ShortcutsPage::refresh);
     refresh();
 }
+
+bool ShortcutsPage::errorLineShown() const { return m_errorSlide->isOpen(); }
 
 ShortcutsPage::~ShortcutsPage()
 {
@@ -150,16 +164,26 @@ SoftButton* ShortcutsPage::makeKeycap(ShortcutAction action)
     keycap->setToolTip(keycapTip);
     keycap->setAccessibleName(QStringLiteral("Change %1 shortcut").arg(ShortcutActions::title(action)));
     keycap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // "look" goes from 0 (showing its binding) to 1 (recording): fill, border and text colour blend between the
+    // two looks with the page's spring.
+    keycap->setProperty("look", 0.0);
+    keycap->installEventFilter(this);
     keycap->drawLabel = [this, keycap, action](QPainter& p, const QRectF& rect) {
         const bool recording = m_view.services().shortcuts.recording() == action;
+        const qreal look = std::clamp(keycap->property("look").toReal(), 0.0, 1.0);
+        const auto blend = [look](QColor from, QColor to) {
+            const auto mix = [look](float a, float b) { return a + (b - a) * float(look); };
+            return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+        };
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal border = recording ? 1 : 0.5;
+        const qreal border = 0.5 + 0.5 * look;
         const QRectF face = rect.adjusted(border / 2, border / 2, -border / 2, -border / 2);
-        QColor edge = recording ? Colors::velmoBlue() : ViewAppearance::resolved(keycap, Colors::velmoLine());
-        if (recording)
-            edge.setAlphaF(0.6);
-        p.setPen(QPen(edge, border));
-        p.setBrush(ViewAppearance::resolved(keycap, recording ? Colors::velmoAccentSoft() : Colors::velmoWash()));
+        QColor accentEdge = Colors::velmoBlue();
+        accentEdge.setAlphaF(0.6f);
+        p.setPen(QPen(blend(ViewAppearance::resolved(keycap, Colors::velmoLine()), accentEdge), border));
+        p.setBrush(blend(ViewAppearance::resolved(keycap, Colors::velmoWash()),
+            ViewAppearance::resolved(keycap, Colors::velmoAccentSoft())));
         p.drawRoundedRect(face, kShortcutsKeycapRadius, kShortcutsKeycapRadius);
         const QString text = keycapText(action);
         const QFontMetricsF metrics(keycap->font());
@@ -173,7 +197,8 @@ SoftButton* ShortcutsPage::makeKeycap(ShortcutAction action)
             x += dot;
         }
         p.setFont(keycap->font());
-        p.setPen(ViewAppearance::resolved(keycap, recording ? Colors::velmoAccentText() : Colors::velmoInk()));
+        p.setPen(blend(ViewAppearance::resolved(keycap, Colors::velmoInk()),
+            ViewAppearance::resolved(keycap, Colors::velmoAccentText())));
         p.drawText(QRectF(x, rect.top(), width - dot + 1, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
     };
     connect(keycap, &QAbstractButton::clicked, this,
@@ -207,6 +232,14 @@ void ShortcutsPage::refresh()
         const QFontMetricsF metrics(keycap->font());
         const int width = int(std::ceil(metrics.horizontalAdvance(text) + (recording ? 12 : 0) + 16));
         keycap->setFixedSize(std::max(88, width), 26);
+        // The look moves towards the new state with the page's spring (at once under Reduce Motion).
+        const qreal look = recording ? 1.0 : 0.0;
+        const QVariant target = keycap->property("lookTarget");
+        if (!isVisible())
+            keycap->setProperty("look", look);
+        else if (!target.isValid() || target.toReal() != look)
+            Motion::spring(keycap, "look", look, kShortcutsSpring);
+        keycap->setProperty("lookTarget", look);
         keycap->update();
     }
     const QFontMetricsF restoreMetrics(m_restore->font());
@@ -216,11 +249,7 @@ void ShortcutsPage::refresh()
 
     const bool hasError = !shortcuts.error().isEmpty();
     m_errorText->setText(shortcuts.error());
-    if (hasError != m_errorShown) {
-        m_errorShown = hasError;
-        // The line is there at once: an opacity fade inside the page, which fades in itself, left it blank.
-        m_errorLine->setVisible(hasError);
-    }
+    m_errorSlide->open(hasError, isVisible());
 
     const QString secondary = shortcutsColorName(this, Colors::velmoSecondary());
     for (QLabel* title : m_groupTitles)
@@ -232,6 +261,15 @@ void ShortcutsPage::refresh()
               .arg(shortcutsColorName(this, Colors::velmoCard()), shortcutsColorName(this, Colors::velmoCardLine()));
     for (QWidget* card : m_cards)
         card->setStyleSheet(cardStyle);
+}
+
+bool ShortcutsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // A keycap's look moving: it draws again.
+    if (event->type() == QEvent::DynamicPropertyChange)
+        if (auto* keycap = qobject_cast<SoftButton*>(watched))
+            keycap->update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ShortcutsPage::hideEvent(QHideEvent* event)

@@ -12,6 +12,7 @@ class QLabel;
 namespace velmo {
 
 class SettingsView;
+class SlidingRow;
 class SoftButton;
 
 // The Shortcuts section: the hot key and the eight keys of the shelf in two cards, each with a keycap that
@@ -36,6 +37,8 @@ public:
     // What the keycap reads now: the binding, or "Press keys…" while its row records.
     QString keycapText(ShortcutAction action) const;
     QWidget* errorLine() const { return m_errorLine; }
+    // Whether the error line is shown, or on its way in (it slides in and out above the groups).
+    bool errorLineShown() const;
     QLabel* errorText() const { return m_errorText; }
     // "Restore Defaults" or, while a row records, "Cancel Recording".
     SoftButton* restoreButton() const { return m_restore; }
@@ -44,6 +47,7 @@ public:
     int dividerCount(const QString& groupTitle) const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -55,13 +59,13 @@ private:
     QMap<ShortcutAction, SoftButton*> m_keycaps;
     QMap<QString, QList<QFrame*>> m_dividers;
     QWidget* m_errorLine;
+    SlidingRow* m_errorSlide;
     QLabel* m_errorIcon;
     QLabel* m_errorText;
     SoftButton* m_restore;
     QLabel* m_footnote;
     QList<QLabel*> m_groupTitles;
     QList<QWidget*> m_cards;
-    bool m_errorShown = false;
 };
 
 } // namespace velmo

@@ -8,14 +8,14 @@
 #include "settings/RemoveButton.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
-#include "theme/Motion.h"
+#include "settings/SlidingRow.h"
+#include "settings/SlidingRows.h"
 #include "theme/SettingCard.h"
 #include "theme/SettingText.h"
 #include "theme/SettingsPalette.h"
 #include "theme/SymbolImages.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoSwitch.h"
-#include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
 #include <QHBoxLayout>
@@ -67,25 +67,30 @@ SnippetsPage::SnippetsPage(SettingsView& view, QWidget* parent)
     auto* expansionCard = new SettingCard;
     m_switch = new VelmoSwitch(QString());
     connect(m_switch, &QAbstractButton::clicked, this, [&prefs](bool on) { prefs.capture().setSnippets(on); });
-    expansionCard->addRow(SettingsRows::switchRow(
+    // The switch and, under it, the notice that slides in and out with the card growing and shrinking.
+    auto* expansionBox = new QWidget;
+    auto* expansionColumn = new QVBoxLayout(expansionBox);
+    expansionColumn->setContentsMargins(0, 0, 0, 0);
+    expansionColumn->setSpacing(0);
+    expansionColumn->addWidget(SettingsRows::switchRow(
         new SettingText(QStringLiteral("Expand text shortcuts"),
             QStringLiteral("Give an item any short code, for example ;sig. Typing that code in any app swaps it for "
                            "the item, text or image. Give several items the same code and they paste one after "
                            "another. Your clipboard is restored right after.")),
         m_switch));
     m_notice = new KeyAccessNotice(PlatformTexts::snippetsKeyAccessNotice(), [this] { m_view.requestAccessibility(); });
-    expansionCard->addRow(m_notice);
+    m_noticeRow = new SlidingRow(QStringLiteral("notice"), m_notice, 14, nullptr, SlidingRow::GapSide::above);
+    expansionColumn->addWidget(m_noticeRow);
+    expansionCard->addRow(expansionBox);
     column->addWidget(expansionCard);
 
     // 2. The shortcuts.
     auto* listCard = new SettingCard;
     m_listText = new SettingText(QStringLiteral("Your shortcuts"), QString());
-    listCard->addRow(m_listText);
-    auto* listBox = new QWidget;
-    m_list = new QVBoxLayout(listBox);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(10);
-    listCard->addRow(listBox);
+    // The title and, 14 below it and each other, the rows, which slide in and out.
+    m_list = new SlidingRows(14, nullptr, true);
+    m_list->addStart(m_listText);
+    listCard->addRow(m_list);
     column->addWidget(listCard);
 
     m_footnote = SettingsView::footnote(QStringLiteral(
@@ -98,9 +103,12 @@ SnippetsPage::SnippetsPage(SettingsView& view, QWidget* parent)
     refresh();
 }
 
+bool SnippetsPage::noticeShown() const { return m_noticeRow->isOpen(); }
+
 RemoveButton* SnippetsPage::removeButton(int row) const
 {
-    return m_rows.value(row) ? m_rows.value(row)->findChild<RemoveButton*>() : nullptr;
+    const QList<QWidget*> shown = rows();
+    return row >= 0 && row < shown.size() ? shown.at(row)->findChild<RemoveButton*>() : nullptr;
 }
 
 void SnippetsPage::refresh()
@@ -110,12 +118,7 @@ void SnippetsPage::refresh()
     m_switch->setChecked(prefs.capture().snippets());
     m_switch->setEnabled(!services.demo);
     const bool showNotice = prefs.capture().snippets() && !m_view.accessibilityTrusted();
-    const bool wasShown = !m_notice->isHidden();
-    m_notice->setVisible(showNotice);
-    if (showNotice && !wasShown && !VelmoTheme::reduceMotion()) {
-        Motion::fade(m_notice, 0, 0);
-        Motion::fade(m_notice, 1, 0.3);
-    }
+    m_noticeRow->open(showNotice, isVisible());
     m_listText->detail()->setText(services.textShortcuts.snippets().isEmpty()
             ? QStringLiteral("Add one from any card: open its menu and choose Add Text Shortcut. Select several "
                              "cards first to give them one shortcut.")
@@ -129,20 +132,17 @@ void SnippetsPage::refresh()
 
 void SnippetsPage::rebuildRows()
 {
-    const QList<Snippet>& snippets = m_view.services().textShortcuts.snippets();
-    m_list->parentWidget()->setVisible(!snippets.isEmpty());
-    if (snippets == m_shown && m_rows.size() == groups(snippets).size())
-        return;
-    m_shown = snippets;
-    for (QWidget* old : std::as_const(m_rows))
-        delete old;
-    m_rows.clear();
-    for (const Group& group : groups(snippets)) {
-        QWidget* made = row(group);
-        m_list->addWidget(made);
-        m_rows.append(made);
+    QList<SlidingRows::Row> rows;
+    for (const Group& group : groups(m_view.services().textShortcuts.snippets())) {
+        QString look;
+        for (const Snippet& snippet : group.items)
+            look += snippet.clipID + QLatin1Char('\t') + snippet.title + QLatin1Char('\n');
+        rows.append({ group.abbreviation, look, [this, group] { return row(group); } });
     }
+    m_list->setRows(rows);
 }
+
+QList<QWidget*> SnippetsPage::rows() const { return m_list->rows(); }
 
 QWidget* SnippetsPage::row(const Group& group)
 {
@@ -190,10 +190,6 @@ QWidget* SnippetsPage::row(const Group& group)
     connect(
         remove, &QAbstractButton::clicked, this, [this, ids] { m_view.services().textShortcuts.removeShortcuts(ids); });
     layout->addWidget(remove);
-    if (!VelmoTheme::reduceMotion() && isVisible()) {
-        Motion::fade(line, 0, 0);
-        Motion::fade(line, 1, 0.3);
-    }
     return line;
 }
 

@@ -12,6 +12,8 @@ class QVBoxLayout;
 namespace velmo {
 
 class KeyAccessNotice;
+class SlidingRow;
+class SlidingRows;
 class RemoveButton;
 class SettingText;
 class SettingsView;
@@ -40,9 +42,12 @@ public:
 
     VelmoSwitch* expansionSwitch() const { return m_switch; }
     KeyAccessNotice* notice() const { return m_notice; }
+    // Whether the notice is shown, or on its way in (it slides in and out under the switch).
+    bool noticeShown() const;
     SettingText* listText() const { return m_listText; }
     // One row per group, in order.
-    const QList<QWidget*>& rows() const { return m_rows; }
+    // The rows shown and staying, top to bottom.
+    QList<QWidget*> rows() const;
     RemoveButton* removeButton(int row) const;
     QLabel* footnote() const { return m_footnote; }
 
@@ -53,10 +58,9 @@ private:
     SettingsView& m_view;
     VelmoSwitch* m_switch;
     KeyAccessNotice* m_notice;
+    SlidingRow* m_noticeRow;
     SettingText* m_listText;
-    QVBoxLayout* m_list;
-    QList<QWidget*> m_rows;
-    QList<Snippet> m_shown;
+    SlidingRows* m_list;
     QLabel* m_footnote;
 };
 

@@ -6,7 +6,8 @@
 namespace velmo {
 
 // The modules loaded on first use, found beside the program (the build tree) or in the installed library
-// folder: the sound player and the video frame reader (libvelmo_media.so), the PDF renderer (libvelmo_pdf.so).
+// folder: the sound player, the video frame reader and the video player (libvelmo_media.so), the PDF renderer
+// (libvelmo_pdf.so).
 namespace MediaModule {
     inline constexpr char fileName[] = "libvelmo_media.so";
     inline constexpr char pdfFileName[] = "libvelmo_pdf.so";

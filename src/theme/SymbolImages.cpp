@@ -76,6 +76,7 @@ namespace {
             { "magnifyingglass", "system-search-symbolic" },
             { "moon", "weather-clear-night-symbolic" },
             { "pause.circle", "media-playback-pause-symbolic" },
+            { "pause.fill", "media-playback-pause-symbolic" },
             { "pencil", "document-edit-symbolic" },
             { "photo", "image-x-generic-symbolic" },
             { "pin", "view-pin-symbolic" },

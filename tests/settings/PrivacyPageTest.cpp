@@ -1,7 +1,11 @@
 #include "settings/PrivacyPage.h"
 #include "platform/PlatformTexts.h"
+#include "settings/ApplicationChooser.h"
 #include "settings/IgnoredApps.h"
+#include "settings/RemoveButton.h"
 #include "settings/SettingsSidebar.h"
+#include "settings/SlidingRow.h"
+#include "settings/SlidingRows.h"
 #include "support/FakeDesktopOpener.h"
 #include "theme/PermissionStatus.h"
 #include "theme/PillButton.h"
@@ -13,13 +17,26 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
 
 namespace velmo::test {
 namespace {
+
+    // Trust as the test sets it, counting how often it is looked at.
+    class PrivacyCountingTrust final : public FakeAccessibility {
+    public:
+        bool isTrusted() override
+        {
+            ++checks;
+            return FakeAccessibility::isTrusted();
+        }
+        int checks = 0;
+    };
 
     // The desktop's application folders point into the test's own folder, where the test installs entries.
     class PrivacyPageTest : public SettingsFixture {
@@ -59,7 +76,7 @@ namespace {
         PrivacyPage& showPrivacy(bool demo = false)
         {
             customize = [this](SettingsView::Services& services) {
-                services.trust = &trust;
+                services.trust = &counting;
                 services.opener = &opener;
             };
             makeView(SettingsSection::privacy, demo).show();
@@ -68,6 +85,7 @@ namespace {
 
         TempDir apps;
         FakeDesktopOpener opener;
+        PrivacyCountingTrust counting;
         QByteArray m_savedDataHome;
         QByteArray m_savedDataDirs;
     };
@@ -99,8 +117,10 @@ namespace {
     {
         showPrivacy();
         const QStringList ids = page().ignoredIDs();
-        for (const QString& id : ids)
+        for (const QString& id : ids) {
+            ASSERT_TRUE(page().removeButton(id));
             QTest::mouseClick(page().removeButton(id), Qt::LeftButton);
+        }
         EXPECT_TRUE(page().ignoredIDs().isEmpty());
         EXPECT_EQ(defaults.stringValue(QStringLiteral("excludedApps")), QString(""));
         EXPECT_FALSE(page().addButton()->isHidden()) << "the card keeps its button";
@@ -118,18 +138,15 @@ namespace {
     {
         defaults.setValue(
             QStringLiteral("excludedApps"), QStringLiteral("com.bitwarden.desktop\norg.keepassxc.keepassxc"));
-        const QString zed
-            = install(QStringLiteral("dev.zed.Zed.desktop"), "[Desktop Entry]\nType=Application\nName=Zed\n");
-        const QString vendor
-            = install(QStringLiteral("vendor/tool.desktop"), "[Desktop Entry]\nType=Application\nName=Vendor Tool\n");
+        install(QStringLiteral("dev.zed.Zed.desktop"), "[Desktop Entry]\nType=Application\nName=Zed\n");
         showPrivacy();
-        ASSERT_TRUE(page().ignoreDesktopFile(zed));
+        ASSERT_TRUE(page().ignoreApplication(QStringLiteral("dev.zed.Zed")));
         EXPECT_EQ(
             page().ignoredIDs(), QStringList({ "com.bitwarden.desktop", "dev.zed.Zed", "org.keepassxc.keepassxc" }));
         EXPECT_EQ(page().ignoredNames().at(1), QStringLiteral("Zed"));
-        ASSERT_TRUE(page().ignoreDesktopFile(zed));
+        ASSERT_TRUE(page().ignoreApplication(QStringLiteral("dev.zed.Zed")));
         EXPECT_EQ(page().ignoredIDs().size(), 3) << "already ignored: unchanged";
-        ASSERT_TRUE(page().ignoreDesktopFile(vendor));
+        ASSERT_TRUE(page().ignoreApplication(QStringLiteral("vendor-tool")));
         EXPECT_EQ(model->captureSwitch().excludedText(),
             QStringLiteral("com.bitwarden.desktop\ndev.zed.Zed\norg.keepassxc.keepassxc\nvendor-tool"));
     }
@@ -138,49 +155,107 @@ namespace {
     {
         showPrivacy();
         const QString before = model->captureSwitch().excludedText();
-        struct Case {
-            const char* name;
-            QString path;
-        };
-        const Case files[] = {
-            { "a space in the ID", install(QStringLiteral("bad name.desktop"), "[Desktop Entry]\nName=Bad\n") },
-            { "a hidden entry", install(QStringLiteral("hidden.desktop"), "[Desktop Entry]\nName=H\nHidden=true\n") },
-            { "not a desktop entry", install(QStringLiteral("notes.txt"), "hello") },
-            { "no such file", applications() + QStringLiteral("/missing.desktop") },
-            { "no entry group", install(QStringLiteral("empty.desktop"), "just text\n") },
-        };
-        for (const Case& c : files) {
-            SCOPED_TRACE(c.name);
-            EXPECT_FALSE(page().ignoreDesktopFile(c.path));
-            EXPECT_EQ(model->captureSwitch().excludedText(), before);
-        }
-        for (const QString& id : { QStringLiteral(""), QStringLiteral("two\nlines"), QStringLiteral("../etc"),
-                 QStringLiteral("with space"), QStringLiteral("a..b"), QStringLiteral(".hidden"), QString(256, 'a') }) {
+        for (const QString& id :
+            { QStringLiteral(""), QStringLiteral("two\nlines"), QStringLiteral("../etc"), QStringLiteral("a/b"),
+                QStringLiteral("with space"), QStringLiteral("a..b"), QStringLiteral(".hidden"), QString(256, 'a') }) {
             SCOPED_TRACE(id.toStdString());
             EXPECT_FALSE(IgnoredApps::with(before, id));
+            EXPECT_FALSE(page().ignoreApplication(id));
+            EXPECT_EQ(model->captureSwitch().excludedText(), before);
         }
         EXPECT_EQ(IgnoredApps::with(QString(), QStringLiteral("org.gnome.gedit")), QStringLiteral("org.gnome.gedit"));
         EXPECT_EQ(IgnoredApps::with(before, QStringLiteral("org.keepassxc.KeePassXC")), before)
             << "IDs compare without case";
     }
 
-    TEST_F(PrivacyPageTest, TheChooserAppliesItsPickEvenAfterTheSectionChanged)
+    // "Add App…" opens the same chooser of installed applications as the Rules page, over the private
+    // application folders: one at a time, and its pick counts after the section changed.
+    TEST_F(PrivacyPageTest, TheChooserOfInstalledApplicationsIgnoresItsPickEvenAfterTheSectionChanged)
     {
-        const QString zed
-            = install(QStringLiteral("dev.zed.Zed.desktop"), "[Desktop Entry]\nType=Application\nName=Zed\n");
+        install(QStringLiteral("dev.zed.Zed.desktop"), "[Desktop Entry]\nType=Application\nName=Zed\n");
+        install(QStringLiteral("vendor/tool.desktop"), "[Desktop Entry]\nType=Application\nName=Vendor Tool\n");
+        install(QStringLiteral("huge.desktop"),
+            QByteArray("[Desktop Entry]\nType=Application\nName=Huge\n") + QByteArray(10 * 1024 * 1024, '#'));
+        static const char binary[] = "[Desktop Entry]\nType=Application\nName=B\0in\n";
+        install(QStringLiteral("binary.desktop"), QByteArray(binary, sizeof binary - 1));
         defaults.setValue(QStringLiteral("excludedApps"), QString());
         showPrivacy();
         QTest::mouseClick(page().addButton(), Qt::LeftButton);
-        QPointer<QFileDialog> chooser = page().appChooser();
+        QPointer<ApplicationChooser> chooser = page().appChooser();
         ASSERT_TRUE(chooser);
-        EXPECT_EQ(chooser->labelText(QFileDialog::Accept), QStringLiteral("Ignore App"));
-        EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
+        EXPECT_EQ(chooser->chooseButton()->text(), QStringLiteral("Ignore App"));
+        EXPECT_EQ(chooser->windowTitle(), PlatformTexts::ignoreAppChooserTitle());
         EXPECT_FALSE(chooser->isModal());
+        EXPECT_EQ(chooser->shownIDs(), QStringList({ "vendor-tool", "dev.zed.Zed" }))
+            << "by name; the huge and the binary entries are skipped";
+        QTest::mouseClick(page().addButton(), Qt::LeftButton);
+        EXPECT_EQ(view->findChildren<ApplicationChooser*>().size(), 1) << "a second press raises the open one";
+
         QTest::mouseClick(view->sidebar()->row(SettingsSection::about), Qt::LeftButton);
         ASSERT_TRUE(chooser) << "the chooser outlives the page";
-        Q_EMIT chooser->fileSelected(zed);
+        QTest::mouseClick(view->sidebar()->row(SettingsSection::privacy), Qt::LeftButton);
+        QTest::mouseClick(page().addButton(), Qt::LeftButton);
+        EXPECT_EQ(view->findChildren<ApplicationChooser*>().size(), 1) << "the page made again raises it too";
+        EXPECT_EQ(page().appChooser(), chooser.data());
+        QTest::mouseClick(view->sidebar()->row(SettingsSection::about), Qt::LeftButton);
+        QTest::keyClicks(chooser->searchField(), QStringLiteral("zed"));
+        QTest::mouseClick(chooser->chooseButton(), Qt::LeftButton);
         EXPECT_EQ(model->captureSwitch().excludedText(), QStringLiteral("dev.zed.Zed"));
-        chooser->reject();
+
+        // Cancelled: nothing changes. (The answered chooser, not yet deleted, opens no way to a new one.)
+        QTest::mouseClick(view->sidebar()->row(SettingsSection::privacy), Qt::LeftButton);
+        QTest::mouseClick(page().addButton(), Qt::LeftButton);
+        ASSERT_TRUE(page().appChooser());
+        page().appChooser()->reject();
+        EXPECT_EQ(model->captureSwitch().excludedText(), QStringLiteral("dev.zed.Zed"));
+    }
+
+    // A removed row slides up and fades while the rows below close the gap; an added one comes down from the top
+    // edge fading in; under Reduce Motion both happen at once.
+    TEST_F(PrivacyPageTest, RowsSlideInAndOutAndAreInstantUnderReduceMotion)
+    {
+        defaults.setValue(QStringLiteral("excludedApps"), QStringLiteral("a.one\nb.two\nc.three"));
+        showPrivacy();
+        auto leaving = [this] {
+            QList<SlidingRow*> found;
+            for (SlidingRow* slide : page().ignoredRows()->findChildren<SlidingRow*>())
+                if (slide->isLeaving())
+                    found.append(slide);
+            return found;
+        };
+        const int fullHeight = page().ignoredRows()->height();
+        QTest::mouseClick(page().removeButton(QStringLiteral("b.two")), Qt::LeftButton);
+        EXPECT_EQ(page().ignoredIDs(), QStringList({ "a.one", "c.three" }));
+        ASSERT_EQ(leaving().size(), 1);
+        QPointer<SlidingRow> going = leaving().first();
+        QTest::qWait(90);
+        ASSERT_TRUE(going);
+        EXPECT_GT(going->reveal(), 0.0);
+        EXPECT_LT(going->reveal(), 1.0);
+        EXPECT_LT(going->row()->y(), 0) << "it slides up under the row above";
+        ASSERT_TRUE(going->graphicsEffect()) << "and fades";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !going; }, 3000)) << "gone once closed";
+        EXPECT_FALSE(page().ignoredRows()->isMoving());
+        EXPECT_LT(page().ignoredRows()->height(), fullHeight);
+
+        ASSERT_TRUE(page().ignoreApplication(QStringLiteral("b.two")));
+        QPointer<SlidingRow> coming = qobject_cast<SlidingRow*>(page().ignoredRows()->rows().at(1)->parentWidget());
+        ASSERT_TRUE(coming);
+        EXPECT_LT(coming->reveal(), 0.5) << "it starts closed";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return coming->reveal() == 1.0; }, 3000));
+        EXPECT_FALSE(coming->graphicsEffect()) << "a row in place draws plainly";
+        EXPECT_EQ(coming->row()->y(), 0);
+        QTest::qWait(20);
+        EXPECT_EQ(page().ignoredRows()->height(), fullHeight);
+
+        m_desktop.setReduceMotion(true);
+        QTest::mouseClick(page().removeButton(QStringLiteral("a.one")), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(leaving().isEmpty()) << "gone at once";
+        EXPECT_EQ(page().ignoredRows()->findChildren<SlidingRow*>().size(), 2);
+        ASSERT_TRUE(page().ignoreApplication(QStringLiteral("a.one")));
+        EXPECT_EQ(qobject_cast<SlidingRow*>(page().ignoredRows()->rows().at(0)->parentWidget())->reveal(), 1.0)
+            << "there at once";
     }
 
     TEST_F(PrivacyPageTest, ScreenSharingShowsTheStoredChoiceDisabledWithWhyAndLinkPreviewsRestInTheDemo)
@@ -203,19 +278,28 @@ namespace {
         EXPECT_TRUE(page().sensitiveSwitch()->isEnabled());
     }
 
-    TEST_F(PrivacyPageTest, KeyAccessIsLookedAtAgainEveryOneAndAHalfSeconds)
+    // Key access is the window's one state: the page shows it, its button asks the window, and the window's
+    // re-check every 1.5 s is the only one (no second timer of the page's own).
+    TEST_F(PrivacyPageTest, KeyAccessFollowsTheWindowsOneRecheck)
     {
-        trust.trusted = false;
+        counting.trusted = false;
         showPrivacy();
         EXPECT_TRUE(page().clipboardStatus()->granted()) << "any X client reads the clipboard";
         ASSERT_FALSE(page().accessibilityStatus()->granted());
         QTest::mouseClick(page().accessibilityStatus()->allowButton(), Qt::LeftButton);
-        EXPECT_EQ(trust.requests, 1) << "the program explains what is missing";
-        trust.trusted = true;
+        EXPECT_EQ(counting.requests, 1) << "the program explains what is missing";
+        const int checks = counting.checks;
+        counting.trusted = true;
         scheduler.advance(std::chrono::milliseconds(1400));
         EXPECT_FALSE(page().accessibilityStatus()->granted());
+        EXPECT_EQ(counting.checks, checks) << "no look of the page's own in between";
         scheduler.advance(std::chrono::milliseconds(200));
         EXPECT_TRUE(page().accessibilityStatus()->granted());
+        EXPECT_TRUE(view->accessibilityTrusted());
+        EXPECT_EQ(counting.checks - checks, 1) << "one look per tick";
+        counting.trusted = false;
+        scheduler.advance(std::chrono::milliseconds(1500));
+        EXPECT_FALSE(page().accessibilityStatus()->granted()) << "taken back: shown again within a tick";
     }
 
     // The history folder is the store's own, wherever that is (the demo's temporary folder too), not the

@@ -44,7 +44,7 @@ namespace {
     {
         makeView(SettingsSection::screenshots).show();
         EXPECT_FALSE(page().screenshotsSwitch()->isChecked());
-        EXPECT_TRUE(page().folderRow()->isHidden());
+        EXPECT_FALSE(page().folderRowShown());
 
         // Cancelled: the switch stays off and nothing at all is written.
         QSignalSpy writes(prefs.get(), &Preferences::willChange);
@@ -57,7 +57,7 @@ namespace {
         EXPECT_FALSE(prefs->capture().screenshots());
         EXPECT_FALSE(defaults.contains(QStringLiteral("screenshots"))) << "a cancel writes nothing";
         EXPECT_TRUE(writes.isEmpty());
-        EXPECT_TRUE(page().folderRow()->isHidden());
+        EXPECT_FALSE(page().folderRowShown());
 
         // A folder no bookmark can be made for (it vanished before the answer) counts as a cancel.
         click(page().screenshotsSwitch());
@@ -73,13 +73,13 @@ namespace {
         ASSERT_TRUE(prefs->capture().screenshotFolder());
         EXPECT_EQ(bookmarks.resolve(*prefs->capture().screenshotFolder())->path, folder("Desktop"));
         EXPECT_TRUE(page().screenshotsSwitch()->isChecked());
-        EXPECT_FALSE(page().folderRow()->isHidden());
+        EXPECT_TRUE(page().folderRowShown());
         EXPECT_EQ(page().folderName()->text(), QStringLiteral("Desktop"));
 
         // Off keeps the folder; on again asks nothing.
         click(page().screenshotsSwitch());
         EXPECT_FALSE(prefs->capture().screenshots());
-        EXPECT_FALSE(page().folderRow()->isHidden());
+        EXPECT_TRUE(page().folderRowShown());
         EXPECT_EQ(page().folderName()->text(), QStringLiteral("Desktop"));
         click(page().screenshotsSwitch());
         EXPECT_TRUE(prefs->capture().screenshots());
@@ -149,13 +149,13 @@ namespace {
         prefs->capture().setScreenshots(true);
         ASSERT_TRUE(QDir(folder("Shots")).removeRecursively());
         makeView(SettingsSection::screenshots).show();
-        EXPECT_FALSE(page().folderRow()->isHidden());
+        EXPECT_TRUE(page().folderRowShown());
         EXPECT_EQ(page().folderName()->text(), QStringLiteral("No folder chosen"));
         EXPECT_TRUE(page().screenshotsSwitch()->isChecked()) << "the switch keeps its value";
 
         // On, but no folder stored (written elsewhere): the row shows with the same words.
         prefs->capture().setScreenshotFolder(std::nullopt);
-        EXPECT_FALSE(page().folderRow()->isHidden());
+        EXPECT_TRUE(page().folderRowShown());
         EXPECT_EQ(page().folderName()->text(), QStringLiteral("No folder chosen"));
         // Bytes that are no bookmark at all read the same way.
         prefs->capture().setScreenshotFolder(QByteArray("\xff\x00garbage", 9));

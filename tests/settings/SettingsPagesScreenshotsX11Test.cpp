@@ -112,6 +112,15 @@ namespace {
                 settings.resize(780, std::max(620, settings.page()->parentWidget()->sizeHint().height()));
                 save(&settings, QString::fromLatin1(page.name) + QStringLiteral("-page") + suffix);
             }
+            // Halfway through a change of section: the Rules page fading and sinking, General rising in.
+            settings.resize(SettingsView::windowSizes(std::nullopt).size);
+            settings.showSection(SettingsSection::general);
+            QTest::qWait(90);
+            const QString changing = QStringLiteral(VELMO_BINARY_DIR "/screenshots/settings/section-change") + suffix
+                + QStringLiteral(".png");
+            EXPECT_TRUE(settings.grab().save(changing));
+            settings.showSection(SettingsSection::rules);
+            QTest::qWait(500);
             auto* rulesPage = qobject_cast<RulesPage*>(settings.page());
             ASSERT_TRUE(rulesPage);
             rulesPage->patternField()->setText(QStringLiteral("/[a-/"));

@@ -4,12 +4,14 @@
 // client holds the default); "Show in Folder" asks a file manager on
 // the test's private session bus to show the history's folder.
 #include "app/AIAssistant.h"
+#include "app/CaptureSwitch.h"
 #include "app/GlobalShortcut.h"
 #include "platform/PlatformTexts.h"
 #include "platform/x11/FreedesktopOpener.h"
 #include "platform/x11/OllamaLanguageModel.h"
 #include "platform/x11/X11HotKeyService.h"
 #include "settings/PrivacyPage.h"
+#include "settings/RemoveButton.h"
 #include "settings/ShortcutsPage.h"
 #include "support/PrivateXServer.h"
 #include "theme/PillButton.h"
@@ -115,7 +117,7 @@ namespace {
         QTest::keyClick(view->windowHandle(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
         EXPECT_EQ(shortcuts->recording(), ShortcutAction::open);
         EXPECT_EQ(page->errorText()->text(), PlatformTexts::hotKeyRefused(QStringLiteral("Ctrl+Alt+J")));
-        EXPECT_FALSE(page->errorLine()->isHidden());
+        EXPECT_TRUE(page->errorLineShown());
         QTest::mouseClick(page->restoreButton(), Qt::LeftButton); // "Cancel Recording"
         EXPECT_FALSE(shortcuts->recording());
         EXPECT_EQ(page->keycapText(ShortcutAction::open), QStringLiteral("Ctrl+Alt+K"));
@@ -188,6 +190,20 @@ namespace {
                                          .arg(folder, SettingsSections::title(section).toLower(), QLatin1String(look));
                 EXPECT_TRUE(view->grab().save(name)) << name.toStdString();
                 shortcuts->cancelRecording();
+                if (section == SettingsSection::privacy) {
+                    // A row on its way out, a third of the way up, and the list once it has closed.
+                    const QString before = model->captureSwitch().excludedText();
+                    QTest::mouseClick(
+                        view->privacyPage()->removeButton(QStringLiteral("com.bitwarden.desktop")), Qt::LeftButton);
+                    QTest::qWait(70);
+                    const QString sliding
+                        = QStringLiteral("%1/privacy-removing-%2.png").arg(folder, QLatin1String(look));
+                    EXPECT_TRUE(view->grab().save(sliding)) << sliding.toStdString();
+                    QTest::qWait(600);
+                    const QString gone = QStringLiteral("%1/privacy-removed-%2.png").arg(folder, QLatin1String(look));
+                    EXPECT_TRUE(view->grab().save(gone)) << gone.toStdString();
+                    model->captureSwitch().setExcludedText(before);
+                }
             }
         }
     }

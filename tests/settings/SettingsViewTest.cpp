@@ -12,6 +12,8 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 
@@ -46,6 +48,15 @@ namespace {
         QTest::mouseClick(settings.sidebar()->row(SettingsSection::notifications), Qt::LeftButton);
         EXPECT_EQ(settings.headerTitle()->text(), QStringLiteral("Notifications"));
         EXPECT_TRUE(settings.notificationsPage());
+
+        // A page scrolled down, then another section: the new page shows from its top.
+        QTest::mouseClick(settings.sidebar()->row(SettingsSection::shortcuts), Qt::LeftButton);
+        auto* scroll = settings.findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0; }, 3000));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::mouseClick(settings.sidebar()->row(SettingsSection::shelf), Qt::LeftButton);
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
     }
 
     TEST_F(SettingsViewTest, TheVersionLineNamesTheBuild)
@@ -114,9 +125,19 @@ namespace {
             settings.showSection(SettingsSection::privacy);
             EXPECT_EQ(Motion::isAnimating(settings.sidebar(), "highlight"), !reduced);
             EXPECT_EQ(Motion::isAnimating(&settings, "pageRise"), !reduced) << "the new page rises into place";
+            QPointer<QLabel> leaving = settings.findChild<QLabel*>(QStringLiteral("settingsLeavingPage"));
+            QWidget* content = settings.page()->parentWidget();
             if (reduced) {
                 EXPECT_DOUBLE_EQ(settings.sidebar()->highlight(), 8.0);
+                EXPECT_FALSE(leaving) << "the old page is simply gone";
+            } else {
+                EXPECT_TRUE(content->graphicsEffect()) << "header and page fade in as they rise";
+                ASSERT_TRUE(leaving) << "the old page's picture fades and sinks";
+                ASSERT_TRUE(QTest::qWaitFor([&] { return settings.pageRise() == 0.0; }, 3000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !leaving; }, 3000)) << "and goes";
             }
+            // In place the page draws plainly: a scrolled page with an effect left on it showed stale pictures.
+            EXPECT_FALSE(content->graphicsEffect());
             SegmentedControl control({ "a", "b" }, 0, [](int) {});
             control.setSelected(1);
             EXPECT_EQ(Motion::isAnimating(&control, "plate"), !reduced);

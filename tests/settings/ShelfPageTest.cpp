@@ -1,7 +1,9 @@
 #include "settings/ShelfPage.h"
 #include "settings/KeyAccessNotice.h"
 #include "settings/SegmentedControl.h"
+#include "settings/SlidingRow.h"
 #include "theme/BoardPalette.h"
+#include "theme/PillButton.h"
 #include "theme/SettingText.h"
 #include "theme/SoftButton.h"
 #include "theme/VelmoSwitch.h"
@@ -147,7 +149,7 @@ namespace {
             make();
             makeView(SettingsSection::shelf).show();
             EXPECT_EQ(page().directPasteSwitch()->isChecked(), c.directPaste);
-            EXPECT_EQ(!page().notice()->isHidden(), c.notice) << c.directPaste << c.trusted;
+            EXPECT_EQ(page().noticeShown(), c.notice) << c.directPaste << c.trusted;
         }
 
         // Turned on without key access: the platform is asked once and the notice is there at once.
@@ -161,18 +163,81 @@ namespace {
         click(page().directPasteSwitch());
         EXPECT_TRUE(model->paste().directPaste());
         EXPECT_EQ(trust.requests, asked + 1);
-        EXPECT_FALSE(page().notice()->isHidden());
+        EXPECT_TRUE(page().noticeShown());
         click(page().notice()->button());
         EXPECT_EQ(trust.requests, asked + 2) << "the notice's button asks again (the platform explains)";
         // Access arrives: the next re-check removes the notice.
         trust.trusted = true;
         scheduler.advance(SettingsView::permissionRecheck);
-        EXPECT_TRUE(page().notice()->isHidden());
+        EXPECT_FALSE(page().noticeShown());
         trust.trusted = false;
         scheduler.advance(SettingsView::permissionRecheck);
-        EXPECT_FALSE(page().notice()->isHidden());
+        EXPECT_TRUE(page().noticeShown());
         click(page().directPasteSwitch());
-        EXPECT_TRUE(page().notice()->isHidden()) << "turning it off removes the notice at once";
+        EXPECT_FALSE(page().noticeShown()) << "turning it off removes the notice at once";
+    }
+
+    // The notice comes down from under the switch fading in while its card grows, and goes back up fading out
+    // while the card shrinks; under Reduce Motion it is there and gone at once.
+    TEST_F(ShelfPageTest, TheNoticeSlidesInAndOutWithTheCardUnlessMotionIsReduced)
+    {
+        trust.trusted = false;
+        makeView(SettingsSection::shelf).show();
+        auto* slide = qobject_cast<SlidingRow*>(page().notice()->parentWidget());
+        ASSERT_TRUE(slide);
+        EXPECT_TRUE(slide->isHidden());
+        QWidget* card = slide->parentWidget();
+        const int closed = card->height();
+        click(page().directPasteSwitch());
+        EXPECT_FALSE(slide->isHidden());
+        EXPECT_LT(slide->reveal(), 0.5);
+        QTest::qWait(90);
+        EXPECT_GT(slide->reveal(), 0.0);
+        EXPECT_LT(slide->reveal(), 1.0);
+        EXPECT_LT(page().notice()->y(), 14) << "on its way down from the top edge";
+        EXPECT_TRUE(slide->graphicsEffect()) << "fading in";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slide->reveal() == 1.0; }, 3000));
+        QTest::qWait(20);
+        EXPECT_EQ(page().notice()->y(), 14);
+        const int open = card->height();
+        EXPECT_GT(open, closed + 30);
+
+        click(page().directPasteSwitch());
+        EXPECT_FALSE(page().noticeShown());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slide->isHidden(); }, 3000)) << "closed, then hidden";
+        QTest::qWait(20);
+        EXPECT_EQ(card->height(), closed);
+
+        m_desktop.setReduceMotion(true);
+        click(page().directPasteSwitch());
+        EXPECT_EQ(slide->reveal(), 1.0) << "there at once";
+        EXPECT_FALSE(slide->isHidden());
+        click(page().directPasteSwitch());
+        EXPECT_TRUE(slide->isHidden()) << "gone at once";
+    }
+
+    // The chosen row's check grows and fades in while the one left fades out, with the snappy spring; under
+    // Reduce Motion the marks change at once.
+    TEST_F(ShelfPageTest, TheListMarkMovesWithTheChoiceUnlessMotionIsReduced)
+    {
+        makeView(SettingsSection::shelf).show();
+        SoftButton* history = page().listRows().at(0);
+        SoftButton* saved = page().listRows().at(1);
+        EXPECT_DOUBLE_EQ(history->property("mark").toReal(), 1.0);
+        EXPECT_DOUBLE_EQ(saved->property("mark").toReal(), 0.0);
+        click(saved);
+        EXPECT_EQ(prefs->shelf().defaultList(), QStringLiteral("saved"));
+        QTest::qWait(50);
+        EXPECT_GT(saved->property("mark").toReal(), 0.0);
+        EXPECT_LT(saved->property("mark").toReal(), 1.0);
+        EXPECT_LT(history->property("mark").toReal(), 1.0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return saved->property("mark").toReal() == 1.0; }, 3000));
+        EXPECT_DOUBLE_EQ(history->property("mark").toReal(), 0.0);
+
+        m_desktop.setReduceMotion(true);
+        click(history);
+        EXPECT_DOUBLE_EQ(history->property("mark").toReal(), 1.0);
+        EXPECT_DOUBLE_EQ(saved->property("mark").toReal(), 0.0);
     }
 
     TEST_F(ShelfPageTest, TheNoticesButtonExplainsEachTimeItIsPressed)
@@ -185,7 +250,7 @@ namespace {
         trust.trusted = false;
         defaults.setValue(QStringLiteral("directPaste"), true);
         makeView(SettingsSection::shelf).show();
-        ASSERT_FALSE(page().notice()->isHidden());
+        ASSERT_TRUE(page().noticeShown());
         click(page().notice()->button());
         click(page().notice()->button());
         EXPECT_EQ(explained, 2);

@@ -1,6 +1,7 @@
 #include "settings/ShortcutsPage.h"
 #include "platform/PlatformTexts.h"
 #include "settings/SettingsSidebar.h"
+#include "settings/SlidingRow.h"
 #include "theme/SoftButton.h"
 
 #include "SettingsFixture.h"
@@ -48,7 +49,7 @@ namespace {
         EXPECT_EQ(page().dividerCount(ShortcutsPage::systemWideTitle), 0);
         EXPECT_EQ(page().dividerCount(ShortcutsPage::inClipboardTitle), 7);
         EXPECT_EQ(page().restoreText(), QStringLiteral("Restore Defaults"));
-        EXPECT_TRUE(page().errorLine()->isHidden());
+        EXPECT_FALSE(page().errorLineShown());
         SoftButton* open = page().keycap(ShortcutAction::open);
         EXPECT_EQ(open->accessibleName(), QStringLiteral("Change Open or close Velmo shortcut"));
         EXPECT_EQ(open->accessibleDescription(), QStringLiteral("Alt+Shift+Space"));
@@ -85,14 +86,21 @@ namespace {
             SCOPED_TRACE(refusal.sentence.toStdString());
             press(refusal.key, refusal.modifiers);
             EXPECT_EQ(shortcuts->recording(), ShortcutAction::deleteItem);
-            EXPECT_FALSE(page().errorLine()->isHidden());
+            EXPECT_TRUE(page().errorLineShown());
             EXPECT_EQ(page().errorText()->text(), refusal.sentence);
             EXPECT_EQ(keycapTexts(), expected);
         }
+        // The line came down from the top edge fading in, and sits in place.
+        auto* slide = qobject_cast<SlidingRow*>(page().errorLine()->parentWidget());
+        ASSERT_TRUE(slide);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slide->reveal() == 1.0; }, 3000));
+        QTest::qWait(20);
+        EXPECT_EQ(page().errorLine()->y(), 0);
+        EXPECT_GE(slide->height(), page().errorLine()->height() + 24);
 
         // The next click clears the line and moves the recording.
         QTest::mouseClick(page().keycap(ShortcutAction::save), Qt::LeftButton);
-        EXPECT_TRUE(page().errorLine()->isHidden());
+        EXPECT_FALSE(page().errorLineShown());
         EXPECT_EQ(shortcuts->recording(), ShortcutAction::save);
         EXPECT_EQ(page().keycapText(ShortcutAction::deleteItem), QStringLiteral("⌫"));
 
@@ -147,16 +155,39 @@ namespace {
         EXPECT_EQ(page().keycapText(ShortcutAction::open), QStringLiteral("Ctrl+Alt+K"));
         EXPECT_EQ(page().keycapText(ShortcutAction::search), QStringLiteral("Ctrl+Shift+F"));
         EXPECT_EQ(*defaults.dataValue(ShortcutPreferences::storageKey), storedBefore);
-        EXPECT_FALSE(page().errorLine()->isHidden());
+        EXPECT_TRUE(page().errorLineShown());
         EXPECT_EQ(page().errorText()->text(),
             QStringLiteral("The default global shortcut is unavailable. Your shortcuts were kept."));
 
         // Once the default is free, the same button puts all nine back.
         shortcuts->registerGlobal = [](const KeyShortcut&) { return true; };
         QTest::mouseClick(page().restoreButton(), Qt::LeftButton);
-        EXPECT_TRUE(page().errorLine()->isHidden());
+        EXPECT_FALSE(page().errorLineShown());
         EXPECT_EQ(keycapTexts(),
             QStringList({ "Alt+Shift+Space", "Ctrl+F", "←", "→", "Space", "↵", "Shift+↵", "Ctrl+S", "⌫" }));
+    }
+
+    // A keycap takes its recording look with the page's spring and gives it back the same way; under Reduce
+    // Motion at once.
+    TEST_F(ShortcutsPageTest, TheRecordingLookMovesWithTheSpringUnlessMotionIsReduced)
+    {
+        showShortcuts();
+        SoftButton* save = page().keycap(ShortcutAction::save);
+        EXPECT_DOUBLE_EQ(save->property("look").toReal(), 0.0);
+        QTest::mouseClick(save, Qt::LeftButton);
+        ASSERT_EQ(shortcuts->recording(), ShortcutAction::save);
+        QTest::qWait(40);
+        EXPECT_GT(save->property("look").toReal(), 0.0);
+        EXPECT_LT(save->property("look").toReal(), 1.0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return save->property("look").toReal() == 1.0; }, 3000));
+        QTest::mouseClick(page().restoreButton(), Qt::LeftButton); // "Cancel Recording"
+        ASSERT_TRUE(QTest::qWaitFor([&] { return save->property("look").toReal() == 0.0; }, 3000));
+
+        m_desktop.setReduceMotion(true);
+        QTest::mouseClick(save, Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(save->property("look").toReal(), 1.0);
+        QTest::mouseClick(page().restoreButton(), Qt::LeftButton);
+        EXPECT_DOUBLE_EQ(save->property("look").toReal(), 0.0);
     }
 
     TEST_F(ShortcutsPageTest, CancelRecordingEndsItWithoutAChange)
@@ -164,10 +195,10 @@ namespace {
         showShortcuts();
         QTest::mouseClick(page().keycap(ShortcutAction::copy), Qt::LeftButton);
         press(Qt::Key_K);
-        ASSERT_FALSE(page().errorLine()->isHidden());
+        ASSERT_TRUE(page().errorLineShown());
         QTest::mouseClick(page().restoreButton(), Qt::LeftButton);
         EXPECT_FALSE(shortcuts->recording());
-        EXPECT_TRUE(page().errorLine()->isHidden());
+        EXPECT_FALSE(page().errorLineShown());
         EXPECT_EQ(page().keycapText(ShortcutAction::copy), QStringLiteral("↵"));
         // Escape cancels too.
         QTest::mouseClick(page().keycap(ShortcutAction::copy), Qt::LeftButton);

@@ -154,18 +154,38 @@ namespace {
     {
         trust.trusted = false;
         makeView(SettingsSection::snippets).show();
-        EXPECT_TRUE(page().notice()->isHidden());
+        EXPECT_FALSE(page().noticeShown());
         QTest::mouseClick(page().expansionSwitch(), Qt::LeftButton);
         EXPECT_TRUE(prefs->capture().snippets());
-        EXPECT_FALSE(page().notice()->isHidden());
+        EXPECT_TRUE(page().noticeShown());
         trust.trusted = true;
         scheduler.advance(SettingsView::permissionRecheck);
-        EXPECT_TRUE(page().notice()->isHidden()) << "gone at the next re-check";
+        EXPECT_FALSE(page().noticeShown()) << "gone at the next re-check";
         trust.trusted = false;
         scheduler.advance(SettingsView::permissionRecheck);
-        EXPECT_FALSE(page().notice()->isHidden());
+        EXPECT_TRUE(page().noticeShown());
         QTest::mouseClick(page().expansionSwitch(), Qt::LeftButton);
-        EXPECT_TRUE(page().notice()->isHidden()) << "turning it off removes it at once";
+        EXPECT_FALSE(page().noticeShown()) << "turning it off removes it at once";
+    }
+
+    // The notice's sentence wraps onto more lines in a narrower page: the room it gets grows with it, so no line
+    // is cut off.
+    TEST_F(SnippetsPageTest, TheNoticeGetsRoomForEveryLineAtEveryWidth)
+    {
+        trust.trusted = false;
+        defaults.setValue(QStringLiteral("snippets"), true);
+        makeView(SettingsSection::snippets).show();
+        ASSERT_TRUE(page().noticeShown());
+        QWidget* notice = page().notice();
+        QWidget* slide = notice->parentWidget();
+        for (int width : { 1100, 780, 900, 780 }) {
+            SCOPED_TRACE(width);
+            view->resize(width, 620);
+            QTest::qWait(30);
+            EXPECT_EQ(notice->height(), notice->heightForWidth(notice->width()));
+            EXPECT_EQ(slide->height(), notice->height() + 14);
+            EXPECT_EQ(notice->y(), 14);
+        }
     }
 
 } // namespace

@@ -397,9 +397,12 @@ TEST_F(DragOutX11, AfterEveryEndOfADragTheShelfTakesClicksAndKeysAgain)
         Target editor(QStringLiteral("Gedit"), QString::fromLatin1(c.mode), targetFrame);
         open();
         dragTo(first, overTarget, c.escape);
-        if (QLatin1String(c.mode) == QLatin1String("accept"))
+        if (QLatin1String(c.mode) == QLatin1String("accept")) {
             ASSERT_TRUE(editor.waitFor("drop ")) << editor.lines().join(u'\n').toStdString();
-        else
+            // The accepted drop hands the keyboard to the target; the user opens the shelf after that.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return front->frontmost() && front->frontmost()->pid == editor.pid(); }, 5000));
+        } else
             ASSERT_TRUE(editor.waitFor("enter ")) << editor.lines().join(u'\n').toStdString();
         expectShelfTakesInput({ first, second, third });
     }

@@ -23,7 +23,8 @@ const char* const kUsedSymbols[] = { "app.dashed", "arrow.down.circle", "arrow.t
     "square.grid.3x2", "square.stack", "square.stack.3d.up", "square.stack.3d.up.fill", "stop.circle", "swatchpalette",
     "text.below.photo", "textformat", "trash", "trash.slash", "tray.full", "xmark", "xmark.circle.fill", "gearshape",
     "wand.and.stars", "sparkles", "command", "hand.raised", "info.circle", "speaker.fill", "speaker.wave.3.fill",
-    "folder.fill", "arrow.right", "exclamationmark.circle.fill", "minus.circle.fill", "safari", "arrow.up.right" };
+    "folder.fill", "arrow.right", "exclamationmark.circle.fill", "minus.circle.fill", "safari", "arrow.up.right",
+    "pause.fill" };
 
 int opaquePixels(const QImage& image, QColor* seen = nullptr)
 {

@@ -38,6 +38,7 @@
 #include "shell/LazyPdfRenderer.h"
 #include "shell/LazySoundPlayer.h"
 #include "shell/LazyVideoFrameReader.h"
+#include "shell/LazyVideoPlayerFactory.h"
 #include "shell/LoginItem.h"
 #include "shell/MainMenuKeys.h"
 #include "shell/MediaModule.h"
@@ -162,6 +163,7 @@ int main(int argc, char** argv)
     const QStringList mediaModule = MediaModule::defaultPaths(QCoreApplication::applicationDirPath());
     LazySoundPlayer sounds(mediaModule);
     LazyVideoFrameReader videos(mediaModule);
+    LazyVideoPlayerFactory videoPlayers(mediaModule);
     LazyPdfRenderer pdfPages(
         MediaModule::defaultPaths(QCoreApplication::applicationDirPath(), MediaModule::pdfFileName));
     FileThumbnails::setPdfRenderer(&pdfPages);
@@ -215,9 +217,11 @@ int main(int argc, char** argv)
         services.applicationInfo = &info;
         services.saveChooser = &saveChooser;
         services.folderChooser = &folderChooser;
-        services.makePreview = [m = &model, &scheduler, &opener, loads]() -> std::unique_ptr<ItemPreview> {
+        services.makePreview
+            = [m = &model, &scheduler, &opener, &videoPlayers, loads]() -> std::unique_ptr<ItemPreview> {
             PreviewBubble::Services bubble { *m, scheduler };
             bubble.opener = &opener;
+            bubble.videoPlayers = &videoPlayers;
             ThumbnailService* pictures = &loads->thumbnails();
             bubble.cachedThumbnail = [pictures](const Clip& clip) -> std::optional<QImage> {
                 const QFuture<std::optional<QImage>> cached = pictures->thumbnail(clip);

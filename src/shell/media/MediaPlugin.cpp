@@ -1,7 +1,9 @@
-// The sound player and the video frame reader in a module of their own: the audio and video libraries they
-// need are loaded with it, on the first sound or video picture, and not when the program starts.
+// The sound player, the video frame reader and the video player in a module of their own: the audio and video
+// libraries they need are loaded with it, on the first sound, video picture or played video, and not when the
+// program starts.
 #include "platform/x11/QtSoundPlayer.h"
 #include "platform/x11/QtVideoFrameReader.h"
+#include "platform/x11/QtVideoPlayer.h"
 
 #include <QtGlobal>
 
@@ -10,4 +12,9 @@ extern "C" Q_DECL_EXPORT velmo::SoundPlayer* velmo_create_sound_player() { retur
 extern "C" Q_DECL_EXPORT velmo::VideoFrameReader* velmo_create_video_frame_reader()
 {
     return new velmo::QtVideoFrameReader();
+}
+
+extern "C" Q_DECL_EXPORT velmo::VideoPlayer* velmo_create_video_player(const QString& path)
+{
+    return new velmo::QtVideoPlayer(path);
 }
