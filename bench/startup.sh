@@ -150,7 +150,9 @@ for ((i = 1; i <= runs; i++)); do
             press_to_hide
         fi
         if ((i == runs)); then
-            sleep 5
+            # Past the start-up's own late tasks (the history's pages handed back at 3 s, the hidden shelf's
+            # memory at 5 s).
+            sleep 8
             pss_before=$(pss)
             private_before=$(private)
             keep_smaps before
