@@ -35,25 +35,32 @@ endfunction()
 
 # velmo_tests(<folder> [DEPS ...]): the calling test folder's *Test.cpp files become <folder>_tests;
 # files named *X11Test.cpp become <folder>_x11_tests, labelled x11 (they need a real X server, whose
-# clipboard and focus are shared, so they take turns).
+# clipboard and focus are shared, so they take turns). Files named *ProgramX11Test.cpp start the built
+# program on X servers of their own and never touch the shared one: they become <folder>_program_x11_tests,
+# labelled x11 too, and run beside the others without taking turns.
 function(velmo_tests folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
     set(plain "")
     set(x11 "")
+    set(program "")
     foreach(f IN LISTS all)
-        if(f MATCHES "X11Test\\.cpp$")
+        if(f MATCHES "ProgramX11Test\\.cpp$")
+            list(APPEND program ${f})
+        elseif(f MATCHES "X11Test\\.cpp$")
             list(APPEND x11 ${f})
         else()
             list(APPEND plain ${f})
         endif()
     endforeach()
-    foreach(kind plain x11)
+    foreach(kind plain x11 program)
         if(NOT ${kind})
             continue()
         endif()
         if(kind STREQUAL "x11")
             set(exe ${folder}_x11_tests)
+        elseif(kind STREQUAL "program")
+            set(exe ${folder}_program_x11_tests)
         else()
             set(exe ${folder}_tests)
         endif()
@@ -65,6 +72,9 @@ function(velmo_tests folder)
             gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                                  PROPERTIES LABELS x11 TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb"
                                             RESOURCE_LOCK xserver)
+        elseif(kind STREQUAL "program")
+            gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                                 PROPERTIES LABELS x11 TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
         else()
             gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                                  PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace velmo {
 
@@ -31,6 +32,8 @@ QString AIAssistant::sentence(LanguageModel::Reason reason)
         return PlatformTexts::aiNoModel();
     case LanguageModel::Reason::notReady:
         return PlatformTexts::aiNotReady();
+    case LanguageModel::Reason::notLoopback:
+        return PlatformTexts::aiNotLoopback();
     case LanguageModel::Reason::none:
     case LanguageModel::Reason::other:
         break;
@@ -48,20 +51,37 @@ QFuture<AIAssistant::Status> AIAssistant::status()
     });
 }
 
-QString AIAssistant::prefix(const QString& text, int limit)
+qsizetype AIAssistant::prefixLength(const QString& text, int limit)
 {
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    qsizetype end = 0;
-    while (count < limit) {
-        const qsizetype next = graphemes.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++count;
+    if (limit <= 0)
+        return 0;
+    if (text.size() <= limit)
+        return text.size(); // never more clusters than UTF-16 units
+    // Boundaries are found in a window from the start that grows until it holds `limit` clusters, so that a
+    // long text is not scanned whole. A boundary before the window's end is a true one: it depends only on
+    // the text before it and the character after it; the window's own end is not one until it is the text's.
+    qsizetype window = qsizetype(limit) * 4 + 64;
+    while (true) {
+        window = std::min(window, text.size());
+        const bool whole = window == text.size();
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.constData(), window);
+        int count = 0;
+        qsizetype next;
+        while ((next = graphemes.toNextBoundary()) >= 0) {
+            if (next == window && !whole)
+                break;
+            if (++count == limit)
+                return next;
+        }
+        if (whole)
+            return text.size();
+        window *= 2;
     }
-    return text.left(end);
 }
+
+QString AIAssistant::prefix(const QString& text, int limit) { return text.left(prefixLength(text, limit)); }
+
+bool AIAssistant::withinInputLimit(const QString& text) { return prefixLength(text, inputLimit) == text.size(); }
 
 QString AIAssistant::instructions(AIAction action) const
 {

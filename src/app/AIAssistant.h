@@ -40,8 +40,12 @@ public:
     LanguageModelRun* run(AIAction action, const QString& text);
     QString instructions(AIAction action) const;
     static QString message(LanguageModelRun::Error error);
-    // The first `limit` grapheme clusters of the text.
+    // The first `limit` grapheme clusters of the text, and their length in UTF-16 units. A long text is read
+    // only as far as needed.
     static QString prefix(const QString& text, int limit = inputLimit);
+    static qsizetype prefixLength(const QString& text, int limit = inputLimit);
+    // The whole text reaches the model: at most `inputLimit` grapheme clusters, counted as prefix() counts.
+    static bool withinInputLimit(const QString& text);
 
 private:
     LanguageModel& m_model;

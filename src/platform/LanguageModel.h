@@ -34,7 +34,7 @@ Q_SIGNALS:
 class LanguageModel {
 public:
     enum class State { available, unavailable, unsupported };
-    enum class Reason { none, noService, noModel, notReady, other };
+    enum class Reason { none, noService, noModel, notReady, notLoopback, other };
     struct Availability {
         State state = State::unsupported;
         Reason reason = Reason::none;

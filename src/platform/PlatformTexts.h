@@ -118,6 +118,18 @@ namespace PlatformTexts {
     {
         return QStringLiteral("The local language model isn\u2019t available right now.");
     }
+    // The service was configured at an address off this computer, which is never used.
+    inline QString aiNotLoopback()
+    {
+        return QStringLiteral("AI actions use only a language model service on this computer. Set VELMO_AI_ADDRESS "
+                              "to a loopback address such as 127.0.0.1:11434, or leave it unset.");
+    }
+    // The preview bubble's AI button, its menu's small print and the source of answers saved as new items name
+    // the local model service where the texts name the system's assistant.
+    inline QString aiServiceName() { return QStringLiteral("Local language model"); }
+    inline QString aiButtonTip() { return QStringLiteral("Local language model"); }
+    inline QString aiButtonName() { return QStringLiteral("Local language model actions"); }
+    inline QString aiMenuFooter() { return QStringLiteral("Runs locally on this computer"); }
     inline QString aiTooLong()
     {
         return QStringLiteral("This text is too long for the local language model. Try a shorter piece.");

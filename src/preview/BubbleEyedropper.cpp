@@ -1,5 +1,6 @@
 #include "preview/BubbleEyedropper.h"
 
+#include "app/FutureReply.h"
 #include "preview/ColorChip.h"
 #include "preview/ColourKeeper.h"
 #include "preview/EyedropperRow.h"
@@ -33,6 +34,17 @@ void BubbleEyedropper::showItem(const std::optional<QString>& id)
     m_picking = false;
     ++m_pictureGeneration;
     m_item = id;
+}
+
+void BubbleEyedropper::detach()
+{
+    if (m_picking)
+        setPicking(false);
+    if (m_picker)
+        m_picker->deleteLater();
+    m_picker = nullptr;
+    m_row = nullptr;
+    m_shownImage = nullptr;
 }
 
 PixelPicker* BubbleEyedropper::attachPicture(QWidget* pictureView, std::function<QImage()> shownImage)
@@ -155,20 +167,20 @@ void BubbleEyedropper::loadPalette(const QString& id, const QImage& image)
     if (m_palettes.contains(id) || image.isNull())
         return;
     QPointer<BubbleEyedropper> self(this);
-    QtConcurrent::run([image] {
-        return ImagePalette::colors(image, 8);
-    }).then(this, [self, id](const QList<quint32>& colours) {
-        if (!self)
-            return;
-        if (self->m_palettes.size() > maxPalettes)
-            self->m_palettes.clear();
-        self->m_palettes.insert(id, colours);
-        Q_EMIT self->paletteStored(id);
-        if (self->m_item == id && self->m_row) {
-            self->fillPalette(false);
-            Motion::crossfade(self->m_row->strip(), 0.18);
-        }
-    });
+    // The computation is not cancelled: its result is kept even when another item is shown by then.
+    whenReady(QtConcurrent::run([image] { return ImagePalette::colors(image, 8); }), this,
+        [self, id](const QList<quint32>& colours) {
+            if (!self)
+                return;
+            if (self->m_palettes.size() > maxPalettes)
+                self->m_palettes.clear();
+            self->m_palettes.insert(id, colours);
+            Q_EMIT self->paletteStored(id);
+            if (self->m_item == id && self->m_row) {
+                self->fillPalette(false);
+                Motion::crossfade(self->m_row->strip(), 0.18);
+            }
+        });
 }
 
 void BubbleEyedropper::fillPalette(bool scrollToStart)

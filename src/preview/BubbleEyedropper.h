@@ -42,6 +42,9 @@ public:
     // A new item is shown (none: the bubble is empty): the eyedropper is off and its picture load dropped.
     void showItem(const std::optional<QString>& id);
     std::optional<QString> item() const { return m_item; }
+    // The host's content goes away: the eyedropper is off and lets go of the loupe and the row until new ones
+    // are attached.
+    void detach();
     // Lays a hidden loupe over the picture view, kept to its size; `shownImage` gives the picture it shows now.
     PixelPicker* attachPicture(QWidget* pictureView, std::function<QImage()> shownImage);
     // Takes the palette row over: its button toggles picking, its strip shows the chips.

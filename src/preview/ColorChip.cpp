@@ -1,10 +1,12 @@
 #include "preview/ColorChip.h"
 
+#include "preview/ColorChipAccessible.h"
 #include "preview/ImagePalette.h"
 #include "theme/Colors.h"
 #include "theme/ThemeFonts.h"
 #include "theme/ViewAppearance.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,11 +21,23 @@ ColorChip::ColorChip(quint32 value, bool picked, QWidget* parent)
     , m_value(value & 0xFFFFFFu)
     , m_picked(picked)
 {
+    // Assistive technology sees each chip as a button (installed once, before the first chip is asked for).
+    static const bool accessibleChips = [] {
+        QAccessible::installFactory(&ColorChipAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessibleChips)
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
     setToolTip(picked ? QStringLiteral("Picked with the eyedropper · click to copy") : QStringLiteral("Copy ") + hex());
     setAccessibleName(QStringLiteral("Copy colour ") + hex());
     setFixedSize(sizeHint());
+}
+
+void ColorChip::accessibilityPerformPress()
+{
+    if (onPress)
+        onPress();
 }
 
 QString ColorChip::hex() const { return ImagePalette::hex(m_value); }

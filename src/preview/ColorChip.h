@@ -19,6 +19,8 @@ public:
     static QFont font();
 
     std::function<void()> onPress;
+    // What assistive technology's press does: the same as a click.
+    void accessibilityPerformPress();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -81,8 +81,12 @@ void PaletteStrip::set(const QList<QWidget*>& chips, bool scrollToStart)
         old->deleteLater();
         old->setParent(nullptr);
     }
-    for (QWidget* chip : chips)
+    // Shown at once: on a strip already on screen a new child would stay hidden until the next event-loop turn,
+    // and the row would measure it as empty.
+    for (QWidget* chip : chips) {
         row->addWidget(chip, 0, Qt::AlignVCenter);
+        chip->show();
+    }
     row->activate();
     const QSize fitting = row->sizeHint();
     m_chips->setGeometry(0, 0, fitting.width(), kStripHeight);

@@ -2,9 +2,11 @@
 // turns the shelf's Qt rectangles into the bubble's coordinates and back.
 #include "preview/PreviewBubble.h"
 
+#include "preview/BubbleEyedropper.h"
 #include "preview/BubblePanel.h"
 #include "preview/BubbleShape.h"
 #include "preview/BubbleVideo.h"
+#include "preview/ColourKeeper.h"
 #include "preview/PreviewText.h"
 #include "theme/Motion.h"
 #include "theme/VelmoTheme.h"
@@ -28,6 +30,7 @@ PreviewBubble::PreviewBubble(Services services, QObject* parent)
     m_content = new QWidget(m_shape);
     m_content->setObjectName(QStringLiteral("bubbleContent"));
     m_content->installEventFilter(this);
+    makeEyedropper();
     m_video = new BubbleVideo(
         m_services.model, m_services.videoPlayers,
         [this]() -> std::optional<QString> { return m_clip ? std::optional(m_clip->id) : std::nullopt; }, this);
@@ -98,6 +101,8 @@ void PreviewBubble::show(const Clip& clip, const QRect& anchor, QWidget* parent)
     const bool wasOpen = visible && !m_closing;
     const bool reopening = visible && m_closing;
     const bool sameItem = m_clip && m_clip->id == clip.id;
+    if (m_liveRequested && *m_liveRequested != clip.id)
+        m_liveRequested.reset();
     m_clip = clip;
     m_closing = false;
     m_services.scheduler.cancel(m_closeTask);
@@ -112,6 +117,7 @@ void PreviewBubble::show(const Clip& clip, const QRect& anchor, QWidget* parent)
             inputs.thumbnail = QSizeF(thumb->size());
     inputs.measureText
         = [this](const QString& text, qreal width, qreal stop) { return measureText(text, width, stop); };
+    inputs.livePage = showsLivePage(clip);
     const QSizeF size = BubbleGeometry::preferredSize(clip, inputs);
     m_side = BubbleGeometry::caretSide(shelf, visibleArea.value_or(shelf));
     m_shape->setCaretSide(m_side);
@@ -196,7 +202,10 @@ void PreviewBubble::close(bool animated)
     m_closing = true;
     if (m_editing)
         setEditing(false);
+    setPicking(false);
     cancelLoads();
+    stopLivePage();
+    m_liveRequested.reset();
     QPointer<QWidget> parent = m_lastParent;
     const bool wasActive = isActive();
     const quint64 generation = ++m_closeGeneration;
@@ -234,6 +243,7 @@ void PreviewBubble::finishClose(quint64 generation, QPointer<QWidget> parent, bo
 
 void PreviewBubble::cancelLoads()
 {
+    Q_EMIT contentEnding();
     ++m_contentGeneration;
     m_video->stop();
     m_services.scheduler.cancel(m_noticeTask);
@@ -243,6 +253,9 @@ void PreviewBubble::cancelLoads()
 bool PreviewBubble::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_content && event->type() == QEvent::Resize)
+        layoutContent();
+    // The palette row grows as its strip fills: place it again.
+    if (watched == m_pictureRow && event->type() == QEvent::LayoutRequest)
         layoutContent();
     return ItemPreview::eventFilter(watched, event);
 }

@@ -28,11 +28,15 @@ class QWidget;
 namespace velmo {
 
 class AppModel;
+class BubbleEyedropper;
 class BubbleShape;
 class BubbleVideo;
+class ColourKeeper;
 class DesktopOpener;
+class LivePageView;
 class VelmoButton;
 class VideoPlayerFactory;
+class WebHelperClient;
 
 // The preview bubble: a floating panel beside one card of the shelf that shows the item in full for its kind,
 // with a caret pointing at the card. One object serves every preview: showing another item rebuilds only the
@@ -54,12 +58,12 @@ public:
         // The header's AI button for a text or code item, made only where the AI service is available; no
         // button without it.
         std::function<VelmoButton*(PreviewBubble&)> makeAIButton = {};
-        // Fills the row beside the footer of a picture (palette strip, eyedropper); the row stays empty without.
-        std::function<void(PreviewBubble&, QHBoxLayout& row, const Clip&)> fillPictureTools = {};
         // Plays video items in the body; without it a video's body says it is unavailable.
         VideoPlayerFactory* videoPlayers = nullptr;
         // The system beep; QApplication::beep() when unset.
         std::function<void()> beep = {};
+        // Runs the live pages of links; without it a link offers no live page.
+        WebHelperClient* webHelper = nullptr;
     };
 
     // The keyboard-hint footer of non-text kinds and its "Copy as" transforms are in BubbleFooterRows.
@@ -98,6 +102,13 @@ public:
     void setSubtitle(const QString& text, bool accent, bool pulsing);
     void notice(const QString& text);
 
+    // --- Eyedropper over the picture (PreviewBubbleColours.cpp) -------------------------------------------
+    bool isPicking() const override;
+    void pickAtPointer() override;
+    void setPicking(bool on) override;
+    void nudgePicker(int x, int y) override;
+    BubbleEyedropper& eyedropper() const { return *m_eyedropper; }
+
     // What tests and the colour tools look at.
     BubblePanel* panel() const { return m_panel; }
     BubbleShape* shape() const { return m_shape; }
@@ -118,6 +129,13 @@ public:
     BubblePicture* previewImageView() const { return m_previewImageView; }
     BubbleVideo* video() const { return m_video; }
     AppModel& model() const { return m_services.model; }
+    // The live page of a link body (PreviewBubbleLivePage.cpp); none for other bodies.
+    LivePageView* livePage() const;
+    // Whether this link item is shown as its live page: a link the guard admits, with link previews on or
+    // the live page asked for.
+    bool showsLivePage(const Clip& clip) const;
+    // What "Show Live Page" does: the same item built again, with its live page.
+    void requestLivePage(const Clip& clip);
     // The frame at the last show or follow, in Qt's global coordinates.
     QRect frame() const;
     quint64 closeGeneration() const { return m_closeGeneration; }
@@ -129,11 +147,20 @@ Q_SIGNALS:
     void closed();
     // The content was built anew for the item shown (the picture's tools learn of another item here).
     void contentRebuilt();
+    // The content shown is going (a rebuild for another item or a close begins): work begun for it stops.
+    void contentEnding();
+    // Editing is asked for, before it begins (at once or once the full text is here).
+    void editingWillStart();
+    // The item's full text has arrived and is fullText() now (editing that waited for it has begun).
+    void fullTextArrived();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The AI text actions drive the text view, subtitle and footer of the item shown.
+    friend class BubbleAI;
+
     // PreviewBubble.cpp
     void open(const QRectF& frame, bool reopening);
     void move(const QRectF& frame);
@@ -170,11 +197,18 @@ private:
     void loadFullText(const Clip& clip, bool code);
     QWidget* makeImageBody(const Clip& clip);
     QWidget* makeLinkBody(const Clip& clip);
+    QWidget* makeLivePageBody(const Clip& clip);
+    void stopLivePage();
     QWidget* makeColorBody(const Clip& clip);
     QWidget* makeFileBody(const Clip& clip);
     QWidget* makeFilesBody(const Clip& clip);
     QWidget* makeVideoBody(const Clip& clip);
     void beep();
+
+    // PreviewBubbleColours.cpp
+    void makeEyedropper();
+    void fillPictureTools(const QSizeF& size);
+    void pictureShown(const QString& id, const QImage& image);
 
     // PreviewBubbleFooter.cpp
     QWidget* makeFooter(ClipPresentation kind);
@@ -186,6 +220,8 @@ private:
     QWidget* m_content = nullptr;
 
     std::optional<Clip> m_clip;
+    QPointer<LivePageView> m_livePage;
+    std::optional<QString> m_liveRequested; // the item whose live page the user asked for
     bool m_closing = false;
     quint64 m_closeGeneration = 0;
     Scheduler::TaskId m_closeTask = 0;
@@ -217,6 +253,11 @@ private:
     QPointer<BubblePicture> m_previewImageView;
     Scheduler::TaskId m_noticeTask = 0;
     int m_saveCount = 0;
+
+    // The colours of image items: kept across items for the bubble's life.
+    std::unique_ptr<ColourKeeper> m_colourKeeper;
+    std::unique_ptr<BubbleEyedropper> m_eyedropper;
+    bool m_footerGivesWay = false; // the palette strip took the footer's room
     BubbleVideo* m_video = nullptr;
 };
 

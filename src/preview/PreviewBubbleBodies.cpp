@@ -4,6 +4,7 @@
 
 #include "app/AppModel.h"
 #include "app/CopyPaste.h"
+#include "app/FutureReply.h"
 #include "app/HistoryList.h"
 #include "app/ItemEdits.h"
 #include "app/MessageLine.h"
@@ -22,6 +23,8 @@
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 #include "theme/ViewAppearance.h"
+#include "web/AddressPolicy.h"
+#include "web/WebHelperClient.h"
 
 #include <QApplication>
 #include <QFutureWatcher>
@@ -151,6 +154,8 @@ void PreviewBubble::loadFullText(const Clip& clip, bool code)
                 else
                     self->showText(*loaded.text, code);
             }
+            if (self)
+                Q_EMIT self->fullTextArrived();
         });
     });
 }
@@ -163,22 +168,28 @@ QWidget* PreviewBubble::makeImageBody(const Clip& clip)
         if (const std::optional<QImage> thumb = m_services.cachedThumbnail(clip))
             picture->setImage(*thumb);
     m_previewImageView = picture;
-    if (!m_services.previewImage)
+    if (!m_services.previewImage) {
+        pictureShown(clip.id, picture->image());
         return picture;
+    }
     const quint64 generation = m_contentGeneration;
     QPointer<PreviewBubble> self(this);
     QPointer<BubblePicture> view(picture);
-    m_services.previewImage(clip).then(this, [self, view, generation](const std::optional<QImage>& image) {
+    const QString id = clip.id;
+    whenReady(m_services.previewImage(clip), this, [self, view, generation, id](const std::optional<QImage>& image) {
         if (!self || !view || generation != self->m_contentGeneration)
             return;
         if (image && !image->isNull())
             view->setImage(*image);
+        self->pictureShown(id, view->image());
     });
     return picture;
 }
 
 QWidget* PreviewBubble::makeLinkBody(const Clip& clip)
 {
+    if (showsLivePage(clip))
+        return makeLivePageBody(clip);
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(4, 4, 4, 4);
@@ -221,12 +232,19 @@ QWidget* PreviewBubble::makeLinkBody(const Clip& clip)
     open->setFont(ThemeFonts::system(12, QFont::Medium));
     open->setFixedSize(std::max(150, open->sizeHint().width()), 30);
     row->addWidget(open);
+    if (url && m_services.webHelper && m_services.webHelper->policy().admitsUrl(*url)) {
+        auto* live = new VelmoButton(
+            QStringLiteral("Show Live Page"), QStringLiteral("safari"), VelmoButton::Style::Pill, [self, clip] {
+                if (self)
+                    self->requestLivePage(clip);
+            });
+        live->setObjectName(QStringLiteral("bubbleShowLivePage"));
+        live->setFont(ThemeFonts::system(12, QFont::Medium));
+        live->setFixedSize(std::max(160, live->sizeHint().width()), 30);
+        row->addWidget(live);
+    }
     row->addStretch(1);
     column->addLayout(row);
-    auto* later = new ThemeLabel(QStringLiteral("Live page previews come in a later version."),
-        ThemeFonts::system(11.5), Colors::velmoTertiary());
-    later->setObjectName(QStringLiteral("bubbleLivePageLater"));
-    column->addWidget(later);
     column->addStretch(1);
     return body;
 }

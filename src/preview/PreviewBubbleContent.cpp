@@ -9,6 +9,7 @@
 #include "app/MessageLine.h"
 #include "platform/DesktopOpener.h"
 #include "platform/PlatformTexts.h"
+#include "preview/BubbleEyedropper.h"
 #include "preview/BubblePanel.h"
 #include "preview/BubbleRule.h"
 #include "preview/BubbleShape.h"
@@ -60,7 +61,6 @@ QList<VelmoButton*> PreviewBubble::headerButtons() const
 
 void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
 {
-    Q_UNUSED(size);
     cancelLoads();
     m_editing = false;
     m_editWhenLoaded = false;
@@ -70,6 +70,10 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
     m_textView = nullptr;
     m_previewImageView = nullptr;
     m_pictureTools = nullptr;
+    stopLivePage();
+    m_footerGivesWay = false;
+    m_eyedropper->detach();
+    m_eyedropper->showItem(clip.id);
     for (QWidget* child : m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         child->hide();
         child->deleteLater();
@@ -110,8 +114,7 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
         m_pictureTools = new QHBoxLayout(m_pictureRow);
         m_pictureTools->setContentsMargins(0, 0, 0, 0);
         m_pictureTools->setSpacing(4);
-        if (m_services.fillPictureTools)
-            m_services.fillPictureTools(*this, *m_pictureTools, clip);
+        fillPictureTools(size);
     } else {
         m_pictureRow = nullptr;
     }
@@ -122,6 +125,8 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
     for (QWidget* part : parts)
         if (part)
             part->show();
+    if (m_footerGivesWay && m_footer)
+        m_footer->hide();
     Q_EMIT contentRebuilt();
 }
 

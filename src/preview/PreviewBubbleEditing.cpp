@@ -22,6 +22,8 @@ void PreviewBubble::setEditing(bool on)
 {
     if (!m_textView || on == m_editing)
         return;
+    if (on)
+        Q_EMIT editingWillStart();
     const bool textual = m_presentationKind == ClipPresentation::text || m_presentationKind == ClipPresentation::code;
     if (on && !m_fullTextLoaded && textual) {
         // Editing begins once the full text is here, never on the shortened preview.

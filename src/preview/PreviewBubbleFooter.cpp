@@ -7,6 +7,7 @@
 #include "app/HistoryList.h"
 #include "app/ItemEdits.h"
 #include "app/MessageLine.h"
+#include "preview/BubbleEyedropper.h"
 #include "preview/BubbleTransforms.h"
 #include "theme/Colors.h"
 #include "theme/KeycapView.h"
@@ -114,7 +115,10 @@ void PreviewBubble::notice(const QString& text)
         if (!self || generation != self->m_contentGeneration)
             return;
         self->m_noticeTask = 0;
-        self->setSubtitle(self->m_subtitleText, false, false);
+        if (self->isPicking())
+            self->setSubtitle(BubbleEyedropper::pickingHint(), true, false);
+        else
+            self->setSubtitle(self->m_subtitleText, false, false);
     });
 }
 

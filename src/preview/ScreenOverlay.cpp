@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmo {
 
@@ -21,12 +22,17 @@ namespace {
             setAttribute(Qt::WA_TranslucentBackground);
             setFont(ThemeFonts::system(12.5, QFont::Medium));
         }
-        QSize textSize() const
+        void setTextWidth(int width)
         {
+            m_lines = ScreenOverlay::hintLines(font(), width);
             const QFontMetricsF metrics(font());
-            return QSize(
-                int(std::ceil(metrics.horizontalAdvance(ScreenOverlay::hint()))), int(std::ceil(metrics.height())));
+            qreal widest = 0;
+            for (const QString& line : std::as_const(m_lines))
+                widest = std::max(widest, metrics.horizontalAdvance(line));
+            m_textSize = QSize(int(std::ceil(widest)),
+                int(std::ceil(metrics.height() + metrics.lineSpacing() * qreal(m_lines.size() - 1))));
         }
+        QSize textSize() const { return m_textSize; }
 
     protected:
         void paintEvent(QPaintEvent*) override
@@ -40,15 +46,36 @@ namespace {
             painter.drawRoundedRect(QRectF(rect()), 15, 15);
             painter.setPen(Qt::white);
             const QRectF text = QRectF(rect()).adjusted(16, 0, -16, 0);
-            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetricsF(font()).elidedText(ScreenOverlay::hint(), Qt::ElideRight, text.width()));
+            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_lines.join(QLatin1Char('\n')));
         }
+
+    private:
+        QStringList m_lines;
+        QSize m_textSize;
     };
 } // namespace
 
 QString ScreenOverlay::hint()
 {
     return QStringLiteral("Click to take a colour · scroll to zoom · arrows move a pixel · esc to cancel");
+}
+
+QStringList ScreenOverlay::hintLines(const QFont& font, int width)
+{
+    const QFontMetricsF metrics(font);
+    const QString separator = QStringLiteral(" · ");
+    QStringList lines;
+    for (const QString& part : hint().split(separator)) {
+        if (lines.isEmpty()) {
+            lines.append(part);
+        } else if (metrics.horizontalAdvance(lines.last() + separator + part + QStringLiteral(" ·")) <= qreal(width)) {
+            lines.last() += separator + part;
+        } else {
+            lines.last() += QStringLiteral(" ·");
+            lines.append(part);
+        }
+    }
+    return lines;
 }
 
 ScreenOverlay::ScreenOverlay(const QRect& geometry, int topInset, const QImage& image)
@@ -70,9 +97,13 @@ ScreenOverlay::ScreenOverlay(const QRect& geometry, int topInset, const QImage& 
 
 void ScreenOverlay::placePill()
 {
-    const QSize text = static_cast<ScreenOverlayPill*>(m_pill)->textSize();
+    auto* pill = static_cast<ScreenOverlayPill*>(m_pill);
+    pill->setTextWidth(std::max(width() - 64, 0));
+    const QSize text = pill->textSize();
     const int w = std::min(text.width() + 32, std::max(width() - 32, 0));
-    m_pill->setGeometry((width() - w) / 2, std::max(m_topInset, 0) + 16, w, 30);
+    // One line keeps the 30-point capsule; more lines grow it by their height.
+    const int h = std::max(30, text.height() + 30 - QFontMetrics(pill->font()).height());
+    m_pill->setGeometry((width() - w) / 2, std::max(m_topInset, 0) + 16, w, h);
 }
 
 void ScreenOverlay::paintEvent(QPaintEvent*)

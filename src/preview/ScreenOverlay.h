@@ -13,6 +13,9 @@ class ScreenOverlay final : public QWidget {
     Q_OBJECT
 public:
     static QString hint();
+    // The hint for at most `width` points of text in `font`: one line when it fits, else broken after its " · "
+    // separators into as few lines as fit, so that a narrow screen shows all of it.
+    static QStringList hintLines(const QFont& font, int width);
 
     // `geometry` is the screen's in global coordinates; `topInset` the height of a panel along its top.
     ScreenOverlay(const QRect& geometry, int topInset, const QImage& image);

@@ -7,6 +7,7 @@
 #include "theme/TabStrip.h"
 #include "theme/VelmoButton.h"
 
+#include <QLoggingCategory>
 #include <QSet>
 #include <QWidget>
 
@@ -14,6 +15,7 @@ namespace velmo {
 
 namespace {
     const QString kDeleteAllHint = QStringLiteral(" · right-click to delete all");
+    Q_LOGGING_CATEGORY(lcShelfTabs, "app.velmo.shelf.tabs")
 } // namespace
 
 const QList<TypeTab>& ShelfTabs::typeTabs()
@@ -186,8 +188,18 @@ VelmoButton* ShelfTabs::tabFor(const ClipQuery& query) const
 
 void ShelfTabs::update()
 {
-    if (m_strip)
-        m_strip->select(tabFor(m_model.history().query()));
+    if (!m_strip)
+        return;
+    VelmoButton* wanted = tabFor(m_model.history().query());
+    const bool changed = m_strip->current() != wanted;
+    m_strip->select(wanted);
+    // Which tab shows as selected, by place and kind (never a pinboard's name).
+    if (changed && m_strip->current()) {
+        const QList<VelmoButton*> tabs = orderedTabs();
+        qCDebug(lcShelfTabs).nospace() << "selected tab " << tabs.indexOf(m_strip->current()) + 1 << " of "
+                                       << tabs.size()
+                                       << (m_model.history().query().boardID ? " (pinboard)" : " (built in)");
+    }
 }
 
 void ShelfTabs::apply(const ClipQuery& wanted)

@@ -571,8 +571,15 @@ void AppDelegate::presentMenu(const QRect& anchor, AnchoredPanel::Edge edge)
         return;
     }
     QWidget* anchorWidget = menuAnchor(anchor, edge);
-    m_appMenu.show(anchorWidget, edge, AppMenu::title(), AppMenu::detail(state), menuGroups(), AppMenu::width,
+    const QList<QList<MenuEntry>> groups = menuGroups();
+    m_appMenu.show(anchorWidget, edge, AppMenu::title(), AppMenu::detail(state), groups, AppMenu::width,
         AppMenu::footer(), std::nullopt);
+    // The menu's own rows (fixed texts of the program), for whoever follows the program from outside.
+    QStringList rows;
+    for (const QList<MenuEntry>& group : groups)
+        for (const MenuEntry& row : group)
+            rows.append(row.title);
+    qCInfo(lcShell).noquote() << "menu shown:" << rows.join(QStringLiteral(" | "));
 }
 
 QWidget* AppDelegate::menuAnchor(const QRect& anchor, AnchoredPanel::Edge edge)

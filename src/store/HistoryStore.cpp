@@ -134,6 +134,18 @@ QFuture<StoreResult<std::optional<QByteArray>>> HistoryStore::previewImage(const
         });
 }
 
+QFuture<StoreResult<std::optional<QImage>>> HistoryStore::fullImage(const QString& id)
+{
+    return payload(id).then(QThreadPool::globalInstance(),
+        [](const StoreResult<std::optional<ClipboardPayload>>& loaded) -> StoreResult<std::optional<QImage>> {
+            if (!loaded)
+                return tl::unexpected(loaded.error());
+            if (!*loaded)
+                return std::optional<QImage>();
+            return ClipImages::fullPicture(**loaded);
+        });
+}
+
 QFuture<StoreResult<bool>> HistoryStore::repairSearchIndexIfNeeded()
 {
     return call([](HistoryDatabase& db) { return db.repairSearchIndexIfNeeded(); });

@@ -57,6 +57,9 @@ public:
     QFuture<StoreResult<std::optional<QByteArray>>> refreshThumbnail(const QString& id);
     // A large PNG of the item's picture; the payload is read on the store's thread, the picture made off it.
     QFuture<StoreResult<std::optional<QByteArray>>> previewImage(const QString& id);
+    // The item's picture at full size, at most 8192 pixels on its long side, decoded off the store's thread;
+    // none when the item holds no picture.
+    QFuture<StoreResult<std::optional<QImage>>> fullImage(const QString& id);
 
     // The pixel caps every picture from outside is measured against before it is decoded, and the PNG
     // encoding the history stores pictures in.

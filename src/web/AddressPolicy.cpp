@@ -11,4 +11,6 @@ bool AddressPolicy::admitsAddress(const QString& numericAddress) const
     return AddressGuard::isPublicHost(numericAddress);
 }
 
+bool AddressPolicy::exemptFromTextRules(const QUrl&) const { return false; }
+
 } // namespace velmo

@@ -19,6 +19,9 @@ public:
     virtual bool admitsUrl(const QUrl& url) const;
     // One numeric address that resolution gave or a connection is about to reach (AddressGuard::isPublicHost).
     virtual bool admitsAddress(const QString& numericAddress) const;
+    // Whether the web views' text rules against local addresses pass over this URL: never, except for the
+    // tests' own loopback server.
+    virtual bool exemptFromTextRules(const QUrl& url) const;
 };
 
 } // namespace velmo

@@ -3,7 +3,11 @@
 #include "web/AddressPolicy.h"
 #include "web/HostVetting.h"
 #include "web/LinkFetch.h"
+#include "web/PageSnapshot.h"
 #include "web/SystemHostResolver.h"
+#include "web/WebHelperClient.h"
+
+#include <QCoreApplication>
 
 namespace velmo {
 
@@ -17,13 +21,18 @@ namespace {
 
 } // namespace
 
-LinkPreviewService::LinkPreviewService(
-    std::shared_ptr<const AddressPolicy> policy, std::shared_ptr<HostResolver> resolver, GuardedDownload::Limits limits)
+LinkPreviewService::LinkPreviewService(std::shared_ptr<const AddressPolicy> policy,
+    std::shared_ptr<HostResolver> resolver, GuardedDownload::Limits limits, QStringList helperPaths)
     : m_policy(policy ? std::move(policy) : std::make_shared<const AddressPolicy>())
     , m_vetting(std::make_unique<HostVetting>(
           resolver ? std::move(resolver) : std::make_shared<SystemHostResolver>(), m_policy))
     , m_download(std::make_unique<GuardedDownload>(*m_vetting, limits))
     , m_fetch(std::make_unique<LinkFetch>(*m_policy, *m_download))
+    , m_helper(std::make_unique<WebHelperClient>(helperPaths.isEmpty()
+              ? WebHelperClient::defaultPaths(QCoreApplication::applicationDirPath())
+              : std::move(helperPaths),
+          m_policy))
+    , m_snapshots(std::make_unique<PageSnapshot>(*m_policy, *m_helper))
 {
     m_pool.setMaxThreadCount(workers);
     m_pool.setObjectName(QStringLiteral("LinkPreviewService"));
@@ -31,6 +40,7 @@ LinkPreviewService::LinkPreviewService(
 
 LinkPreviewService::~LinkPreviewService()
 {
+    m_snapshots.reset();
     m_stopping = true;
     std::deque<Request> dropped;
     {
@@ -86,9 +96,9 @@ void LinkPreviewService::work()
     }
 }
 
-QFuture<LinkPreviews::SnapshotOutcome> LinkPreviewService::enqueueSnapshot(const QUrl&, bool)
+QFuture<LinkPreviews::SnapshotOutcome> LinkPreviewService::enqueueSnapshot(const QUrl& url, bool backfill)
 {
-    return QtFuture::makeReadyFuture(SnapshotOutcome {});
+    return m_snapshots->enqueue(url, backfill);
 }
 
 qsizetype LinkPreviewService::waiting() const

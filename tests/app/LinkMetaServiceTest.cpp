@@ -193,7 +193,10 @@ TEST_F(LinkMetaServiceTest, PreviewsOffOrTheDemoFetchNothingButStillAnswerStored
         if (demo) {
             service.fetchLinkMeta(fresh.id, fresh.preview); // the capture road's call, which the demo ignores
         }
-        QTest::qWait(20);
+        // A fetch would begin after a read of the history, which answers in order: once a later read has been
+        // answered and its continuations have run, any fetch would have been asked for.
+        stored(m_store->linkMeta(fresh.id));
+        QCoreApplication::sendPostedEvents();
         EXPECT_TRUE(m_previews.fetches.isEmpty());
         EXPECT_TRUE(m_previews.snapshots.isEmpty());
     }

@@ -6,11 +6,14 @@
 #include "support/FakeNotificationCenter.h"
 #include "support/FakeScheduler.h"
 #include "support/FakeSessionMonitor.h"
+#include "support/TempDir.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -72,11 +75,31 @@ constexpr auto kPath = "/org/freedesktop/Notifications";
 
 class ReminderNotificationsTest : public ::testing::Test {
 protected:
-    // Each test has a bus of its own, so that tests running side by side never meet one another's service.
+    // Each test has a bus of its own, so that tests running side by side never meet one another's service. The
+    // bus knows no service files: a notification daemon installed on the machine is never started on it, so only
+    // the fake answers, and without the fake nobody does.
     void SetUp() override
     {
+        QFile config(configDir.filePath(QStringLiteral("bus.conf")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=)"
+            + QFile::encodeName(configDir.path()) + R"(</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+        config.close();
         daemon.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1") });
+            { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1") });
         if (!daemon.waitForStarted(10000) || !daemon.waitForReadyRead(10000))
             GTEST_SKIP() << "no dbus-daemon";
         const QString address = QString::fromUtf8(daemon.readLine().trimmed());
@@ -112,6 +135,22 @@ protected:
         wall = wall.addSecs(seconds);
         scheduler.advance(std::chrono::seconds(seconds));
     }
+    // Returns once everything the program and `sender` sent before has been handled here: the sender's round
+    // trip to the bus puts its earlier messages ahead in the program's queue, and the program's own round trip to
+    // the service comes back after them and after its own earlier calls.
+    void drain(QDBusConnection& sender)
+    {
+        sender.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+                        QStringLiteral("GetId")),
+            QDBus::Block, 5000);
+        QDBusPendingCall marker
+            = programBus.asyncCall(QDBusMessage::createMethodCall(QString::fromLatin1(kNotifications),
+                QString::fromLatin1(kPath), QString::fromLatin1(kNotifications), QStringLiteral("GetCapabilities")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return marker.isFinished(); }, 5000));
+        QCoreApplication::processEvents();
+    }
+    void drain() { drain(programBus); }
     bool notifiedCount(qsizetype n)
     {
         return QTest::qWaitFor([&] { return service.notified.size() >= n; }, 5000) && service.notified.size() == n;
@@ -130,6 +169,7 @@ protected:
     FakeScheduler scheduler;
     FakeSessionMonitor session;
     FakeNotificationService service;
+    TempDir configDir;
     QProcess daemon;
     QDBusConnection serviceBus { QString() };
     QDBusConnection programBus { QString() };
@@ -144,7 +184,7 @@ TEST_F(ReminderNotificationsTest, AReminderShowsItsTitleSubtitleBodyAndDefaultAc
     const QString text = QStringLiteral("\U0001F600") + QString(199, QLatin1Char('x'));
     ASSERT_TRUE(schedule(itemID, text, QStringLiteral("Editor"), 60));
     pass(59);
-    QTest::qWait(50);
+    drain();
     EXPECT_TRUE(service.notified.isEmpty());
     pass(1);
     ASSERT_TRUE(notifiedCount(1));
@@ -167,7 +207,7 @@ TEST_F(ReminderNotificationsTest, SchedulingTwiceReplacesAndCancellingCloses)
     ASSERT_TRUE(schedule(itemID, QStringLiteral("first"), QStringLiteral("Editor"), 60));
     ASSERT_TRUE(schedule(itemID, QStringLiteral("second"), QStringLiteral("Editor"), 120));
     pass(60);
-    QTest::qWait(50);
+    drain();
     EXPECT_TRUE(service.notified.isEmpty()) << "the first time was replaced";
     pass(60);
     ASSERT_TRUE(notifiedCount(1));
@@ -180,7 +220,7 @@ TEST_F(ReminderNotificationsTest, SchedulingTwiceReplacesAndCancellingCloses)
     ASSERT_TRUE(schedule(itemID, QStringLiteral("third"), QStringLiteral("Editor"), 60));
     reminders->cancel(itemID);
     pass(120);
-    QTest::qWait(50);
+    drain();
     EXPECT_EQ(service.notified.size(), 1) << "a cancelled reminder never shows";
 }
 
@@ -199,7 +239,8 @@ TEST_F(ReminderNotificationsTest, OnlyTheServiceOwnerOpensOurOwnNotificationsOfW
     invoke(serviceBus, ours, QStringLiteral("other-action"));
     invoke(serviceBus, ours);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
-    QTest::qWait(100);
+    drain(foreignBus);
+    drain(serviceBus);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0][0].toString(), itemID);
 }
@@ -216,7 +257,7 @@ TEST_F(ReminderNotificationsTest, TheServiceOwnerIsFollowedWhenItChangesHands)
     ASSERT_TRUE(foreignBus.registerService(QString::fromLatin1(kNotifications)));
     // The change reaches the program before the next signal of either sender: both go through the same bus.
     invoke(serviceBus, ours);
-    QTest::qWait(200);
+    drain(serviceBus);
     EXPECT_TRUE(opened.isEmpty()) << "the former owner still counted";
     invoke(foreignBus, ours);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
@@ -225,7 +266,8 @@ TEST_F(ReminderNotificationsTest, TheServiceOwnerIsFollowedWhenItChangesHands)
     ASSERT_TRUE(foreignBus.unregisterService(QString::fromLatin1(kNotifications)));
     invoke(foreignBus, ours);
     invoke(serviceBus, ours);
-    QTest::qWait(200);
+    drain(foreignBus);
+    drain(serviceBus);
     EXPECT_EQ(opened.size(), 1) << "nobody owns the service: nobody opens";
 }
 
@@ -276,7 +318,11 @@ TEST_F(ReminderNotificationsTest, WithoutAServiceTheProgramGoesOnAndSaysSoOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return posted.has_value(); }, 5000));
     EXPECT_FALSE(*posted);
     reminders->fire(itemID, QStringLiteral("z"), QString());
-    QTest::qWait(100);
+    // A last post's answer comes after the fired one's: by then anything it had to say is said.
+    std::optional<bool> marker;
+    notifications->post(
+        ReminderCenter::reminderRequest(itemID, QStringLiteral("w"), QString()), [&](bool ok) { marker = ok; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marker.has_value(); }, 5000));
     qInstallMessageHandler(previous);
     EXPECT_EQ(told, 1);
 }

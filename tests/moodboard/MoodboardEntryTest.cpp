@@ -61,13 +61,14 @@ namespace {
     {
         const QList<Clip> clips = copied({ QStringLiteral("   "), QStringLiteral("\n\n") });
         entry->show({}, std::nullopt, nullptr); // no items: nothing at all
-        QTest::qWait(50);
         EXPECT_EQ(reloads, 0);
         if (!clips.isEmpty()) {
             entry->show(clips, std::nullopt, nullptr);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return reloads >= 1; }, 5000));
             EXPECT_EQ(
                 model->line().message(), "Nothing to arrange · moodboards use images, links, colours and short text");
+            // Work the first call had begun would have answered before this one's.
+            EXPECT_EQ(reloads, 1) << "the call without items reloaded nothing";
         }
         EXPECT_FALSE(entry->view());
     }

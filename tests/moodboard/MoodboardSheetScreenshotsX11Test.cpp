@@ -4,6 +4,7 @@
 #include "moodboard/MoodboardEntry.h"
 #include "moodboard/MoodboardPainter.h"
 #include "moodboard/MoodboardPreview.h"
+#include "moodboard/MoodboardStyle.h"
 #include "moodboard/MoodboardSvg.h"
 #include "moodboard/MoodboardView.h"
 #include "platform/QtScheduler.h"
@@ -95,6 +96,13 @@ namespace {
             ASSERT_TRUE(bitmap);
             ASSERT_TRUE(
                 bitmap->save(folder() + QStringLiteral("/board-") + QLatin1String(name) + QStringLiteral(".png")));
+            // The board's margin is its background colour, and the picture is not one flat colour.
+            const QImage& drawn = *bitmap;
+            const QColor fill = MoodboardStyle::boardFill(background);
+            EXPECT_EQ(QColor(drawn.pixel(1, 1)).rgb(), fill.rgb()) << name;
+            EXPECT_EQ(QColor(drawn.pixel(drawn.width() - 2, drawn.height() - 2)).rgb(), fill.rgb()) << name;
+            EXPECT_NE(QColor(drawn.pixel(drawn.width() / 2, drawn.height() / 2)).rgb(), fill.rgb())
+                << name << ": the middle holds a tile";
             // The PDF and the SVG of the same board, to be opened in other programs.
             QFile pdf(folder() + QStringLiteral("/board-") + QLatin1String(name) + QStringLiteral(".pdf"));
             ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));

@@ -86,6 +86,16 @@ namespace {
             host.show();
             picker->pointAt({ 300, 150 });
             save(&host, QStringLiteral("loupe-palette") + suffix);
+            // Each chip's dot shows its colour.
+            const QImage shot = host.grab().toImage();
+            for (QWidget* w : row->strip()->chips()) {
+                auto* chip = qobject_cast<ColorChip*>(w);
+                ASSERT_TRUE(chip);
+                const QPoint dot = chip->mapTo(&host, QPoint(15, chip->height() / 2));
+                if (!row->geometry().contains(dot) || w->mapTo(row->strip(), QPoint(22, 0)).x() > row->strip()->width())
+                    continue; // scrolled out of view
+                EXPECT_EQ(QColor(shot.pixel(dot)).rgb() & 0xFFFFFF, chip->value()) << chip->hex().toStdString();
+            }
 
             // Near the bottom right the loupe turns above and to the left; the widest zoom has no grid.
             for (int i = 0; i < 3; ++i) {
@@ -112,6 +122,21 @@ namespace {
         overlay.show();
         overlay.picker()->pointAt({ 150, 120 });
         save(&overlay, QStringLiteral("screen-overlay"));
+
+        // On 640 points the hint takes two lines inside the dark pill: both lines carry white text, and the pill
+        // ends inside the screen.
+        const QImage shot = overlay.grab().toImage();
+        const QRect pill = overlay.pill()->geometry();
+        EXPECT_LE(pill.right(), 640 - 16);
+        EXPECT_LT(QColor(shot.pixel(pill.left() + 6, pill.center().y())).lightness(), 60) << "the pill's fill";
+        const int lineHeight = QFontMetrics(overlay.pill()->font()).lineSpacing();
+        for (const int band : { pill.center().y() - lineHeight / 2, pill.center().y() + lineHeight / 2 }) {
+            int white = 0;
+            for (int x = pill.left() + 16; x < pill.right() - 16; ++x)
+                for (int y = band - 4; y <= band + 4; ++y)
+                    white += QColor(shot.pixel(x, y)).lightness() > 200 ? 1 : 0;
+            EXPECT_GT(white, 20) << "text on the line around y " << band;
+        }
     }
 
 } // namespace

@@ -69,6 +69,21 @@ namespace {
         }
     }
 
+    // The bubble refills its strip while it is on screen (the palette arrives, a colour is picked): the new chips
+    // take their width at once, as on a strip not yet shown.
+    TEST_F(PaletteStripTest, ARefillOnScreenMeasuresTheNewChips)
+    {
+        PaletteStrip strip;
+        strip.set({ stripBlock(60) }, true);
+        strip.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+        strip.set({ stripBlock(90), stripBlock(110) }, true);
+        EXPECT_EQ(strip.chipsRow()->width(), 202) << "two chips 2 points apart";
+        EXPECT_EQ(strip.scroll()->width(), 202);
+        for (QWidget* chip : strip.chips())
+            EXPECT_TRUE(chip->isVisible());
+    }
+
     TEST_F(PaletteStripTest, PagingAndArrowStates)
     {
         PaletteStrip strip;

@@ -1,11 +1,15 @@
 #include "PreviewFixture.h"
 #include "preview/BubbleTexts.h"
+#include "preview/LivePageView.h"
 #include "theme/Colors.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 #include "theme/ViewAppearance.h"
+#include "web/AddressPolicy.h"
+#include "web/WebHelperClient.h"
 
 #include <QFile>
+#include <QTest>
 #include <QTextEdit>
 
 namespace velmo::test {
@@ -233,10 +237,45 @@ TEST_F(PreviewBubbleContentTest, ALinkShowsItsPageTitleAndSummaryWhenTheyAreKnow
     bubble->show(link, anchor(), shelf.get());
     EXPECT_EQ(bubble->body()->findChild<ThemeLabel*>(QStringLiteral("bubbleLinkTitle"))->text(), meta.title);
     EXPECT_EQ(bubble->body()->findChild<ThemeLabel*>(QStringLiteral("bubbleLinkSummary"))->text(), meta.summary);
-    // Its own page comes later; the body says so instead of offering a button that does nothing.
-    EXPECT_TRUE(bubble->body()->findChild<ThemeLabel*>(QStringLiteral("bubbleLivePageLater")));
+    // Without the web helper there is no live page to offer.
+    EXPECT_FALSE(bubble->body()->findChild<VelmoButton*>(QStringLiteral("bubbleShowLivePage")));
     bubble->body()->findChild<VelmoButton*>()->click();
     EXPECT_EQ(opener.opened, QList<QUrl>({ QUrl(QStringLiteral("https://www.example.org/winter")) }));
+}
+
+} // namespace velmo::test
+
+namespace velmo::test {
+
+TEST_F(PreviewBubbleContentTest, ShowLivePageBuildsTheSameLinkAgainWithItsLivePageUntilTheBubbleCloses)
+{
+    // A helper that is not there: the live page says it is not available, and nothing else breaks.
+    WebHelperClient helper({ QStringLiteral("/nonexistent/velmo-web") }, std::make_shared<const AddressPolicy>());
+    PreviewBubble::Services services { *model, scheduler };
+    services.webHelper = &helper;
+    PreviewBubble live(services);
+    const Clip local = stored(QStringLiteral("http://192.168.1.10/admin"));
+    live.show(local, anchor(), shelf.get());
+    EXPECT_FALSE(live.body()->findChild<VelmoButton*>(QStringLiteral("bubbleShowLivePage")))
+        << "a private address offers no live page";
+
+    const Clip link = stored(QStringLiteral("https://www.example.org/winter"));
+    live.show(link, anchor(), shelf.get());
+    const QRect plain = live.frame();
+    auto* button = live.body()->findChild<VelmoButton*>(QStringLiteral("bubbleShowLivePage"));
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(live.livePage());
+    button->click();
+    ASSERT_TRUE(live.livePage());
+    EXPECT_EQ(live.clip()->id, link.id);
+    EXPECT_GT(live.frame().height(), plain.height()) << "the live page takes the larger size";
+    EXPECT_EQ(live.livePage()->statusText(), QStringLiteral("Loading example.org…"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return live.livePage()->statusText() == QStringLiteral("Live preview isn’t available."); }, 5'000));
+    live.close(false);
+    scheduler.advance(std::chrono::seconds(1));
+    live.show(link, anchor(), shelf.get());
+    EXPECT_FALSE(live.livePage()) << "after a close the link shows its plain body again";
 }
 
 } // namespace velmo::test

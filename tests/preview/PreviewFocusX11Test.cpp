@@ -23,6 +23,18 @@ namespace {
         return ids;
     }
 
+    // The window the window manager made active, from the root window.
+    quint64 previewFocusActive()
+    {
+        QProcess p;
+        p.start(QStringLiteral("xprop"), { QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW") });
+        p.waitForFinished(5000);
+        return QString::fromUtf8(p.readAllStandardOutput())
+            .section(QLatin1Char('#'), 1)
+            .trimmed()
+            .toULongLong(nullptr, 16);
+    }
+
     bool previewFocusWaitFor(const std::function<bool()>& done, int ms = 3000)
     {
         QDeadlineTimer deadline(ms);
@@ -55,7 +67,11 @@ TEST_F(PreviewFocusX11Test, ShownAboveTheShelfWithoutTakingTheFocusWhichOnlyEdit
     const Clip clip = stored(QStringLiteral("typed here"));
     bubble->show(clip, QRect(300, 550, 220, 220), shelf.get());
     ASSERT_TRUE(previewFocusWaitFor([this] { return bubble->panel()->isVisible(); }));
-    QTest::qWait(300);
+    // Once the window manager lists the bubble it has taken it in, and any focus it gives a new window it has
+    // given by then.
+    ASSERT_TRUE(previewFocusWaitFor(
+        [this] { return previewFocusStacking().contains(quint64(bubble->panel()->winId())); }, 5000));
+    EXPECT_EQ(previewFocusActive(), quint64(shelf->winId()));
     EXPECT_TRUE(shelf->isActiveWindow());
     EXPECT_FALSE(bubble->isActive());
     const QList<quint64> stacking = previewFocusStacking();

@@ -1,10 +1,16 @@
 #include "PreviewFixture.h"
+#include "preview/BubbleEyedropper.h"
 #include "preview/BubbleShape.h"
+#include "preview/ColorChip.h"
+#include "preview/EyedropperRow.h"
+#include "preview/PaletteStrip.h"
+#include "preview/PixelPicker.h"
 #include "support/TestImages.h"
 #include "support/ThemeFixture.h"
 #include "theme/Colors.h"
 #include "theme/ViewAppearance.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -95,13 +101,31 @@ protected:
         const QString shots = QStringLiteral(VELMO_BINARY_DIR "/screenshots/preview");
         QDir().mkpath(shots);
         ASSERT_TRUE(shot.save(shots + QLatin1Char('/') + name + QStringLiteral(".png")));
+        lastShot = shot;
+        lastArea = area;
         // The bubble is drawn: its middle is neither the background nor empty.
         const QPoint middle = bubble->panel()->geometry().center() - area.topLeft();
         EXPECT_NE(shot.pixel(middle), shot.pixel(QPoint(2, 2))) << name.toStdString();
     }
 
+    // The colour of the shot at a point of a widget, in the widget's coordinates.
+    QColor shotColour(QWidget* widget, QPoint at) const
+    {
+        return lastShot.pixelColor(widget->mapToGlobal(at) - lastArea.topLeft());
+    }
+
     QImage picture;
+    QImage lastShot;
+    QRect lastArea;
 };
+
+namespace {
+    bool previewShotsNear(const QColor& a, const QColor& b)
+    {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3
+            && std::abs(a.blue() - b.blue()) <= 3;
+    }
+} // namespace
 
 TEST_F(PreviewScreenshots, EveryKindInEveryLook)
 {
@@ -202,6 +226,77 @@ TEST_F(PreviewScreenshots, WithACompositorOverABusyBackground)
     bubble->close(false);
     picom.terminate();
     picom.waitForFinished(3000);
+}
+
+// An image item with its palette row: a colour picked with the loupe leads the strip with its ring, the picture's
+// dominant colours follow, the eyedropper button is selected and the loupe stands over the picture. The chips'
+// dots show their colours on screen in every look.
+TEST_F(PreviewScreenshots, ThePaletteRowAndTheLoupeInEveryLook)
+{
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    const Clip image = storedPayload(ClipboardPayload({ { Representation { QStringLiteral("public.png"), png } } }));
+    ASSERT_EQ(image.kind, ClipKind::image);
+    const Clip tall = storedPayload(ClipboardPayload(
+        { { Representation { QStringLiteral("public.png"), pngOf(300, 2000, QColor(200, 90, 60)) } } }));
+    ASSERT_EQ(tall.kind, ClipKind::image);
+    for (const char* look : kLooks) {
+        SCOPED_TRACE(look);
+        VelmoTheme::apply(QString::fromLatin1(look));
+        shelf->update();
+        bubble->close(false);
+        bubble->show(image, QRect(300, shelf->y() + 30, 220, 220), shelf.get());
+        auto* row = bubble->pictureTools() && bubble->pictureTools()->count() > 0
+            ? qobject_cast<EyedropperRow*>(bubble->pictureTools()->itemAt(0)->widget())
+            : nullptr;
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !row->strip()->chips().isEmpty(); }, 10000));
+        bubble->setPicking(true);
+        settleBubble();
+        PixelPicker* picker = bubble->eyedropper().picker();
+        ASSERT_TRUE(picker);
+        // On the sun, whose colour is flat.
+        const QRectF shown = picker->imageRect();
+        picker->pointAt(shown.topLeft() + QPointF(shown.width() * 0.7, shown.height() * 0.35));
+        bubble->pickAtPointer();
+        settleBubble();
+        shoot(QStringLiteral("image-palette-picking-%1").arg(QString::fromLatin1(look)));
+
+        const QList<QWidget*> chips = row->strip()->chips();
+        ASSERT_GE(chips.size(), 2);
+        auto* first = qobject_cast<ColorChip*>(chips.first());
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->picked());
+        EXPECT_EQ(first->value(), 0xFFDC5Au) << "the sun's colour";
+        int checked = 0;
+        for (QWidget* w : chips) {
+            auto* chip = qobject_cast<ColorChip*>(w);
+            ASSERT_TRUE(chip);
+            // Chips scrolled out of the strip's view are not on screen.
+            if (w->mapTo(row->strip(), QPoint(22, 0)).x() > row->strip()->width())
+                continue;
+            ++checked;
+            // The middle of the dot (8, midY − 7, 14 × 14) shows the chip's colour.
+            const QColor dot = shotColour(chip, QPoint(15, chip->height() / 2));
+            EXPECT_TRUE(previewShotsNear(dot, QColor::fromRgb(chip->value())))
+                << chip->hex().toStdString() << " shows " << dot.name().toStdString();
+        }
+        EXPECT_GE(checked, 2) << "the strip shows its chips";
+        EXPECT_TRUE(row->dropperButton()->isSelected());
+        EXPECT_TRUE(picker->isVisible());
+        bubble->setPicking(false);
+
+        // The narrowest bubble, of a tall picture: the strip takes the footer's room.
+        bubble->close(false);
+        bubble->show(tall, QRect(300, shelf->y() + 30, 220, 220), shelf.get());
+        shoot(QStringLiteral("image-palette-narrow-%1").arg(QString::fromLatin1(look)));
+        EXPECT_TRUE(bubble->footer()->isHidden());
+    }
+    bubble->close(false);
 }
 
 } // namespace velmo::test

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QWidget>
 #include <QWindow>
@@ -182,6 +183,32 @@ namespace {
         EXPECT_EQ(second->picker()->pixel(), QPoint(301, 100));
         second->picker()->pick();
         EXPECT_EQ(log, (QStringList { "end", "pick 00ff00" }));
+    }
+
+    // The instruction pill keeps all of its text on any width: one line where it fits, else broken after its
+    // separators, each line inside the pill and the pill inside the screen with its 16-point margins.
+    TEST(ScreenOverlayPillTest, ThePillShowsAllOfItsTextOnANarrowScreen)
+    {
+        const struct {
+            const char* name;
+            int width;
+            bool oneLine;
+        } cases[] = { { "wide screen", 1280, true }, { "640 points", 640, false }, { "400 points", 400, false } };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            ScreenOverlay overlay(QRect(0, 0, c.width, 360), 0, screenFlat({ c.width, 360 }, qRgb(200, 200, 200)));
+            const QRect pill = overlay.pill()->geometry();
+            EXPECT_GE(pill.left(), 16);
+            EXPECT_LE(pill.right(), c.width - 16);
+            const QStringList lines = ScreenOverlay::hintLines(overlay.pill()->font(), c.width - 64);
+            EXPECT_EQ(lines.size() == 1, c.oneLine) << lines.join(QLatin1Char('|')).toStdString();
+            const QFontMetricsF metrics(overlay.pill()->font());
+            for (const QString& line : lines)
+                EXPECT_LE(metrics.horizontalAdvance(line), pill.width() - 32) << line.toStdString();
+            EXPECT_GE(pill.height(), int(metrics.lineSpacing() * lines.size()));
+            // Nothing is cut: the lines, joined again, are the whole hint.
+            EXPECT_EQ(lines.join(QLatin1Char(' ')), ScreenOverlay::hint());
+        }
     }
 
 } // namespace

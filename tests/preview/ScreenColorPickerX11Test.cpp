@@ -93,11 +93,11 @@ namespace {
 
         // A letter is swallowed; the pick goes on.
         xdotool({ "key", "a" });
-        QTest::qWait(100);
-        EXPECT_TRUE(picker->isActive());
-
+        // The server hands on input in order: once the later move has arrived, the letter has been dealt with.
         xdotool({ "mousemove", "400", "260" });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->picker()->pointer().has_value(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return overlay->picker()->pointer() && overlay->picker()->pointer()->x() >= 399; }, 5000));
+        EXPECT_TRUE(picker->isActive());
         QTest::qWait(50);
         xdotool({ "key", "Return" });
         ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->isActive(); }, 5000));

@@ -2,6 +2,7 @@
 // keyboard) starts the screen colour picker over another client's window; Return keeps the colour in the
 // history file and on the X clipboard, Escape keeps nothing and gives the keyboard back.
 #include "app/AppModel.h"
+#include "app/CaptureRoad.h"
 #include "app/HistoryList.h"
 #include "app/MessageLine.h"
 #include "app/Preferences.h"
@@ -174,7 +175,14 @@ namespace {
         ASSERT_TRUE(waitForPicking());
         shelfPickerRun(QStringLiteral("xdotool"), { "mousemove", "420", "140" });
         shelfPickerRun(QStringLiteral("xdotool"), { "key", "x" });
-        QTest::qWait(100);
+        // The server hands on input in order: once a later move has arrived, the letter has been dealt with.
+        shelfPickerRun(QStringLiteral("xdotool"), { "mousemove", "430", "150" });
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !picker.overlays().isEmpty() && picker.overlays().first()->picker()->pointer()
+                    && picker.overlays().first()->picker()->pointer()->x() >= 429;
+            },
+            5000));
         EXPECT_TRUE(picker.isActive()) << "a letter is swallowed";
         shelfPickerRun(QStringLiteral("xdotool"), { "key", "Escape" });
         ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isActive(); }, 5000));
@@ -182,7 +190,8 @@ namespace {
         QByteArray line;
         holder = shelfPickerClient(kShelfKeyboardHolder, {}, &line);
         EXPECT_EQ(line, "grabbed") << "another client can take the keyboard at once";
-        QTest::qWait(200);
+        // A colour taken would be on its way to the history by now; the history answers in order.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->capture().pendingCaptures() == 0; }, 5000));
         EXPECT_TRUE(storedColours().isEmpty());
         EXPECT_TRUE(model->line().message().isEmpty());
     }

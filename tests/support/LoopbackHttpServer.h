@@ -41,14 +41,15 @@ public:
         QByteArray raw; // sent as it stands, then the connection closes (a broken header, for one)
     };
 
-    LoopbackHttpServer()
+    // `address`: the loopback address to listen on, in host order (127.0.0.1 unless a test needs another).
+    explicit LoopbackHttpServer(quint32 listenOn = INADDR_LOOPBACK)
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int yes = 1;
         ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         sockaddr_in address {};
         address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_addr.s_addr = htonl(listenOn);
         address.sin_port = 0;
         ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
         ::listen(m_listener, 64);

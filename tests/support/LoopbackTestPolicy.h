@@ -34,6 +34,11 @@ public:
         return numericAddress == QLatin1String("127.0.0.1") || AddressPolicy::admitsAddress(numericAddress);
     }
 
+    bool exemptFromTextRules(const QUrl& url) const override
+    {
+        return AddressGuard::hostOf(url) == QLatin1String("127.0.0.1") && admitsUrl(url);
+    }
+
 private:
     std::optional<quint16> m_port;
 };

@@ -24,7 +24,8 @@ const char* const kUsedSymbols[] = { "app.dashed", "arrow.down.circle", "arrow.t
     "text.below.photo", "textformat", "trash", "trash.slash", "tray.full", "xmark", "xmark.circle.fill", "gearshape",
     "wand.and.stars", "sparkles", "command", "hand.raised", "info.circle", "speaker.fill", "speaker.wave.3.fill",
     "folder.fill", "arrow.right", "exclamationmark.circle.fill", "minus.circle.fill", "safari", "arrow.up.right",
-    "pause.fill" };
+    "pause.fill", "text.redaction", "arrow.down.right.and.arrow.up.left", "briefcase", "checkmark.seal", "list.bullet",
+    "character.bubble" };
 
 int opaquePixels(const QImage& image, QColor* seen = nullptr)
 {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSemaphore>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velmo;
@@ -96,11 +97,14 @@ TEST(LinkPreviewServiceTest, tenThousandLinksInARowKeepQueueAndThreadsBounded)
     resolver->release.release(100);
 }
 
-TEST(LinkPreviewServiceTest, snapshotsAnswerWithNoPicture)
+TEST(LinkPreviewServiceTest, snapshotsAnswerWithNoPictureWhenRefusedOrWithoutTheHelper)
 {
-    LinkPreviewService service;
+    LinkPreviewService service({}, {}, {}, { QStringLiteral("/nonexistent/velmo-web") });
+    const auto refused = service.enqueueSnapshot(QUrl(QStringLiteral("http://192.168.0.1/")), true);
+    ASSERT_TRUE(refused.isFinished()) << "a refused address is answered at once";
+    EXPECT_FALSE(refused.result().picture);
     const auto outcome = service.enqueueSnapshot(QUrl(QStringLiteral("https://example.com/")), true);
-    ASSERT_TRUE(outcome.isFinished());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.isFinished(); }, 5'000));
     EXPECT_FALSE(outcome.result().dropped);
     EXPECT_FALSE(outcome.result().picture);
 }

@@ -30,6 +30,7 @@
 #include "platform/x11/X11SyntheticKeys.h"
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/X11WindowStates.h"
+#include "preview/BubbleAI.h"
 #include "preview/PreviewBubble.h"
 #include "preview/ScreenColorPicker.h"
 #include "shelf/PanelController.h"
@@ -175,7 +176,7 @@ int main(int argc, char** argv)
     X11PointerWatch pointerWatch;
     ThemePointer::set(&pointerWatch);
     FreedesktopOpener opener;
-    OllamaLanguageModel languageModel;
+    OllamaLanguageModel languageModel(OllamaLanguageModel::configuredAddress());
     QtSaveFileChooser saveChooser;
     QtFolderChooser folderChooser;
     // Without the window list a drop finds no application under it; the shelf still works.
@@ -217,18 +218,26 @@ int main(int argc, char** argv)
         services.applicationInfo = &info;
         services.saveChooser = &saveChooser;
         services.folderChooser = &folderChooser;
-        services.makePreview
-            = [m = &model, &scheduler, &opener, &videoPlayers, loads]() -> std::unique_ptr<ItemPreview> {
+        services.makePreview = [m = &model, &scheduler, &opener, &videoPlayers, loads, &delegate,
+                                   &linkPreviews]() -> std::unique_ptr<ItemPreview> {
             PreviewBubble::Services bubble { *m, scheduler };
             bubble.opener = &opener;
             bubble.videoPlayers = &videoPlayers;
+            bubble.webHelper = &linkPreviews.webHelper();
+            // The AI actions go with the bubble; their button shows while the local model service answers.
+            BubbleAI* ai = delegate.assistant() ? new BubbleAI(*delegate.assistant()) : nullptr;
+            if (ai)
+                bubble.makeAIButton = [ai](PreviewBubble& preview) { return ai->makeButton(preview); };
             ThumbnailService* pictures = &loads->thumbnails();
             bubble.cachedThumbnail = [pictures](const Clip& clip) -> std::optional<QImage> {
                 const QFuture<std::optional<QImage>> cached = pictures->thumbnail(clip);
                 return cached.isFinished() && cached.resultCount() > 0 ? cached.result() : std::nullopt;
             };
             bubble.previewImage = [pictures](const Clip& clip) { return pictures->previewImage(clip); };
-            return std::make_unique<PreviewBubble>(bubble);
+            auto preview = std::make_unique<PreviewBubble>(bubble);
+            if (ai)
+                ai->setParent(preview.get());
+            return preview;
         };
         services.screenPicker = &screenPicker;
         // Goes with the card loads it reads through, after the shelf's moodboard entry.

@@ -1,0 +1,89 @@
+// The colours of an image item in the bubble: the eyedropper's loupe over the picture, the palette row beside
+// the footer, and the shelf's keys while the eyedropper is on.
+#include "preview/PreviewBubble.h"
+
+#include "app/AppModel.h"
+#include "app/FutureReply.h"
+#include "preview/BubbleEyedropper.h"
+#include "preview/ColourKeeper.h"
+#include "preview/EyedropperRow.h"
+#include "preview/PaletteStrip.h"
+#include "preview/PixelPicker.h"
+#include "store/HistoryStore.h"
+
+#include <QPointer>
+
+namespace velmo {
+
+void PreviewBubble::makeEyedropper()
+{
+    m_colourKeeper = std::make_unique<ColourKeeper>(m_services.model);
+    m_eyedropper = std::make_unique<BubbleEyedropper>(*m_colourKeeper);
+    QPointer<PreviewBubble> self(this);
+    // Turning the eyedropper on or off takes back a pending notice and writes the hint or the resting text.
+    m_eyedropper->onSubtitle = [self](const QString& text, bool accent) {
+        if (!self)
+            return;
+        self->m_services.scheduler.cancel(self->m_noticeTask);
+        self->m_noticeTask = 0;
+        self->setSubtitle(text, accent, false);
+    };
+    m_eyedropper->onNotice = [self](const QString& text) {
+        if (self)
+            self->notice(text);
+    };
+    m_eyedropper->restingSubtitle = [self] { return self ? self->m_subtitleText : QString(); };
+    AppModel* model = &m_services.model;
+    m_eyedropper->setPictureLoader([model](const QString& id, QObject* context, std::function<void(QImage)> done) {
+        HistoryStore* store = model->historyStore();
+        if (!store) {
+            done(QImage());
+            return;
+        }
+        whenReady(
+            store->fullImage(id), context, [done = std::move(done)](const StoreResult<std::optional<QImage>>& picture) {
+                done(picture && *picture ? **picture : QImage());
+            });
+    });
+}
+
+void PreviewBubble::fillPictureTools(const QSizeF& size)
+{
+    if (!m_pictureTools)
+        return;
+    QPointer<PreviewBubble> self(this);
+    QPointer<BubblePicture> view(m_previewImageView);
+    if (PixelPicker* picker
+        = m_eyedropper->attachPicture(m_previewImageView, [view] { return view ? view->image() : QImage(); }))
+        picker->onBeep = [self] {
+            if (self)
+                self->beep();
+        };
+    auto* row = new EyedropperRow;
+    m_pictureTools->addWidget(row);
+    if (m_pictureRow)
+        m_pictureRow->installEventFilter(this);
+    // The strip's room: the content's width less the margins and the eyedropper button, less the footer
+    // unless that leaves the strip under 264 points, in which case the footer gives way.
+    const qreal room = BubbleGeometry::contentArea(size, m_side).width() - 24 - 34;
+    const qreal footer = (m_footer ? m_footer->sizeHint().width() : 0) + 18;
+    m_footerGivesWay = room - footer < 264;
+    row->strip()->setMaxWidth(std::max<qreal>(0, m_footerGivesWay ? room : room - footer));
+    m_eyedropper->attachRow(row);
+}
+
+void PreviewBubble::pictureShown(const QString& id, const QImage& image)
+{
+    if (!image.isNull())
+        m_eyedropper->loadPalette(id, image);
+}
+
+bool PreviewBubble::isPicking() const { return m_eyedropper->isPicking(); }
+
+void PreviewBubble::pickAtPointer() { m_eyedropper->pickAtPointer(); }
+
+void PreviewBubble::setPicking(bool on) { m_eyedropper->setPicking(on); }
+
+void PreviewBubble::nudgePicker(int x, int y) { m_eyedropper->nudgePicker(x, y); }
+
+} // namespace velmo

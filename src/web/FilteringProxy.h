@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velmo {
+
+class HostVetting;
+
+// The web helper's only way out: an HTTP proxy on a loopback port that the engine must use for every
+// connection. For each one it takes the host and port the engine asks for (CONNECT for TLS and web sockets,
+// an absolute address for plain HTTP), refuses them unless the address text passes the policy and the text
+// rules, resolves the host through the vetting (every address public) and connects to a vetted address
+// itself, so the engine never resolves a name or reaches an address the guard did not see. A plain HTTP
+// connection carries one request. Each client runs on a thread of its own, at most maxClients at once.
+class FilteringProxy {
+public:
+    static constexpr int maxClients = 48;
+
+    explicit FilteringProxy(const HostVetting& vetting);
+    ~FilteringProxy();
+    FilteringProxy(const FilteringProxy&) = delete;
+    FilteringProxy& operator=(const FilteringProxy&) = delete;
+
+    // Listens on 127.0.0.1; the port, or 0 when no socket could be had.
+    quint16 start();
+    quint16 port() const { return m_port; }
+    int refused() const { return m_refused; }
+    int connected() const { return m_connected; }
+
+private:
+    void acceptLoop();
+    void serve(int client);
+    int open(const QString& host, quint16 port, bool tunnel) const;
+
+    const HostVetting& m_vetting;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_clients { 0 };
+    std::atomic<int> m_refused { 0 };
+    std::atomic<int> m_connected { 0 };
+    std::thread m_acceptor;
+    struct Client {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex m_mutex;
+    std::vector<Client> m_threads;
+};
+
+} // namespace velmo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "web/WebNavigationPolicy.h"
+
+#include <QUrl>
+#include <QWebEnginePage>
+#include <functional>
+
+namespace velmo {
+
+class AddressPolicy;
+
+// A page of a copied link in the web helper: its navigations answer by the snapshot or the live-page rules,
+// it opens no windows (a link meant for a new window is judged like a click without a target frame), grants
+// no permission and lets nothing play by itself. A link that is to open in the user's browser goes to
+// `openInBrowser`.
+class GuardedWebPage final : public QWebEnginePage {
+    Q_OBJECT
+public:
+    enum class Mode { snapshot, livePage };
+
+    GuardedWebPage(const AddressPolicy& policy, Mode mode, QWebEngineProfile* profile, QObject* parent = nullptr);
+
+    std::function<void(const QUrl&)> openInBrowser;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+
+private:
+    WebNavigationPolicy::Decision decide(
+        const QUrl& url, WebNavigationPolicy::Frame frame, WebNavigationPolicy::Kind kind) const;
+
+    const AddressPolicy& m_policy;
+    Mode m_mode;
+};
+
+} // namespace velmo

@@ -1,0 +1,232 @@
+#include "web/helper/HelperLivePage.h"
+
+#include "web/AddressGuard.h"
+#include "web/AddressPolicy.h"
+#include "web/HostVetting.h"
+#include "web/PageScripts.h"
+#include "web/WebNavigationPolicy.h"
+#include "web/helper/GuardedRequestInterceptor.h"
+#include "web/helper/GuardedWebPage.h"
+
+#include <QChildEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+#include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace velmo {
+
+namespace {
+
+    QString helperLiveChannelScript()
+    {
+        QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll());
+    }
+
+} // namespace
+
+HelperLivePage::HelperLivePage(const AddressPolicy& policy, const HostVetting& vetting,
+    GuardedRequestInterceptor& interceptor, QUrl url, QSize size, qint64 hostWindow, QObject* parent)
+    : QObject(parent)
+    , m_policy(policy)
+    , m_vetting(vetting)
+    , m_interceptor(interceptor)
+    , m_url(std::move(url))
+    , m_size(size.boundedTo(QSize(4096, 4096)).expandedTo(QSize(1, 1)))
+    , m_hostWindow(hostWindow)
+{
+}
+
+HelperLivePage::~HelperLivePage()
+{
+    if (m_view && m_view->windowHandle())
+        m_view->windowHandle()->setParent(nullptr);
+    m_view.reset();
+    delete m_page;
+    delete m_channel;
+    delete m_profile;
+}
+
+void HelperLivePage::send(const QString& op, const QCborMap& extra)
+{
+    QCborMap message = extra;
+    message.insert(QStringLiteral("op"), op);
+    Q_EMIT event(message);
+}
+
+void HelperLivePage::start()
+{
+    const QString host = AddressGuard::hostOf(m_url);
+    if (!m_policy.admitsUrl(m_url) || host.isEmpty()) {
+        QTimer::singleShot(0, this, [this] { send(QStringLiteral("liveRefused")); });
+        return;
+    }
+    const HostVetting* vetting = &m_vetting;
+    QtConcurrent::run([vetting, host] {
+        return vetting->resolvesToPublicAddresses(host, std::chrono::seconds(8));
+    }).then(QCoreApplication::instance(), [self = QPointer(this)](bool isPublic) {
+        // The application is the context: a context that goes first (the page was stopped meanwhile)
+        // would fail the continuation.
+        if (!self)
+            return;
+        if (!isPublic) {
+            self->send(QStringLiteral("liveRefused"));
+            return;
+        }
+        self->load();
+    });
+}
+
+void HelperLivePage::load()
+{
+    const QString channelScript = helperLiveChannelScript();
+    if (channelScript.isEmpty()) {
+        send(QStringLiteral("liveUnavailable"));
+        return;
+    }
+    m_profile = new QWebEngineProfile();
+    m_profile->setHttpUserAgent(WebNavigationPolicy::userAgent());
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setUrlRequestInterceptor(&m_interceptor);
+    m_profile->setSpellCheckEnabled(false);
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
+        [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    m_page = new GuardedWebPage(m_policy, GuardedWebPage::Mode::livePage, m_profile);
+    m_page->openInBrowser = [this](const QUrl& url) {
+        if (!m_sinceUserAction.isValid() || m_sinceUserAction.elapsed() > userActionMs)
+            return;
+        m_sinceUserAction.invalidate();
+        send(QStringLiteral("linkOut"), QCborMap { { QStringLiteral("url"), url.toString(QUrl::FullyEncoded) } });
+    };
+    // The channel lives in the script world of our own scripts: page scripts cannot reach it.
+    m_channel = new QWebChannel();
+    m_channel->registerObject(QStringLiteral("velmo"), this);
+    m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+
+    QWebEngineScript report;
+    report.setName(QStringLiteral("velmo-live"));
+    report.setWorldId(QWebEngineScript::ApplicationWorld);
+    report.setInjectionPoint(QWebEngineScript::DocumentReady);
+    report.setRunsOnSubFrames(false);
+    report.setSourceCode(channelScript
+        + QStringLiteral("\nnew QWebChannel(qt.webChannelTransport,function(c){var v=c.objects.velmo;v.committed();")
+        + PageScripts::liveStyle() + PageScripts::focusReport(QStringLiteral("v.editing")) + QStringLiteral("});"));
+    m_page->scripts().insert(report);
+
+    QWindow* host = m_hostWindow > 0 ? QWindow::fromWinId(WId(m_hostWindow)) : nullptr;
+    if (!host) {
+        send(QStringLiteral("liveUnavailable"));
+        return;
+    }
+    m_host.reset(host);
+    m_view = std::make_unique<QWebEngineView>();
+    m_view->setAttribute(Qt::WA_NativeWindow);
+    m_view->setPage(m_page);
+    m_view->setZoomFactor(0.8);
+    // Far off screen while it is a window of its own, before it is placed in the host (and whenever the engine
+    // makes Qt create it anew, which makes it a window of its own again for a moment).
+    m_view->setGeometry(QRect(QPoint(-20000, -20000), m_size));
+    m_view->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    m_view->winId();
+    placeInHost();
+    // The engine's input widget comes and goes with its render process: watch the view for it.
+    m_view->installEventFilter(this);
+    connect(m_page, &QWebEnginePage::loadProgress, this, [this](int percent) {
+        send(QStringLiteral("liveProgress"), QCborMap { { QStringLiteral("value"), percent } });
+    });
+    connect(m_page, &QWebEnginePage::loadFinished, this,
+        [this](bool ok) { send(ok ? QStringLiteral("liveFinish") : QStringLiteral("liveFail")); });
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] { send(QStringLiteral("liveFail")); });
+    m_view->show();
+    m_page->load(m_url);
+}
+
+void HelperLivePage::resizeTo(QSize size)
+{
+    m_size = size.boundedTo(QSize(4096, 4096)).expandedTo(QSize(1, 1));
+    if (m_view)
+        m_view->resize(m_size);
+}
+
+void HelperLivePage::editing(bool on)
+{
+    m_editing = on;
+    send(QStringLiteral("liveEditing"), QCborMap { { QStringLiteral("on"), on } });
+}
+
+void HelperLivePage::placeInHost()
+{
+    // The page's window lives inside the program's host window, never as a window of its own. A window made
+    // anew keeps its parent in Qt's eyes but not on the X server, so it is taken out and put back.
+    QWindow* window = m_view ? m_view->windowHandle() : nullptr;
+    if (!window || !m_host)
+        return;
+    if (window->parent() == m_host.get()) {
+        window->setPosition(-20000, -20000);
+        window->setParent(nullptr);
+    }
+    window->setParent(m_host.get());
+    window->setPosition(0, 0);
+}
+
+bool HelperLivePage::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WinIdChange:
+        // The engine's drawing surface makes Qt create the view's window anew: place the new one too.
+        if (watched == m_view.get())
+            QTimer::singleShot(0, this, &HelperLivePage::placeInHost);
+        break;
+    case QEvent::ChildAdded:
+    case QEvent::ChildPolished:
+        if (auto* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType())
+            child->installEventFilter(this);
+        break;
+    case QEvent::MouseButtonPress:
+        m_sinceUserAction.start();
+        break;
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const bool programKey = key->key() == Qt::Key_Escape || (key->key() == Qt::Key_Space && plain && !m_editing);
+        if (programKey) {
+            if (event->type() == QEvent::KeyPress)
+                send(QStringLiteral("liveKey"),
+                    QCborMap { { QStringLiteral("key"),
+                        key->key() == Qt::Key_Escape ? QStringLiteral("escape") : QStringLiteral("space") } });
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress)
+            m_sinceUserAction.start();
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HelperLivePage::committed()
+{
+    if (m_committed)
+        return;
+    m_committed = true;
+    send(QStringLiteral("liveCommit"));
+}
+
+} // namespace velmo

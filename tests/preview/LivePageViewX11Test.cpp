@@ -1,0 +1,164 @@
+// The live page of a link, drawn by the web helper's test build against a loopback server and embedded in a
+// window of the test: the stored picture behind it, the progress bar, the reveal, page editing and the keys the
+// page hands back, links the user clicks (opened in the browser, here a hook), and addresses never loaded.
+#include "preview/LivePageView.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/LoopbackTestPolicy.h"
+#include "web/AddressPolicy.h"
+#include "web/WebHelperClient.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+const QString livePageSeamedHelper = QStringLiteral(VELMO_BINARY_DIR "/tests/web/velmo_web_seamed");
+
+LoopbackHttpServer::Reply livePageHtml(const QByteArray& body)
+{
+    LoopbackHttpServer::Reply reply;
+    reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/html; charset=utf-8"));
+    reply.body = body;
+    return reply;
+}
+
+void livePageXdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(tool.waitForFinished(10'000));
+}
+
+void livePageClick(QWidget& view, QPoint at)
+{
+    const QPoint global = view.mapToGlobal(at);
+    livePageXdotool({ QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+        QStringLiteral("click"), QStringLiteral("1") });
+}
+
+struct LivePageViewTest : ::testing::Test {
+    void SetUp() override
+    {
+        if (!QFileInfo(livePageSeamedHelper).isExecutable())
+            GTEST_SKIP() << "the web helper is not built here (sanitizer builds)";
+        window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        window.setGeometry(100, 100, 720, 450);
+    }
+    LivePageView& open(const QString& path, std::optional<QImage> snapshot = std::nullopt)
+    {
+        view = std::make_unique<LivePageView>(helper, QUrl(server.url(path)), std::move(snapshot), &window);
+        view->setGeometry(window.rect());
+        view->openInBrowser = [this](const QUrl& url) { opened.append(url); };
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        return *view;
+    }
+
+    LoopbackHttpServer server;
+    std::shared_ptr<LoopbackTestPolicy> policy = std::make_shared<LoopbackTestPolicy>(std::nullopt);
+    WebHelperClient helper { { livePageSeamedHelper }, policy };
+    QWidget window;
+    std::unique_ptr<LivePageView> view;
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+TEST_F(LivePageViewTest, ShowsThePictureDimmedFollowsProgressAndRevealsThePage)
+{
+    server.route("/page", livePageHtml(R"html(<!doctype html><body style="margin:0;background:rgb(30,140,90)">
+<h1 style="color:white;font:60px sans-serif;margin:40px">Live page</h1></body>)html"));
+    QImage picture(720, 450, QImage::Format_RGB32);
+    picture.fill(QColor(200, 60, 30));
+    LivePageView& page = open(QStringLiteral("/page"), picture);
+    EXPECT_DOUBLE_EQ(page.placeholderOpacity(), 0.45);
+    EXPECT_FALSE(page.hasShimmer());
+    EXPECT_EQ(page.statusText(), QStringLiteral("Loading 127.0.0.1…"));
+    // The bar starts at 6 % and never moves back.
+    LivePageView probe(helper, QUrl(QStringLiteral("https://www.example.com/")), std::nullopt);
+    probe.stop();
+    EXPECT_EQ(probe.statusText(), QStringLiteral("Loading example.com…"));
+    EXPECT_TRUE(probe.hasShimmer());
+    EXPECT_DOUBLE_EQ(probe.barFraction(), 0.06);
+    for (const auto& [report, shown] : { std::pair { 0.3, 0.3 }, { 0.2, 0.3 }, { 0.5, 0.5 } }) {
+        probe.setProgress(report);
+        EXPECT_DOUBLE_EQ(probe.barFraction(), shown);
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.revealed(); }, 20'000));
+    EXPECT_TRUE(page.pageContainer() && page.pageContainer()->isVisible());
+    EXPECT_FALSE(page.pillVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.completed() && !page.barVisible(); }, 20'000));
+    EXPECT_DOUBLE_EQ(page.progress(), 1.0);
+    QTest::qWait(500);
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, 100, 100, 720, 450).toImage();
+    screen.save(QStringLiteral(VELMO_BINARY_DIR "/tests/preview/live-page.png")); // to look at, never kept
+    const QColor middle = screen.pixelColor(600, 300);
+    EXPECT_GT(middle.green(), 100) << "the page, not the picture, fills the view";
+    EXPECT_LT(middle.red(), 80);
+}
+
+TEST_F(LivePageViewTest, AFocusedFieldTakesSpaceElsewhereSpaceAndEscapeGoToTheProgram)
+{
+    server.route("/form", livePageHtml(R"html(<!doctype html><body style="margin:0;background:#eef">
+<input id="f" style="position:absolute;left:40px;top:40px;width:400px;height:60px;font-size:30px">
+<p style="position:absolute;left:40px;top:300px">Body text</p></body>)html"));
+    LivePageView& page = open(QStringLiteral("/form"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.completed(); }, 20'000));
+    QSignalSpy keys(&page, &LivePageView::programKey);
+    // The page is drawn at 80 %: the field's middle is near (190, 55).
+    livePageClick(page, QPoint(150, 55));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.pageEditing(); }, 10'000)) << "focusing the field sets editing";
+    livePageXdotool({ QStringLiteral("type"), QStringLiteral("a b") });
+    QTest::qWait(500);
+    EXPECT_EQ(keys.count(), 0) << "Space types into the field";
+    livePageClick(page, QPoint(400, 330));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.pageEditing(); }, 10'000)) << "leaving the field clears it";
+    livePageXdotool({ QStringLiteral("key"), QStringLiteral("space") });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.count() == 1; }, 5'000));
+    EXPECT_EQ(keys.at(0).at(0).value<Qt::Key>(), Qt::Key_Space);
+    livePageXdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.count() == 2; }, 5'000));
+    EXPECT_EQ(keys.at(1).at(0).value<Qt::Key>(), Qt::Key_Escape);
+}
+
+TEST_F(LivePageViewTest, AClickedLinkOpensInTheBrowserMailAndScriptedNavigationsOpenNothing)
+{
+    server.route("/links", livePageHtml(R"html(<!doctype html><body style="margin:0">
+<a href="https://example.com/next" style="display:block;height:150px;background:#ccf">Next</a>
+<a href="mailto:someone@example.com" style="display:block;height:150px;background:#fcc">Mail</a>
+<script>setTimeout(function(){location.href='https://example.org/scripted';},1500);</script></body>)html"));
+    LivePageView& page = open(QStringLiteral("/links"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.revealed(); }, 20'000));
+    QTest::qWait(2'500); // the script's navigation has come and gone
+    EXPECT_TRUE(opened.isEmpty()) << "a page's script opens nothing";
+    livePageClick(page, QPoint(300, 180)); // the mail link, at 80 %: 120 to 240
+    QTest::qWait(1'000);
+    EXPECT_TRUE(opened.isEmpty()) << "a mail link opens nothing";
+    livePageClick(page, QPoint(300, 60));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5'000));
+    EXPECT_EQ(opened, QList<QUrl> { QUrl(QStringLiteral("https://example.com/next")) });
+    EXPECT_EQ(server.count("/links"), 1) << "the page itself never followed a link";
+}
+
+TEST_F(LivePageViewTest, ARefusedAddressSaysSoAtOnceWithoutAHelper)
+{
+    // The program's own rules: public servers on ports 80 and 443 only.
+    WebHelperClient programHelper({ livePageSeamedHelper }, std::make_shared<const AddressPolicy>());
+    for (const char* url : { "https://example.com:8080/", "http://192.168.1.1/", "ftp://example.com/" }) {
+        LivePageView page(programHelper, QUrl(QString::fromLatin1(url)), std::nullopt);
+        EXPECT_EQ(page.statusText(), QStringLiteral("This address can’t be previewed.")) << url;
+        EXPECT_FALSE(page.spinnerVisible());
+        EXPECT_FALSE(page.barVisible());
+    }
+    EXPECT_EQ(programHelper.starts(), 0);
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+// What assistive technology sees of a running program, read as a screen reader would: over the desktop's
+// accessibility bus (AT-SPI), from the registry down through the program's windows. A program shows itself there
+// when it runs on the same session bus with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace velmo::test {
+
+class AtSpiReader {
+public:
+    // One object of the tree: the bus name of its program and its path there.
+    struct Node {
+        QString service;
+        QString path;
+    };
+    // The roles and states of AT-SPI's tables that the tests read.
+    static constexpr uint rolePushButton = 43;
+    static constexpr uint stateChecked = 4;
+    static constexpr uint stateShowing = 25;
+
+    AtSpiReader()
+        : m_bus(QDBusConnection::connectToBus(address(), QStringLiteral("velmo-test-atspi")))
+    {
+    }
+    ~AtSpiReader() { QDBusConnection::disconnectFromBus(QStringLiteral("velmo-test-atspi")); }
+
+    bool isConnected() const { return m_bus.isConnected(); }
+
+    // The programs that have joined the tree.
+    QList<Node> applications() const
+    {
+        return children(
+            { QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root") });
+    }
+
+    // The process behind an object's bus name.
+    qint64 processOf(const Node& node) const
+    {
+        QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("GetConnectionUnixProcessID"));
+        ask << node.service;
+        const QDBusMessage reply = m_bus.call(ask, QDBus::Block, 5000);
+        return reply.arguments().isEmpty() ? -1 : qint64(reply.arguments().constFirst().toUInt());
+    }
+
+    QList<Node> children(const Node& node) const
+    {
+        QDBusMessage reply = call(node, accessible(), QStringLiteral("GetChildren"));
+        QList<Node> out;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return out;
+        const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString service;
+            QDBusObjectPath path;
+            list.beginStructure();
+            list >> service >> path;
+            list.endStructure();
+            out.append({ service, path.path() });
+        }
+        list.endArray();
+        return out;
+    }
+
+    QString name(const Node& node) const
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            node.service, node.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << accessible() << QStringLiteral("Name");
+        const QDBusMessage reply = m_bus.call(get, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+    }
+
+    uint role(const Node& node) const
+    {
+        const QDBusMessage reply = call(node, accessible(), QStringLiteral("GetRole"));
+        return reply.arguments().isEmpty() ? 0 : reply.arguments().constFirst().toUInt();
+    }
+
+    bool hasState(const Node& node, uint state) const
+    {
+        const QDBusMessage reply = call(node, accessible(), QStringLiteral("GetState"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return false;
+        QList<uint> words;
+        const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+        list >> words;
+        return words.size() > int(state / 32) && (words.at(int(state / 32)) >> (state % 32)) & 1u;
+    }
+
+    // The object's whole text (a field's contents).
+    QString text(const Node& node) const
+    {
+        const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), 0, -1);
+        return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
+    }
+
+    // Runs the object's first action (a button's press).
+    bool press(const Node& node) const
+    {
+        const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), 0);
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+            && reply.arguments().constFirst().toBool();
+    }
+
+    // The first object below `root` (depth first, at most `depth` levels) that `match` accepts.
+    std::optional<Node> find(const Node& root, const std::function<bool(const Node&)>& match, int depth = 14) const
+    {
+        if (match(root))
+            return root;
+        if (depth <= 0)
+            return std::nullopt;
+        for (const Node& child : children(root))
+            if (std::optional<Node> found = find(child, match, depth - 1))
+                return found;
+        return std::nullopt;
+    }
+
+    // Every object below `root` that `match` accepts.
+    QList<Node> findAll(const Node& root, const std::function<bool(const Node&)>& match, int depth = 14) const
+    {
+        QList<Node> out;
+        if (match(root))
+            out.append(root);
+        if (depth > 0)
+            for (const Node& child : children(root))
+                out += findAll(child, match, depth - 1);
+        return out;
+    }
+
+private:
+    static QString accessible() { return QStringLiteral("org.a11y.atspi.Accessible"); }
+
+    // The accessibility bus's address, from the launcher on the session bus (started on demand).
+    static QString address()
+    {
+        QDBusInterface bus(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+            QStringLiteral("org.a11y.Bus"), QDBusConnection::sessionBus());
+        const QDBusReply<QString> reply = bus.call(QStringLiteral("GetAddress"));
+        return reply.isValid() ? reply.value() : QString();
+    }
+
+    template <typename... Args>
+    QDBusMessage call(const Node& node, const QString& interface, const QString& method, Args... args) const
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, interface, method);
+        ((message << args), ...);
+        return m_bus.call(message, QDBus::Block, 5000);
+    }
+
+    QDBusConnection m_bus;
+};
+
+} // namespace velmo::test

@@ -1,0 +1,123 @@
+// The web helper's proxy, driven by hand as the engine drives it: plain requests and tunnels reach a vetted
+// address; a name that resolves to a refused address, a refused port or host text, and a malformed request
+// never reach anything.
+#include "web/FilteringProxy.h"
+#include "WebTestSupport.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/LoopbackTestPolicy.h"
+#include "web/HostVetting.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+// Sends `request` to the proxy (and `then` after the proxy's first answer), and reads until the proxy closes or
+// two seconds pass.
+QByteArray filteringProxyExchange(quint16 port, const QByteArray& request, const QByteArray& then = {})
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return {};
+    }
+    ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    QByteArray answer;
+    bool sentMore = then.isEmpty();
+    for (;;) {
+        pollfd wanted { fd, POLLIN, 0 };
+        if (::poll(&wanted, 1, 2000) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        answer.append(buffer, n);
+        if (!sentMore && answer.contains("\r\n\r\n")) {
+            ::send(fd, then.constData(), size_t(then.size()), MSG_NOSIGNAL);
+            sentMore = true;
+        }
+    }
+    ::close(fd);
+    return answer;
+}
+
+struct FilteringProxyTest : ::testing::Test {
+    FilteringProxyTest()
+    {
+        resolver->answer(QStringLiteral("good.example"), { { QStringLiteral("127.0.0.1") } });
+        resolver->answer(QStringLiteral("sneaky.example"), { { QStringLiteral("127.0.0.2") } });
+        LoopbackHttpServer::Reply page;
+        page.body = "hello";
+        server.route("/page", page);
+        port = proxy.start();
+    }
+
+    LoopbackHttpServer server;
+    std::shared_ptr<ScriptedResolver> resolver = std::make_shared<ScriptedResolver>();
+    HostVetting vetting { resolver, std::make_shared<LoopbackTestPolicy>(std::nullopt) };
+    FilteringProxy proxy { vetting };
+    quint16 port = 0;
+};
+
+} // namespace
+
+TEST_F(FilteringProxyTest, PlainRequestsAndTunnelsReachTheVettedAddressOnly)
+{
+    ASSERT_NE(port, 0);
+    const QByteArray target = "good.example:" + QByteArray::number(server.port());
+    const QByteArray plain = filteringProxyExchange(port,
+        "GET http://" + target + "/page HTTP/1.1\r\nHost: " + target + "\r\nProxy-Connection: keep-alive\r\n\r\n");
+    EXPECT_TRUE(plain.startsWith("HTTP/1.1 200")) << plain.constData();
+    EXPECT_TRUE(plain.endsWith("hello"));
+    ASSERT_EQ(server.count("/page"), 1);
+    EXPECT_FALSE(server.requests().at(0).headers.contains("proxy-connection"));
+
+    const QByteArray tunnel
+        = filteringProxyExchange(port, "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n",
+            "GET /page HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
+    EXPECT_TRUE(tunnel.startsWith("HTTP/1.1 200 Connection established")) << tunnel.constData();
+    EXPECT_TRUE(tunnel.endsWith("hello"));
+    EXPECT_EQ(server.count("/page"), 2);
+    EXPECT_EQ(proxy.connected(), 2);
+}
+
+TEST_F(FilteringProxyTest, RefusedNamesHostsPortsAndMalformedRequestsReachNothing)
+{
+    LoopbackHttpServer refused(0x7f000002);
+    LoopbackHttpServer::Reply page;
+    page.body = "secret";
+    refused.route("/page", page);
+    const QByteArray sneaky = "sneaky.example:" + QByteArray::number(refused.port());
+    const QByteArray portOnly = QByteArray::number(server.port());
+    struct Case {
+        QByteArray request;
+        const char* status;
+    };
+    const Case cases[] = {
+        { "GET http://" + sneaky + "/page HTTP/1.1\r\n\r\n", "HTTP/1.1 403" },
+        { "CONNECT " + sneaky + " HTTP/1.1\r\n\r\n", "HTTP/1.1 403" },
+        { "CONNECT localhost:" + portOnly + " HTTP/1.1\r\n\r\n", "HTTP/1.1 403" },
+        { "GET http://127.0.0.2:" + QByteArray::number(refused.port()) + "/page HTTP/1.1\r\n\r\n", "HTTP/1.1 403" },
+        { "GET http://unknown.example:" + portOnly + "/page HTTP/1.1\r\n\r\n", "HTTP/1.1 403" },
+        { "GET ftp://good.example/page HTTP/1.1\r\n\r\n", "HTTP/1.1 400" },
+        { "GET /page HTTP/1.1\r\n\r\n", "HTTP/1.1 400" },
+        { "NONSENSE\r\n\r\n", "HTTP/1.1 400" },
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(filteringProxyExchange(port, c.request).startsWith(c.status)) << c.request.constData();
+    EXPECT_TRUE(refused.requests().isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(proxy.connected(), 0);
+}

@@ -1,0 +1,167 @@
+// Page snapshots drawn by the real web helper (its test build) against a loopback server: what the picture
+// keeps and hides, pages that never finish, a helper that dies, and a sub-resource on a name that resolves to
+// an address the guard refuses, which must never reach that address.
+#include "support/LoopbackHttpServer.h"
+#include "support/LoopbackTestPolicy.h"
+#include "web/PageSnapshot.h"
+#include "web/WebHelperClient.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace velmo;
+using namespace velmo::test;
+
+namespace {
+
+template <typename T> T pageSnapshotHelperWait(QFuture<T> future, int timeoutMs)
+{
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return future.isFinished(); }, timeoutMs));
+    return future.isFinished() && future.resultCount() > 0 ? future.result() : T {};
+}
+
+const QString pageSnapshotSeamedHelper = QStringLiteral(VELMO_BINARY_DIR "/tests/web/velmo_web_seamed");
+
+QImage pageSnapshotDecoded(const QByteArray& jpeg)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    return reader.read();
+}
+
+LoopbackHttpServer::Reply pageSnapshotHtml(const QByteArray& body)
+{
+    LoopbackHttpServer::Reply reply;
+    reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/html; charset=utf-8"));
+    reply.body = body;
+    return reply;
+}
+
+struct PageSnapshotHelperTest : ::testing::Test {
+    void SetUp() override
+    {
+        if (!QFileInfo(pageSnapshotSeamedHelper).isExecutable())
+            GTEST_SKIP() << "the web helper is not built here (sanitizer builds)";
+        qputenv("VELMO_WEB_TEST_HOSTS", "good.example=127.0.0.1,sneaky.example=127.0.0.2");
+    }
+
+    LoopbackHttpServer server;
+    std::shared_ptr<LoopbackTestPolicy> policyHolder = std::make_shared<LoopbackTestPolicy>(std::nullopt);
+    LoopbackTestPolicy& policy = *policyHolder;
+    WebHelperClient helper { { pageSnapshotSeamedHelper }, policyHolder };
+    PageSnapshot queue { policy, helper };
+};
+
+} // namespace
+
+TEST_F(PageSnapshotHelperTest, KeepsTheStickyHeaderAndHidesTheBottomCookieBar)
+{
+    server.route("/page", pageSnapshotHtml(R"html(<!doctype html><html><body style="margin:0;background:#fff">
+<header style="position:sticky;top:0;height:120px;background:rgb(20,40,200)"></header>
+<main style="height:3000px;background:rgb(250,250,250)"><p style="font-size:40px">Snapshot page</p></main>
+<div class="bar" style="position:fixed;left:0;right:0;bottom:0;height:150px;background:rgb(220,20,20)"></div>
+<div id="onetrust-banner-sdk" style="position:absolute;top:300px;height:60px;width:100%;background:rgb(0,200,0)"></div>
+</body></html>)html"));
+    const auto outcome = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/page")), false), 20'000);
+    ASSERT_TRUE(outcome.picture) << "no picture";
+    const QImage picture = pageSnapshotDecoded(*outcome.picture);
+    picture.save(QStringLiteral(VELMO_BINARY_DIR "/tests/web/snapshot-sticky.png")); // to look at, never kept
+    ASSERT_EQ(picture.size(), QSize(720, 450));
+    const QColor header = picture.pixelColor(360, 20);
+    EXPECT_LT(header.red(), 60);
+    EXPECT_GT(header.blue(), 160) << "the sticky header at the top stays";
+    const QColor bottom = picture.pixelColor(360, 430);
+    EXPECT_LT(bottom.red() - bottom.green(), 40) << "the cookie bar at the bottom is hidden";
+    const QColor consent = picture.pixelColor(360, 185);
+    EXPECT_LT(consent.green() - consent.red(), 40) << "the consent banner is hidden";
+}
+
+TEST_F(PageSnapshotHelperTest, ABlankPageGivesNoPictureAndAPageThatNeverEndsNoneAtTheBudget)
+{
+    server.route("/blank", pageSnapshotHtml("<!doctype html><html><body></body></html>"));
+    const auto blank = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/blank")), false), 20'000);
+    EXPECT_FALSE(blank.dropped);
+    EXPECT_FALSE(blank.picture);
+
+    LoopbackHttpServer::Reply endless = pageSnapshotHtml("<!doctype html><html><body><p>still coming");
+    endless.endless = true;
+    endless.trickle = std::chrono::milliseconds(50);
+    server.route("/endless", endless);
+    QElapsedTimer clock;
+    clock.start();
+    const auto never = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/endless")), false), 20'000);
+    EXPECT_FALSE(never.picture);
+    EXPECT_LT(clock.elapsed(), 13'500) << "the budget runs from the request";
+}
+
+TEST_F(PageSnapshotHelperTest, AHelperThatDiesAnswersAtOnceAndTheNextRequestStartsANewOne)
+{
+    LoopbackHttpServer::Reply stall = pageSnapshotHtml("<!doctype html><html><body>");
+    stall.stallBeforeBody = std::chrono::milliseconds(30'000);
+    server.route("/stall", stall);
+    server.route("/page", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(10,120,60)">
+<h1 style="color:white;font-size:80px">Second helper</h1></body>)html"));
+    auto stalled = queue.enqueue(QUrl(server.url("/stall")), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count("/stall") > 0; }, 20'000));
+    ASSERT_GT(helper.helperPid(), 0);
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(helper.helperPid()), SIGKILL);
+    const auto outcome = pageSnapshotHelperWait(stalled, 5'000);
+    EXPECT_FALSE(outcome.picture);
+    EXPECT_LT(clock.elapsed(), 3'000) << "a dead helper answers at once, not at the budget";
+    const auto next = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/page")), false), 20'000);
+    EXPECT_TRUE(next.picture);
+    EXPECT_EQ(helper.starts(), 2);
+}
+
+TEST_F(PageSnapshotHelperTest, ASubResourceOnANameThatResolvesToARefusedAddressIsNeverRequested)
+{
+    // Names reach the engine only through the helper's proxy: sneaky.example resolves to 127.0.0.2, which the
+    // guard refuses, so that server never hears of the picture; good.example resolves to the admitted 127.0.0.1.
+    LoopbackHttpServer refused(0x7f000002);
+    QByteArray page = R"html(<!doctype html><body style="background:rgb(200,200,40)"><h1>Pictures</h1>
+<img src="http://sneaky.example:PORT2/secret.png"><img src="http://good.example:PORT1/ok.png">
+<iframe src="http://sneaky.example:PORT2/frame"></iframe></body>)html";
+    page.replace("PORT2", QByteArray::number(refused.port())).replace("PORT1", QByteArray::number(server.port()));
+    server.route("/page", pageSnapshotHtml(page));
+    const auto outcome = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/page")), false), 20'000);
+    EXPECT_TRUE(outcome.picture);
+    EXPECT_GE(server.count("/ok.png"), 1) << "the admitted name is fetched through the proxy";
+    EXPECT_TRUE(refused.requests().isEmpty()) << "the refused address is never reached";
+}
+
+TEST_F(PageSnapshotHelperTest, RedirectLoopsDownloadsAndPopupsEndWithoutHarm)
+{
+    LoopbackHttpServer::Reply loop;
+    loop.status = 302;
+    loop.headers.append(std::pair<QByteArray, QByteArray>("Location", "/loop"));
+    server.route("/loop", loop);
+    LoopbackHttpServer::Reply archive;
+    archive.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/zip"));
+    archive.headers.append(std::pair<QByteArray, QByteArray>("Content-Disposition", "attachment; filename=a.zip"));
+    archive.body = QByteArray(4096, 'z');
+    server.route("/file.zip", archive);
+    server.route("/popups", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(90,20,120)">
+<h1 style="color:white">Popups</h1><script>for (var i = 0; i < 20; ++i) window.open('/popup' + i);
+navigator.geolocation.getCurrentPosition(function(){}, function(){});</script>
+<video autoplay src="/clip.webm"></video></body>)html"));
+    for (const char* path : { "/loop", "/file.zip" }) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome
+            = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url(QString::fromLatin1(path))), false), 20'000);
+        EXPECT_FALSE(outcome.picture) << path;
+        EXPECT_LT(clock.elapsed(), 11'000) << path << " ends before the budget";
+    }
+    const auto popups = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/popups")), false), 20'000);
+    EXPECT_TRUE(popups.picture) << "the page itself is still photographed";
+    EXPECT_EQ(server.count("/popup0"), 0) << "no window is ever opened";
+}
