@@ -25,8 +25,6 @@ ShelfMemoryRelease::ShelfMemoryRelease(QWidget& window, Scheduler& scheduler, QO
 ShelfMemoryRelease::~ShelfMemoryRelease()
 {
     cancelPending();
-    if (m_settle != 0)
-        m_scheduler.cancel(m_settle);
     if (m_window)
         m_window->removeEventFilter(this);
 }
@@ -46,15 +44,6 @@ bool ShelfMemoryRelease::eventFilter(QObject* watched, QEvent* event)
         cancelPending();
     } else if (event->type() == QEvent::Hide) {
         scheduleRelease();
-    } else if (event->type() == QEvent::Paint) {
-        // Painting fills Qt's pixmap cache (the cards' effects keep their sources there): emptied once the
-        // shelf rests.
-        if (m_settle != 0)
-            m_scheduler.cancel(m_settle);
-        m_settle = m_scheduler.after(settleDelay, [this] {
-            m_settle = 0;
-            settle();
-        });
     }
     return false;
 }

@@ -12,17 +12,14 @@ namespace velmo {
 // Gives back, a while after the shelf hides (or starts hidden), the memory a hidden shelf need not keep: the cards'
 // drawn pictures, shadows beyond a small cache, Qt's cached pixmaps, the window's backing store; then the freed heap
 // goes back to the system. A show before the release cancels it. Also empties Qt's pixmap cache once a shown
-// shelf has drawn its first frame, and again when it has drawn nothing for a moment: the shelf keeps the
-// pictures it draws itself, and a cache with anything in it wakes the program every 30 seconds to shrink it.
-// GUI thread.
+// shelf has drawn its first frame: the shelf keeps the pictures it draws itself, and a filled cache wakes the
+// program every 30 seconds to shrink it. GUI thread.
 class ShelfMemoryRelease final : public QObject {
     Q_OBJECT
 public:
     static constexpr Scheduler::Duration releaseDelay { 5000 };
     // The shadows and pixmaps kept for the next show (a resting card needs one shadow per look and size).
     static constexpr int keptShadows = 6;
-    // How long a shown shelf draws nothing before Qt's pixmap cache is emptied.
-    static constexpr Scheduler::Duration settleDelay { 2000 };
 
     ShelfMemoryRelease(QWidget& window, Scheduler& scheduler, QObject* parent = nullptr);
     ~ShelfMemoryRelease() override;
@@ -49,7 +46,6 @@ private:
     QPointer<QWidget> m_window;
     Scheduler& m_scheduler;
     Scheduler::TaskId m_pending = 0;
-    Scheduler::TaskId m_settle = 0;
     int m_releases = 0;
 };
 
