@@ -4,6 +4,7 @@
 Dependencies point one way:
     platform <- model <- (rules, store) <- capture <- app
              <- (theme, cards, shelf, preview, web, moodboard, settings, onboarding) <- shell
+    platform <- images <- (store, capture, app, ...): the image room sees only the platform layer
 - platform/x11 is the only code under src/ that includes X11/xcb headers, and only shell/ (plus tests and
   benchmarks) may include platform/x11;
 - outside src/store only "store/HistoryStore.h" of the store may be included (tests/store may include
@@ -20,16 +21,18 @@ import sys
 # What each folder of src/ may include besides itself. Folders that do not exist yet are listed so
 # that their first file is checked too.
 UI = ["cards", "shelf", "preview", "web", "moodboard", "settings", "onboarding"]
-BELOW_APP = ["app", "capture", "rules", "store", "model", "platform"]
+BELOW_APP = ["app", "capture", "rules", "store", "images", "model", "platform"]
 ALLOWED = {
     "platform": [],
     "platform/x11": ["platform"],
     "model": ["platform"],
+    # Picture decoding, the store's PNG scaler and the memory caches: below the store, beside the model.
+    "images": ["platform"],
     "rules": ["model", "platform"],
     # The store keeps the rules' verdicts (code detection, snippet parsing) beside each clip.
-    "store": ["rules", "model", "platform"],
-    "capture": ["rules", "store", "model", "platform"],
-    "app": ["capture", "rules", "store", "model", "platform"],
+    "store": ["rules", "images", "model", "platform"],
+    "capture": ["rules", "store", "images", "model", "platform"],
+    "app": ["capture", "rules", "store", "images", "model", "platform"],
     "theme": BELOW_APP,
     **{ui: BELOW_APP + ["theme"] + [other for other in UI if other != ui] for ui in UI},
     "shell": BELOW_APP + ["theme"] + UI + ["platform/x11"],

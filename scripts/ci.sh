@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Everything CI checks, in order: includes follow the layer direction, the code is formatted, every test
-# passes with warnings as errors under AddressSanitizer + UndefinedBehaviorSanitizer, the fuzz targets run
+# passes with warnings as errors under AddressSanitizer + UndefinedBehaviorSanitizer, the web helper and its
+# page tests pass in a build without sanitizers (the web engine's processes carry none), the fuzz targets run
 # clean for a short time, and the tests that run our own threads (store, pasteboard reader, key stream,
 # capture, application model, cards, shell) pass under ThreadSanitizer.
-# Usage: scripts/ci.sh   (build trees: build-ci, build-fuzz and build-tsan at the repository root)
+# Usage: scripts/ci.sh   (build trees: build-ci, build-web, build-fuzz and build-tsan at the repository root)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -33,6 +34,12 @@ step "clang-format" bash -c "find src tests bench fuzz -type f \\( -name '*.cpp'
 
 echo "== tests, AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/test.sh "$root/build-ci" -DVELMO_WERROR=ON -DVELMO_SANITIZE=ON
+
+# VELMO_CI_WEB=0 leaves out the web helper's build without sanitizers and the page tests that drive it.
+if [[ ${VELMO_CI_WEB:-1} != 0 ]]; then
+    echo "== web helper and page tests, without sanitizers"
+    scripts/web-helper.sh "$root/build-web"
+fi
 
 # The fuzz targets build with clang and run each for a short time from their seeds (VELMO_CI_FUZZ=0 skips them).
 if [[ ${VELMO_CI_FUZZ:-1} == 1 ]]; then

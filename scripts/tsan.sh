@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tests that run our own threads (the store's writer thread, the pasteboard reader, the key
 # stream, file thumbnails made on Qt's thread pool, the model's drag preparation workers, the link fetch
-# workers and their name lookups, the media module the shell loads) with ThreadSanitizer and runs them, the
-# X11 ones on a private Xvfb server. Ends with the list of the test binaries that failed, so that a log cut at
+# workers and their name lookups, the media module the shell loads and the picture helper that runs it) with
+# ThreadSanitizer and runs them, the X11 ones on a private Xvfb server. Ends with the list of the test binaries that failed, so that a log cut at
 # its head still says what failed.
 # Suppressions: tests/tsan.supp.
 # Usage: scripts/tsan.sh [build-dir]
@@ -11,7 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-tsan"}
 
 targets=(store_tests store_writer capture_tests capture_x11_tests platform_x11_x11_tests velmo_lineedit_helper
-         clipboard_test_owner cards_tests app_tests shell_tests web_tests velmo_media velmo_pdf)
+         clipboard_test_owner cards_tests app_tests shell_tests web_tests velmo_media velmo_pdf velmo-picture-helper)
 source "$root/scripts/steps.sh"
 name=$(basename "$build")
 step "$name: configure" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMO_TSAN=ON \

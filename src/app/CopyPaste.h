@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/BoundedCache.h"
 #include "app/DragPreparation.h"
 #include "app/MascotState.h"
 #include "capture/PasteStep.h"
+#include "images/BoundedCache.h"
 #include "model/Clip.h"
 #include "model/ClipboardPayload.h"
 #include "model/LinkMeta.h"

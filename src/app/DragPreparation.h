@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BoundedCache.h"
+#include "images/BoundedCache.h"
 #include "model/ClipboardPayload.h"
 #include "platform/HandOffQueue.h"
 

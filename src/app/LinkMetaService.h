@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/BoundedCache.h"
 #include "app/LinkPreviews.h"
+#include "images/BoundedCache.h"
 #include "model/Clip.h"
 #include "model/LinkMeta.h"
 #include "model/StoreError.h"

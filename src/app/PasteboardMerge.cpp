@@ -1,6 +1,8 @@
 #include "app/PasteboardMerge.h"
 
+#include "capture/RichTextWriter.h"
 #include "capture/RtfText.h"
+#include "images/PictureEncoding.h"
 #include "platform/PictureCheck.h"
 #include "platform/UniformType.h"
 #include "rules/CodeDetector.h"
@@ -9,16 +11,16 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 #include <algorithm>
-#include <variant>
 
 namespace velmo::PasteboardMerge {
 
 namespace {
-    const QString kMetaCharset = QStringLiteral("<meta charset=\"utf-8\">");
+    using TextRun = RichTextWriter::TextRun;
+    using PictureRun = RichTextWriter::PictureRun;
+    using Run = RichTextWriter::Run;
 
     bool has(const ClipboardPayload& payload, const QString& type) { return payload.first({ type }).has_value(); }
 
@@ -42,116 +44,11 @@ namespace {
         return text;
     }
 
-    QString escaped(QString text)
-    {
-        text.replace(u'&', QStringLiteral("&amp;"));
-        text.replace(u'<', QStringLiteral("&lt;"));
-        text.replace(u'>', QStringLiteral("&gt;"));
-        return text;
-    }
-
-    QString escapedBlock(const QString& text)
-    {
-        QString body = escaped(text);
-        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        body.replace(u'\n', QStringLiteral("<br>"));
-        return QStringLiteral("<div style=\"white-space:pre-wrap\">") + body + QStringLiteral("</div>");
-    }
-
-    // --- A small RTF writer: runs of text in the body or code font, links and embedded pictures. ---------
-    struct TextRun {
-        QString text;
-        bool code = false;
-        QString link;
-    };
-    struct PictureRun {
-        QByteArray data; // PNG or JPEG bytes
-        bool jpeg = false;
-        QSize pixels;
-        QSize shown;
-    };
-    using Run = std::variant<TextRun, PictureRun>;
-
-    void appendRtfText(QByteArray& out, const QString& text)
-    {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            const char16_t u = c.unicode();
-            if (u == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                continue;
-            if (u == u'\n' || u == u'\r')
-                out += "\\line\n";
-            else if (u == u'\t')
-                out += "\\tab ";
-            else if (u == u'\\' || u == u'{' || u == u'}') {
-                out += '\\';
-                out += char(u);
-            } else if (u < 0x20)
-                continue;
-            else if (u < 0x80)
-                out += char(u);
-            else
-                out += "\\u" + QByteArray::number(qint16(u)) + '?';
-        }
-    }
-
-    QByteArray rtfDocument(const QList<Run>& runs)
-    {
-        QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0{\\fonttbl{\\f0\\fswiss Sans;}{\\f1\\fmodern "
-                         "Monospace;}}\n\\f0\\fs26 ";
-        for (const Run& run : runs) {
-            if (const auto* text = std::get_if<TextRun>(&run)) {
-                out += text->code ? "{\\f1\\fs24 " : "{\\f0\\fs26 ";
-                if (!text->link.isEmpty()) {
-                    out += "{\\field{\\*\\fldinst{HYPERLINK \"";
-                    QString link = text->link;
-                    link.remove(u'"');
-                    appendRtfText(out, link);
-                    out += "\"}}{\\fldrslt{";
-                    appendRtfText(out, text->text);
-                    out += "}}}";
-                } else {
-                    appendRtfText(out, text->text);
-                }
-                out += '}';
-            } else {
-                const auto& picture = std::get<PictureRun>(run);
-                // Sizes in twips: 20 per point.
-                out += "{\\pict" + QByteArray(picture.jpeg ? "\\jpegblip" : "\\pngblip") + "\\picw"
-                    + QByteArray::number(picture.pixels.width()) + "\\pich"
-                    + QByteArray::number(picture.pixels.height()) + "\\picwgoal"
-                    + QByteArray::number(picture.shown.width() * 20) + "\\pichgoal"
-                    + QByteArray::number(picture.shown.height() * 20) + "\n" + picture.data.toHex() + "}";
-            }
-        }
-        out += "}";
-        return out;
-    }
-
-    // The HTML document the program exports for one item's rich text.
-    QString htmlExport(const TextRun& run)
-    {
-        QString body = escaped(run.text);
-        body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        body.replace(u'\n', QStringLiteral("<br>"));
-        if (!run.link.isEmpty())
-            body = QStringLiteral("<a href=\"") + escaped(run.link).replace(u'"', QStringLiteral("&quot;"))
-                + QStringLiteral("\">") + body + QStringLiteral("</a>");
-        return QStringLiteral("<!DOCTYPE html><html><head>") + kMetaCharset + QStringLiteral("</head><body><p>") + body
-            + QStringLiteral("</p></body></html>");
-    }
-
     std::optional<QString> linkOf(const ClipboardPayload& payload, const QString& text)
     {
         if (payload.kind() != ClipKind::link)
             return std::nullopt;
-        const QUrl url(text.trimmed(), QUrl::StrictMode);
-        // Only addresses that open a page or a mail: a javascript: or data: link would run in the reader's view.
-        static const QStringList linkSchemes { QStringLiteral("http"), QStringLiteral("https"),
-            QStringLiteral("mailto") };
-        if (!url.isValid() || !linkSchemes.contains(url.scheme(), Qt::CaseInsensitive))
-            return std::nullopt;
-        return url.toString(QUrl::FullyEncoded);
+        return RichTextWriter::linkAddress(text);
     }
 } // namespace
 
@@ -185,28 +82,7 @@ QSize shownSize(QSize size)
     return QSize(maxPictureWidth, std::max(1, int(size.height() * scale + 0.5)));
 }
 
-QString htmlBody(const QString& html)
-{
-    QString body;
-    const qsizetype open = html.indexOf(QStringLiteral("<body"), 0, Qt::CaseInsensitive);
-    const qsizetype close = open >= 0 ? html.indexOf(u'>', open) : -1;
-    if (open >= 0 && close >= 0) {
-        body = html.mid(close + 1);
-        const qsizetype end = body.lastIndexOf(QStringLiteral("</body>"), -1, Qt::CaseInsensitive);
-        if (end >= 0)
-            body.truncate(end);
-    } else {
-        static const QRegularExpression head(
-            QStringLiteral("<head>[\\s\\S]*?</head>"), QRegularExpression::CaseInsensitiveOption);
-        static const QRegularExpression meta(QStringLiteral("<meta[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-        body = html;
-        body.remove(head);
-        body.remove(meta);
-    }
-    body.remove(QStringLiteral("<!--StartFragment-->"));
-    body.remove(QStringLiteral("<!--EndFragment-->"));
-    return body;
-}
+QString htmlBody(const QString& html) { return RichTextWriter::htmlBody(html); }
 
 std::optional<ClipboardPayload::Item> richText(const QList<ClipboardPayload>& payloads)
 {
@@ -220,7 +96,7 @@ std::optional<ClipboardPayload::Item> richText(const QList<ClipboardPayload>& pa
     });
 
     QList<Run> runs;
-    QString html = kMetaCharset;
+    QString html = RichTextWriter::metaCharset();
     for (qsizetype i = 0; i < payloads.size(); ++i) {
         const ClipboardPayload& payload = payloads.at(i);
         if (i > 0)
@@ -246,14 +122,14 @@ std::optional<ClipboardPayload::Item> richText(const QList<ClipboardPayload>& pa
         if (ownHtml)
             html += QStringLiteral("<div>") + htmlBody(*ownHtml) + QStringLiteral("</div>");
         else if (fromPlain && payload.kind() != ClipKind::link)
-            html += escapedBlock(run->text);
+            html += RichTextWriter::escapedBlock(run->text);
         else
-            html += QStringLiteral("<div>") + htmlBody(htmlExport(*run)) + QStringLiteral("</div>");
+            html += QStringLiteral("<div>") + htmlBody(RichTextWriter::htmlExport(*run)) + QStringLiteral("</div>");
     }
 
     ClipboardPayload::Item item;
     if (makeRtf)
-        item.append({ TypeIds::rtf(), rtfDocument(runs) });
+        item.append({ TypeIds::rtf(), RichTextWriter::rtfDocument(runs) });
     item.append({ TypeIds::html(), html.toUtf8() });
     return item;
 }
@@ -273,7 +149,7 @@ std::optional<ClipboardPayload> richMerge(const QList<ClipboardPayload>& payload
     const bool inline_ = html && pictureBytes <= maxInlinePictureBytes;
 
     QList<Run> runs;
-    QString htmlText = kMetaCharset;
+    QString htmlText = RichTextWriter::metaCharset();
     QStringList texts;
     std::optional<Representation> firstPicture;
     for (qsizetype i = 0; i < payloads.size(); ++i) {
@@ -297,7 +173,7 @@ std::optional<ClipboardPayload> richMerge(const QList<ClipboardPayload>& payload
                 if (!embeddable) {
                     QImage image = QImage::fromData(data);
                     if (!image.isNull()) {
-                        picture.data = HistoryStore::encodePng(image);
+                        picture.data = PictureEncoding::png(image);
                         embeddable = !picture.data.isEmpty();
                     }
                 }
@@ -314,7 +190,7 @@ std::optional<ClipboardPayload> richMerge(const QList<ClipboardPayload>& payload
             continue;
         const bool code = CodeDetector::isCode(*text, QString());
         runs.append(TextRun { *text, code, {} });
-        const QString body = escaped(*text);
+        const QString body = RichTextWriter::escaped(*text);
         if (code)
             htmlText += QStringLiteral("<pre>") + body + QStringLiteral("</pre>");
         else
@@ -326,7 +202,7 @@ std::optional<ClipboardPayload> richMerge(const QList<ClipboardPayload>& payload
         return std::nullopt;
 
     ClipboardPayload::Item item;
-    item.append({ TypeIds::rtf(), rtfDocument(runs) });
+    item.append({ TypeIds::rtf(), RichTextWriter::rtfDocument(runs) });
     if (inline_)
         item.append({ TypeIds::html(), htmlText.toUtf8() });
     if (!texts.isEmpty())

@@ -1,6 +1,6 @@
 #include "app/ThumbnailService.h"
 
-#include "app/ImageDecoding.h"
+#include "images/ImageDecoding.h"
 #include "model/ClipPresentation.h"
 #include "platform/PrivateTempDir.h"
 #include "platform/UniformType.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ImageCache.h"
+#include "images/ImageCache.h"
 #include "model/Clip.h"
 #include "model/ClipboardPayload.h"
 

@@ -143,10 +143,8 @@ void ClipboardMonitor::check()
 
 void ClipboardMonitor::postBack(std::function<void()> reply)
 {
-    m_replies.push(std::move(reply));
     // The monitor outlives every job: its destructor joins the reader thread first.
-    QMetaObject::invokeMethod(
-        this, [this] { m_replies.runNext(); }, Qt::QueuedConnection);
+    m_replies.post(std::move(reply));
 }
 
 void ClipboardMonitor::finishRead(quint64 generation, qint64 changeCount, const QString& name, const QString& sourceID,

@@ -2,7 +2,7 @@
 
 #include "capture/ClipboardReadError.h"
 #include "model/ClipboardPayload.h"
-#include "platform/HandOffQueue.h"
+#include "platform/HandOffPoint.h"
 #include "platform/Pasteboard.h"
 #include "platform/Scheduler.h"
 #include "platform/SessionMonitor.h"
@@ -108,7 +108,7 @@ private:
     SessionMonitor& m_session;
     // Replies of the reader's jobs wait here, and the monitor's event loop is only told that one is due.
     // Declared before the reader, whose thread is joined first.
-    HandOffQueue m_replies;
+    HandOffPoint m_replies;
     std::unique_ptr<PasteboardReader> m_reader;
 
     Scheduler::TaskId m_timer = 0;

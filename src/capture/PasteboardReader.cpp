@@ -1,11 +1,9 @@
 #include "capture/PasteboardReader.h"
 
-#include <QMetaObject>
-
 namespace velmo {
 
 PasteboardReader::PasteboardReader()
-    : m_worker(new QObject)
+    : m_worker(new HandOffPoint)
 {
     m_thread.setObjectName(QStringLiteral("PasteboardReader"));
     m_worker->moveToThread(&m_thread);
@@ -19,11 +17,6 @@ PasteboardReader::~PasteboardReader()
     m_thread.wait();
 }
 
-void PasteboardReader::run(std::function<void()> job)
-{
-    m_jobs.push(std::move(job));
-    QMetaObject::invokeMethod(
-        m_worker, [this] { m_jobs.runNext(); }, Qt::QueuedConnection);
-}
+void PasteboardReader::run(std::function<void()> job) { m_worker->post(std::move(job)); }
 
 } // namespace velmo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/HandOffQueue.h"
+#include "platform/HandOffPoint.h"
 
 #include <QObject>
 #include <QThread>
@@ -20,9 +20,8 @@ public:
 
 private:
     QThread m_thread;
-    QObject* m_worker;
-    // Jobs wait here, and the thread's event loop is only told that one is due.
-    HandOffQueue m_jobs;
+    // Lives on the reader thread: jobs wait in it, and the thread's event loop is only told that one is due.
+    HandOffPoint* m_worker;
 };
 
 } // namespace velmo

@@ -1,9 +1,9 @@
 #include "cards/ClipCell.h"
 
-#include "app/ImageDecoding.h"
 #include "cards/CardLayout.h"
 #include "cards/CardView.h"
 #include "cards/CodeHighlighter.h"
+#include "images/ImageDecoding.h"
 #include "model/ClipPresentation.h"
 #include "model/FileGroup.h"
 #include "theme/BoardPalette.h"

@@ -1,6 +1,7 @@
 #include "cards/FileThumbnails.h"
 
-#include "app/ImageDecoding.h"
+#include "images/ImageDecoding.h"
+#include "platform/PdfPages.h"
 #include "platform/PdfRenderer.h"
 #include "platform/PictureCheck.h"
 #include "platform/RegularFile.h"
@@ -27,6 +28,14 @@ namespace velmo {
 namespace {
 
     std::atomic<PdfRenderer*> pdfPages { nullptr };
+    std::atomic<PdfPages*> pdfPagesAway { nullptr };
+
+    // A PDF by its name alone: the generator asks on the GUI thread, where no file is read.
+    bool namedLikePdf(const QString& path)
+    {
+        return QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name()
+            == QLatin1String("application/pdf");
+    }
 
     // One request's answer: the first of thumbnail and time-out claims it; the other is dropped.
     struct Once {
@@ -80,6 +89,8 @@ QFuture<std::optional<QImage>> FileThumbnails::thumbnail(const QUrl& url, double
 FileThumbnails::Generator FileThumbnails::systemGenerator()
 {
     return [](const QString& path, int pixelSide) {
+        if (PdfPages* away = pdfPagesAway.load(); away && namedLikePdf(path))
+            return away->firstPage(path, pixelSide);
         return QtConcurrent::run([path, pixelSide]() { return makeThumbnail(path, pixelSide); });
     };
 }
@@ -113,6 +124,8 @@ std::optional<QImage> FileThumbnails::pdfFirstPage(const QString& path, int pixe
 void FileThumbnails::setPdfRenderer(PdfRenderer* renderer) { pdfPages.store(renderer); }
 
 PdfRenderer* FileThumbnails::pdfRenderer() { return pdfPages.load(); }
+
+void FileThumbnails::setPdfPages(PdfPages* pages) { pdfPagesAway.store(pages); }
 
 std::optional<QImage> FileThumbnails::cachedThumbnail(const QString& path, int pixelSide)
 {

@@ -11,6 +11,7 @@
 
 namespace velmo {
 
+class PdfPages;
 class PdfRenderer;
 class Scheduler;
 
@@ -29,7 +30,8 @@ public:
     static QFuture<std::optional<QImage>> thumbnail(const QUrl& url, double side, double scale,
         std::chrono::milliseconds timeout, Scheduler& scheduler, const Generator& generator = systemGenerator());
     // Pictures through the image reader (caps first), PDF first pages through the PDF renderer, other files from
-    // the freedesktop thumbnail cache when it holds an entry as new as the file. Runs on the thread pool.
+    // the freedesktop thumbnail cache when it holds an entry as new as the file. Runs on the thread pool, except
+    // files named as PDFs while PDF pages are drawn away (setPdfPages): those go there and take no pool thread.
     static Generator systemGenerator();
     // The generator's work, synchronously (for the benchmark and the thread-pool task).
     static std::optional<QImage> makeThumbnail(const QString& path, int pixelSide);
@@ -52,6 +54,9 @@ public:
     // and outliving every request. Without one a PDF has no thumbnail and its card shows the type icon.
     static void setPdfRenderer(PdfRenderer* renderer);
     static PdfRenderer* pdfRenderer();
+    // What draws PDF first pages away from this process (the program's limited helper); set, it takes the
+    // files named as PDFs before the renderer sees them. Set and cleared as the renderer is.
+    static void setPdfPages(PdfPages* pages);
 };
 
 } // namespace velmo

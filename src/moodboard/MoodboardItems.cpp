@@ -1,6 +1,6 @@
 #include "moodboard/MoodboardItems.h"
 
-#include "app/ImageDecoding.h"
+#include "images/ImageDecoding.h"
 #include "model/ClipPresentation.h"
 #include "model/FileGroup.h"
 #include "moodboard/MoodboardSources.h"

@@ -12,6 +12,16 @@ namespace velmo {
 // cannot see into: through this lock it sees what a job carries arrive whole.
 class HandOffQueue {
 public:
+    HandOffQueue() = default;
+    // Under the lock as well: the queue may go on another thread than the one that handed over its last job.
+    ~HandOffQueue()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_jobs.clear();
+    }
+    HandOffQueue(const HandOffQueue&) = delete;
+    HandOffQueue& operator=(const HandOffQueue&) = delete;
+
     void push(std::function<void()> job)
     {
         const std::lock_guard lock(m_mutex);

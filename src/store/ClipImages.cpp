@@ -1,9 +1,10 @@
 #include "store/ClipImages.h"
 
+#include "images/PictureEncoding.h"
+#include "images/PngScaler.h"
 #include "platform/PictureCheck.h"
 #include "platform/RegularFile.h"
 #include "platform/UniformType.h"
-#include "store/PngScaler.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -149,53 +150,12 @@ std::optional<QImage> ClipImages::fullPicture(const ClipboardPayload& payload)
     return scaledImage(payload, 1'000'000, std::nullopt, 8192);
 }
 
-bool ClipImages::isOpaque(const QImage& image)
-{
-    if (image.isNull() || image.width() < 1 || image.height() < 1)
-        return false;
-    if (!image.hasAlphaChannel())
-        return true;
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(line[x]) != 255)
-                return false;
-    }
-    return true;
-}
-
-QByteArray ClipImages::encodeThumbnail(const QImage& image)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    const bool opaque = isOpaque(image);
-    QImageWriter writer(&buffer, opaque ? "jpeg" : "png");
-    if (opaque)
-        writer.setQuality(90);
-    if (!writer.write(opaque ? image.convertToFormat(QImage::Format_RGB32) : image))
-        return {};
-    return out;
-}
-
-QByteArray ClipImages::encodePng(const QImage& image)
-{
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
-        return {};
-    return out;
-}
-
 QByteArray ClipImages::thumbnailData(const ClipboardPayload& payload)
 {
     const auto image = scaledImage(payload, thumbnailShortSide, 2.2, 4096);
     if (!image)
         return {};
-    return encodeThumbnail(*image);
+    return PictureEncoding::thumbnail(*image);
 }
 
 namespace {

@@ -11,7 +11,7 @@
 
 namespace velmo {
 
-// Pictures of stored items: downsampled thumbnails and previews, their encoding, and the pixel-size or
+// Pictures of stored items: downsampled thumbnails and previews, and the pixel-size or
 // file-size detail line. Stateless; safe on any thread. Image headers are checked before decoding and every
 // decode runs under QImageReader's allocation cap, so a hostile image costs nothing but its header.
 class ClipImages {
@@ -28,11 +28,8 @@ public:
     static std::optional<QImage> previewPicture(const ClipboardPayload& payload);
     static std::optional<QImage> fullPicture(const ClipboardPayload& payload);
 
-    static bool isOpaque(const QImage& image);
-    // JPEG (quality 90) when opaque, PNG otherwise; empty when the item has no picture or encoding fails.
+    // The thumbnail's bytes (PictureEncoding::thumbnail); empty when the item has no picture or encoding fails.
     static QByteArray thumbnailData(const ClipboardPayload& payload);
-    static QByteArray encodeThumbnail(const QImage& image);
-    static QByteArray encodePng(const QImage& image);
 
     // "W × H" for a picture, a file size for one other file, else empty.
     static QString detail(const ClipboardPayload& payload);

@@ -1,5 +1,6 @@
 #include "store/HistoryStore.h"
 
+#include "images/PictureEncoding.h"
 #include "platform/MemoryReturn.h"
 
 #include "store/ClipImages.h"
@@ -127,7 +128,7 @@ QFuture<StoreResult<std::optional<QByteArray>>> HistoryStore::previewImage(const
             const auto picture = ClipImages::previewPicture(**loaded);
             if (!picture)
                 return std::optional<QByteArray>();
-            QByteArray png = ClipImages::encodePng(*picture);
+            QByteArray png = PictureEncoding::png(*picture);
             if (png.isEmpty())
                 return std::optional<QByteArray>();
             return std::optional<QByteArray>(std::move(png));
@@ -322,7 +323,5 @@ QFuture<StoreResult<void>> HistoryStore::setLinkMeta(const LinkMeta& meta, const
 {
     return call([=](HistoryDatabase& db) { db.setLinkMeta(meta, id, now); });
 }
-
-QByteArray HistoryStore::encodePng(const QImage& image) { return ClipImages::encodePng(image); }
 
 } // namespace velmo

@@ -61,11 +61,9 @@ public:
     // none when the item holds no picture.
     QFuture<StoreResult<std::optional<QImage>>> fullImage(const QString& id);
 
-    // The pixel caps every picture from outside is measured against before it is decoded, and the PNG
-    // encoding the history stores pictures in.
+    // The pixel caps every picture from outside is measured against before it is decoded.
     static constexpr qint64 maxImagePixels = 250'000'000;
     static constexpr int maxImageSide = 1'000'000;
-    static QByteArray encodePng(const QImage& image);
 
     QFuture<StoreResult<bool>> repairSearchIndexIfNeeded();
     QFuture<StoreResult<void>> rebuildSearchIndex();

@@ -258,6 +258,7 @@ void WebHelperClient::stopHelper(bool wait)
         } else {
             // Its line is closed, so it quits by itself; a helper that hangs is killed two seconds later.
             QProcess* leaving = m_process.release();
+            leaving->setParent(this); // a helper still leaving when the client goes is killed with it
             connect(leaving, &QProcess::finished, leaving, &QObject::deleteLater);
             leaving->terminate();
             QTimer::singleShot(2000, leaving, [leaving] { leaving->kill(); });

@@ -1,5 +1,5 @@
-#include "app/ImageDecoding.h"
 #include "app/PasteboardMerge.h"
+#include "images/ImageDecoding.h"
 #include "support/PeakMemory.h"
 #include "support/TempDir.h"
 #include "support/TestImages.h"

@@ -271,6 +271,38 @@ TEST_F(ReminderNotificationsTest, TheServiceOwnerIsFollowedWhenItChangesHands)
     EXPECT_EQ(opened.size(), 1) << "nobody owns the service: nobody opens";
 }
 
+// A centre made before any service runs learns the owner when one takes the name (as a desktop's daemon started
+// on demand does), and one destroyed while the bus still has signals for it is not reached by them.
+TEST_F(ReminderNotificationsTest, AServiceThatComesLaterIsFollowedAndADestroyedCentreHearsNothing)
+{
+    reminders.reset();
+    notifications.reset();
+    ASSERT_TRUE(serviceBus.unregisterService(QString::fromLatin1(kNotifications)));
+    notifications = std::make_unique<DBusNotificationCenter>(programBus);
+    reminders = std::make_unique<ReminderCenter>(*notifications, scheduler, session, [this] { return wall; });
+    QTest::qWait(50);
+    ASSERT_TRUE(serviceBus.registerService(QString::fromLatin1(kNotifications)));
+    QSignalSpy opened(reminders.get(), &ReminderCenter::openRequested);
+    ASSERT_TRUE(schedule(itemID, QStringLiteral("open me"), QStringLiteral("Editor"), 0));
+    ASSERT_TRUE(notifiedCount(1));
+    invoke(foreignBus, service.notified[0].id);
+    invoke(serviceBus, service.notified[0].id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(opened.size(), 1);
+
+    // Signals and owner changes on their way while the centre goes: none of them may reach what is left of it.
+    for (int round = 0; round < 20; ++round) {
+        invoke(serviceBus, service.notified[0].id);
+        ASSERT_TRUE(serviceBus.unregisterService(QString::fromLatin1(kNotifications)));
+        ASSERT_TRUE(serviceBus.registerService(QString::fromLatin1(kNotifications)));
+        reminders.reset();
+        notifications = std::make_unique<DBusNotificationCenter>(programBus);
+        reminders = std::make_unique<ReminderCenter>(*notifications, scheduler, session, [this] { return wall; });
+    }
+    QTest::qWait(100);
+}
+
 TEST_F(ReminderNotificationsTest, TheUpdateNoticeAsksForAnUpdateCheck)
 {
     QSignalSpy checks(reminders.get(), &ReminderCenter::updateCheckRequested);

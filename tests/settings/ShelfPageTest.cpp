@@ -227,9 +227,8 @@ namespace {
         EXPECT_DOUBLE_EQ(saved->property("mark").toReal(), 0.0);
         click(saved);
         EXPECT_EQ(prefs->shelf().defaultList(), QStringLiteral("saved"));
-        QTest::qWait(50);
-        EXPECT_GT(saved->property("mark").toReal(), 0.0);
-        EXPECT_LT(saved->property("mark").toReal(), 1.0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return saved->property("mark").toReal() > 0.0; }, 3000)) << "it moves";
+        EXPECT_LT(saved->property("mark").toReal(), 1.0) << "on its way, not there at once";
         EXPECT_LT(history->property("mark").toReal(), 1.0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return saved->property("mark").toReal() == 1.0; }, 3000));
         EXPECT_DOUBLE_EQ(history->property("mark").toReal(), 0.0);

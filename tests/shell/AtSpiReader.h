@@ -5,7 +5,6 @@
 // when it runs on the same session bus with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
@@ -148,9 +147,10 @@ private:
     // The accessibility bus's address, from the launcher on the session bus (started on demand).
     static QString address()
     {
-        QDBusInterface bus(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-            QStringLiteral("org.a11y.Bus"), QDBusConnection::sessionBus());
-        const QDBusReply<QString> reply = bus.call(QStringLiteral("GetAddress"));
+        // A plain call: an interface object would introspect the launcher and keep its meta-object cached.
+        const QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+        const QDBusReply<QString> reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
         return reply.isValid() ? reply.value() : QString();
     }
 

@@ -1,9 +1,9 @@
 #include "platform/x11/DBusNotificationCenter.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
@@ -31,6 +31,40 @@ DBusNotificationCenter::DBusNotificationCenter(QDBusConnection bus, QObject* par
         SLOT(actionInvoked(uint, QString, QDBusMessage)));
     m_bus.connect(QString(), servicePath(), kInterface, QStringLiteral("NotificationClosed"), this,
         SLOT(notificationClosed(uint, uint, QDBusMessage)));
+    // The bus reports every change of the service's owner, and answers the question of the present owner after
+    // the changes it reported before: taken in the order they arrive, the last word is the owner.
+    m_ownerWatch = new QDBusServiceWatcher(serviceName(), m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(m_ownerWatch, &QDBusServiceWatcher::serviceOwnerChanged, this, &DBusNotificationCenter::ownerChanged);
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("GetNameOwner"));
+    ask << serviceName();
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, kCallTimeout), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QString> reply = *finished;
+        // An error is the bus saying that nobody owns the name.
+        m_owner = reply.isError() ? QString() : reply.value();
+    });
+}
+
+DBusNotificationCenter::~DBusNotificationCenter()
+{
+    // Nothing the bus still delivers may reach this object once its own members start to go: the signal hooks
+    // and the owner watch end here, while the object is whole.
+    m_bus.disconnect(QString(), servicePath(), kInterface, QStringLiteral("ActionInvoked"), this,
+        SLOT(actionInvoked(uint, QString, QDBusMessage)));
+    m_bus.disconnect(QString(), servicePath(), kInterface, QStringLiteral("NotificationClosed"), this,
+        SLOT(notificationClosed(uint, uint, QDBusMessage)));
+    delete m_ownerWatch;
+    m_ownerWatch = nullptr;
+}
+
+void DBusNotificationCenter::ownerChanged(const QString& name, const QString& oldOwner, const QString& newOwner)
+{
+    Q_UNUSED(oldOwner)
+    if (name == serviceName())
+        m_owner = newOwner;
 }
 
 void DBusNotificationCenter::unavailable(const QString& why)
@@ -164,8 +198,7 @@ void DBusNotificationCenter::withdraw(const QString& identifier)
 
 bool DBusNotificationCenter::fromOwner(const QDBusMessage& message) const
 {
-    const QDBusReply<QString> owner = m_bus.interface()->serviceOwner(serviceName());
-    return owner.isValid() && !message.service().isEmpty() && owner.value() == message.service();
+    return !m_owner.isEmpty() && message.service() == m_owner;
 }
 
 void DBusNotificationCenter::actionInvoked(uint id, const QString& action, const QDBusMessage& message)

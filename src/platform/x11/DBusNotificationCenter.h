@@ -9,12 +9,15 @@
 #include <optional>
 
 class QDBusMessage;
+class QDBusServiceWatcher;
 
 namespace velmo {
 
 // Notifications through org.freedesktop.Notifications on the session bus, with a default action. Opened
 // notifications are believed only from the service's current owner and only for notifications this object
-// posted. Without a service it stays quiet and says so once in the log. GUI thread.
+// posted. The owner is known from the bus's NameOwnerChanged signal (and one asynchronous question at start), so
+// that no signal handler waits on the bus. Without a service it stays quiet and says so once in the log. GUI
+// thread.
 class DBusNotificationCenter final : public NotificationCenter {
     Q_OBJECT
 public:
@@ -24,6 +27,7 @@ public:
     static constexpr const char* appIcon = "app.velmo.Velmo";
 
     explicit DBusNotificationCenter(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    ~DBusNotificationCenter() override;
 
     void authorize(Answer done) override;
     void post(const NotificationRequest& request, Answer done) override;
@@ -38,6 +42,7 @@ public:
 private Q_SLOTS:
     void actionInvoked(uint id, const QString& action, const QDBusMessage& message);
     void notificationClosed(uint id, uint reason, const QDBusMessage& message);
+    void ownerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
     void withCapabilities(std::function<void(bool)> next);
@@ -47,6 +52,10 @@ private:
     void unavailable(const QString& why);
 
     QDBusConnection m_bus;
+    // Follows the service's owner; deleted first, before anything it reports to.
+    QDBusServiceWatcher* m_ownerWatch = nullptr;
+    // The unique name of the service's present owner; empty while nobody owns it or before the bus answered.
+    QString m_owner;
     std::optional<QStringList> m_capabilities;
     // The service's ids of the notifications on screen, both ways.
     QHash<QString, uint> m_shown;

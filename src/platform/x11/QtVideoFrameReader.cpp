@@ -1,5 +1,7 @@
 #include "platform/x11/QtVideoFrameReader.h"
 
+#include "platform/HandOffPoint.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
@@ -86,18 +88,16 @@ QFuture<std::optional<QByteArray>> QtVideoFrameReader::firstFrame(const QString&
     auto* sink = new QVideoSink(player);
     auto* timer = new QTimer(player);
     player->setVideoSink(sink);
-    // Tear-down always happens on the GUI thread, after the answer.
-    auto finish = [player, sink]() {
-        QMetaObject::invokeMethod(
-            player,
-            [player, sink]() {
-                player->stop();
-                // Frames still on their way from the decoder's thread reach no sink that is going away.
-                QObject::disconnect(sink, nullptr, nullptr, nullptr);
-                player->setVideoSink(nullptr);
-                player->deleteLater();
-            },
-            Qt::QueuedConnection);
+    // Tear-down always happens on the GUI thread, after the answer (which may come on the decoder's thread).
+    auto* guiThread = new HandOffPoint(player);
+    auto finish = [guiThread, player, sink]() {
+        guiThread->post([player, sink]() {
+            player->stop();
+            // Frames still on their way from the decoder's thread reach no sink that is going away.
+            QObject::disconnect(sink, nullptr, nullptr, nullptr);
+            player->setVideoSink(nullptr);
+            player->deleteLater();
+        });
     };
 
     QObject::connect(

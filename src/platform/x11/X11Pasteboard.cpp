@@ -1,5 +1,6 @@
 #include "platform/x11/X11Pasteboard.h"
 
+#include "platform/HandOffPoint.h"
 #include "platform/UniqueFd.h"
 #include "platform/x11/X11Targets.h"
 #include "platform/x11/XcbReply.h"
@@ -142,7 +143,7 @@ struct X11Pasteboard::State {
     std::atomic<bool> quit { false };
     UniqueFd wakeFd;
     std::thread thread;
-    QPointer<QObject> gui; // reports are delivered on its thread
+    QPointer<HandOffPoint> gui; // reports are delivered on its thread
     X11Pasteboard* board = nullptr; // outlives `gui`
     std::atomic<bool> announcing { false };
 
@@ -390,13 +391,10 @@ void X11Pasteboard::State::report(const QList<PasteboardRead>& reads, const Past
 {
     if (reads.isEmpty() || !onRead || !gui)
         return;
-    QMetaObject::invokeMethod(
-        gui.data(),
-        [reads, onRead] {
-            for (const PasteboardRead& read : reads)
-                onRead(read);
-        },
-        Qt::QueuedConnection);
+    gui->post([reads, onRead] {
+        for (const PasteboardRead& read : reads)
+            onRead(read);
+    });
 }
 
 void X11Pasteboard::State::announce()
@@ -404,13 +402,10 @@ void X11Pasteboard::State::announce()
     // One announcement in flight at a time: a burst of owner changes is told once, with the newest count.
     if (!gui || announcing.exchange(true))
         return;
-    QMetaObject::invokeMethod(
-        gui.data(),
-        [this] {
-            announcing = false;
-            Q_EMIT board->changeCountChanged(changeCount.load());
-        },
-        Qt::QueuedConnection);
+    gui->post([this] {
+        announcing = false;
+        Q_EMIT board->changeCountChanged(changeCount.load());
+    });
 }
 
 // A read handle: its own connection and window; every request, one handed over in pieces included, ends within
@@ -815,7 +810,7 @@ tl::expected<std::unique_ptr<X11Pasteboard>, QString> X11Pasteboard::create(cons
             | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     xcb_flush(state->conn);
     state->wakeFd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    auto* gui = new QObject;
+    auto* gui = new HandOffPoint;
     state->gui = gui;
     state->thread = std::thread([s = state.get()] { s->run(); });
     auto board = std::unique_ptr<X11Pasteboard>(new X11Pasteboard(state));

@@ -36,13 +36,12 @@
 #include "shelf/PanelController.h"
 #include "shelf/ShelfMemoryRelease.h"
 #include "shell/AppDelegate.h"
-#include "shell/LazyPdfRenderer.h"
 #include "shell/LazySoundPlayer.h"
-#include "shell/LazyVideoFrameReader.h"
 #include "shell/LazyVideoPlayerFactory.h"
 #include "shell/LoginItem.h"
 #include "shell/MainMenuKeys.h"
 #include "shell/MediaModule.h"
+#include "shell/PictureHelper.h"
 #include "shell/ShellCardLoads.h"
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
@@ -163,11 +162,12 @@ int main(int argc, char** argv)
     DBusNotificationCenter notifications;
     const QStringList mediaModule = MediaModule::defaultPaths(QCoreApplication::applicationDirPath());
     LazySoundPlayer sounds(mediaModule);
-    LazyVideoFrameReader videos(mediaModule);
+    // Video first frames and PDF first pages of copied files are drawn in the limited picture helper.
+    PictureHelper outsidePictures(PictureHelper::defaultProgram(QCoreApplication::applicationDirPath()));
+    VideoFrameReader& videos = outsidePictures;
+    FileThumbnails::setPdfPages(&outsidePictures);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &outsidePictures, &PictureHelper::shutDown);
     LazyVideoPlayerFactory videoPlayers(mediaModule);
-    LazyPdfRenderer pdfPages(
-        MediaModule::defaultPaths(QCoreApplication::applicationDirPath(), MediaModule::pdfFileName));
-    FileThumbnails::setPdfRenderer(&pdfPages);
     X11WindowStates windowStates;
     InotifyFolderWatcher folders;
     LinuxFolderBookmark bookmarks;
@@ -285,8 +285,7 @@ int main(int argc, char** argv)
     delegate.finishLaunching();
     const int code = QApplication::exec();
     app.removeEventFilter(&menuKeys);
-    // Thumbnails still being made may be drawing a PDF page: they end before the renderer goes.
-    FileThumbnails::setPdfRenderer(nullptr);
+    FileThumbnails::setPdfPages(nullptr);
     QThreadPool::globalInstance()->waitForDone();
     return code;
 }

@@ -1,4 +1,4 @@
-#include "app/ImageCache.h"
+#include "images/ImageCache.h"
 
 namespace velmo {
 

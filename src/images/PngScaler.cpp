@@ -1,4 +1,4 @@
-#include "store/PngScaler.h"
+#include "images/PngScaler.h"
 
 #include "platform/PictureCheck.h"
 

@@ -1,4 +1,4 @@
-#include "app/ImageDecoding.h"
+#include "images/ImageDecoding.h"
 
 #include "platform/PictureCheck.h"
 #include "platform/RegularFile.h"
