@@ -2,7 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/ApplicationIcon.h"
-#include "app/FutureReply.h"
+#include "platform/FutureReply.h"
 #include "store/HistoryStore.h"
 #include "theme/MenuPopover.h"
 
