@@ -167,16 +167,19 @@ TEST(FutureReplyTest, ACancelledOrFailedFutureRunsNothingAndCancelsOrFailsTheCha
             else
                 promise.future().cancel();
             promise.finish();
-            if (chained)
+            if (chained) {
                 ASSERT_TRUE(settleFutureReply([&] { return chained->isFinished(); }));
+            }
             QCoreApplication::processEvents();
             QTest::qWait(20);
             EXPECT_EQ(ran, 0);
             if (!chained)
                 continue;
             EXPECT_TRUE(chained->isCanceled());
-            if (fails)
-                EXPECT_THROW(chained->waitForFinished(), std::runtime_error);
+            if (fails) {
+                QFuture<int> failed = *chained;
+                EXPECT_THROW(failed.waitForFinished(), std::runtime_error);
+            }
         }
     }
 }
