@@ -138,9 +138,9 @@ namespace {
         const QByteArray answer = intelligenceHttp(200, R"({"models":[{"name":"m"}]})");
         bool answering = false;
         QList<QTcpSocket*> waiting;
-        connect(&slow, &QTcpServer::newConnection, &slow, [&] {
+        QObject::connect(&slow, &QTcpServer::newConnection, &slow, [&] {
             while (QTcpSocket* socket = slow.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
                     if (!socket->readAll().isEmpty() && answering) {
                         socket->write(answer);
                         socket->disconnectFromHost();
