@@ -3,6 +3,7 @@
 // Quiet stand-ins for the services a benchmark of the model or the shelf does not use, and the texts its
 // histories are filled with.
 #include "app/AppModel.h"
+#include "capture/CaptureGate.h"
 #include "cards/CardLoads.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/ApplicationInfo.h"
@@ -36,6 +37,12 @@ public:
 
 // A session that never sleeps or changes hands.
 class QuietSession final : public SessionMonitor { };
+
+// Lets every copy through.
+class OpenCaptureGate final : public CaptureGate {
+public:
+    bool canCapture() const override { return true; }
+};
 
 // Runs the event loop until `done` holds; false when `ms` passed first.
 inline bool waitUntil(const std::function<bool()>& done, int ms)

@@ -35,8 +35,9 @@ struct Rig {
     QtScheduler scheduler;
     bench::NoFrontApplication front;
     bench::QuietSession session;
+    bench::OpenCaptureGate gate;
     std::unique_ptr<X11Pasteboard> board = connectedPasteboard();
-    ClipboardMonitor monitor { *board, scheduler, front, session };
+    ClipboardMonitor monitor { *board, scheduler, front, session, gate };
 };
 
 void CopyToPayload(benchmark::State& state)

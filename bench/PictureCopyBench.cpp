@@ -184,12 +184,13 @@ void CopyPictureToItem(benchmark::State& state)
     QtScheduler scheduler;
     bench::NoFrontApplication front;
     bench::QuietSession session;
+    bench::OpenCaptureGate gate;
     auto board = X11Pasteboard::create();
     if (!board) {
         state.SkipWithError(qPrintable(board.error()));
         return;
     }
-    ClipboardMonitor monitor(**board, scheduler, front, session);
+    ClipboardMonitor monitor(**board, scheduler, front, session, gate);
     QTemporaryDir folder;
     auto store
         = HistoryStore::open(folder.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, qint64(1) << 34, 30))

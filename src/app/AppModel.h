@@ -10,6 +10,7 @@
 #include "app/MessageLine.h"
 #include "app/MissingPermission.h"
 #include "app/ModelBasis.h"
+#include "app/PermissionNeeds.h"
 #include "app/StoreMaintenance.h"
 #include "app/TextShortcuts.h"
 
@@ -48,7 +49,7 @@ class TextShortcuts;
 // The application model: builds and owns its parts (the capture road and switch, the history list, store maintenance,
 // the message line, item edits, text shortcuts, reminders, copy and paste), hands them the history once it
 // is open and gathers their changes into one signal. Lives on the GUI thread.
-class AppModel : public QObject {
+class AppModel : public QObject, public PermissionNeeds {
     Q_OBJECT
 public:
     // What the model is built on; every service outlives the model. `store` may be missing while the history
@@ -83,7 +84,7 @@ public:
     // Called once when the program quits: stops the monitor and every timer. Writes nothing to the store.
     void shutdown();
     // The clipboard is always readable on this platform, so only Accessibility can be missing.
-    QList<MissingPermission> missingPermissions() const;
+    QList<MissingPermission> missingPermissions() const override;
 
     Preferences& prefs() const { return m_prefs; }
     SettingsStore& defaults() const { return m_defaults; }

@@ -1,6 +1,7 @@
 #include "app/CapturePreferences.h"
 
 #include "app/PreferenceValues.h"
+#include "app/PreferenceWrite.h"
 #include "platform/SettingsStore.h"
 
 namespace velmo {
@@ -30,35 +31,26 @@ CapturePreferences::CapturePreferences(SettingsStore& defaults, QObject* parent)
     setScreenshotFolder(m_screenshotFolder);
 }
 
-// Announce (the object, then the setting with its new value), store, write the key, report.
-#define VELMO_CAPTURE_ASSIGN(field, signal, key, stored)                                                               \
-    do {                                                                                                               \
-        Q_EMIT willChange();                                                                                           \
-        Q_EMIT signal(value);                                                                                          \
-        field = value;                                                                                                 \
-        m_defaults.setValue(key, stored);                                                                              \
-        Q_EMIT changed();                                                                                              \
-    } while (false)
-
 void CapturePreferences::setStoreSensitive(bool value)
 {
-    VELMO_CAPTURE_ASSIGN(m_storeSensitive, storeSensitiveWillChange, kCapturePrefsStoreSensitive, value);
+    PreferenceWrite::assign(*this, m_defaults, m_storeSensitive, value, &CapturePreferences::storeSensitiveWillChange,
+        kCapturePrefsStoreSensitive, value);
 }
 void CapturePreferences::setScreenshots(bool value)
 {
-    VELMO_CAPTURE_ASSIGN(m_screenshots, screenshotsWillChange, kCapturePrefsScreenshots, value);
+    PreferenceWrite::assign(*this, m_defaults, m_screenshots, value, &CapturePreferences::screenshotsWillChange,
+        kCapturePrefsScreenshots, value);
 }
 void CapturePreferences::setSnippets(bool value)
 {
-    VELMO_CAPTURE_ASSIGN(m_snippets, snippetsWillChange, PreferenceValues::snippetsKey(), value);
+    PreferenceWrite::assign(*this, m_defaults, m_snippets, value, &CapturePreferences::snippetsWillChange,
+        PreferenceValues::snippetsKey(), value);
 }
 void CapturePreferences::setScreenshotToClipboard(bool value)
 {
-    VELMO_CAPTURE_ASSIGN(
-        m_screenshotToClipboard, screenshotToClipboardWillChange, kCapturePrefsScreenshotToClipboard, value);
+    PreferenceWrite::assign(*this, m_defaults, m_screenshotToClipboard, value,
+        &CapturePreferences::screenshotToClipboardWillChange, kCapturePrefsScreenshotToClipboard, value);
 }
-
-#undef VELMO_CAPTURE_ASSIGN
 
 void CapturePreferences::setRules(const CaptureRules& value)
 {

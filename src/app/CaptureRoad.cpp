@@ -53,13 +53,8 @@ CaptureRoad::CaptureRoad(ModelBasis& basis, Services services, HistoryList& hist
     , m_maintenance(maintenance)
     , m_line(line)
 {
-    m_monitor
-        = std::make_unique<ClipboardMonitor>(services.board, services.scheduler, services.front, services.session);
-    QPointer<CaptureRoad> self(this);
-    m_monitor->canCapture = [self] {
-        return self && self->m_basis.store() && !self->m_basis.isShutDown()
-            && self->m_pendingCaptures < maxPendingCaptures;
-    };
+    m_monitor = std::make_unique<ClipboardMonitor>(
+        services.board, services.scheduler, services.front, services.session, *this);
     connect(m_monitor.get(), &ClipboardMonitor::captured, this, &CaptureRoad::capture);
     connect(m_monitor.get(), &ClipboardMonitor::status, &m_line, &MessageLine::status);
 }
@@ -67,6 +62,11 @@ CaptureRoad::CaptureRoad(ModelBasis& basis, Services services, HistoryList& hist
 CaptureRoad::~CaptureRoad() = default;
 
 void CaptureRoad::shutdown() { m_monitor->stop(); }
+
+bool CaptureRoad::canCapture() const
+{
+    return m_basis.store() && !m_basis.isShutDown() && m_pendingCaptures < maxPendingCaptures;
+}
 
 void CaptureRoad::capture(const ClipboardPayload& payload, const QString& source, const QString& sourceID)
 {

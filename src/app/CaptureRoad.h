@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MascotState.h"
+#include "capture/CaptureGate.h"
 #include "model/ClipboardPayload.h"
 #include "platform/Scheduler.h"
 
@@ -28,7 +29,7 @@ class StoreMaintenance;
 // The capture road from the clipboard monitor into the history: the sensitive-content and rule checks, the
 // one entry that stores new contents, auto-pins, file pictures and the announcement of each new item. Owns
 // the clipboard monitor. Lives on the GUI thread; store calls continue there with the road as context.
-class CaptureRoad : public QObject {
+class CaptureRoad : public QObject, public CaptureGate {
     Q_OBJECT
 public:
     static constexpr int maxPendingCaptures = 2;
@@ -57,6 +58,9 @@ public:
     void storeOpened();
     // Stops the monitor for good.
     void shutdown();
+    // The monitor's question: a copy is read only with the history open, before shut-down, and while fewer
+    // than maxPendingCaptures captures are being stored.
+    bool canCapture() const override;
 
     // What makes the pictures of newly stored file items from the files on disk; the road asks it for each
     // one. Without it file items keep what the store made of them. It may go before the road.

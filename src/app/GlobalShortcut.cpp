@@ -25,8 +25,7 @@ bool GlobalShortcut::registerShortcut(const KeyShortcut& shortcut)
     if (!m_handler) {
         m_handler = connect(&m_service, &HotKeyService::pressed, this, [this](quint32) {
             // The program holds one hot key: which one was pressed does not matter.
-            if (onPress)
-                onPress();
+            Q_EMIT pressed();
         });
         if (!m_handler)
             return false;

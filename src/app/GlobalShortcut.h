@@ -4,7 +4,6 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <functional>
 #include <optional>
 
 namespace velmo {
@@ -32,8 +31,9 @@ public:
     bool isRegistered() const { return m_hotKey.has_value(); }
     quint32 nextID() const { return m_nextID; }
 
-    // Called for every press of the hot key.
-    std::function<void()> onPress;
+Q_SIGNALS:
+    // The hot key was pressed.
+    void pressed();
 
 private:
     HotKeyService& m_service;

@@ -302,4 +302,21 @@ void HistoryList::loadUntil(const QString& id, int pages, std::function<void(boo
         });
 }
 
+void HistoryList::loadSources(QObject* context, std::function<void(const QList<ClipSource>&)> done)
+{
+    HistoryStore* store = m_basis.store();
+    if (!store) {
+        m_sources.clear();
+        done(m_sources);
+        return;
+    }
+    whenReady(store->sources(), this,
+        [this, context = QPointer<QObject>(context), done = std::move(done)](
+            const StoreResult<QList<ClipSource>>& result) {
+            m_sources = result ? *result : QList<ClipSource> {};
+            if (context)
+                done(m_sources);
+        });
+}
+
 } // namespace velmo

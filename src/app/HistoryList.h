@@ -56,7 +56,11 @@ public:
     const ClipCounts& counts() const { return m_counts; }
     qint64 totalCount() const { return m_totalCount; }
     const QList<Board>& boards() const { return m_boards; }
+    // The applications the history holds copies from, as last read by loadSources().
     const QList<ClipSource>& sources() const { return m_sources; }
+    // Reads the list of source applications again; `done` runs once with it (empty without a history or on
+    // a failed read) on the thread of `context`, while it lives.
+    void loadSources(QObject* context, std::function<void(const QList<ClipSource>&)> done);
     bool isRefreshing() const { return m_refreshing; }
     bool isLoadingMore() const { return m_loadingMore; }
     quint64 generation() const { return m_generation; }
@@ -92,7 +96,7 @@ private:
     qint64 m_totalCount = 0;
     ClipCounts m_counts;
     QList<Board> m_boards;
-    QList<ClipSource> m_sources; // never filled: the shelf falls back to the listed items
+    QList<ClipSource> m_sources;
     QDateTime m_freshCutoff;
 
     // The running reload: its generation, its debounce timer while it waits, its completion until it is called.

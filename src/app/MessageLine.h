@@ -22,6 +22,13 @@ public:
     // A status of the clipboard monitor: shown like a failure unless it is already the message.
     void status(const QString& text);
 
+    // Shows `value` and has the list redrawn with it.
+    void announce(const QString& value)
+    {
+        setMessage(value);
+        Q_EMIT changed();
+    }
+
 Q_SIGNALS:
     void messageChanged(const QString& value);
     // The shown message changed in a way the list redraws for.

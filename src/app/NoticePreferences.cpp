@@ -1,5 +1,6 @@
 #include "app/NoticePreferences.h"
 
+#include "app/PreferenceWrite.h"
 #include "platform/SettingsStore.h"
 #include "platform/SoundPlayer.h"
 
@@ -35,51 +36,46 @@ NoticePreferences::NoticePreferences(SettingsStore& defaults, SoundPlayer& sound
     m_screenshotToast = defaults.boolValue(kNoticePrefsScreenshotToast).value_or(true);
 }
 
-// Announce (the object, then the setting with its new value), store, write the key, report.
-#define VELMO_NOTICE_ASSIGN(field, signal, key, stored)                                                                \
-    do {                                                                                                               \
-        Q_EMIT willChange();                                                                                           \
-        Q_EMIT signal(value);                                                                                          \
-        field = value;                                                                                                 \
-        m_defaults.setValue(key, stored);                                                                              \
-        Q_EMIT changed();                                                                                              \
-    } while (false)
-
 void NoticePreferences::setShowMenuBarIcon(bool value)
 {
-    VELMO_NOTICE_ASSIGN(m_showMenuBarIcon, showMenuBarIconWillChange, kNoticePrefsShowMenuBarIcon, value);
+    PreferenceWrite::assign(*this, m_defaults, m_showMenuBarIcon, value, &NoticePreferences::showMenuBarIconWillChange,
+        kNoticePrefsShowMenuBarIcon, value);
 }
 void NoticePreferences::setShowInDock(bool value)
 {
-    VELMO_NOTICE_ASSIGN(m_showInDock, showInDockWillChange, kNoticePrefsShowInDock, value);
+    PreferenceWrite::assign(*this, m_defaults, m_showInDock, value, &NoticePreferences::showInDockWillChange,
+        kNoticePrefsShowInDock, value);
 }
 void NoticePreferences::setCopyToast(bool value)
 {
-    VELMO_NOTICE_ASSIGN(m_copyToast, copyToastWillChange, kNoticePrefsCopyToast, value);
+    PreferenceWrite::assign(
+        *this, m_defaults, m_copyToast, value, &NoticePreferences::copyToastWillChange, kNoticePrefsCopyToast, value);
 }
 void NoticePreferences::setToastPlacement(ToastPlacement value)
 {
-    VELMO_NOTICE_ASSIGN(
-        m_toastPlacement, toastPlacementWillChange, kNoticePrefsToastPlacement, PreferenceValues::rawValue(value));
+    PreferenceWrite::assign(*this, m_defaults, m_toastPlacement, value, &NoticePreferences::toastPlacementWillChange,
+        kNoticePrefsToastPlacement, PreferenceValues::rawValue(value));
 }
 void NoticePreferences::setCaptureSound(bool value)
 {
-    VELMO_NOTICE_ASSIGN(m_captureSound, captureSoundWillChange, kNoticePrefsCaptureSound, value);
+    PreferenceWrite::assign(*this, m_defaults, m_captureSound, value, &NoticePreferences::captureSoundWillChange,
+        kNoticePrefsCaptureSound, value);
 }
 void NoticePreferences::setSoundName(const QString& value)
 {
-    VELMO_NOTICE_ASSIGN(m_soundName, soundNameWillChange, kNoticePrefsSoundName, value);
+    PreferenceWrite::assign(
+        *this, m_defaults, m_soundName, value, &NoticePreferences::soundNameWillChange, kNoticePrefsSoundName, value);
 }
 void NoticePreferences::setSoundVolume(double value)
 {
-    VELMO_NOTICE_ASSIGN(m_soundVolume, soundVolumeWillChange, kNoticePrefsSoundVolume, value);
+    PreferenceWrite::assign(*this, m_defaults, m_soundVolume, value, &NoticePreferences::soundVolumeWillChange,
+        kNoticePrefsSoundVolume, value);
 }
 void NoticePreferences::setScreenshotToast(bool value)
 {
-    VELMO_NOTICE_ASSIGN(m_screenshotToast, screenshotToastWillChange, kNoticePrefsScreenshotToast, value);
+    PreferenceWrite::assign(*this, m_defaults, m_screenshotToast, value, &NoticePreferences::screenshotToastWillChange,
+        kNoticePrefsScreenshotToast, value);
 }
-
-#undef VELMO_NOTICE_ASSIGN
 
 void NoticePreferences::playCaptureSound()
 {

@@ -1,5 +1,6 @@
 #include "app/ShelfPreferences.h"
 
+#include "app/PreferenceWrite.h"
 #include "platform/SettingsStore.h"
 
 namespace velmo {
@@ -28,46 +29,41 @@ ShelfPreferences::ShelfPreferences(SettingsStore& defaults, QObject* parent)
     m_aiActions = defaults.boolValue(kShelfPrefsAiActions).value_or(true);
 }
 
-// Announce (the object, then the setting with its new value), store, write the key, report.
-#define VELMO_SHELF_ASSIGN(field, signal, key, stored)                                                                 \
-    do {                                                                                                               \
-        Q_EMIT willChange();                                                                                           \
-        Q_EMIT signal(value);                                                                                          \
-        field = value;                                                                                                 \
-        m_defaults.setValue(key, stored);                                                                              \
-        Q_EMIT changed();                                                                                              \
-    } while (false)
-
 void ShelfPreferences::setSortOrder(SortOrder value)
 {
-    VELMO_SHELF_ASSIGN(m_sortOrder, sortOrderWillChange, kShelfPrefsSortOrder, PreferenceValues::rawValue(value));
+    PreferenceWrite::assign(*this, m_defaults, m_sortOrder, value, &ShelfPreferences::sortOrderWillChange,
+        kShelfPrefsSortOrder, PreferenceValues::rawValue(value));
 }
 void ShelfPreferences::setDefaultList(const QString& value)
 {
-    VELMO_SHELF_ASSIGN(m_defaultList, defaultListWillChange, kShelfPrefsDefaultList, value);
+    PreferenceWrite::assign(*this, m_defaults, m_defaultList, value, &ShelfPreferences::defaultListWillChange,
+        kShelfPrefsDefaultList, value);
 }
 void ShelfPreferences::setCardSize(CardSize value)
 {
-    VELMO_SHELF_ASSIGN(m_cardSize, cardSizeWillChange, kShelfPrefsCardSize, PreferenceValues::rawValue(value));
+    PreferenceWrite::assign(*this, m_defaults, m_cardSize, value, &ShelfPreferences::cardSizeWillChange,
+        kShelfPrefsCardSize, PreferenceValues::rawValue(value));
 }
 void ShelfPreferences::setShelfEdge(ShelfEdge value)
 {
-    VELMO_SHELF_ASSIGN(m_shelfEdge, shelfEdgeWillChange, kShelfPrefsShelfEdge, ShelfEdges::rawValue(value));
+    PreferenceWrite::assign(*this, m_defaults, m_shelfEdge, value, &ShelfPreferences::shelfEdgeWillChange,
+        kShelfPrefsShelfEdge, ShelfEdges::rawValue(value));
 }
 void ShelfPreferences::setShowGuide(bool value)
 {
-    VELMO_SHELF_ASSIGN(m_showGuide, showGuideWillChange, kShelfPrefsShowGuide, value);
+    PreferenceWrite::assign(
+        *this, m_defaults, m_showGuide, value, &ShelfPreferences::showGuideWillChange, kShelfPrefsShowGuide, value);
 }
 void ShelfPreferences::setLinkPreviews(bool value)
 {
-    VELMO_SHELF_ASSIGN(m_linkPreviews, linkPreviewsWillChange, kShelfPrefsLinkPreviews, value);
+    PreferenceWrite::assign(*this, m_defaults, m_linkPreviews, value, &ShelfPreferences::linkPreviewsWillChange,
+        kShelfPrefsLinkPreviews, value);
 }
 void ShelfPreferences::setAiActions(bool value)
 {
-    VELMO_SHELF_ASSIGN(m_aiActions, aiActionsWillChange, kShelfPrefsAiActions, value);
+    PreferenceWrite::assign(
+        *this, m_defaults, m_aiActions, value, &ShelfPreferences::aiActionsWillChange, kShelfPrefsAiActions, value);
 }
-
-#undef VELMO_SHELF_ASSIGN
 
 double ShelfPreferences::cardScale() const { return m_cardSize == CardSize::compact ? 0.82 : 1.0; }
 

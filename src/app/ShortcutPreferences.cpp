@@ -231,8 +231,6 @@ bool ShortcutPreferences::assign(const KeyShortcut& shortcut, ShortcutAction act
     persist();
     setError(QString());
     Q_EMIT bindingsChanged();
-    if (onChange)
-        onChange();
     return true;
 }
 
@@ -298,8 +296,6 @@ void ShortcutPreferences::restoreDefaults()
     persist();
     setError(QString());
     Q_EMIT bindingsChanged();
-    if (onChange)
-        onChange();
 }
 
 std::optional<QString> ShortcutPreferences::registerAtLaunch()

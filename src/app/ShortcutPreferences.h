@@ -69,10 +69,9 @@ public:
     std::function<bool(const KeyShortcut&)> registerGlobal;
     // Installed by the shell: lets go of the hot key for the time of a recording.
     std::function<void()> suspendGlobal;
-    // Called after every successful change of the bindings.
-    std::function<void()> onChange;
 
 Q_SIGNALS:
+    // After every successful change of the bindings.
     void bindingsChanged();
     void recordingChanged();
     void errorChanged();

@@ -39,13 +39,14 @@ namespace {
     }
 } // namespace
 
-ClipboardMonitor::ClipboardMonitor(
-    Pasteboard& board, Scheduler& scheduler, FrontApplication& front, SessionMonitor& session, QObject* parent)
+ClipboardMonitor::ClipboardMonitor(Pasteboard& board, Scheduler& scheduler, FrontApplication& front,
+    SessionMonitor& session, const CaptureGate& gate, QObject* parent)
     : QObject(parent)
     , m_board(board)
     , m_scheduler(scheduler)
     , m_front(front)
     , m_session(session)
+    , m_gate(gate)
     , m_reader(std::make_unique<PasteboardReader>())
     , m_lastChange(board.changeCount())
     , m_excludedApps(CapturePolicy::defaultExcludedApps())
@@ -113,7 +114,7 @@ void ClipboardMonitor::check()
         return;
     if (m_reading)
         return; // looked at again when the running read ends
-    if (canCapture && !canCapture()) {
+    if (!m_gate.canCapture()) {
         scheduleLook();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/CaptureGate.h"
 #include "capture/ClipboardReadError.h"
 #include "model/ClipboardPayload.h"
 #include "platform/HandOffPoint.h"
@@ -27,7 +28,6 @@ class PasteboardReader;
 class ClipboardMonitor : public QObject {
     Q_OBJECT
 public:
-    using CanCaptureHandler = std::function<bool()>;
     using ReadHandler = Pasteboard::ReadHandler;
     // Items saved from the pasteboard for a later restore: each item's types with their data.
     using SavedItems = QList<ClipboardPayload::Item>;
@@ -35,9 +35,10 @@ public:
     // The delay of a later look at a copy held back, and of the first look after capture resumes.
     static constexpr Scheduler::Duration pollInterval { 250 };
 
-    // Starts disabled and awake; the owner switches it on with setEnabled(true).
+    // Starts disabled and awake; the owner switches it on with setEnabled(true). `gate` is asked before each
+    // read (false holds the copy back for a later look) and outlives the monitor.
     ClipboardMonitor(Pasteboard& board, Scheduler& scheduler, FrontApplication& front, SessionMonitor& session,
-        QObject* parent = nullptr);
+        const CaptureGate& gate, QObject* parent = nullptr);
     ~ClipboardMonitor() override;
 
     bool enabled() const { return m_enabled; }
@@ -47,10 +48,6 @@ public:
     // Identifiers of applications whose copies are never read (compared without case).
     const QSet<QString>& excludedApps() const { return m_excludedApps; }
     void setExcludedApps(QSet<QString> apps) { m_excludedApps = std::move(apps); }
-
-    // Set by the owner; asked before each read: false holds the copy back for a later look. Unset, no copy
-    // is held back.
-    CanCaptureHandler canCapture;
 
     // One look at the pasteboard (the announcement of a change and the timer call it).
     void check();
@@ -106,6 +103,7 @@ private:
     Scheduler& m_scheduler;
     FrontApplication& m_front;
     SessionMonitor& m_session;
+    const CaptureGate& m_gate;
     // Replies of the reader's jobs wait here, and the monitor's event loop is only told that one is due.
     // Declared before the reader, whose thread is joined first.
     HandOffPoint m_replies;

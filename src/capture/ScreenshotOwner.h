@@ -27,9 +27,9 @@ public:
     // stops the watcher when screenshots are off or no bookmark is stored, else starts it with the stored
     // bookmark and, when that fails, sets the model's status line to cannotWatchMessage().
     virtual void observeScreenshotSettings() = 0;
-    // onBookmarkRenewed: stores the bookmark under "screenshotFolder".
+    // bookmarkRenewed: stores the bookmark under "screenshotFolder".
     virtual void storeRenewedBookmark(const QByteArray& bookmark) = 0;
-    // onScreenshot: builds ScreenshotWatcher::payload(); when there is one, counts a pending capture and has
+    // screenshotFound: builds ScreenshotWatcher::payload(); when there is one, counts a pending capture and has
     // the model store it under sourceName() and sourceID() without announcing a copy.
     virtual void captureScreenshot(const QUrl& file) = 0;
 };

@@ -112,8 +112,7 @@ void ScreenshotWatcher::renew(const QString& path)
     m_scheduler.cancel(m_renewWork);
     m_renewWork = m_scheduler.after(Scheduler::Duration(0), [this, data = *fresh] {
         m_renewWork = 0;
-        if (onBookmarkRenewed)
-            onBookmarkRenewed(data);
+        Q_EMIT bookmarkRenewed(data);
     });
 }
 
@@ -151,8 +150,7 @@ void ScreenshotWatcher::recover()
     }
     qCInfo(lcScreenshots) << "screenshot folder is gone";
     stop();
-    if (onStatus)
-        onStatus(folderLostMessage());
+    Q_EMIT status(folderLostMessage());
 }
 
 QStringList ScreenshotWatcher::listing() const
@@ -221,9 +219,9 @@ void ScreenshotWatcher::scan()
     if (waiting)
         scheduleScan();
     for (const QUrl& url : found) {
-        if (!m_isRunning || !onScreenshot)
+        if (!m_isRunning)
             break;
-        onScreenshot(url);
+        Q_EMIT screenshotFound(url);
     }
 }
 

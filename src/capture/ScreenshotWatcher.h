@@ -42,13 +42,6 @@ public:
     // The folder being watched now.
     std::optional<QString> folder() const;
 
-    // Told the file URL of each new screenshot.
-    std::function<void(const QUrl&)> onScreenshot;
-    // Told a fresh bookmark when the folder was found moved or replaced.
-    std::function<void(const QByteArray&)> onBookmarkRenewed;
-    // Told folderLostMessage() when the watched folder disappeared for good; the watcher is then idle.
-    std::function<void(const QString&)> onStatus;
-
     static QString folderLostMessage();
     // The payload of a screenshot file: its bytes under the type of its extension, then its file URL;
     // none for a file over 16 MiB, one that is not a regular file or cannot be read, or an unknown type.
@@ -60,6 +53,14 @@ public:
     // bookmark could be made.
     static void chooseFolder(
         FolderChooser& chooser, FolderBookmark& bookmarks, std::function<void(std::optional<QByteArray>)> completion);
+
+Q_SIGNALS:
+    // The file URL of a new screenshot.
+    void screenshotFound(const QUrl& file);
+    // A fresh bookmark: the folder was found moved or replaced.
+    void bookmarkRenewed(const QByteArray& bookmark);
+    // folderLostMessage(): the watched folder disappeared for good; the watcher is now idle.
+    void status(const QString& message);
 
 private:
     struct Pending {

@@ -189,11 +189,9 @@ void CardView::pulse()
 
 bool CardView::accessibilityPerformPress()
 {
-    if (clicked) {
-        QMouseEvent event(
-            QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        clicked(&event);
-    }
+    QMouseEvent event(
+        QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    Q_EMIT clicked(&event);
     return true;
 }
 
@@ -329,10 +327,8 @@ void CardView::resizeEvent(QResizeEvent* event)
 void CardView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
-        if (clicked)
-            clicked(event);
-        if (contextAction)
-            contextAction();
+        Q_EMIT clicked(event);
+        Q_EMIT contextRequested();
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -342,10 +338,8 @@ void CardView::mousePressEvent(QMouseEvent* event)
     const QPointF pos = event->position();
     m_mouseDownPoint = QPointF(
         pos.x() * CardLayout::kWidth / std::max(1, width()), pos.y() * CardLayout::kHeight / std::max(1, height()));
-    if (clicked)
-        clicked(event);
-    if (prepareDrag)
-        prepareDrag();
+    Q_EMIT clicked(event);
+    Q_EMIT dragPrepared();
 }
 
 void CardView::mouseReleaseEvent(QMouseEvent* event)
@@ -356,8 +350,8 @@ void CardView::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     m_mouseDownPoint.reset();
     updateElevation(true);
-    if (hadPress && released)
-        released();
+    if (hadPress)
+        Q_EMIT released();
 }
 
 void CardView::mouseMoveEvent(QMouseEvent* event)
@@ -370,8 +364,7 @@ void CardView::enterEvent(QEnterEvent*)
 {
     m_hovered = true;
     updateElevation(true);
-    if (onHover)
-        onHover(true);
+    Q_EMIT hoverChanged(true);
 }
 
 void CardView::leaveEvent(QEvent*)
@@ -379,8 +372,7 @@ void CardView::leaveEvent(QEvent*)
     m_hovered = false;
     m_pressed = false;
     updateElevation(true);
-    if (onHover)
-        onHover(false);
+    Q_EMIT hoverChanged(false);
 }
 
 QImage CardView::renderImage(qreal scale, qreal devicePixelRatio) const

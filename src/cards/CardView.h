@@ -105,19 +105,18 @@ public:
     // Renders the card alone (no shadow, no elevation transform) into an image of `scale` × the base size.
     QImage renderImage(qreal scale, qreal devicePixelRatio = 1) const;
 
-    std::function<void(QMouseEvent*)> clicked;
-    std::function<void()> released;
-    std::function<void()> prepareDrag;
-    std::function<void()> contextAction;
-    std::function<void(bool)> onHover;
+    // Tells hoverChanged(on) for a hover state set from outside (the strip follows the pointer itself while
+    // it scrolls).
+    void announceHover(bool on) { Q_EMIT hoverChanged(on); }
 
     // --- Dragging the card out (CardViewDrag.cpp) ---------------------------------------------------------
+    // Services of the card's owner, asked when a drag starts; they are answers, not events.
     // What the drag carries; none (or null) starts no drag. The card takes ownership of the data.
     std::function<QMimeData*()> dragData;
     // How many items the drag carries, for the pile and its badge; the number of ids when unset.
     std::function<int()> dragCount;
-    // The pointer during the drag and at its end, in global coordinates, with what the target did.
-    std::function<void(QPoint)> onDragMoved;
+    // The drag's completion: the pointer at its end, in global coordinates, with what the target did. Called
+    // once per drag, also when the card went away while the drag ran.
     std::function<void(QPoint, Qt::DropAction)> onDragEnded;
     // Runs the drag to its end; QDrag::exec with the copy action unless a test replaces it.
     std::function<Qt::DropAction(QDrag*)> runDrag;
@@ -136,6 +135,20 @@ public:
     qreal contentOpacity() const { return m_contentOpacity; }
     void setContentOpacity(qreal opacity);
     static constexpr double fadeSeconds = 0.16;
+
+Q_SIGNALS:
+    // A press on the card (left or right button), or the accessibility press.
+    void clicked(QMouseEvent* event);
+    // A left press, after clicked(): a drag of the card may follow.
+    void dragPrepared();
+    // The left button went up after a press on the card.
+    void released();
+    // A right press, after clicked(): the card's menu is wanted.
+    void contextRequested();
+    // The pointer entered (true) or left (false) the card.
+    void hoverChanged(bool on);
+    // The pointer moved during a drag of the card, in global coordinates.
+    void dragMoved(QPoint global);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -113,8 +113,7 @@ void CardView::followPointer()
     const QPoint now = QCursor::pos();
     if (now != m_drag.lastPointer) {
         m_drag.lastPointer = now;
-        if (onDragMoved)
-            onDragMoved(now);
+        Q_EMIT dragMoved(now);
     }
     if (!m_drag.active)
         return;

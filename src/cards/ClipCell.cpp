@@ -81,23 +81,13 @@ ClipCell::ClipCell(QWidget* parent)
     : QObject(parent)
     , m_card(new CardView(parent))
 {
-    m_copyButton = new VelmoButton(QString(), QStringLiteral("doc.on.doc"), VelmoButton::Style::Tool, {}, m_card);
-    m_saveButton = new VelmoButton(QString(), QStringLiteral("bookmark"), VelmoButton::Style::Tool, {}, m_card);
-    m_menuButton = new VelmoButton(QString(), QStringLiteral("ellipsis"), VelmoButton::Style::Tool, {}, m_card);
+    m_copyButton = new VelmoButton(QString(), QStringLiteral("doc.on.doc"), VelmoButton::Style::Tool, m_card);
+    m_saveButton = new VelmoButton(QString(), QStringLiteral("bookmark"), VelmoButton::Style::Tool, m_card);
+    m_menuButton = new VelmoButton(QString(), QStringLiteral("ellipsis"), VelmoButton::Style::Tool, m_card);
 
-    QPointer<ClipCell> self(this);
-    m_card->clicked = [self](QMouseEvent* event) {
-        if (self && self->onClick)
-            self->onClick(event);
-    };
-    m_card->contextAction = [self] {
-        if (self && self->onMenu)
-            self->onMenu(self->m_menuButton);
-    };
-    m_card->onHover = [self](bool in) {
-        if (self)
-            self->fadeButtons(in);
-    };
+    connect(m_card, &CardView::clicked, this, &ClipCell::clicked);
+    connect(m_card, &CardView::contextRequested, this, [this] { Q_EMIT menuRequested(m_menuButton); });
+    connect(m_card, &CardView::hoverChanged, this, &ClipCell::fadeButtons);
     for (VelmoButton* b : { m_copyButton, m_saveButton, m_menuButton })
         setButtonAlpha(b, kRestAlpha);
     m_copyButton->setToolTip(QStringLiteral("Copy"));
@@ -105,22 +95,14 @@ ClipCell::ClipCell(QWidget* parent)
     m_menuButton->setToolTip(QStringLiteral("More actions"));
     m_copyButton->setAccessibleName(QStringLiteral("Copy item"));
     m_menuButton->setAccessibleName(QStringLiteral("More actions"));
-    m_copyButton->onPress = [self] {
-        if (self && self->onCopy)
-            self->onCopy();
-    };
-    m_saveButton->onPress = [self] {
-        if (self)
-            self->toggleSave();
-    };
-    m_menuButton->onPress = [self] {
-        if (!self)
-            return;
-        if (self->onSelect)
-            self->onSelect();
-        if (self && self->onMenu)
-            self->onMenu(self->m_menuButton);
-    };
+    connect(m_copyButton, &VelmoButton::clicked, this, &ClipCell::copyRequested);
+    connect(m_saveButton, &VelmoButton::clicked, this, &ClipCell::toggleSave);
+    connect(m_menuButton, &VelmoButton::clicked, this, [this] {
+        const QPointer<ClipCell> alive(this); // selecting may rebuild the strip
+        Q_EMIT selectRequested();
+        if (alive)
+            Q_EMIT menuRequested(m_menuButton);
+    });
     m_card->installEventFilter(this);
     placeButtons();
 }
@@ -177,8 +159,7 @@ void ClipCell::toggleSave()
     m_saveButton->update();
     if (now)
         m_saveButton->pop();
-    if (onSave)
-        onSave();
+    Q_EMIT saveRequested();
 }
 
 void ClipCell::updateSaveButton(bool saved)

@@ -8,7 +8,6 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
-#include <functional>
 #include <optional>
 
 class QMouseEvent;
@@ -41,11 +40,16 @@ public:
     // Forgets the cached application icons.
     static void clearIconCache();
 
-    std::function<void()> onSelect;
-    std::function<void(QMouseEvent*)> onClick;
-    std::function<void(QWidget*)> onMenu;
-    std::function<void()> onCopy;
-    std::function<void()> onSave;
+Q_SIGNALS:
+    // The more-actions button was pressed: the item should be selected before its menu opens.
+    void selectRequested();
+    // A press on the card.
+    void clicked(QMouseEvent* event);
+    // The item's menu is wanted, next to `anchor` (the more-actions button).
+    void menuRequested(QWidget* anchor);
+    void copyRequested();
+    // The save button was toggled (it shows the new state already).
+    void saveRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

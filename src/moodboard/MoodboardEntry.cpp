@@ -32,8 +32,10 @@ MoodboardEntry::MoodboardEntry(
     , m_panel(std::make_unique<AnchoredPanel>())
 {
     MoodboardStyle::prepareFonts();
-    m_panel->keyHandler = [this](QKeyEvent* event) { return m_view && m_view->handleKey(event); };
+    m_panel->setKeys(this);
 }
+
+bool MoodboardEntry::popoverKey(QKeyEvent* event) { return m_view && m_view->handleKey(event); }
 
 MoodboardEntry::~MoodboardEntry() = default;
 
@@ -73,8 +75,7 @@ void MoodboardEntry::show(const QList<Clip>& clips, const std::optional<QString>
             if (items.isEmpty()) {
                 self->m_model.line().setMessage(
                     QStringLiteral("Nothing to arrange · moodboards use images, links, colours and short text"));
-                if (self->reloadStatus)
-                    self->reloadStatus();
+                Q_EMIT self->statusChanged();
                 return;
             }
             const MoodboardOptions options = MoodboardOptions::load(self->m_model.defaults());
@@ -104,21 +105,13 @@ void MoodboardEntry::show(const QList<Clip>& clips, const std::optional<QString>
 
 void MoodboardEntry::present(const ShelfState& state, QPointer<QWidget> anchor, MoodboardView* view)
 {
-    QPointer<MoodboardEntry> self(this);
-    view->onPaste = [self](const ClipboardPayload& payload) {
-        if (!self)
-            return;
-        self->m_panel->close();
-        self->m_model.paste().placeMoodboard(payload, true);
-    };
-    view->onCopy = [self](const ClipboardPayload& payload) {
-        if (self)
-            self->m_model.paste().placeMoodboard(payload, false);
-    };
-    view->onClose = [self] {
-        if (self)
-            self->m_panel->close();
-    };
+    connect(view, &MoodboardView::pasteReady, this, [this](const ClipboardPayload& payload) {
+        m_panel->close();
+        m_model.paste().placeMoodboard(payload, true);
+    });
+    connect(view, &MoodboardView::copyReady, this,
+        [this](const ClipboardPayload& payload) { m_model.paste().placeMoodboard(payload, false); });
+    connect(view, &MoodboardView::closeRequested, this, [this] { m_panel->close(); });
     QWidget* from = anchor;
     if (!from || from->window() != state.window || !from->isVisible()) {
         if (!m_confirmationAnchor || m_confirmationAnchor->parentWidget() != state.content) {

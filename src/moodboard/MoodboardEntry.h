@@ -5,6 +5,7 @@
 #include "model/ShelfEdge.h"
 #include "moodboard/MoodboardView.h"
 #include "platform/FrontApplication.h"
+#include "theme/PopoverKeys.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,7 +28,7 @@ class Scheduler;
 // The shelf's road to a moodboard: turns the chosen items (or a pinboard's) into tiles, builds the board off
 // the GUI thread, sizes the sheet to the room the shelf leaves, picks the format for the application the
 // board is meant for, shows the sheet in its popover and hands its paste and copy to the model. GUI thread.
-class MoodboardEntry final : public QObject {
+class MoodboardEntry final : public QObject, private PopoverKeys {
     Q_OBJECT
 public:
     // What the shelf is at the moment of the request.
@@ -44,8 +45,6 @@ public:
 
     // Asked when a moodboard is requested.
     std::function<ShelfState()> shelfState;
-    // Shows the model's message in the shelf's status line.
-    std::function<void()> reloadStatus;
 
     // Opens the sheet for the items (the first 60), titled when a title is given, anchored at `anchor` when it
     // is shown in the shelf window; nothing for no items.
@@ -66,10 +65,13 @@ public:
     static QSize sheetSize(const QRect& screen, const QRect& shelf, std::optional<ShelfEdge> edge);
 
 Q_SIGNALS:
+    // The model's message changed: the shelf's status line is to show it.
+    void statusChanged();
     // A sheet was shown (view()).
     void sheetShown();
 
 private:
+    bool popoverKey(QKeyEvent* event) override;
     void present(const ShelfState& state, QPointer<QWidget> anchor, MoodboardView* view);
 
     AppModel& m_model;

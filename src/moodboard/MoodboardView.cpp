@@ -136,14 +136,10 @@ QList<VelmoButton*> MoodboardView::segmentRow(const QStringList& titles, int y, 
     const double segment = (kMoodboardColumnWidth - 4.0 * (n - 1)) / n;
     QList<VelmoButton*> buttons;
     for (int i = 0; i < n; ++i) {
-        auto* button = new VelmoButton(titles[i], std::nullopt, VelmoButton::Style::Pill, {}, this);
+        auto* button = new VelmoButton(titles[i], std::nullopt, VelmoButton::Style::Pill, this);
         button->setFont(ThemeFonts::system(11.5, QFont::Medium));
         button->setGeometry(moodboardPoints(x0 + i * (segment + 4), y, segment, 26));
-        QPointer<MoodboardView> self(this);
-        button->onPress = [self, action, i] {
-            if (self)
-                action(i);
-        };
+        connect(button, &VelmoButton::clicked, this, [this, action, i] { action(i); });
         buttons.append(button);
     }
     return buttons;
@@ -196,33 +192,23 @@ void MoodboardView::build()
     };
     for (int i = 0; i < backgrounds.size(); ++i) {
         const auto value = backgrounds[i].first;
-        auto* swatch = new SwatchButton(
-            MoodboardStyle::boardFill(value), backgrounds[i].second,
-            [self, value] {
-                if (self)
-                    self->changeOptions([&](MoodboardOptions& o) { o.background = value; });
-            },
-            this);
+        auto* swatch = new SwatchButton(MoodboardStyle::boardFill(value), backgrounds[i].second, this);
+        connect(swatch, &SwatchButton::clicked, this,
+            [this, value] { changeOptions([&](MoodboardOptions& o) { o.background = value; }); });
         swatch->setGeometry(moodboardPoints(x0 + 34 * i, 201, 26, 26));
         m_backgroundButtons[value] = swatch;
     }
 
     m_captionsButton = new VelmoButton(
-        QStringLiteral("Captions"), QStringLiteral("text.below.photo"), VelmoButton::Style::Pill,
-        [self] {
-            if (self)
-                self->changeOptions([](MoodboardOptions& o) { o.captions = !o.captions; });
-        },
-        this);
+        QStringLiteral("Captions"), QStringLiteral("text.below.photo"), VelmoButton::Style::Pill, this);
+    connect(m_captionsButton, &VelmoButton::clicked, this,
+        [this] { changeOptions([](MoodboardOptions& o) { o.captions = !o.captions; }); });
     m_captionsButton->setFont(ThemeFonts::system(11.5, QFont::Medium));
     m_captionsButton->setGeometry(moodboardPoints(x0, 239, 105, 26));
-    m_paletteButton = new VelmoButton(
-        QStringLiteral("Palette"), QStringLiteral("swatchpalette"), VelmoButton::Style::Pill,
-        [self] {
-            if (self)
-                self->changeOptions([](MoodboardOptions& o) { o.palette = !o.palette; });
-        },
-        this);
+    m_paletteButton
+        = new VelmoButton(QStringLiteral("Palette"), QStringLiteral("swatchpalette"), VelmoButton::Style::Pill, this);
+    connect(m_paletteButton, &VelmoButton::clicked, this,
+        [this] { changeOptions([](MoodboardOptions& o) { o.palette = !o.palette; }); });
     m_paletteButton->setFont(ThemeFonts::system(11.5, QFont::Medium));
     m_paletteButton->setGeometry(moodboardPoints(x0 + 109, 239, 105, 26));
 
@@ -241,13 +227,8 @@ void MoodboardView::build()
     QString primaryTitle = QStringLiteral("Copy");
     if (m_pastes)
         primaryTitle = m_targetName ? QStringLiteral("Paste into ") + *m_targetName : QStringLiteral("Paste");
-    m_primaryButton = new VelmoButton(
-        primaryTitle, std::nullopt, VelmoButton::Style::Primary,
-        [self] {
-            if (self)
-                self->send(true);
-        },
-        this);
+    m_primaryButton = new VelmoButton(primaryTitle, std::nullopt, VelmoButton::Style::Primary, this);
+    connect(m_primaryButton, &VelmoButton::clicked, this, [this] { send(true); });
     m_primaryButton->setFont(ThemeFonts::system(12.5, QFont::DemiBold));
     const double primaryTop = H - 48;
     m_primaryButton->setGeometry(moodboardPoints(x0, primaryTop, kMoodboardColumnWidth, 32));
@@ -256,13 +237,9 @@ void MoodboardView::build()
 
     double hintTop = 0;
     if (m_pastes) {
-        m_copyButton = new VelmoButton(
-            QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), VelmoButton::Style::Pill,
-            [self] {
-                if (self)
-                    self->send(false);
-            },
-            this);
+        m_copyButton
+            = new VelmoButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), VelmoButton::Style::Pill, this);
+        connect(m_copyButton, &VelmoButton::clicked, this, [this] { send(false); });
         m_copyButton->setFont(ThemeFonts::system(11.5, QFont::Medium));
         m_copyButton->setGeometry(moodboardPoints(x0, primaryTop - 34, kMoodboardColumnWidth, 26));
         m_copyButton->setToolTip(PlatformTexts::moodboardCopyTip());
@@ -403,10 +380,10 @@ void MoodboardView::send(bool paste)
                 self->m_sending = false;
                 if (!payload)
                     return;
-                if (paste && self->onPaste)
-                    self->onPaste(*payload);
-                else if (!paste && self->onCopy)
-                    self->onCopy(*payload);
+                if (paste)
+                    Q_EMIT self->pasteReady(*payload);
+                else
+                    Q_EMIT self->copyReady(*payload);
             },
             Qt::QueuedConnection);
     });
@@ -426,8 +403,7 @@ bool MoodboardView::handleKey(QKeyEvent* event)
         return true;
     }
     if (key == Qt::Key_Escape) {
-        if (onClose)
-            onClose();
+        Q_EMIT closeRequested();
         return true;
     }
     return false;

@@ -49,9 +49,6 @@ public:
         RenderExecutor executor = {});
     ~MoodboardView() override;
 
-    std::function<void(const ClipboardPayload&)> onPaste;
-    std::function<void(const ClipboardPayload&)> onCopy;
-    std::function<void()> onClose;
     // Today's date for export names; the real date when unset.
     std::function<QDate()> today;
 
@@ -85,6 +82,11 @@ public:
     double lastRenderWidth() const { return m_lastRenderWidth; }
 
 Q_SIGNALS:
+    // The board was rendered for pasting into the target, or for the clipboard.
+    void pasteReady(const velmo::ClipboardPayload& payload);
+    void copyReady(const velmo::ClipboardPayload& payload);
+    // Escape: the sheet asks to be closed.
+    void closeRequested();
     // A rendered picture was put in the preview (or the preview was cleared by a render without one).
     void previewShown(int generation);
 

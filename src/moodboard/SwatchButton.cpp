@@ -7,18 +7,13 @@
 
 namespace velmo {
 
-SwatchButton::SwatchButton(const QColor& color, const QString& name, std::function<void()> action, QWidget* parent)
+SwatchButton::SwatchButton(const QColor& color, const QString& name, QWidget* parent)
     : QAbstractButton(parent)
     , m_color(color)
-    , m_handler(std::move(action))
 {
     setToolTip(name);
     setAccessibleName(name + QStringLiteral(" background"));
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_handler)
-            m_handler();
-    });
 }
 
 void SwatchButton::setSelected(bool on)

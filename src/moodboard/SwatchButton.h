@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QColor>
-#include <functional>
 
 namespace velmo {
 
@@ -11,7 +10,7 @@ namespace velmo {
 class SwatchButton final : public QAbstractButton {
     Q_OBJECT
 public:
-    SwatchButton(const QColor& color, const QString& name, std::function<void()> action, QWidget* parent = nullptr);
+    SwatchButton(const QColor& color, const QString& name, QWidget* parent = nullptr);
 
     QColor color() const { return m_color; }
     bool selected() const { return m_selected; }
@@ -22,7 +21,6 @@ protected:
 
 private:
     QColor m_color;
-    std::function<void()> m_handler;
     bool m_selected = false;
 };
 

@@ -74,7 +74,8 @@ namespace {
 
     VelmoButton* bubbleAIFooterButton(const QString& title, VelmoButton::Style style, std::function<void()> action)
     {
-        auto* button = new VelmoButton(title, std::nullopt, style, std::move(action));
+        auto* button = new VelmoButton(title, std::nullopt, style);
+        QObject::connect(button, &VelmoButton::clicked, button, std::move(action));
         button->setObjectName(QStringLiteral("bubbleAIFooter"));
         button->setFont(ThemeFonts::system(11.5, QFont::Medium));
         button->setFixedHeight(24);
@@ -149,11 +150,8 @@ VelmoButton* BubbleAI::makeButton(PreviewBubble& bubble)
         refresh(); // for the items shown next
     if (!m_available || !bubble.model().prefs().shelf().aiActions())
         return nullptr;
-    QPointer<BubbleAI> self(this);
-    auto* button = new VelmoButton(QString(), QStringLiteral("sparkles"), VelmoButton::Style::Quiet, [self] {
-        if (self)
-            self->toggleMenu();
-    });
+    auto* button = new VelmoButton(QString(), QStringLiteral("sparkles"), VelmoButton::Style::Quiet);
+    connect(button, &VelmoButton::clicked, this, &BubbleAI::toggleMenu);
     button->setObjectName(QStringLiteral("bubbleAI"));
     button->setFixedSize(32, 32);
     button->setToolTip(PlatformTexts::aiButtonTip());

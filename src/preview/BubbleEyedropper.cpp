@@ -80,11 +80,8 @@ void BubbleEyedropper::attachRow(EyedropperRow* row)
     m_row = row;
     if (!row)
         return;
-    QPointer<BubbleEyedropper> self(this);
-    row->dropperButton()->onPress = [self] {
-        if (self)
-            self->setPicking(!self->m_picking);
-    };
+    disconnect(row->dropperButton(), &VelmoButton::clicked, this, nullptr);
+    connect(row->dropperButton(), &VelmoButton::clicked, this, [this] { setPicking(!m_picking); });
     row->dropperButton()->setSelected(m_picking);
     fillPalette(true);
 }
@@ -193,14 +190,10 @@ void BubbleEyedropper::fillPalette(bool scrollToStart)
         if (!picked.contains(colour))
             colours.append(colour);
     QList<QWidget*> chips;
-    QPointer<BubbleEyedropper> self(this);
     for (qsizetype i = 0; i < colours.size(); ++i) {
         auto* chip = new ColorChip(colours[i], i < picked.size());
         const quint32 value = colours[i];
-        chip->onPress = [self, value] {
-            if (self)
-                self->take(value, false);
-        };
+        connect(chip, &ColorChip::pressed, this, [this, value] { take(value, false); });
         chips.append(chip);
     }
     m_row->strip()->set(chips, scrollToStart);

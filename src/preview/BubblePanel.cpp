@@ -39,15 +39,14 @@ void BubblePanel::detach()
 void BubblePanel::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && onResignActive)
-        onResignActive();
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        Q_EMIT resignedActive();
 }
 
 void BubblePanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (onResize)
-        onResize();
+    Q_EMIT resized();
 }
 
 } // namespace velmo

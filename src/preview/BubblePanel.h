@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
 namespace velmo {
 
@@ -18,8 +17,10 @@ public:
     void attach(QWidget* parent);
     void detach();
 
-    std::function<void()> onResignActive;
-    std::function<void()> onResize;
+Q_SIGNALS:
+    // The window lost the activation.
+    void resignedActive();
+    void resized();
 
 protected:
     void changeEvent(QEvent* event) override;

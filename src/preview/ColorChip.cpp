@@ -34,11 +34,7 @@ ColorChip::ColorChip(quint32 value, bool picked, QWidget* parent)
     setFixedSize(sizeHint());
 }
 
-void ColorChip::accessibilityPerformPress()
-{
-    if (onPress)
-        onPress();
-}
+void ColorChip::accessibilityPerformPress() { Q_EMIT pressed(); }
 
 QString ColorChip::hex() const { return ImagePalette::hex(m_value); }
 
@@ -74,14 +70,14 @@ void ColorChip::mousePressEvent(QMouseEvent* event)
 void ColorChip::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onPress)
-        onPress();
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT pressed();
 }
 
 void ColorChip::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && onPress) {
-        onPress();
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) {
+        Q_EMIT pressed();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
 namespace velmo {
 
 // One colour of the palette strip: a dot and the colour's text, a ring when the colour was picked with the
-// eyedropper; a click (pressed and released on the chip) runs `onPress`. GUI thread.
+// eyedropper; a click (pressed and released on the chip) emits pressed(). GUI thread.
 class ColorChip final : public QWidget {
     Q_OBJECT
 public:
@@ -18,12 +17,15 @@ public:
     QString hex() const;
     static QFont font();
 
-    std::function<void()> onPress;
     // What assistive technology's press does: the same as a click.
     void accessibilityPerformPress();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    // A click on the chip, or Space or Return while it has the focus.
+    void pressed();
 
 protected:
     void enterEvent(QEnterEvent* event) override;

@@ -45,15 +45,11 @@ PaletteStrip::PaletteStrip(QWidget* parent)
     m_scroll->setDocument(m_chips);
     connect(m_scroll, &SidewaysScrollView::offsetChanged, this, &PaletteStrip::updateArrows);
 
-    QPointer<PaletteStrip> self(this);
     const auto arrow = [&](const char* symbol, const QString& tip, int direction) {
         auto* button = new VelmoButton(QString(), QString::fromLatin1(symbol), VelmoButton::Style::Quiet);
         button->setToolTip(tip);
         button->setAccessibleName(tip);
-        button->onPress = [self, direction] {
-            if (self)
-                self->page(direction);
-        };
+        connect(button, &VelmoButton::clicked, this, [this, direction] { page(direction); });
         button->setFixedSize(kStripArrowWidth, 26);
         button->hide();
         return button;

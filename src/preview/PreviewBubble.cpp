@@ -34,17 +34,11 @@ PreviewBubble::PreviewBubble(Services services, QObject* parent)
     m_video = new BubbleVideo(
         m_services.model, m_services.videoPlayers,
         [this]() -> std::optional<QString> { return m_clip ? std::optional(m_clip->id) : std::nullopt; }, this);
-    QPointer<PreviewBubble> self(this);
-    m_panel->onResize = [self] {
-        if (!self || !self->m_panel)
-            return;
-        self->m_shape->setGeometry(self->m_panel->rect());
-        self->layoutContent();
-    };
-    m_panel->onResignActive = [self] {
-        if (self)
-            Q_EMIT self->resignedActive();
-    };
+    connect(m_panel, &BubblePanel::resized, this, [this] {
+        m_shape->setGeometry(m_panel->rect());
+        layoutContent();
+    });
+    connect(m_panel, &BubblePanel::resignedActive, this, &PreviewBubble::resignedActive);
     connect(&VelmoTheme::shared(), &VelmoTheme::appearanceChanged, this, [this] {
         m_shape->update(false);
         if (m_panel)

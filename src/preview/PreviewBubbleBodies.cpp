@@ -223,21 +223,19 @@ QWidget* PreviewBubble::makeLinkBody(const Clip& clip)
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     const std::optional<QUrl> url = BubbleTexts::itemUrl(clip.preview);
-    QPointer<PreviewBubble> self(this);
     auto* open = new VelmoButton(
-        QStringLiteral("Open in Browser"), QStringLiteral("arrow.up.right"), VelmoButton::Style::Pill, [self, url] {
-            if (self && url && self->m_services.opener)
-                self->m_services.opener->openUrl(*url);
-        });
+        QStringLiteral("Open in Browser"), QStringLiteral("arrow.up.right"), VelmoButton::Style::Pill);
+    connect(open, &VelmoButton::clicked, this, [this, url] {
+        if (url && m_services.opener)
+            m_services.opener->openUrl(*url);
+    });
     open->setFont(ThemeFonts::system(12, QFont::Medium));
     open->setFixedSize(std::max(150, open->sizeHint().width()), 30);
     row->addWidget(open);
     if (url && m_services.webHelper && m_services.webHelper->policy().admitsUrl(*url)) {
-        auto* live = new VelmoButton(
-            QStringLiteral("Show Live Page"), QStringLiteral("safari"), VelmoButton::Style::Pill, [self, clip] {
-                if (self)
-                    self->requestLivePage(clip);
-            });
+        auto* live
+            = new VelmoButton(QStringLiteral("Show Live Page"), QStringLiteral("safari"), VelmoButton::Style::Pill);
+        connect(live, &VelmoButton::clicked, this, [this, clip] { requestLivePage(clip); });
         live->setObjectName(QStringLiteral("bubbleShowLivePage"));
         live->setFont(ThemeFonts::system(12, QFont::Medium));
         live->setFixedSize(std::max(160, live->sizeHint().width()), 30);
@@ -267,7 +265,6 @@ QWidget* PreviewBubble::makeColorBody(const Clip& clip)
     column->addWidget(swatch, 1);
     column->addSpacing(12);
     const QList<BubbleTexts::ColorRow> rows = BubbleTexts::colorRows(clip.preview);
-    QPointer<PreviewBubble> self(this);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const BubbleTexts::ColorRow& r = rows[i];
         auto* line = new QWidget;
@@ -280,11 +277,8 @@ QWidget* PreviewBubble::makeColorBody(const Clip& clip)
         auto* valueLabel = new ThemeLabel(r.value, ThemeFonts::monospaced(12.5), Colors::velmoInk());
         valueLabel->setObjectName(QStringLiteral("bubbleColorValue"));
         valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        auto* copy = new VelmoButton(
-            QString(), QStringLiteral("doc.on.doc"), VelmoButton::Style::Tool, [self, text = r.value] {
-                if (self)
-                    self->m_services.model.paste().copyText(text);
-            });
+        auto* copy = new VelmoButton(QString(), QStringLiteral("doc.on.doc"), VelmoButton::Style::Tool);
+        connect(copy, &VelmoButton::clicked, this, [this, text = r.value] { m_services.model.paste().copyText(text); });
         copy->setObjectName(QStringLiteral("bubbleColorCopy"));
         copy->setFixedSize(28, 28);
         copy->setToolTip(QStringLiteral("Copy ") + r.label);
@@ -326,10 +320,10 @@ QWidget* PreviewBubble::makeFileBody(const Clip& clip)
     place->setMaximumWidth(400);
     column->addWidget(place, 0, Qt::AlignHCenter);
     column->addSpacing(6);
-    QPointer<PreviewBubble> self(this);
-    auto* open = new VelmoButton(QStringLiteral("Open"), std::nullopt, VelmoButton::Style::Pill, [self, url] {
-        if (self && url && self->m_services.opener)
-            self->m_services.opener->openUrl(*url);
+    auto* open = new VelmoButton(QStringLiteral("Open"), std::nullopt, VelmoButton::Style::Pill);
+    connect(open, &VelmoButton::clicked, this, [this, url] {
+        if (url && m_services.opener)
+            m_services.opener->openUrl(*url);
     });
     open->setFont(ThemeFonts::system(12, QFont::Medium));
     open->setFixedSize(std::max(90, open->sizeHint().width()), 28);

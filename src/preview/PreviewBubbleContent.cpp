@@ -32,7 +32,9 @@ namespace velmo {
 namespace {
     VelmoButton* previewContentIconButton(const QString& symbol, const QString& tip, std::function<void()> action)
     {
-        auto* button = new VelmoButton(QString(), symbol, VelmoButton::Style::Quiet, std::move(action));
+        auto* button = new VelmoButton(QString(), symbol, VelmoButton::Style::Quiet);
+        if (action)
+            QObject::connect(button, &VelmoButton::clicked, button, std::move(action));
         button->setFixedSize(32, 32);
         button->setToolTip(tip);
         button->setAccessibleName(tip);
@@ -42,7 +44,8 @@ namespace {
     VelmoButton* previewContentTextButton(
         const QString& title, VelmoButton::Style style, QSize size, std::function<void()> action)
     {
-        auto* button = new VelmoButton(title, std::nullopt, style, std::move(action));
+        auto* button = new VelmoButton(title, std::nullopt, style);
+        QObject::connect(button, &VelmoButton::clicked, button, std::move(action));
         button->setFont(ThemeFonts::system(12, QFont::DemiBold));
         // At least the given size; wider where the desktop's font needs it.
         button->setFixedSize(std::max(size.width(), button->sizeHint().width()), size.height());
@@ -166,11 +169,7 @@ QWidget* PreviewBubble::makeHeaderButtons(const Clip& clip)
     save->setObjectName(QStringLiteral("bubbleSave"));
     save->setAccessibleName(QString());
     save->setSelected(clip.saved);
-    QPointer<VelmoButton> saveButton(save);
-    save->onPress = [self, saveButton] {
-        if (self && saveButton)
-            self->toggleSavedButton(saveButton);
-    };
+    connect(save, &VelmoButton::clicked, this, [this, save] { toggleSavedButton(save); });
     others.append(save);
 
     auto* copy = previewContentTextButton(QStringLiteral("Copy"), VelmoButton::Style::Primary, { 76, 30 }, [self] {

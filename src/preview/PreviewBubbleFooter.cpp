@@ -33,13 +33,10 @@ QWidget* PreviewBubble::makeFooter(ClipPresentation kind)
     if (kind == ClipPresentation::text || kind == ClipPresentation::code) {
         auto* label = new ThemeLabel(QStringLiteral("Copy as"), ThemeFonts::system(11.5), Colors::velmoTertiary());
         row->addWidget(label);
-        QPointer<PreviewBubble> self(this);
         const QList<BubbleTransforms::Transform>& transforms = BubbleTransforms::all();
         for (int i = 0; i < int(transforms.size()); ++i) {
-            auto* button = new VelmoButton(transforms[i].title, std::nullopt, VelmoButton::Style::Pill, [self, i] {
-                if (self)
-                    self->copyTransformed(i);
-            });
+            auto* button = new VelmoButton(transforms[i].title, std::nullopt, VelmoButton::Style::Pill);
+            connect(button, &VelmoButton::clicked, this, [this, i] { copyTransformed(i); });
             button->setObjectName(QStringLiteral("bubbleCopyAs"));
             button->setFont(ThemeFonts::system(11.5, QFont::Medium));
             button->setFixedHeight(24);

@@ -154,7 +154,8 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
     m_glassText = new SettingText(QStringLiteral("Light glass"), QString());
     glassColumn->addWidget(m_glassText);
     static const QStringList glassValues { QStringLiteral("clear"), QStringLiteral("frosted") };
-    m_glassChoice = new SegmentedControl({ QStringLiteral("Clear"), QStringLiteral("Frosted") }, -1,
+    m_glassChoice = new SegmentedControl({ QStringLiteral("Clear"), QStringLiteral("Frosted") }, -1);
+    connect(m_glassChoice, &SegmentedControl::chosen, this,
         [this](int index) { m_view.setLightGlass(glassValues.at(index)); });
     glassColumn->addWidget(m_glassChoice);
     appearanceCard->addRow(m_glass);
@@ -167,8 +168,9 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
     QStringList dayLabels;
     for (int days : retentionChoices())
         dayLabels.append(daysLabel(days));
-    m_retention = new SegmentedControl(
-        dayLabels, -1, [&services](int index) { services.maintenance.setRetentionDays(retentionChoices().at(index)); });
+    m_retention = new SegmentedControl(dayLabels, -1);
+    connect(m_retention, &SegmentedControl::chosen, this,
+        [&services](int index) { services.maintenance.setRetentionDays(retentionChoices().at(index)); });
     retentionCard->addRow(m_retention);
     column->addWidget(retentionCard);
 

@@ -17,7 +17,7 @@ namespace velmo {
 
 QColor KeyAccessNotice::orange() { return QColor(255, 149, 0); }
 
-KeyAccessNotice::KeyAccessNotice(const QString& text, std::function<void()> action, QWidget* parent)
+KeyAccessNotice::KeyAccessNotice(const QString& text, QWidget* parent)
     : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
@@ -31,10 +31,7 @@ KeyAccessNotice::KeyAccessNotice(const QString& text, std::function<void()> acti
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     row->addSpacing(8);
     m_button = new PillButton(PlatformTexts::keyAccessNoticeButton(), false, false);
-    connect(m_button, &QAbstractButton::clicked, this, [action = std::move(action)] {
-        if (action)
-            action();
-    });
+    connect(m_button, &QAbstractButton::clicked, this, &KeyAccessNotice::accessRequested);
     row->addWidget(m_button, 0, Qt::AlignVCenter);
     restyle();
 }

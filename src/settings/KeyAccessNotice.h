@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
 class QLabel;
 
@@ -14,11 +13,15 @@ class PillButton;
 class KeyAccessNotice final : public QWidget {
     Q_OBJECT
 public:
-    KeyAccessNotice(const QString& text, std::function<void()> action, QWidget* parent = nullptr);
+    KeyAccessNotice(const QString& text, QWidget* parent = nullptr);
 
     QLabel* text() const { return m_text; }
     PillButton* button() const { return m_button; }
     static QColor orange();
+
+Q_SIGNALS:
+    // The notice's button was pressed: key access is to be asked for.
+    void accessRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -149,7 +149,8 @@ NotificationsPage::NotificationsPage(SettingsView& view, QWidget* parent)
     remindersLine->setContentsMargins(0, 0, 0, 0);
     remindersLine->setSpacing(16);
     remindersLine->addWidget(new SettingText(QStringLiteral("Reminders"), PlatformTexts::remindersDetail()), 1);
-    m_permission = new PermissionStatus(view.notificationsAllowed(), [this] { m_view.requestNotifications(); });
+    m_permission = new PermissionStatus(view.notificationsAllowed());
+    connect(m_permission, &PermissionStatus::allowRequested, this, [this] { m_view.requestNotifications(); });
     remindersLine->addWidget(m_permission, 0, Qt::AlignTop);
     remindersCard->addRow(remindersRow);
     m_explanation = new QLabel;

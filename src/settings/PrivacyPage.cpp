@@ -143,13 +143,14 @@ PrivacyPage::PrivacyPage(SettingsView& view, QWidget* parent)
     column->addWidget(m_heading);
     // 7. Any X client may read the clipboard: access is always allowed.
     auto* clipboardCard = new SettingCard;
-    m_clipboard = new PermissionStatus(true, nullptr);
+    m_clipboard = new PermissionStatus(true);
     clipboardCard->addRow(privacyTrailingRow(
         new SettingText(QStringLiteral("Clipboard access"), PlatformTexts::clipboardAccessDetail()), m_clipboard));
     column->addWidget(clipboardCard);
     // 8. Key access: the X server's XTEST and RECORD; "Allow…" has the program explain what is missing.
     auto* accessibilityCard = new SettingCard;
-    m_accessibility = new PermissionStatus(view.accessibilityTrusted(), [this] { m_view.requestAccessibility(); });
+    m_accessibility = new PermissionStatus(view.accessibilityTrusted());
+    connect(m_accessibility, &PermissionStatus::allowRequested, this, [this] { m_view.requestAccessibility(); });
     accessibilityCard->addRow(privacyTrailingRow(
         new SettingText(QStringLiteral("Accessibility"), PlatformTexts::accessibilityDetail()), m_accessibility));
     column->addWidget(accessibilityCard);

@@ -17,12 +17,11 @@ namespace {
     constexpr qreal kSegmentHeight = 30;
 } // namespace
 
-SegmentedControl::SegmentedControl(QStringList labels, int selected, std::function<void(int)> choose, QWidget* parent)
+SegmentedControl::SegmentedControl(QStringList labels, int selected, QWidget* parent)
     : QWidget(parent)
     , m_labels(std::move(labels))
     , m_selected(selected)
     , m_plate(selected)
-    , m_choose(std::move(choose))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (int i = 0; i < m_labels.size(); ++i) {
@@ -38,10 +37,7 @@ SegmentedControl::SegmentedControl(QStringList labels, int selected, std::functi
                 this, i == m_selected ? SettingsPalette::ink() : SettingsPalette::secondary()));
             p.drawText(rect, Qt::AlignCenter, m_labels.at(i));
         };
-        connect(segment, &QAbstractButton::clicked, this, [this, i] {
-            if (m_choose)
-                m_choose(i);
-        });
+        connect(segment, &QAbstractButton::clicked, this, [this, i] { Q_EMIT chosen(i); });
         m_segments.append(segment);
     }
     setSelected(selected);

@@ -2,7 +2,6 @@
 
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 
 namespace velmo {
 
@@ -10,13 +9,13 @@ class SoftButton;
 
 // The settings window's segmented choice: text segments of equal width on a washed track (radius 10), a
 // raised card-coloured plate under the selected one that springs to a new choice (at once under Reduce
-// Motion). The control never changes its own selection: a click calls `choose` with the segment's index and
+// Motion). The control never changes its own selection: a click emits chosen() with the segment's index and
 // the owner sets the selection back. GUI thread.
 class SegmentedControl final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal plate READ plate WRITE setPlate)
 public:
-    SegmentedControl(QStringList labels, int selected, std::function<void(int)> choose, QWidget* parent = nullptr);
+    SegmentedControl(QStringList labels, int selected, QWidget* parent = nullptr);
 
     // -1 (or any index outside the segments) selects none and draws no plate.
     void setSelected(int index);
@@ -32,6 +31,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+Q_SIGNALS:
+    // A segment was clicked; the selection stays until the owner sets it.
+    void chosen(int index);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -42,7 +45,6 @@ private:
     QStringList m_labels;
     int m_selected;
     qreal m_plate;
-    std::function<void(int)> m_choose;
     QList<SoftButton*> m_segments;
 };
 

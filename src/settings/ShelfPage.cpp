@@ -85,8 +85,9 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
     QStringList edgeTitles;
     for (ShelfEdge edge : ShelfEdges::allCases)
         edgeTitles.append(edgeTitle(edge));
-    m_edge = new SegmentedControl(
-        edgeTitles, -1, [&prefs](int index) { prefs.shelf().setShelfEdge(ShelfEdges::allCases.at(size_t(index))); });
+    m_edge = new SegmentedControl(edgeTitles, -1);
+    connect(m_edge, &SegmentedControl::chosen, this,
+        [&prefs](int index) { prefs.shelf().setShelfEdge(ShelfEdges::allCases.at(size_t(index))); });
     m_edge->setObjectName(QStringLiteral("edge"));
     edgeCard->addRow(m_edge);
     column->addWidget(edgeCard);
@@ -95,7 +96,8 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
     auto* sizeCard = new SettingCard;
     sizeCard->addRow(new SettingText(
         QStringLiteral("Card size"), QStringLiteral("Compact cards fit more items across the screen.")));
-    m_size = new SegmentedControl({ QStringLiteral("Regular"), QStringLiteral("Compact") }, -1,
+    m_size = new SegmentedControl({ QStringLiteral("Regular"), QStringLiteral("Compact") }, -1);
+    connect(m_size, &SegmentedControl::chosen, this,
         [&prefs](int index) { prefs.shelf().setCardSize(Preferences::allCardSizes.at(size_t(index))); });
     m_size->setObjectName(QStringLiteral("cardSize"));
     sizeCard->addRow(m_size);
@@ -105,7 +107,8 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
     auto* sortCard = new SettingCard;
     m_sortText = new SettingText(QStringLiteral("Sort order"), QString());
     sortCard->addRow(m_sortText);
-    m_sort = new SegmentedControl({ QStringLiteral("Recently used"), QStringLiteral("First copied") }, -1,
+    m_sort = new SegmentedControl({ QStringLiteral("Recently used"), QStringLiteral("First copied") }, -1);
+    connect(m_sort, &SegmentedControl::chosen, this,
         [&prefs](int index) { prefs.shelf().setSortOrder(Preferences::allSortOrders.at(size_t(index))); });
     m_sort->setObjectName(QStringLiteral("sort"));
     sortCard->addRow(m_sort);
@@ -143,8 +146,8 @@ ShelfPage::ShelfPage(SettingsView& view, QWidget* parent)
                                                        QStringLiteral("Return and double-click paste straight into the "
                                                                       "app you were using, instead of only copying.")),
         m_directPaste));
-    m_notice
-        = new KeyAccessNotice(PlatformTexts::directPasteKeyAccessNotice(), [this] { m_view.requestAccessibility(); });
+    m_notice = new KeyAccessNotice(PlatformTexts::directPasteKeyAccessNotice());
+    connect(m_notice, &KeyAccessNotice::accessRequested, this, [this] { m_view.requestAccessibility(); });
     m_noticeRow = new SlidingRow(QStringLiteral("notice"), m_notice, 14, nullptr, SlidingRow::GapSide::above);
     pasteColumn->addWidget(m_noticeRow);
     pasteCard->addRow(pasteBox);

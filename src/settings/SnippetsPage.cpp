@@ -78,7 +78,8 @@ SnippetsPage::SnippetsPage(SettingsView& view, QWidget* parent)
                            "the item, text or image. Give several items the same code and they paste one after "
                            "another. Your clipboard is restored right after.")),
         m_switch));
-    m_notice = new KeyAccessNotice(PlatformTexts::snippetsKeyAccessNotice(), [this] { m_view.requestAccessibility(); });
+    m_notice = new KeyAccessNotice(PlatformTexts::snippetsKeyAccessNotice());
+    connect(m_notice, &KeyAccessNotice::accessRequested, this, [this] { m_view.requestAccessibility(); });
     m_noticeRow = new SlidingRow(QStringLiteral("notice"), m_notice, 14, nullptr, SlidingRow::GapSide::above);
     expansionColumn->addWidget(m_noticeRow);
     expansionCard->addRow(expansionBox);

@@ -24,14 +24,11 @@ BoardEditor::BoardEditor(QObject* parent)
     m_field->setAccessibleName(QStringLiteral("Pinboard name"));
     connect(m_field, &QLineEdit::returnPressed, this, &BoardEditor::commit);
 
-    QPointer<BoardEditor> self(this);
-    m_popover->onClose = [self] {
-        if (!self)
-            return;
-        self->m_onSave = nullptr; // a closed editor keeps nothing of its last owner
-        Q_EMIT self->closed();
-    };
-    m_popover->keyHandler = [self](QKeyEvent* event) { return self && self->handleCommand(event); };
+    connect(m_popover, &AnchoredPanel::closed, this, [this] {
+        m_onSave = nullptr; // a closed editor keeps nothing of its last owner
+        Q_EMIT closed();
+    });
+    m_popover->setKeys(this);
 }
 
 BoardEditor::~BoardEditor()
@@ -86,36 +83,24 @@ void BoardEditor::build(bool editing)
     place(m_field, 16, 98, 236, 26);
     m_field->show();
 
-    QPointer<BoardEditor> self(this);
     m_swatches.clear();
     for (int i = 0; i < Board::paletteSize; ++i) {
-        auto* swatch = new BoardSwatch(
-            BoardPalette::color(i),
-            [self, i] {
-                if (self)
-                    self->choose(i, true);
-            },
-            content);
+        auto* swatch = new BoardSwatch(BoardPalette::color(i), content);
+        connect(swatch, &BoardSwatch::clicked, this, [this, i] { choose(i, true); });
         swatch->setAccessibleName(QStringLiteral("Colour ") + QString::number(i + 1));
         place(swatch, 16 + 26.5 * i, 62, 22, 22);
         m_swatches.append(swatch);
     }
 
-    m_cancel = new VelmoButton(QStringLiteral("Cancel"), std::nullopt, VelmoButton::Style::Pill, {}, content);
+    m_cancel = new VelmoButton(QStringLiteral("Cancel"), std::nullopt, VelmoButton::Style::Pill, content);
     m_cancel->setFont(ThemeFonts::system(12, QFont::DemiBold));
     place(m_cancel, 88, 16, 72, 28);
-    m_cancel->onPress = [self] {
-        if (self)
-            self->m_popover->close();
-    };
+    connect(m_cancel, &VelmoButton::clicked, this, [this] { m_popover->close(); });
     m_commit = new VelmoButton(editing ? QStringLiteral("Save") : QStringLiteral("Create"), std::nullopt,
-        VelmoButton::Style::Primary, {}, content);
+        VelmoButton::Style::Primary, content);
     m_commit->setFont(ThemeFonts::system(12, QFont::DemiBold));
     place(m_commit, 168, 16, 84, 28);
-    m_commit->onPress = [self] {
-        if (self)
-            self->commit();
-    };
+    connect(m_commit, &VelmoButton::clicked, this, [this] { commit(); });
     m_content = content;
 }
 

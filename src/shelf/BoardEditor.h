@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Board.h"
+#include "theme/PopoverKeys.h"
 
 #include <QLineEdit>
 #include <QList>
@@ -23,7 +24,7 @@ class VelmoButton;
 // one. It hands the name exactly as typed (the model cleans it) and the colour index to its owner's save
 // action. The panel never takes focus: typing reaches the name field through the panel's key handler.
 // GUI thread.
-class BoardEditor final : public QObject {
+class BoardEditor final : public QObject, private PopoverKeys {
     Q_OBJECT
 public:
     using SaveAction = std::function<void(const QString& name, int color)>;
@@ -56,6 +57,7 @@ Q_SIGNALS:
     void closed();
 
 private:
+    bool popoverKey(QKeyEvent* event) override { return handleCommand(event); }
     void build(bool editing);
     void choose(int index, bool animated);
     void commit();

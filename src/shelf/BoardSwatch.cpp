@@ -12,18 +12,13 @@ namespace {
     constexpr double kRingFade = 0.16;
 } // namespace
 
-BoardSwatch::BoardSwatch(const QColor& color, std::function<void()> action, QWidget* parent)
+BoardSwatch::BoardSwatch(const QColor& color, QWidget* parent)
     : QAbstractButton(parent)
     , m_color(color)
-    , m_action(std::move(action))
 {
     setCheckable(true);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_action)
-            m_action();
-    });
 }
 
 void BoardSwatch::setChosen(bool chosen, bool animated)

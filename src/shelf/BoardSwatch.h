@@ -2,12 +2,11 @@
 
 #include <QAbstractButton>
 #include <QColor>
-#include <functional>
 
 namespace velmo {
 
 // One colour button of the pinboard editor: a colour dot that shrinks a little inside a ring of the same
-// colour while it is the chosen one. Clicking it, or pressing it through accessibility, runs its action.
+// colour while it is the chosen one. Clicking it, or pressing it through accessibility, emits clicked.
 // GUI thread.
 class BoardSwatch final : public QAbstractButton {
     Q_OBJECT
@@ -16,7 +15,7 @@ class BoardSwatch final : public QAbstractButton {
 public:
     static constexpr qreal chosenDotScale = 0.82;
 
-    BoardSwatch(const QColor& color, std::function<void()> action, QWidget* parent = nullptr);
+    BoardSwatch(const QColor& color, QWidget* parent = nullptr);
 
     QColor color() const { return m_color; }
     bool isChosen() const { return isChecked(); }
@@ -35,7 +34,6 @@ protected:
 
 private:
     QColor m_color;
-    std::function<void()> m_action;
     qreal m_ringOpacity = 0;
     qreal m_dotScale = 1;
 };

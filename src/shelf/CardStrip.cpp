@@ -258,6 +258,7 @@ ClipCell* CardStrip::takeCell()
         cell->card()->resize(pixelRect(QRectF(QPointF(), m_metrics.itemSize)).size());
         cell->card()->installEventFilter(this);
         m_stackDirty = true;
+        Q_EMIT cellMade(cell);
     }
     return cell;
 }

@@ -133,6 +133,8 @@ public:
     void documentAxisChanged(bool vertical) override;
 
 Q_SIGNALS:
+    // A new cell was made (cells are reused after that): the place to connect to its events once.
+    void cellMade(velmo::ClipCell* cell);
     // After a scroll step or a reload that leaves the far visible edge near the end: time to page in more.
     void nearEnd();
     // A batch's animation has ended (also when it ended at once).

@@ -1,6 +1,8 @@
 #include "shelf/DragOut.h"
 
-#include "app/AppModel.h"
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
+#include "app/MessageLine.h"
 #include "capture/DirectPaste.h"
 #include "capture/PasteStack.h"
 #include "platform/AccessibilityTrust.h"
@@ -26,8 +28,8 @@ DragOut::DragOut(Services services, DragOutHost& host, QObject* parent)
 
 void DragOut::prepare(const Clip& card)
 {
-    const QList<Clip> cards = DragContent::cardsFor(card, m_services.model.history().clips(), m_host.selectedIDs());
-    m_services.model.paste().prepareDrag(idsOf(cards));
+    const QList<Clip> cards = DragContent::cardsFor(card, m_services.history.clips(), m_host.selectedIDs());
+    m_services.paste.prepareDrag(idsOf(cards));
 }
 
 std::unique_ptr<QMimeData> DragOut::start(const Clip& card)
@@ -35,18 +37,15 @@ std::unique_ptr<QMimeData> DragOut::start(const Clip& card)
     m_host.cancelPendingCollapse();
     if (!m_host.selectedIDs().contains(card.id))
         m_host.selectOnly(card.id);
-    const QList<Clip> cards = DragContent::cardsFor(card, m_services.model.history().clips(), m_host.selectedIDs());
+    const QList<Clip> cards = DragContent::cardsFor(card, m_services.history.clips(), m_host.selectedIDs());
     m_dragCount = int(cards.size());
     m_dragClips = cards;
     const QStringList ids = idsOf(cards);
 
-    AppModel& model = m_services.model;
-    const auto prepared = model.paste().preparedDrag(ids, preparedWait, true);
-    const QList<ClipboardPayload> payloads = prepared ? prepared->payloads : model.paste().cachedPayloads(ids);
-    if (payloads.size() < ids.size()) {
-        model.line().setMessage(QString::fromLatin1(DragContent::stillLoading));
-        Q_EMIT model.changed();
-    }
+    const auto prepared = m_services.paste.preparedDrag(ids, preparedWait, true);
+    const QList<ClipboardPayload> payloads = prepared ? prepared->payloads : m_services.paste.cachedPayloads(ids);
+    if (payloads.size() < ids.size())
+        m_services.line.announce(QString::fromLatin1(DragContent::stillLoading));
     std::optional<QList<ClipboardPayload::Item>> files;
     if (prepared)
         files = prepared->files;
@@ -71,7 +70,7 @@ std::unique_ptr<QMimeData> DragOut::start(const Clip& card)
 
 void DragOut::moved(QPoint global)
 {
-    if (m_services.model.demo() || m_draggingOut)
+    if (m_services.demo || m_draggingOut)
         return;
     const QRect around = m_host.shelfFrame().adjusted(-shelfMargin, -shelfMargin, shelfMargin, shelfMargin);
     if (around.contains(global))
@@ -123,7 +122,7 @@ void DragOut::ended(QPoint global, Qt::DropAction action)
             return;
         m_services.windows->activate(*target);
         if (!leftover || !DragContent::offersDroppedText(target->app.identifier, rich)
-            || !m_services.model.paste().offerDroppedText(*leftover))
+            || !m_services.paste.offerDroppedText(*leftover))
             return;
         if (m_services.trust && m_services.trust->isTrusted() && isChromium(target->app)) {
             Q_EMIT logged(

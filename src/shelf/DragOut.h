@@ -18,7 +18,9 @@ class QMimeData;
 namespace velmo {
 
 class AccessibilityTrust;
-class AppModel;
+class CopyPaste;
+class HistoryList;
+class MessageLine;
 class ApplicationInfo;
 class DirectPaste;
 
@@ -32,7 +34,10 @@ public:
     // Without the window stack no application is ever found under a drop; without the paste services no
     // paste follows one.
     struct Services {
-        AppModel& model;
+        HistoryList& history;
+        CopyPaste& paste;
+        MessageLine& line;
+        bool demo;
         WindowStack* windows;
         DirectPaste* directPaste;
         AccessibilityTrust* trust;

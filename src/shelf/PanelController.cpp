@@ -103,9 +103,11 @@ void PanelController::buildWindow()
 
     // The header: toolbar, tabs, search, key guide; wired to the parts once they are built.
     QPointer<PanelController> self(this);
-    m_header = new ShelfHeader(ShelfHeader::Services { m_model, m_model.prefs(), m_services.shortcuts, m_services.trust,
-                                   nullptr, [self] { return self ? self->now() : QDateTime::currentDateTime(); } },
-        m_content);
+    m_header
+        = new ShelfHeader(ShelfHeader::Services { m_model.history(), m_model.edits(), m_model.paste(), m_model.line(),
+                              m_model.demo(), m_model.prefs(), m_services.shortcuts, m_services.trust, nullptr,
+                              [self] { return self ? self->now() : QDateTime::currentDateTime(); } },
+            m_content);
 
     // The card strip.
     m_scroll = new ShelfScrollView(m_services.scheduler, m_content);
@@ -119,26 +121,28 @@ void PanelController::buildParts()
     Scheduler& scheduler = m_services.scheduler;
     ShelfState& state = *m_state;
     CardStrip& strip = *m_collection;
-    m_cards = new ShelfCards(ShelfCards::Services { model, state, m_services.loads, strip, *m_scroll,
-                                 m_services.shortcuts, [this] { return now(); } },
+    m_cards = new ShelfCards(ShelfCards::Services { model.history(), model.demo(), state, m_services.loads, strip,
+                                 *m_scroll, m_services.shortcuts, [this] { return now(); } },
         this);
     m_collection->setDataSource(m_cards);
     // The logo answers a press on a card before the selection takes it (connected first, so heard first).
     connect(m_cards, &ShelfCards::clicked, this, [this] { m_header->logo()->mascot()->respond(MascotState::pressed); });
-    m_fresh = new ShelfFreshMarker(model, state, scheduler, strip, m_window, this);
-    m_empty = new ShelfEmptyState(model, *m_content, this);
-    m_selection = new ShelfSelectionArea(
-        ShelfSelectionArea::Services { model, state, scheduler, strip, *m_cards, *m_header, *m_content }, this);
-    buildVisibility();
-    m_preview
-        = new ShelfPreviewArea(ShelfPreviewArea::Services { model, state, scheduler, strip, *m_cards, *m_selection,
-                                   *m_window, m_services.makePreview, m_services.opener, m_services.screenPicker },
-            this);
-    m_drag = new ShelfDragArea(ShelfDragArea::Services { model, state, scheduler, strip, *m_cards, *m_selection,
-                                   *m_preview, *m_window, m_services.windows, m_services.directPaste, m_services.trust,
-                                   m_services.applicationInfo, m_services.saveChooser, m_services.folderChooser },
+    m_fresh = new ShelfFreshMarker(model.history(), model.demo(), state, scheduler, strip, m_window, this);
+    m_empty = new ShelfEmptyState(model.history(), model.captureSwitch(), model.demo(), *m_content, this);
+    m_selection = new ShelfSelectionArea(ShelfSelectionArea::Services { model.history(), model.edits(), state,
+                                             scheduler, strip, *m_cards, *m_header, *m_content },
         this);
-    m_keyboard = new ShelfKeyboard(ShelfKeyboard::Services { model, state, scheduler, *m_cards, *m_preview,
+    buildVisibility();
+    m_preview = new ShelfPreviewArea(
+        ShelfPreviewArea::Services { model.history(), model.demo(), state, scheduler, strip, *m_cards, *m_selection,
+            *m_window, m_services.makePreview, m_services.opener, m_services.screenPicker },
+        this);
+    m_drag = new ShelfDragArea(
+        ShelfDragArea::Services { model.history(), model.paste(), model.line(), model.demo(), state, scheduler, strip,
+            *m_cards, *m_selection, *m_preview, *m_window, m_services.windows, m_services.directPaste, m_services.trust,
+            m_services.applicationInfo, m_services.saveChooser, m_services.folderChooser },
+        this);
+    m_keyboard = new ShelfKeyboard(ShelfKeyboard::Services { model.history(), state, scheduler, *m_cards, *m_preview,
                                        *m_visibility, *m_window, *m_header->search().box(), m_services.shortcuts },
         this);
     if (m_services.moodboardSources) {
@@ -147,12 +151,14 @@ void PanelController::buildParts()
             return MoodboardEntry::ShelfState { m_window.data(), m_content, m_state->layoutEdge(),
                 m_state->pasteTarget() };
         };
-        m_moodboard->reloadStatus = [this] { reload(false); };
+        connect(m_moodboard, &MoodboardEntry::statusChanged, this, [this] { reload(false); });
     }
-    m_commands = new ShelfCommands(ShelfCommands::Services { model, state, scheduler, strip, *m_cards, *m_selection,
-                                       *m_preview, *m_drag, *m_keyboard, *m_header, *m_content, m_services.shortcuts,
-                                       m_services.trust, m_services.opener, m_moodboard },
-        this);
+    m_commands
+        = new ShelfCommands(ShelfCommands::Services { model.history(), model.edits(), model.paste(), model.line(),
+                                model.shortcuts(), model.reminders(), model, model.demo(), state, scheduler, strip,
+                                *m_cards, *m_selection, *m_preview, *m_drag, *m_keyboard, *m_header, *m_content,
+                                m_services.shortcuts, m_services.trust, m_services.opener, m_moodboard },
+            this);
 
     // What lives only while the shelf is open shuts when it closes.
     connect(m_state, &ShelfState::closing, m_fresh, &ShelfFreshMarker::hide);

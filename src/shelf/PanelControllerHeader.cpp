@@ -64,10 +64,11 @@ void PanelController::buildHeader()
     });
     // The eyedropper: a full-screen colour pick. The bubble closes first; the picker takes our windows off the
     // screens while it reads them, so the shelf takes its window states and the focus back after.
-    auto* eyedropper = new ShelfEyedropper(m_model, m_services.screenPicker, header.toolbar().eyedropperButton(), this);
-    eyedropper->closeBubble = [this] { m_preview->close(false); };
-    eyedropper->reload = [this] { reload(false); };
-    eyedropper->regainFocus = [this] {
+    auto* eyedropper = new ShelfEyedropper(m_model.paste(), m_model.capture(), m_model.line(), m_services.screenPicker,
+        header.toolbar().eyedropperButton(), this);
+    connect(eyedropper, &ShelfEyedropper::pickStarting, this, [this] { m_preview->close(false); });
+    connect(eyedropper, &ShelfEyedropper::reloadRequested, this, [this] { reload(false); });
+    connect(eyedropper, &ShelfEyedropper::pickEnded, this, [this] {
         if (!m_window || !m_window->isVisible())
             return;
         using State = WindowStates::State;
@@ -75,7 +76,7 @@ void PanelController::buildHeader()
             quintptr(m_window->winId()), { State::above, State::sticky, State::skipTaskbar, State::skipPager });
         m_window->raise();
         m_window->activateWindow();
-    };
+    });
     connect(&header.toolbar(), &ShelfToolbar::eyedropperRequested, eyedropper, &ShelfEyedropper::pick);
     // The tabs' menus and the new-pinboard button open the menus and the editor.
     connect(&tabs, &ShelfTabs::boardMenuRequested, &commands,

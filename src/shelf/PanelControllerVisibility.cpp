@@ -12,8 +12,9 @@ namespace velmo {
 
 void PanelController::buildVisibility()
 {
-    m_visibilityHost = std::make_unique<ShelfWindowHost>(ShelfWindowHost::Services { m_model, *m_state,
-        m_services.windowStates, *this, *m_window, *m_scroll, *m_collection, *m_cards, *m_header, *m_empty });
+    m_visibilityHost = std::make_unique<ShelfWindowHost>(
+        ShelfWindowHost::Services { m_model.history(), m_model.paste(), m_model, m_model.prefs(), *m_state,
+            m_services.windowStates, *this, *m_window, *m_scroll, *m_collection, *m_cards, *m_header, *m_empty });
     m_visibility = std::make_unique<ShelfVisibility>(ShelfVisibility::Services { *m_visibilityHost, m_services.front,
         m_model.defaults(), m_services.scheduler, [this] { return now(); }, [] { return VelmoTheme::reduceMotion(); },
         // Translucency and window opacity need a compositor: the desktop reports its absence as Reduce

@@ -34,7 +34,7 @@ SelectionBar::SelectionBar(Scheduler& scheduler, QWidget* parent)
     layout->addSpacing(kAfterCount - layout->spacing());
     for (const SelectionActions::Button& entry : SelectionActions::buttons()) {
         const SelectionActions::Action action = entry.action;
-        auto* button = new VelmoButton(entry.title, entry.symbol, VelmoButton::Style::Pill, {}, m_row);
+        auto* button = new VelmoButton(entry.title, entry.symbol, VelmoButton::Style::Pill, m_row);
         button->setFont(ThemeFonts::system(11.5, QFont::Medium));
         button->setDestructive(entry.destructive);
         button->setToolTip(entry.toolTip);
@@ -42,18 +42,18 @@ SelectionBar::SelectionBar(Scheduler& scheduler, QWidget* parent)
         button->setFixedHeight(buttonHeight);
         button->setFocusPolicy(Qt::NoFocus); // the card strip keeps the keys
         button->setProperty("velmoTitle", entry.title);
-        button->onPress = [this, action] { Q_EMIT actionTriggered(action); };
+        connect(button, &VelmoButton::clicked, this, [this, action] { Q_EMIT actionTriggered(action); });
         layout->addWidget(button, 0, Qt::AlignVCenter);
         m_buttons.append(button);
         m_titledWidths.append(button->sizeHint().width());
     }
     const SelectionActions::Deselect d = SelectionActions::deselect();
-    m_deselect = new VelmoButton(QString(), d.symbol, VelmoButton::Style::Quiet, {}, m_row);
+    m_deselect = new VelmoButton(QString(), d.symbol, VelmoButton::Style::Quiet, m_row);
     m_deselect->setToolTip(d.toolTip);
     m_deselect->setAccessibleName(d.accessibleName);
     m_deselect->setFixedSize(buttonHeight, buttonHeight);
     m_deselect->setFocusPolicy(Qt::NoFocus);
-    m_deselect->onPress = [this] { Q_EMIT deselectRequested(); };
+    connect(m_deselect, &VelmoButton::clicked, this, &SelectionBar::deselectRequested);
     layout->addWidget(m_deselect, 0, Qt::AlignVCenter);
     layout->addStretch(1);
     hide();

@@ -8,7 +8,7 @@
 namespace velmo {
 
 class AccessibilityTrust;
-class AppModel;
+class CopyPaste;
 
 // Starts paste in sequence for chosen items: with two or more items and the trust to watch and post keys,
 // the model reads the items and arms the paste stack, and the shelf hides so that the user is back in the
@@ -23,7 +23,7 @@ namespace SequenceStart {
 
     // `armed` runs at most once, when the stack is armed: the shelf hides and gives focus back to the previous
     // application.
-    Outcome start(AppModel& model, AccessibilityTrust& trust, const QList<Clip>& items, std::function<void()> armed);
+    Outcome start(CopyPaste& paste, AccessibilityTrust& trust, const QList<Clip>& items, std::function<void()> armed);
 } // namespace SequenceStart
 
 } // namespace velmo

@@ -1,6 +1,5 @@
 #include "shelf/ShelfCards.h"
 
-#include "app/AppModel.h"
 #include "app/HistoryList.h"
 #include "app/KeyShortcut.h"
 #include "app/ShortcutPreferences.h"
@@ -25,6 +24,30 @@ ShelfCards::ShelfCards(Services services, QObject* parent)
     , m_s(std::move(services))
 {
     connect(&m_s.state, &ShelfState::selectionChanged, this, &ShelfCards::showSelection);
+    connect(&m_s.strip, &CardStrip::cellMade, this, &ShelfCards::wire);
+}
+
+void ShelfCards::wire(ClipCell* cell)
+{
+    // Each event speaks for the item the cell shows when it happens.
+    const auto shown = [cell](auto emitFor) {
+        return [cell, emitFor](auto&&... args) {
+            if (const std::optional<Clip> clip = cell->clip())
+                emitFor(*clip, args...);
+        };
+    };
+    connect(
+        cell, &ClipCell::selectRequested, this, shown([this](const Clip& clip) { Q_EMIT selectRequested(clip.id); }));
+    connect(cell, &ClipCell::clicked, this,
+        shown([this](const Clip& clip, QMouseEvent* event) { Q_EMIT clicked(clip, event); }));
+    connect(cell, &ClipCell::menuRequested, this,
+        shown([this](const Clip& clip, QWidget* anchor) { Q_EMIT menuRequested(clip, anchor); }));
+    connect(cell, &ClipCell::copyRequested, this, shown([this](const Clip& clip) { Q_EMIT copyRequested(clip); }));
+    connect(cell, &ClipCell::saveRequested, this, shown([this](const Clip& clip) { Q_EMIT saveRequested(clip); }));
+    if (CardView* card = cell->card()) {
+        connect(card, &CardView::dragPrepared, this, shown([this](const Clip& clip) { Q_EMIT pressed(clip); }));
+        connect(card, &CardView::released, this, shown([this](const Clip& clip) { Q_EMIT released(clip.id); }));
+    }
 }
 
 ShelfCards::~ShelfCards() = default;
@@ -41,9 +64,9 @@ int ShelfCards::numberOfItems() const { return int(m_s.state.renderedClips().siz
 CardEnvironment ShelfCards::environment() const
 {
     CardEnvironment env;
-    env.boards = m_s.model.history().boards();
-    env.demo = m_s.model.demo();
-    env.freshCutoff = m_s.model.history().freshCutoff();
+    env.boards = m_s.history.boards();
+    env.demo = m_s.demo;
+    env.freshCutoff = m_s.history.freshCutoff();
     env.now = m_s.clock ? m_s.clock() : QDateTime::currentDateTime();
     env.copyKey = bindingText(ShortcutAction::copy);
     env.previewKey = bindingText(ShortcutAction::preview);
@@ -63,7 +86,7 @@ void ShelfCards::configureCell(ClipCell& cell, int index)
 
 void ShelfCards::update(const QString& scope, bool force, bool visible)
 {
-    const QList<Clip>& clips = m_s.model.history().clips();
+    const QList<Clip>& clips = m_s.history.clips();
     const CardListDiff::Update update = CardListDiff::plan(
         idsOf(m_s.state.renderedClips()), m_s.state.renderedScope(), idsOf(clips), scope, visible, force);
     switch (update.kind) {
@@ -140,36 +163,6 @@ void ShelfCards::bind(ClipCell& cell, const Clip& clip)
     }
     card->setSelected(m_s.state.selectedIDs().contains(clip.id));
 
-    QPointer<ShelfCards> self(this);
-    const QString id = clip.id;
-    cell.onSelect = [self, id] {
-        if (self)
-            Q_EMIT self->selectRequested(id);
-    };
-    cell.onClick = [self, clip](QMouseEvent* event) {
-        if (self)
-            Q_EMIT self->clicked(clip, event);
-    };
-    cell.onMenu = [self, clip](QWidget* anchor) {
-        if (self)
-            Q_EMIT self->menuRequested(clip, anchor);
-    };
-    cell.onCopy = [self, clip] {
-        if (self)
-            Q_EMIT self->copyRequested(clip);
-    };
-    cell.onSave = [self, clip] {
-        if (self)
-            Q_EMIT self->saveRequested(clip);
-    };
-    card->prepareDrag = [self, clip] {
-        if (self)
-            Q_EMIT self->pressed(clip);
-    };
-    card->released = [self, id] {
-        if (self)
-            Q_EMIT self->released(id);
-    };
     Q_EMIT cardBound(cell, clip);
 }
 
@@ -182,7 +175,7 @@ void ShelfCards::showSelection(bool scrollTo)
         if (ClipCell* cell = m_s.strip.cellForIndex(index))
             bind(*cell, rendered.at(index));
     }
-    const std::optional<int> focus = ShelfSelection::indexOf(m_s.state.focusID(), m_s.model.history().clips());
+    const std::optional<int> focus = ShelfSelection::indexOf(m_s.state.focusID(), m_s.history.clips());
     std::optional<qreal> scrolledTo;
     if (scrollTo && focus)
         scrolledTo = m_s.strip.scrollIntoView(*focus);

@@ -15,7 +15,7 @@
 
 namespace velmo {
 
-class AppModel;
+class HistoryList;
 class CardLoads;
 class ShelfScrollView;
 class ShelfState;
@@ -28,7 +28,8 @@ class ShelfCards final : public QObject, public CardStripDataSource {
     Q_OBJECT
 public:
     struct Services {
-        AppModel& model;
+        HistoryList& history;
+        bool demo;
         ShelfState& state;
         CardLoads& loads;
         CardStrip& strip;
@@ -89,6 +90,8 @@ Q_SIGNALS:
     void refreshing();
 
 private:
+    // Connects a new cell's events once; they go out with the item the cell shows at that time.
+    void wire(ClipCell* cell);
     void bind(ClipCell& cell, const Clip& clip);
     void showSelection(bool scrollTo);
     CardEnvironment environment() const;

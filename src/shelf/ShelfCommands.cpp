@@ -1,9 +1,11 @@
 #include "shelf/ShelfCommands.h"
 
-#include "app/AppModel.h"
 #include "app/CopyPaste.h"
 #include "app/HistoryList.h"
 #include "app/ItemEdits.h"
+#include "app/ItemReminders.h"
+#include "app/MessageLine.h"
+#include "app/PermissionNeeds.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
 #include "moodboard/MoodboardEntry.h"
@@ -47,8 +49,7 @@ ShelfCommands::ShelfCommands(Services services, QObject* parent)
     connect(&m_s.cards, &ShelfCards::menuRequested, this,
         [this](const Clip& clip, QWidget* anchor) { menus().showItemMenu(clip, m_s.state.selectedIDs(), anchor); });
     connect(&m_s.cards, &ShelfCards::copyRequested, this, [this](const Clip& clip) { copy({ clip }, false, true); });
-    connect(&m_s.cards, &ShelfCards::saveRequested, this,
-        [this](const Clip& clip) { m_s.model.edits().toggleSaved(clip); });
+    connect(&m_s.cards, &ShelfCards::saveRequested, this, [this](const Clip& clip) { m_s.edits.toggleSaved(clip); });
     connect(&m_s.drag, &ShelfDragArea::pasteRequested, this,
         [this](const QList<Clip>& cards) { copy(cards, false, true); });
 }
@@ -67,7 +68,7 @@ void ShelfCommands::expandSearch()
 
 void ShelfCommands::searchTextChanged()
 {
-    if (m_s.model.history().query().text == m_s.header.search().box()->field()->text())
+    if (m_s.history.query().text == m_s.header.search().box()->field()->text())
         return;
     m_s.header.search().textChanged();
 }
@@ -75,7 +76,7 @@ void ShelfCommands::searchTextChanged()
 void ShelfCommands::perform(const ShelfKeyAction& action)
 {
     using Command = ShelfKeyAction::Command;
-    const QList<Clip> clips = m_s.model.history().clips();
+    const QList<Clip> clips = m_s.history.clips();
     const ShelfSelection current = m_s.state.selection();
     SearchBox& searchBox = *m_s.header.search().box();
     switch (action.command) {
@@ -193,8 +194,7 @@ void ShelfCommands::performSelectionAction(SelectionActions::Action action)
     switch (action) {
     case SelectionActions::Action::copy:
     case SelectionActions::Action::plainCopy:
-        copy(m_s.state.selection().targets(m_s.model.history().clips()), action == SelectionActions::Action::plainCopy,
-            true);
+        copy(m_s.state.selection().targets(m_s.history.clips()), action == SelectionActions::Action::plainCopy, true);
         break;
     case SelectionActions::Action::save:
         m_s.selection.toggleSaved();
@@ -222,14 +222,14 @@ void ShelfCommands::performSelectionAction(SelectionActions::Action action)
 void ShelfCommands::copy(const QList<Clip>& items, bool plain, bool paste)
 {
     for (const Clip& clip : items) {
-        const std::optional<int> index = ShelfSelection::indexOf(clip.id, m_s.model.history().clips());
+        const std::optional<int> index = ShelfSelection::indexOf(clip.id, m_s.history.clips());
         if (!index)
             continue;
         if (ClipCell* cell = m_s.strip.cellForIndex(*index))
             if (CardView* card = cell->card())
                 card->pulse();
     }
-    m_s.model.paste().copy(items, plain, paste);
+    m_s.paste.copy(items, plain, paste);
 }
 
 void ShelfCommands::showPreview(const Clip& item) { m_s.preview.show(item, std::nullopt); }
@@ -240,10 +240,10 @@ void ShelfCommands::open(const Clip& item) { m_s.preview.open(item); }
 
 std::optional<Board> ShelfCommands::currentBoard() const
 {
-    const auto& id = m_s.model.history().query().boardID;
+    const auto& id = m_s.history.query().boardID;
     if (!id)
         return std::nullopt;
-    for (const Board& board : m_s.model.history().boards())
+    for (const Board& board : m_s.history.boards())
         if (board.id == *id)
             return board;
     return std::nullopt;
@@ -266,7 +266,7 @@ void ShelfCommands::startStack(const QList<Clip>& items)
     if (!m_s.trust)
         return;
     QPointer<ShelfCommands> self(this);
-    const SequenceStart::Outcome outcome = SequenceStart::start(m_s.model, *m_s.trust, items, [self] {
+    const SequenceStart::Outcome outcome = SequenceStart::start(m_s.paste, *m_s.trust, items, [self] {
         if (self)
             Q_EMIT self->hideRequested(true);
     });
@@ -300,7 +300,7 @@ QWidget* ShelfCommands::contentView() { return &m_s.content; }
 
 std::optional<QRect> ShelfCommands::cardFrame(const QString& id)
 {
-    const std::optional<int> index = ShelfSelection::indexOf(id, m_s.model.history().clips());
+    const std::optional<int> index = ShelfSelection::indexOf(id, m_s.history.clips());
     if (!index)
         return std::nullopt;
     const std::optional<QRectF> frame = m_s.strip.metrics().frameForIndex(*index);
@@ -319,7 +319,9 @@ QWidget* ShelfCommands::addBoardButton() { return m_s.header.addBoardButton(); }
 ShelfMenus& ShelfCommands::menus()
 {
     if (!m_menus)
-        m_menus = new ShelfMenus({ m_s.model, *this, m_s.scheduler, m_s.shortcuts, m_s.trust, m_s.opener }, this);
+        m_menus = new ShelfMenus({ m_s.history, m_s.edits, m_s.paste, m_s.line, m_s.textShortcuts, m_s.reminders,
+                                     m_s.demo, *this, m_s.scheduler, m_s.shortcuts, m_s.trust, m_s.opener },
+            this);
     return *m_menus;
 }
 
@@ -342,7 +344,7 @@ void ShelfCommands::showPermissions(QWidget* anchor)
     if (!m_permissionPanel)
         m_permissionPanel = new PermissionPanel(*m_s.trust, this);
     QList<PermissionSummary::Entry> entries;
-    for (const MissingPermission& missing : m_s.model.missingPermissions()) {
+    for (const MissingPermission& missing : m_s.permissions.missingPermissions()) {
         const auto kind = missing.kind == MissingPermission::Kind::clipboard ? VelmoPermission::Kind::clipboard
                                                                              : VelmoPermission::Kind::accessibility;
         entries.append({ VelmoPermission(kind), missing.features });

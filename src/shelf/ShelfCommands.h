@@ -12,7 +12,13 @@ class QWidget;
 namespace velmo {
 
 class AccessibilityTrust;
-class AppModel;
+class CopyPaste;
+class HistoryList;
+class ItemEdits;
+class ItemReminders;
+class TextShortcuts;
+class MessageLine;
+class PermissionNeeds;
 class CardStrip;
 class DesktopOpener;
 class MoodboardEntry;
@@ -36,7 +42,14 @@ class ShelfCommands final : public QObject, public ShelfMenuHost {
     Q_OBJECT
 public:
     struct Services {
-        AppModel& model;
+        HistoryList& history;
+        ItemEdits& edits;
+        CopyPaste& paste;
+        MessageLine& line;
+        TextShortcuts& textShortcuts;
+        ItemReminders& reminders;
+        const PermissionNeeds& permissions;
+        bool demo;
         ShelfState& state;
         Scheduler& scheduler;
         CardStrip& strip;

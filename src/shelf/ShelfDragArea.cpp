@@ -1,7 +1,7 @@
 #include "shelf/ShelfDragArea.h"
 
-#include "app/AppModel.h"
 #include "app/CopyPaste.h"
+#include "app/HistoryList.h"
 #include "app/MessageLine.h"
 #include "capture/PasteStack.h"
 #include "capture/ScreenshotWatcher.h"
@@ -60,8 +60,8 @@ DragOut& ShelfDragArea::dragOut()
 {
     if (m_dragOut)
         return *m_dragOut;
-    m_dragOut = new DragOut(
-        DragOut::Services { m_s.model, m_s.windows, m_s.directPaste, m_s.trust, m_s.applicationInfo, m_s.scheduler },
+    m_dragOut = new DragOut(DragOut::Services { m_s.history, m_s.paste, m_s.line, m_s.demo, m_s.windows,
+                                m_s.directPaste, m_s.trust, m_s.applicationInfo, m_s.scheduler },
         *this, this);
     connect(
         m_dragOut, &DragOut::logged, this, [](const QString& line) { qCInfo(PasteStack::log()).noquote() << line; });
@@ -77,7 +77,7 @@ DragOut& ShelfDragArea::dragOut()
     connect(
         m_dragOut, &DragOut::pasteRequested, this, [this](const QList<Clip>& cards, const RunningApplication& target) {
             m_s.state.setPasteTarget(target);
-            m_s.model.paste().setPasteTarget(target);
+            m_s.paste.setPasteTarget(target);
             Q_EMIT pasteRequested(cards);
         });
     return *m_dragOut;
@@ -95,6 +95,8 @@ void ShelfDragArea::bind(ClipCell& cell, const Clip& clip)
     CardView* card = cell.card();
     if (!card)
         return;
+    // Cells are reused: the connection is made once per card.
+    connect(card, &CardView::dragMoved, this, &ShelfDragArea::cardDragMoved, Qt::UniqueConnection);
     QPointer<ShelfDragArea> self(this);
     QPointer<CardView> view(card);
     card->dragData = [self, view, clip]() -> QMimeData* {
@@ -115,11 +117,6 @@ void ShelfDragArea::bind(ClipCell& cell, const Clip& clip)
         return data.release();
     };
     card->dragCount = [self] { return self && self->m_dragOut ? std::max(1, self->m_dragOut->dragCount()) : 1; };
-    card->onDragMoved = [self](QPoint global) {
-        if (!self)
-            return;
-        self->dragOut().moved(global);
-    };
     card->onDragEnded = [self](QPoint global, Qt::DropAction action) {
         if (!self)
             return;
@@ -127,6 +124,8 @@ void ShelfDragArea::bind(ClipCell& cell, const Clip& clip)
         self->dragOut().ended(global, action);
     };
 }
+
+void ShelfDragArea::cardDragMoved(QPoint global) { dragOut().moved(global); }
 
 void ShelfDragArea::fadeCards(const QSet<QString>& ids, bool faded)
 {
@@ -156,11 +155,12 @@ void ShelfDragArea::fadeWindow(bool out)
 
 void ShelfDragArea::report(const QString& message)
 {
-    m_s.model.line().setMessage(message);
     // The shelf is hidden: the line shows at the next reload, which only a failed write asks for now.
-    if (message == SaveToDisk::nothingToSave())
+    if (message == SaveToDisk::nothingToSave()) {
+        m_s.line.setMessage(message);
         return;
-    Q_EMIT m_s.model.changed();
+    }
+    m_s.line.announce(message);
     // A failed write is said at once and whole, where the user just chose the file.
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Velmo"), message, QMessageBox::Ok);
     box->setObjectName(QStringLiteral("saveFailure"));
@@ -180,7 +180,7 @@ void ShelfDragArea::saveToDisk(const QList<Clip>& clips)
                 done(std::nullopt);
                 return;
             }
-            self->m_s.model.paste().payload(id, self, std::move(done));
+            self->m_s.paste.payload(id, self, std::move(done));
         };
         services.startFolder = [] { return ScreenshotWatcher::suggestedFolder(); };
         m_saver = new SaveToDisk(std::move(services), *m_s.saveChooser, *m_s.folderChooser, this);

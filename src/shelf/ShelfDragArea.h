@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSet>
 #include <QUrl>
@@ -15,7 +16,9 @@ class QWidget;
 namespace velmo {
 
 class AccessibilityTrust;
-class AppModel;
+class CopyPaste;
+class HistoryList;
+class MessageLine;
 class ApplicationInfo;
 class CardStrip;
 class ClipCell;
@@ -36,7 +39,10 @@ class ShelfDragArea final : public QObject, public DragOutHost {
     Q_OBJECT
 public:
     struct Services {
-        AppModel& model;
+        HistoryList& history;
+        CopyPaste& paste;
+        MessageLine& line;
+        bool demo;
         ShelfState& state;
         Scheduler& scheduler;
         CardStrip& strip;
@@ -79,6 +85,7 @@ Q_SIGNALS:
 
 private:
     void bind(ClipCell& cell, const Clip& clip);
+    void cardDragMoved(QPoint global);
     void unwatchDropTargets();
     void fadeCards(const QSet<QString>& ids, bool faded);
     void fadeWindow(bool out);

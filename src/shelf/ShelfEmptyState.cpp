@@ -1,6 +1,5 @@
 #include "shelf/ShelfEmptyState.h"
 
-#include "app/AppModel.h"
 #include "app/CaptureSwitch.h"
 #include "app/HistoryList.h"
 #include "shelf/ShelfReload.h"
@@ -14,9 +13,12 @@
 
 namespace velmo {
 
-ShelfEmptyState::ShelfEmptyState(AppModel& model, QWidget& content, QObject* parent)
+ShelfEmptyState::ShelfEmptyState(
+    HistoryList& history, CaptureSwitch& captureSwitch, bool demo, QWidget& content, QObject* parent)
     : QObject(parent)
-    , m_model(model)
+    , m_history(history)
+    , m_captureSwitch(captureSwitch)
+    , m_demo(demo)
     , m_mascot(new MascotView(&content))
     , m_title(new ThemeLabel(QString(), ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk(), &content))
     , m_detail(new ThemeLabel(QString(), ThemeFonts::system(12), Colors::velmoSecondary(), &content))
@@ -24,25 +26,23 @@ ShelfEmptyState::ShelfEmptyState(AppModel& model, QWidget& content, QObject* par
     m_detail->setWordWrap(true);
     m_title->setAlignment(Qt::AlignCenter);
     m_detail->setAlignment(Qt::AlignCenter);
-    AppModel* target = &m_model;
     m_enableButton = new VelmoButton(
-        QStringLiteral("Start Clipboard History"), std::nullopt, VelmoButton::Style::Primary,
-        [target] { target->captureSwitch().enable(); }, &content);
+        QStringLiteral("Start Clipboard History"), std::nullopt, VelmoButton::Style::Primary, &content);
+    connect(m_enableButton, &VelmoButton::clicked, this, [this] { m_captureSwitch.enable(); });
 }
 
 ShelfEmptyState::~ShelfEmptyState() = default;
 
 void ShelfEmptyState::update(bool filterActive, const QString& saveKey)
 {
-    const ClipQuery& query = m_model.history().query();
-    const bool empty = m_model.history().clips().isEmpty();
+    const ClipQuery& query = m_history.query();
+    const bool empty = m_history.clips().isEmpty();
     m_mascot->setVisible(empty);
     m_title->setVisible(empty);
     m_detail->setVisible(empty);
-    m_enableButton->setVisible(
-        ShelfReload::showsEnableButton(query, empty, m_model.captureSwitch().capturing(), m_model.demo()));
-    const auto texts = ShelfReload::emptyTexts(
-        query, m_model.history().boards(), m_model.captureSwitch().capturing(), filterActive, saveKey);
+    m_enableButton->setVisible(ShelfReload::showsEnableButton(query, empty, m_captureSwitch.capturing(), m_demo));
+    const auto texts
+        = ShelfReload::emptyTexts(query, m_history.boards(), m_captureSwitch.capturing(), filterActive, saveKey);
     if (m_title->text() != texts.title)
         m_title->setText(texts.title);
     if (m_detail->text() != texts.detail)

@@ -9,7 +9,8 @@ class QWidget;
 
 namespace velmo {
 
-class AppModel;
+class CaptureSwitch;
+class HistoryList;
 class MascotView;
 class ThemeLabel;
 class VelmoButton;
@@ -19,7 +20,8 @@ class VelmoButton;
 class ShelfEmptyState final : public QObject {
     Q_OBJECT
 public:
-    ShelfEmptyState(AppModel& model, QWidget& content, QObject* parent = nullptr);
+    ShelfEmptyState(
+        HistoryList& history, CaptureSwitch& captureSwitch, bool demo, QWidget& content, QObject* parent = nullptr);
     ~ShelfEmptyState() override;
 
     // Shows the texts for the model's list now, or hides everything when the list has items.
@@ -33,7 +35,9 @@ public:
     VelmoButton* enableButton() const { return m_enableButton; }
 
 private:
-    AppModel& m_model;
+    HistoryList& m_history;
+    CaptureSwitch& m_captureSwitch;
+    const bool m_demo;
     MascotView* m_mascot;
     ThemeLabel* m_title;
     ThemeLabel* m_detail;

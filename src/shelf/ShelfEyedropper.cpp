@@ -1,6 +1,5 @@
 #include "shelf/ShelfEyedropper.h"
 
-#include "app/AppModel.h"
 #include "app/CaptureRoad.h"
 #include "app/CopyPaste.h"
 #include "app/MessageLine.h"
@@ -11,9 +10,12 @@
 
 namespace velmo {
 
-ShelfEyedropper::ShelfEyedropper(AppModel& model, ScreenPicker* picker, VelmoButton* button, QObject* parent)
+ShelfEyedropper::ShelfEyedropper(CopyPaste& paste, CaptureRoad& capture, MessageLine& line, ScreenPicker* picker,
+    VelmoButton* button, QObject* parent)
     : QObject(parent)
-    , m_model(model)
+    , m_paste(paste)
+    , m_capture(capture)
+    , m_line(line)
     , m_picker(picker)
     , m_button(button)
 {
@@ -25,8 +27,7 @@ void ShelfEyedropper::pick()
 {
     if (!m_picker || m_picker->isActive())
         return;
-    if (closeBubble)
-        closeBubble();
+    Q_EMIT pickStarting();
     if (m_button) {
         m_button->setSelected(true);
         m_button->update();
@@ -50,18 +51,17 @@ void ShelfEyedropper::pick()
 void ShelfEyedropper::keep(quint32 colour)
 {
     const QString text = QStringLiteral("#%1").arg(colour & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
-    if (!m_model.paste().copyTextKeepingShelf(text))
+    if (!m_paste.copyTextKeepingShelf(text))
         return;
     const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
     QPointer<ShelfEyedropper> self(this);
     // Confirmed once the history has the item; a refusal is reported by the model.
-    m_model.capture().store(payload, QStringLiteral("Velmo Colours"), QStringLiteral("app.velmo.colours"), false,
+    m_capture.store(payload, QStringLiteral("Velmo Colours"), QStringLiteral("app.velmo.colours"), false,
         [self, text](bool stored) {
             if (!self || !stored)
                 return;
-            self->m_model.line().setMessage(QStringLiteral("Copied ") + text + QStringLiteral(" · saved to the shelf"));
-            if (self->reload)
-                self->reload();
+            self->m_line.setMessage(QStringLiteral("Copied ") + text + QStringLiteral(" · saved to the shelf"));
+            Q_EMIT self->reloadRequested();
         });
 }
 
@@ -71,8 +71,7 @@ void ShelfEyedropper::ended()
         m_button->setSelected(false);
         m_button->update();
     }
-    if (regainFocus)
-        regainFocus();
+    Q_EMIT pickEnded();
 }
 
 void ShelfEyedropper::failed()
@@ -81,9 +80,8 @@ void ShelfEyedropper::failed()
         m_button->setSelected(false);
         m_button->update();
     }
-    m_model.line().setMessage(PlatformTexts::screenCaptureFailed());
-    if (reload)
-        reload();
+    m_line.setMessage(PlatformTexts::screenCaptureFailed());
+    Q_EMIT reloadRequested();
 }
 
 } // namespace velmo

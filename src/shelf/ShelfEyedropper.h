@@ -2,11 +2,12 @@
 
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
 namespace velmo {
 
-class AppModel;
+class CaptureRoad;
+class CopyPaste;
+class MessageLine;
 class ScreenPicker;
 class VelmoButton;
 
@@ -16,25 +17,29 @@ class VelmoButton;
 class ShelfEyedropper final : public QObject {
     Q_OBJECT
 public:
-    ShelfEyedropper(AppModel& model, ScreenPicker* picker, VelmoButton* button, QObject* parent = nullptr);
-
-    // Before a pick: the preview bubble closes without animation.
-    std::function<void()> closeBubble;
-    // After the status line changed.
-    std::function<void()> reload;
-    // When a pick has ended: the shelf window, if it is shown, takes the focus again.
-    std::function<void()> regainFocus;
+    ShelfEyedropper(CopyPaste& paste, CaptureRoad& capture, MessageLine& line, ScreenPicker* picker,
+        VelmoButton* button, QObject* parent = nullptr);
 
     // Starts a pick (the button's action); nothing while one runs, or without a picker.
     void pick();
     bool isPicking() const;
+
+Q_SIGNALS:
+    // Before a pick: the preview bubble is to close without animation.
+    void pickStarting();
+    // The status line changed: the shelf is to reload.
+    void reloadRequested();
+    // A pick has ended (not failed): the shelf window, if it is shown, is to take the focus again.
+    void pickEnded();
 
 private:
     void keep(quint32 colour);
     void ended();
     void failed();
 
-    AppModel& m_model;
+    CopyPaste& m_paste;
+    CaptureRoad& m_capture;
+    MessageLine& m_line;
     ScreenPicker* m_picker;
     QPointer<VelmoButton> m_button;
 };

@@ -1,9 +1,7 @@
 #include "shelf/ShelfFilters.h"
 
-#include "app/AppModel.h"
 #include "app/ApplicationIcon.h"
-#include "platform/FutureReply.h"
-#include "store/HistoryStore.h"
+#include "app/HistoryList.h"
 #include "theme/MenuPopover.h"
 
 #include <QPointer>
@@ -127,9 +125,9 @@ QString ShelfFilters::applicationName(
 }
 
 ShelfFilters::ShelfFilters(
-    AppModel& model, const ApplicationIcon& icons, std::function<QDateTime()> clock, QObject* parent)
+    HistoryList& history, const ApplicationIcon& icons, std::function<QDateTime()> clock, QObject* parent)
     : QObject(parent)
-    , m_model(model)
+    , m_history(history)
     , m_icons(icons)
     , m_clock(std::move(clock))
     , m_menu(new MenuPopover(this))
@@ -143,14 +141,7 @@ ShelfFilters::~ShelfFilters() = default;
 void ShelfFilters::show(QWidget* anchor)
 {
     QPointer<QWidget> weakAnchor(anchor);
-    HistoryStore* store = m_model.historyStore();
-    if (!store) {
-        present(weakAnchor, {});
-        return;
-    }
-    whenReady(store->sources(), this, [this, weakAnchor](const StoreResult<QList<ClipSource>>& result) {
-        present(weakAnchor, result ? *result : QList<ClipSource> {});
-    });
+    m_history.loadSources(this, [this, weakAnchor](const QList<ClipSource>& sources) { present(weakAnchor, sources); });
 }
 
 void ShelfFilters::present(QWidget* anchor, const QList<ClipSource>& sources)
@@ -163,25 +154,24 @@ void ShelfFilters::present(QWidget* anchor, const QList<ClipSource>& sources)
         const auto choose = [self](const ClipQuery& wanted) {
             if (!self)
                 return;
-            ClipQuery query = self->m_model.history().query();
+            ClipQuery query = self->m_history.query();
             query.since = wanted.since;
             query.sourceID = wanted.sourceID;
             query.offset = 0;
-            self->m_model.history().setQuery(query);
-            self->m_model.history().refresh(false, false);
+            self->m_history.setQuery(query);
+            self->m_history.refresh(false, false);
         };
         const auto icon = [this](const QString& id) { return m_icons.image(id); };
         m_menu->show(anchor, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt,
-            groups(m_model.history().query(), sources, m_clock(), icon, choose), kMenuWidth);
+            groups(m_history.query(), sources, m_clock(), icon, choose), kMenuWidth);
     }
     Q_EMIT presented();
 }
 
 std::optional<QString> ShelfFilters::description(const QList<Clip>& shown) const
 {
-    const ClipQuery& query = m_model.history().query();
-    const QString name
-        = query.sourceID ? applicationName(*query.sourceID, m_model.history().sources(), shown) : QString();
+    const ClipQuery& query = m_history.query();
+    const QString name = query.sourceID ? applicationName(*query.sourceID, m_history.sources(), shown) : QString();
     return description(query, m_clock(), name);
 }
 

@@ -16,7 +16,7 @@ class QWidget;
 
 namespace velmo {
 
-class AppModel;
+class HistoryList;
 class ApplicationIcon;
 class MenuPopover;
 
@@ -50,8 +50,8 @@ public:
     // application, else "One app".
     static QString applicationName(const QString& sourceID, const QList<ClipSource>& sources, const QList<Clip>& shown);
 
-    ShelfFilters(
-        AppModel& model, const ApplicationIcon& icons, std::function<QDateTime()> clock, QObject* parent = nullptr);
+    ShelfFilters(HistoryList& history, const ApplicationIcon& icons, std::function<QDateTime()> clock,
+        QObject* parent = nullptr);
     ~ShelfFilters() override;
 
     // Loads the source applications from the store, then opens the menu at the anchor, or closes it when it
@@ -69,7 +69,7 @@ Q_SIGNALS:
 private:
     void present(QWidget* anchor, const QList<ClipSource>& sources);
 
-    AppModel& m_model;
+    HistoryList& m_history;
     const ApplicationIcon& m_icons;
     std::function<QDateTime()> m_clock;
     MenuPopover* m_menu;

@@ -1,6 +1,5 @@
 #include "shelf/ShelfFreshMarker.h"
 
-#include "app/AppModel.h"
 #include "app/HistoryList.h"
 #include "shelf/CardStrip.h"
 #include "shelf/FreshPlate.h"
@@ -21,10 +20,11 @@ namespace {
     constexpr double kFreshMarkerButtonFade = 0.15;
 } // namespace
 
-ShelfFreshMarker::ShelfFreshMarker(
-    AppModel& model, ShelfState& state, Scheduler& scheduler, CardStrip& strip, QWidget* window, QObject* parent)
+ShelfFreshMarker::ShelfFreshMarker(HistoryList& history, bool demo, ShelfState& state, Scheduler& scheduler,
+    CardStrip& strip, QWidget* window, QObject* parent)
     : QObject(parent)
-    , m_model(model)
+    , m_history(history)
+    , m_demo(demo)
     , m_state(state)
     , m_scheduler(scheduler)
     , m_strip(strip)
@@ -56,10 +56,10 @@ void ShelfFreshMarker::schedule()
 
 void ShelfFreshMarker::update()
 {
-    const QList<Clip>& clips = m_model.history().clips();
+    const QList<Clip>& clips = m_history.clips();
     const QList<Clip>& rendered = m_state.renderedClips();
-    const int n = ShelfReload::freshCount(clips, m_model.history().freshCutoff(), m_model.demo());
-    const ClipQuery& query = m_model.history().query();
+    const int n = ShelfReload::freshCount(clips, m_history.freshCutoff(), m_demo);
+    const ClipQuery& query = m_history.query();
     bool shown = m_window && m_window->isVisible() && n > 0 && n < rendered.size() && rendered.size() == clips.size()
         && query.text.isEmpty() && !query.boardID && !query.savedOnly && !query.orderByCreated;
     QRectF rect;
@@ -77,14 +77,9 @@ void ShelfFreshMarker::update()
     rect.adjust(-6, -6, 6, 6);
 
     if (!m_button) {
-        QPointer<ShelfFreshMarker> self(this);
-        m_button = new VelmoButton(
-            QString(), QStringLiteral("checkmark.circle"), VelmoButton::Style::Primary,
-            [self] {
-                if (self)
-                    self->selectFresh();
-            },
-            &m_strip);
+        m_button
+            = new VelmoButton(QString(), QStringLiteral("checkmark.circle"), VelmoButton::Style::Primary, &m_strip);
+        connect(m_button, &VelmoButton::clicked, this, &ShelfFreshMarker::selectFresh);
         m_button->setFont(ThemeFonts::system(11.5, QFont::DemiBold));
         m_button->setToolTip(QStringLiteral("Select everything copied since you last opened Velmo"));
         m_button->hide();
@@ -126,8 +121,8 @@ void ShelfFreshMarker::showButton(bool show)
 
 void ShelfFreshMarker::selectFresh()
 {
-    const QList<Clip>& clips = m_model.history().clips();
-    const int n = ShelfReload::freshCount(clips, m_model.history().freshCutoff(), m_model.demo());
+    const QList<Clip>& clips = m_history.clips();
+    const int n = ShelfReload::freshCount(clips, m_history.freshCutoff(), m_demo);
     if (n == 0)
         return;
     ShelfSelection selection = m_state.selection();

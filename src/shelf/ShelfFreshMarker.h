@@ -10,7 +10,7 @@ class QWidget;
 
 namespace velmo {
 
-class AppModel;
+class HistoryList;
 class CardStrip;
 class FreshPlate;
 class ShelfState;
@@ -20,8 +20,8 @@ class ShelfState;
 class ShelfFreshMarker final : public QObject {
     Q_OBJECT
 public:
-    ShelfFreshMarker(AppModel& model, ShelfState& state, Scheduler& scheduler, CardStrip& strip, QWidget* window,
-        QObject* parent = nullptr);
+    ShelfFreshMarker(HistoryList& history, bool demo, ShelfState& state, Scheduler& scheduler, CardStrip& strip,
+        QWidget* window, QObject* parent = nullptr);
     ~ShelfFreshMarker() override;
 
     // Places the plate on a later turn (once the strip has laid out); one pending placing at a time.
@@ -40,7 +40,8 @@ public:
     VelmoButton* button() const { return m_button.data(); }
 
 private:
-    AppModel& m_model;
+    HistoryList& m_history;
+    const bool m_demo;
     ShelfState& m_state;
     Scheduler& m_scheduler;
     CardStrip& m_strip;

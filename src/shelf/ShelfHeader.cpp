@@ -1,7 +1,7 @@
 #include "shelf/ShelfHeader.h"
 
-#include "app/AppModel.h"
 #include "app/ApplicationIcon.h"
+#include "app/HistoryList.h"
 #include "app/Preferences.h"
 #include "app/ShortcutPreferences.h"
 #include "platform/AccessibilityTrust.h"
@@ -69,36 +69,32 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     , m_services(std::move(services))
     , m_content(content)
 {
-    AppModel& model = m_services.model;
     if (!m_services.icons) {
         m_ownIcons = std::make_unique<ApplicationIcon>();
         m_services.icons = m_ownIcons.get();
     }
-    QPointer<ShelfHeader> self(this);
 
     // Children are stacked in the order they are made: the backdrop lies under every control.
     m_backdrop = new HeaderBackdrop(content);
     m_backdrop->hide();
 
     m_logo = new LogoView(content);
-    m_logo->setToolTip(model.demo() ? QStringLiteral("Velmo Preview · sample cards") : QStringLiteral("Velmo"));
+    m_logo->setToolTip(m_services.demo ? QStringLiteral("Velmo Preview · sample cards") : QStringLiteral("Velmo"));
 
     m_previewBadge = new ThemeLabel(
         QStringLiteral("PREVIEW"), ThemeFonts::system(9.5, QFont::DemiBold), Colors::velmoAccentText(), content);
-    m_previewBadge->setVisible(model.demo());
+    m_previewBadge->setVisible(m_services.demo);
 
     m_status = new ThemeLabel(QString(), ThemeFonts::system(11.5, QFont::Medium), Colors::velmoSecondary(), content);
 
     m_permissionButton = new VelmoButton(QStringLiteral("Permission needed"),
-        QStringLiteral("exclamationmark.triangle.fill"), VelmoButton::Style::Pill, {}, content);
+        QStringLiteral("exclamationmark.triangle.fill"), VelmoButton::Style::Pill, content);
     m_permissionButton->setTint(QColor::fromRgbF(1.0, 0.584, 0.0));
     m_permissionButton->setFont(ThemeFonts::system(11.5, QFont::DemiBold));
     m_permissionButton->setAccessibleName(QStringLiteral("Permission needed"));
     m_permissionButton->setToolTip(PlatformTexts::permissionNeededTip());
-    m_permissionButton->onPress = [self] {
-        if (self)
-            Q_EMIT self->permissionRequested(self->m_permissionButton);
-    };
+    connect(
+        m_permissionButton, &VelmoButton::clicked, this, [this] { Q_EMIT permissionRequested(m_permissionButton); });
     m_permissionButton->hide();
 
     // The scrolling row of tabs on a side shelf: one axis, gliding, its edges fading where more tabs lie; the
@@ -112,8 +108,9 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_tabScroll->setDocument(m_tabDocument);
     m_tabScroll->hide();
 
-    m_toolbar = new ShelfToolbar(
-        ShelfToolbar::Services { model, m_services.prefs, m_services.shortcuts, m_services.trust }, *content, this);
+    m_toolbar = new ShelfToolbar(ShelfToolbar::Services { m_services.history, m_services.paste, m_services.prefs,
+                                     m_services.shortcuts, m_services.trust },
+        *content, this);
     m_toolbarDivider = new Hairline(content);
     for (VelmoButton* button : { m_toolbar->guideButton(), m_toolbar->savedButton(), m_toolbar->eyedropperButton(),
              m_toolbar->moreButton(), m_toolbar->hideButton() })
@@ -123,19 +120,16 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_center = new QWidget(content);
     m_center->setObjectName(QStringLiteral("center"));
     m_centerDivider = new Hairline(m_center);
-    m_tabs = new ShelfTabs(model, this);
+    m_tabs = new ShelfTabs(m_services.history, m_services.edits, m_services.line, this);
     m_tabs->strip()->setParent(m_center);
     m_tabs->strip()->show();
-    m_addBoardButton = new VelmoButton(QString(), QStringLiteral("plus"), VelmoButton::Style::Quiet, {}, m_center);
+    m_addBoardButton = new VelmoButton(QString(), QStringLiteral("plus"), VelmoButton::Style::Quiet, m_center);
     m_addBoardButton->setAccessibleName(QStringLiteral("New pinboard"));
     m_addBoardButton->setToolTip(QStringLiteral("New pinboard"));
     m_addBoardButton->setFixedSize(kAddBoard, kAddBoard);
-    m_addBoardButton->onPress = [self] {
-        if (self)
-            Q_EMIT self->newBoardRequested();
-    };
+    connect(m_addBoardButton, &VelmoButton::clicked, this, [this] { Q_EMIT newBoardRequested(); });
 
-    m_search = new ShelfSearch(model, *m_services.icons, m_services.clock, m_center, this);
+    m_search = new ShelfSearch(m_services.history, *m_services.icons, m_services.clock, m_center, this);
     m_search->box()->setFixedHeight(kButton);
     connect(m_search, &ShelfSearch::widthChanged, this, &ShelfHeader::place);
 
@@ -182,7 +176,7 @@ bool ShelfHeader::applyLayout(ShelfEdge edge)
     m_toolbar->guide()->setVisible(!side);
     m_toolbar->guideButton()->setVisible(!side);
     m_toolbarDivider->setVisible(!side);
-    m_previewBadge->setVisible(!side && m_services.model.demo());
+    m_previewBadge->setVisible(!side && m_services.demo);
     m_permissionButton->setText(side ? QString() : QStringLiteral("Permission needed"));
     m_permissionButton->updateGeometry();
     updateStatusVisibility();
@@ -224,7 +218,7 @@ void ShelfHeader::place()
     KeyGuide* guide = bar.guide();
     SearchBox* searchBox = m_search->box();
     const int w = m_content->width();
-    const bool demo = m_services.model.demo();
+    const bool demo = m_services.demo;
 
     m_backdrop->setGeometry(0, 0, w, HeaderBackdrop::kHeight + HeaderBackdrop::kFade);
 

@@ -15,7 +15,10 @@ namespace velmo {
 class ShelfScrollView;
 
 class AccessibilityTrust;
-class AppModel;
+class CopyPaste;
+class HistoryList;
+class ItemEdits;
+class MessageLine;
 class ApplicationIcon;
 class HeaderBackdrop;
 class LogoView;
@@ -38,7 +41,12 @@ class ShelfHeader final : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        AppModel& model;
+        HistoryList& history;
+        ItemEdits& edits;
+        CopyPaste& paste;
+        MessageLine& line;
+        // The demonstration build: sample cards and the preview badge.
+        bool demo;
         Preferences& prefs;
         // The user's key bindings; the defaults are shown without them.
         ShortcutPreferences* shortcuts = nullptr;

@@ -1,6 +1,5 @@
 #include "shelf/ShelfKeyboard.h"
 
-#include "app/AppModel.h"
 #include "app/HistoryList.h"
 #include "app/ShortcutPreferences.h"
 #include "shelf/DigitBadges.h"
@@ -47,7 +46,7 @@ bool ShelfKeyboard::keyboardTaken() const
 
 ShelfKeyContext ShelfKeyboard::keyContext() const
 {
-    const QList<Clip>& clips = m_s.model.history().clips();
+    const QList<Clip>& clips = m_s.history.clips();
     const ShelfSelection& current = m_s.state.selection();
     ShelfKeyContext c;
     c.typing = ShelfKeyFilter::editsText(&m_s.window);
@@ -62,8 +61,8 @@ ShelfKeyContext ShelfKeyboard::keyContext() const
     c.hasFocus = !current.focusId.isEmpty();
     c.hasFocusedItem = current.focusedClip(clips).has_value();
     c.itemCount = int(clips.size());
-    if (const auto& board = m_s.model.history().query().boardID) {
-        const QList<Board>& boards = m_s.model.history().boards();
+    if (const auto& board = m_s.history.query().boardID) {
+        const QList<Board>& boards = m_s.history.boards();
         c.onBoard = std::any_of(boards.cbegin(), boards.cend(), [&](const Board& b) { return b.id == *board; });
     }
     return c;

@@ -10,7 +10,7 @@ class QWidget;
 
 namespace velmo {
 
-class AppModel;
+class HistoryList;
 class DigitBadges;
 class SearchBox;
 class ShelfCards;
@@ -27,7 +27,7 @@ class ShelfKeyboard final : public QObject, public ShelfKeyHost {
     Q_OBJECT
 public:
     struct Services {
-        AppModel& model;
+        HistoryList& history;
         ShelfState& state;
         Scheduler& scheduler;
         ShelfCards& cards;

@@ -1,8 +1,13 @@
 #include "shelf/ShelfMenus.h"
 
+#include "app/CopyPaste.h"
+#include "app/HistoryList.h"
+#include "app/ItemReminders.h"
+#include "app/MessageLine.h"
 #include "app/ReminderCenter.h"
 #include "app/ShortcutAction.h"
 #include "app/ShortcutPreferences.h"
+#include "app/TextShortcuts.h"
 #include "model/ClipPresentation.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/PlatformTexts.h"
@@ -79,7 +84,13 @@ namespace {
 ShelfMenus::ShelfMenus(Services services, QObject* parent)
     : QObject(parent)
     , pointer([] { return QCursor::pos(); })
-    , m_model(services.model)
+    , m_history(services.history)
+    , m_edits(services.edits)
+    , m_paste(services.paste)
+    , m_line(services.line)
+    , m_textShortcuts(services.textShortcuts)
+    , m_reminders(services.reminders)
+    , m_demo(services.demo)
     , m_host(services.host)
     , m_shortcuts(services.shortcuts)
     , m_untrusted(services.trust ? nullptr : std::make_unique<Untrusted>())
@@ -120,7 +131,7 @@ QList<Clip> ShelfMenus::itemTargets(const Clip& clicked, const QSet<QString>& se
 {
     if (selected.size() >= 2 && selected.contains(clicked.id)) {
         QList<Clip> targets;
-        for (const Clip& clip : m_model.history().clips()) {
+        for (const Clip& clip : m_history.clips()) {
             if (selected.contains(clip.id))
                 targets.append(clip);
         }
@@ -142,7 +153,8 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
     QPointer<ShelfMenus> self(this);
     QPointer<QWidget> view(anchor);
     ShelfMenuHost* host = &m_host;
-    AppModel* model = &m_model;
+    ItemEdits* edits = &m_edits;
+    TextShortcuts* shortcuts = &m_textShortcuts;
     // Each row does nothing once the menus (and so the shelf) are gone.
     auto guarded = [self](std::function<void()> work) {
         return [self, work = std::move(work)] {
@@ -153,7 +165,7 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
 
     // Group 1: copying and opening.
     QList<MenuEntry> copying;
-    const bool pastes = m_model.paste().directPaste() && m_trust.isTrusted();
+    const bool pastes = m_paste.directPaste() && m_trust.isTrusted();
     copying.append(
         row((pastes ? QStringLiteral("Paste") : QStringLiteral("Copy")) + suffix, QStringLiteral("doc.on.doc"),
             binding(int(ShortcutAction::copy)), guarded([host, targets] { host->copy(targets, false, true); })));
@@ -214,14 +226,14 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
     QList<MenuEntry> pinning;
     pinning.append(heading(
         n == 1 ? QStringLiteral("Pin to") : QStringLiteral("Pin ") + QString::number(n) + QStringLiteral(" items to")));
-    for (const Board& board : m_model.history().boards()) {
+    for (const Board& board : m_history.boards()) {
         const bool pinned = std::all_of(
             targets.begin(), targets.end(), [&](const Clip& clip) { return clip.boardIDs.contains(board.id); });
-        MenuEntry entry = row(board.name, QString(), QString(), guarded([model, targets, board, pinned] {
+        MenuEntry entry = row(board.name, QString(), QString(), guarded([edits, targets, board, pinned] {
             if (pinned)
-                model->edits().unpin(targets, board);
+                edits->unpin(targets, board);
             else
-                model->edits().pin(idsOf(targets), board);
+                edits->pin(idsOf(targets), board);
         }));
         entry.checked = pinned;
         entry.dotColor = BoardPalette::color(board.color);
@@ -237,7 +249,7 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
     const bool allSaved = std::all_of(targets.begin(), targets.end(), [](const Clip& clip) { return clip.saved; });
     keeping.append(row(allSaved ? QStringLiteral("Remove from Saved") : QStringLiteral("Save for Later"),
         allSaved ? QStringLiteral("bookmark.slash") : QStringLiteral("bookmark"), binding(int(ShortcutAction::save)),
-        guarded([model, targets, allSaved] { model->edits().setSaved(targets, !allSaved); })));
+        guarded([edits, targets, allSaved] { edits->setSaved(targets, !allSaved); })));
     QSet<QString> abbreviations;
     bool everyHasOne = true;
     for (const Clip& target : targets) {
@@ -255,23 +267,21 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
         shortcutTitle += QStringLiteral(" for") + suffix;
     shortcutTitle += kEllipsis;
     keeping.append(row(shortcutTitle, QStringLiteral("keyboard"), shared.value_or(QString()),
-        guarded([self, model, targets, shared, view] {
-            self->later([self, model, targets, shared, view] {
+        guarded([self, shortcuts, targets, shared, view] {
+            self->later([self, shortcuts, targets, shared, view] {
                 if (!view)
                     return;
                 QSet<QString> ids;
                 for (const Clip& target : targets)
                     ids.insert(target.id);
-                QPointer<AppModel> guard(model);
+                QPointer<TextShortcuts> guard(shortcuts);
                 self->m_shortcutEditor->show(
                     view, shared, int(targets.size()),
-                    [guard, ids](const QString& candidate) {
-                        return guard ? guard->shortcuts().shortcutUsers(candidate, ids) : 0;
-                    },
+                    [guard, ids](const QString& candidate) { return guard ? guard->shortcutUsers(candidate, ids) : 0; },
                     [guard, targets](const QString& abbreviation, std::function<void(std::optional<QString>)> done) {
                         if (!guard)
                             return;
-                        guard->shortcuts().setShortcut(
+                        guard->setShortcut(
                             abbreviation, targets, [done](const std::optional<QString>& error) { done(error); });
                     });
             });
@@ -284,7 +294,7 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
         }
         keeping.append(row(n == 1 ? QStringLiteral("Remove Text Shortcut") : QStringLiteral("Remove Text Shortcuts"),
             QStringLiteral("keyboard.badge.ellipsis"), QString(),
-            guarded([model, withShortcut] { model->shortcuts().removeShortcuts(withShortcut); })));
+            guarded([shortcuts, withShortcut] { shortcuts->removeShortcuts(withShortcut); })));
     }
     if (n == 1) {
         const ClipPresentation kind = ClipPresentations::classify(item);
@@ -315,8 +325,7 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
 
 QList<MenuEntry> ShelfMenus::reminderRows(const Clip& item)
 {
-    QPointer<ShelfMenus> self(this);
-    AppModel* model = &m_model;
+    QPointer<ItemReminders> reminders(&m_reminders);
     QList<MenuEntry> rows { heading(QStringLiteral("Remind me")) };
     const QDateTime now = m_clock();
     const QLocale locale;
@@ -330,17 +339,16 @@ QList<MenuEntry> ShelfMenus::reminderRows(const Clip& item)
                        at.date().year() == today.year() ? QStringLiteral("MMM d") : QStringLiteral("MMM d, yyyy"))
                 + QStringLiteral(", ") + when;
         const QDateTime due = preset.at;
-        rows.append(row(preset.label, QStringLiteral("bell"), when, [self, model, item, due] {
-            if (self)
-                model->reminders().remind(item, due);
+        rows.append(row(preset.label, QStringLiteral("bell"), when, [reminders, item, due] {
+            if (reminders)
+                reminders->remind(item, due);
         }));
     }
     if (item.reminder)
-        rows.append(
-            row(QStringLiteral("Cancel Reminder"), QStringLiteral("bell.slash"), QString(), [self, model, item] {
-                if (self)
-                    model->reminders().cancelReminder(item);
-            }));
+        rows.append(row(QStringLiteral("Cancel Reminder"), QStringLiteral("bell.slash"), QString(), [reminders, item] {
+            if (reminders)
+                reminders->cancelReminder(item);
+        }));
     return rows;
 }
 
@@ -368,10 +376,10 @@ QList<QList<MenuEntry>> ShelfMenus::boardMenuGroups(const Board& board, QWidget*
               self->later([self, view, board] {
                   if (!view)
                       return;
-                  QPointer<AppModel> model(&self->m_model);
-                  self->m_boardEditor->show(view, board, board.color, [model, board](const QString& name, int color) {
-                      if (model)
-                          model->edits().updateBoard(board, name, color);
+                  QPointer<ItemEdits> edits(&self->m_edits);
+                  self->m_boardEditor->show(view, board, board.color, [edits, board](const QString& name, int color) {
+                      if (edits)
+                          edits->updateBoard(board, name, color);
                   });
               });
           });
@@ -380,7 +388,7 @@ QList<QList<MenuEntry>> ShelfMenus::boardMenuGroups(const Board& board, QWidget*
             if (self)
                 self->later([host, board] { host->showBoardAsMoodboard(board); });
         });
-    moodboard.enabled = m_model.history().counts().boards.value(board.id, 0) > 0;
+    moodboard.enabled = m_history.counts().boards.value(board.id, 0) > 0;
     MenuEntry empty
         = row(QStringLiteral("Remove All Items") + kEllipsis, QStringLiteral("pin.slash"), QString(), [self, board] {
               if (self)
@@ -417,7 +425,7 @@ QList<QList<MenuEntry>> ShelfMenus::clearMenuGroups(std::optional<ClipKind> kind
             self->confirmClear(kind, code, noun);
     });
     clear.destructive = true;
-    clear.enabled = !m_model.demo();
+    clear.enabled = !m_demo;
     return { { clear } };
 }
 
@@ -439,7 +447,7 @@ QList<QList<MenuEntry>> ShelfMenus::snippetsMenuGroups()
             if (self)
                 self->confirm(self->snippetsConfirmation());
         });
-    removeAll.enabled = !m_model.demo() && !m_model.shortcuts().snippets().isEmpty();
+    removeAll.enabled = !m_demo && !m_textShortcuts.snippets().isEmpty();
     return { { removeAll } };
 }
 
@@ -458,18 +466,18 @@ void ShelfMenus::createBoard(const QList<Clip>& pinning, QWidget* anchor)
     QWidget* at = anchor ? anchor : m_host.addBoardButton();
     QPointer<ShelfMenus> self(this);
     m_boardEditor->show(
-        at, std::nullopt, int(m_model.history().boards().size()) + 1, [self, pinning](const QString& name, int color) {
+        at, std::nullopt, int(m_history.boards().size()) + 1, [self, pinning](const QString& name, int color) {
             if (!self)
                 return;
-            self->m_model.edits().createBoard(name, color, pinning, [self, pinning](const Board& board) {
+            self->m_edits.createBoard(name, color, pinning, [self, pinning](const Board& board) {
                 if (!self)
                     return;
                 if (pinning.isEmpty()) {
                     self->m_host.chooseBoard(board);
                     return;
                 }
-                self->m_model.line().setMessage(pinning.size() == 1 ? QStringLiteral("Pinned to ") + board.name
-                                                                    : QStringLiteral("Pinned ")
+                self->m_line.setMessage(pinning.size() == 1 ? QStringLiteral("Pinned to ") + board.name
+                                                            : QStringLiteral("Pinned ")
                             + QString::number(pinning.size()) + QStringLiteral(" items to ") + board.name);
                 self->m_host.reload();
             });
@@ -501,11 +509,11 @@ ItemEdits::Noun ShelfMenus::nouns(const QString& tabTitle)
 ShelfMenus::Confirmation ShelfMenus::clearConfirmation(
     std::optional<ClipKind> kind, bool code, const ItemEdits::Noun& noun, const ItemEdits::ClearableCount& count)
 {
-    QPointer<AppModel> model(&m_model);
-    auto clear = [model, kind, code, noun](bool includeKept) {
-        return [model, kind, code, noun, includeKept] {
-            if (model)
-                model->edits().clear(kind, code, noun, includeKept);
+    QPointer<ItemEdits> edits(&m_edits);
+    auto clear = [edits, kind, code, noun](bool includeKept) {
+        return [edits, kind, code, noun, includeKept] {
+            if (edits)
+                edits->clear(kind, code, noun, includeKept);
         };
     };
     const int deletable = count.deletable;
@@ -560,33 +568,34 @@ int ShelfMenus::shortcutItemCount(const QList<Snippet>& snippets)
 
 ShelfMenus::Confirmation ShelfMenus::snippetsConfirmation()
 {
-    const int count = shortcutItemCount(m_model.shortcuts().snippets());
-    QPointer<AppModel> model(&m_model);
+    const int count = shortcutItemCount(m_textShortcuts.snippets());
+    QPointer<TextShortcuts> shortcuts(&m_textShortcuts);
     Confirmation card;
     card.title = count == 1
         ? QStringLiteral("Remove 1 text shortcut?")
         : QStringLiteral("Remove all ") + QString::number(count) + QStringLiteral(" text shortcuts?");
     card.detail = QStringLiteral("The items stay in your history and follow your normal retention again.");
-    card.actions.append(row(QStringLiteral("Remove All"), QStringLiteral("keyboard.badge.ellipsis"), kReturn, [model] {
-        if (model)
-            model->shortcuts().removeAllShortcuts();
-    }));
+    card.actions.append(
+        row(QStringLiteral("Remove All"), QStringLiteral("keyboard.badge.ellipsis"), kReturn, [shortcuts] {
+            if (shortcuts)
+                shortcuts->removeAllShortcuts();
+        }));
     card.actions.append(cancelRow());
     return card;
 }
 
 ShelfMenus::Confirmation ShelfMenus::emptyBoardConfirmation(const Board& board)
 {
-    const int count = m_model.history().counts().boards.value(board.id, 0);
-    QPointer<AppModel> model(&m_model);
+    const int count = m_history.counts().boards.value(board.id, 0);
+    QPointer<ItemEdits> edits(&m_edits);
     Confirmation card;
     card.title = count == 1 ? QStringLiteral("Remove 1 item from ") + quoted(board.name) + QStringLiteral("?")
                             : QStringLiteral("Remove all ") + QString::number(count) + QStringLiteral(" items from ")
             + quoted(board.name) + QStringLiteral("?");
     card.detail = QStringLiteral("The items stay in your history; only the pinboard is emptied.");
-    card.actions.append(row(QStringLiteral("Remove All"), QStringLiteral("pin.slash"), kReturn, [model, board] {
-        if (model)
-            model->edits().unpinAll(board);
+    card.actions.append(row(QStringLiteral("Remove All"), QStringLiteral("pin.slash"), kReturn, [edits, board] {
+        if (edits)
+            edits->unpinAll(board);
     }));
     card.actions.append(cancelRow());
     return card;
@@ -594,21 +603,21 @@ ShelfMenus::Confirmation ShelfMenus::emptyBoardConfirmation(const Board& board)
 
 ShelfMenus::Confirmation ShelfMenus::deleteBoardConfirmation(const Board& board)
 {
-    QPointer<AppModel> model(&m_model);
+    QPointer<ShelfMenus> self(this);
     Confirmation card;
     card.title = QStringLiteral("Delete ") + quoted(board.name) + QStringLiteral("?");
     card.detail
         = QStringLiteral("The pinboard is removed. Its items stay in your history and follow your normal retention.");
-    MenuEntry remove = row(QStringLiteral("Delete Pinboard"), QStringLiteral("trash"), kReturn, [model, board] {
-        if (!model)
+    MenuEntry remove = row(QStringLiteral("Delete Pinboard"), QStringLiteral("trash"), kReturn, [self, board] {
+        if (!self)
             return;
         // The shelf stops showing the pinboard before it goes.
-        if (model->history().query().boardID == board.id) {
-            ClipQuery query = model->history().query();
+        if (self->m_history.query().boardID == board.id) {
+            ClipQuery query = self->m_history.query();
             query.boardID.reset();
-            model->history().setQuery(query);
+            self->m_history.setQuery(query);
         }
-        model->edits().deleteBoard(board);
+        self->m_edits.deleteBoard(board);
     });
     remove.destructive = true;
     card.actions.append(remove);
@@ -619,7 +628,7 @@ ShelfMenus::Confirmation ShelfMenus::deleteBoardConfirmation(const Board& board)
 void ShelfMenus::confirmClear(std::optional<ClipKind> kind, bool code, const ItemEdits::Noun& noun)
 {
     QPointer<ShelfMenus> self(this);
-    m_model.edits().clearableCount(kind, code, this, [self, kind, code, noun](ItemEdits::ClearableCount count) {
+    m_edits.clearableCount(kind, code, this, [self, kind, code, noun](ItemEdits::ClearableCount count) {
         if (self)
             self->confirm(self->clearConfirmation(kind, code, noun, count));
     });

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/AppModel.h"
+#include "app/ItemEdits.h"
 #include "model/Board.h"
 #include "model/Clip.h"
 #include "model/ClipKind.h"
+#include "model/Snippet.h"
 #include "theme/MenuEntry.h"
 
 #include <QDateTime>
@@ -22,6 +23,11 @@ namespace velmo {
 
 class AccessibilityTrust;
 class BoardEditor;
+class CopyPaste;
+class HistoryList;
+class ItemReminders;
+class MessageLine;
+class TextShortcuts;
 class DesktopOpener;
 class ItemOpening;
 class MenuPopover;
@@ -38,7 +44,13 @@ class ShelfMenus final : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        AppModel& model;
+        HistoryList& history;
+        ItemEdits& edits;
+        CopyPaste& paste;
+        MessageLine& line;
+        TextShortcuts& textShortcuts;
+        ItemReminders& reminders;
+        bool demo;
         ShelfMenuHost& host;
         Scheduler& scheduler;
         // The key bindings shown beside rows; their defaults when missing.
@@ -138,7 +150,13 @@ private:
     QString binding(int action) const;
     QList<MenuEntry> reminderRows(const Clip& item);
 
-    AppModel& m_model;
+    HistoryList& m_history;
+    ItemEdits& m_edits;
+    CopyPaste& m_paste;
+    MessageLine& m_line;
+    TextShortcuts& m_textShortcuts;
+    ItemReminders& m_reminders;
+    const bool m_demo;
     ShelfMenuHost& m_host;
     const ShortcutPreferences* m_shortcuts;
     std::unique_ptr<AccessibilityTrust> m_untrusted; // stands in when no trust was given

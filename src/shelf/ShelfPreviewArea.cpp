@@ -1,6 +1,5 @@
 #include "shelf/ShelfPreviewArea.h"
 
-#include "app/AppModel.h"
 #include "app/HistoryList.h"
 #include "shelf/CardStrip.h"
 #include "shelf/ItemOpening.h"
@@ -60,7 +59,7 @@ ItemPreview* ShelfPreviewArea::bubble()
     if (!m_bubble)
         return nullptr;
     connect(m_bubble.get(), &ItemPreview::resignedActive, this, [this] {
-        if (m_s.model.demo() || !m_bubble || m_bubble->isClosing())
+        if (m_s.demo || !m_bubble || m_bubble->isClosing())
             return;
         QPointer<ShelfPreviewArea> guard(this);
         m_s.scheduler.after(Scheduler::Duration(0), [guard] {
@@ -78,7 +77,7 @@ ItemPreview* ShelfPreviewArea::bubble()
 
 void ShelfPreviewArea::show(const Clip& clip, std::optional<qreal> plannedOffset)
 {
-    const std::optional<int> index = ShelfSelection::indexOf(clip.id, m_s.model.history().clips());
+    const std::optional<int> index = ShelfSelection::indexOf(clip.id, m_s.history.clips());
     if (!index)
         return;
     const std::optional<QRectF> frame = m_s.strip.metrics().frameForIndex(*index);
@@ -104,7 +103,7 @@ void ShelfPreviewArea::followCard()
     const std::optional<Clip> shown = m_bubble->clip();
     if (!shown)
         return;
-    const std::optional<int> index = ShelfSelection::indexOf(shown->id, m_s.model.history().clips());
+    const std::optional<int> index = ShelfSelection::indexOf(shown->id, m_s.history.clips());
     if (!index)
         return;
     const std::optional<QRectF> frame = m_s.strip.metrics().frameForIndex(*index);
@@ -127,7 +126,7 @@ void ShelfPreviewArea::followCard()
 void ShelfPreviewArea::followFocus(bool scrollTo, std::optional<qreal> scrolledTo)
 {
     // An open preview moves to the newly focused card.
-    const std::optional<int> focus = ShelfSelection::indexOf(m_s.state.focusID(), m_s.model.history().clips());
+    const std::optional<int> focus = ShelfSelection::indexOf(m_s.state.focusID(), m_s.history.clips());
     if (!isOpen() || !focus) {
         followCard();
         return;
@@ -137,7 +136,7 @@ void ShelfPreviewArea::followFocus(bool scrollTo, std::optional<qreal> scrolledT
         followCard();
         return;
     }
-    show(m_s.model.history().clips().at(*focus), scrolledTo);
+    show(m_s.history.clips().at(*focus), scrolledTo);
 }
 
 } // namespace velmo

@@ -14,7 +14,7 @@ class QWidget;
 
 namespace velmo {
 
-class AppModel;
+class HistoryList;
 class CardStrip;
 class DesktopOpener;
 class ItemPreview;
@@ -30,7 +30,8 @@ class ShelfPreviewArea final : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        AppModel& model;
+        HistoryList& history;
+        bool demo;
         ShelfState& state;
         Scheduler& scheduler;
         CardStrip& strip;

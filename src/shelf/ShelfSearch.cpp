@@ -1,6 +1,5 @@
 #include "shelf/ShelfSearch.h"
 
-#include "app/AppModel.h"
 #include "app/HistoryList.h"
 #include "shelf/ShelfFilters.h"
 #include "theme/Motion.h"
@@ -12,32 +11,23 @@
 
 namespace velmo {
 
-ShelfSearch::ShelfSearch(
-    AppModel& model, const ApplicationIcon& icons, std::function<QDateTime()> clock, QWidget* parent, QObject* owner)
+ShelfSearch::ShelfSearch(HistoryList& history, const ApplicationIcon& icons, std::function<QDateTime()> clock,
+    QWidget* parent, QObject* owner)
     : QObject(owner)
-    , m_model(model)
+    , m_history(history)
     , m_box(new SearchBox(parent))
 {
-    QPointer<ShelfSearch> self(this);
-    m_box->onActivate = [self] {
-        if (self)
-            self->expand();
-    };
-    m_box->onClear = [self] {
-        if (!self)
-            return;
-        self->m_box->field()->setText(QString());
-        self->textChanged();
-        self->m_box->field()->setFocus(Qt::OtherFocusReason);
-    };
+    connect(m_box, &SearchBox::activatePressed, this, &ShelfSearch::expand);
+    connect(m_box, &SearchBox::clearPressed, this, [this] {
+        m_box->field()->setText(QString());
+        textChanged();
+        m_box->field()->setFocus(Qt::OtherFocusReason);
+    });
     m_box->field()->installEventFilter(this);
     connect(m_box->field(), &QLineEdit::textEdited, this, [this] { textChanged(); });
 
-    m_filters = new ShelfFilters(model, icons, std::move(clock), this);
-    m_box->onFilter = [self](QWidget* anchor) {
-        if (self)
-            self->m_filters->show(anchor);
-    };
+    m_filters = new ShelfFilters(history, icons, std::move(clock), this);
+    connect(m_box, &SearchBox::filterPressed, m_filters, &ShelfFilters::show);
 }
 
 ShelfSearch::~ShelfSearch() = default;
@@ -79,11 +69,11 @@ void ShelfSearch::setWidth(qreal width)
 void ShelfSearch::textChanged()
 {
     m_box->updateStyle(m_box->isFocused());
-    ClipQuery query = m_model.history().query();
+    ClipQuery query = m_history.query();
     query.text = m_box->field()->text();
     query.offset = 0;
-    m_model.history().setQuery(query);
-    m_model.history().refresh(true, false);
+    m_history.setQuery(query);
+    m_history.refresh(true, false);
 }
 
 bool ShelfSearch::eventFilter(QObject* watched, QEvent* event)

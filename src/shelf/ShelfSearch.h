@@ -8,7 +8,7 @@ class QWidget;
 
 namespace velmo {
 
-class AppModel;
+class HistoryList;
 class ApplicationIcon;
 class SearchBox;
 class ShelfFilters;
@@ -24,7 +24,7 @@ public:
     static constexpr int kExpanded = 240;
 
     // Makes the box on `parent` (the header's middle).
-    ShelfSearch(AppModel& model, const ApplicationIcon& icons, std::function<QDateTime()> clock, QWidget* parent,
+    ShelfSearch(HistoryList& history, const ApplicationIcon& icons, std::function<QDateTime()> clock, QWidget* parent,
         QObject* owner = nullptr);
     ~ShelfSearch() override;
 
@@ -52,7 +52,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    AppModel& m_model;
+    HistoryList& m_history;
     SearchBox* m_box;
     ShelfFilters* m_filters;
     qreal m_width = kCollapsed;

@@ -1,6 +1,5 @@
 #include "shelf/ShelfSelectionArea.h"
 
-#include "app/AppModel.h"
 #include "app/HistoryList.h"
 #include "app/ItemEdits.h"
 #include "cards/ClipCell.h"
@@ -48,7 +47,7 @@ ShelfSelectionArea::~ShelfSelectionArea() = default;
 
 QList<Clip> ShelfSelectionArea::selectedClips() const
 {
-    return m_s.state.selection().selectedClips(m_s.model.history().clips());
+    return m_s.state.selection().selectedClips(m_s.history.clips());
 }
 
 void ShelfSelectionArea::selectOnly(const QString& id, bool scrollTo)
@@ -62,7 +61,7 @@ void ShelfSelectionArea::selectOnly(const QString& id, bool scrollTo)
 void ShelfSelectionArea::selectAll()
 {
     ShelfSelection s = m_s.state.selection();
-    if (!s.selectAll(m_s.model.history().clips()))
+    if (!s.selectAll(m_s.history.clips()))
         return;
     m_s.state.select(s, false);
 }
@@ -70,12 +69,12 @@ void ShelfSelectionArea::selectAll()
 void ShelfSelectionArea::moveFocus(int delta, bool extend)
 {
     ShelfSelection s = m_s.state.selection();
-    const auto move = s.moveFocus(delta, extend, m_s.model.history().clips());
+    const auto move = s.moveFocus(delta, extend, m_s.history.clips());
     if (!move)
         return;
     m_s.state.select(s, true);
     if (move->loadMore)
-        m_s.model.history().loadMore();
+        m_s.history.loadMore();
 }
 
 void ShelfSelectionArea::click(const Clip& clip, QMouseEvent* event)
@@ -88,7 +87,7 @@ void ShelfSelectionArea::click(const Clip& clip, QMouseEvent* event)
         press.clickCount = event->type() == QEvent::MouseButtonDblClick ? 2 : 1;
     }
     ShelfSelection s = m_s.state.selection();
-    const ShelfSelection::ClickEffect effect = s.click(clip, press, m_s.model.history().clips());
+    const ShelfSelection::ClickEffect effect = s.click(clip, press, m_s.history.clips());
     m_s.state.setSelection(s);
     switch (effect) {
     case ShelfSelection::ClickEffect::none:
@@ -159,7 +158,7 @@ void ShelfSelectionArea::toggleSaved()
 {
     const QList<Clip> items = selectedClips();
     if (const auto saved = SelectionActions::saveTarget(items))
-        m_s.model.edits().setSaved(items, *saved);
+        m_s.edits.setSaved(items, *saved);
 }
 
 void ShelfSelectionArea::showPinMenu()
@@ -180,10 +179,10 @@ void ShelfSelectionArea::showPinMenu()
         ids.append(item.id);
     QPointer<ShelfSelectionArea> self(this);
     const QList<MenuEntry> rows = SelectionActions::pinMenuRows(
-        int(items.size()), m_s.model.history().boards(),
+        int(items.size()), m_s.history.boards(),
         [self, ids](const Board& board) {
             if (self)
-                self->m_s.model.edits().pin(ids, board);
+                self->m_s.edits.pin(ids, board);
         },
         [self, items, anchor = QPointer<VelmoButton>(anchor)] {
             // The editor opens on a later turn, after this menu has gone.
@@ -200,7 +199,7 @@ void ShelfSelectionArea::confirmDelete(const QList<Clip>& clips)
     QPointer<ShelfSelectionArea> self(this);
     const auto confirmation = SelectionActions::deleteConfirmation(clips, [self, clips] {
         if (self)
-            self->m_s.model.edits().remove(clips);
+            self->m_s.edits.remove(clips);
     });
     if (!confirmation)
         return;

@@ -12,7 +12,8 @@ class QWidget;
 
 namespace velmo {
 
-class AppModel;
+class HistoryList;
+class ItemEdits;
 class CardStrip;
 class MenuPopover;
 class SelectionBar;
@@ -27,7 +28,8 @@ class ShelfSelectionArea final : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        AppModel& model;
+        HistoryList& history;
+        ItemEdits& edits;
         ShelfState& state;
         Scheduler& scheduler;
         CardStrip& strip;

@@ -1,6 +1,8 @@
 #include "shelf/ShelfTabs.h"
 
-#include "app/AppModel.h"
+#include "app/HistoryList.h"
+#include "app/ItemEdits.h"
+#include "app/MessageLine.h"
 #include "shelf/DragContent.h"
 #include "theme/BoardPalette.h"
 #include "theme/Motion.h"
@@ -30,50 +32,34 @@ const QList<TypeTab>& ShelfTabs::typeTabs()
     return tabs;
 }
 
-ShelfTabs::ShelfTabs(AppModel& model, QObject* parent)
+ShelfTabs::ShelfTabs(HistoryList& history, ItemEdits& edits, MessageLine& line, QObject* parent)
     : QObject(parent)
-    , m_model(model)
+    , m_history(history)
+    , m_edits(edits)
+    , m_line(line)
     , m_strip(new TabStrip)
 {
     m_strip->setObjectName(QStringLiteral("shelfTabs"));
-    QPointer<ShelfTabs> self(this);
 
     m_all = makeTab(QStringLiteral("All"));
     m_all->setToolTip(QStringLiteral("Everything · right-click to delete all"));
-    m_all->onPress = [self] {
-        if (self)
-            self->chooseType(std::nullopt, false);
-    };
-    m_all->onRightClick = [self] {
-        if (self)
-            Q_EMIT self->clearMenuRequested(std::nullopt, false, QStringLiteral("All"), self->m_all);
-    };
+    connect(m_all, &VelmoButton::clicked, this, [this] { chooseType(std::nullopt, false); });
+    connect(m_all, &VelmoButton::rightClicked, this,
+        [this] { Q_EMIT clearMenuRequested(std::nullopt, false, QStringLiteral("All"), m_all); });
 
     for (const TypeTab& row : typeTabs()) {
         VelmoButton* button = makeTab(row.title);
         button->setToolTip(row.title + kDeleteAllHint);
-        button->onPress = [self, row] {
-            if (self)
-                self->chooseType(row.kind, row.codeOnly);
-        };
-        QPointer<VelmoButton> weakButton(button);
-        button->onRightClick = [self, row, weakButton] {
-            if (self && weakButton)
-                Q_EMIT self->clearMenuRequested(row.kind, row.codeOnly, row.title, weakButton);
-        };
+        connect(button, &VelmoButton::clicked, this, [this, row] { chooseType(row.kind, row.codeOnly); });
+        connect(button, &VelmoButton::rightClicked, this,
+            [this, row, button] { Q_EMIT clearMenuRequested(row.kind, row.codeOnly, row.title, button); });
         m_typeButtons.append(button);
     }
 
     m_snippets = makeTab(QStringLiteral("Shortcuts"));
     m_snippets->setToolTip(QStringLiteral("Items with a text shortcut · right-click to remove all shortcuts"));
-    m_snippets->onPress = [self] {
-        if (self)
-            self->chooseSnippets();
-    };
-    m_snippets->onRightClick = [self] {
-        if (self)
-            Q_EMIT self->snippetsMenuRequested(self->m_snippets);
-    };
+    connect(m_snippets, &VelmoButton::clicked, this, [this] { chooseSnippets(); });
+    connect(m_snippets, &VelmoButton::rightClicked, this, [this] { Q_EMIT snippetsMenuRequested(m_snippets); });
 
     rebuild();
 }
@@ -105,7 +91,7 @@ QList<VelmoButton*> ShelfTabs::builtInTabs() const
 QList<VelmoButton*> ShelfTabs::orderedTabs() const
 {
     QList<VelmoButton*> tabs = builtInTabs();
-    for (const Board& board : m_model.history().boards())
+    for (const Board& board : m_history.boards())
         if (VelmoButton* button = m_boardButtons.value(board.id))
             tabs.append(button);
     return tabs;
@@ -129,11 +115,11 @@ QList<VelmoButton*> ShelfTabs::visibleTabs() const
     return visible;
 }
 
-bool ShelfTabs::boardsChanged() const { return m_model.history().boards() != m_renderedBoards; }
+bool ShelfTabs::boardsChanged() const { return m_history.boards() != m_renderedBoards; }
 
 void ShelfTabs::rebuild()
 {
-    m_renderedBoards = m_model.history().boards();
+    m_renderedBoards = m_history.boards();
     QHash<QString, QPointer<VelmoButton>> buttons;
     QPointer<ShelfTabs> self(this);
     for (const Board& board : m_renderedBoards) {
@@ -145,14 +131,11 @@ void ShelfTabs::rebuild()
         button->setDotColor(BoardPalette::color(board.color));
         button->setToolTip(board.name + QStringLiteral(" · drop cards here to pin them"));
         QPointer<VelmoButton> weakButton(button);
-        button->onPress = [self, board] {
-            if (self)
-                self->chooseBoard(board);
-        };
-        button->onRightClick = [self, board, weakButton] {
-            if (self && weakButton)
-                Q_EMIT self->boardMenuRequested(board, weakButton);
-        };
+        // A kept button is wired again for the board as it is now.
+        disconnect(button, nullptr, this, nullptr);
+        connect(button, &VelmoButton::clicked, this, [this, board] { chooseBoard(board); });
+        connect(button, &VelmoButton::rightClicked, this,
+            [this, board, button] { Q_EMIT boardMenuRequested(board, button); });
         button->setDropHandler([self, board, weakButton](const QByteArray& ids, bool fromThisProcess) {
             return self && weakButton && self->drop(board, ids, fromThisProcess, weakButton);
         });
@@ -190,34 +173,33 @@ void ShelfTabs::update()
 {
     if (!m_strip)
         return;
-    VelmoButton* wanted = tabFor(m_model.history().query());
+    VelmoButton* wanted = tabFor(m_history.query());
     const bool changed = m_strip->current() != wanted;
     m_strip->select(wanted);
     // Which tab shows as selected, by place and kind (never a pinboard's name).
     if (changed && m_strip->current()) {
         const QList<VelmoButton*> tabs = orderedTabs();
         qCDebug(lcShelfTabs).nospace() << "selected tab " << tabs.indexOf(m_strip->current()) + 1 << " of "
-                                       << tabs.size()
-                                       << (m_model.history().query().boardID ? " (pinboard)" : " (built in)");
+                                       << tabs.size() << (m_history.query().boardID ? " (pinboard)" : " (built in)");
     }
 }
 
 void ShelfTabs::apply(const ClipQuery& wanted)
 {
-    ClipQuery query = m_model.history().query();
+    ClipQuery query = m_history.query();
     query.kind = wanted.kind;
     query.codeOnly = wanted.codeOnly;
     query.snippetsOnly = wanted.snippetsOnly;
     query.boardID = wanted.boardID;
     query.offset = 0;
-    m_model.history().setQuery(query);
+    m_history.setQuery(query);
     update();
-    m_model.history().refresh(false, false);
+    m_history.refresh(false, false);
 }
 
 void ShelfTabs::chooseType(std::optional<ClipKind> kind, bool code)
 {
-    const ClipQuery& query = m_model.history().query();
+    const ClipQuery& query = m_history.query();
     if (query.kind == kind && query.codeOnly == code && !query.boardID && !query.snippetsOnly)
         return;
     ClipQuery wanted;
@@ -228,7 +210,7 @@ void ShelfTabs::chooseType(std::optional<ClipKind> kind, bool code)
 
 void ShelfTabs::chooseSnippets()
 {
-    if (m_model.history().query().snippetsOnly)
+    if (m_history.query().snippetsOnly)
         return;
     ClipQuery wanted;
     wanted.snippetsOnly = true;
@@ -237,7 +219,7 @@ void ShelfTabs::chooseSnippets()
 
 void ShelfTabs::chooseBoard(const Board& board)
 {
-    if (m_model.history().query().boardID == board.id)
+    if (m_history.query().boardID == board.id)
         return;
     ClipQuery wanted;
     wanted.boardID = board.id;
@@ -257,8 +239,7 @@ void ShelfTabs::step(int delta)
             break;
         }
     }
-    if (visible[target]->onPress)
-        visible[target]->onPress();
+    visible[target]->click();
 }
 
 QString ShelfTabs::pinnedMessage(int count, const QString& boardName)
@@ -272,16 +253,16 @@ bool ShelfTabs::drop(const Board& board, const QByteArray& ids, bool fromThisPro
 {
     // The cards of a drag come from the model's list: an id not listed names no item the shelf dragged.
     QSet<QString> listed;
-    for (const Clip& clip : m_model.history().clips())
+    for (const Clip& clip : m_history.clips())
         listed.insert(clip.id);
     const QStringList accepted
         = DragContent::acceptedIds(ids, fromThisProcess, [&listed](const QString& id) { return listed.contains(id); });
     if (accepted.isEmpty())
         return false;
-    m_model.edits().pin(accepted, board);
+    m_edits.pin(accepted, board);
     if (button)
         Motion::spring(button, "pressScale", 1.0, { 420, 24 });
-    m_model.line().setMessage(pinnedMessage(int(accepted.size()), board.name));
+    m_line.setMessage(pinnedMessage(int(accepted.size()), board.name));
     return true;
 }
 

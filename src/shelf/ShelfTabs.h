@@ -17,7 +17,9 @@ class QWidget;
 
 namespace velmo {
 
-class AppModel;
+class HistoryList;
+class ItemEdits;
+class MessageLine;
 
 // One kind tab of the shelf: its title and the part of the history it shows.
 struct TypeTab {
@@ -40,7 +42,7 @@ public:
     static constexpr int kBoardPriority = 900;
     static constexpr int kTabHeight = 30;
 
-    explicit ShelfTabs(AppModel& model, QObject* parent = nullptr);
+    ShelfTabs(HistoryList& history, ItemEdits& edits, MessageLine& line, QObject* parent = nullptr);
     ~ShelfTabs() override;
 
     TabStrip* strip() const { return m_strip; }
@@ -94,7 +96,9 @@ private:
     VelmoButton* makeTab(const QString& title);
     void apply(const ClipQuery& wanted);
 
-    AppModel& m_model;
+    HistoryList& m_history;
+    ItemEdits& m_edits;
+    MessageLine& m_line;
     QPointer<TabStrip> m_strip;
     VelmoButton* m_all;
     QList<VelmoButton*> m_typeButtons;

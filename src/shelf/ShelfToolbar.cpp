@@ -1,6 +1,5 @@
 #include "shelf/ShelfToolbar.h"
 
-#include "app/AppModel.h"
 #include "app/CopyPaste.h"
 #include "app/HistoryList.h"
 #include "app/Preferences.h"
@@ -17,48 +16,32 @@ ShelfToolbar::ShelfToolbar(Services services, QWidget& content, QObject* parent)
     : QObject(parent)
     , m_services(services)
     , m_guide(new KeyGuide(&content))
-    , m_guideButton(new VelmoButton(QString(), QStringLiteral("keyboard"), VelmoButton::Style::Quiet, {}, &content))
-    , m_savedButton(new VelmoButton(QString(), QStringLiteral("bookmark"), VelmoButton::Style::Quiet, {}, &content))
-    , m_eyedropperButton(
-          new VelmoButton(QString(), QStringLiteral("eyedropper"), VelmoButton::Style::Quiet, {}, &content))
-    , m_moreButton(new VelmoButton(QString(), QStringLiteral("ellipsis"), VelmoButton::Style::Quiet, {}, &content))
-    , m_hideButton(new VelmoButton(QString(), QStringLiteral("chevron.down"), VelmoButton::Style::Quiet, {}, &content))
+    , m_guideButton(new VelmoButton(QString(), QStringLiteral("keyboard"), VelmoButton::Style::Quiet, &content))
+    , m_savedButton(new VelmoButton(QString(), QStringLiteral("bookmark"), VelmoButton::Style::Quiet, &content))
+    , m_eyedropperButton(new VelmoButton(QString(), QStringLiteral("eyedropper"), VelmoButton::Style::Quiet, &content))
+    , m_moreButton(new VelmoButton(QString(), QStringLiteral("ellipsis"), VelmoButton::Style::Quiet, &content))
+    , m_hideButton(new VelmoButton(QString(), QStringLiteral("chevron.down"), VelmoButton::Style::Quiet, &content))
 {
-    QPointer<ShelfToolbar> self(this);
     m_guideButton->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
     m_guideButton->setToolTip(QStringLiteral("Keyboard shortcuts"));
-    m_guideButton->onPress = [self] {
-        if (self)
-            self->toggleGuide();
-    };
+    connect(m_guideButton, &VelmoButton::clicked, this, [this] { toggleGuide(); });
 
     m_savedButton->setAccessibleName(QStringLiteral("Saved items"));
     m_savedButton->setToolTip(QStringLiteral("Show saved items"));
-    m_savedButton->onPress = [self] {
-        if (self)
-            self->toggleSaved();
-    };
+    connect(m_savedButton, &VelmoButton::clicked, this, [this] { toggleSaved(); });
 
     m_eyedropperButton->setAccessibleName(QStringLiteral("Eyedropper: take a colour from the screen"));
     m_eyedropperButton->setToolTip(QStringLiteral("Take a colour from anywhere on screen"));
-    m_eyedropperButton->onPress = [self] {
-        if (self)
-            Q_EMIT self->eyedropperRequested(self->m_eyedropperButton);
-    };
+    connect(
+        m_eyedropperButton, &VelmoButton::clicked, this, [this] { Q_EMIT eyedropperRequested(m_eyedropperButton); });
 
     m_moreButton->setAccessibleName(QStringLiteral("Velmo menu"));
     m_moreButton->setToolTip(QStringLiteral("More"));
-    m_moreButton->onPress = [self] {
-        if (self)
-            Q_EMIT self->moreRequested(self->m_moreButton);
-    };
+    connect(m_moreButton, &VelmoButton::clicked, this, [this] { Q_EMIT moreRequested(m_moreButton); });
 
     m_hideButton->setAccessibleName(QStringLiteral("Hide Velmo"));
     m_hideButton->setToolTip(QStringLiteral("Hide (esc)"));
-    m_hideButton->onPress = [self] {
-        if (self)
-            Q_EMIT self->hideRequested();
-    };
+    connect(m_hideButton, &VelmoButton::clicked, this, [this] { Q_EMIT hideRequested(); });
 
     connect(m_guide, &KeyGuide::guideWidthChanged, this, &ShelfToolbar::guideChanged);
 }
@@ -67,16 +50,16 @@ ShelfToolbar::~ShelfToolbar() = default;
 
 void ShelfToolbar::toggleSaved()
 {
-    ClipQuery query = m_services.model.history().query();
+    ClipQuery query = m_services.history.query();
     query.savedOnly = !query.savedOnly;
     query.offset = 0;
-    m_services.model.history().setQuery(query);
-    m_services.model.history().refresh(false, false);
+    m_services.history.setQuery(query);
+    m_services.history.refresh(false, false);
 }
 
 bool ShelfToolbar::directPasteInForce() const
 {
-    return m_services.model.paste().directPaste() && m_services.trust && m_services.trust->isTrusted();
+    return m_services.paste.directPaste() && m_services.trust && m_services.trust->isTrusted();
 }
 
 void ShelfToolbar::rebuildHints()

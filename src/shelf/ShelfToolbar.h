@@ -7,7 +7,8 @@ class QWidget;
 namespace velmo {
 
 class AccessibilityTrust;
-class AppModel;
+class CopyPaste;
+class HistoryList;
 class KeyGuide;
 class Preferences;
 class ShortcutPreferences;
@@ -21,7 +22,8 @@ class ShelfToolbar final : public QObject {
     Q_OBJECT
 public:
     struct Services {
-        AppModel& model;
+        HistoryList& history;
+        CopyPaste& paste;
         Preferences& prefs;
         // The user's key bindings; the defaults are shown without them.
         ShortcutPreferences* shortcuts = nullptr;

@@ -1,8 +1,8 @@
 #include "shelf/ShelfWindowHost.h"
 
-#include "app/AppModel.h"
 #include "app/CopyPaste.h"
 #include "app/HistoryList.h"
+#include "app/PermissionNeeds.h"
 #include "app/Preferences.h"
 #include "app/ShelfPreferences.h"
 #include "cards/CardView.h"
@@ -86,10 +86,10 @@ void ShelfWindowHost::clearSelection()
 void ShelfWindowHost::setPasteTarget(const std::optional<RunningApplication>& app)
 {
     m_s.state.setPasteTarget(app);
-    m_s.model.paste().setPasteTarget(app);
+    m_s.paste.setPasteTarget(app);
 }
 
-void ShelfWindowHost::setFreshCutoff(const QDateTime& cutoff) { m_s.model.history().setFreshCutoff(cutoff); }
+void ShelfWindowHost::setFreshCutoff(const QDateTime& cutoff) { m_s.history.setFreshCutoff(cutoff); }
 std::optional<ShelfPlacement> ShelfWindowHost::placement() const
 {
     // The screen under the pointer, else the main one; none without any screen.
@@ -98,10 +98,10 @@ std::optional<ShelfPlacement> ShelfWindowHost::placement() const
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return std::nullopt;
-    const ShelfEdge edge = m_s.model.prefs().shelf().shelfEdge();
-    return ShelfPlacement { ShelfGeometry::frame(edge, screen->geometry(), screen->availableGeometry(),
-                                m_s.model.prefs().shelf().cardScale()),
-        edge };
+    const ShelfEdge edge = m_s.prefs.shelf().shelfEdge();
+    return ShelfPlacement {
+        ShelfGeometry::frame(edge, screen->geometry(), screen->availableGeometry(), m_s.prefs.shelf().cardScale()), edge
+    };
 }
 
 void ShelfWindowHost::placeWindow(const ShelfPlacement& p)
@@ -112,10 +112,7 @@ void ShelfWindowHost::placeWindow(const ShelfPlacement& p)
     m_s.shelf.applyLayout(p.edge);
 }
 
-void ShelfWindowHost::loadFirstPage(std::function<void()> done)
-{
-    m_s.model.history().refresh(false, true, std::move(done));
-}
+void ShelfWindowHost::loadFirstPage(std::function<void()> done) { m_s.history.refresh(false, true, std::move(done)); }
 
 void ShelfWindowHost::renderFirstPage()
 {
@@ -167,7 +164,7 @@ void ShelfWindowHost::orderOut(const QRect& frame)
     acceptMouseEvents();
 }
 
-QList<MissingPermission> ShelfWindowHost::missingPermissions() const { return m_s.model.missingPermissions(); }
+QList<MissingPermission> ShelfWindowHost::missingPermissions() const { return m_s.permissions.missingPermissions(); }
 
 void ShelfWindowHost::fadePermissionButton(double opacity, double seconds)
 {
@@ -187,7 +184,7 @@ void ShelfWindowHost::reload() { m_s.shelf.reload(false); }
 
 void ShelfWindowHost::applyDefaultList()
 {
-    ClipQuery query = m_s.model.history().query();
+    ClipQuery query = m_s.history.query();
     query.text.clear();
     SearchBox* searchBox = m_s.header.search().box();
     searchBox->field()->clear();
@@ -198,14 +195,14 @@ void ShelfWindowHost::applyDefaultList()
     query.codeOnly = false;
     query.snippetsOnly = false;
     query.offset = 0;
-    const QString list = m_s.model.prefs().shelf().defaultList();
+    const QString list = m_s.prefs.shelf().defaultList();
     query.savedOnly = list == QLatin1String("saved");
     query.boardID.reset();
     if (list != QLatin1String("history") && list != QLatin1String("saved"))
-        for (const Board& board : m_s.model.history().boards())
+        for (const Board& board : m_s.history.boards())
             if (board.id == list)
                 query.boardID = list; // a pinboard deleted since falls back to the whole history
-    m_s.model.history().setQuery(query);
+    m_s.history.setQuery(query);
     // The shelf opens with the box closed (a side shelf keeps it open).
     m_s.header.search().setExpanded(false, false);
 }

@@ -7,7 +7,10 @@
 
 namespace velmo {
 
-class AppModel;
+class CopyPaste;
+class HistoryList;
+class PermissionNeeds;
+class Preferences;
 class CardEntryOverlay;
 class CardStrip;
 class PanelController;
@@ -25,7 +28,10 @@ class WindowStates;
 class ShelfWindowHost final : public ShelfVisibilityHost {
 public:
     struct Services {
-        AppModel& model;
+        HistoryList& history;
+        CopyPaste& paste;
+        const PermissionNeeds& permissions;
+        Preferences& prefs;
         ShelfState& state;
         WindowStates& windowStates;
         // The shelf as a whole: it reloads from the model and lays itself out for an edge.

@@ -54,8 +54,7 @@ void StripHover::sync()
         if (!now)
             card->setPressed(false);
         card->updateElevation(true);
-        if (card->onHover)
-            card->onHover(now);
+        card->announceHover(now);
         changedAny = true;
     }
     if (changedAny)

@@ -194,12 +194,12 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
         if (m_model)
             m_model->history().refresh(false, false);
     });
-    m_screenshots.onScreenshot = [this](const QUrl& file) { captureScreenshot(file); };
-    m_screenshots.onBookmarkRenewed = [this](const QByteArray& bookmark) { storeRenewedBookmark(bookmark); };
-    m_screenshots.onStatus = [this](const QString& status) {
+    connect(&m_screenshots, &ScreenshotWatcher::screenshotFound, this, &AppDelegate::captureScreenshot);
+    connect(&m_screenshots, &ScreenshotWatcher::bookmarkRenewed, this, &AppDelegate::storeRenewedBookmark);
+    connect(&m_screenshots, &ScreenshotWatcher::status, this, [this](const QString& status) {
         if (m_model)
             m_model->line().setMessage(status);
-    };
+    });
     connect(&m_model->capture(), &CaptureRoad::captured, this, &AppDelegate::showCaptureToast);
     connect(&m_model->capture(), &CaptureRoad::skipped, this, [this](const QString& reason) {
         if (!m_prefs->notices().copyToast() || shelfVisible())
@@ -250,16 +250,16 @@ void AppDelegate::wireShelf()
 
 void AppDelegate::wireHotKey()
 {
-    m_shortcut.onPress = [this] {
+    connect(&m_shortcut, &GlobalShortcut::pressed, this, [this] {
         if (m_shortcuts.recording())
             return;
         qCDebug(lcShell) << "hot key pressed";
         if (m_panel)
             m_panel->toggle(true);
-    };
+    });
     m_shortcuts.registerGlobal = [this](const KeyShortcut& shortcut) { return m_shortcut.registerShortcut(shortcut); };
     m_shortcuts.suspendGlobal = [this] { m_shortcut.suspend(); };
-    m_shortcuts.onChange = [this] { shortcutsChanged(); };
+    connect(&m_shortcuts, &ShortcutPreferences::bindingsChanged, this, &AppDelegate::shortcutsChanged);
 }
 
 void AppDelegate::registerHotKey()
@@ -591,10 +591,10 @@ QWidget* AppDelegate::menuAnchor(const QRect& anchor, AnchoredPanel::Edge edge)
         m_menuAnchor->setAttribute(Qt::WA_TranslucentBackground);
         m_menuAnchor->setAttribute(Qt::WA_ShowWithoutActivating);
         m_menuAnchor->setWindowTitle(QStringLiteral("Velmo"));
-        m_appMenu.onClose = [this] {
+        connect(&m_appMenu, &MenuPopover::closed, this, [this] {
             if (m_menuAnchor)
                 m_menuAnchor->hide();
-        };
+        });
     }
     // From the tray the menu opens below the desktop's panel, as from a menu bar.
     m_menuAnchor->setProperty("velmoStatusBar", edge == AnchoredPanel::Edge::Below);

@@ -182,8 +182,6 @@ void AnchoredPanel::finish(quint64 generation)
     QWidget* active = QApplication::activeWindow();
     if ((!active || active == m_surface) && m_anchorWindow && m_anchorWindow->isVisible())
         m_anchorWindow->activateWindow();
-    if (onClose)
-        onClose();
     Q_EMIT closed();
 }
 
@@ -232,8 +230,8 @@ bool AnchoredPanel::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (stack().isEmpty() || stack().last() != this || !watched->isWidgetType())
             return false;
-        if (event->type() == QEvent::KeyPress && keyHandler && key->key() != Qt::Key_Escape) {
-            if (keyHandler(key))
+        if (event->type() == QEvent::KeyPress && m_keys && key->key() != Qt::Key_Escape) {
+            if (m_keys->popoverKey(key))
                 return true;
         }
         if (key->key() != Qt::Key_Escape)

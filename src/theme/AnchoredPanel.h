@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/Scheduler.h"
+#include "theme/PopoverKeys.h"
 #include "theme/PopoverPlacement.h"
 
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
 class QKeyEvent;
 class QWidget;
@@ -40,16 +40,16 @@ public:
     QWidget* window() const;
     AnchoredSurface* surface() const { return m_surface; }
     Edge side() const { return m_side; }
-    std::function<void()> onClose;
-    // Keys typed while this is the top popover go here first (the panel never takes focus itself); true
-    // when the key was used. Escape closes the panel when the handler leaves it.
-    std::function<bool(QKeyEvent*)> keyHandler;
+    // Keys typed while this is the top popover go to `keys` first (none: no one); Escape closes the panel when
+    // they leave it. `keys` outlives the panel.
+    void setKeys(PopoverKeys* keys) { m_keys = keys; }
 
     static int openCount();
     // The tint's alpha now: 0.9, 0.8 at night, 1 under Reduce Transparency.
     static qreal tintAlpha();
 
 Q_SIGNALS:
+    // The panel has closed and faded out.
     void closed();
 
 protected:
@@ -69,6 +69,7 @@ private:
     bool m_filtering = false;
     QPointer<PointerWatch> m_pointerWatch;
     Edge m_side = Edge::Below;
+    PopoverKeys* m_keys = nullptr;
     quint64 m_generation = 0;
     Scheduler::TaskId m_finishTask = 0;
 };

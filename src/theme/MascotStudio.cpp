@@ -61,10 +61,10 @@ MascotStudio::MascotStudio(QWidget* parent)
 
     for (int i = 0; i < int(std::size(kEntries)); ++i) {
         const Entry& e = kEntries[i];
-        auto* b = new VelmoButton(QString::fromLatin1(e.title), std::nullopt, VelmoButton::Style::Pill, {}, this);
+        auto* b = new VelmoButton(QString::fromLatin1(e.title), std::nullopt, VelmoButton::Style::Pill, this);
         b->setGeometry(fromBottom(54 + 132 * (i % 4), 111 - 42 * (i / 4), 116, 32));
         const MascotState state = e.state;
-        b->onPress = [this, state] { play(state); };
+        connect(b, &VelmoButton::clicked, this, [this, state] { play(state); });
         m_buttons.append(b);
     }
 

@@ -187,8 +187,8 @@ void MascotView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     reset();
-    if (rect().contains(event->position().toPoint()) && onPress)
-        onPress();
+    if (rect().contains(event->position().toPoint()))
+        Q_EMIT pressed();
 }
 
 void MascotView::hideEvent(QHideEvent* event)

@@ -5,7 +5,6 @@
 
 #include <QPainterPath>
 #include <QWidget>
-#include <functional>
 
 namespace velmo {
 
@@ -30,7 +29,6 @@ public:
     void setRestingState(MascotState state) { m_restingState = state; }
     bool reduceMotionForPreview() const { return m_reducePreview; }
     void setReduceMotionForPreview(bool on) { m_reducePreview = on; }
-    std::function<void()> onPress;
 
     // The artwork's scale and top-left corner in the view.
     qreal artworkScale() const;
@@ -46,6 +44,10 @@ public:
     void setChevronOffset(qreal v);
     qreal chevronScale() const { return m_scale; }
     void setChevronScale(qreal v);
+
+Q_SIGNALS:
+    // A left click released inside the view.
+    void pressed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

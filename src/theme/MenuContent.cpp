@@ -59,10 +59,9 @@ namespace {
 } // namespace
 
 MenuContent::MenuContent(const std::optional<QString>& title, const std::optional<QString>& detail,
-    const QList<QList<MenuEntry>>& groups, int width, const std::optional<QString>& footer,
-    std::function<void()> dismiss, TitleLines titleLines, QWidget* parent)
+    const QList<QList<MenuEntry>>& groups, int width, const std::optional<QString>& footer, TitleLines titleLines,
+    QWidget* parent)
     : QWidget(parent)
-    , m_dismiss(std::move(dismiss))
 {
     // The menu's width, or more where a row would otherwise cut its title (the desktop's font may be wider
     // than the one the widths were chosen for).
@@ -132,21 +131,19 @@ MenuContent::MenuContent(const std::optional<QString>& title, const std::optiona
             }
             auto* row = new VelmoButton(entry.title,
                 entry.symbol.isEmpty() ? std::nullopt : std::optional<QString>(entry.symbol), VelmoButton::Style::Menu,
-                {}, this);
+                this);
             row->setDotColor(entry.dotColor);
             row->setIconImage(entry.image);
             row->setAccessory(entry.checked ? QStringLiteral("✓") : entry.shortcut);
             row->setDestructive(entry.destructive);
             row->setEnabled(entry.enabled);
             row->setGeometry(6, y, w - 12, 30);
-            QPointer<MenuContent> self(this);
             const auto action = entry.action;
-            row->onPress = [self, action] {
-                if (self && self->m_dismiss)
-                    self->m_dismiss(); // the menu closes first, then the action runs
+            connect(row, &VelmoButton::clicked, this, [this, action] {
+                Q_EMIT dismissRequested(); // the menu closes first, then the action runs
                 if (action)
                     action();
-            };
+            });
             m_rows.append(row);
             y += 30;
         }
@@ -219,8 +216,7 @@ bool MenuContent::handleKey(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (m_dismiss)
-            m_dismiss();
+        Q_EMIT dismissRequested();
         return true;
     case Qt::Key_Down:
     case Qt::Key_Up: {

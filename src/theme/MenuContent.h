@@ -26,7 +26,7 @@ public:
 
     MenuContent(const std::optional<QString>& title, const std::optional<QString>& detail,
         const QList<QList<MenuEntry>>& groups, int width, const std::optional<QString>& footer,
-        std::function<void()> dismiss, TitleLines titleLines = TitleLines::one, QWidget* parent = nullptr);
+        TitleLines titleLines = TitleLines::one, QWidget* parent = nullptr);
 
     // The lines of a wrapping title laid out in `width`: broken at blanks, and inside a word only where the
     // word alone is wider than a line, so nothing is cut off.
@@ -45,6 +45,10 @@ public:
     QLabel* detailLabel() const { return m_detail; }
     QLabel* titleLabel() const { return m_title; }
 
+Q_SIGNALS:
+    // A row was chosen (before its action runs) or Escape was pressed: the menu is to close.
+    void dismissRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -52,7 +56,6 @@ private:
     QList<VelmoButton*> m_rows;
     QList<int> m_separators;
     std::optional<int> m_selected;
-    std::function<void()> m_dismiss;
     QLabel* m_title = nullptr;
     QLabel* m_detail = nullptr;
 };

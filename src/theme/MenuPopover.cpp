@@ -9,12 +9,11 @@ namespace velmo {
 MenuPopover::MenuPopover(QObject* parent)
     : QObject(parent)
 {
-    m_panel.onClose = [this] {
-        if (onClose)
-            onClose();
-    };
-    m_panel.keyHandler = [this](QKeyEvent* event) { return m_content && m_content->handleKey(event); };
+    connect(&m_panel, &AnchoredPanel::closed, this, &MenuPopover::closed);
+    m_panel.setKeys(this);
 }
+
+bool MenuPopover::popoverKey(QKeyEvent* event) { return m_content && m_content->handleKey(event); }
 
 void MenuPopover::show(QWidget* anchor, AnchoredPanel::Edge edge, const std::optional<QString>& title,
     const std::optional<QString>& detail, const QList<QList<MenuEntry>>& groups, int width,
@@ -24,14 +23,8 @@ void MenuPopover::show(QWidget* anchor, AnchoredPanel::Edge edge, const std::opt
         m_panel.close();
         return;
     }
-    QPointer<MenuPopover> self(this);
-    auto* content = new MenuContent(
-        title, detail, groups, width, footer,
-        [self] {
-            if (self)
-                self->m_panel.close();
-        },
-        m_titleLines);
+    auto* content = new MenuContent(title, detail, groups, width, footer, m_titleLines);
+    connect(content, &MenuContent::dismissRequested, this, [this] { m_panel.close(); });
     if (selected && !content->rows().isEmpty())
         content->select(*selected);
     if (m_content && m_content != content)

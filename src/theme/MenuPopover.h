@@ -9,7 +9,7 @@
 namespace velmo {
 
 // A menu of custom rows in an anchored popover; showing it while open closes it. GUI thread.
-class MenuPopover final : public QObject {
+class MenuPopover final : public QObject, private PopoverKeys {
     Q_OBJECT
 public:
     explicit MenuPopover(QObject* parent = nullptr);
@@ -23,9 +23,13 @@ public:
 
     AnchoredPanel& panel() { return m_panel; }
     MenuContent* content() const { return m_content; }
-    std::function<void()> onClose;
+Q_SIGNALS:
+    // The menu has closed.
+    void closed();
 
 private:
+    bool popoverKey(QKeyEvent* event) override;
+
     AnchoredPanel m_panel;
     QPointer<MenuContent> m_content;
     MenuContent::TitleLines m_titleLines = MenuContent::TitleLines::one;

@@ -68,17 +68,15 @@ void PermissionPanel::show(const QList<PermissionSummary::Entry>& missing, QWidg
         text->setMaximumWidth(width - 32);
         const VelmoPermission permission = entry.permission;
         auto* button = new VelmoButton(QStringLiteral("Allow ") + permission.title() + QChar(0x2026),
-            permission.symbol(), VelmoButton::Style::Primary, {}, stack);
+            permission.symbol(), VelmoButton::Style::Primary, stack);
         button->setObjectName(QStringLiteral("allow"));
         button->setFont(ThemeFonts::system(12, QFont::DemiBold));
         button->setFixedHeight(qRound(28 * s));
-        button->onPress = [self, permission] {
-            if (!self)
-                return;
+        connect(button, &VelmoButton::clicked, this, [self, permission] {
             permission.requestAndOpenSettings(self->m_trust);
-            if (self)
+            if (self) // opening the settings may have closed the program's windows
                 self->m_panel->close();
-        };
+        });
         section->addWidget(heading);
         section->addWidget(text);
         section->addSpacing(4); // 10 between the text and its button

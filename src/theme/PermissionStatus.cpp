@@ -17,7 +17,7 @@ namespace {
     constexpr qreal kGap = 5;
 }
 
-PermissionStatus::PermissionStatus(bool granted, std::function<void()> action, QWidget* parent)
+PermissionStatus::PermissionStatus(bool granted, QWidget* parent)
     : QWidget(parent)
     , m_granted(granted)
     , m_allow(new PillButton(QStringLiteral("Allow…"), true, false, this))
@@ -25,10 +25,7 @@ PermissionStatus::PermissionStatus(bool granted, std::function<void()> action, Q
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_allow, 0, Qt::AlignRight | Qt::AlignVCenter);
-    connect(m_allow, &QAbstractButton::clicked, this, [action = std::move(action)] {
-        if (action)
-            action();
-    });
+    connect(m_allow, &QAbstractButton::clicked, this, &PermissionStatus::allowRequested);
     setFont(ThemeFonts::system(12.5, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setGranted(granted);

@@ -58,19 +58,9 @@ SearchBox::SearchBox(QWidget* parent)
     m_activate->setAccessibleName(QStringLiteral("Search clipboard history"));
     m_activate->setToolTip(QStringLiteral("Search"));
 
-    QPointer<SearchBox> self(this);
-    m_clear->onPress = [self] {
-        if (self && self->onClear)
-            self->onClear();
-    };
-    m_filter->onPress = [self] {
-        if (self && self->onFilter)
-            self->onFilter(self->m_filter);
-    };
-    m_activate->onPress = [self] {
-        if (self && self->onActivate)
-            self->onActivate();
-    };
+    connect(m_clear, &VelmoButton::clicked, this, &SearchBox::clearPressed);
+    connect(m_filter, &VelmoButton::clicked, this, [this] { Q_EMIT filterPressed(m_filter); });
+    connect(m_activate, &VelmoButton::clicked, this, &SearchBox::activatePressed);
 
     connect(m_field, &QLineEdit::textChanged, this, [this] { updateStyle(m_focused); });
 

@@ -3,7 +3,6 @@
 #include "platform/Scheduler.h"
 
 #include <QWidget>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -42,10 +41,6 @@ public:
     bool isFocused() const { return m_focused; }
     void updateStyle(bool focused);
 
-    std::function<void(QWidget*)> onFilter;
-    std::function<void()> onActivate;
-    std::function<void()> onClear;
-
     // The look now, for inspection.
     QColor background() const;
     qreal borderWidth() const;
@@ -56,6 +51,14 @@ public:
     static qreal alphaOf(const QWidget* part);
 
     QSize sizeHint() const override { return { 240, 32 }; }
+
+Q_SIGNALS:
+    // The filter button was pressed; `anchor` is the button, for the filter menu.
+    void filterPressed(QWidget* anchor);
+    // The round search button was pressed.
+    void activatePressed();
+    // The clear button was pressed.
+    void clearPressed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -30,15 +30,12 @@ ShortcutEditor::ShortcutEditor(AccessibilityTrust& trust, QObject* parent)
     , m_popover(new AnchoredPanel(this))
     , m_sharedWith(noOtherItems)
 {
-    QPointer<ShortcutEditor> self(this);
-    m_popover->onClose = [self] {
-        if (!self)
-            return;
+    connect(m_popover, &AnchoredPanel::closed, this, [this] {
         // A closed editor keeps nothing of its last owner.
-        self->m_onSave = nullptr;
-        self->m_sharedWith = noOtherItems;
-    };
-    m_popover->keyHandler = [self](QKeyEvent* event) { return self && self->handleCommand(event); };
+        m_onSave = nullptr;
+        m_sharedWith = noOtherItems;
+    });
+    m_popover->setKeys(this);
 }
 
 ShortcutEditor::~ShortcutEditor() { delete m_content; }
@@ -119,21 +116,14 @@ void ShortcutEditor::build()
     m_problem->setFixedColor(Colors::systemRed());
     place(m_problem, 16, 46, 248, 15);
 
-    QPointer<ShortcutEditor> self(this);
-    m_cancel = new VelmoButton(QStringLiteral("Cancel"), std::nullopt, VelmoButton::Style::Pill, {}, content);
+    m_cancel = new VelmoButton(QStringLiteral("Cancel"), std::nullopt, VelmoButton::Style::Pill, content);
     m_cancel->setFont(ThemeFonts::system(12, QFont::DemiBold));
     place(m_cancel, 108, 12, 72, 28);
-    m_cancel->onPress = [self] {
-        if (self)
-            self->m_popover->close();
-    };
-    m_save = new VelmoButton(QStringLiteral("Save"), std::nullopt, VelmoButton::Style::Primary, {}, content);
+    connect(m_cancel, &VelmoButton::clicked, this, [this] { m_popover->close(); });
+    m_save = new VelmoButton(QStringLiteral("Save"), std::nullopt, VelmoButton::Style::Primary, content);
     m_save->setFont(ThemeFonts::system(12, QFont::DemiBold));
     place(m_save, 188, 12, 76, 28);
-    m_save->onPress = [self] {
-        if (self)
-            self->save();
-    };
+    connect(m_save, &VelmoButton::clicked, this, [this] { save(); });
 
     m_content = content;
     updateHint();

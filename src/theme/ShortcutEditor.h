@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/PopoverKeys.h"
+
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -20,7 +22,7 @@ class VelmoButton;
 // a note when key access is missing, the abbreviation field with live hints and errors, Cancel and Save.
 // The owner stores the abbreviation and answers. Typing reaches the field through the panel's key handler,
 // since the panel never takes focus. GUI thread.
-class ShortcutEditor final : public QObject {
+class ShortcutEditor final : public QObject, private PopoverKeys {
     Q_OBJECT
 public:
     // The owner's save: the text as typed, and a completion taking an empty optional on success or the
@@ -55,6 +57,7 @@ public:
     bool handleCommand(QKeyEvent* event);
 
 private:
+    bool popoverKey(QKeyEvent* event) override { return handleCommand(event); }
     void build();
     void updateHint();
     void save();

@@ -62,12 +62,8 @@ void TabStrip::setTabs(const QList<VelmoButton*>& tabs, const QList<int>& priori
         if (!button)
             continue;
         button->setParent(this);
-        QPointer<TabStrip> self(this);
-        QPointer<VelmoButton> weakButton(button);
-        button->onHoverChange = [self, weakButton](bool hovering) {
-            if (self && weakButton)
-                self->hover(weakButton, hovering);
-        };
+        disconnect(button, &VelmoButton::hoverChanged, this, nullptr);
+        connect(button, &VelmoButton::hoverChanged, this, [this, button](bool hovering) { hover(button, hovering); });
         button->show();
         m_tabs.append({ button, priorities[i], false });
     }

@@ -10,6 +10,7 @@
 #include "theme/ViewAppearance.h"
 
 #include <QDragEnterEvent>
+#include <QMetaMethod>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -43,10 +44,8 @@ namespace {
     }
 } // namespace
 
-VelmoButton::VelmoButton(const QString& title, const std::optional<QString>& symbol, Style style,
-    std::function<void()> action, QWidget* parent)
+VelmoButton::VelmoButton(const QString& title, const std::optional<QString>& symbol, Style style, QWidget* parent)
     : QAbstractButton(parent)
-    , onPress(std::move(action))
     , m_style(style)
     , m_symbol(symbol)
 {
@@ -55,10 +54,6 @@ VelmoButton::VelmoButton(const QString& title, const std::optional<QString>& sym
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(title);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (onPress)
-            onPress();
-    });
 }
 
 VelmoButton::~VelmoButton() = default;
@@ -236,16 +231,14 @@ void VelmoButton::enterEvent(QEnterEvent* event)
     if (!isEnabled())
         return;
     setHover(true);
-    if (onHoverChange)
-        onHoverChange(true);
+    Q_EMIT hoverChanged(true);
 }
 
 void VelmoButton::leaveEvent(QEvent* event)
 {
     QAbstractButton::leaveEvent(event);
     setHover(false);
-    if (onHoverChange)
-        onHoverChange(false);
+    Q_EMIT hoverChanged(false);
 }
 
 void VelmoButton::mousePressEvent(QMouseEvent* event)
@@ -268,15 +261,15 @@ void VelmoButton::mousePressEvent(QMouseEvent* event)
 void VelmoButton::mouseReleaseEvent(QMouseEvent* event)
 {
     QPointer<VelmoButton> self(this);
-    QAbstractButton::mouseReleaseEvent(event); // may run onPress, which may delete the button
+    QAbstractButton::mouseReleaseEvent(event); // may emit clicked, whose receiver may delete the button
     if (self && m_style != Style::Menu)
         springScale(1.0, 420, 24);
 }
 
 void VelmoButton::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (onRightClick) {
-        onRightClick();
+    if (isSignalConnected(QMetaMethod::fromSignal(&VelmoButton::rightClicked))) {
+        Q_EMIT rightClicked();
         event->accept();
         return;
     }

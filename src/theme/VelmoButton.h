@@ -21,8 +21,8 @@ class VelmoButton final : public QAbstractButton {
 public:
     enum class Style { Quiet, Pill, Primary, Menu, Tool, Tab };
 
-    VelmoButton(const QString& title, const std::optional<QString>& symbol, Style style,
-        std::function<void()> action = {}, QWidget* parent = nullptr);
+    // A press (released over the button) is QAbstractButton::clicked.
+    VelmoButton(const QString& title, const std::optional<QString>& symbol, Style style, QWidget* parent = nullptr);
     ~VelmoButton() override;
 
     Style style() const { return m_style; }
@@ -45,12 +45,9 @@ public:
     std::optional<QColor> tint() const { return m_tint; }
     void setTint(const std::optional<QColor>& color);
 
-    std::function<void()> onPress;
-    std::function<void(bool)> onHoverChange;
-    std::function<void()> onRightClick;
     // A drop of item ids on the button: the dragged ids as they came (one per line) and whether the drag began
     // in this process. The handler checks them and answers whether it took any. A button without one refuses
-    // drops.
+    // drops. A request that is answered, so an injected service rather than a signal.
     using DropHandler = std::function<bool(const QByteArray& ids, bool fromThisProcess)>;
     void setDropHandler(DropHandler handler);
     bool dropTargeted() const { return m_dropTargeted; }
@@ -89,6 +86,10 @@ public:
 
 Q_SIGNALS:
     void dropTargetChanged(bool targeted);
+    // The pointer entered (true) or left (false) the enabled button.
+    void hoverChanged(bool on);
+    // A right click or the context-menu key; a button that nobody listens to leaves the event to its parent.
+    void rightClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

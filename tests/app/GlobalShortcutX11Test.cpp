@@ -26,7 +26,7 @@ protected:
         ASSERT_TRUE(created.has_value()) << created.error().toStdString();
         service = std::move(*created);
         hotKey = std::make_unique<GlobalShortcut>(*service);
-        hotKey->onPress = [this] { ++presses; };
+        QObject::connect(hotKey.get(), &GlobalShortcut::pressed, hotKey.get(), [this] { ++presses; });
         prefs.registerGlobal = [this](const KeyShortcut& s) { return hotKey->registerShortcut(s); };
         prefs.suspendGlobal = [this] { hotKey->suspend(); };
     }

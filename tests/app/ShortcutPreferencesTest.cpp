@@ -226,7 +226,7 @@ TEST_F(ShortcutPreferencesTest, AssigningRegistersTheHotKeyStoresAndAnnounces)
         registered << s;
         return accept;
     };
-    prefs.onChange = [&] { ++changes; };
+    QObject::connect(&prefs, &ShortcutPreferences::bindingsChanged, &prefs, [&] { ++changes; });
 
     const KeyShortcut f5 = shortcut(96, 0);
     EXPECT_FALSE(prefs.assign(f5, ShortcutAction::open));
@@ -397,7 +397,7 @@ protected:
 TEST_F(GlobalShortcutTest, ANewKeyIsTakenBeforeTheOldOneIsReleased)
 {
     int presses = 0;
-    hotKey.onPress = [&] { ++presses; };
+    QObject::connect(&hotKey, &GlobalShortcut::pressed, &hotKey, [&] { ++presses; });
     ASSERT_TRUE(hotKey.registerShortcut(standard));
     service.press(space, KeyModifiers(KeyModifier::alt) | KeyModifier::shift);
     EXPECT_EQ(presses, 1);

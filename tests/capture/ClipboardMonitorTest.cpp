@@ -1,4 +1,5 @@
 #include "capture/ClipboardMonitor.h"
+#include "support/FakeCaptureGate.h"
 #include "support/FakeFrontApplication.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeScheduler.h"
@@ -68,7 +69,8 @@ public:
     FakeScheduler scheduler;
     FakeFrontApplication front;
     FakeSessionMonitor session;
-    ClipboardMonitor monitor { board, scheduler, front, session };
+    FakeCaptureGate gate;
+    ClipboardMonitor monitor { board, scheduler, front, session, gate };
     QList<Capture> captures;
     QStringList statuses;
 };
@@ -166,7 +168,7 @@ TEST_F(MonitorTest, AnAnnouncementFromBeforeAWakeCapturesNothing)
 TEST_F(MonitorTest, CanCaptureHoldsTheCopyAndTheLaterFrontApplicationIsItsSource)
 {
     bool allow = false;
-    monitor.canCapture = [&] { return allow; };
+    gate.answer = [&] { return allow; };
     copy(QStringLiteral("held"));
     settle();
     EXPECT_TRUE(monitor.hasTimer()); // a held copy is looked at again later
@@ -184,7 +186,7 @@ TEST_F(MonitorTest, CanCaptureHoldsTheCopyAndTheLaterFrontApplicationIsItsSource
 TEST_F(MonitorTest, ACopyHeldWhileTwoCapturesArePendingIsCapturedOnceTheyFinish)
 {
     int pending = 0;
-    monitor.canCapture = [&] { return pending < 2; };
+    gate.answer = [&] { return pending < 2; };
     QObject::connect(&monitor, &ClipboardMonitor::captured, &monitor, [&] { ++pending; });
     copy(QStringLiteral("a"));
     settle();

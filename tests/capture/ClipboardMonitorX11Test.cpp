@@ -2,6 +2,7 @@
 #include "platform/QtScheduler.h"
 #include "platform/x11/X11FrontApplication.h"
 #include "platform/x11/X11Pasteboard.h"
+#include "support/FakeCaptureGate.h"
 #include "support/FakeSessionMonitor.h"
 #include "support/TempDir.h"
 #include "support/XClients.h"
@@ -73,7 +74,7 @@ protected:
         qputenv("XDG_DATA_DIRS", m_data.path().toLocal8Bit());
         board = std::move(*X11Pasteboard::create({ {}, std::chrono::milliseconds(500) }));
         front = std::move(*X11FrontApplication::create());
-        monitor = std::make_unique<ClipboardMonitor>(*board, scheduler, *front, session);
+        monitor = std::make_unique<ClipboardMonitor>(*board, scheduler, *front, session, gate);
         QObject::connect(monitor.get(), &ClipboardMonitor::captured, monitor.get(),
             [this](const ClipboardPayload& p, const QString& n, const QString& i) {
                 captures.append({ p, n, i });
@@ -113,6 +114,7 @@ protected:
     XClients clients;
     QtScheduler scheduler;
     FakeSessionMonitor session;
+    FakeCaptureGate gate;
     std::unique_ptr<X11Pasteboard> board;
     std::unique_ptr<X11FrontApplication> front;
     std::unique_ptr<ClipboardMonitor> monitor;

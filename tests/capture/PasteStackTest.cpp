@@ -3,6 +3,7 @@
 #include "capture/DirectPaste.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeApplicationInfo.h"
+#include "support/FakeCaptureGate.h"
 #include "support/FakeFrontApplication.h"
 #include "support/FakeKeyPoster.h"
 #include "support/FakeKeyStream.h"
@@ -124,7 +125,8 @@ public:
     FakeScheduler scheduler;
     FakeFrontApplication front;
     FakeSessionMonitor session;
-    ClipboardMonitor monitor { board, scheduler, front, session };
+    FakeCaptureGate gate;
+    ClipboardMonitor monitor { board, scheduler, front, session, gate };
     FakeNotices hud;
     FakeKeyStream keys;
     FakeKeyPoster poster;

@@ -9,6 +9,7 @@
 #include "platform/x11/X11KeyStream.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SyntheticKeys.h"
+#include "support/FakeCaptureGate.h"
 #include "support/FakeFrontApplication.h"
 #include "support/FakeNotices.h"
 #include "support/FakeScheduler.h"
@@ -50,7 +51,7 @@ public:
         ASSERT_TRUE(s.has_value());
         keys = std::move(*s);
         trust = std::make_unique<X11AccessibilityTrust>(x.display());
-        monitor = std::make_unique<ClipboardMonitor>(*board, scheduler, front, session);
+        monitor = std::make_unique<ClipboardMonitor>(*board, scheduler, front, session, gate);
         direct = std::make_unique<DirectPaste>(scheduler, front, *trust, *poster, info);
         stack = std::make_unique<PasteStack>(
             PasteStack::Services { *monitor, *board, hud, *direct, *keys, *poster, front, *trust, scheduler });
@@ -84,6 +85,7 @@ public:
     QtScheduler scheduler;
     FakeFrontApplication front;
     FakeSessionMonitor session;
+    FakeCaptureGate gate;
     FakeNotices hud;
     ProcApplicationInfo info;
     std::shared_ptr<X11SyntheticKeys> ownKeys = std::make_shared<X11SyntheticKeys>();

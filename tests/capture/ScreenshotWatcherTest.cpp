@@ -49,9 +49,12 @@ protected:
     {
         folder = temp.filePath(QStringLiteral("Shots"));
         QDir().mkpath(folder);
-        watcher.onScreenshot = [this](const QUrl& url) { reported.append(url.toLocalFile()); };
-        watcher.onBookmarkRenewed = [this](const QByteArray& data) { renewed.append(data); };
-        watcher.onStatus = [this](const QString& text) { statuses.append(text); };
+        QObject::connect(&watcher, &ScreenshotWatcher::screenshotFound, &watcher,
+            [this](const QUrl& url) { reported.append(url.toLocalFile()); });
+        QObject::connect(&watcher, &ScreenshotWatcher::bookmarkRenewed, &watcher,
+            [this](const QByteArray& data) { renewed.append(data); });
+        QObject::connect(
+            &watcher, &ScreenshotWatcher::status, &watcher, [this](const QString& text) { statuses.append(text); });
     }
 
     QByteArray bookmark() { return bookmarks.make(folder).value_or(QByteArray()); }

@@ -1,6 +1,7 @@
 #include "capture/SnippetExpander.h"
 #include "capture/TextShortcutOwner.h"
 #include "support/FakeAccessibility.h"
+#include "support/FakeCaptureGate.h"
 #include "support/FakeFrontApplication.h"
 #include "support/FakeKeyPoster.h"
 #include "support/FakeKeyStream.h"
@@ -85,7 +86,8 @@ public:
     FakeScheduler scheduler;
     FakeFrontApplication front;
     FakeSessionMonitor session;
-    ClipboardMonitor monitor { board, scheduler, front, session };
+    FakeCaptureGate gate;
+    ClipboardMonitor monitor { board, scheduler, front, session, gate };
     FakeKeyStream keys;
     FakeKeyPoster poster;
     FakeAccessibility trust;

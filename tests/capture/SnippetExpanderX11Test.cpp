@@ -6,6 +6,7 @@
 #include "platform/x11/X11KeyStream.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SyntheticKeys.h"
+#include "support/FakeCaptureGate.h"
 #include "support/FakeSessionMonitor.h"
 #include "support/XClients.h"
 
@@ -62,7 +63,8 @@ TEST(SnippetExpanderX11Test, replacesTheAbbreviationInAForeignLineEditAndRestore
     ASSERT_TRUE(trust.isTrusted());
     QtScheduler scheduler;
     FakeSessionMonitor session;
-    ClipboardMonitor monitor(**board, scheduler, **front, session);
+    FakeCaptureGate gate;
+    ClipboardMonitor monitor(**board, scheduler, **front, session, gate);
 
     XClients clients;
     const qint64 before = (*board)->changeCount();

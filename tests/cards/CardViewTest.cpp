@@ -187,12 +187,12 @@ TEST_F(CardViewTest, PulseSqueezesAndReturnsOnTheClock)
 TEST_F(CardViewTest, PressReleaseAndAccessibilityPress)
 {
     CardView card;
-    EXPECT_TRUE(card.accessibilityPerformPress()); // no callback: nothing happens
+    EXPECT_TRUE(card.accessibilityPerformPress()); // no one listening: nothing happens
     int clicks = 0, releases = 0, prepared = 0, menus = 0;
-    card.clicked = [&](QMouseEvent*) { ++clicks; };
-    card.released = [&] { ++releases; };
-    card.prepareDrag = [&] { ++prepared; };
-    card.contextAction = [&] { ++menus; };
+    QObject::connect(&card, &CardView::clicked, &card, [&](QMouseEvent*) { ++clicks; });
+    QObject::connect(&card, &CardView::released, &card, [&] { ++releases; });
+    QObject::connect(&card, &CardView::dragPrepared, &card, [&] { ++prepared; });
+    QObject::connect(&card, &CardView::contextRequested, &card, [&] { ++menus; });
     QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(136, 146));
     EXPECT_TRUE(card.pressed());
     ASSERT_TRUE(card.mouseDownPoint());

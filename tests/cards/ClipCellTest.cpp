@@ -162,10 +162,10 @@ TEST_F(ClipCellTest, SaveTogglesAtOnceAndCallsBack)
     ClipCell cell;
     cell.configure(clip(QStringLiteral("s"), ClipKind::text, QStringLiteral("x")), 0, m_env, m_loads);
     int saves = 0;
-    cell.onSave = [&] { ++saves; };
-    cell.saveButton()->onPress();
+    QObject::connect(&cell, &ClipCell::saveRequested, &cell, [&] { ++saves; });
+    cell.saveButton()->click();
     EXPECT_EQ(cell.saveButton()->symbol(), QStringLiteral("bookmark.fill"));
-    cell.saveButton()->onPress();
+    cell.saveButton()->click();
     EXPECT_EQ(cell.saveButton()->symbol(), QStringLiteral("bookmark"));
     EXPECT_EQ(saves, 2);
 }

@@ -28,7 +28,7 @@ namespace {
             entry->shelfState = [this] {
                 return MoodboardEntry::ShelfState { &window, &window, ShelfEdge::bottom, target };
             };
-            entry->reloadStatus = [this] { ++reloads; };
+            QObject::connect(entry.get(), &MoodboardEntry::statusChanged, entry.get(), [this] { ++reloads; });
         }
 
         // Stores the texts as copies and answers the items, oldest first.

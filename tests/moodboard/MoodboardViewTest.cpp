@@ -163,10 +163,12 @@ namespace {
     {
         auto view = makeView(board(), MoodboardFormat::image, QStringLiteral("Editor"));
         QStringList calls;
-        view->onPaste
-            = [&](const ClipboardPayload& p) { calls.append(QStringLiteral("paste ") + p.items()[0][0].type); };
-        view->onCopy = [&](const ClipboardPayload& p) { calls.append(QStringLiteral("copy ") + p.items()[0][0].type); };
-        view->onClose = [&] { calls.append(QStringLiteral("close")); };
+        QObject::connect(view.get(), &MoodboardView::pasteReady, view.get(),
+            [&](const ClipboardPayload& p) { calls.append(QStringLiteral("paste ") + p.items()[0][0].type); });
+        QObject::connect(view.get(), &MoodboardView::copyReady, view.get(),
+            [&](const ClipboardPayload& p) { calls.append(QStringLiteral("copy ") + p.items()[0][0].type); });
+        QObject::connect(
+            view.get(), &MoodboardView::closeRequested, view.get(), [&] { calls.append(QStringLiteral("close")); });
         // Runs the jobs handed to the worker since `from` (renders and payloads alike).
         const auto runJobs = [&](qsizetype from) {
             for (qsizetype i = from; i < jobs.size(); ++i)

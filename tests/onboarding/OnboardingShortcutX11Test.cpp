@@ -33,7 +33,7 @@ namespace {
             ASSERT_TRUE(created.has_value()) << created.error().toStdString();
             service = std::move(*created);
             hotKey = std::make_unique<GlobalShortcut>(*service);
-            hotKey->onPress = [this] { ++presses; };
+            QObject::connect(hotKey.get(), &GlobalShortcut::pressed, hotKey.get(), [this] { ++presses; });
             shortcuts.registerGlobal = [this](const KeyShortcut& s) { return hotKey->registerShortcut(s); };
             shortcuts.suspendGlobal = [this] { hotKey->suspend(); };
         }

@@ -182,7 +182,7 @@ namespace {
         EXPECT_EQ(picker->image().width(), 800) << "the full picture replaces it";
 
         // The button toggles; off brings the resting subtitle back and drops the picture.
-        row.dropperButton()->onPress();
+        row.dropperButton()->click();
         EXPECT_FALSE(dropper->isPicking());
         EXPECT_TRUE(picker->isHidden());
         EXPECT_FALSE(row.dropperButton()->isSelected());

@@ -108,7 +108,7 @@ namespace {
         EXPECT_DOUBLE_EQ(scroll->offset(), 0);
 
         // The arrows page too.
-        strip.forwardButton()->onPress();
+        strip.forwardButton()->click();
         EXPECT_NEAR(scroll->offset(), 281.6, 1e-9);
 
         // Refilled without going back to the start: the offset stays, but never beyond the new end.
@@ -165,7 +165,7 @@ namespace {
         ColorChip chip(0x123456, false);
         chip.resize(chip.sizeHint());
         int presses = 0;
-        chip.onPress = [&] { ++presses; };
+        QObject::connect(&chip, &ColorChip::pressed, &chip, [&] { ++presses; });
         QTest::mousePress(&chip, Qt::LeftButton, {}, QPoint(10, 10));
         QTest::mouseRelease(&chip, Qt::LeftButton, {}, QPoint(chip.width() + 20, 10));
         EXPECT_EQ(presses, 0) << "released outside";

@@ -91,7 +91,7 @@ namespace {
         auto created = X11HotKeyService::create(x.display());
         ASSERT_TRUE(created.has_value()) << created.error().toStdString();
         GlobalShortcut hotKey(**created);
-        hotKey.onPress = [this] { ++presses; };
+        QObject::connect(&hotKey, &GlobalShortcut::pressed, &hotKey, [this] { ++presses; });
         shortcuts->registerGlobal = [&](const KeyShortcut& s) { return hotKey.registerShortcut(s); };
         shortcuts->suspendGlobal = [&] { hotKey.suspend(); };
         ASSERT_EQ(shortcuts->registerAtLaunch(), std::nullopt);

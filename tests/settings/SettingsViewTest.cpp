@@ -99,7 +99,8 @@ namespace {
     TEST_F(SettingsViewTest, ASegmentedChoiceCallsChooseOnceAndNeverSelectsByItself)
     {
         QList<int> chosen;
-        SegmentedControl control({ "1 day", "7 days", "30 days" }, -1, [&](int index) { chosen.append(index); });
+        SegmentedControl control({ "1 day", "7 days", "30 days" }, -1);
+        QObject::connect(&control, &SegmentedControl::chosen, &control, [&](int index) { chosen.append(index); });
         control.resize(300, 36);
         control.show();
         EXPECT_FALSE(control.hasPlate());
@@ -138,7 +139,7 @@ namespace {
             }
             // In place the page draws plainly: a scrolled page with an effect left on it showed stale pictures.
             EXPECT_FALSE(content->graphicsEffect());
-            SegmentedControl control({ "a", "b" }, 0, [](int) {});
+            SegmentedControl control({ "a", "b" }, 0);
             control.setSelected(1);
             EXPECT_EQ(Motion::isAnimating(&control, "plate"), !reduced);
             if (reduced) {

@@ -100,7 +100,7 @@ namespace {
         key(Qt::Key_A, QStringLiteral("a"));
         key(Qt::Key_B, QStringLiteral("b"));
         EXPECT_EQ(editor.field()->text(), QStringLiteral("ab"));
-        editor.cancelButton()->onPress();
+        editor.cancelButton()->click();
         EXPECT_FALSE(editor.popover()->isOpen());
         EXPECT_EQ(saves.size(), 3);
     }
@@ -128,7 +128,7 @@ namespace {
             editor.show(anchor, board, c.suggested, recorder());
             ASSERT_TRUE(editor.isOpen());
             EXPECT_EQ(chosenSwatch(), c.shown) << c.suggested << " " << c.boardColor.value_or(99);
-            editor.commitButton()->onPress();
+            editor.commitButton()->click();
             EXPECT_EQ(saves.last().color, c.shown);
             EXPECT_EQ(saves.last().name, board ? QStringLiteral("Work") : QString());
         }
@@ -185,7 +185,7 @@ namespace {
         EXPECT_NEAR(before->dotScale(), BoardSwatch::chosenDotScale, 1e-3);
         EXPECT_NEAR(after->ringOpacity(), 0.0, 1e-9);
 
-        editor.commitButton()->onPress();
+        editor.commitButton()->click();
         EXPECT_EQ(saves.last().color, 2);
     }
 

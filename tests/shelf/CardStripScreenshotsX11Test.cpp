@@ -67,7 +67,7 @@ protected:
             QList<VelmoButton*> buttons;
             QList<int> priorities;
             for (const char* title : { "History", "Saved", "Text", "Links", "Images", "Files", "Code", "Snippets" }) {
-                buttons.append(new VelmoButton(QString::fromLatin1(title), std::nullopt, VelmoButton::Style::Tab, {}));
+                buttons.append(new VelmoButton(QString::fromLatin1(title), std::nullopt, VelmoButton::Style::Tab));
                 priorities.append(TabStrip::kRequired);
             }
             tabs->setTabs(buttons, priorities);

@@ -237,7 +237,7 @@ namespace {
         ASSERT_TRUE(first->hovered());
         first->setPressed(true);
         QList<bool> heard;
-        first->onHover = [&](bool on) { heard.append(on); };
+        QObject::connect(first, &CardView::hoverChanged, first, [&](bool on) { heard.append(on); });
 
         for (int i = 0; i < 3; ++i) // the strip scrolls 300 px under the resting pointer
             sendWheel(view, {}, { 0, -100 });
@@ -405,7 +405,7 @@ namespace {
 
         // A click on a card over the plate reaches the card.
         int clicks = 0;
-        strip->cellForIndex(1)->onClick = [&](QMouseEvent*) { ++clicks; };
+        QObject::connect(strip->cellForIndex(1), &ClipCell::clicked, strip, [&](QMouseEvent*) { ++clicks; });
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(300, 100));
         EXPECT_EQ(clicks, 1);
 

@@ -43,8 +43,9 @@ protected:
         model->history().refresh(false, true);
         settle();
         shelfRect = QRect(0, 600, 1280, 200);
-        drag = std::make_unique<DragOut>(
-            DragOut::Services { *model, &windows, direct.get(), &trust, &info, scheduler }, *this);
+        drag = std::make_unique<DragOut>(DragOut::Services { model->history(), model->paste(), model->line(),
+                                             model->demo(), &windows, direct.get(), &trust, &info, scheduler },
+            *this);
         QObject::connect(drag.get(), &DragOut::shelfFadeRequested, drag.get(),
             [this](bool out) { events.append(out ? QStringLiteral("shelf out") : QStringLiteral("shelf back")); });
         QObject::connect(
@@ -253,8 +254,9 @@ TEST_F(DragOutTest, TheDemoNeverLeavesTheShelf)
 {
     model.reset();
     make(true);
-    drag = std::make_unique<DragOut>(
-        DragOut::Services { *model, &windows, direct.get(), &trust, &info, scheduler }, *this);
+    drag = std::make_unique<DragOut>(DragOut::Services { model->history(), model->paste(), model->line(), model->demo(),
+                                         &windows, direct.get(), &trust, &info, scheduler },
+        *this);
     QStringList left; // what would take the user out of the shelf
     QObject::connect(
         drag.get(), &DragOut::shelfFadeRequested, drag.get(), [&](bool out) { left.append(out ? "out" : "back"); });

@@ -67,7 +67,8 @@ protected:
         // Shown (offscreen), so that resizes reach the controls at once.
         surface->show();
         header = new ShelfHeader(
-            ShelfHeader::Services { *model, *prefs, shortcuts.get(), &trust, &icons(), [this] { return clock(); } },
+            ShelfHeader::Services { model->history(), model->edits(), model->paste(), model->line(), model->demo(),
+                *prefs, shortcuts.get(), &trust, &icons(), [this] { return clock(); } },
             surface.get());
         header->place();
         return *header;

@@ -100,7 +100,8 @@ namespace {
 
     TEST_F(ItemMenuTest, WithoutTrustBindingsOrDesktopTheMenuCopiesAndShowsDefaults)
     {
-        ShelfMenus bare({ *model, host, scheduler });
+        ShelfMenus bare({ model->history(), model->edits(), model->paste(), model->line(), model->shortcuts(),
+            model->reminders(), model->demo(), host, scheduler });
         model->paste().setDirectPaste(true);
         Clip doc = clip("alpha");
         doc.kind = ClipKind::file;
@@ -292,7 +293,7 @@ namespace {
         scheduler.advance(std::chrono::milliseconds(0));
         ASSERT_TRUE(menus->boardEditor().isOpen());
         // A blank name goes to the model, which names the pinboard; the item is pinned and the shelf told.
-        menus->boardEditor().commitButton()->onPress();
+        menus->boardEditor().commitButton()->click();
         settle();
         EXPECT_TRUE(boardNames().contains(QStringLiteral("Untitled")));
         EXPECT_TRUE(clip("alpha").boardIDs.contains(board("Untitled").id));

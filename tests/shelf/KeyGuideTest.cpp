@@ -135,7 +135,9 @@ TEST_F(KeyGuideTest, WithoutBindingsOrTrustTheDefaultsShowAndDirectPasteIsNotInF
     make();
     model->paste().setDirectPaste(true);
     ShelfSurface content;
-    ShelfHeader h(ShelfHeader::Services { *model, *prefs }, &content);
+    ShelfHeader h(ShelfHeader::Services { model->history(), model->edits(), model->paste(), model->line(),
+                      model->demo(), *prefs },
+        &content);
     EXPECT_FALSE(h.toolbar().directPasteInForce());
     EXPECT_EQ(h.toolbar().guide()->shownGroups().size(), 5);
     EXPECT_EQ(h.toolbar().guide()->shownGroups()[0].keys, QStringList({ "←", "→" }));

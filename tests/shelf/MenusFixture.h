@@ -45,8 +45,9 @@ protected:
 
     void remake()
     {
-        menus = std::make_unique<ShelfMenus>(ShelfMenus::Services {
-            *model, host, scheduler, shortcuts.get(), &trust, &opener, [this] { return menuClock; } });
+        menus = std::make_unique<ShelfMenus>(ShelfMenus::Services { model->history(), model->edits(), model->paste(),
+            model->line(), model->shortcuts(), model->reminders(), model->demo(), host, scheduler, shortcuts.get(),
+            &trust, &opener, [this] { return menuClock; } });
         menus->pointer = [this] { return host.content.mapToGlobal(pointerInContent); };
     }
 

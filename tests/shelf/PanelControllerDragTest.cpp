@@ -95,7 +95,7 @@ TEST_F(PanelControllerDrag, AcceptedDropHidesTheShelfAndActivatesTheTarget)
         EXPECT_TRUE(panel.state().draggingCards());
         EXPECT_EQ(panel.drag().dragOut().dragCount(), 1);
         carried = QString::fromUtf8(drag->mimeData()->data(QString::fromLatin1(clipIdsMimeType)));
-        panel.collection()->cellForIndex(0)->card()->onDragMoved(QPoint(-5000, -5000));
+        Q_EMIT panel.collection()->cellForIndex(0)->card()->dragMoved(QPoint(-5000, -5000));
         EXPECT_TRUE(panel.drag().draggingOut());
         return Qt::CopyAction;
     });

@@ -57,8 +57,8 @@ namespace {
     {
         PanelController& panel = shown();
         ClipCell* card = cell(panel, ids.first());
-        ASSERT_TRUE(card && card->onMenu);
-        card->onMenu(card->card());
+        ASSERT_TRUE(card);
+        Q_EMIT card->menuRequested(card->card());
         MenuPopover& menu = panel.commands().menus().itemMenu();
         ASSERT_TRUE(menu.panel().isOpen());
         EXPECT_EQ(rows(menu).first(), QStringLiteral("Copy"));
@@ -76,13 +76,13 @@ namespace {
         asked.first()->close();
         run();
 
-        card->onMenu(card->card());
+        Q_EMIT card->menuRequested(card->card());
         ASSERT_TRUE(menu.panel().isOpen());
-        card->onMenu(card->card()); // asking again closes it
+        Q_EMIT card->menuRequested(card->card()); // asking again closes it
         EXPECT_FALSE(menu.panel().isOpen());
 
         // Hiding the shelf closes its menus and editors.
-        card->onMenu(card->card());
+        Q_EMIT card->menuRequested(card->card());
         panel.commands().menus().createBoard({}, card->card());
         ASSERT_TRUE(panel.commands().menus().boardEditor().isOpen());
         EXPECT_TRUE(panel.commands().menuEditorOpen());

@@ -120,7 +120,8 @@ TEST_F(SequenceStartX11Test, SelectedItemsArriveOneByOneInCopyOrder)
     ASSERT_EQ(selection.selectedClips(clips).size(), 3);
 
     int hidden = 0;
-    const auto outcome = SequenceStart::start(*model, *trust, selection.selectedClips(clips), [&] { ++hidden; });
+    const auto outcome
+        = SequenceStart::start(model->paste(), *trust, selection.selectedClips(clips), [&] { ++hidden; });
     ASSERT_EQ(outcome, SequenceStart::Outcome::starting);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hidden == 1; }, 10000)) << model->line().message().toStdString();
     EXPECT_FALSE(model->paste().sequenceWanted());
@@ -149,10 +150,10 @@ TEST_F(SequenceStartX11Test, WithoutTrustOrWithOneItemNothingIsArmed)
     int hidden = 0;
     const auto armed = [&] { ++hidden; };
 
-    EXPECT_EQ(SequenceStart::start(*model, *trust, { model->history().clips().at(0) }, armed),
+    EXPECT_EQ(SequenceStart::start(model->paste(), *trust, { model->history().clips().at(0) }, armed),
         SequenceStart::Outcome::tooFew);
-    EXPECT_EQ(
-        SequenceStart::start(*model, untrusted, model->history().clips(), armed), SequenceStart::Outcome::needsTrust);
+    EXPECT_EQ(SequenceStart::start(model->paste(), untrusted, model->history().clips(), armed),
+        SequenceStart::Outcome::needsTrust);
     EXPECT_TRUE(model->paste().sequenceWanted()) << "the missing permission now names paste in sequence";
     QTest::qWait(300);
     EXPECT_EQ(hidden, 0) << "the shelf stays open";

@@ -14,10 +14,13 @@ namespace {
         void SetUp() override
         {
             make();
-            eyedropper = std::make_unique<ShelfEyedropper>(*model, &picker, &button);
-            eyedropper->closeBubble = [this] { ++bubbleCloses; };
-            eyedropper->reload = [this] { ++reloads; };
-            eyedropper->regainFocus = [this] { ++focusBacks; };
+            eyedropper
+                = std::make_unique<ShelfEyedropper>(model->paste(), model->capture(), model->line(), &picker, &button);
+            QObject::connect(
+                eyedropper.get(), &ShelfEyedropper::pickStarting, eyedropper.get(), [this] { ++bubbleCloses; });
+            QObject::connect(
+                eyedropper.get(), &ShelfEyedropper::reloadRequested, eyedropper.get(), [this] { ++reloads; });
+            QObject::connect(eyedropper.get(), &ShelfEyedropper::pickEnded, eyedropper.get(), [this] { ++focusBacks; });
         }
 
         QString clipboardText()

@@ -184,9 +184,9 @@ protected:
         HeaderFixture::SetUp();
         desktop.setReduceMotion(true);
         make();
-        filters = std::make_unique<ShelfFilters>(*model, icons(), [this] { return clock(); });
+        filters = std::make_unique<ShelfFilters>(model->history(), icons(), [this] { return clock(); });
         window.resize(300, 200);
-        anchor = new VelmoButton(QString(), QStringLiteral("ellipsis"), VelmoButton::Style::Quiet, {}, &window);
+        anchor = new VelmoButton(QString(), QStringLiteral("ellipsis"), VelmoButton::Style::Quiet, &window);
         anchor->setGeometry(100, 150, 32, 32);
         window.show();
         QObject::connect(filters.get(), &ShelfFilters::presented, filters.get(), [this] { ++shown; });

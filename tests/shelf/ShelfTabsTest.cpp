@@ -23,7 +23,7 @@ protected:
     {
         if (!model)
             make();
-        tabs = std::make_unique<ShelfTabs>(*model);
+        tabs = std::make_unique<ShelfTabs>(model->history(), model->edits(), model->line());
         tabs->strip()->resize(width, 32);
         tabs->strip()->show(); // resizes reach a shown strip at once
         return *tabs;

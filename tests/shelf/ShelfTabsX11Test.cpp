@@ -18,7 +18,7 @@ TEST_F(ShelfTabsX11Test, ThisProgramsDragOfItemIdsPins)
     const QStringList ids { insert(QStringLiteral("a")), insert(QStringLiteral("b")), insert(QStringLiteral("c")) };
     model->history().refresh(false, true);
     settle();
-    ShelfTabs tabs(*model);
+    ShelfTabs tabs(model->history(), model->edits(), model->line());
     tabs.strip()->resize(1400, 32);
     tabs.strip()->show();
     VelmoButton* tab = tabs.boardButton(pinboard.id);

@@ -127,7 +127,7 @@ namespace {
         refresh();
         run();
         ClipCell* cell = panel.collection()->cellForIndex(0);
-        ASSERT_TRUE(cell && cell->onMenu);
+        ASSERT_TRUE(cell);
         // Wide enough for the pinboard's tab to show.
         panel.window()->resize(1800, panel.window()->height());
         run();
@@ -149,7 +149,7 @@ namespace {
         for (const char* look : kShelfTextLooks) {
             VelmoTheme::apply(QString::fromLatin1(look));
             const QString suffix = QLatin1Char('-') + QString::fromLatin1(look);
-            cell->onMenu(cell->card());
+            Q_EMIT cell->menuRequested(cell->card());
             run();
             check(panel.commands().menus().itemMenu(), QStringLiteral("menu-item") + suffix);
             panel.commands().menus().showBoardMenu(firstBoard, tab);

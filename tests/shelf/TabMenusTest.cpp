@@ -215,7 +215,7 @@ namespace {
         EXPECT_EQ(menus->boardEditor().title()->text(), QStringLiteral("Edit Pinboard"));
         menus->boardEditor().field()->setText(QStringLiteral("  Office  "));
         menus->boardEditor().swatches()[5]->click();
-        menus->boardEditor().commitButton()->onPress();
+        menus->boardEditor().commitButton()->click();
         settle();
         EXPECT_EQ(board("Office").color, 5);
 
@@ -225,13 +225,13 @@ namespace {
         EXPECT_EQ(menus->boardEditor().color(), 2);
         EXPECT_EQ(menus->boardEditor().popover()->window()->isVisible(), true);
         menus->boardEditor().field()->setText(QStringLiteral("Ideas"));
-        menus->boardEditor().commitButton()->onPress();
+        menus->boardEditor().commitButton()->click();
         settle();
         EXPECT_EQ(host.calls.last(), QStringLiteral("choose Ideas")); // no items: its tab is chosen
 
         menus->createBoard({ clip("one"), clip("two") }, &host.content);
         menus->boardEditor().field()->setText(QStringLiteral("Both"));
-        menus->boardEditor().commitButton()->onPress();
+        menus->boardEditor().commitButton()->click();
         settle();
         EXPECT_EQ(model->line().message(), QStringLiteral("Pinned 2 items to Both"));
         EXPECT_EQ(host.calls.last(), QStringLiteral("reload"));

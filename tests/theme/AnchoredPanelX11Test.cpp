@@ -124,10 +124,10 @@ TEST_F(Popover, EscapeClosesTheTopPopoverAndIsSwallowed)
 TEST_F(Popover, ClickOutsideClosesAndTheAnchorDoesNotReopen)
 {
     int presses = 0;
-    m_anchor->onPress = [&] {
+    QObject::connect(m_anchor, &VelmoButton::clicked, m_anchor, [&] {
         ++presses;
         m_panel.toggle(m_content, m_anchor, AnchoredPanel::Edge::Below);
-    };
+    });
     QTest::mouseClick(m_anchor, Qt::LeftButton, {}, QPoint(10, 10));
     QTest::qWait(100);
     ASSERT_TRUE(m_panel.isOpen());

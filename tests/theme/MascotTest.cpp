@@ -143,10 +143,10 @@ TEST_F(Mascot, HoverNodsOnlyWhenResting)
     EXPECT_EQ(m_mascot->state(), MascotState::blink);
 }
 
-TEST_F(Mascot, PressReleasedOutsideDoesNotCallOnPress)
+TEST_F(Mascot, PressReleasedOutsideIsNotAPress)
 {
     int presses = 0;
-    m_mascot->onPress = [&] { ++presses; };
+    QObject::connect(m_mascot, &MascotView::pressed, m_mascot, [&] { ++presses; });
     QTest::mousePress(m_mascot, Qt::LeftButton, {}, QPoint(90, 90));
     EXPECT_EQ(m_mascot->state(), MascotState::pressed);
     QTest::mouseRelease(m_mascot, Qt::LeftButton, {}, QPoint(400, 400));

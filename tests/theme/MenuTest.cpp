@@ -34,7 +34,7 @@ protected:
 TEST_F(Menu, LayoutWithoutAndWithAHeader)
 {
     const QList<QList<MenuEntry>> groups { { row("Copy"), row("Paste") }, { row("Delete") } };
-    MenuContent plain(std::nullopt, std::nullopt, groups, 260, std::nullopt, {});
+    MenuContent plain(std::nullopt, std::nullopt, groups, 260, std::nullopt);
     ASSERT_EQ(plain.rows().size(), 3);
     EXPECT_EQ(plain.rows()[0]->geometry(), QRect(6, 6, 248, 30)); // first group at y = 6, no separator
     EXPECT_EQ(plain.rows()[1]->geometry().top(), 36);
@@ -43,18 +43,18 @@ TEST_F(Menu, LayoutWithoutAndWithAHeader)
     EXPECT_EQ(plain.height(), 6 + 60 + 2 + 9 + 30 + 2 + 4);
     EXPECT_EQ(plain.width(), 260);
 
-    MenuContent header(QStringLiteral("Velmo"), QStringLiteral("Ready"), groups, 260, QStringLiteral("Version 1"), {});
+    MenuContent header(QStringLiteral("Velmo"), QStringLiteral("Ready"), groups, 260, QStringLiteral("Version 1"));
     EXPECT_EQ(header.titleLabel()->geometry(), QRect(54, 13, 192, 17));
     const int headerBottom = std::max(30 + header.detailLabel()->height() + 10, 56);
     EXPECT_GE(header.detailLabel()->height(), 15);
     EXPECT_EQ(header.separatorTops().first(), headerBottom + 4);
     EXPECT_EQ(header.rows()[0]->geometry().top(), headerBottom + 9);
     EXPECT_EQ(header.height(), headerBottom + 9 + 60 + 2 + 9 + 30 + 2 + 26 + 4);
-    MenuContent noDetail(QStringLiteral("Velmo"), std::nullopt, groups, 260, std::nullopt, {});
+    MenuContent noDetail(QStringLiteral("Velmo"), std::nullopt, groups, 260, std::nullopt);
     EXPECT_GE(noDetail.separatorTops().first(), 56 + 4); // the header is at least 56 high
 
     const QString longDetail = QStringLiteral("Velmo keeps your clipboard history on this computer only. ").repeated(5);
-    MenuContent wrapped(QStringLiteral("Velmo"), longDetail, groups, 260, std::nullopt, {});
+    MenuContent wrapped(QStringLiteral("Velmo"), longDetail, groups, 260, std::nullopt);
     EXPECT_GT(wrapped.detailLabel()->height(), 30);
     EXPECT_GT(wrapped.rows()[0]->geometry().top(), 65);
 }
@@ -77,8 +77,8 @@ TEST_F(Menu, AWrappingTitleTakesTheLinesItNeedsAndPushesTheRestDown)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MenuContent wrapped(c.title, detail, groups, c.width, std::nullopt, {}, MenuContent::TitleLines::wrap);
-        MenuContent oneLine(c.title, detail, groups, c.width, std::nullopt, {});
+        MenuContent wrapped(c.title, detail, groups, c.width, std::nullopt, MenuContent::TitleLines::wrap);
+        MenuContent oneLine(c.title, detail, groups, c.width, std::nullopt);
         QLabel* title = wrapped.titleLabel();
         EXPECT_EQ(title->text(), c.title) << "the whole title, never cut";
         const QStringList lines = MenuContent::wrappedLines(c.title, title->font(), c.width - 68);
@@ -106,7 +106,7 @@ TEST_F(Menu, AWrappingTitleTakesTheLinesItNeedsAndPushesTheRestDown)
 
 TEST_F(Menu, EmptyMenusGroupsAndHeadings)
 {
-    MenuContent empty(std::nullopt, std::nullopt, {}, 200, std::nullopt, {});
+    MenuContent empty(std::nullopt, std::nullopt, {}, 200, std::nullopt);
     EXPECT_EQ(empty.height(), 10);
     EXPECT_FALSE(key(empty, Qt::Key_Down)); // arrows in a menu without rows go on
     EXPECT_FALSE(key(empty, Qt::Key_Return));
@@ -114,7 +114,7 @@ TEST_F(Menu, EmptyMenusGroupsAndHeadings)
     MenuEntry heading;
     heading.title = QStringLiteral("Pinboards");
     heading.heading = true;
-    MenuContent groups(std::nullopt, std::nullopt, { {}, { heading, row("Work") } }, 200, std::nullopt, {});
+    MenuContent groups(std::nullopt, std::nullopt, { {}, { heading, row("Work") } }, 200, std::nullopt);
     EXPECT_EQ(groups.separatorTops(), QList<int> { 6 + 2 + 4 }); // an empty group still adds 2, then a separator
     EXPECT_EQ(groups.rows().size(), 1);
     EXPECT_EQ(groups.rows()[0]->geometry().top(), 6 + 2 + 9 + 24);
@@ -122,17 +122,17 @@ TEST_F(Menu, EmptyMenusGroupsAndHeadings)
     MenuEntry checked = row("Newest first");
     checked.shortcut = QStringLiteral("Ctrl+1");
     checked.checked = true;
-    MenuContent check(std::nullopt, std::nullopt, { { checked } }, 200, std::nullopt, {});
+    MenuContent check(std::nullopt, std::nullopt, { { checked } }, 200, std::nullopt);
     EXPECT_EQ(check.rows()[0]->accessory(), QStringLiteral("✓"));
 
     // A very long title is cut at the tail, never wider than its row.
-    MenuContent longTitle(QStringLiteral("A very long title ").repeated(20), std::nullopt, {}, 200, std::nullopt, {});
+    MenuContent longTitle(QStringLiteral("A very long title ").repeated(20), std::nullopt, {}, 200, std::nullopt);
     EXPECT_LE(QFontMetrics(longTitle.titleLabel()->font()).horizontalAdvance(longTitle.titleLabel()->text()), 200 - 68);
 }
 
 TEST_F(Menu, ArrowsSkipDisabledRowsAndWrap)
 {
-    MenuContent menu(std::nullopt, std::nullopt, { { row("a"), row("b", false), row("c") } }, 200, std::nullopt, {});
+    MenuContent menu(std::nullopt, std::nullopt, { { row("a"), row("b", false), row("c") } }, 200, std::nullopt);
     EXPECT_TRUE(key(menu, Qt::Key_Down));
     EXPECT_EQ(menu.selectedIndex(), 0);
     EXPECT_TRUE(menu.rows()[0]->rowHighlighted());
@@ -142,8 +142,7 @@ TEST_F(Menu, ArrowsSkipDisabledRowsAndWrap)
     key(menu, Qt::Key_Down);
     EXPECT_EQ(menu.selectedIndex(), 0); // wraps
 
-    MenuContent fromBottom(
-        std::nullopt, std::nullopt, { { row("a"), row("b"), row("c", false) } }, 200, std::nullopt, {});
+    MenuContent fromBottom(std::nullopt, std::nullopt, { { row("a"), row("b"), row("c", false) } }, 200, std::nullopt);
     key(fromBottom, Qt::Key_Up);
     EXPECT_EQ(fromBottom.selectedIndex(), 1); // the last enabled row
 }
@@ -162,8 +161,8 @@ TEST_F(Menu, EveryRowDisabled)
 TEST_F(Menu, ReturnDismissesFirstThenRunsTheAction)
 {
     QStringList order;
-    MenuContent menu(std::nullopt, std::nullopt, { { row("a", true, [&] { order << "action"; }) } }, 200, std::nullopt,
-        [&] { order << "dismiss"; });
+    MenuContent menu(std::nullopt, std::nullopt, { { row("a", true, [&] { order << "action"; }) } }, 200, std::nullopt);
+    QObject::connect(&menu, &MenuContent::dismissRequested, &menu, [&] { order << "dismiss"; });
     EXPECT_FALSE(key(menu, Qt::Key_Return)); // nothing selected: goes on
     EXPECT_TRUE(order.isEmpty());
     key(menu, Qt::Key_Down);

@@ -104,7 +104,7 @@ TEST_F(PermissionPanelTest, SectionsTextsAndButtons)
 
     // Pressing a button asks for the permission and closes the panel.
     trust.trusted = false;
-    buttons[0]->onPress();
+    buttons[0]->click();
     EXPECT_EQ(trust.requests, 1);
     EXPECT_TRUE(panel->panel()->isClosing());
     clock.advance(std::chrono::milliseconds(100));

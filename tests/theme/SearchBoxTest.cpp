@@ -159,12 +159,12 @@ TEST_F(SearchBoxTest, ButtonsCallTheOwnerAndTheFilterShowsItsState)
     int activated = 0;
     int cleared = 0;
     QWidget* filterAnchor = nullptr;
-    box->onActivate = [&] { ++activated; };
-    box->onClear = [&] { ++cleared; };
-    box->onFilter = [&](QWidget* anchor) { filterAnchor = anchor; };
-    box->activateButton()->onPress();
-    box->clearButton()->onPress();
-    box->filterButton()->onPress();
+    QObject::connect(box.get(), &SearchBox::activatePressed, box.get(), [&] { ++activated; });
+    QObject::connect(box.get(), &SearchBox::clearPressed, box.get(), [&] { ++cleared; });
+    QObject::connect(box.get(), &SearchBox::filterPressed, box.get(), [&](QWidget* anchor) { filterAnchor = anchor; });
+    box->activateButton()->click();
+    box->clearButton()->click();
+    box->filterButton()->click();
     EXPECT_EQ(activated, 1);
     EXPECT_EQ(cleared, 1);
     EXPECT_EQ(filterAnchor, box->filterButton());
@@ -174,8 +174,4 @@ TEST_F(SearchBoxTest, ButtonsCallTheOwnerAndTheFilterShowsItsState)
     EXPECT_EQ(box->filterButton()->symbol(), "line.3.horizontal.decrease.circle.fill");
     box->setFilterActive(false);
     EXPECT_EQ(box->filterButton()->symbol(), "line.3.horizontal.decrease");
-
-    // Without owners, presses do nothing.
-    box->onActivate = nullptr;
-    box->activateButton()->onPress();
 }

@@ -107,7 +107,8 @@ TEST_F(SettingsKit, TextAndCard)
 TEST_F(SettingsKit, PermissionStatusFollowsGranted)
 {
     int asked = 0;
-    PermissionStatus status(false, [&] { ++asked; });
+    PermissionStatus status(false);
+    QObject::connect(&status, &PermissionStatus::allowRequested, &status, [&] { ++asked; });
     status.resize(120, 30);
     status.show();
     ASSERT_TRUE(status.allowButton()->isVisible());

@@ -130,7 +130,7 @@ TEST_F(ShelfShots, ShelfSurfaceLogoTabsAndSearchInEveryLook)
             for (int i = 0; i < strips.size(); ++i) {
                 strips[i]->select(tabSets[i][1]);
                 tabSets[i][3]->setHover(true);
-                tabSets[i][3]->onHoverChange(true);
+                Q_EMIT tabSets[i][3]->hoverChanged(true);
             }
             QTest::qWait(300);
             save(&desk,
@@ -146,8 +146,8 @@ TEST_F(ShelfShots, PermissionPanelAndShortcutEditorInEveryLook)
         VelmoTheme::apply(QString::fromLatin1(look));
         CanvasWidget window;
         window.resize(700, 560);
-        auto* anchor = new VelmoButton(
-            QStringLiteral("Permissions"), QStringLiteral("hand.raised.fill"), Style::Quiet, {}, &window);
+        auto* anchor
+            = new VelmoButton(QStringLiteral("Permissions"), QStringLiteral("hand.raised.fill"), Style::Quiet, &window);
         anchor->setGeometry(200, 500, 140, 32);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -174,7 +174,7 @@ TEST_F(ShelfShots, PermissionPanelAndShortcutEditorInEveryLook)
         QTest::qWait(100);
         save(editor.popover()->window(), QStringLiteral("shortcut-editor-hint-") + QString::fromLatin1(look));
         editor.field()->setText(QStringLiteral("a b"));
-        editor.saveButton()->onPress();
+        editor.saveButton()->click();
         QTest::qWait(50);
         save(editor.popover()->window(), QStringLiteral("shortcut-editor-error-") + QString::fromLatin1(look));
         editor.popover()->close();

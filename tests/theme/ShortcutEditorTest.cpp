@@ -156,7 +156,7 @@ TEST_F(ShortcutEditorTest, RefusedTextsShowTheRuleMessageAndStayOpen)
     open();
     for (const auto& [text, message] : cases) {
         editor->field()->setText(text);
-        editor->saveButton()->onPress();
+        editor->saveButton()->click();
         EXPECT_EQ(editor->problem()->text(), message) << text.toStdString();
         EXPECT_TRUE(editor->hint()->text().isEmpty());
         EXPECT_EQ(editor->shakeOffset(), 0); // no shake under Reduce Motion
@@ -173,7 +173,7 @@ TEST_F(ShortcutEditorTest, OwnerFailureShowsItsMessageAndAShake)
 {
     open(std::nullopt, 1, 0, QStringLiteral("That shortcut could not be saved."));
     editor->field()->setText(QStringLiteral(";ok"));
-    editor->saveButton()->onPress();
+    editor->saveButton()->click();
     EXPECT_EQ(editor->problem()->text(), "That shortcut could not be saved.");
     EXPECT_TRUE(editor->popover()->isOpen());
     EXPECT_FALSE(editor->popover()->isClosing());
@@ -186,7 +186,7 @@ TEST_F(ShortcutEditorTest, LateCompletionAfterTheEditorIsGoneDoesNothing)
     std::function<void(std::optional<QString>)> later;
     editor->show(anchor, std::nullopt, 1, {}, [&](const QString&, auto done) { later = done; });
     editor->field()->setText(QStringLiteral(";ok"));
-    editor->saveButton()->onPress();
+    editor->saveButton()->click();
     ASSERT_TRUE(later);
     editor.reset();
     later(QStringLiteral("failed")); // no crash

@@ -97,7 +97,7 @@ TEST_F(TabStripTest, ReduceMotionJumpsAndAHiddenWindowNeverSprings)
     strip->select(tabs[0]);
     EXPECT_EQ(strip->indicatorRect(), QRectF(tabs[0]->geometry()));
     EXPECT_EQ(strip->indicatorOpacity(), 1.0);
-    tabs[1]->onHoverChange(true);
+    Q_EMIT tabs[1]->hoverChanged(true);
     EXPECT_EQ(strip->hoverOpacity(), 1.0);
     EXPECT_EQ(strip->hoverRect(), QRectF(tabs[1]->geometry()));
 }
@@ -146,21 +146,21 @@ TEST_F(TabStripTest, HoverPillAppearsInPlaceSlidesBetweenTabsAndFadesAfterLeavin
     const auto tabs = make({ "All", "Text", "Links" });
     strip->setTabs(tabs, { 1000, 1000, 1000 });
     show();
-    tabs[0]->onHoverChange(true);
+    Q_EMIT tabs[0]->hoverChanged(true);
     EXPECT_EQ(strip->hoverRect(), QRectF(tabs[0]->geometry())); // in place
     EXPECT_EQ(strip->hoverTarget(), tabs[0]);
     QTRY_COMPARE(strip->hoverOpacity(), 1.0);
 
     // Leaving and entering the next tab within the grace period slides the pill.
-    tabs[0]->onHoverChange(false);
+    Q_EMIT tabs[0]->hoverChanged(false);
     clock.advance(std::chrono::milliseconds(30));
-    tabs[1]->onHoverChange(true);
+    Q_EMIT tabs[1]->hoverChanged(true);
     EXPECT_TRUE(Motion::isAnimating(strip, "hoverRect"));
     clock.advance(std::chrono::milliseconds(100));
     EXPECT_EQ(strip->hoverTarget(), tabs[1]); // the cancelled fade-out never ran
     QTRY_COMPARE(strip->hoverRect(), QRectF(tabs[1]->geometry()));
 
-    tabs[1]->onHoverChange(false);
+    Q_EMIT tabs[1]->hoverChanged(false);
     clock.advance(std::chrono::milliseconds(59));
     EXPECT_EQ(strip->hoverTarget(), tabs[1]);
     clock.advance(std::chrono::milliseconds(1));
@@ -184,8 +184,8 @@ TEST_F(TabStripTest, FreedStripCancelsItsPendingFade)
 {
     const auto tabs = make({ "All" });
     strip->setTabs(tabs, { 1000 });
-    tabs[0]->onHoverChange(true);
-    tabs[0]->onHoverChange(false);
+    Q_EMIT tabs[0]->hoverChanged(true);
+    Q_EMIT tabs[0]->hoverChanged(false);
     EXPECT_EQ(clock.pendingCount(), 1u);
     delete strip;
     strip = nullptr;

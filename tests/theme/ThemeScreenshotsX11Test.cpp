@@ -149,8 +149,8 @@ TEST_F(Screenshots, EveryControlInEveryLook)
         pillRow->addWidget(new PillButton(QStringLiteral("Export…"), false, false));
         pillRow->addWidget(new PillButton(QStringLiteral("Erase History"), false, true));
         pillRow->addWidget(new PillButton(QStringLiteral("Save"), true, false));
-        pillRow->addWidget(new PermissionStatus(true, {}));
-        pillRow->addWidget(new PermissionStatus(false, {}));
+        pillRow->addWidget(new PermissionStatus(true));
+        pillRow->addWidget(new PermissionStatus(false));
         pillRow->addStretch();
         card->addRow(pills);
         card->setFixedWidth(560);
@@ -182,7 +182,7 @@ TEST_F(Screenshots, MenuPopoverAndToastInEveryLook)
         VelmoTheme::apply(QString::fromLatin1(look));
         CanvasWidget window;
         window.resize(400, 300);
-        auto* anchor = new VelmoButton(QStringLiteral("Menu"), QStringLiteral("ellipsis"), Style::Quiet, {}, &window);
+        auto* anchor = new VelmoButton(QStringLiteral("Menu"), QStringLiteral("ellipsis"), Style::Quiet, &window);
         anchor->setGeometry(20, 20, 80, 32);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

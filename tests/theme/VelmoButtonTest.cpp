@@ -125,7 +125,7 @@ TEST_F(Button, DisabledIgnoresHoverButLeavingClearsIt)
 {
     VelmoButton b(QStringLiteral("Save"), std::nullopt, Style::Pill);
     std::vector<bool> told;
-    b.onHoverChange = [&](bool on) { told.push_back(on); };
+    QObject::connect(&b, &VelmoButton::hoverChanged, &b, [&](bool on) { told.push_back(on); });
     hover(b, true);
     EXPECT_TRUE(b.isHovered());
     b.setEnabled(false);
@@ -142,7 +142,7 @@ TEST_F(Button, ReduceMotionPressesAndHoversAtOnce)
     VelmoButton b(QStringLiteral("Go"), std::nullopt, Style::Quiet);
     b.resize(60, 32);
     int presses = 0;
-    b.onPress = [&] { ++presses; };
+    QObject::connect(&b, &VelmoButton::clicked, &b, [&] { ++presses; });
     QTest::mousePress(&b, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_DOUBLE_EQ(b.pressScale(), 0.9);
     EXPECT_FALSE(Motion::isAnimating(&b, "pressScale"));
@@ -236,7 +236,7 @@ TEST_F(Button, RefusesItemIdsDraggedFromAnotherProcess)
 TEST_F(Button, PrimaryWearsTheRingOnlyInADarkLook)
 {
     QWidget window;
-    auto* b = new VelmoButton(QStringLiteral("Save"), std::nullopt, Style::Primary, {}, &window);
+    auto* b = new VelmoButton(QStringLiteral("Save"), std::nullopt, Style::Primary, &window);
     b->setGeometry(10, 10, 90, 32);
     window.show();
     EXPECT_EQ(b->ring(), nullptr);
