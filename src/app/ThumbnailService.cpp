@@ -185,4 +185,10 @@ void ThumbnailService::clearCaches()
     m_previews.clear();
 }
 
+void ThumbnailService::trimCaches()
+{
+    m_thumbnails.trim(keptThumbnails, keptThumbnailCost);
+    m_previews.clear();
+}
+
 } // namespace velmo

@@ -29,6 +29,9 @@ public:
     static constexpr qint64 previewCacheCost = 167'772'160;
     static constexpr qsizetype previewCacheCount = 8;
     static constexpr int videoFrameSide = 560;
+    // What trimCaches() keeps: the thumbnails of about a screenful of cards, and no preview.
+    static constexpr qsizetype keptThumbnails = 16;
+    static constexpr qint64 keptThumbnailCost = 4'194'304;
 
     ThumbnailService(HistoryStore& store, VideoFrameReader& videos, QObject* parent = nullptr);
     ~ThumbnailService() override;
@@ -41,6 +44,8 @@ public:
     void forgetThumbnail(const QString& id);
     // The memory caches are emptied, as on memory pressure.
     void clearCaches();
+    // The caches shrink to what the next show of the shelf reads first (while the shelf is hidden).
+    void trimCaches();
 
     // The picture's shorter side is under 400 pixels (from its header); false when there is no header.
     static bool isLowResolution(const QByteArray& bytes);

@@ -119,6 +119,15 @@ void CardShadowEffect::clearCache()
     pictures().clear();
 }
 
+void CardShadowEffect::trimCache(int keep)
+{
+    for (auto* cache : { &masks(), &pictures() }) {
+        const qsizetype limit = cache->maxCost();
+        cache->setMaxCost(std::min<qsizetype>(limit, keep));
+        cache->setMaxCost(limit);
+    }
+}
+
 QRectF CardShadowEffect::boundingRectFor(const QRectF& rect) const
 {
     const qreal pad = spread(m_shadow.blurRadius);

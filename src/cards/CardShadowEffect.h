@@ -35,6 +35,8 @@ public:
     // Blurred pictures made since the process began; the cache's hits make none.
     static quint64 blursMade();
     static void clearCache();
+    // Keeps the `keep` pictures used last (and as many masks) and lets the others go.
+    static void trimCache(int keep);
 
     QRectF boundingRectFor(const QRectF& rect) const override;
 

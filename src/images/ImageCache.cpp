@@ -33,7 +33,12 @@ void ImageCache::insert(const QString& key, const QImage& image)
     m_order.push_front(Entry { key, image, c });
     m_entries.insert(key, m_order.begin());
     m_cost += c;
-    while (m_entries.size() > m_maxEntries || m_cost > m_maxCost) {
+    trim(m_maxEntries, m_maxCost);
+}
+
+void ImageCache::trim(qsizetype maxEntries, qint64 maxCost)
+{
+    while (!m_order.empty() && (m_entries.size() > maxEntries || m_cost > maxCost)) {
         const Entry& last = m_order.back();
         m_cost -= last.cost;
         m_entries.remove(last.key);

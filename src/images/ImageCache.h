@@ -18,6 +18,8 @@ public:
     void insert(const QString& key, const QImage& image);
     void remove(const QString& key);
     void clear();
+    // Lets the least recently used entries go until at most `maxEntries` costing `maxCost` are left.
+    void trim(qsizetype maxEntries, qint64 maxCost);
     qsizetype count() const { return m_entries.size(); }
     qint64 totalCost() const { return m_cost; }
     // Width × height × 4, or the cost of a 560 × 560 picture when the image has no size.

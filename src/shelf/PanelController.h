@@ -33,7 +33,9 @@ class MoodboardEntry;
 class MoodboardSources;
 class ShelfDragArea;
 class ShelfEmptyState;
+class ShelfFirstFrame;
 class ShelfFreshMarker;
+class ShelfMemoryRelease;
 class ShelfHeader;
 class ShelfKeyboard;
 class ShelfPreviewArea;
@@ -110,6 +112,8 @@ public:
     ShelfCommands& commands() const { return *m_commands; }
     // The moodboard's entry; none without moodboard sources.
     MoodboardEntry* moodboard() const { return m_moodboard; }
+    // What the hidden shelf gives back.
+    ShelfMemoryRelease& memoryRelease() const { return *m_memoryRelease; }
 
     // The date of "now" for the status line's pause text; the real clock when unset (tests pin it).
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -158,6 +162,8 @@ private:
     // --- Showing and hiding (the cycle's own state is in ShelfVisibility) ------------------------------------
     std::unique_ptr<ShelfVisibilityHost> m_visibilityHost;
     std::unique_ptr<ShelfVisibility> m_visibility;
+    ShelfFirstFrame* m_firstFrame = nullptr; // logs each show's first painted frame
+    ShelfMemoryRelease* m_memoryRelease = nullptr; // gives memory back a while after a hide
 
     std::function<QDateTime()> m_clock;
     std::optional<QLocale> m_locale;

@@ -3,6 +3,8 @@
 #include "shelf/PanelController.h"
 
 #include "app/AppModel.h"
+#include "shelf/ShelfFirstFrame.h"
+#include "shelf/ShelfMemoryRelease.h"
 #include "shelf/ShelfState.h"
 #include "shelf/ShelfVisibility.h"
 #include "shelf/ShelfWindowHost.h"
@@ -20,12 +22,25 @@ void PanelController::buildVisibility()
         // Translucency and window opacity need a compositor: the desktop reports its absence as Reduce
         // Transparency.
         [] { return !VelmoTheme::reduceTransparency(); } });
+    m_firstFrame = new ShelfFirstFrame(*m_window, this);
+    m_memoryRelease = new ShelfMemoryRelease(*m_window, m_services.scheduler, this);
+    connect(m_firstFrame, &ShelfFirstFrame::painted, m_memoryRelease, &ShelfMemoryRelease::settle);
 }
 
 void PanelController::rememberFrontmostApplication() { m_visibility->rememberFrontmostApplication(); }
 bool PanelController::isVisible() const { return m_visibility && m_visibility->isOpen(); }
-void PanelController::show(bool animated) { m_visibility->show(animated); }
+void PanelController::show(bool animated)
+{
+    if (!isVisible())
+        m_firstFrame->arm();
+    m_visibility->show(animated);
+}
 void PanelController::hide(bool restoreFocus) { m_visibility->hide(restoreFocus); }
-void PanelController::toggle(bool animated) { m_visibility->toggle(animated); }
+void PanelController::toggle(bool animated)
+{
+    if (!isVisible())
+        m_firstFrame->arm();
+    m_visibility->toggle(animated);
+}
 
 } // namespace velmo

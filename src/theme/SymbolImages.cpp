@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStandardPaths>
 #include <QSvgRenderer>
 #include <cmath>
@@ -181,7 +182,13 @@ QImage symbolImage(const QString& symbol, qreal pointSize, const QColor& color, 
         const QIcon icon = QIcon::fromTheme(name);
         if (icon.isNull())
             return {};
+        // Callers keep the images they ask for. Qt's pixmap cache would hold a second copy, and a cache with
+        // anything in it wakes the program every 30 seconds to shrink it: the icon is drawn past it.
+        const int cacheLimit = QPixmapCache::cacheLimit();
+        QPixmapCache::clear();
+        QPixmapCache::setCacheLimit(0);
         image = icon.pixmap(pixels).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPixmapCache::setCacheLimit(cacheLimit);
     }
     if (image.isNull())
         return {};

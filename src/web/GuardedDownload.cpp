@@ -2,12 +2,12 @@
 
 #include "web/AddressGuard.h"
 #include "web/AddressPolicy.h"
+#include "web/CurlLibrary.h"
 #include "web/HostVetting.h"
 
 #include <QStringList>
 #include <arpa/inet.h>
 #include <curl/curl.h>
-#include <mutex>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -37,12 +37,6 @@ namespace {
         bool tooLong = false;
         bool cut = false;
     };
-
-    void downloadGlobalInit()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    }
 
     bool downloadIsRedirect(int status)
     {
@@ -164,7 +158,7 @@ namespace {
     }
 
     // "host:port:address,address" entries that make curl connect to the vetted addresses without resolving.
-    curl_slist* downloadPins(const QString& host, int port, const QStringList& addresses)
+    curl_slist* downloadPins(const CurlLibrary& lib, const QString& host, int port, const QStringList& addresses)
     {
         QStringList joined;
         for (const QString& address : addresses)
@@ -178,9 +172,9 @@ namespace {
         curl_slist* list = nullptr;
         for (const QString& name : names) {
             const QByteArray entry = (name + u':' + QString::number(port) + u':' + joined.join(u',')).toLatin1();
-            curl_slist* grown = curl_slist_append(list, entry.constData());
+            curl_slist* grown = lib.slistAppend(list, entry.constData());
             if (!grown) {
-                curl_slist_free_all(list);
+                lib.slistFreeAll(list);
                 return nullptr;
             }
             list = grown;
@@ -232,8 +226,10 @@ std::optional<GuardedDownload::Response> GuardedDownload::download(
 {
     if (limit < 0)
         return std::nullopt;
-    // TLS and the rest of curl are set up at the first download, not at the program's start.
-    downloadGlobalInit();
+    // curl, TLS and the rest are loaded and set up at the first download, not at the program's start.
+    const CurlLibrary* lib = CurlLibrary::get();
+    if (!lib)
+        return std::nullopt;
     // The budget starts before the first name is resolved.
     const auto deadline = DownloadClock::now() + m_limits.total;
     const AddressPolicy& policy = m_vetting.policy();
@@ -259,49 +255,49 @@ std::optional<GuardedDownload::Response> GuardedDownload::download(
         hop.limit = limit;
         hop.body.reserve(qsizetype(std::min<qint64>(limit, 65'536)));
 
-        CURL* curl = curl_easy_init();
+        CURL* curl = lib->easyInit();
         if (!curl)
             return std::nullopt;
         const int port = url.port(url.scheme().toLower() == QLatin1String("https") ? 443 : 80);
-        curl_slist* pins = HostVetting::isLiteral(host) ? nullptr : downloadPins(host, port, *vetted);
+        curl_slist* pins = HostVetting::isLiteral(host) ? nullptr : downloadPins(*lib, host, port, *vetted);
         const QByteArray acceptHeader = "Accept: " + accept;
-        curl_slist* headers = curl_slist_append(nullptr, acceptHeader.constData());
+        curl_slist* headers = lib->slistAppend(nullptr, acceptHeader.constData());
         const QByteArray address = url.adjusted(QUrl::RemoveFragment).toEncoded();
         const auto remaining
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - DownloadClock::now()).count();
 
-        curl_easy_setopt(curl, CURLOPT_URL, address.constData());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.constData());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        lib->easySetopt(curl, CURLOPT_URL, address.constData());
+        lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        lib->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+        lib->easySetopt(curl, CURLOPT_PROXY, "");
+        lib->easySetopt(curl, CURLOPT_NOPROXY, "*");
+        lib->easySetopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        lib->easySetopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+        lib->easySetopt(curl, CURLOPT_USERAGENT, userAgent.constData());
+        lib->easySetopt(curl, CURLOPT_HTTPHEADER, headers);
+        lib->easySetopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+        lib->easySetopt(curl, CURLOPT_HTTPGET, 1L);
         if (pins)
-            curl_easy_setopt(curl, CURLOPT_RESOLVE, pins);
-        curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &downloadOpenSocket);
-        curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &hop);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &downloadHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &hop);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &downloadWrite);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &hop);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &downloadProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &hop);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, remaining)));
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+            lib->easySetopt(curl, CURLOPT_RESOLVE, pins);
+        lib->easySetopt(curl, CURLOPT_OPENSOCKETFUNCTION, &downloadOpenSocket);
+        lib->easySetopt(curl, CURLOPT_OPENSOCKETDATA, &hop);
+        lib->easySetopt(curl, CURLOPT_HEADERFUNCTION, &downloadHeader);
+        lib->easySetopt(curl, CURLOPT_HEADERDATA, &hop);
+        lib->easySetopt(curl, CURLOPT_WRITEFUNCTION, &downloadWrite);
+        lib->easySetopt(curl, CURLOPT_WRITEDATA, &hop);
+        lib->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+        lib->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &downloadProgress);
+        lib->easySetopt(curl, CURLOPT_XFERINFODATA, &hop);
+        lib->easySetopt(curl, CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, remaining)));
+        lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
             long(std::max<qint64>(1, std::min<qint64>(remaining, m_limits.idle.count()))));
 
-        const CURLcode code = curl_easy_perform(curl);
-        curl_easy_cleanup(curl);
-        curl_slist_free_all(headers);
-        curl_slist_free_all(pins);
+        const CURLcode code = lib->easyPerform(curl);
+        lib->easyCleanup(curl);
+        lib->slistFreeAll(headers);
+        lib->slistFreeAll(pins);
 
         if (hop.tooLong || !hop.headersDone)
             return std::nullopt;

@@ -137,6 +137,31 @@ TEST(ThumbnailResolution, ShorterSideUnder400IsLow)
     EXPECT_FALSE(ThumbnailService::isLowResolution("not a picture at all"));
 }
 
+TEST(ImageCacheTrim, KeepsTheMostRecentlyUsedWithinTheGivenCountAndCost)
+{
+    // Five 10 × 10 pictures (400 bytes each) put in a to e; c read again, so it counts as used last.
+    struct Case {
+        qsizetype entries;
+        qint64 cost;
+        QStringList kept;
+    };
+    for (const Case& c : { Case { 10, 1'000'000, { "a", "b", "c", "d", "e" } }, Case { 2, 1'000'000, { "c", "e" } },
+             Case { 10, 1200, { "c", "d", "e" } }, Case { 10, 399, {} }, Case { 0, 1'000'000, {} } }) {
+        ImageCache cache(10, 1'000'000);
+        for (const char* key : { "a", "b", "c", "d", "e" })
+            cache.insert(QString::fromLatin1(key), QImage(10, 10, QImage::Format_ARGB32));
+        ASSERT_TRUE(cache.object(QStringLiteral("c")));
+        cache.trim(c.entries, c.cost);
+        QStringList kept;
+        for (const char* key : { "a", "b", "c", "d", "e" })
+            if (cache.object(QString::fromLatin1(key)))
+                kept << QString::fromLatin1(key);
+        EXPECT_EQ(kept, c.kept) << c.entries << " " << c.cost;
+        EXPECT_EQ(cache.count(), c.kept.size());
+        EXPECT_EQ(cache.totalCost(), 400 * c.kept.size());
+    }
+}
+
 TEST_F(ThumbnailServiceTest, ConcurrentRequestsShareOneLoadAndLowResolutionIsRebuiltOnce)
 {
     CountingReader videos;

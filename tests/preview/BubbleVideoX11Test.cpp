@@ -20,6 +20,13 @@
 namespace velmo::test {
 
 namespace {
+#if defined(__SANITIZE_ADDRESS__)
+    // The media player's GL thread leaves Qt's per-thread GL holder behind, and Mesa's driver is unloaded
+    // before the leak check, so what it holds shows as a leak in an unknown module: under AddressSanitizer
+    // the tests of this program draw without GL (set before the application is made).
+    [[maybe_unused]] const bool bubbleVideoShotsWithoutGl = qputenv("QT_XCB_GL_INTEGRATION", "none");
+#endif
+
     class BubbleVideoShotsPlayers final : public VideoPlayerFactory {
     public:
         std::unique_ptr<VideoPlayer> open(const QString& path) override

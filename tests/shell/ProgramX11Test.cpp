@@ -187,9 +187,10 @@ TEST_F(ProgramX11Test, ALoginLaunchShowsOnlyTheStatusItemAndTheDemoItsShelf)
     ASSERT_TRUE(waitForLog(login, QStringLiteral("launched; hot key live")));
     EXPECT_TRUE(log(login).contains(QStringLiteral("login launch: only the status item")));
     EXPECT_TRUE(shelfWindow().isEmpty());
-    // The hot key brings the shelf.
+    // The hot key brings the shelf, and the log times its first frame.
     ASSERT_TRUE(xdotool({ QStringLiteral("key"), QStringLiteral("alt+shift+space") }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shelfWindow().isEmpty(); }, 10000));
+    EXPECT_TRUE(waitForLog(login, QStringLiteral("shelf first frame after")));
     login->terminate();
     ASSERT_TRUE(ends(login, 0));
 

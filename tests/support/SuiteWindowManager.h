@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace velmo::test {
@@ -12,27 +14,16 @@ inline QProcess* startSuiteWindowManager()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
         return nullptr;
+    // openbox runs its --startup command once it manages the screen and takes windows in (the window it names
+    // on the root comes earlier, before it is ready to give a new window the focus).
+    QTemporaryDir marks;
+    const QString ready = marks.filePath(QStringLiteral("openbox-ready"));
     auto* wm = new QProcess;
-    wm->start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
+    wm->start(QStringLiteral("openbox"),
+        { QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("touch ") + ready });
     wm->waitForStarted(5000);
-    // It has taken over the screen once the window it names on the root window exists (a window manager ended
-    // before may have left the root's property behind, naming a window that is gone).
-    auto xprop = [](const QStringList& args) {
-        QProcess p;
-        p.start(QStringLiteral("xprop"), args);
-        p.waitForFinished(5000);
-        return p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
-    };
-    const bool ready = QTest::qWaitFor(
-        [&] {
-            const QString check = xprop({ QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") })
-                                      .section(QLatin1Char('#'), 1)
-                                      .trimmed();
-            return !check.isEmpty()
-                && !xprop({ QStringLiteral("-id"), check, QStringLiteral("_NET_WM_NAME") }).isEmpty();
-        },
-        10000);
-    Q_UNUSED(ready) // a suite without a window manager fails on its own checks
+    const bool started = QTest::qWaitFor([&] { return QFileInfo::exists(ready); }, 10000);
+    Q_UNUSED(started) // a suite without a window manager fails on its own checks
     return wm;
 }
 

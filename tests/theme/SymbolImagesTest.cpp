@@ -3,6 +3,7 @@
 #include "theme/SymbolImages.h"
 
 #include <QIcon>
+#include <QPixmapCache>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -46,6 +47,8 @@ class Symbols : public ThemeFixture { };
 
 TEST_F(Symbols, EveryUsedNameResolvesToAOneColourIcon)
 {
+    // Drawn past Qt's pixmap cache (whose flush timer would wake an idle program), which keeps its size.
+    const int cacheLimit = QPixmapCache::cacheLimit();
     const QColor colours[] = { QColor(20, 20, 30), QColor(240, 240, 250) }; // the light and the dark ink
     for (const char* name : kUsedSymbols) {
         ASSERT_FALSE(SymbolImages::iconName(QString::fromLatin1(name)).isEmpty()) << name;
@@ -64,6 +67,7 @@ TEST_F(Symbols, EveryUsedNameResolvesToAOneColourIcon)
         }
     }
     EXPECT_EQ(SymbolImages::knownSymbols().size(), int(std::size(kUsedSymbols)));
+    EXPECT_EQ(QPixmapCache::cacheLimit(), cacheLimit);
 }
 
 TEST_F(Symbols, UnknownNamesAndBadSizesGiveNothing)

@@ -34,6 +34,7 @@
 #include "preview/PreviewBubble.h"
 #include "preview/ScreenColorPicker.h"
 #include "shelf/PanelController.h"
+#include "shelf/ShelfMemoryRelease.h"
 #include "shell/AppDelegate.h"
 #include "shell/LazySoundPlayer.h"
 #include "shell/LazyVideoPlayerFactory.h"
@@ -243,6 +244,8 @@ int main(int argc, char** argv)
         services.moodboardSources = new AppMoodboardSources(model, loads->thumbnails(), *loads, scheduler, loads);
         auto panel = std::make_unique<PanelController>(services);
         loads->setParent(panel.get()); // goes with the shelf, after it
+        QObject::connect(&panel->memoryRelease(), &ShelfMemoryRelease::releasing, loads,
+            [loads] { loads->thumbnails().trimCaches(); });
         return panel;
     };
     delegate.windowStates = &windowStates;
