@@ -1,7 +1,6 @@
 #include "app/CaptureRoad.h"
 
 #include "app/FilePictures.h"
-#include "app/FutureReply.h"
 #include "app/HistoryList.h"
 #include "app/LinkMetaService.h"
 #include "app/MessageLine.h"
@@ -9,6 +8,7 @@
 #include "app/Preferences.h"
 #include "app/StoreMaintenance.h"
 #include "capture/ClipboardMonitor.h"
+#include "platform/FutureReply.h"
 #include "rules/SensitiveContent.h"
 #include "store/HistoryStore.h"
 

@@ -1,7 +1,6 @@
 #include "app/CopyPaste.h"
 
 #include "app/ClosedStore.h"
-#include "app/FutureReply.h"
 #include "app/MessageLine.h"
 #include "app/ModelBasis.h"
 #include "app/PasteboardMerge.h"
@@ -11,6 +10,7 @@
 #include "capture/PasteStack.h"
 #include "model/TextScan.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "platform/PrivateTempDir.h"
 #include "platform/SettingsStore.h"

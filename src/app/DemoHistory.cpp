@@ -1,5 +1,6 @@
 #include "app/DemoHistory.h"
 
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "platform/PrivateTempDir.h"
 #include "platform/RegularFile.h"
@@ -105,15 +106,14 @@ void DemoHistory::step(int index, std::shared_ptr<QPromise<void>> done)
         const TextSample& sample = textSamples[index];
         const QString source = QString::fromUtf8(sample.source);
         const QDateTime when = m_clock().addSecs(-sample.age);
-        m_store
-            .insert(single(QStringLiteral("public.utf8-plain-text"), QByteArray(sample.text)), source,
-                QStringLiteral("demo.") + source, when)
-            .then(this, [this, index, source, done](const StoreResult<QString>& id) {
+        whenReady(m_store.insert(single(QStringLiteral("public.utf8-plain-text"), QByteArray(sample.text)), source,
+                      QStringLiteral("demo.") + source, when),
+            this, [this, index, source, done](const StoreResult<QString>& id) {
                 if (!id)
                     return fail(id.error(), done);
                 if (source != QLatin1String("Design"))
                     return step(index + 1, done);
-                m_store.setSaved(*id, true).then(this, [this, index, done](const StoreResult<void>& saved) {
+                whenReady(m_store.setSaved(*id, true), this, [this, index, done](const StoreResult<void>& saved) {
                     if (!saved)
                         return fail(saved.error(), done);
                     step(index + 1, done);
@@ -127,10 +127,9 @@ void DemoHistory::step(int index, std::shared_ptr<QPromise<void>> done)
             = m_samplePicture.isEmpty() ? std::nullopt : RegularFile::readAll(m_samplePicture, samplePictureLimit);
         if (!bytes || bytes->isEmpty())
             return step(index + 1, done);
-        m_store
-            .insert(single(QStringLiteral("public.png"), *bytes), QStringLiteral("Photos"),
-                QStringLiteral("demo.photos"), m_clock().addSecs(-720))
-            .then(this, [this, index, done](const StoreResult<QString>& id) {
+        whenReady(m_store.insert(single(QStringLiteral("public.png"), *bytes), QStringLiteral("Photos"),
+                      QStringLiteral("demo.photos"), m_clock().addSecs(-720)),
+            this, [this, index, done](const StoreResult<QString>& id) {
                 if (!id)
                     return fail(id.error(), done);
                 step(index + 1, done);
@@ -147,10 +146,9 @@ void DemoHistory::step(int index, std::shared_ptr<QPromise<void>> done)
         if (!written)
             return fail(StoreError::sqlite(QStringLiteral("The sample PDF could not be written.")), done);
         const QByteArray url = QUrl::fromLocalFile(file.fileName()).toEncoded();
-        m_store
-            .insert(single(QStringLiteral("public.file-url"), url), PlatformTexts::fileManagerName(),
-                QStringLiteral("demo.finder"), m_clock().addSecs(-7200))
-            .then(this, [this, done](const StoreResult<QString>& id) {
+        whenReady(m_store.insert(single(QStringLiteral("public.file-url"), url), PlatformTexts::fileManagerName(),
+                      QStringLiteral("demo.finder"), m_clock().addSecs(-7200)),
+            this, [this, done](const StoreResult<QString>& id) {
                 if (!id)
                     return fail(id.error(), done);
                 Q_EMIT refreshWanted();

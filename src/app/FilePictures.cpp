@@ -1,6 +1,7 @@
 #include "app/FilePictures.h"
 
 #include "app/ThumbnailService.h"
+#include "platform/FutureReply.h"
 #include "platform/UniformType.h"
 #include "store/HistoryStore.h"
 
@@ -23,7 +24,7 @@ QFuture<void> FilePictures::makeFilePicture(const QString& id, const QList<QUrl>
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> future = done->future();
-    future.then(this, [this, id] { Q_EMIT workEnded(id); });
+    whenReady(future, this, [this, id] { Q_EMIT workEnded(id); });
     if (urls.size() == 1)
         single(id, urls.first(), done);
     else if (urls.isEmpty())
@@ -38,11 +39,11 @@ void FilePictures::single(const QString& id, const QUrl& url, std::shared_ptr<QP
     const auto type = UniformType::fromFilenameExtension(QFileInfo(url.path()).suffix());
     if (url.path().endsWith(QLatin1Char('/')) || !type || !type->conformsTo(QStringLiteral("public.image")))
         return done->finish();
-    m_store.thumbnail(id).then(this, [this, id, url, done](const StoreResult<std::optional<QByteArray>>& stored) {
+    whenReady(m_store.thumbnail(id), this, [this, id, url, done](const StoreResult<std::optional<QByteArray>>& stored) {
         // The store already made a picture of the item; a read error does not stop the work.
         if (stored && *stored && !(*stored)->isEmpty())
             return done->finish();
-        m_tools.thumbnail(url, 560, 2, timeout).then(this, [this, id, done](const std::optional<QImage>& image) {
+        whenReady(m_tools.thumbnail(url, 560, 2, timeout), this, [this, id, done](const std::optional<QImage>& image) {
             if (!image)
                 return done->finish();
             QByteArray jpeg;
@@ -68,8 +69,8 @@ void FilePictures::several(
     }
     // One file after another, so a slow file delays the picture by at most one time-out each.
     const QUrl url = urls.at(images.size());
-    m_tools.thumbnail(url, 360, 2, timeout)
-        .then(this, [this, id, urls, images, anyReal, url, done](const std::optional<QImage>& image) mutable {
+    whenReady(m_tools.thumbnail(url, 360, 2, timeout), this,
+        [this, id, urls, images, anyReal, url, done](const std::optional<QImage>& image) mutable {
             images.append(image ? *image : m_tools.icon(url));
             several(id, urls, images, anyReal || image.has_value(), done);
         });
@@ -77,7 +78,7 @@ void FilePictures::several(
 
 void FilePictures::save(const QByteArray& bytes, const QString& id, std::shared_ptr<QPromise<void>> done)
 {
-    m_store.setThumbnail(id, bytes).then(this, [this, id, done](const StoreResult<void>& stored) {
+    whenReady(m_store.setThumbnail(id, bytes), this, [this, id, done](const StoreResult<void>& stored) {
         if (stored) {
             m_thumbnails.forgetThumbnail(id);
             Q_EMIT refreshWanted();

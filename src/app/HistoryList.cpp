@@ -1,8 +1,8 @@
 #include "app/HistoryList.h"
 
-#include "app/FutureReply.h"
 #include "app/ModelBasis.h"
 #include "app/Preferences.h"
+#include "platform/FutureReply.h"
 #include "platform/SettingsStore.h"
 #include "store/HistoryStore.h"
 

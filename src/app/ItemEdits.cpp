@@ -2,7 +2,6 @@
 
 #include "app/ClosedStore.h"
 #include "app/CopyPaste.h"
-#include "app/FutureReply.h"
 #include "app/HistoryList.h"
 #include "app/ItemReminders.h"
 #include "app/MessageLine.h"
@@ -10,6 +9,7 @@
 #include "app/ReminderCenter.h"
 #include "app/StoreMaintenance.h"
 #include "app/TextShortcuts.h"
+#include "platform/FutureReply.h"
 #include "store/HistoryStore.h"
 
 #include <QSet>

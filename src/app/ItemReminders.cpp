@@ -1,12 +1,12 @@
 #include "app/ItemReminders.h"
 
 #include "app/ClosedStore.h"
-#include "app/FutureReply.h"
 #include "app/HistoryList.h"
 #include "app/MessageLine.h"
 #include "app/ModelBasis.h"
 #include "app/ReminderCenter.h"
 #include "app/StoreMaintenance.h"
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "store/HistoryStore.h"
 

@@ -1,6 +1,7 @@
 #include "app/LinkMetaService.h"
 
 #include "app/CopyPaste.h"
+#include "platform/FutureReply.h"
 #include "store/HistoryStore.h"
 
 #include <QDateTime>
@@ -43,7 +44,7 @@ QFuture<std::optional<LinkMeta>> LinkMetaService::linkMeta(const Clip& clip)
         snapshotIfMissing(*meta, clip);
         return QtFuture::makeReadyFuture(std::optional<LinkMeta>(*meta));
     }
-    return m_store.linkMeta(clip.id).then(this, [this, clip](const StoreResult<std::optional<LinkMeta>>& row) {
+    return continueOn(m_store.linkMeta(clip.id), this, [this, clip](const StoreResult<std::optional<LinkMeta>>& row) {
         if (row && *row) {
             remember(clip.id, **row);
             snapshotIfMissing(**row, clip);
@@ -64,17 +65,18 @@ void LinkMetaService::snapshotIfMissing(const LinkMeta& meta, const Clip& clip)
         return;
     m_snapshotAttempts.insert(clip.id);
     const QString id = clip.id;
-    m_previews.enqueueSnapshot(*url, true).then(this, [this, id, meta](const LinkPreviews::SnapshotOutcome& outcome) {
-        if (outcome.dropped) {
-            m_snapshotAttempts.remove(id); // a later request may ask again
-            return;
-        }
-        if (!outcome.picture)
-            return;
-        LinkMeta withPicture = meta;
-        withPicture.image = outcome.picture;
-        store(id, withPicture, true);
-    });
+    whenReady(
+        m_previews.enqueueSnapshot(*url, true), this, [this, id, meta](const LinkPreviews::SnapshotOutcome& outcome) {
+            if (outcome.dropped) {
+                m_snapshotAttempts.remove(id); // a later request may ask again
+                return;
+            }
+            if (!outcome.picture)
+                return;
+            LinkMeta withPicture = meta;
+            withPicture.image = outcome.picture;
+            store(id, withPicture, true);
+        });
 }
 
 void LinkMetaService::fetchLinkMeta(const QString& id, const std::optional<QString>& text)
@@ -86,41 +88,36 @@ void LinkMetaService::fetchLinkMeta(const QString& id, const std::optional<QStri
         return;
     m_linkFetches.insert(id);
     const QUrl target = *url;
-    m_store.linkMeta(id)
-        .then(this,
-            [this, id, target](const StoreResult<std::optional<LinkMeta>>& row) -> QFuture<std::optional<LinkMeta>> {
-                if (row && *row && (*row)->ok) {
-                    m_linkFetches.remove(id);
-                    remember(id, **row);
-                    return QtFuture::makeReadyFuture(std::optional<LinkMeta>());
-                }
-                return m_previews.fetch(target)
-                    .then(this,
-                        [this, target](const LinkMeta& fetched) {
-                            if (!fetched.ok || fetched.image)
-                                return QtFuture::makeReadyFuture(std::optional<LinkMeta>(fetched));
-                            return m_previews.enqueueSnapshot(target, false)
-                                .then(this, [fetched](const LinkPreviews::SnapshotOutcome& outcome) {
-                                    LinkMeta meta = fetched;
-                                    meta.image = outcome.dropped ? std::nullopt : outcome.picture;
-                                    return std::optional<LinkMeta>(meta);
-                                });
-                        })
-                    .unwrap();
-            })
-        .unwrap()
-        .then(this, [this, id](const std::optional<LinkMeta>& meta) {
-            if (!meta)
-                return;
-            m_linkFetches.remove(id);
-            store(id, *meta, meta->ok);
-        });
+    const QFuture<std::optional<LinkMeta>> answer = continueOn(m_store.linkMeta(id), this,
+        [this, id, target](const StoreResult<std::optional<LinkMeta>>& row) -> QFuture<std::optional<LinkMeta>> {
+            if (row && *row && (*row)->ok) {
+                m_linkFetches.remove(id);
+                remember(id, **row);
+                return QtFuture::makeReadyFuture(std::optional<LinkMeta>());
+            }
+            return continueOn(m_previews.fetch(target), this, [this, target](const LinkMeta& fetched) {
+                if (!fetched.ok || fetched.image)
+                    return QtFuture::makeReadyFuture(std::optional<LinkMeta>(fetched));
+                return continueOn(m_previews.enqueueSnapshot(target, false), this,
+                    [fetched](const LinkPreviews::SnapshotOutcome& outcome) {
+                        LinkMeta meta = fetched;
+                        meta.image = outcome.dropped ? std::nullopt : outcome.picture;
+                        return std::optional<LinkMeta>(meta);
+                    });
+            }).unwrap();
+        }).unwrap();
+    whenReady(answer, this, [this, id](const std::optional<LinkMeta>& meta) {
+        if (!meta)
+            return;
+        m_linkFetches.remove(id);
+        store(id, *meta, meta->ok);
+    });
 }
 
 void LinkMetaService::store(const QString& id, const LinkMeta& meta, bool refresh)
 {
-    m_store.setLinkMeta(meta, id, QDateTime::currentDateTime())
-        .then(this, [this, id, meta, refresh](const StoreResult<void>& done) {
+    whenReady(m_store.setLinkMeta(meta, id, QDateTime::currentDateTime()), this,
+        [this, id, meta, refresh](const StoreResult<void>& done) {
             if (!done) {
                 Q_EMIT storeFailed(done.error());
                 return;
@@ -129,7 +126,7 @@ void LinkMetaService::store(const QString& id, const LinkMeta& meta, bool refres
                 remember(id, meta);
             } else {
                 // The store keeps good metadata over a failed fetch: cache what it holds, not the failure.
-                m_store.linkMeta(id).then(this, [this, id](const StoreResult<std::optional<LinkMeta>>& row) {
+                whenReady(m_store.linkMeta(id), this, [this, id](const StoreResult<std::optional<LinkMeta>>& row) {
                     if (row && *row)
                         remember(id, **row);
                 });

@@ -1,10 +1,10 @@
 #include "app/StoreMaintenance.h"
 
-#include "app/FutureReply.h"
 #include "app/HistoryList.h"
 #include "app/MessageLine.h"
 #include "app/ModelBasis.h"
 #include "app/Preferences.h"
+#include "platform/FutureReply.h"
 #include "platform/SettingsStore.h"
 #include "store/HistoryStore.h"
 

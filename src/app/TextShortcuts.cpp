@@ -1,7 +1,6 @@
 #include "app/TextShortcuts.h"
 
 #include "app/ClosedStore.h"
-#include "app/FutureReply.h"
 #include "app/HistoryList.h"
 #include "app/MessageLine.h"
 #include "app/ModelBasis.h"
@@ -10,6 +9,7 @@
 #include "capture/SnippetExpander.h"
 #include "model/Clip.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/FutureReply.h"
 #include "platform/SettingsStore.h"
 #include "store/HistoryStore.h"
 

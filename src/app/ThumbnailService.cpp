@@ -2,6 +2,7 @@
 
 #include "images/ImageDecoding.h"
 #include "model/ClipPresentation.h"
+#include "platform/FutureReply.h"
 #include "platform/PrivateTempDir.h"
 #include "platform/UniformType.h"
 #include "platform/VideoFrameReader.h"
@@ -68,10 +69,7 @@ void ThumbnailService::startLoad(const Clip& clip, bool first)
     ++m_loadCount;
     const QString id = clip.id;
     // Delivered on a later turn of the event loop, never inside thumbnail(): a caller may still cancel then.
-    load(clip, first).then(this, [this, id](const Bytes& bytes) {
-        QMetaObject::invokeMethod(
-            this, [this, id, bytes]() { deliver(id, bytes); }, Qt::QueuedConnection);
-    });
+    whenReady(load(clip, first), this, [this, id](const Bytes& bytes) { deliver(id, bytes); });
 }
 
 void ThumbnailService::deliver(const QString& id, const Bytes& bytes)
@@ -99,32 +97,30 @@ QFuture<ThumbnailService::Bytes> ThumbnailService::load(const Clip& clip, bool f
     const QString id = clip.id;
     const bool videoItem = !(clip.kind == ClipKind::text && clip.isCode)
         && ClipPresentations::classify(clip.kind, clip.preview, false) == ClipPresentation::video;
-    return m_store.thumbnail(id)
-        .then(this,
-            [this, store, videos, id, first, videoItem](
-                const StoreResult<std::optional<QByteArray>>& stored) -> QFuture<Bytes> {
-                if (stored && *stored && !(*stored)->isEmpty()) {
-                    const QByteArray bytes = **stored;
-                    if (!first || !isLowResolution(bytes))
-                        return ready(Bytes(bytes));
-                    return store->refreshThumbnail(id).then(
-                        this, [bytes](const StoreResult<std::optional<QByteArray>>& rebuilt) {
-                            if (rebuilt && *rebuilt && !(*rebuilt)->isEmpty())
-                                return Bytes(**rebuilt);
-                            return Bytes(bytes);
-                        });
-                }
-                if (!videoItem)
-                    return ready(Bytes());
-                return store->payload(id)
-                    .then(this,
-                        [videos](const StoreResult<std::optional<ClipboardPayload>>& payload) {
-                            if (!payload || !*payload)
-                                return ready(Bytes());
-                            return videoThumbnail(**payload, *videos);
-                        })
-                    .unwrap();
-            })
+    return continueOn(m_store.thumbnail(id), this,
+        [this, store, videos, id, first, videoItem](
+            const StoreResult<std::optional<QByteArray>>& stored) -> QFuture<Bytes> {
+            if (stored && *stored && !(*stored)->isEmpty()) {
+                const QByteArray bytes = **stored;
+                if (!first || !isLowResolution(bytes))
+                    return ready(Bytes(bytes));
+                return continueOn(
+                    store->refreshThumbnail(id), this, [bytes](const StoreResult<std::optional<QByteArray>>& rebuilt) {
+                        if (rebuilt && *rebuilt && !(*rebuilt)->isEmpty())
+                            return Bytes(**rebuilt);
+                        return Bytes(bytes);
+                    });
+            }
+            if (!videoItem)
+                return ready(Bytes());
+            return continueOn(store->payload(id), this,
+                [videos](const StoreResult<std::optional<ClipboardPayload>>& payload) {
+                    if (!payload || !*payload)
+                        return ready(Bytes());
+                    return videoThumbnail(**payload, *videos);
+                })
+                .unwrap();
+        })
         .unwrap();
 }
 
@@ -166,19 +162,18 @@ QFuture<std::optional<QImage>> ThumbnailService::previewImage(const Clip& clip)
     const QString id = clip.id;
     auto answer = std::make_shared<QPromise<std::optional<QImage>>>();
     answer->start();
-    m_store.previewImage(id)
-        .then(QThreadPool::globalInstance(),
-            [](const StoreResult<std::optional<QByteArray>>& png) -> std::optional<QImage> {
-                if (!png || !*png)
-                    return std::nullopt;
-                return ImageDecoding::decode(**png);
-            })
-        .then(this, [this, id, answer](const std::optional<QImage>& image) {
-            if (image && !answer->isCanceled())
-                m_previews.insert(id, *image);
-            answer->addResult(answer->isCanceled() ? std::nullopt : image);
-            answer->finish();
+    const QFuture<std::optional<QImage>> decoded = m_store.previewImage(id).then(
+        QThreadPool::globalInstance(), [](const StoreResult<std::optional<QByteArray>>& png) -> std::optional<QImage> {
+            if (!png || !*png)
+                return std::nullopt;
+            return ImageDecoding::decode(**png);
         });
+    whenReady(decoded, this, [this, id, answer](const std::optional<QImage>& image) {
+        if (image && !answer->isCanceled())
+            m_previews.insert(id, *image);
+        answer->addResult(answer->isCanceled() ? std::nullopt : image);
+        answer->finish();
+    });
     return answer->future();
 }
 

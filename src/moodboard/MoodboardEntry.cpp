@@ -2,7 +2,6 @@
 
 #include "app/AppModel.h"
 #include "app/CopyPaste.h"
-#include "app/FutureReply.h"
 #include "app/MessageLine.h"
 #include "model/ClipQuery.h"
 #include "moodboard/Moodboard.h"
@@ -11,6 +10,7 @@
 #include "moodboard/MoodboardStyle.h"
 #include "moodboard/MoodboardView.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/FutureReply.h"
 #include "store/HistoryStore.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/ThemeFonts.h"

@@ -9,6 +9,7 @@
 #include "app/Preferences.h"
 #include "app/ShelfPreferences.h"
 #include "model/ClipboardPayload.h"
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "preview/PreviewBubble.h"
 #include "theme/ThemeFonts.h"
@@ -101,15 +102,12 @@ void BubbleAI::refresh()
         return;
     m_probing = true;
     m_lastProbe.start();
-    QPointer<BubbleAI> self(this);
-    m_assistant.status().then(this, [self](const AIAssistant::Status& status) {
-        if (!self)
-            return;
-        self->m_probing = false;
-        const bool was = self->m_available;
-        self->m_available = status.state == LanguageModel::State::available;
-        if (self->m_available && !was)
-            self->offerButtonOnShownItem();
+    whenReady(m_assistant.status(), this, [this](const AIAssistant::Status& status) {
+        m_probing = false;
+        const bool was = m_available;
+        m_available = status.state == LanguageModel::State::available;
+        if (m_available && !was)
+            offerButtonOnShownItem();
     });
 }
 

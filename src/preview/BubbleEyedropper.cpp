@@ -1,6 +1,6 @@
 #include "preview/BubbleEyedropper.h"
 
-#include "app/FutureReply.h"
+#include "platform/FutureReply.h"
 #include "preview/ColorChip.h"
 #include "preview/ColourKeeper.h"
 #include "preview/EyedropperRow.h"

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/CopyPaste.h"
+#include "platform/FutureReply.h"
 #include "platform/PrivateTempDir.h"
 #include "platform/UniformType.h"
 #include "platform/VideoPlayerFactory.h"
@@ -64,13 +65,12 @@ void BubbleVideo::load(const Clip& clip, QWidget* container, QLabel* status)
         // An item gone from the history leaves the label at its loading text.
         if (!self || !payload || self->m_load != load)
             return;
-        QtConcurrent::run([payload = std::move(*payload), load] {
-            return findSource(payload, load);
-        }).then(self.data(), [self, load, id, box, label](Source source) {
-            if (!self || self->m_load != load)
-                return; // stop() has removed a file written meanwhile
-            self->play(id, std::move(source), box, label);
-        });
+        whenReady(QtConcurrent::run([payload = std::move(*payload), load] { return findSource(payload, load); }),
+            self.data(), [self, load, id, box, label](Source source) {
+                if (!self || self->m_load != load)
+                    return; // stop() has removed a file written meanwhile
+                self->play(id, std::move(source), box, label);
+            });
     });
 }
 

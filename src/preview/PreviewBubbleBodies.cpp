@@ -4,7 +4,6 @@
 
 #include "app/AppModel.h"
 #include "app/CopyPaste.h"
-#include "app/FutureReply.h"
 #include "app/HistoryList.h"
 #include "app/ItemEdits.h"
 #include "app/MessageLine.h"
@@ -12,6 +11,7 @@
 #include "cards/FileThumbnails.h"
 #include "model/FileGroup.h"
 #include "platform/DesktopOpener.h"
+#include "platform/FutureReply.h"
 #include "preview/BubblePanel.h"
 #include "preview/BubblePicture.h"
 #include "preview/BubbleRule.h"
@@ -139,7 +139,7 @@ void PreviewBubble::loadFullText(const Clip& clip, bool code)
                     });
             return loaded;
         });
-        prepared.then(self.data(), [self, generation, id, code](LoadedText loaded) {
+        whenReady(prepared, self.data(), [self, generation, id, code](LoadedText loaded) {
             if (!self || !loaded.text || generation != self->m_contentGeneration || !self->m_clip
                 || self->m_clip->id != id)
                 return;
@@ -332,8 +332,8 @@ QWidget* PreviewBubble::makeFileBody(const Clip& clip)
     if (url) {
         QPointer<BubblePicture> view(icon);
         const qreal scale = m_panel ? m_panel->devicePixelRatioF() : 2.0;
-        FileThumbnails::thumbnail(*url, 256, scale, std::chrono::milliseconds(5000), m_services.scheduler)
-            .then(this, [view](const std::optional<QImage>& image) {
+        whenReady(FileThumbnails::thumbnail(*url, 256, scale, std::chrono::milliseconds(5000), m_services.scheduler),
+            this, [view](const std::optional<QImage>& image) {
                 if (view && image && !image->isNull())
                     view->setImage(*image);
             });

@@ -3,7 +3,7 @@
 #include "preview/PreviewBubble.h"
 
 #include "app/AppModel.h"
-#include "app/FutureReply.h"
+#include "platform/FutureReply.h"
 #include "preview/BubbleEyedropper.h"
 #include "preview/ColourKeeper.h"
 #include "preview/EyedropperRow.h"

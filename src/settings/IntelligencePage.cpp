@@ -1,6 +1,7 @@
 #include "settings/IntelligencePage.h"
 
 #include "app/Preferences.h"
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
@@ -74,18 +75,12 @@ IntelligencePage::IntelligencePage(SettingsView& view, QWidget* parent)
     connect(&services.prefs, &Preferences::changed, this, &IntelligencePage::refresh);
     // The availability is asked each time the page is made; a change shows when the section is shown again.
     if (services.assistant) {
-        std::weak_ptr<bool> alive = m_alive;
-        services.assistant->status().then(this, [this, alive](const AIAssistant::Status& status) {
-            if (!alive.expired())
-                setStatus(status);
-        });
+        whenReady(services.assistant->status(), this, [this](const AIAssistant::Status& status) { setStatus(status); });
     } else {
         m_status = AIAssistant::Status { LanguageModel::State::unsupported, {} };
     }
     refresh();
 }
-
-IntelligencePage::~IntelligencePage() { *m_alive = false; }
 
 void IntelligencePage::setStatus(const AIAssistant::Status& status)
 {

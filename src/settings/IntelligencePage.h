@@ -20,7 +20,6 @@ class IntelligencePage final : public QWidget {
     Q_OBJECT
 public:
     explicit IntelligencePage(SettingsView& view, QWidget* parent = nullptr);
-    ~IntelligencePage() override;
 
     void refresh();
     // The model's availability as last answered; none while the answer is awaited.
@@ -44,7 +43,6 @@ private:
     QWidget* m_ready;
     VelmoSwitch* m_actions;
     QLabel* m_footnote;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace velmo

@@ -34,7 +34,7 @@ template <typename T> using StoreResult = tl::expected<T, StoreError>;
 
 // The history: the one owner of the history file. Every operation is queued on the store's own thread, which
 // holds the SQLite connection, and answers through a future whose failure is the store's error. Callers on
-// the GUI thread continue with .then(context, ...); tests may simply wait with result().
+// the GUI thread continue with whenReady or continueOn (platform/FutureReply.h); tests may simply wait with result().
 class HistoryStore {
 public:
     // Opens (creating when missing) the history file without blocking the caller: the open, migrations and

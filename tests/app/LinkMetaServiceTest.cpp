@@ -201,3 +201,35 @@ TEST_F(LinkMetaServiceTest, PreviewsOffOrTheDemoFetchNothingButStillAnswerStored
         EXPECT_TRUE(m_previews.snapshots.isEmpty());
     }
 }
+
+TEST_F(LinkMetaServiceTest, AServiceDestroyedWithAStoreReadOrAFetchPendingRunsNothingAndItsAnswerEnds)
+{
+    const Clip clip = link("https://example.com/gone");
+    // A store read pending: the answer handed out ends cancelled instead of waiting for a service that is gone.
+    auto service = std::make_unique<LinkMetaService>(*m_store, m_previews, m_cache, false, [this] { return m_on; });
+    const QFuture<std::optional<LinkMeta>> answer = service->linkMeta(clip);
+    service.reset();
+    ASSERT_TRUE(settle([&] { return answer.isFinished(); }));
+    EXPECT_TRUE(answer.isCanceled());
+
+    // A fetch pending when the service goes, answered afterwards: nothing is stored and nothing runs.
+    service = std::make_unique<LinkMetaService>(*m_store, m_previews, m_cache, false, [this] { return m_on; });
+    service->fetchLinkMeta(clip.id, clip.preview);
+    ASSERT_TRUE(settle([&] { return m_previews.fetches.size() == 1; }));
+    service.reset();
+    m_previews.answer(0, goodMeta("Too late"));
+    QTest::qWait(50);
+    EXPECT_TRUE(m_previews.snapshots.isEmpty());
+    EXPECT_FALSE(stored(m_store->linkMeta(clip.id)).has_value());
+
+    // A snapshot pending the same way.
+    service = std::make_unique<LinkMetaService>(*m_store, m_previews, m_cache, false, [this] { return m_on; });
+    service->fetchLinkMeta(clip.id, clip.preview);
+    ASSERT_TRUE(settle([&] { return m_previews.fetches.size() == 2; }));
+    m_previews.answer(1, goodMeta("Without a picture"));
+    ASSERT_TRUE(settle([&] { return m_previews.snapshots.size() == 1; }));
+    service.reset();
+    m_previews.answerSnapshot(0, { false, QByteArray("jpeg bytes") });
+    QTest::qWait(50);
+    EXPECT_FALSE(stored(m_store->linkMeta(clip.id)).has_value());
+}

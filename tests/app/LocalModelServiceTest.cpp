@@ -148,4 +148,17 @@ TEST(LocalModelServiceInput, AnEndlessStreamOfNothingEnds)
     EXPECT_EQ(end.answer, QStringLiteral("Start"));
 }
 
+// A run closed before the service has listed its models (the bubble went at once) asks nothing afterwards.
+TEST(LocalModelServiceInput, ARunDestroyedBeforeTheModelListArrivesAsksNothing)
+{
+    ScriptedModelService service;
+    OllamaLanguageModel model(service.port());
+    delete model.generate(QStringLiteral("Be brief."), QStringLiteral("text"));
+    const QFuture<LanguageModel::Availability> later = model.availability();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.isFinished(); }, 10'000));
+    QTest::qWait(50);
+    EXPECT_EQ(later.result().state, LanguageModel::State::available);
+    EXPECT_EQ(service.generateCount, 0);
+}
+
 } // namespace velmo::test

@@ -63,6 +63,26 @@ private:
     VideoFrameReader* m_real;
 };
 
+// Holds every first-frame request until the test answers it.
+class ThumbnailServicePendingReader final : public VideoFrameReader {
+public:
+    QFuture<std::optional<QByteArray>> firstFrame(const QString& path, int) override
+    {
+        paths.append(path);
+        auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+        promise->start();
+        pending.append(promise);
+        return promise->future();
+    }
+    void answer(qsizetype request, const std::optional<QByteArray>& frame)
+    {
+        pending[request]->addResult(frame);
+        pending[request]->finish();
+    }
+    QStringList paths;
+    QList<std::shared_ptr<QPromise<std::optional<QByteArray>>>> pending;
+};
+
 class ThumbnailServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -319,4 +339,36 @@ TEST_F(ThumbnailServiceTest, PreviewImageIsDecodedAndCached)
     EXPECT_LE(std::min(preview->width(), preview->height()), 1100);
     const Clip text = insert(payload("public.utf8-plain-text", "no picture here"));
     EXPECT_FALSE(waitForResult(service.previewImage(text)));
+}
+
+// The service goes (as on quit) while the store or the frame reader still works for it: its callers are
+// answered with nothing, and the late answers run nothing of it.
+TEST_F(ThumbnailServiceTest, AServiceDestroyedWithAStoreReadOrAFrameReadPendingAnswersNothingAndRunsNothing)
+{
+    ThumbnailServicePendingReader videos;
+    const Clip still = insert(payload("public.png", png(picture(900, 900))));
+    const Clip movie = insert(payload("org.webmproject.webm", QByteArray("not really a movie")));
+    ASSERT_EQ(ClipPresentations::classify(movie.kind, movie.preview, false), ClipPresentation::video);
+
+    // Store reads pending.
+    auto service = std::make_unique<ThumbnailService>(*m_store, videos);
+    const auto thumbnail = service->thumbnail(still);
+    const auto preview = service->previewImage(still);
+    service.reset();
+    ASSERT_TRUE(thumbnail.isFinished());
+    EXPECT_FALSE(thumbnail.result());
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return preview.isFinished(); }, 10'000));
+    EXPECT_TRUE(preview.resultCount() == 0 || !preview.result());
+
+    // A first frame pending, answered after the service is gone.
+    service = std::make_unique<ThumbnailService>(*m_store, videos);
+    const auto frame = service->thumbnail(movie);
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return videos.pending.size() == 1; }, 10'000));
+    service.reset();
+    ASSERT_TRUE(frame.isFinished());
+    EXPECT_FALSE(frame.result());
+    videos.answer(0, png(picture(560, 315)));
+    QTest::qWait(50);
+    // The private copy of the movie is still removed.
+    EXPECT_FALSE(QFile::exists(videos.paths.first()));
 }

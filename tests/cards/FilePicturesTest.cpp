@@ -173,3 +173,28 @@ TEST_F(FilePicturesTest, AFileSlowerThanTheTimeOutCountsAsHavingNoThumbnail)
     QTest::qWait(20);
     EXPECT_FALSE(picture(id));
 }
+
+TEST_F(FilePicturesTest, DestroyedWhileAThumbnailIsPendingItRunsNothingAndItsWorkEnds)
+{
+    QList<std::shared_ptr<QPromise<std::optional<QImage>>>> slow;
+    m_generator = [&slow](const QString&, int) {
+        auto promise = std::make_shared<QPromise<std::optional<QImage>>>();
+        promise->start();
+        slow.append(promise);
+        return promise->future();
+    };
+    const QString id = fileItem({ url("photo.png") });
+    m_store->setThumbnail(id, QByteArray()).waitForFinished();
+    QSignalSpy ended(m_pictures.get(), &FilePictures::workEnded);
+    auto done = m_pictures->makeFilePicture(id, { url("photo.png") });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.size() == 1; }, 5000));
+    m_pictures.reset();
+    // The work handed out ends with its owner instead of waiting for an answer nobody takes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.isFinished(); }, 5000));
+    EXPECT_TRUE(done.isCanceled());
+    slow.first()->addResult(QImage(1600, 1200, QImage::Format_RGB32));
+    slow.first()->finish();
+    QTest::qWait(50);
+    EXPECT_FALSE(picture(id));
+    EXPECT_EQ(ended.count(), 0);
+}

@@ -130,6 +130,45 @@ namespace {
         EXPECT_FALSE(prefs->shelf().aiActions());
     }
 
+    // The page goes (its window closed) while the service still has to answer: the late answer shows nothing.
+    TEST_F(IntelligencePageTest, APageClosedBeforeTheServiceAnswersIsLeftAlone)
+    {
+        QTcpServer slow;
+        ASSERT_TRUE(slow.listen(QHostAddress::LocalHost));
+        const QByteArray answer = intelligenceHttp(200, R"({"models":[{"name":"m"}]})");
+        bool answering = false;
+        QList<QTcpSocket*> waiting;
+        QObject::connect(&slow, &QTcpServer::newConnection, &slow, [&] {
+            while (QTcpSocket* socket = slow.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+                    if (!socket->readAll().isEmpty() && answering) {
+                        socket->write(answer);
+                        socket->disconnectFromHost();
+                    }
+                });
+                waiting.append(socket);
+            }
+        });
+        languageModel = std::make_unique<OllamaLanguageModel>(slow.serverPort(), std::chrono::seconds(5));
+        assistant = std::make_unique<AIAssistant>(*languageModel);
+        customize = [this](SettingsView::Services& services) { services.assistant = assistant.get(); };
+        makeView(SettingsSection::intelligence).show();
+        ASSERT_TRUE(view->intelligencePage());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !waiting.isEmpty(); }, 5000));
+        QTest::qWait(50); // the request arrives
+        view.reset();
+        answering = true;
+        for (QTcpSocket* socket : std::as_const(waiting)) {
+            socket->write(answer);
+            socket->disconnectFromHost();
+        }
+        // A second question, answered after the first: by then the late answer has been delivered too.
+        const QFuture<AIAssistant::Status> later = assistant->status();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return later.isFinished(); }, 10'000));
+        EXPECT_EQ(later.result().state, LanguageModel::State::available);
+        EXPECT_FALSE(view);
+    }
+
     TEST_F(IntelligencePageTest, WithoutAModelServiceTheCardSaysWhatIsNeeded)
     {
         makeView(SettingsSection::intelligence).show();

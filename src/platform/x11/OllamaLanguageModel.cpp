@@ -1,5 +1,7 @@
 #include "platform/x11/OllamaLanguageModel.h"
 
+#include "platform/FutureReply.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -51,7 +53,7 @@ namespace {
                 QTimer::singleShot(0, this, [this]() { end(Error::other); });
                 return;
             }
-            model.model().then(this, [this, &model, instructions, prompt](const QString& name) {
+            whenReady(model.model(), this, [this, &model, instructions, prompt](const QString& name) {
                 if (m_ended)
                     return;
                 if (name.isEmpty())

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
+#include <exception>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace velmo {
+
+// The one way we continue with a future on a QObject's thread. Qt 6.4's QFuture::then(context, ...) asserts
+// (and in release builds calls into a null object) when the context is destroyed before the future finishes.
+// Here a watcher owned by the context carries the continuation instead: it goes with the context, so a
+// continuation never runs after its context is gone. Both forms continue on a later turn of the context's
+// event loop, also for a future that has already finished.
+
+namespace FutureReplyDetail {
+    template <typename T, typename F> struct Continued {
+        using type = std::invoke_result_t<F, const T&>;
+    };
+    template <typename F> struct Continued<void, F> {
+        using type = std::invoke_result_t<F>;
+    };
+
+    template <typename T, typename F> auto call(const QFuture<T>& future, F& continuation)
+    {
+        if constexpr (std::is_void_v<T>)
+            return continuation();
+        else
+            return continuation(future.result());
+    }
+} // namespace FutureReplyDetail
+
+// Runs `continuation` with the future's result (nothing for a QFuture<void>) on the thread of `context`,
+// unless `context` is destroyed first. A cancelled (or failed) future runs no continuation.
+template <typename T, typename F> void whenReady(QFuture<T> future, QObject* context, F&& continuation)
+{
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+        [watcher, continuation = std::forward<F>(continuation)]() mutable {
+            watcher->deleteLater();
+            const QFuture<T> done = watcher->future();
+            if (done.isCanceled())
+                return;
+            FutureReplyDetail::call(done, continuation);
+        });
+    watcher->setFuture(std::move(future));
+}
+
+// The chaining form of whenReady: the returned future answers what `continuation` returns (a continuation
+// that returns a QFuture gives a QFuture<QFuture<...>> to unwrap(), as with then()). When `context` is
+// destroyed before the continuation ran, or `future` is cancelled, the returned future finishes cancelled, so
+// a caller waiting on it never hangs; a failure of `future` is passed on.
+template <typename T, typename F>
+auto continueOn(QFuture<T> future, QObject* context, F&& continuation)
+    -> QFuture<typename FutureReplyDetail::Continued<T, std::decay_t<F>>::type>
+{
+    using R = typename FutureReplyDetail::Continued<T, std::decay_t<F>>::type;
+    // Shared with the watcher's connection: when the watcher goes with its context, the last owner destroys
+    // the unfinished promise, which cancels and finishes its future.
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    QFuture<R> answer = promise->future();
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+        [watcher, promise, continuation = std::forward<F>(continuation)]() mutable {
+            watcher->deleteLater();
+            QFuture<T> done = watcher->future();
+            if (done.isCanceled()) {
+#ifndef QT_NO_EXCEPTIONS
+                try {
+                    done.waitForFinished(); // throws what the future failed with
+                } catch (...) {
+                    promise->setException(std::current_exception());
+                    promise->finish();
+                    return;
+                }
+#endif
+                promise->future().cancel();
+                promise->finish();
+                return;
+            }
+            if constexpr (std::is_void_v<R>) {
+                FutureReplyDetail::call(done, continuation);
+            } else {
+                promise->addResult(FutureReplyDetail::call(done, continuation));
+            }
+            promise->finish();
+        });
+    watcher->setFuture(std::move(future));
+    return answer;
+}
+
+} // namespace velmo

@@ -1,0 +1,185 @@
+#include "platform/FutureReply.h"
+
+#include <QCoreApplication>
+#include <QPromise>
+#include <QTest>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// One continuation form under test: attaches to `source` with `context` and counts runs in `ran`. The answer
+// is the chained future (finished with 7 when the continuation ran), or none for the fire-and-forget form.
+struct FutureReplyIdiom {
+    const char* name;
+    std::function<std::optional<QFuture<int>>(QFuture<int> source, QObject* context, int& ran)> attach;
+};
+
+const FutureReplyIdiom futureReplyIdioms[] = {
+    { "whenReady",
+        [](QFuture<int> source, QObject* context, int& ran) -> std::optional<QFuture<int>> {
+            velmo::whenReady(source, context, [&ran](int) { ++ran; });
+            return std::nullopt;
+        } },
+    { "continueOn",
+        [](QFuture<int> source, QObject* context, int& ran) -> std::optional<QFuture<int>> {
+            return velmo::continueOn(source, context, [&ran](int value) {
+                ++ran;
+                return value + 4;
+            });
+        } },
+    { "continueOn of a QFuture<void>",
+        [](QFuture<int> source, QObject* context, int& ran) -> std::optional<QFuture<int>> {
+            const QFuture<void> done = source.then(QtFuture::Launch::Sync, [](int) {});
+            return velmo::continueOn(done, context, [&ran]() {
+                ++ran;
+                return 7;
+            });
+        } },
+    { "continueOn returning a future, unwrapped",
+        [](QFuture<int> source, QObject* context, int& ran) -> std::optional<QFuture<int>> {
+            return velmo::continueOn(source, context, [&ran](int value) {
+                ++ran;
+                return QtFuture::makeReadyFuture(value + 4);
+            }).unwrap();
+        } },
+    { "a chain of two continueOn",
+        [](QFuture<int> source, QObject* context, int& ran) -> std::optional<QFuture<int>> {
+            const QFuture<int> first = velmo::continueOn(source, context, [&ran](int value) {
+                ++ran;
+                return value + 1;
+            });
+            return velmo::continueOn(first, context, [](int value) { return value + 3; });
+        } },
+};
+
+// Where the source future is finished from: the context's own thread, or a worker as the store does.
+enum class FutureReplyFinisher { sameThread, workerThread };
+
+void finishFutureReplySource(FutureReplyFinisher finisher, const std::function<void()>& how)
+{
+    if (finisher == FutureReplyFinisher::sameThread) {
+        how();
+        return;
+    }
+    std::thread worker(how);
+    worker.join();
+}
+
+bool settleFutureReply(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5'000); }
+
+} // namespace
+
+TEST(FutureReplyTest, AContinuationRunsOnItsContextsThreadAndAnswersTheChain)
+{
+    for (const auto& idiom : futureReplyIdioms) {
+        for (const auto finisher : { FutureReplyFinisher::sameThread, FutureReplyFinisher::workerThread }) {
+            SCOPED_TRACE(idiom.name);
+            SCOPED_TRACE(finisher == FutureReplyFinisher::sameThread ? "same thread" : "worker thread");
+            QObject context;
+            QPromise<int> promise;
+            promise.start();
+            int ran = 0;
+            const auto chained = idiom.attach(promise.future(), &context, ran);
+            finishFutureReplySource(finisher, [&promise] {
+                promise.addResult(3);
+                promise.finish();
+            });
+            // Never inside the call that finished the source: on a later turn of the context's loop.
+            EXPECT_EQ(ran, 0);
+            ASSERT_TRUE(settleFutureReply([&] { return ran == 1 && (!chained || chained->isFinished()); }));
+            if (chained) {
+                EXPECT_FALSE(chained->isCanceled());
+                ASSERT_EQ(chained->resultCount(), 1);
+                EXPECT_EQ(chained->result(), 7);
+            }
+        }
+    }
+}
+
+TEST(FutureReplyTest, AContextDestroyedFirstRunsNothingAndItsChainEndsCancelled)
+{
+    for (const auto& idiom : futureReplyIdioms) {
+        for (const auto finisher : { FutureReplyFinisher::sameThread, FutureReplyFinisher::workerThread }) {
+            SCOPED_TRACE(idiom.name);
+            SCOPED_TRACE(finisher == FutureReplyFinisher::sameThread ? "same thread" : "worker thread");
+            QPromise<int> promise;
+            promise.start();
+            int ran = 0;
+            auto context = std::make_unique<QObject>();
+            const auto chained = idiom.attach(promise.future(), context.get(), ran);
+            context.reset();
+            // A chain ends as soon as its context is gone: a caller waiting on it is not left hanging.
+            if (chained) {
+                EXPECT_TRUE(chained->isFinished());
+                EXPECT_TRUE(chained->isCanceled());
+            }
+            finishFutureReplySource(finisher, [&promise] {
+                promise.addResult(3);
+                promise.finish();
+            });
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+            EXPECT_EQ(ran, 0);
+        }
+    }
+}
+
+TEST(FutureReplyTest, AContextDestroyedAfterTheFutureFinishedButBeforeItsTurnRunsNothing)
+{
+    for (const auto& idiom : futureReplyIdioms) {
+        SCOPED_TRACE(idiom.name);
+        QPromise<int> promise;
+        promise.start();
+        int ran = 0;
+        auto context = std::make_unique<QObject>();
+        const auto chained = idiom.attach(promise.future(), context.get(), ran);
+        promise.addResult(3);
+        promise.finish();
+        context.reset();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ran, 0);
+        if (chained) {
+            EXPECT_TRUE(chained->isFinished());
+            EXPECT_TRUE(chained->isCanceled());
+        }
+    }
+}
+
+TEST(FutureReplyTest, ACancelledOrFailedFutureRunsNothingAndCancelsOrFailsTheChain)
+{
+    for (const bool fails : { false, true }) {
+        for (const auto& idiom : futureReplyIdioms) {
+            SCOPED_TRACE(idiom.name);
+            SCOPED_TRACE(fails ? "failed" : "cancelled");
+            QObject context;
+            QPromise<int> promise;
+            promise.start();
+            int ran = 0;
+            const auto chained = idiom.attach(promise.future(), &context, ran);
+            if (fails)
+                promise.setException(std::make_exception_ptr(std::runtime_error("gone")));
+            else
+                promise.future().cancel();
+            promise.finish();
+            if (chained) {
+                ASSERT_TRUE(settleFutureReply([&] { return chained->isFinished(); }));
+            }
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+            EXPECT_EQ(ran, 0);
+            if (!chained)
+                continue;
+            EXPECT_TRUE(chained->isCanceled());
+            if (fails) {
+                QFuture<int> failed = *chained;
+                EXPECT_THROW(failed.waitForFinished(), std::runtime_error);
+            }
+        }
+    }
+}
