@@ -24,7 +24,8 @@ namespace {
         QObject::connect(run, &LanguageModelRun::progressed, run, [&](const QString& text) { end.answer = text; });
         QObject::connect(run, &LanguageModelRun::finished, run, [&] { end.finished = true; });
         QObject::connect(run, &LanguageModelRun::failed, run, [&](LanguageModelRun::Error e) { end.error = e; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return end.finished || end.error; }, 15'000));
+        // Some runs stream 64 MiB, which takes a while under ThreadSanitizer; a run that never ends still fails.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return end.finished || end.error; }, 90'000));
         delete run;
         return end;
     }
