@@ -17,7 +17,7 @@ TEST_PKGS=(
     qt6-image-formats-plugins
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
     python3 sqlite3 clang-format-14 clang-14 libclang-rt-14-dev
-    openbox fonts-dejavu-core adwaita-icon-theme x11-utils poppler-utils
+    openbox fonts-dejavu-core adwaita-icon-theme x11-utils poppler-utils at-spi2-core trayer picom
 )
 
 missing=()
