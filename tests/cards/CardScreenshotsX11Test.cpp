@@ -1,7 +1,9 @@
 // Every kind of card on a real X server in the light, dark and night looks at both card scales, written into
-// the build tree for a person to look at.
+// the build tree for a person to look at, with the shelf's and the cards' colours, the focus ring and the
+// selection outline checked where they are drawn.
 #include "CardSamples.h"
 #include "cards/CardView.h"
+#include "support/ShotChecks.h"
 #include "support/ThemeFixture.h"
 #include "theme/Colors.h"
 #include "theme/ViewAppearance.h"
@@ -61,13 +63,36 @@ TEST_F(CardScreenshots, EveryKindInEveryLookAtBothScales)
             cards[n]->setShowsShortcut(true);
             shelf.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&shelf));
-            QTest::qWait(120);
+            ASSERT_TRUE(waitForStillness(&shelf));
             const QImage shot = shelf.grab().toImage();
             const QString name = QStringLiteral("%1-%2").arg(QString::fromLatin1(look)).arg(scale == 1.0 ? 100 : 82);
             ASSERT_TRUE(shot.save(cardShot(name)));
             // The cards differ from the shelf behind them.
             const QPoint inside = cards[0]->geometry().center();
             EXPECT_NE(shot.pixel(inside), shot.pixel(QPoint(4, 4))) << name.toStdString();
+            const QColor solid = ViewAppearance::resolved(&shelf, Colors::velmoShelfSolid());
+            EXPECT_TRUE(coloursNear(shotColour(shot, QPointF(4, 4)), solid))
+                << name.toStdString() << ": " << colourText(shotColour(shot, QPointF(4, 4))) << " for "
+                << colourText(solid);
+            // Down the left side: the focused card's ring and the selected card's ring differ from the edge of a
+            // card at rest at most points; in the light look the focused card's ring is near black.
+            const auto edgeDiffers = [&](CardView* card) {
+                int differing = 0;
+                int points = 0;
+                for (int y = card->height() / 4; y < card->height() * 3 / 4; ++y, ++points)
+                    if (colourDistance(shotColour(shot, card->mapTo(&shelf, QPointF(1.5, y))),
+                            shotColour(shot, cards[0]->mapTo(&shelf, QPointF(1.5, y))))
+                        > 24)
+                        ++differing;
+                return differing > points / 2;
+            };
+            EXPECT_TRUE(edgeDiffers(cards[n + 1])) << name.toStdString() << ": the focus ring";
+            EXPECT_TRUE(edgeDiffers(cards[n])) << name.toStdString() << ": the selection ring";
+            if (QLatin1String(look) == QLatin1String("light")) {
+                const QPointF onRing = cards[n + 1]->mapTo(&shelf, QPointF(1.5, cards[n + 1]->height() / 2));
+                EXPECT_LT(colourDistance(shotColour(shot, onRing), QColor(20, 20, 20)), 60)
+                    << name.toStdString() << ": " << colourText(shotColour(shot, onRing));
+            }
         }
     }
 }

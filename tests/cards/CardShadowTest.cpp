@@ -4,6 +4,7 @@
 #include "CardSamples.h"
 #include "cards/CardShadowEffect.h"
 #include "cards/CardView.h"
+#include "support/ShotChecks.h"
 #include "support/ThemeFixture.h"
 #include "theme/Colors.h"
 #include "theme/ViewAppearance.h"
@@ -105,6 +106,18 @@ protected:
 
 TEST_F(CardShadowTest, UnchangedCardPaintsItsKeptPictureAndBlursNothing)
 {
+    // Waits until each card painted again after the counts before, and for what the paint queued.
+    const auto paintedAgain = [](std::initializer_list<std::pair<CardView*, int>> before) {
+        return QTest::qWaitFor(
+                   [&] {
+                       for (const auto& [card, paints] : before)
+                           if (card->paintCount() <= paints)
+                               return false;
+                       return true;
+                   },
+                   5000)
+            && drainEventQueue();
+    };
     QWidget shelf;
     shelf.resize(700, 400);
     auto* card = new CardView(&shelf);
@@ -113,8 +126,7 @@ TEST_F(CardShadowTest, UnchangedCardPaintsItsKeptPictureAndBlursNothing)
     card->redraw();
     shelf.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shelf));
-    QTest::qWait(20);
-    ASSERT_GT(card->paintCount(), 0);
+    ASSERT_TRUE(paintedAgain({ { card, 0 } }));
     const int pictures = card->pictureCount();
     const quint64 blurs = CardShadowEffect::blursMade();
     EXPECT_EQ(pictures, 1);
@@ -135,27 +147,28 @@ TEST_F(CardShadowTest, UnchangedCardPaintsItsKeptPictureAndBlursNothing)
     auto* other = new CardView(&shelf);
     other->move(380, 40);
     other->show();
-    QTest::qWait(20);
-    EXPECT_GT(other->paintCount(), 0);
+    ASSERT_TRUE(paintedAgain({ { other, 0 } }));
     EXPECT_EQ(CardShadowEffect::blursMade(), blurs);
 
     // What the card shows changes: one new picture of that card only. Its selection ring casts a shadow of its
     // own; back at rest, the resting shadow comes from the cache again.
     card->setSelected(true);
     card->updateElevation(false);
-    QTest::qWait(20);
+    ASSERT_TRUE(paintedAgain({ { card, card->paintCount() } }));
     EXPECT_EQ(card->pictureCount(), pictures + 1);
     EXPECT_EQ(other->pictureCount(), 1);
     card->setSelected(false);
     card->updateElevation(false);
     const quint64 selectedBlurs = CardShadowEffect::blursMade();
-    QTest::qWait(20);
+    ASSERT_TRUE(paintedAgain({ { card, card->paintCount() } }));
     EXPECT_EQ(card->pictureCount(), pictures + 2);
     EXPECT_EQ(CardShadowEffect::blursMade(), selectedBlurs);
 
     // A new look draws both cards afresh, with new shadows.
+    const int cardPaints = card->paintCount();
+    const int otherPaints = other->paintCount();
     VelmoTheme::apply(QStringLiteral("night"));
-    QTest::qWait(20);
+    ASSERT_TRUE(paintedAgain({ { card, cardPaints }, { other, otherPaints } }));
     EXPECT_EQ(card->pictureCount(), pictures + 3);
     EXPECT_EQ(other->pictureCount(), 2);
     EXPECT_GT(CardShadowEffect::blursMade(), selectedBlurs);

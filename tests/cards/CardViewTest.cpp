@@ -3,6 +3,7 @@
 #include "cards/CardElevation.h"
 #include "cards/CardPainter.h"
 #include "support/FakeScheduler.h"
+#include "support/ShotChecks.h"
 #include "support/ThemeFixture.h"
 #include "theme/Colors.h"
 #include "theme/MetalRing.h"
@@ -144,7 +145,8 @@ TEST_F(CardViewTest, UnchangedValuesRedrawNothing)
 
     // Painting counts too: a shown card that is told the same thing again paints nothing more.
     card.show();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.paintCount() > 0; }, 5000));
+    ASSERT_TRUE(drainEventQueue()); // no paint of the show is still to come
     const int paints = card.paintCount();
     card.setSelected(true);
     card.setFresh(false);

@@ -4,6 +4,7 @@
 #include "platform/VideoFrameReader.h"
 #include "store/HistoryStore.h"
 #include "support/FakeScheduler.h"
+#include "support/ShotChecks.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -170,7 +171,8 @@ TEST_F(FilePicturesTest, AFileSlowerThanTheTimeOutCountsAsHavingNoThumbnail)
         promise->addResult(QImage(8, 8, QImage::Format_RGB32));
         promise->finish();
     }
-    QTest::qWait(20);
+    // Whatever the answers set off has run; the store's read comes after any write it queued.
+    ASSERT_TRUE(test::drainEventQueue());
     EXPECT_FALSE(picture(id));
 }
 
@@ -194,7 +196,7 @@ TEST_F(FilePicturesTest, DestroyedWhileAThumbnailIsPendingItRunsNothingAndItsWor
     EXPECT_TRUE(done.isCanceled());
     slow.first()->addResult(QImage(1600, 1200, QImage::Format_RGB32));
     slow.first()->finish();
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainEventQueue()); // the store's read below comes after any write the answer queued
     EXPECT_FALSE(picture(id));
     EXPECT_EQ(ended.count(), 0);
 }

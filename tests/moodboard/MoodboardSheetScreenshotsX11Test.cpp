@@ -9,6 +9,7 @@
 #include "moodboard/MoodboardView.h"
 #include "platform/QtScheduler.h"
 #include "support/FakeSettingsStore.h"
+#include "support/PopoverShotChecks.h"
 #include "support/ThemeFixture.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/ThemeClock.h"
@@ -53,10 +54,11 @@ namespace {
             panel.show(view, anchor, AnchoredPanel::Edge::Above);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.window()));
             ASSERT_TRUE(shown.wait(20000));
-            QTest::qWait(150);
             const QString path
                 = folder() + QStringLiteral("/sheet-") + QString::fromLatin1(look) + QStringLiteral(".png");
-            ASSERT_TRUE(panel.window()->grab().save(path)) << path.toStdString();
+            const QImage sheet = test::popoverShot(panel);
+            ASSERT_TRUE(sheet.save(path)) << path.toStdString();
+            test::expectPopoverPicture(panel, sheet, std::string("sheet-") + look);
             EXPECT_FALSE(view->preview()->image().isNull());
             // On screen the preview is drawn at the screen's pixel density, at most one pixel a point.
             EXPECT_EQ(view->lastRenderWidth(), view->preview()->width() * panel.window()->devicePixelRatioF());
@@ -76,8 +78,9 @@ namespace {
             panel.show(view, anchor, AnchoredPanel::Edge::Above);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.window()));
             ASSERT_TRUE(shown.wait(20000));
-            QTest::qWait(150);
-            ASSERT_TRUE(panel.window()->grab().save(folder() + QStringLiteral("/sheet-copy-least.png")));
+            const QImage sheet = test::popoverShot(panel);
+            ASSERT_TRUE(sheet.save(folder() + QStringLiteral("/sheet-copy-least.png")));
+            test::expectPopoverPicture(panel, sheet, "sheet-copy-least");
         }
         ThemeClock::set(nullptr);
         VelmoTheme::apply(QStringLiteral("light"));

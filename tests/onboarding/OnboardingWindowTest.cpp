@@ -10,6 +10,7 @@
 #include "support/FakeScheduler.h"
 #include "support/FakeSettingsStore.h"
 #include "support/FakeSoundPlayer.h"
+#include "support/ShotChecks.h"
 #include "support/ThemeFixture.h"
 #include "theme/MascotView.h"
 #include "theme/PillButton.h"
@@ -378,10 +379,10 @@ namespace {
             while (view().step() != OnboardingStep::welcome)
                 view().go(-1);
             for (int raw = 0; raw < 7; ++raw) {
-                QTest::qWait(450);
+                ASSERT_TRUE(waitForStillness(window.get())) << "the step's entrance has ended";
                 // The timed effects at rest: the cards in place, the keycaps up, the demonstration at its start.
                 scheduler.advance(std::chrono::milliseconds(700));
-                QTest::qWait(600);
+                ASSERT_TRUE(waitForStillness(window.get()));
                 const QString name = QStringLiteral("onboarding-%1-%2").arg(QString::fromLatin1(look)).arg(raw);
                 const QString dir = QStringLiteral(VELMO_BINARY_DIR "/screenshots/onboarding");
                 QDir().mkpath(dir);

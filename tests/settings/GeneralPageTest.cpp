@@ -1,6 +1,7 @@
 #include "settings/GeneralPage.h"
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsSidebar.h"
+#include "support/ShotChecks.h"
 #include "theme/PillButton.h"
 #include "theme/SettingCard.h"
 #include "theme/SettingText.h"
@@ -153,7 +154,8 @@ namespace {
     TEST_F(GeneralPageTest, CardsAreAsTallAsTheirTextWithoutExtraSpace)
     {
         makeView().show();
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        ASSERT_TRUE(drainEventQueue()); // laid out
         const QList<SettingCard*> cards = view->generalPage()->findChildren<SettingCard*>();
         ASSERT_GE(cards.size(), 3);
         for (SettingCard* card : cards) {

@@ -137,11 +137,15 @@ namespace {
         ASSERT_TRUE(slow.listen(QHostAddress::LocalHost));
         const QByteArray answer = intelligenceHttp(200, R"({"models":[{"name":"m"}]})");
         bool answering = false;
+        int requestsRead = 0;
         QList<QTcpSocket*> waiting;
         QObject::connect(&slow, &QTcpServer::newConnection, &slow, [&] {
             while (QTcpSocket* socket = slow.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
-                    if (!socket->readAll().isEmpty() && answering) {
+                    if (socket->readAll().isEmpty())
+                        return;
+                    ++requestsRead;
+                    if (answering) {
                         socket->write(answer);
                         socket->disconnectFromHost();
                     }
@@ -154,8 +158,7 @@ namespace {
         customize = [this](SettingsView::Services& services) { services.assistant = assistant.get(); };
         makeView(SettingsSection::intelligence).show();
         ASSERT_TRUE(view->intelligencePage());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !waiting.isEmpty(); }, 5000));
-        QTest::qWait(50); // the request arrives
+        ASSERT_TRUE(QTest::qWaitFor([&] { return requestsRead > 0; }, 5000)); // the request arrives
         view.reset();
         answering = true;
         for (QTcpSocket* socket : std::as_const(waiting)) {

@@ -228,7 +228,7 @@ namespace {
         EXPECT_EQ(page().ignoredIDs(), QStringList({ "a.one", "c.three" }));
         ASSERT_EQ(leaving().size(), 1);
         QPointer<SlidingRow> going = leaving().first();
-        QTest::qWait(90);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !going || going->reveal() < 1.0; }, 3000)) << "on its way";
         ASSERT_TRUE(going);
         EXPECT_GT(going->reveal(), 0.0);
         EXPECT_LT(going->reveal(), 1.0);
@@ -245,8 +245,8 @@ namespace {
         EXPECT_TRUE(QTest::qWaitFor([&] { return coming->reveal() == 1.0; }, 3000));
         EXPECT_FALSE(coming->graphicsEffect()) << "a row in place draws plainly";
         EXPECT_EQ(coming->row()->y(), 0);
-        QTest::qWait(20);
-        EXPECT_EQ(page().ignoredRows()->height(), fullHeight);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page().ignoredRows()->height() == fullHeight; }, 3000))
+            << page().ignoredRows()->height() << " for " << fullHeight;
 
         m_desktop.setReduceMotion(true);
         QTest::mouseClick(page().removeButton(QStringLiteral("a.one")), Qt::LeftButton);

@@ -1,9 +1,15 @@
 // Renders the Shelf, Screenshots, Snippets and Rules pages and the application chooser in light, dark and night
-// on the test X server, into the build tree (screenshots/settings), to be looked at.
+// on the test X server, into the build tree (screenshots/settings), to be looked at; the window's canvas and
+// the cards' colour are checked in each look.
 #include "platform/x11/LinuxFolderBookmark.h"
 #include "settings/ApplicationChooser.h"
 #include "settings/RulesPage.h"
+#include "settings/SettingsSidebar.h"
 #include "support/FakeFileChoosers.h"
+#include "support/ShotChecks.h"
+#include "theme/SettingCard.h"
+#include "theme/SettingsPalette.h"
+#include "theme/ViewAppearance.h"
 
 #include "SettingsFixture.h"
 
@@ -17,14 +23,38 @@ namespace {
 
     class SettingsPagesShots : public SettingsFixture {
     protected:
-        void save(QWidget* w, const QString& name)
+        QImage save(QWidget* w, const QString& name)
         {
             const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots/settings");
             QDir().mkpath(folder);
             const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-            QTest::qWait(400);
-            ASSERT_TRUE(w->grab().save(path)) << path.toStdString();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+            EXPECT_TRUE(waitForStillness(w));
+            const QImage shot = w->grab().toImage();
+            EXPECT_TRUE(shot.save(path)) << path.toStdString();
+            return shot;
+        }
+        // The settings window's picture: the canvas in the page's margin beside the sidebar, and every card wholly in
+        // view filled with the card colour along its inner left edge.
+        void expectSettingsColours(SettingsView& settings, const QImage& shot, const QString& name)
+        {
+            SCOPED_TRACE(name.toStdString());
+            const QColor canvas = ViewAppearance::resolved(&settings, SettingsPalette::canvas());
+            const QPointF margin(settings.sidebar()->geometry().right() + 6, settings.height() / 2);
+            EXPECT_TRUE(coloursNear(shotColour(shot, margin), canvas))
+                << colourText(shotColour(shot, margin)) << " for " << colourText(canvas);
+            int checked = 0;
+            for (SettingCard* card : settings.page()->findChildren<SettingCard*>()) {
+                const QRect frame(card->mapTo(&settings, QPoint(0, 0)), card->size());
+                if (!card->isVisibleTo(&settings) || !settings.rect().contains(frame) || card->height() < 30)
+                    continue;
+                const QColor fill = over(ViewAppearance::resolved(card, SettingsPalette::card()), canvas);
+                const QPointF inside = card->mapTo(&settings, QPointF(6, card->height() / 2));
+                EXPECT_TRUE(coloursNear(shotColour(shot, inside), fill))
+                    << colourText(shotColour(shot, inside)) << " for " << colourText(fill);
+                ++checked;
+            }
+            EXPECT_GT(checked, 0) << "a card in view";
         }
         QString add(const QString& text)
         {
@@ -108,19 +138,21 @@ namespace {
                 // The window as it opens, and tall enough for the whole page (no room left over: extra height
                 // would be shared out among the cards).
                 settings.resize(SettingsView::windowSizes(std::nullopt).size);
-                save(&settings, QString::fromLatin1(page.name) + suffix);
+                const QString opened = QString::fromLatin1(page.name) + suffix;
+                expectSettingsColours(settings, save(&settings, opened), opened);
                 settings.resize(780, std::max(620, settings.page()->parentWidget()->sizeHint().height()));
-                save(&settings, QString::fromLatin1(page.name) + QStringLiteral("-page") + suffix);
+                const QString whole = QString::fromLatin1(page.name) + QStringLiteral("-page") + suffix;
+                expectSettingsColours(settings, save(&settings, whole), whole);
             }
             // Halfway through a change of section: the Rules page fading and sinking, General rising in.
             settings.resize(SettingsView::windowSizes(std::nullopt).size);
             settings.showSection(SettingsSection::general);
-            QTest::qWait(90);
+            QTest::qWait(90); // the picture is of a moment in the middle of the change
             const QString changing = QStringLiteral(VELMO_BINARY_DIR "/screenshots/settings/section-change") + suffix
                 + QStringLiteral(".png");
             EXPECT_TRUE(settings.grab().save(changing));
             settings.showSection(SettingsSection::rules);
-            QTest::qWait(500);
+            ASSERT_TRUE(waitForStillness(&settings));
             auto* rulesPage = qobject_cast<RulesPage*>(settings.page());
             ASSERT_TRUE(rulesPage);
             rulesPage->patternField()->setText(QStringLiteral("/[a-/"));

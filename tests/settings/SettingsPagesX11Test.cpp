@@ -10,10 +10,13 @@
 #include "platform/x11/FreedesktopOpener.h"
 #include "platform/x11/OllamaLanguageModel.h"
 #include "platform/x11/X11HotKeyService.h"
+#include "settings/IntelligencePage.h"
 #include "settings/PrivacyPage.h"
 #include "settings/RemoveButton.h"
 #include "settings/ShortcutsPage.h"
+#include "settings/SlidingRow.h"
 #include "support/PrivateXServer.h"
+#include "support/ShotChecks.h"
 #include "theme/PillButton.h"
 #include "theme/SoftButton.h"
 #include "theme/VelmoTheme.h"
@@ -25,6 +28,7 @@
 #include <QDBusContext>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -179,12 +183,17 @@ namespace {
             for (SettingsSection section : { SettingsSection::intelligence, SettingsSection::shortcuts,
                      SettingsSection::privacy, SettingsSection::about }) {
                 view->showSection(section);
-                QTest::qWait(section == SettingsSection::intelligence ? 2500 : 450);
+                if (section == SettingsSection::intelligence) { // the model service's answer (none) has come
+                    ASSERT_TRUE(QTest::qWaitFor(
+                        [&] { return view->intelligencePage() && view->intelligencePage()->status(); }, 10000));
+                }
+                ASSERT_TRUE(waitForStillness(view.get()));
                 if (section == SettingsSection::shortcuts) {
                     view->activateWindow();
                     QTest::mouseClick(view->shortcutsPage()->keycap(ShortcutAction::deleteItem), Qt::LeftButton);
                     QTest::keyClick(view->windowHandle(), Qt::Key_K);
-                    QTest::qWait(350);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shortcutsPage()->errorLineShown(); }, 5000));
+                    ASSERT_TRUE(waitForStillness(view.get()));
                 }
                 const QString name = QStringLiteral("%1/whole-%2-%3.png")
                                          .arg(folder, SettingsSections::title(section).toLower(), QLatin1String(look));
@@ -195,11 +204,19 @@ namespace {
                     const QString before = model->captureSwitch().excludedText();
                     QTest::mouseClick(
                         view->privacyPage()->removeButton(QStringLiteral("com.bitwarden.desktop")), Qt::LeftButton);
-                    QTest::qWait(70);
+                    // A third of the way up.
+                    SlidingRow* going = nullptr;
+                    for (SlidingRow* slide : view->privacyPage()->findChildren<SlidingRow*>())
+                        if (slide->isLeaving())
+                            going = slide;
+                    ASSERT_TRUE(going);
+                    QPointer<SlidingRow> watched(going);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return !watched || watched->reveal() <= 0.67; }, 3000));
                     const QString sliding
                         = QStringLiteral("%1/privacy-removing-%2.png").arg(folder, QLatin1String(look));
                     EXPECT_TRUE(view->grab().save(sliding)) << sliding.toStdString();
-                    QTest::qWait(600);
+                    ASSERT_TRUE(QTest::qWaitFor([&] { return !watched; }, 5000)) << "gone once closed";
+                    ASSERT_TRUE(waitForStillness(view.get()));
                     const QString gone = QStringLiteral("%1/privacy-removed-%2.png").arg(folder, QLatin1String(look));
                     EXPECT_TRUE(view->grab().save(gone)) << gone.toStdString();
                     model->captureSwitch().setExcludedText(before);

@@ -191,13 +191,13 @@ namespace {
         click(page().directPasteSwitch());
         EXPECT_FALSE(slide->isHidden());
         EXPECT_LT(slide->reveal(), 0.5);
-        QTest::qWait(90);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slide->reveal() > 0.0; }, 3000)) << "on its way";
         EXPECT_GT(slide->reveal(), 0.0);
         EXPECT_LT(slide->reveal(), 1.0);
         EXPECT_LT(page().notice()->y(), 14) << "on its way down from the top edge";
         EXPECT_TRUE(slide->graphicsEffect()) << "fading in";
         ASSERT_TRUE(QTest::qWaitFor([&] { return slide->reveal() == 1.0; }, 3000));
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page().notice()->y() == 14; }, 3000));
         EXPECT_EQ(page().notice()->y(), 14);
         const int open = card->height();
         EXPECT_GT(open, closed + 30);
@@ -205,7 +205,7 @@ namespace {
         click(page().directPasteSwitch());
         EXPECT_FALSE(page().noticeShown());
         ASSERT_TRUE(QTest::qWaitFor([&] { return slide->isHidden(); }, 3000)) << "closed, then hidden";
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return card->height() == closed; }, 3000));
         EXPECT_EQ(card->height(), closed);
 
         m_desktop.setReduceMotion(true);

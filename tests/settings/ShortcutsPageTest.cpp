@@ -2,6 +2,7 @@
 #include "platform/PlatformTexts.h"
 #include "settings/SettingsSidebar.h"
 #include "settings/SlidingRow.h"
+#include "support/ShotChecks.h"
 #include "theme/SoftButton.h"
 
 #include "SettingsFixture.h"
@@ -37,7 +38,7 @@ namespace {
             makeView(SettingsSection::shortcuts).show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
             view->activateWindow();
-            QTest::qWait(20);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
         }
     };
 
@@ -94,7 +95,7 @@ namespace {
         auto* slide = qobject_cast<SlidingRow*>(page().errorLine()->parentWidget());
         ASSERT_TRUE(slide);
         ASSERT_TRUE(QTest::qWaitFor([&] { return slide->reveal() == 1.0; }, 3000));
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page().errorLine()->y() == 0; }, 3000));
         EXPECT_EQ(page().errorLine()->y(), 0);
         EXPECT_GE(slide->height(), page().errorLine()->height() + 24);
 
@@ -129,7 +130,7 @@ namespace {
         EXPECT_FALSE(shortcuts->recording());
         EXPECT_EQ(registered, 1) << "and is taken again when the recording ends";
         QTest::mouseClick(view->sidebar()->row(SettingsSection::shortcuts), Qt::LeftButton);
-        QTest::qWait(0); // the new page shows on the next turn of the event loop
+        ASSERT_TRUE(drainEventQueue()); // the new page shows on the next turn of the event loop
         EXPECT_EQ(keycapTexts().first(), QStringLiteral("Alt+Shift+Space"));
         EXPECT_EQ(page().restoreText(), QStringLiteral("Restore Defaults"));
 
@@ -176,7 +177,7 @@ namespace {
         EXPECT_DOUBLE_EQ(save->property("look").toReal(), 0.0);
         QTest::mouseClick(save, Qt::LeftButton);
         ASSERT_EQ(shortcuts->recording(), ShortcutAction::save);
-        QTest::qWait(40);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return save->property("look").toReal() > 0.0; }, 3000)) << "on its way";
         EXPECT_GT(save->property("look").toReal(), 0.0);
         EXPECT_LT(save->property("look").toReal(), 1.0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return save->property("look").toReal() == 1.0; }, 3000));

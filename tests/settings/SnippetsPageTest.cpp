@@ -4,6 +4,7 @@
 #include "settings/KeyAccessNotice.h"
 #include "settings/RemoveButton.h"
 #include "store/HistoryStore.h"
+#include "support/ShotChecks.h"
 #include "theme/SettingText.h"
 #include "theme/VelmoSwitch.h"
 
@@ -181,7 +182,8 @@ namespace {
         for (int width : { 1100, 780, 900, 780 }) {
             SCOPED_TRACE(width);
             view->resize(width, 620);
-            QTest::qWait(30);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->width() == width; }, 5000));
+            ASSERT_TRUE(drainEventQueue()); // the page laid out at the new width
             EXPECT_EQ(notice->height(), notice->heightForWidth(notice->width()));
             EXPECT_EQ(slide->height(), notice->height() + 14);
             EXPECT_EQ(notice->y(), 14);

@@ -7,6 +7,7 @@
 #include "shelf/CardStrip.h"
 #include "shelf/FreshPlate.h"
 #include "shelf/ShelfScrollView.h"
+#include "support/ShotChecks.h"
 #include "support/ThemeFixture.h"
 #include "theme/Colors.h"
 #include "theme/TabStrip.h"
@@ -111,11 +112,12 @@ TEST_F(CardStripScreenshots, StripOfRealCardsInEveryLook)
         shelf.tabScroll->scrollTo(60);
         shelf.scroll->scrollTo(120);
         CardView* focused = shelf.strip->cellForIndex(2)->card();
+        focused->setSelected(true); // as on the shelf: the focused card is the selected one
         focused->setFocusedCard(true);
         focused->updateElevation(false);
         focused->updateMetal();
         shelf.strip->restackCards();
-        QTest::qWait(200);
+        ASSERT_TRUE(waitForStillness(&shelf.window));
         const QImage shot = shelf.window.grab().toImage();
         const QString name = QStringLiteral("strip-%1").arg(QString::fromLatin1(look));
         ASSERT_TRUE(shot.save(stripShot(name)));
@@ -127,11 +129,33 @@ TEST_F(CardStripScreenshots, StripOfRealCardsInEveryLook)
             = shelf.strip->mapFromContent(*shelf.strip->metrics().frameForIndex(3)).toRect().translated(0, 56);
         EXPECT_NE(shot.pixel(third.center()), shot.pixel(QPoint(shot.width() - 4, shot.height() - 4)))
             << name.toStdString();
+        // Below the cards: the look's solid shelf colour.
+        const QColor solid = ViewAppearance::resolved(&shelf.window, Colors::velmoShelfSolid());
+        const QPoint below(shot.width() - 4, shot.height() - 4);
+        EXPECT_TRUE(coloursNear(shotColour(shot, below), solid))
+            << name.toStdString() << ": " << colourText(shotColour(shot, below)) << " for " << colourText(solid);
+        // The focused card wears its ring along its edge (dark in the light look, metal in the dark ones), where a
+        // card without focus shows only its outline: down the left side the two differ at most points.
+        CardView* plain = shelf.strip->cellForIndex(3)->card();
+        ASSERT_FALSE(plain->isFocusedCard());
+        int ringed = 0;
+        int points = 0;
+        for (int y = focused->height() / 4; y < focused->height() * 3 / 4; ++y, ++points) {
+            const QPointF onRing = focused->mapTo(&shelf.window, QPointF(1.5, y));
+            const QPointF onOutline = plain->mapTo(&shelf.window, QPointF(1.5, y));
+            if (colourDistance(shotColour(shot, onRing), shotColour(shot, onOutline)) > 24)
+                ++ringed;
+        }
+        EXPECT_GT(ringed, points / 2) << name.toStdString() << ": the ring is drawn at " << ringed << " of " << points
+                                      << " points";
+        // The tabs' titles stand out from the header.
+        const QRect tabs(shelf.tabScroll->mapTo(&shelf.window, QPoint(0, 0)), shelf.tabScroll->size());
+        EXPECT_GT(inkContrast(shot, tabs, solid), 80) << name.toStdString();
 
         // Half way through a batch: a card inserted at 3 fades in while the cards after it slide on.
         shelf.source.ids.insert(3, 500);
         shelf.strip->performBatchUpdates({ {}, { 3 }, {} });
-        QTest::qWait(120);
+        QTest::qWait(120); // a moment in the middle of the 0.3 s batch is what this picture shows
         ASSERT_TRUE(shelf.window.grab().save(stripShot(name + QStringLiteral("-batch"))));
         QTRY_VERIFY_WITH_TIMEOUT(!shelf.strip->isAnimatingBatch(), 2000);
     }

@@ -2,6 +2,7 @@
 // the program uses) on a real X server with a real window manager (openbox), driven by real pointer motion
 // (xdotool), onto small foreign applications with the window classes of a browser, a text editor and a file
 // manager.
+#include "ShelfShownWait.h"
 #include "app/AppModel.h"
 #include "app/Preferences.h"
 #include "capture/DirectPaste.h"
@@ -166,7 +167,7 @@ protected:
         panel->show(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window()));
-        QTest::qWait(600);
+        ASSERT_TRUE(waitForShelfShown(*panel));
     }
 
     CardView* card(const QString& id)

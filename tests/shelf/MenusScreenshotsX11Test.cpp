@@ -1,6 +1,8 @@
 // Renders the item menu, a tab menu, a confirmation card and the pinboard editor in light, dark and night on
-// the test X server, into the build tree (screenshots/shelf), to be looked at.
+// the test X server, into the build tree (screenshots/shelf), to be looked at; each is checked for its tint,
+// its rounded corners and its ink.
 #include "MenusFixture.h"
+#include "support/PopoverShotChecks.h"
 
 #include "shelf/BoardEditor.h"
 #include "theme/AnchoredPanel.h"
@@ -16,14 +18,14 @@ namespace {
 
     class MenusShots : public test::MenusFixture {
     protected:
-        void save(QWidget* w, const QString& name)
+        void save(const AnchoredPanel& panel, const QString& name)
         {
             const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
             QDir().mkpath(folder);
             const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-            QTest::qWait(80);
-            ASSERT_TRUE(w->grab().save(path)) << path.toStdString();
+            const QImage shot = test::popoverShot(panel);
+            ASSERT_TRUE(shot.save(path)) << path.toStdString();
+            test::expectPopoverPicture(panel, shot, name.toStdString());
         }
     };
 
@@ -48,25 +50,25 @@ namespace {
             const QString suffix = QStringLiteral("-") + QString::fromLatin1(look);
 
             menus->showItemMenu(clip("alpha"), {}, anchor);
-            save(menus->itemMenu().panel().window(), QStringLiteral("item-menu") + suffix);
+            save(menus->itemMenu().panel(), QStringLiteral("item-menu") + suffix);
             menus->itemMenu().close();
             menus->showItemMenu(clip("alpha"), ids({ "alpha", "beta" }), anchor);
-            save(menus->itemMenu().panel().window(), QStringLiteral("item-menu-two") + suffix);
+            save(menus->itemMenu().panel(), QStringLiteral("item-menu-two") + suffix);
             menus->itemMenu().close();
 
             menus->showBoardMenu(ideas, anchor);
-            save(menus->boardMenu().panel().window(), QStringLiteral("board-menu") + suffix);
+            save(menus->boardMenu().panel(), QStringLiteral("board-menu") + suffix);
             menus->boardMenu().close();
 
             pointerInContent = QPoint(500, 250);
             menus->confirm(menus->clearConfirmation(std::nullopt, true, ShelfMenus::nouns(QStringLiteral("Code")),
                 ItemEdits::ClearableCount { 3, KeptItems { 2, 2, 0, 0, 0 } }));
             scheduler.advance(std::chrono::milliseconds(0));
-            save(menus->deleteConfirmation().panel().window(), QStringLiteral("clear-card") + suffix);
+            save(menus->deleteConfirmation().panel(), QStringLiteral("clear-card") + suffix);
             menus->deleteConfirmation().close();
             menus->confirm(menus->emptyBoardConfirmation(ideas));
             scheduler.advance(std::chrono::milliseconds(0));
-            save(menus->deleteConfirmation().panel().window(), QStringLiteral("empty-board-card") + suffix);
+            save(menus->deleteConfirmation().panel(), QStringLiteral("empty-board-card") + suffix);
             menus->deleteConfirmation().close();
             const struct {
                 const char* name;
@@ -82,16 +84,16 @@ namespace {
             for (const auto& card : longCards) {
                 menus->confirm(card.card);
                 scheduler.advance(std::chrono::milliseconds(0));
-                save(menus->deleteConfirmation().panel().window(), QString::fromLatin1(card.name) + suffix);
+                save(menus->deleteConfirmation().panel(), QString::fromLatin1(card.name) + suffix);
                 menus->deleteConfirmation().close();
             }
 
             menus->boardEditor().show(anchor, board("Work"), 0, {});
             menus->boardEditor().field()->setText(QStringLiteral("Work"));
-            save(menus->boardEditor().popover()->window(), QStringLiteral("board-editor") + suffix);
+            save(*menus->boardEditor().popover(), QStringLiteral("board-editor") + suffix);
             menus->boardEditor().close();
             menus->boardEditor().show(anchor, std::nullopt, 4, {});
-            save(menus->boardEditor().popover()->window(), QStringLiteral("board-editor-new") + suffix);
+            save(*menus->boardEditor().popover(), QStringLiteral("board-editor-new") + suffix);
             menus->boardEditor().close();
         }
         VelmoTheme::apply(QStringLiteral("light"));

@@ -2,6 +2,7 @@
 // program uses) on a real X server with a real window manager (openbox): three picture cards selected, Ctrl+Shift+M
 // typed with xdotool, the sheet's paste and copy read back by xclip as another client would, and the preview
 // dragged onto a small foreign application.
+#include "ShelfShownWait.h"
 #include "app/AppModel.h"
 #include "app/HistoryList.h"
 #include "app/Preferences.h"
@@ -179,7 +180,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->window()->isActiveWindow(); }, 5000));
-        QTest::qWait(400);
+        ASSERT_TRUE(waitForShelfShown(*panel));
     }
 
     // Selects every card and types Ctrl+Shift+M; the sheet that comes.

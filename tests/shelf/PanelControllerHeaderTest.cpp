@@ -18,6 +18,7 @@
 #include "shelf/ShelfTabs.h"
 #include "shelf/VelmoPanel.h"
 #include "support/FakeDesktopAppearance.h"
+#include "support/ShotChecks.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/LogoView.h"
 #include "theme/MenuPopover.h"
@@ -214,7 +215,7 @@ TEST_F(PanelControllerHeaderTest, NothingInTheHeaderOverlapsAtAnyWidth)
         expectApart(shownHeaderItems(panel), w.width, ShelfEdges::isVertical(w.edge));
 
         panel.selection().selectAll();
-        QTest::qWait(300); // the fades run on the real clock
+        ASSERT_TRUE(waitForStillness(panel.window())); // the fades run on the real clock
         run(300);
         ASSERT_TRUE(panel.selection().bar()->shown());
         EXPECT_FALSE(panel.header()->center()->isVisibleTo(panel.window())) << "the middle gave the bar its place";
@@ -352,7 +353,7 @@ TEST_F(PanelControllerHeaderTest, AnOpenShelfLeftAloneAfterASearchAsksForNoFrame
     EXPECT_FALSE(ring->atRest()) << "it turns while the shelf is being used";
 
     run(int(MetalRing::kTurnFor.count()) + 1000);
-    QTest::qWait(700); // the fades and the box's closing run on the real clock
+    ASSERT_TRUE(waitForStillness(panel.window())); // the fades and the box's closing run on the real clock
     const quint64 frames = ring->frames();
     const std::size_t wakeUps = scheduler.ranCount();
     run(5000);
@@ -428,7 +429,7 @@ TEST_F(PanelControllerHeaderTest, PicturesOfTheShelfPerEdge)
         if (ShelfEdges::isVertical(edge))
             panel.scroll()->scrollTo(60);
         run();
-        QTest::qWait(400); // the backdrop's fade runs on the real clock
+        ASSERT_TRUE(waitForStillness(panel.window())); // the backdrop's fade runs on the real clock
         const QString path = shots + QStringLiteral("/shelf-%1.png").arg(ShelfEdges::rawValue(edge));
         EXPECT_TRUE(panel.window()->grab().save(path)) << qPrintable(path);
         panel.hide(false);

@@ -11,6 +11,7 @@
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfScrollView.h"
 #include "support/FakeDesktopAppearance.h"
+#include "support/ShotChecks.h"
 #include "theme/Motion.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
@@ -627,10 +628,10 @@ namespace {
             EXPECT_TRUE(watch.firstSelected);
             EXPECT_TRUE(watch.firstRing) << "the ring in the first frame";
             run(1000);
-            QTest::qWait(500);
+            ASSERT_TRUE(waitForStillness(panel.window())); // the window's move and fade run on the real clock
             panel.hide(false);
             run(1000);
-            QTest::qWait(400);
+            ASSERT_TRUE(waitForStillness(panel.window()));
         }
         VelmoTheme::apply(QStringLiteral("light"));
         VelmoTheme::setDesktop(nullptr);

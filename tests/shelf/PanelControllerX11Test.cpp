@@ -2,6 +2,7 @@
 // above other windows, on every desktop and off taskbars and pagers, and activating another program's
 // window hides it, except while a drag out, a colour pick or a key binding recording runs.
 #include "ShelfFixture.h"
+#include "support/ShotChecks.h"
 #include "support/SuiteWindowManager.h"
 
 #include "app/ShortcutPreferences.h"
@@ -78,7 +79,14 @@ namespace {
                 QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_otherId });
             // Qt hears of the lost focus a moment after the window manager moved it.
             (void)QTest::qWaitFor([&] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 3000);
-            QTest::qWait(100);
+            ASSERT_TRUE(drainEventQueue()); // what the news set off has run
+        }
+        // Hides the shelf, lets its fade end on the test's clock and waits until its window is withdrawn.
+        void hideShelf()
+        {
+            panel->hide(false);
+            run(1000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->window()->isVisible(); }, 5000));
         }
 
         static inline QProcess* s_wm = nullptr;
@@ -94,10 +102,18 @@ namespace {
         for (int round = 0; round < 2; ++round) { // states of a withdrawn window are dropped: each show sets them
             SCOPED_TRACE(round);
             open();
-            QTest::qWait(200);
             const QString id = QString::number(panel->window()->winId());
-            const QString states
-                = output(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE") });
+            // The window manager takes the states in a moment after the window is mapped.
+            QString states;
+            (void)QTest::qWaitFor(
+                [&] {
+                    states = output(
+                        QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE") });
+                    return states.contains(QLatin1String("_NET_WM_STATE_ABOVE"))
+                        && states.contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR"))
+                        && states.contains(QLatin1String("_NET_WM_STATE_SKIP_PAGER"));
+                },
+                5000);
             for (const char* state :
                 { "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" })
                 EXPECT_TRUE(states.contains(QLatin1String(state))) << state << " in " << states.toStdString();
@@ -108,8 +124,7 @@ namespace {
             const QString frame
                 = output(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_MOTIF_WM_HINTS") });
             EXPECT_FALSE(frame.contains(QLatin1String("not found"))) << "frameless through the Motif hints";
-            panel->hide(false);
-            QTest::qWait(100);
+            hideShelf();
         }
     }
 
@@ -153,8 +168,7 @@ namespace {
             activateOther();
             EXPECT_EQ(panel->isVisible(), c.staysOpen);
             c.underWay(false);
-            panel->hide(false);
-            QTest::qWait(50);
+            hideShelf();
         }
     }
 

@@ -22,6 +22,7 @@
 #include "support/FakeSettingsStore.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/PrivateXServer.h"
+#include "support/ShotChecks.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"
 
@@ -155,7 +156,7 @@ TEST_F(SequenceStartX11Test, WithoutTrustOrWithOneItemNothingIsArmed)
     EXPECT_EQ(SequenceStart::start(model->paste(), untrusted, model->history().clips(), armed),
         SequenceStart::Outcome::needsTrust);
     EXPECT_TRUE(model->paste().sequenceWanted()) << "the missing permission now names paste in sequence";
-    QTest::qWait(300);
+    ASSERT_TRUE(drainEventQueue()); // anything either call set off has run
     EXPECT_EQ(hidden, 0) << "the shelf stays open";
     EXPECT_TRUE(model->paste().stack().isIdle());
 }

@@ -27,9 +27,10 @@ namespace {
         }
         void showAndPaint()
         {
+            const int paints = card->paintCount();
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-            QTest::qWait(30);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return card->paintCount() > paints; }, 5000));
         }
 
         test::FakeScheduler scheduler;

@@ -10,6 +10,7 @@
 #include "shelf/ShelfMenus.h"
 #include "shelf/ShelfTabs.h"
 #include "support/FakeDesktopAppearance.h"
+#include "support/ShotChecks.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuContent.h"
 #include "theme/MenuPopover.h"
@@ -63,7 +64,7 @@ namespace {
         {
             const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
             QDir().mkpath(folder);
-            QTest::qWait(60);
+            EXPECT_TRUE(waitForStillness(w));
             EXPECT_TRUE(w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
         }
 
@@ -136,7 +137,7 @@ namespace {
         const auto check = [&](MenuPopover& menu, const QString& name) {
             ASSERT_TRUE(menu.panel().isOpen());
             ASSERT_TRUE(menu.content());
-            QTest::qWait(50);
+            ASSERT_TRUE(waitForStillness(menu.content()->window())); // the rows laid out at their widths
             for (VelmoButton* row : menu.content()->rows()) {
                 EXPECT_EQ(row->shownTitle().toStdString(), row->text().toStdString()) << name.toStdString();
                 EXPECT_FALSE(row->accessory().contains(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d"))))
@@ -182,7 +183,6 @@ namespace {
             ASSERT_GE(lines.size(), 2) << title->text().toStdString();
             EXPECT_TRUE(lines.last().contains(QLatin1Char(' '))) << lines.join(QStringLiteral(" | ")).toStdString();
             EXPECT_EQ(lines.join(QLatin1Char(' ')), title->text()) << "nothing cut";
-            QTest::qWait(50);
             save(asking.content()->window(), QStringLiteral("confirm-wrap-") + QString::fromLatin1(look));
             asking.close();
             run();
@@ -204,7 +204,6 @@ namespace {
             EXPECT_FALSE(chooser.dialog()->testOption(QFileDialog::DontUseNativeDialog));
             EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_DontUseNativeDialogs));
             ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser.dialog()));
-            QTest::qWait(200);
             save(chooser.dialog(), QStringLiteral("dialog-save-") + QString::fromLatin1(look));
             QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmo"),
                 QStringLiteral("Couldn\u2019t save \u201cImage.png\u201d: No such file or directory"), QMessageBox::Ok);

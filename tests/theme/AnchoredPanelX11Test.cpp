@@ -1,5 +1,6 @@
 // The popover on a real X server with a real window manager (openbox): it never takes focus, Escape and
 // clicks outside close it, the anchor window keeps or gets back the focus, and the open count returns to 0.
+#include "support/ShotChecks.h"
 #include "support/SuiteWindowManager.h"
 #include "support/ThemeFixture.h"
 
@@ -50,14 +51,22 @@ protected:
     void TearDown() override
     {
         m_panel.close();
-        QTest::qWait(50);
+        EXPECT_TRUE(drainEventQueue());
         ThemeFixture::TearDown();
     }
     void open()
     {
         m_panel.show(m_content, m_anchor, AnchoredPanel::Edge::Below);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_panel.window()));
-        QTest::qWait(100);
+        ASSERT_TRUE(waitForStillness(m_panel.window()));
+    }
+    // The other application's window is on screen: xdotool waits until the window manager shows it.
+    static bool otherWindowShown()
+    {
+        return QProcess::execute(QStringLiteral("xdotool"),
+                   { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--name"), QStringLiteral("xmessage") })
+            == 0;
     }
 
     static inline QProcess* s_wm = nullptr;
@@ -106,7 +115,7 @@ TEST_F(Popover, EscapeClosesTheTopPopoverAndIsSwallowed)
     other->resize(100, 40);
     open();
     second.show(other, m_anchor, AnchoredPanel::Edge::Above);
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second.window()));
     EXPECT_EQ(AnchoredPanel::openCount(), 2);
 
     QTest::keyClick(m_field, Qt::Key_Escape);
@@ -129,10 +138,10 @@ TEST_F(Popover, ClickOutsideClosesAndTheAnchorDoesNotReopen)
         m_panel.toggle(m_content, m_anchor, AnchoredPanel::Edge::Below);
     });
     QTest::mouseClick(m_anchor, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::qWait(100);
-    ASSERT_TRUE(m_panel.isOpen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_panel.isOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_panel.window()));
     QTest::mouseClick(m_anchor, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::qWait(100);
+    ASSERT_TRUE(drainEventQueue()); // anything the click set off has run
     EXPECT_FALSE(m_panel.isOpen()) << "the click on the anchor closes it and does not reopen it";
     EXPECT_EQ(presses, 1);
 
@@ -155,13 +164,11 @@ TEST_F(Popover, ClickInAnotherApplicationClosesIt)
     other.start(QStringLiteral("xmessage"),
         { QStringLiteral("-geometry"), QStringLiteral("+700+500"), QStringLiteral("another application") });
     ASSERT_TRUE(other.waitForStarted(3000));
-    QTest::qWait(800);
+    ASSERT_TRUE(otherWindowShown());
     QProcess::execute(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QStringLiteral("730"), QStringLiteral("510"), QStringLiteral("click"),
             QStringLiteral("1") });
-    for (int i = 0; i < 100 && m_panel.isOpen(); ++i)
-        QTest::qWait(20);
-    EXPECT_FALSE(m_panel.isOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m_panel.isOpen(); }, 3000));
     EXPECT_EQ(AnchoredPanel::openCount(), 0);
     other.kill();
     other.waitForFinished(3000);
@@ -177,18 +184,24 @@ TEST_F(Popover, AClickInTheActiveOtherApplicationClosesItThroughThePointerWatch)
     other.start(QStringLiteral("xmessage"),
         { QStringLiteral("-geometry"), QStringLiteral("+700+500"), QStringLiteral("another application") });
     ASSERT_TRUE(other.waitForStarted(3000));
-    QTest::qWait(800);
+    ASSERT_TRUE(otherWindowShown());
     QProcess::execute(QStringLiteral("xdotool"),
         { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"), QStringLiteral("xmessage"),
             QStringLiteral("windowactivate"), QStringLiteral("--sync") });
     ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 3000));
     open();
     const QPoint inside = m_content->mapToGlobal(QPoint(10, 10));
+    QSignalSpy heard(&watch, &PointerWatch::pressed);
+    QSignalSpy contentPressed(m_content, &QPushButton::pressed);
     QProcess::execute(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
             QStringLiteral("click"), QStringLiteral("1") });
-    QTest::qWait(300);
+    // Both roads of the click have been taken (the screen-wide watch and our own window), and whatever they
+    // set off has run: a close would have happened by now.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.count() >= 1 && contentPressed.count() >= 1; }, 5000));
+    ASSERT_TRUE(drainEventQueue());
     EXPECT_TRUE(m_panel.isOpen());
+    EXPECT_FALSE(m_panel.isClosing());
     QProcess::execute(QStringLiteral("xdotool"),
         { QStringLiteral("mousemove"), QStringLiteral("730"), QStringLiteral("510"), QStringLiteral("click"),
             QStringLiteral("1") });

@@ -1,10 +1,14 @@
 // Renders the shelf's controls (surface, logo, tab strip, search box) and the permission and text-shortcut
-// popovers in light, dark and night on the test X server, into the build tree (screenshots/theme).
+// popovers in light, dark and night on the test X server, into the build tree (screenshots/theme), checking
+// the surface's colours and its rounded corners.
+#include "support/PopoverShotChecks.h"
+#include "support/ShotChecks.h"
 #include "support/ThemeFixture.h"
 
 #include "support/FakeAccessibility.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/Colors.h"
+#include "theme/FrostTint.h"
 #include "theme/LogoView.h"
 #include "theme/PermissionPanel.h"
 #include "theme/SearchBox.h"
@@ -44,12 +48,22 @@ protected:
 
 class ShelfShots : public ThemeFixture {
 protected:
-    void save(QWidget* w, const QString& name)
+    QImage save(QWidget* w, const QString& name)
     {
         const QString path = shotPath(name);
-        ASSERT_TRUE(w->grab().save(path)) << path.toStdString();
+        const QImage shot = w->grab().toImage();
+        EXPECT_TRUE(shot.save(path)) << path.toStdString();
         if (qEnvironmentVariableIsSet("VELMO_SHOW_PATHS"))
             std::printf("%s\n", qPrintable(path));
+        return shot;
+    }
+    // A popover, once its entrance has ended, written and checked.
+    QImage savePopover(const AnchoredPanel& panel, const QString& name)
+    {
+        const QImage shot = popoverShot(panel);
+        EXPECT_TRUE(shot.save(shotPath(name)));
+        expectPopoverPicture(panel, shot, name.toStdString());
+        return shot;
     }
 };
 
@@ -74,11 +88,13 @@ TEST_F(ShelfShots, ShelfSurfaceLogoTabsAndSearchInEveryLook)
             desk.resize(900, 560);
             int y = 16;
             QList<TabStrip*> strips;
+            QList<ShelfSurface*> surfaces;
             QList<QList<VelmoButton*>> tabSets;
             // Two shelves: a wide one with every part, and a narrow one whose pinboards give way.
             for (const int width : { 860, 430 }) {
                 auto* surface = new ShelfSurface(&desk);
                 surface->setGeometry(20, y, width, 150);
+                surfaces << surface;
                 auto* logo = new LogoView(surface);
                 logo->setGeometry(20, 18, 105, 30);
                 logo->setCompact(width < 500);
@@ -132,9 +148,40 @@ TEST_F(ShelfShots, ShelfSurfaceLogoTabsAndSearchInEveryLook)
                 tabSets[i][3]->setHover(true);
                 Q_EMIT tabSets[i][3]->hoverChanged(true);
             }
-            QTest::qWait(300);
-            save(&desk,
-                QStringLiteral("shelf-") + QString::fromLatin1(look) + (solid ? QStringLiteral("-solid") : QString()));
+            ASSERT_TRUE(waitForStillness(&desk)) << "tab plates and the hover settle";
+            const QString name
+                = QStringLiteral("shelf-") + QString::fromLatin1(look) + (solid ? QStringLiteral("-solid") : QString());
+            const QImage shot = save(&desk, name);
+            // The desk alone, for what must show through.
+            Desk bare;
+            bare.resize(desk.size());
+            const QImage desktop = bare.grab().toImage();
+            for (ShelfSurface* surface : surfaces) {
+                SCOPED_TRACE(name.toStdString() + " " + std::to_string(surface->width()) + " wide");
+                // Outside the rounded corners the desk shows, untouched.
+                for (const QPoint corner : { surface->geometry().topLeft(), surface->geometry().bottomRight() })
+                    EXPECT_TRUE(coloursNear(shotColour(shot, corner), shotColour(desktop, corner), 1))
+                        << colourText(shotColour(shot, corner)) << " for " << colourText(shotColour(desktop, corner));
+                // Between the logo and the search box: the look's tint, opaque when transparency is reduced.
+                const QPoint free(145, 40);
+                const QPoint at = surface->mapTo(&desk, free);
+                QImage alone(surface->size(), QImage::Format_ARGB32_Premultiplied);
+                alone.fill(Qt::transparent);
+                {
+                    QPainter p(&alone);
+                    FrostTint::paint(p, QRectF(alone.rect()), surface->tint()->look(), solid, ShelfSurface::kRadius,
+                        FrostTint::AllCorners);
+                }
+                const QColor tint = alone.pixelColor(free);
+                if (solid) {
+                    EXPECT_EQ(tint.alpha(), 255);
+                    EXPECT_TRUE(coloursNear(shotColour(shot, at), tint))
+                        << colourText(shotColour(shot, at)) << " for " << colourText(tint);
+                } else {
+                    EXPECT_GT(colourDistance(shotColour(shot, at), shotColour(desktop, at)), 8)
+                        << "the tint lies over the desk";
+                }
+            }
         }
     }
 }
@@ -159,9 +206,7 @@ TEST_F(ShelfShots, PermissionPanelAndShortcutEditorInEveryLook)
                        { VelmoPermission::Kind::clipboard, { "saving what you copy" } } },
             anchor);
         ASSERT_TRUE(panel.panel()->isOpen());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.panel()->window()));
-        QTest::qWait(100);
-        save(panel.panel()->window(), QStringLiteral("permissions-") + QString::fromLatin1(look));
+        savePopover(*panel.panel(), QStringLiteral("permissions-") + QString::fromLatin1(look));
         panel.panel()->close();
 
         trust.trusted = false;
@@ -171,20 +216,25 @@ TEST_F(ShelfShots, PermissionPanelAndShortcutEditorInEveryLook)
             [](const QString&, auto done) { done(std::nullopt); });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.popover()->window()));
         editor.field()->setText(QStringLiteral(";intro"));
-        QTest::qWait(100);
-        save(editor.popover()->window(), QStringLiteral("shortcut-editor-hint-") + QString::fromLatin1(look));
+        savePopover(*editor.popover(), QStringLiteral("shortcut-editor-hint-") + QString::fromLatin1(look));
         editor.field()->setText(QStringLiteral("a b"));
         editor.saveButton()->click();
-        QTest::qWait(50);
-        save(editor.popover()->window(), QStringLiteral("shortcut-editor-error-") + QString::fromLatin1(look));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.problem()->isVisible(); }, 5000));
+        const QImage error
+            = savePopover(*editor.popover(), QStringLiteral("shortcut-editor-error-") + QString::fromLatin1(look));
+        EXPECT_EQ(editor.shakeOffset(), 0) << "the field's shake has ended";
+        EXPECT_GT(
+            inkContrast(error,
+                QRect(editor.problem()->mapTo(editor.popover()->window(), QPoint(0, 0)), editor.problem()->size()),
+                editor.popover()->surface()->tintColor()),
+            80)
+            << look << ": the problem is written";
         editor.popover()->close();
 
         trust.trusted = true;
         const QString longName = QStringLiteral(";a-very-long-abbreviation-that-does-not-fit");
         editor.show(anchor, longName, 1, [](const QString&) { return 0; }, {});
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.popover()->window()));
-        QTest::qWait(100);
-        save(editor.popover()->window(), QStringLiteral("shortcut-editor-change-") + QString::fromLatin1(look));
+        savePopover(*editor.popover(), QStringLiteral("shortcut-editor-change-") + QString::fromLatin1(look));
         editor.popover()->close();
     }
 }

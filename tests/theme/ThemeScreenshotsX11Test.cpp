@@ -1,5 +1,7 @@
 // Renders every control of the theme in light, dark and night on the test X server and keeps the pictures
-// in the build tree (screenshots/theme) to be looked at.
+// in the build tree (screenshots/theme) to be looked at, checking the palette's colours at points that matter.
+#include "support/PopoverShotChecks.h"
+#include "support/ShotChecks.h"
 #include "support/ThemeFixture.h"
 
 #include "theme/Colors.h"
@@ -167,11 +169,26 @@ TEST_F(Screenshots, EveryControlInEveryLook)
             views[i]->setReduceMotionForPreview(false);
             views[i]->respond(MascotStates::all[i]);
         }
-        QTest::qWait(250); // poses and hover plates settle
+        ASSERT_TRUE(waitForStillness(&window)) << "poses and hover plates settle";
         const QString path = shotPath(QStringLiteral("controls-") + QString::fromLatin1(look));
-        ASSERT_TRUE(window.grab().save(path)) << path.toStdString();
+        const QImage shot = window.grab().toImage();
+        ASSERT_TRUE(shot.save(path)) << path.toStdString();
         if (qEnvironmentVariableIsSet("VELMO_SHOW_PATHS"))
             std::printf("%s\n", qPrintable(path));
+        // The look's canvas around the controls, the card colour inside the ring, and the column titles' ink.
+        const QColor canvas = ViewAppearance::resolved(&window, Colors::velmoCanvas());
+        EXPECT_TRUE(coloursNear(shotColour(shot, QPointF(2, 2)), canvas))
+            << look << ": " << colourText(shotColour(shot, QPointF(2, 2))) << " for " << colourText(canvas);
+        const QColor cardColour = ViewAppearance::resolved(ringCard, Colors::velmoCard());
+        const QPointF ringMiddle = ringCard->mapTo(&window, ringCard->rect().center());
+        EXPECT_TRUE(coloursNear(shotColour(shot, ringMiddle), cardColour))
+            << look << ": " << colourText(shotColour(shot, ringMiddle)) << " for " << colourText(cardColour);
+        EXPECT_GT(inkContrast(shot, QRect(ringCard->mapTo(&window, QPoint(0, 0)), ringCard->size()), cardColour), 60)
+            << look << ": the ring is drawn";
+        for (int c = 0; c < states.size(); ++c) {
+            const QWidget* header = grid->itemAtPosition(0, c + 1)->widget();
+            EXPECT_GT(inkContrast(shot, header->geometry(), canvas), 80) << look << ": " << states[c].toStdString();
+        }
     }
 }
 
@@ -209,9 +226,9 @@ TEST_F(Screenshots, MenuPopoverAndToastInEveryLook)
             { { entry("Open Shelf", "tray.full", "Ctrl+Shift+V"), entry("Settings…", "slider.horizontal.3", "Ctrl+,") },
                 { heading, work, disabled }, { erase } },
             260, QStringLiteral("Version 1.0"), 0);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.panel().window()));
-        QTest::qWait(100);
-        ASSERT_TRUE(menu.panel().window()->grab().save(shotPath(QStringLiteral("menu-") + QString::fromLatin1(look))));
+        const QImage menuShot = popoverShot(menu.panel());
+        ASSERT_TRUE(menuShot.save(shotPath(QStringLiteral("menu-") + QString::fromLatin1(look))));
+        expectPopoverPicture(menu.panel(), menuShot, std::string("menu-") + look);
         menu.close();
 
         ToastController toast;
@@ -223,15 +240,35 @@ TEST_F(Screenshots, MenuPopoverAndToastInEveryLook)
         c.thumbnail.fill(QColor(90, 140, 220));
         toast.show(c);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(toast.window()));
-        QTest::qWait(100);
-        ASSERT_TRUE(toast.window()->grab().save(shotPath(QStringLiteral("toast-") + QString::fromLatin1(look))));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return toast.window()->morph() == 1.0 && toast.window()->contentOpacity() == 1.0; }, 5000));
+        const QImage toastShot = toast.window()->grab().toImage();
+        ASSERT_TRUE(toastShot.save(shotPath(QStringLiteral("toast-") + QString::fromLatin1(look))));
+        // The capsule: always dark (deep blue at night), nothing at the window's corners, the thumbnail in its
+        // frame and the title's ink on the capsule.
+        const QColor capsule
+            = VelmoTheme::night() ? QColor::fromRgbF(0.05f, 0.07f, 0.15f) : QColor::fromRgbF(0.04f, 0.04f, 0.04f);
+        const QRectF body = toast.window()->bodyRect();
+        const QPointF insideBody(body.left() + toast.window()->bodyRadius(), body.top() + 3);
+        EXPECT_TRUE(coloursNear(shotColour(toastShot, insideBody), capsule))
+            << look << ": " << colourText(shotColour(toastShot, insideBody)) << " for " << colourText(capsule);
+        EXPECT_EQ(shotColour(toastShot, QPointF(0, 0)).alpha(), 0) << look;
+        const QPointF thumbnailMiddle = toast.window()->thumbnailFrame().center();
+        EXPECT_TRUE(coloursNear(shotColour(toastShot, thumbnailMiddle), QColor(90, 140, 220)))
+            << look << ": " << colourText(shotColour(toastShot, thumbnailMiddle));
+        EXPECT_GT(inkContrast(toastShot, toast.window()->titleFrame().toAlignedRect(), capsule), 120) << look;
         // The paste-in-sequence toast: its title shows whole.
         ToastController::Content sequence;
         sequence.title = QStringLiteral("Ready \u00b7 press Ctrl+V to paste 1 of 3");
         sequence.subtitle = QStringLiteral("Next: \u201cMeeting notes for Thursday\u201d \u00b7 esc stops");
         sequence.symbol = QStringLiteral("square.stack.3d.up");
         toast.show(sequence);
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return toast.window()->title == sequence.title && toast.window()->contentOpacity() == 1.0
+                    && !anyAnimationRunning(toast.window());
+            },
+            5000));
         ASSERT_TRUE(
             toast.window()->grab().save(shotPath(QStringLiteral("toast-sequence-") + QString::fromLatin1(look))));
         toast.hide();

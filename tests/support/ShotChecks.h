@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QAbstractAnimation>
+#include <QColor>
+#include <QCoreApplication>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace velmo::test {
+
+// Waits for what tests used to give a fixed time: a marker call posted behind everything already queued
+// (layout requests, deferred updates, queued signals) and the event loop run until it has run. True when it
+// came through in time.
+inline bool drainEventQueue(int timeoutMs = 5000)
+{
+    auto reached = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&] { return *reached; }, timeoutMs);
+}
+
+// Whether an animation owned by `root` or any object below it is running.
+inline bool anyAnimationRunning(const QObject* root)
+{
+    for (const QAbstractAnimation* animation : root->findChildren<QAbstractAnimation*>())
+        if (animation->state() == QAbstractAnimation::Running)
+            return true;
+    return false;
+}
+
+// Runs the event loop until no animation under `root` runs any more (hover plates, fades, springs), then
+// drains the queue so that their last values are laid out. False when one still runs after the time-out.
+inline bool waitForStillness(const QObject* root, int timeoutMs = 5000)
+{
+    QPointer<const QObject> guard(root);
+    const bool still = QTest::qWaitFor([&] { return !guard || !anyAnimationRunning(guard); }, timeoutMs);
+    return drainEventQueue() && still;
+}
+
+// Colours compared channel by channel, alpha included, within a tolerance for antialiasing and rounding.
+inline bool coloursNear(const QColor& a, const QColor& b, int tolerance = 3)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+// How far apart two colours are: the largest difference of one channel.
+inline int colourDistance(const QColor& a, const QColor& b)
+{
+    return std::max({ std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue()),
+        std::abs(a.alpha() - b.alpha()) });
+}
+
+inline std::string colourText(const QColor& c) { return c.name(QColor::HexArgb).toStdString(); }
+
+// The colour of a grabbed picture at a point given in the grabbed widget's own (logical) coordinates: the
+// pixel the point lies in.
+inline QColor shotColour(const QImage& shot, QPointF at)
+{
+    const QPointF pixel = at * shot.devicePixelRatio();
+    return shot.pixelColor(int(std::floor(pixel.x())), int(std::floor(pixel.y())));
+}
+
+// The largest distance from `background` of a pixel inside `area` (in the grabbed widget's coordinates): how
+// strongly text or a symbol stands out from what it is drawn on.
+inline int inkContrast(const QImage& shot, const QRect& area, const QColor& background)
+{
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect pixels = QRect((QPointF(area.topLeft()) * ratio).toPoint(), (QSizeF(area.size()) * ratio).toSize())
+                             .intersected(shot.rect());
+    int most = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            most = std::max(most, colourDistance(shot.pixelColor(x, y), background));
+    return most;
+}
+
+// The colour an opaque colour takes over an opaque background: how a translucent palette colour shows.
+inline QColor over(const QColor& top, const QColor& below)
+{
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
+        float(top.greenF() * a + below.greenF() * (1 - a)), float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+} // namespace velmo::test
