@@ -348,10 +348,13 @@ TEST_F(DragOutX11, ATargetThatDeclinesAndIsNoBrowserGetsNothingAndTheShelfReturn
     const QString id = item(text("stays put"));
     Target editor(QStringLiteral("Gedit"), QStringLiteral("decline"), targetFrame);
     open();
+    QSignalSpy pasteAsked(&panel->drag(), &ShelfDragArea::pasteRequested);
     dragTo(id, overTarget);
     ASSERT_TRUE(editor.waitFor("enter "));
+    // The end of the drop either asks for a paste or brings the shelf back, never both: with the shelf back, no
+    // paste was asked for, so none can reach the editor later.
     expectShelfBack();
-    QTest::qWait(500); // a paste would follow within 0.12 s of the drop
+    EXPECT_EQ(pasteAsked.count(), 0);
     EXPECT_TRUE(editor.lines().filter(QStringLiteral("paste ")).isEmpty());
 }
 
