@@ -147,7 +147,9 @@ namespace {
             // Halfway through a change of section: the Rules page fading and sinking, General rising in.
             settings.resize(SettingsView::windowSizes(std::nullopt).size);
             settings.showSection(SettingsSection::general);
-            QTest::qWait(90); // the picture is of a moment in the middle of the change
+            const qreal rise = settings.pageRise();
+            ASSERT_GT(rise, 0.0) << "the new page rises into place";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return settings.pageRise() <= rise / 2; }, 3000));
             const QString changing = QStringLiteral(VELMO_BINARY_DIR "/screenshots/settings/section-change") + suffix
                 + QStringLiteral(".png");
             EXPECT_TRUE(settings.grab().save(changing));

@@ -153,9 +153,15 @@ TEST_F(CardStripScreenshots, StripOfRealCardsInEveryLook)
         EXPECT_GT(inkContrast(shot, tabs, solid), 80) << name.toStdString();
 
         // Half way through a batch: a card inserted at 3 fades in while the cards after it slide on.
+        CardView* sliding = shelf.strip->cellForIndex(3)->card();
+        const int from = sliding->x();
         shelf.source.ids.insert(3, 500);
         shelf.strip->performBatchUpdates({ {}, { 3 }, {} });
-        QTest::qWait(120); // a moment in the middle of the 0.3 s batch is what this picture shows
+        ASSERT_TRUE(shelf.strip->isAnimatingBatch());
+        // The card that was third on its way to the fourth place: a third of the way there or more.
+        const qreal step = shelf.strip->metrics().frameForIndex(4)->x() - shelf.strip->metrics().frameForIndex(3)->x();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sliding->x() - from >= step / 3; }, 3000));
+        ASSERT_TRUE(shelf.strip->isAnimatingBatch()) << "caught before the batch ended";
         ASSERT_TRUE(shelf.window.grab().save(stripShot(name + QStringLiteral("-batch"))));
         QTRY_VERIFY_WITH_TIMEOUT(!shelf.strip->isAnimatingBatch(), 2000);
     }
