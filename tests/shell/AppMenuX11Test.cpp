@@ -26,6 +26,24 @@ QString shotPath(const QString& name)
     return folder + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
+// A panel has ended its entrance: fully opaque at its full size.
+bool appMenuPanelSettled(QWidget* panel)
+{
+    return QTest::qWaitFor(
+        [&] { return panel->windowOpacity() == 1.0 && panel->property("entranceScale").toReal() == 1.0; }, 3000);
+}
+
+// A notice has ended its entrance: the capsule grown to its size, its content and window fully opaque.
+bool appMenuNoticeSettled(QWidget* notice)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return notice->windowOpacity() == 1.0 && notice->property("morph").toReal() == 1.0
+                && notice->property("contentOpacity").toReal() == 1.0;
+        },
+        3000);
+}
+
 class AppMenuX11Test : public ShellFixture { };
 
 TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
@@ -42,7 +60,7 @@ TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
         delegate->presentMenu(trayIcon, AnchoredPanel::Edge::Below);
         QWidget* menu = delegate->appMenu().panel().window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-        QTest::qWait(150);
+        ASSERT_TRUE(appMenuPanelSettled(menu));
         // Below the icon, on the screen, its width the menu's.
         EXPECT_GE(menu->geometry().top(), trayIcon.bottom());
         EXPECT_TRUE(screen.contains(menu->geometry())) << menu->geometry().x() << "," << menu->geometry().y();
@@ -55,7 +73,7 @@ TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
     delegate->model()->captureSwitch().pause(std::chrono::hours(1));
     delegate->presentMenu(trayIcon, AnchoredPanel::Edge::Below);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->appMenu().panel().window()));
-    QTest::qWait(150);
+    ASSERT_TRUE(appMenuPanelSettled(delegate->appMenu().panel().window()));
     ASSERT_TRUE(delegate->appMenu().panel().window()->grab().save(shotPath(QStringLiteral("app-menu-paused"))));
     delegate->appMenu().close();
 
@@ -67,7 +85,7 @@ TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
                                .content,
         2.0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->toast().window()));
-    QTest::qWait(400);
+    ASSERT_TRUE(appMenuNoticeSettled(delegate->toast().window()));
     ASSERT_TRUE(delegate->toast().window()->grab().save(shotPath(QStringLiteral("notice-screenshot"))));
 
     // The explanation that stands in for a prompt for key access, in every look.
@@ -79,7 +97,7 @@ TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
         delegate->explainMissingKeyAccess(
             PlatformTexts::keyAccessMissingTitle(lacking), PlatformTexts::keyAccessMissingDetail(lacking));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->toast().window()));
-        QTest::qWait(400);
+        ASSERT_TRUE(appMenuNoticeSettled(delegate->toast().window()));
         ASSERT_TRUE(delegate->toast().window()->grab().save(
             shotPath(QStringLiteral("notice-key-access-") + QString::fromLatin1(look))));
     }
@@ -112,6 +130,7 @@ TEST_F(AppMenuX11Test, TheDemosMenuOffersMeetVelmoWhichOpensTheMascotStudio)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate->appMenu().panel().isOpen(); }, 3000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(studio));
         studio->play(MascotState::captured);
+        // The picture is of the captured animation under way, 300 ms in: the time is what is looked at.
         QTest::qWait(300);
         ASSERT_TRUE(studio->grab().save(shotPath(QStringLiteral("mascot-studio-") + QString::fromLatin1(look))));
     }

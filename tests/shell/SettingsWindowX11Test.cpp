@@ -146,7 +146,13 @@ namespace {
             window->setAppearance(QString::fromLatin1(look));
             for (SettingsSection section : SettingsSections::shown()) {
                 window->showSection(section);
-                QTest::qWait(450); // the page's fade
+                // The new page has risen into place and the old one's picture has faded and gone.
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        return window->property("pageRise").toReal() == 0.0
+                            && !window->findChild<QLabel*>(QStringLiteral("settingsLeavingPage"));
+                    },
+                    3000));
                 const QString name = QStringLiteral("%1-%2").arg(
                     SettingsSections::title(section).toLower(), QString::fromLatin1(look));
                 ASSERT_TRUE(window->grab().save(settingsShotPath(name)));
