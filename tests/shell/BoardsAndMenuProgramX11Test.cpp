@@ -3,7 +3,7 @@
 // build's menu, opened from its icon in a real tray (trayer), offers "Meet Velmo", which opens the mascot studio.
 // The menu is a popover that never takes the keyboard, so it is read and pressed through AT-SPI, not typed at.
 #include "AtSpiReader.h"
-#include "support/ProgramUnderTest.h"
+#include "support/ProgramTest.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -12,26 +12,32 @@
 namespace velmo::test {
 namespace {
 
-    class BoardsAndMenuProgramX11Test : public ::testing::Test {
+    class BoardsAndMenuProgramX11Test : public ProgramTest {
     protected:
+        BoardsAndMenuProgramX11Test()
+            : ProgramTest(WindowManager::openbox)
+        {
+        }
         void SetUp() override
         {
-            for (const char* tool : { "openbox", "trayer" })
-                if (!ProgramUnderTest::installed(QString::fromLatin1(tool)))
-                    GTEST_SKIP() << tool << " is not installed";
+            if (!ProgramUnderTest::installed(QStringLiteral("trayer")))
+                GTEST_SKIP() << "trayer is not installed";
             if (QStandardPaths::findExecutable(QStringLiteral("at-spi-bus-launcher"), { "/usr/libexec" }).isEmpty())
                 GTEST_SKIP() << "the desktop's accessibility bus (at-spi2-core) is not installed";
-            ASSERT_TRUE(program.isReady());
-            ASSERT_TRUE(program.startWindowManager());
+            ProgramTest::SetUp();
+            if (IsSkipped() || HasFatalFailure())
+                return;
             program.usualSettings();
         }
 
         void launch(const QStringList& arguments)
         {
             // The program joins the accessibility tree whether or not a screen reader runs.
-            ASSERT_TRUE(program.launch({ .arguments = arguments,
-                .logging = { QStringLiteral("app.velmo.shelf.tabs.debug") },
-                .environment = { { QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1") } } }));
+            ASSERT_TRUE(
+                program.launch(ProgramLaunch()
+                                   .with(arguments)
+                                   .logging(QStringLiteral("app.velmo.shelf.tabs.debug"))
+                                   .set(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"))));
         }
         QString log() { return program.log(); }
         // The program in the accessibility tree: the application that this test's program process serves.
@@ -63,8 +69,6 @@ namespace {
                 names.append(tree.name(node));
             return names;
         }
-
-        ProgramUnderTest program;
     };
 
     TEST_F(BoardsAndMenuProgramX11Test, PlusMakesAPinboardAndSelectsItsTab)

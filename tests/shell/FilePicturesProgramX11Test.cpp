@@ -1,7 +1,7 @@
 // The built program given files copied as a file manager copies them (a URI list from xclip): a single
 // picture file gets a JPEG picture, several files a fanned stack, and files that are gone, undecodable,
 // unreadable, a FIFO or a hundred files get none, and ten thousand are refused, without holding up the next copy.
-#include "support/ProgramUnderTest.h"
+#include "support/ProgramTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +18,13 @@ using namespace velmo::test;
 namespace {
 const QString ownerPath = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/clipboard_test_owner");
 
-class FilePicturesProgramX11Test : public ::testing::Test {
+class FilePicturesProgramX11Test : public ProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(program.isReady());
+        ProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(QDir().mkpath(files.path()));
         program.usualSettings();
         ASSERT_TRUE(program.launch({ QStringLiteral("--login") }));
@@ -55,7 +57,6 @@ protected:
         return path;
     }
 
-    ProgramUnderTest program;
     TempDir files;
 };
 
@@ -115,7 +116,11 @@ TEST_F(FilePicturesProgramX11Test, APictureFileGetsAJpegAndSeveralFilesAFannedSt
         },
         15000))
         << "the stack's card shows the forest and the sunset";
-    ASSERT_TRUE(program.waitForStillScreen()) << "the pictures have faded in";
+    // The pictures have faded in: the places where they show stand still.
+    const QImage shown = program.screen();
+    ASSERT_TRUE(program.waitForStillScreen(ProgramUnderTest::colourBox(shown, QColor(30, 140, 220))));
+    ASSERT_TRUE(program.waitForStillScreen(ProgramUnderTest::colourBox(shown, QColor(40, 160, 80))
+        | ProgramUnderTest::colourBox(shown, QColor(230, 120, 40))));
     program.grabScreen(QStringLiteral("file-pictures-shelf.png"));
 }
 

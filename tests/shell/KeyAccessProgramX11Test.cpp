@@ -3,7 +3,7 @@
 // button opens the permissions panel above it. (Nothing can press the panel's button here: clicks sent as events
 // do not reach it and XTEST is missing; the real trust's explanation is tested in tests/app.) A real window manager
 // (openbox) gives the shelf the keyboard.
-#include "support/ProgramUnderTest.h"
+#include "support/ProgramTest.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -13,14 +13,11 @@ using namespace velmo::test;
 
 namespace {
 
-class KeyAccessProgramX11Test : public ::testing::Test {
+class KeyAccessProgramX11Test : public ProgramTest {
 protected:
-    void SetUp() override
+    KeyAccessProgramX11Test()
+        : ProgramTest(WindowManager::openbox, { QStringLiteral("-extension"), QStringLiteral("RECORD") })
     {
-        if (!ProgramUnderTest::installed(QStringLiteral("openbox")))
-            GTEST_SKIP() << "openbox is not installed";
-        ASSERT_TRUE(program.isReady());
-        ASSERT_TRUE(program.startWindowManager());
     }
 
     // A click sent to a window as events at a point of the screen (XTEST, which would make it, is missing here).
@@ -53,8 +50,6 @@ protected:
         return {};
     }
     int explanations() { return program.logCount(QStringLiteral("explained the missing key access")); }
-
-    ProgramUnderTest program { { QStringLiteral("-extension"), QStringLiteral("RECORD") } };
 };
 
 TEST_F(KeyAccessProgramX11Test, TheProgramRunsAndPermissionNeededOpensThePanelAboveIt)
@@ -78,19 +73,20 @@ TEST_F(KeyAccessProgramX11Test, TheProgramRunsAndPermissionNeededOpensThePanelAb
         },
         15000))
         << program.logText(velmo);
+    // The shelf's header has come to its place (the focused card below it keeps a light running around it).
     const QString shelf = program.shelfWindow();
-    ASSERT_TRUE(program.waitForStillScreen());
+    const QRect frame = program.frame(shelf);
+    ASSERT_TRUE(program.waitForStillScreen(QRect(frame.topLeft(), QSize(frame.width(), 50))));
     program.grabScreen(QStringLiteral("key-access-shelf.png"));
 
     // The header's "Permission needed" button, at the left of the header's first row.
-    const QRect frame = program.frame(shelf);
     ASSERT_TRUE(click(shelf, frame.topLeft() + QPoint(220, 27)));
     QString panel;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(panel = popover()).isEmpty(); }, 10000)) << [&] {
         program.grabScreen(QStringLiteral("key-access-no-panel.png"));
         return visibleWindows().join(QLatin1Char(' ')).toStdString();
     }();
-    ASSERT_TRUE(program.waitForStillScreen());
+    ASSERT_TRUE(program.waitForStillScreen(program.frame(panel)));
     program.grabScreen(QStringLiteral("key-access-panel.png"));
     // The panel hangs above the button, over its middle.
     const QRect panelFrame = program.frame(panel);

@@ -2,7 +2,7 @@
 // test seam) given a copied link: with link previews on, the link's card gets the page's title, picture and
 // icon; with them off, the server never hears from the program.
 #include "support/LoopbackHttpServer.h"
-#include "support/ProgramUnderTest.h"
+#include "support/ProgramTest.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -38,23 +38,33 @@ QByteArray linkPreviewsPng(QSize size, bool picture)
     return bytes;
 }
 
-// Pixels of the lead picture's orange corner on a picture of the screen.
+// A pixel of the lead picture's orange corner.
+bool linkPreviewsOrange(QRgb c) { return qRed(c) >= 215 && qGreen(c) >= 95 && qGreen(c) <= 170 && qBlue(c) <= 110; }
 int linkPreviewsOrangePixels(const QImage& screen)
 {
     int found = 0;
     for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x) {
-            const QRgb c = screen.pixel(x, y);
-            found += qRed(c) >= 215 && qGreen(c) >= 95 && qGreen(c) <= 170 && qBlue(c) <= 110;
-        }
+        for (int x = 0; x < screen.width(); ++x)
+            found += linkPreviewsOrange(screen.pixel(x, y));
     return found;
 }
+QRect linkPreviewsOrangeBox(const QImage& screen)
+{
+    QRect box;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if (linkPreviewsOrange(screen.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
 
-class LinkPreviewsProgramX11Test : public ::testing::Test {
+class LinkPreviewsProgramX11Test : public ProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(program.isReady());
+        ProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         LoopbackHttpServer::Reply page;
         page.headers = { { "Content-Type", "text/html; charset=utf-8" } };
         page.body = "<html><head><title>Fallback</title>"
@@ -77,8 +87,7 @@ protected:
         program.usualSettings();
         program.setting(QStringLiteral("linkPreviews"), previews);
         program.keepLook(look);
-        ASSERT_TRUE(
-            program.launch({ .arguments = { QStringLiteral("--login") }, .program = linkPreviewsSeamedProgram }));
+        ASSERT_TRUE(program.launch(ProgramLaunch().with({ QStringLiteral("--login") }).of(linkPreviewsSeamedProgram)));
     }
     void copyLink()
     {
@@ -95,14 +104,17 @@ protected:
     void showShelfAndGrab(const QString& name, bool withPicture)
     {
         ASSERT_TRUE(program.showShelf(QStringLiteral("alt+shift+space"), false));
-        if (withPicture)
+        if (withPicture) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return linkPreviewsOrangePixels(program.screen()) >= 200; }, 15000))
                 << "the card shows the page's picture";
-        ASSERT_TRUE(program.waitForStillScreen()) << "the card's picture has faded in";
+        }
+        // The card's picture (or, without one, the card's place) stands still.
+        const QImage shown = program.screen();
+        const QRect picture = withPicture ? linkPreviewsOrangeBox(shown) : program.frame(program.shelfWindow());
+        ASSERT_TRUE(program.waitForStillScreen(picture)) << "the card's picture has faded in";
         program.grabScreen(name);
     }
 
-    ProgramUnderTest program;
     LoopbackHttpServer server;
 };
 

@@ -1,7 +1,7 @@
 // The onboarding guide in the built program, on a private X server with a window manager and a private home:
 // a first launch shows it, Return alone walks it to the shelf with direct paste on, and the next launch goes
 // straight to the shelf.
-#include "support/ProgramUnderTest.h"
+#include "support/ProgramTest.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -9,15 +9,12 @@
 namespace velmo::test {
 namespace {
 
-    class OnboardingProgramX11Test : public ::testing::Test {
+    class OnboardingProgramX11Test : public ProgramTest {
     protected:
-        void SetUp() override
+        OnboardingProgramX11Test()
+            : ProgramTest(WindowManager::openbox)
         {
-            ASSERT_TRUE(program.isReady());
-            ASSERT_TRUE(program.startWindowManager());
         }
-
-        ProgramUnderTest program;
     };
 
     TEST_F(OnboardingProgramX11Test, AFirstLaunchShowsTheGuideThatReturnAloneWalksToTheShelf)
@@ -36,8 +33,9 @@ namespace {
             const QImage shown = program.grabScreen(QStringLiteral("onboarding/program-step-%1.png").arg(step));
             ASSERT_TRUE(program.key(QStringLiteral("Return")));
             // The next step has come in and settled (the last Return ends the guide).
-            if (step < 6)
+            if (step < 6) {
                 ASSERT_TRUE(program.waitForScreenChange(shown));
+            }
         }
         ASSERT_TRUE(program.waitForLog(QStringLiteral("onboarding guide ended with the shelf"), velmo));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !program.shelfWindow().isEmpty(); }, 10000));

@@ -3,7 +3,7 @@
 // copies meanwhile, the cards keep their type icons, and quitting kills the helper instead of waiting for it.
 #include "support/HostilePdf.h"
 #include "support/ProcessCpu.h"
-#include "support/ProgramUnderTest.h"
+#include "support/ProgramTest.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,11 +16,13 @@ using namespace velmo::test;
 
 namespace {
 
-class OutsideFilesProgramX11Test : public ::testing::Test {
+class OutsideFilesProgramX11Test : public ProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(program.isReady());
+        ProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         program.usualSettings();
         ASSERT_TRUE(program.launch({ QStringLiteral("--login") }));
     }
@@ -56,7 +58,6 @@ protected:
         return false;
     }
 
-    ProgramUnderTest program;
     TempDir files;
 };
 
@@ -95,7 +96,9 @@ TEST_F(OutsideFilesProgramX11Test, AnEndlessAndAHugePdfCostTheProgramNothingAndQ
 
     // On the shelf the files' card shows its type icons.
     ASSERT_TRUE(program.showShelf(QStringLiteral("alt+shift+space"), false));
-    ASSERT_TRUE(program.waitForStillScreen()) << "the cards are drawn";
+    // The files' card, beside the focused one, is drawn.
+    const QRect shelf = program.frame(program.shelfWindow());
+    ASSERT_TRUE(program.waitForStillScreen(QRect(shelf.center().x(), shelf.top(), shelf.width() / 2, shelf.height())));
     program.grabScreen(QStringLiteral("outside-files-shelf.png"));
 
     // The endless file again, with another: while the helper draws it, quitting takes under a second and leaves

@@ -1,7 +1,7 @@
 // The built program on a private X server, with a private home: launches of every kind, a second launch, a
 // history that cannot be opened, the hot key and the end of the session. Copies come from xclip and are
 // looked for in the history file itself.
-#include "support/ProgramUnderTest.h"
+#include "support/ProgramTest.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -34,12 +34,7 @@ QStringList snapshot(const QString& folder)
     return state;
 }
 
-class ProgramX11Test : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(program.isReady()); }
-
-    ProgramUnderTest program;
-};
+class ProgramX11Test : public ProgramTest { };
 
 TEST_F(ProgramX11Test, FirstLaunchCapturesAnswersTheHotKeyAndEndsCleanlyOnSigterm)
 {

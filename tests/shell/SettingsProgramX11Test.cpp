@@ -2,7 +2,7 @@
 // (openbox): the hot key brings the shelf, Ctrl+, opens the settings, a click on the Shelf section's switch turns
 // direct paste on, the Shortcuts section records a new hot key from the keyboard, and the new key then brings the
 // shelf whose Return pastes into the line edit in front.
-#include "support/ProgramUnderTest.h"
+#include "support/ProgramTest.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -14,14 +14,11 @@ using namespace velmo::test;
 
 namespace {
 
-class SettingsProgramX11Test : public ::testing::Test {
+class SettingsProgramX11Test : public ProgramTest {
 protected:
-    void SetUp() override
+    SettingsProgramX11Test()
+        : ProgramTest(WindowManager::openbox)
     {
-        if (!ProgramUnderTest::installed(QStringLiteral("openbox")))
-            GTEST_SKIP() << "openbox is not installed";
-        ASSERT_TRUE(program.isReady());
-        ASSERT_TRUE(program.startWindowManager());
     }
 
     // Clicks at a point of a window, given in the window's own coordinates.
@@ -89,8 +86,6 @@ protected:
             .dataValue(QStringLiteral("keyboardShortcuts.v1"))
             .value_or(QByteArray());
     }
-
-    ProgramUnderTest program;
 };
 
 TEST_F(SettingsProgramX11Test, ANewHotKeyRecordedInTheSettingsOpensTheShelfWhoseReturnPastes)

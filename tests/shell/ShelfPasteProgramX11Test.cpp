@@ -1,7 +1,7 @@
 // The built program driven from the keyboard alone, as a user does it: another program's line edit is in
 // front, the hot key brings the shelf, the arrow keys walk to the third card and Return pastes it into the
 // line edit. A private X server with a real window manager (openbox); copies come from xclip.
-#include "support/ProgramUnderTest.h"
+#include "support/ProgramTest.h"
 
 #include <QDir>
 #include <QTest>
@@ -12,14 +12,17 @@ using namespace velmo::test;
 
 namespace {
 
-class ShelfPasteProgramX11Test : public ::testing::Test {
+class ShelfPasteProgramX11Test : public ProgramTest {
 protected:
+    ShelfPasteProgramX11Test()
+        : ProgramTest(WindowManager::openbox)
+    {
+    }
     void SetUp() override
     {
-        if (!ProgramUnderTest::installed(QStringLiteral("openbox")))
-            GTEST_SKIP() << "openbox is not installed";
-        ASSERT_TRUE(program.isReady());
-        ASSERT_TRUE(program.startWindowManager());
+        ProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         program.usualSettings(); // the guide was seen
         program.setting(QStringLiteral("directPaste"), true);
     }
@@ -35,8 +38,6 @@ protected:
         }
         return edit;
     }
-
-    ProgramUnderTest program;
 };
 
 TEST_F(ShelfPasteProgramX11Test, HotKeyArrowsAndReturnPasteTheThirdCardIntoTheProgramInFront)
@@ -86,12 +87,16 @@ TEST_F(ShelfPasteProgramX11Test, AUsersJourneySearchPasteAndDelete)
     ASSERT_NE(edit, nullptr);
 
     // A search typed on the open shelf leaves the one card that holds it; Return pastes it.
+    // The search shows in the header, and the cards beside the first (which keeps the focus and a light running
+    // around its edge) go.
     ASSERT_TRUE(program.showShelf());
-    ASSERT_TRUE(program.waitForStillScreen());
-    const QImage unfiltered = program.screen();
+    const QRect shelf = program.frame(program.shelfWindow());
+    const QRect besideFirst(shelf.center().x(), shelf.top(), shelf.width() / 2, shelf.height());
+    ASSERT_TRUE(program.waitForStillScreen(besideFirst));
+    const QImage unfiltered = program.screen(besideFirst);
     ASSERT_TRUE(program.xdotool(
         { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("fib") }));
-    ASSERT_TRUE(program.waitForScreenChange(unfiltered)) << "the search did not show";
+    ASSERT_TRUE(program.waitForScreenChange(unfiltered, besideFirst)) << "the search did not show";
     program.grabScreen(QStringLiteral("journey-search.png"));
     ASSERT_TRUE(program.key(QStringLiteral("Return")));
     EXPECT_TRUE(edit->waitForText(fib)) << "the line edit holds \"" << edit->text.toStdString() << "\"";
@@ -99,11 +104,13 @@ TEST_F(ShelfPasteProgramX11Test, AUsersJourneySearchPasteAndDelete)
 
     // Delete asks about the focused card (the newest) and Return confirms: the item leaves the history.
     const QStringList before = program.previews();
+    // The question shows above the shelf.
     ASSERT_TRUE(program.showShelf());
-    ASSERT_TRUE(program.waitForStillScreen());
-    const QImage unasked = program.screen();
+    const QRect above(0, 0, program.frame(program.shelfWindow()).right(), program.frame(program.shelfWindow()).top());
+    ASSERT_TRUE(program.waitForStillScreen(above));
+    const QImage unasked = program.screen(above);
     ASSERT_TRUE(program.key(QStringLiteral("Delete")));
-    ASSERT_TRUE(program.waitForScreenChange(unasked)) << "no question about the card";
+    ASSERT_TRUE(program.waitForScreenChange(unasked, above)) << "no question about the card";
     program.grabScreen(QStringLiteral("journey-delete.png"));
     ASSERT_TRUE(program.key(QStringLiteral("Return")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return program.previews().size() == before.size() - 1; }, 10000))

@@ -1,7 +1,7 @@
 // The built program plays a video file copied in a file manager: the hot key brings the shelf, Space opens the
 // bubble on the video's card, and the bubble's player comes from the media module, paused at the start. A
 // private X server with a real window manager (openbox); the copy comes from xclip.
-#include "support/ProgramUnderTest.h"
+#include "support/ProgramTest.h"
 #include "support/TestVideo.h"
 
 #include <QFileInfo>
@@ -10,17 +10,13 @@
 
 namespace velmo::test {
 
-class VideoProgramX11Test : public ::testing::Test {
+class VideoProgramX11Test : public ProgramTest {
 protected:
-    void SetUp() override
+    VideoProgramX11Test()
+        : ProgramTest(WindowManager::openbox)
     {
-        if (!ProgramUnderTest::installed(QStringLiteral("openbox")))
-            GTEST_SKIP() << "openbox is not installed";
-        ASSERT_TRUE(program.isReady());
-        ASSERT_TRUE(program.startWindowManager());
     }
 
-    ProgramUnderTest program;
     TempDir files;
 };
 
@@ -31,7 +27,7 @@ TEST_F(VideoProgramX11Test, SpaceOnAVideoFilePlaysItInTheBubble)
         GTEST_SKIP() << "GStreamer's command-line tools are missing";
     program.usualSettings();
     ASSERT_TRUE(program.launch(
-        { .arguments = { QStringLiteral("--login") }, .logging = { QStringLiteral("app.velmo.preview.video") } }));
+        ProgramLaunch().with({ QStringLiteral("--login") }).logging(QStringLiteral("app.velmo.preview.video"))));
 
     ASSERT_TRUE(program.copyFiles({ video }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return program.itemCount() == 1; }, 30000)) << program.logText();
@@ -42,7 +38,7 @@ TEST_F(VideoProgramX11Test, SpaceOnAVideoFilePlaysItInTheBubble)
     EXPECT_FALSE(program.log().contains(QLatin1String("a video cannot be played"))) << program.logText();
     EXPECT_FALSE(program.log().contains(QLatin1String("no module with"))) << program.logText();
     // The player paused at the start: once the bubble has settled, nothing moves.
-    EXPECT_TRUE(program.waitForStillScreen());
+    EXPECT_TRUE(program.waitForStillScreen(program.frame(program.visibleWindow(QStringLiteral("Velmo Preview")))));
     program.grabScreen(QStringLiteral("video-program-bubble.png"));
     // The copied file is played where it is and stays.
     EXPECT_TRUE(QFileInfo::exists(video));

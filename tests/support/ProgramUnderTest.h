@@ -85,6 +85,38 @@ inline QStringList historyRows(const QString& file, const char* sql)
     return out;
 }
 
+// How a program is started: its arguments, logging categories turned on besides the shell's (e.g.
+// "app.velmo.preview.ai"), variables of its environment, and the program (the built one unless told).
+class ProgramLaunch {
+public:
+    ProgramLaunch() = default;
+    ProgramLaunch& with(const QStringList& args)
+    {
+        arguments = args;
+        return *this;
+    }
+    ProgramLaunch& logging(const QString& category)
+    {
+        categories << category;
+        return *this;
+    }
+    ProgramLaunch& set(const QString& name, const QString& value)
+    {
+        environment.append({ name, value });
+        return *this;
+    }
+    ProgramLaunch& of(const QString& path)
+    {
+        program = path;
+        return *this;
+    }
+
+    QStringList arguments;
+    QStringList categories;
+    QList<std::pair<QString, QString>> environment;
+    QString program = programPath();
+};
+
 // One program test's world: its X server (with a window manager when asked), its home and the programs it
 // started there, each with the log it wrote so far. Everything it started ends with it.
 class ProgramUnderTest {
@@ -156,19 +188,11 @@ public:
         setting(QStringLiteral("midnightDesignVersion"), 2.0);
     }
 
-    // How a program is started.
-    struct Launch {
-        QStringList arguments;
-        // Logging categories turned on besides the shell's, e.g. "app.velmo.preview.ai".
-        QStringList logging;
-        QList<std::pair<QString, QString>> environment;
-        QString program = programPath();
-    };
-    QProcessEnvironment environment(const Launch& launch = {}) const
+    QProcessEnvironment environment(const ProgramLaunch& launch = {}) const
     {
         QProcessEnvironment env = programEnvironment(m_x.environment(), m_home);
         QString rules = env.value(QStringLiteral("QT_LOGGING_RULES"));
-        for (const QString& category : launch.logging)
+        for (const QString& category : launch.categories)
             rules += QLatin1Char('\n') + category + QStringLiteral("=true");
         env.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
         for (const auto& [name, value] : launch.environment)
@@ -176,15 +200,15 @@ public:
         return env;
     }
     // Starts a program; the latest started is the one the calls below mean when given none.
-    QProcess* start(const Launch& launch = {}) { return startRun(launch, true); }
-    QProcess* start(const QStringList& arguments) { return start(Launch { arguments }); }
+    QProcess* start(const ProgramLaunch& launch = {}) { return startRun(launch, true); }
+    QProcess* start(const QStringList& arguments) { return start(ProgramLaunch().with(arguments)); }
     // Starts a program and waits until it says it runs with its hot key; null (and a failure) when it does not.
-    QProcess* launch(const Launch& launch = {})
+    QProcess* launch(const ProgramLaunch& launch = {})
     {
         QProcess* p = start(launch);
         return waitForLog(QStringLiteral("launched; hot key"), p) ? p : nullptr;
     }
-    QProcess* launch(const QStringList& arguments) { return launch(Launch { arguments }); }
+    QProcess* launch(const QStringList& arguments) { return launch(ProgramLaunch().with(arguments)); }
     // A launch while one runs: it asks the first to show the shelf and ends with 0 (the first stays current).
     bool secondLaunch() { return ends(startRun({}, false), 0); }
     QProcess* current() const { return m_current; }
@@ -318,22 +342,24 @@ public:
         m_x.run(screenGrabberPath(), { path });
         return QImage(path).convertToFormat(QImage::Format_RGB32);
     }
-    // A picture of the screen, not kept.
-    QImage screen()
+    // A picture of `area` of the screen (all of it when empty), not kept.
+    QImage screen(const QRect& area = {})
     {
         const QString path = m_home.filePath(QStringLiteral("tmp/screen.png"));
         if (!m_x.run(screenGrabberPath(), { path }))
             return {};
-        return QImage(path).convertToFormat(QImage::Format_RGB32);
+        const QImage whole = QImage(path).convertToFormat(QImage::Format_RGB32);
+        return area.isEmpty() ? whole : whole.copy(area);
     }
-    // Waits until nothing on the screen moves: two pictures in a row are the same (a fade, a scroll or a
-    // window's entrance has ended). A blinking caret only makes it take another picture.
-    bool waitForStillScreen(int ms = 15000)
+    // Waits until nothing moves in `area` of the screen (all of it when empty): two pictures in a row are the
+    // same there (a fade, a scroll or a window's entrance has ended). A blinking caret only makes it take another
+    // picture; an area that leaves out the focused card leaves out the light that runs around its edge.
+    bool waitForStillScreen(const QRect& area = {}, int ms = 15000)
     {
-        QImage last = screen();
+        QImage last = screen(area);
         const bool still = QTest::qWaitFor(
             [&] {
-                const QImage now = screen();
+                const QImage now = screen(area);
                 const bool same = !now.isNull() && now == last;
                 last = now;
                 return same;
@@ -343,14 +369,15 @@ public:
             ADD_FAILURE() << "the screen never stood still";
         return still;
     }
-    // Waits until the screen shows something else than `before` in at least `pixels` pixels (more than a caret's
-    // blink), then until it stands still: the answer to a key or a click has been drawn.
-    bool waitForScreenChange(const QImage& before, int pixels = 100, int ms = 15000)
+    // Waits until `area` of the screen (all of it when empty) shows something else than `before` in at least
+    // `pixels` pixels (more than a caret's blink), then until it stands still: the answer to a key or a click
+    // has been drawn.
+    bool waitForScreenChange(const QImage& before, const QRect& area = {}, int pixels = 100, int ms = 15000)
     {
-        const bool changed = QTest::qWaitFor([&] { return pixelsChanged(before, screen()) >= pixels; }, ms);
+        const bool changed = QTest::qWaitFor([&] { return pixelsChanged(before, screen(area)) >= pixels; }, ms);
         if (!changed)
             ADD_FAILURE() << "the screen did not change";
-        return changed && waitForStillScreen(ms);
+        return changed && waitForStillScreen(area, ms);
     }
     static int pixelsChanged(const QImage& before, const QImage& after)
     {
@@ -375,15 +402,29 @@ public:
             ADD_FAILURE() << "the screen shows " << found << " pixels near " << colour.name().toStdString();
         return seen;
     }
+    // Where on a picture the pixels near `colour` are; empty without any.
+    static QRect colourBox(const QImage& picture, const QColor& colour, int tolerance = 12)
+    {
+        QRect box;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (near(picture.pixel(x, y), colour, tolerance))
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    }
+    static bool near(QRgb pixel, const QColor& colour, int tolerance)
+    {
+        return std::abs(qRed(pixel) - colour.red()) <= tolerance
+            && std::abs(qGreen(pixel) - colour.green()) <= tolerance
+            && std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+    }
     static int pixelsNear(const QImage& picture, const QColor& colour, int tolerance)
     {
         int found = 0;
         for (int y = 0; y < picture.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
             for (int x = 0; x < picture.width(); ++x)
-                found += std::abs(qRed(line[x]) - colour.red()) <= tolerance
-                    && std::abs(qGreen(line[x]) - colour.green()) <= tolerance
-                    && std::abs(qBlue(line[x]) - colour.blue()) <= tolerance;
+                found += near(line[x], colour, tolerance);
         }
         return found;
     }
@@ -393,7 +434,7 @@ private:
         std::unique_ptr<QProcess> process;
         QString log;
     };
-    QProcess* startRun(const Launch& launch, bool becomesCurrent)
+    QProcess* startRun(const ProgramLaunch& launch, bool becomesCurrent)
     {
         Run run;
         run.process = std::make_unique<QProcess>();
