@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QScreen>
+#include <string_view>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -64,7 +65,14 @@ TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
         // Below the icon, on the screen, its width the menu's.
         EXPECT_GE(menu->geometry().top(), trayIcon.bottom());
         EXPECT_TRUE(screen.contains(menu->geometry())) << menu->geometry().x() << "," << menu->geometry().y();
-        ASSERT_TRUE(menu->grab().save(shotPath(QStringLiteral("app-menu-") + QString::fromLatin1(look))));
+        // The menu's ground, right of the pause rows, is the look's: light in the light look, dark in the others.
+        const QImage picture = menu->grab().toImage();
+        const int ground = qGray(picture.pixel(picture.width() - 24, picture.height() / 2));
+        if (look == std::string_view("light"))
+            EXPECT_GT(ground, 200);
+        else
+            EXPECT_LT(ground, 100);
+        ASSERT_TRUE(picture.save(shotPath(QStringLiteral("app-menu-") + QString::fromLatin1(look))));
         delegate->presentMenu(trayIcon, AnchoredPanel::Edge::Below);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate->appMenu().panel().isOpen(); }, 3000));
     }

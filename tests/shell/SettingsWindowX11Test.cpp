@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <string_view>
 
 namespace velmo::test {
 namespace {
@@ -155,7 +156,30 @@ namespace {
                     3000));
                 const QString name = QStringLiteral("%1-%2").arg(
                     SettingsSections::title(section).toLower(), QString::fromLatin1(look));
-                ASSERT_TRUE(window->grab().save(settingsShotPath(name)));
+                // The page is laid out at the window's size, drawn and still (a row the look shows or hides has
+                // ended its reveal): below its title the page's ground (in the margin left of the cards) is broken
+                // by its rows, and two pictures in a row are the same.
+                QImage picture;
+                QImage last;
+                const auto ground = [&] { return picture.pixel(222, picture.height() - 40); };
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        last = picture;
+                        picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                        int rows = 0;
+                        for (int y = 100; y < 300; y += 2)
+                            for (int x = 240; x < 740; x += 2)
+                                rows += picture.pixel(x, y) != ground();
+                        return rows > 500 && picture == last;
+                    },
+                    5000))
+                    << name.toStdString() << ": an empty or moving page";
+                // The ground is the look's: light in the light look, dark in the others.
+                if (look == std::string_view("light"))
+                    EXPECT_GT(qGray(ground()), 200) << name.toStdString();
+                else
+                    EXPECT_LT(qGray(ground()), 80) << name.toStdString();
+                ASSERT_TRUE(picture.save(settingsShotPath(name)));
             }
         }
         VelmoTheme::apply(QStringLiteral("system"));
