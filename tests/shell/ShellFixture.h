@@ -62,7 +62,13 @@ protected:
         defaults.setValue(QStringLiteral("onboardingVersion"), 1.0);
         defaults.writes.clear();
     }
-    ~ShellFixture() override { delegate.reset(); }
+    ~ShellFixture() override
+    {
+        delegate.reset();
+        // Windows the shell let go of on a later turn (the guide after its end) go now, while the services they
+        // use still exist, not in the next test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     // Builds the shell with the settings stored so far; `launch` runs the start-up until it has ended.
     void makeShell(AppDelegate::Options options = {}, bool launch = true)
