@@ -1,7 +1,6 @@
 #include "settings/GeneralPage.h"
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsSidebar.h"
-#include "support/ShotChecks.h"
 #include "theme/PillButton.h"
 #include "theme/SettingCard.h"
 #include "theme/SettingText.h"
@@ -155,9 +154,18 @@ namespace {
     {
         makeView().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        ASSERT_TRUE(drainEventQueue()); // laid out
         const QList<SettingCard*> cards = view->generalPage()->findChildren<SettingCard*>();
         ASSERT_GE(cards.size(), 3);
+        // Laid out: every card at the height its text takes at its width.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (SettingCard* card : cards)
+                    if (card->layout()->hasHeightForWidth()
+                        && card->height() != card->layout()->heightForWidth(card->width()))
+                        return false;
+                return true;
+            },
+            5000));
         for (SettingCard* card : cards) {
             ASSERT_TRUE(card->layout()->hasHeightForWidth());
             EXPECT_EQ(card->height(), card->layout()->heightForWidth(card->width()));

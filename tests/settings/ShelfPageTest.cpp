@@ -197,7 +197,8 @@ namespace {
         EXPECT_LT(page().notice()->y(), 14) << "on its way down from the top edge";
         EXPECT_TRUE(slide->graphicsEffect()) << "fading in";
         ASSERT_TRUE(QTest::qWaitFor([&] { return slide->reveal() == 1.0; }, 3000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page().notice()->y() == 14; }, 3000));
+        // Laid out in place: the notice below its top margin, the card grown to hold it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page().notice()->y() == 14 && card->height() > closed + 30; }, 3000));
         EXPECT_EQ(page().notice()->y(), 14);
         const int open = card->height();
         EXPECT_GT(open, closed + 30);

@@ -95,7 +95,10 @@ namespace {
         auto* slide = qobject_cast<SlidingRow*>(page().errorLine()->parentWidget());
         ASSERT_TRUE(slide);
         ASSERT_TRUE(QTest::qWaitFor([&] { return slide->reveal() == 1.0; }, 3000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page().errorLine()->y() == 0; }, 3000));
+        // Laid out in place: the line at the top of its row, the row as tall as the line and its margins.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return page().errorLine()->y() == 0 && slide->height() >= page().errorLine()->height() + 24; },
+            3000));
         EXPECT_EQ(page().errorLine()->y(), 0);
         EXPECT_GE(slide->height(), page().errorLine()->height() + 24);
 

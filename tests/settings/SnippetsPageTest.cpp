@@ -4,7 +4,6 @@
 #include "settings/KeyAccessNotice.h"
 #include "settings/RemoveButton.h"
 #include "store/HistoryStore.h"
-#include "support/ShotChecks.h"
 #include "theme/SettingText.h"
 #include "theme/VelmoSwitch.h"
 
@@ -183,7 +182,13 @@ namespace {
             SCOPED_TRACE(width);
             view->resize(width, 620);
             ASSERT_TRUE(QTest::qWaitFor([&] { return view->width() == width; }, 5000));
-            ASSERT_TRUE(drainEventQueue()); // the page laid out at the new width
+            // The page laid out at the new width.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return notice->height() == notice->heightForWidth(notice->width())
+                        && slide->height() == notice->height() + 14 && notice->y() == 14;
+                },
+                5000));
             EXPECT_EQ(notice->height(), notice->heightForWidth(notice->width()));
             EXPECT_EQ(slide->height(), notice->height() + 14);
             EXPECT_EQ(notice->y(), 14);
