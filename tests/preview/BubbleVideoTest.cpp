@@ -5,6 +5,7 @@
 #include "platform/x11/QtVideoPlayer.h"
 #include "preview/VideoPlaybackView.h"
 #include "support/TestVideo.h"
+#include "support/TimerMarker.h"
 #include "theme/VelmoButton.h"
 
 #include <QDir>
@@ -138,7 +139,10 @@ TEST_F(BubbleVideoTest, MovieDataPlaysPausedFromAPrivateFileThatGoesWithTheItem)
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
     EXPECT_FALSE(status()->isVisible());
-    QTest::qWait(300);
+    // Once the engine has told what it learnt at loading (the duration) and everything queued is through, nothing
+    // has started it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() > 0; }, 10'000));
+    EXPECT_TRUE(waitPastPostedEvents());
     EXPECT_FALSE(player->isPlaying());
     EXPECT_EQ(player->position(), 0);
     EXPECT_EQ(view->playButton()->accessibleName(), QStringLiteral("Play"));
@@ -253,7 +257,8 @@ TEST_F(BubbleVideoTest, CopiedFilesPlayInPlaceAndStay)
     ASSERT_TRUE(showAndWait(fileItem(truncated)));
     if (bubble->video()->playbackView()) {
         bubble->video()->player()->play();
-        QTest::qWait(1500);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bubble->video()->player()->isPlaying(); }, 15'000))
+            << "the cut-off movie ends";
     } else {
         EXPECT_EQ(status()->text(), BubbleVideo::movedText());
     }
