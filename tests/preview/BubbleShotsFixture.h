@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace velmo::test {
@@ -154,14 +155,18 @@ protected:
     }
 
     // Waits until the screen shows `window` as it draws itself: nearly all points of a grid over its inside
-    // (clear of its rounded corners and of `skip`, a part drawn by another program or the GPU) match its own
-    // rendering. The window's own animations must have ended first.
-    static bool waitUntilOnScreen(QWidget* window, QWidget* skip = nullptr, int timeoutMs = 10'000)
+    // (clear of its rounded corners and of `skip`: parts drawn by another program or the GPU, or windows over it) match
+    // its own rendering. The window's own animations must have ended first.
+    static bool waitUntilOnScreen(QWidget* window, const QList<QWidget*>& skip = {}, int timeoutMs = 10'000)
     {
         if (!QTest::qWaitForWindowExposed(window, timeoutMs))
             return false;
         const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
-        const QRect skipped = skip ? QRect(skip->mapToGlobal(QPoint(0, 0)), skip->size()) : QRect();
+        QList<QRect> skipped;
+        for (const QWidget* part : skip)
+            if (part)
+                skipped.append(
+                    part->isWindow() ? part->frameGeometry() : QRect(part->mapToGlobal(QPoint(0, 0)), part->size()));
         const QRect inside = QRect(QPoint(0, 0), window->size()).adjusted(24, 24, -24, -24);
         return QTest::qWaitFor(
             [&] {
@@ -173,7 +178,8 @@ protected:
                 int same = 0;
                 for (int y = inside.top(); y <= inside.bottom(); y += 7)
                     for (int x = inside.left(); x <= inside.right(); x += 7) {
-                        if (skipped.contains(frame.topLeft() + QPoint(x, y)))
+                        if (std::any_of(skipped.begin(), skipped.end(),
+                                [&](const QRect& r) { return r.contains(frame.topLeft() + QPoint(x, y)); }))
                             continue;
                         ++points;
                         same += drawn.pixel(x, y) == screen.pixel(x, y) ? 1 : 0;
@@ -199,7 +205,8 @@ protected:
             },
             10'000))
             << "the bubble's animations end";
-        EXPECT_TRUE(waitUntilOnScreen(bubble->panel(), skip)) << name.toStdString();
+        // The other window may lie over the bubble.
+        EXPECT_TRUE(waitUntilOnScreen(bubble->panel(), { skip, also })) << name.toStdString();
         if (also) {
             EXPECT_TRUE(waitUntilOnScreen(also)) << name.toStdString();
         }

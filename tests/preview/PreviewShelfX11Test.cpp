@@ -91,8 +91,10 @@ protected:
 
 TEST_F(PreviewShelfX11Test, SpaceArrowsAndEscape)
 {
+    const QString before = focusedId();
     previewShelfKey(QStringLiteral("Right")); // a card takes the focus
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !focusedId().isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !focusedId().isEmpty() && focusedId() != before; }, 3000))
+        << "focus before: " << before.toStdString();
     const QString first = focusedId();
     previewShelfKey(QStringLiteral("space"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown && shown->isVisible(); }, 3000));
