@@ -69,6 +69,7 @@ TEST_F(BubbleAIScreenshots, MenuStreamingAndAnswerInEveryLook)
         ai->toggleMenu();
         ASSERT_TRUE(ai->menu().panel().isOpen());
         shoot(QStringLiteral("menu-%1").arg(name), ai->menu().panel().window());
+        expectBodyDrawn(QStringLiteral("menu-%1").arg(name), ai->menu().panel().window());
         ai->menu().panel().close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ai->menu().panel().isOpen(); }, 10'000)) << "the menu faded out";
 
@@ -78,8 +79,10 @@ TEST_F(BubbleAIScreenshots, MenuStreamingAndAnswerInEveryLook)
             service.script.append({ ScriptedModelService::piece(piece), 0 });
         service.hang = true;
         ai->runAI(AIAction::summarize);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ai->result() == pieces[0] + pieces[1]; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bubble->textView()->toPlainText() == pieces[0] + pieces[1]; }, 10'000))
+            << "what has come is drawn";
         shoot(QStringLiteral("streaming-%1").arg(name));
+        expectBodyDrawn(QStringLiteral("streaming-%1").arg(name), bubble->textView()->viewport());
         ai->leaveAI();
 
         service.script = ScriptedModelService::answer(pieces);
@@ -87,6 +90,7 @@ TEST_F(BubbleAIScreenshots, MenuStreamingAndAnswerInEveryLook)
         ai->runAI(AIAction::summarize);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ai->showingAI() && !ai->running(); }, 10'000));
         shoot(QStringLiteral("answer-%1").arg(name));
+        expectBodyDrawn(QStringLiteral("answer-%1").arg(name), bubble->textView()->viewport());
 
         // A failure: its sentence and Back alone.
         service.script = { { "{\"error\":\"model refused\"}\n", 0 } };
@@ -94,6 +98,7 @@ TEST_F(BubbleAIScreenshots, MenuStreamingAndAnswerInEveryLook)
         ai->runAI(AIAction::formal);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ai->showingAI() && !ai->running(); }, 10'000));
         shoot(QStringLiteral("failure-%1").arg(name));
+        expectBodyDrawn(QStringLiteral("failure-%1").arg(name), nullptr);
         service.status = 200;
         ai->leaveAI();
     }

@@ -93,7 +93,7 @@ TEST_F(BubbleBodiesComposited, AnAIAnswer)
         ASSERT_TRUE(bubble->textView()->toPlainText().startsWith(QStringLiteral("The meeting is now")));
         const QString name = QStringLiteral("ai-answer-%1").arg(QString::fromLatin1(look));
         shoot(QStringLiteral("preview-composited"), name);
-        expectBodyOverBackground(name, bubble->textView()->viewport());
+        expectBodyDrawn(name, bubble->textView()->viewport());
         ai->leaveAI();
     }
 }
@@ -130,7 +130,7 @@ TEST_F(BubbleBodiesComposited, AVideo)
             10'000))
             << "the first frame shows";
         shoot(QStringLiteral("preview-composited"), name, nullptr, picture);
-        expectBodyOverBackground(name, view->playButton());
+        expectBodyDrawn(name, view->playButton());
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(BubbleBodiesComposited, APictureWithTheEyedropper)
         picker->pointAt(shown.topLeft() + QPointF(shown.width() * 0.7, shown.height() * 0.35));
         const QString name = QStringLiteral("picture-eyedropper-%1").arg(QString::fromLatin1(look));
         shoot(QStringLiteral("preview-composited"), name);
-        expectBodyOverBackground(name, nullptr);
+        expectBodyDrawn(name, nullptr);
         // The picture shows as it is, where the loupe is not: the sky near its top, the hill at its bottom left.
         for (const QPointF at : { QPointF(0.1, 0.1), QPointF(0.2, 0.95) }) {
             const QPointF inView = shown.topLeft() + QPointF(shown.width() * at.x(), shown.height() * at.y());
@@ -194,7 +194,7 @@ TEST_F(BubbleBodiesComposited, ALinkAndItsLivePageLoadingOverTheStoredPicture)
         ASSERT_FALSE(bubble->livePage());
         const QString linkName = QStringLiteral("link-%1").arg(QString::fromLatin1(look));
         shoot(QStringLiteral("preview-composited"), linkName);
-        expectBodyOverBackground(linkName, bubble->body()->findChild<QWidget*>(QStringLiteral("bubbleLinkHost")));
+        expectBodyDrawn(linkName, bubble->body()->findChild<QWidget*>(QStringLiteral("bubbleLinkHost")));
 
         bubble->requestLivePage(link);
         settleBubble();
@@ -203,7 +203,7 @@ TEST_F(BubbleBodiesComposited, ALinkAndItsLivePageLoadingOverTheStoredPicture)
         EXPECT_FALSE(page->revealed());
         const QString pageName = QStringLiteral("live-page-loading-%1").arg(QString::fromLatin1(look));
         shoot(QStringLiteral("preview-composited"), pageName);
-        expectBodyOverBackground(pageName, nullptr);
+        expectBodyDrawn(pageName, nullptr);
         // The stored picture, dimmed: its sky is there, paler or darker than the picture itself but not the surface.
         const QColor sky = shotColour(page, QPoint(page->width() / 2, page->height() / 8));
         EXPECT_FALSE(shotsNear(sky, bubble->shape()->fillColor(), 6)) << sky.name().toStdString();

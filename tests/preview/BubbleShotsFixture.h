@@ -235,10 +235,10 @@ protected:
             && std::abs(a.blue() - b.blue()) <= tolerance;
     }
 
-    // With the compositor over its background, checks the last shot where it matters: outside the body's rounded top
-    // corners the background picture shows through, at the body's left edge halfway down its surface colour, and the
-    // title and `inked` (a part showing text) carry ink well apart from that surface.
-    void expectBodyOverBackground(const QString& name, const QWidget* inked)
+    // Checks the last shot where it matters: outside the body's rounded top corners what lies behind the bubble
+    // shows (with the compositor, its background picture), at the body's left edge halfway down its surface
+    // colour, and the title and `inked` (a part showing text) carry ink well apart from that surface.
+    void expectBodyDrawn(const QString& name, const QWidget* inked)
     {
         SCOPED_TRACE(name.toStdString());
         const BubbleShape* shape = bubble->shape();
@@ -252,10 +252,12 @@ protected:
             ASSERT_FALSE(outline.contains(corner));
             const QPoint global = shape->mapToGlobal(corner.toPoint());
             const QColor seen = shotColourAt(global);
-            EXPECT_TRUE(shotsNear(seen, background.pixelColor(global), 6))
-                << "the corner at " << global.x() << "," << global.y() << " shows " << seen.name().toStdString()
-                << ", the background " << background.pixelColor(global).name().toStdString();
             EXPECT_FALSE(shotsNear(seen, surface, 10)) << "the body is cut round at its corners";
+            if (m_background) {
+                EXPECT_TRUE(shotsNear(seen, background.pixelColor(global), 6))
+                    << "the corner at " << global.x() << "," << global.y() << " shows " << seen.name().toStdString()
+                    << ", the background " << background.pixelColor(global).name().toStdString();
+            }
         }
         const QPoint edge(int(body.left()) + 6, int(body.center().y()));
         const QColor seenSurface = shotColour(shape, edge);

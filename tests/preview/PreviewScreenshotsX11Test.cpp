@@ -109,7 +109,9 @@ TEST_F(PreviewScreenshots, EveryKindInEveryLook)
             ASSERT_FALSE(item.clip.id.isEmpty()) << item.name;
             bubble->close(false);
             bubble->show(item.clip, shotsCard(), shelf.get());
-            shoot(QStringLiteral("%1-%2").arg(QString::fromLatin1(item.name), QString::fromLatin1(look)));
+            const QString name = QStringLiteral("%1-%2").arg(QString::fromLatin1(item.name), QString::fromLatin1(look));
+            shoot(name);
+            expectBodyDrawn(name, nullptr);
         }
         // Editing, with its blue border and the Cancel and Save Changes pair.
         bubble->close(false);
@@ -117,6 +119,7 @@ TEST_F(PreviewScreenshots, EveryKindInEveryLook)
         settleBubble();
         bubble->setEditing(true);
         shoot(QStringLiteral("editing-%1").arg(QString::fromLatin1(look)));
+        expectBodyDrawn(QStringLiteral("editing-%1").arg(QString::fromLatin1(look)), bubble->textView()->viewport());
         bubble->setEditing(false);
     }
 }
@@ -136,7 +139,7 @@ TEST_F(PreviewScreenshots, WithACompositorOverABusyBackground)
         EXPECT_TRUE(bubble->panel()->mask().isEmpty());
         const QString name = QStringLiteral("composited-%1").arg(QString::fromLatin1(look));
         shoot(name);
-        expectBodyOverBackground(name, bubble->textView()->viewport());
+        expectBodyDrawn(name, bubble->textView()->viewport());
     }
     bubble->close(false);
 }
