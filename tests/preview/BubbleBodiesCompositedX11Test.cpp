@@ -15,6 +15,7 @@
 #include "preview/PixelPicker.h"
 #include "preview/VideoPlaybackView.h"
 #include "support/LoopbackTestPolicy.h"
+#include "support/ScopedRuntimeDir.h"
 #include "support/ScriptedModelService.h"
 #include "support/TestImages.h"
 #include "support/TestVideo.h"
@@ -30,12 +31,8 @@ protected:
     void SetUp() override
     {
         // The video body copies its movie into the private runtime folder: one of the test's own.
-        m_runtime = qgetenv("XDG_RUNTIME_DIR");
+        m_runtime.emplace(dir.filePath(QStringLiteral("run")));
         BubbleShotsFixture::SetUp();
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("run"))));
-        QFile::setPermissions(
-            dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("run")).toUtf8());
         if (!startCompositor())
             GTEST_SKIP() << "picom is not installed";
         if (HasFailure())
@@ -47,7 +44,7 @@ protected:
     void TearDown() override
     {
         BubbleShotsFixture::TearDown();
-        qputenv("XDG_RUNTIME_DIR", m_runtime);
+        m_runtime.reset();
     }
 
     // The bubble, dropped when the returned guard goes: before the services the test made for it.
@@ -68,7 +65,7 @@ protected:
     }
 
     std::optional<PreviewBubble::Services> m_services;
-    QByteArray m_runtime;
+    std::optional<ScopedRuntimeDir> m_runtime;
 };
 
 TEST_F(BubbleBodiesComposited, AnAIAnswer)

@@ -4,6 +4,7 @@
 #include "platform/VideoPlayerFactory.h"
 #include "platform/x11/QtVideoPlayer.h"
 #include "preview/VideoPlaybackView.h"
+#include "support/ScopedRuntimeDir.h"
 #include "support/TestVideo.h"
 #include "support/TimerMarker.h"
 #include "theme/VelmoButton.h"
@@ -36,11 +37,7 @@ class BubbleVideoTest : public PreviewFixture {
 protected:
     void SetUp() override
     {
-        m_runtime = qgetenv("XDG_RUNTIME_DIR");
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("run"))));
-        QFile::setPermissions(
-            dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("run")).toUtf8());
+        m_runtime.emplace(dir.filePath(QStringLiteral("run")));
         PreviewFixture::SetUp();
         makeBubble(&players);
         video = dir.filePath(QStringLiteral("clip.webm"));
@@ -50,7 +47,7 @@ protected:
     void TearDown() override
     {
         PreviewFixture::TearDown();
-        qputenv("XDG_RUNTIME_DIR", m_runtime);
+        m_runtime.reset();
     }
 
     void makeBubble(VideoPlayerFactory* factory)
@@ -110,7 +107,7 @@ protected:
     BubbleVideoTestPlayers players;
     QString video;
     bool haveVideo = false;
-    QByteArray m_runtime;
+    std::optional<ScopedRuntimeDir> m_runtime;
 };
 
 TEST_F(BubbleVideoTest, MovieDataPlaysPausedFromAPrivateFileThatGoesWithTheItem)

@@ -3,6 +3,7 @@
 #include "platform/x11/QtVideoPlayer.h"
 #include "preview/BubbleVideo.h"
 #include "preview/VideoPlaybackView.h"
+#include "support/ScopedRuntimeDir.h"
 #include "support/TestVideo.h"
 #include "support/ThemeFixture.h"
 #include "theme/Colors.h"
@@ -34,11 +35,7 @@ class BubbleVideoX11Test : public BubbleShotsFixture {
 protected:
     void SetUp() override
     {
-        m_runtime = qgetenv("XDG_RUNTIME_DIR");
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("run"))));
-        QFile::setPermissions(
-            dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("run")).toUtf8());
+        m_runtime.emplace(dir.filePath(QStringLiteral("run")));
         BubbleShotsFixture::SetUp();
         PreviewBubble::Services services { *model, scheduler };
         services.videoPlayers = &players;
@@ -48,7 +45,7 @@ protected:
     void TearDown() override
     {
         BubbleShotsFixture::TearDown();
-        qputenv("XDG_RUNTIME_DIR", m_runtime);
+        m_runtime.reset();
     }
 
     QImage shoot(const QString& name, VideoPlaybackView* view)
@@ -76,7 +73,7 @@ protected:
     }
 
     BubbleShotsVideoPlayers players;
-    QByteArray m_runtime;
+    std::optional<ScopedRuntimeDir> m_runtime;
 };
 
 TEST_F(BubbleVideoX11Test, ARealVideoPlaysInEveryLook)
