@@ -7,10 +7,6 @@
 #include "theme/Colors.h"
 #include "theme/ViewAppearance.h"
 
-#include <QDir>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QScreen>
 #include <QTest>
 
 namespace velmo::test {

@@ -11,15 +11,7 @@
 #include "theme/VelmoButton.h"
 #include "theme/ViewAppearance.h"
 
-#include <QBuffer>
-#include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QPainter>
-#include <QProcess>
-#include <QScreen>
-#include <QStandardPaths>
 #include <QTest>
 
 namespace velmo::test {
