@@ -116,7 +116,7 @@ TEST_F(CardShadowTest, UnchangedCardPaintsItsKeptPictureAndBlursNothing)
                        return true;
                    },
                    5000)
-            && drainEventQueue();
+            && waitPastPostedEvents();
     };
     QWidget shelf;
     shelf.resize(700, 400);

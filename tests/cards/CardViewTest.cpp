@@ -146,7 +146,7 @@ TEST_F(CardViewTest, UnchangedValuesRedrawNothing)
     // Painting counts too: a shown card that is told the same thing again paints nothing more.
     card.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return card.paintCount() > 0; }, 5000));
-    ASSERT_TRUE(drainEventQueue()); // no paint of the show is still to come
+    ASSERT_TRUE(waitPastPostedEvents()); // no paint of the show is still to come
     const int paints = card.paintCount();
     card.setSelected(true);
     card.setFresh(false);

@@ -172,7 +172,7 @@ TEST_F(FilePicturesTest, AFileSlowerThanTheTimeOutCountsAsHavingNoThumbnail)
         promise->finish();
     }
     // Whatever the answers set off has run; the store's read comes after any write it queued.
-    ASSERT_TRUE(test::drainEventQueue());
+    ASSERT_TRUE(test::waitPastPostedEvents());
     EXPECT_FALSE(picture(id));
 }
 
@@ -196,7 +196,7 @@ TEST_F(FilePicturesTest, DestroyedWhileAThumbnailIsPendingItRunsNothingAndItsWor
     EXPECT_TRUE(done.isCanceled());
     slow.first()->addResult(QImage(1600, 1200, QImage::Format_RGB32));
     slow.first()->finish();
-    ASSERT_TRUE(test::drainEventQueue()); // the store's read below comes after any write the answer queued
+    ASSERT_TRUE(test::waitPastPostedEvents()); // the store's read below comes after any write the answer queued
     EXPECT_FALSE(picture(id));
     EXPECT_EQ(ended.count(), 0);
 }

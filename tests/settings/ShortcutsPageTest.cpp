@@ -133,7 +133,7 @@ namespace {
         EXPECT_FALSE(shortcuts->recording());
         EXPECT_EQ(registered, 1) << "and is taken again when the recording ends";
         QTest::mouseClick(view->sidebar()->row(SettingsSection::shortcuts), Qt::LeftButton);
-        ASSERT_TRUE(drainEventQueue()); // the new page shows on the next turn of the event loop
+        ASSERT_TRUE(waitPastPostedEvents()); // the new page shows on the next turn of the event loop
         EXPECT_EQ(keycapTexts().first(), QStringLiteral("Alt+Shift+Space"));
         EXPECT_EQ(page().restoreText(), QStringLiteral("Restore Defaults"));
 

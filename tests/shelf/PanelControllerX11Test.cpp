@@ -79,7 +79,7 @@ namespace {
                 QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_otherId });
             // Qt hears of the lost focus a moment after the window manager moved it.
             (void)QTest::qWaitFor([&] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 3000);
-            ASSERT_TRUE(drainEventQueue()); // what the news set off has run
+            ASSERT_TRUE(waitPastPostedEvents()); // what the news set off has run
         }
         // Hides the shelf, lets its fade end on the test's clock and waits until its window is withdrawn.
         void hideShelf()

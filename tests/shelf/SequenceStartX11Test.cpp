@@ -156,7 +156,7 @@ TEST_F(SequenceStartX11Test, WithoutTrustOrWithOneItemNothingIsArmed)
     EXPECT_EQ(SequenceStart::start(model->paste(), untrusted, model->history().clips(), armed),
         SequenceStart::Outcome::needsTrust);
     EXPECT_TRUE(model->paste().sequenceWanted()) << "the missing permission now names paste in sequence";
-    ASSERT_TRUE(drainEventQueue()); // anything either call set off has run
+    ASSERT_TRUE(waitPastPostedEvents()); // anything either call set off has run
     EXPECT_EQ(hidden, 0) << "the shelf stays open";
     EXPECT_TRUE(model->paste().stack().isIdle());
 }

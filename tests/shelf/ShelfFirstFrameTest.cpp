@@ -47,7 +47,7 @@ namespace {
         void settleAfterPaint(int before)
         {
             ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > before; }, 5000));
-            ASSERT_TRUE(test::drainEventQueue());
+            ASSERT_TRUE(test::waitPastPostedEvents());
         }
 
         QWidget window;
@@ -92,7 +92,7 @@ namespace {
         // A request while hidden that never showed waits for the next show's frame.
         window.hide();
         frames.arm();
-        ASSERT_TRUE(test::drainEventQueue());
+        ASSERT_TRUE(test::waitPastPostedEvents());
         frames.arm();
         showAndSettle();
         EXPECT_EQ(painted.count(), 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TimerMarker.h"
+
 #include <QAbstractAnimation>
 #include <QColor>
 #include <QCoreApplication>
@@ -16,17 +18,6 @@
 
 namespace velmo::test {
 
-// Waits for what tests used to give a fixed time: a marker call posted behind everything already queued
-// (layout requests, deferred updates, queued signals) and the event loop run until it has run. True when it
-// came through in time.
-inline bool drainEventQueue(int timeoutMs = 5000)
-{
-    auto reached = std::make_shared<bool>(false);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
-    return QTest::qWaitFor([&] { return *reached; }, timeoutMs);
-}
-
 // Whether an animation owned by `root` or any object below it is running.
 inline bool anyAnimationRunning(const QObject* root)
 {
@@ -37,12 +28,12 @@ inline bool anyAnimationRunning(const QObject* root)
 }
 
 // Runs the event loop until no animation under `root` runs any more (hover plates, fades, springs), then
-// drains the queue so that their last values are laid out. False when one still runs after the time-out.
+// waits past what was queued so that their last values are laid out. False when one still runs after the time-out.
 inline bool waitForStillness(const QObject* root, int timeoutMs = 5000)
 {
     QPointer<const QObject> guard(root);
     const bool still = QTest::qWaitFor([&] { return !guard || !anyAnimationRunning(guard); }, timeoutMs);
-    return drainEventQueue() && still;
+    return waitPastPostedEvents() && still;
 }
 
 // Colours compared channel by channel, alpha included, within a tolerance for antialiasing and rounding.

@@ -51,7 +51,7 @@ protected:
     void TearDown() override
     {
         m_panel.close();
-        EXPECT_TRUE(drainEventQueue());
+        EXPECT_TRUE(waitPastPostedEvents());
         ThemeFixture::TearDown();
     }
     void open()
@@ -141,7 +141,7 @@ TEST_F(Popover, ClickOutsideClosesAndTheAnchorDoesNotReopen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_panel.isOpen(); }, 5000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_panel.window()));
     QTest::mouseClick(m_anchor, Qt::LeftButton, {}, QPoint(10, 10));
-    ASSERT_TRUE(drainEventQueue()); // anything the click set off has run
+    ASSERT_TRUE(waitPastPostedEvents()); // anything the click set off has run
     EXPECT_FALSE(m_panel.isOpen()) << "the click on the anchor closes it and does not reopen it";
     EXPECT_EQ(presses, 1);
 
@@ -199,7 +199,7 @@ TEST_F(Popover, AClickInTheActiveOtherApplicationClosesItThroughThePointerWatch)
     // Both roads of the click have been taken (the screen-wide watch and our own window), and whatever they
     // set off has run: a close would have happened by now.
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard.count() >= 1 && contentPressed.count() >= 1; }, 5000));
-    ASSERT_TRUE(drainEventQueue());
+    ASSERT_TRUE(waitPastPostedEvents());
     EXPECT_TRUE(m_panel.isOpen());
     EXPECT_FALSE(m_panel.isClosing());
     QProcess::execute(QStringLiteral("xdotool"),
