@@ -3,6 +3,7 @@
 #include "shelf/ShelfMemoryRelease.h"
 #include "cards/CardView.h"
 #include "support/FakeScheduler.h"
+#include "support/TimerMarker.h"
 
 #include <QBackingStore>
 #include <QPixmapCache>
@@ -31,6 +32,11 @@ namespace {
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
             ASSERT_TRUE(QTest::qWaitFor([&] { return card->paintCount() > paints; }, 5000));
+            // And quiet: nothing the show queued (a later frame, the work that follows a frame) is still to come.
+            for (int seen = -1; seen != card->paintCount();) {
+                seen = card->paintCount();
+                ASSERT_TRUE(test::waitPastPostedEvents());
+            }
         }
 
         test::FakeScheduler scheduler;
