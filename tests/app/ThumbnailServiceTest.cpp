@@ -235,7 +235,6 @@ TEST_F(ThumbnailServiceTest, ACancelledCallerGetsNothingAndCachesNothing)
     const Clip clip = insert(payload("public.png", png(picture(900, 900))));
     auto reused = service.thumbnail(clip);
     reused.cancel();
-    QTest::qWait(0);
     EXPECT_TRUE(QTest::qWaitFor([&]() { return service.loadCount() == 1 && reused.isFinished(); }, 10'000));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return !service.loading(clip.id); }, 10'000));
     EXPECT_EQ(service.thumbnails().count(), 0);
@@ -290,7 +289,8 @@ TEST_F(ThumbnailServiceTest, FrameReadersTornDownWhileFramesStillFlowAnswerOnce)
         withFrame += frame.result().has_value();
     }
     EXPECT_GT(withFrame, 0);
-    // The teardowns run, and whatever frames were still on their way arrive meanwhile.
+    // The teardowns run, and whatever frames were still on their way arrive meanwhile. These waits stay: they are
+    // the real time in which the decoders' threads race the teardowns, which is what this test exposes.
     QTest::qWait(300);
     reader.reset();
     QTest::qWait(100);
@@ -380,8 +380,9 @@ TEST_F(ThumbnailServiceTest, AServiceDestroyedWithAStoreReadOrAFrameReadPendingA
     service.reset();
     ASSERT_TRUE(frame.isFinished());
     EXPECT_FALSE(frame.result());
+    FutureMarker late(videos.pending[0]->future());
     videos.answer(0, png(picture(560, 315)));
-    QTest::qWait(50);
+    ASSERT_TRUE(late.wait());
     // The private copy of the movie is still removed.
     EXPECT_FALSE(QFile::exists(videos.paths.first()));
 }
