@@ -1,6 +1,7 @@
 #include "app/LinkMetaService.h"
 #include "app/CopyPaste.h"
 #include "store/HistoryStore.h"
+#include "support/EventMarkers.h"
 #include "support/FakeLinkPreviews.h"
 #include "support/FutureWaits.h"
 #include "support/TempDir.h"

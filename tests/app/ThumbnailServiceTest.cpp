@@ -2,6 +2,7 @@
 #include "model/ClipPresentation.h"
 #include "platform/x11/QtVideoFrameReader.h"
 #include "store/HistoryStore.h"
+#include "support/EventMarkers.h"
 #include "support/FutureWaits.h"
 #include "support/TempDir.h"
 #include "support/TestVideo.h"

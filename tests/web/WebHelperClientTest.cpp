@@ -78,6 +78,7 @@ TEST(WebHelperClientTest, AnIdleHelperIsStoppedAndABusyOneIsNot)
     helper.setIdleLimit(std::chrono::milliseconds(300));
     bool answered = false;
     helper.render(QUrl(QStringLiteral("https://example.com/")), [&](std::optional<QByteArray>) { answered = true; });
+    // Three idle limits pass in real time: the limit is a timer of the client's own, with no clock to inject.
     QTest::qWait(900);
     EXPECT_TRUE(helper.running()) << "a helper with a page to draw is not idle";
     helper.abandon();
