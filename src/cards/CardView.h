@@ -6,15 +6,16 @@
 #include "cards/CardLook.h"
 #include "cards/CardShadowEffect.h"
 
+#include <QMimeData>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QDrag;
-class QMimeData;
 
 namespace velmo {
 
@@ -111,13 +112,16 @@ public:
 
     // --- Dragging the card out (CardViewDrag.cpp) ---------------------------------------------------------
     // Services of the card's owner, asked when a drag starts; they are answers, not events.
-    // What the drag carries; none (or null) starts no drag. The card takes ownership of the data.
-    std::function<QMimeData*()> dragData;
+    // A drag as the owner starts it: what it carries (none starts no drag) and its completion, called once
+    // with the pointer at the end, in global coordinates, and what the target did. The completion belongs to
+    // the drag, not to the card: it is called also when the card went away while the drag ran.
+    struct DragStart {
+        std::unique_ptr<QMimeData> data;
+        std::function<void(QPoint, Qt::DropAction)> ended;
+    };
+    std::function<DragStart()> dragData;
     // How many items the drag carries, for the pile and its badge; the number of ids when unset.
     std::function<int()> dragCount;
-    // The drag's completion: the pointer at its end, in global coordinates, with what the target did. Called
-    // once per drag, also when the card went away while the drag ran.
-    std::function<void(QPoint, Qt::DropAction)> onDragEnded;
     // Runs the drag to its end; QDrag::exec with the copy action unless a test replaces it.
     std::function<Qt::DropAction(QDrag*)> runDrag;
 
@@ -167,7 +171,7 @@ private:
     const QImage& picture(qreal ratio);
     void fadeStep(qreal start, qreal target, std::chrono::milliseconds t0, std::chrono::milliseconds duration);
     void followPointer();
-    void endDrag(Qt::DropAction action);
+    void endDrag();
 
     struct DragState {
         bool active = false;

@@ -60,7 +60,8 @@ bool CardView::maybeStartDrag(QPointF pos)
         pos.x() * CardLayout::kWidth / std::max(1, width()), pos.y() * CardLayout::kHeight / std::max(1, height()));
     if (!CardDragPicture::passesThreshold(*m_mouseDownPoint, drawn) || !dragData)
         return false;
-    std::unique_ptr<QMimeData> carried(dragData());
+    DragStart start = dragData();
+    std::unique_ptr<QMimeData> carried = std::move(start.data);
     if (!carried)
         return false;
     const QPointF down(
@@ -96,12 +97,12 @@ bool CardView::maybeStartDrag(QPointF pos)
     drag->setHotSpot(m_drag.hotSpot.toPoint());
     QPointer<CardView> self(this);
     // The list may be rebuilt while the drag runs and take this card with it: the end is still reported.
-    const auto ended = onDragEnded;
+    const std::function<void(QPoint, Qt::DropAction)> ended = std::move(start.ended);
     const Qt::DropAction action = runDrag ? runDrag(drag) : drag->exec(Qt::CopyAction, Qt::CopyAction);
     releaseLater(drag);
     if (self)
-        endDrag(action);
-    else if (ended)
+        endDrag();
+    if (ended)
         ended(QCursor::pos(), action);
     return true;
 }
@@ -154,14 +155,12 @@ void CardView::fadeStep(qreal start, qreal target, std::chrono::milliseconds t0,
     });
 }
 
-void CardView::endDrag(Qt::DropAction action)
+void CardView::endDrag()
 {
     Scheduler& clock = ThemeClock::get();
     clock.cancel(m_drag.fadeTask);
     clock.cancel(m_drag.followTask);
     m_drag = DragState {};
-    if (onDragEnded)
-        onDragEnded(QCursor::pos(), action);
 }
 
 } // namespace velmo

@@ -66,12 +66,9 @@ namespace {
     }
 } // namespace
 
-OnboardingView::OnboardingView(
-    OnboardingServices services, std::function<void()> bringToFront, std::function<void()> finish, QWidget* parent)
+OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
-    , m_bringToFront(std::move(bringToFront))
-    , m_finish(std::move(finish))
     , m_keysAllowed(m_services.trust.isTrusted())
     , m_back(new QuietButton(QStringLiteral("Back"), false, this))
     , m_notNow(new QuietButton(QStringLiteral("Not Now"), false, this))
@@ -181,8 +178,7 @@ void OnboardingView::complete()
     if (m_keysAllowed && m_pasteDirectly && m_services.directPaste && !m_services.directPaste()
         && m_services.turnOnDirectPaste)
         m_services.turnOnDirectPaste();
-    if (m_finish)
-        m_finish();
+    Q_EMIT finished();
 }
 
 void OnboardingView::refreshPermissions()
@@ -190,8 +186,7 @@ void OnboardingView::refreshPermissions()
     const bool trusted = m_services.trust.isTrusted();
     if (trusted && !m_keysAllowed && m_waitingForKeys) {
         m_waitingForKeys = false;
-        if (m_bringToFront)
-            m_bringToFront();
+        Q_EMIT frontRequested();
     }
     if (trusted != m_keysAllowed) {
         m_keysAllowed = trusted;

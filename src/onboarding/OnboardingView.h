@@ -8,7 +8,6 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
 namespace velmo {
 
@@ -23,8 +22,7 @@ class OnboardingView final : public QWidget {
     // How far the progress dots have gone from the previous step's colours to the current one's (0 to 1).
     Q_PROPERTY(qreal dotBlend READ dotBlend WRITE setDotBlend)
 public:
-    OnboardingView(OnboardingServices services, std::function<void()> bringToFront, std::function<void()> finish,
-        QWidget* parent = nullptr);
+    explicit OnboardingView(OnboardingServices services, QWidget* parent = nullptr);
     ~OnboardingView() override;
 
     OnboardingStep step() const { return m_step; }
@@ -57,6 +55,12 @@ public:
     qreal dotBlend() const { return m_dotBlend; }
     void setDotBlend(qreal blend);
 
+Q_SIGNALS:
+    // Key access was granted while the guide waited for it: its window is to come to the front.
+    void frontRequested();
+    // The last page's button was pressed: the guide is done and opens the shelf.
+    void finished();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -74,8 +78,6 @@ private:
     QWidget* makeHotKeyCaps();
 
     OnboardingServices m_services;
-    std::function<void()> m_bringToFront;
-    std::function<void()> m_finish;
     OnboardingStep m_step = OnboardingStep::welcome;
     bool m_forward = true;
     int m_previousDot = 0;

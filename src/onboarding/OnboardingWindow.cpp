@@ -6,7 +6,6 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -22,18 +21,9 @@ OnboardingWindow::OnboardingWindow(
     setWindowTitle(QStringLiteral("Welcome to Velmo"));
     setFixedSize(windowSize);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    QPointer<OnboardingWindow> self(this);
-    m_view = new OnboardingView(
-        std::move(services),
-        [self] {
-            if (self)
-                self->present();
-        },
-        [self] {
-            if (self)
-                self->finish(true);
-        },
-        this);
+    m_view = new OnboardingView(std::move(services), this);
+    connect(m_view, &OnboardingView::frontRequested, this, &OnboardingWindow::present);
+    connect(m_view, &OnboardingView::finished, this, [this] { finish(true); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);

@@ -57,11 +57,7 @@ PixelPicker* BubbleEyedropper::attachPicture(QWidget* pictureView, std::function
     auto* picker = new PixelPicker(pictureView);
     picker->setGeometry(pictureView->rect());
     picker->hide();
-    QPointer<BubbleEyedropper> self(this);
-    picker->onPick = [self](quint32 colour) {
-        if (self)
-            self->take(colour, true);
-    };
+    connect(picker, &PixelPicker::picked, this, [this](quint32 colour) { take(colour, true); });
     pictureView->installEventFilter(this);
     m_picker = picker;
     return picker;
@@ -101,8 +97,7 @@ void BubbleEyedropper::setPicking(bool on)
         button->setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
         button->update();
     }
-    if (onSubtitle)
-        onSubtitle(on ? pickingHint() : (restingSubtitle ? restingSubtitle() : QString()), on);
+    Q_EMIT subtitleChanged(on ? pickingHint() : m_restingSubtitle, on);
     if (!on) {
         ++m_pictureGeneration;
         m_picker->setImage(QImage());
@@ -145,8 +140,8 @@ void BubbleEyedropper::take(quint32 colour, bool picked)
     QPointer<BubbleEyedropper> self(this);
     // The notice waits for the history's answer: a refused save is reported by the model, not confirmed here.
     const bool copied = m_keeper.keep(colour, this, [self, text, picked](bool stored) {
-        if (self && stored && self->onNotice)
-            self->onNotice(QString(picked ? QStringLiteral("Picked ") : QStringLiteral("Copied ")) + text
+        if (self && stored)
+            Q_EMIT self->noticed(QString(picked ? QStringLiteral("Picked ") : QStringLiteral("Copied ")) + text
                 + QStringLiteral(" · saved to the shelf"));
     });
     if (!copied)

@@ -33,11 +33,8 @@ public:
     explicit BubbleEyedropper(ColourKeeper& keeper, QObject* parent = nullptr);
 
     void setPictureLoader(PictureLoader loader) { m_loadPicture = std::move(loader); }
-    // The host's subtitle (text, accent colour) and its two-second notice.
-    std::function<void(const QString& text, bool accent)> onSubtitle;
-    std::function<void(const QString& text)> onNotice;
-    // The resting subtitle the host shows when the eyedropper is off.
-    std::function<QString()> restingSubtitle;
+    // The subtitle the host shows while the eyedropper is off; the host sets it whenever its own changes.
+    void setRestingSubtitle(const QString& text) { m_restingSubtitle = text; }
 
     // A new item is shown (none: the bubble is empty): the eyedropper is off and its picture load dropped.
     void showItem(const std::optional<QString>& id);
@@ -71,10 +68,16 @@ protected:
 Q_SIGNALS:
     // A computed palette was stored (for whichever item).
     void paletteStored(const QString& id);
+    // The host's subtitle is to read `text`, in the accent colour while picking: the hint when the eyedropper
+    // turns on, the resting subtitle when it turns off.
+    void subtitleChanged(const QString& text, bool accent);
+    // A colour was taken and the history has it: the host shows `text` as its two-second notice.
+    void noticed(const QString& text);
 
 private:
     ColourKeeper& m_keeper;
     PictureLoader m_loadPicture;
+    QString m_restingSubtitle;
     std::optional<QString> m_item;
     bool m_picking = false;
     QPointer<PixelPicker> m_picker;

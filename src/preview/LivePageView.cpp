@@ -133,8 +133,8 @@ void LivePageView::handle(qint64 id, const QCborMap& event)
     } else if (op == QLatin1String("linkOut")) {
         const QUrl url(event.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
         const QString scheme = url.scheme().toLower();
-        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && openInBrowser)
-            openInBrowser(url);
+        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+            Q_EMIT openInBrowserRequested(url);
     }
 }
 

@@ -7,7 +7,6 @@
 #include <QUrl>
 #include <QVariantAnimation>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 namespace velmo {
@@ -35,9 +34,6 @@ public:
     // Tears the page down; safe at any time and more than once.
     void stop();
 
-    // Opens a link the user clicked in the page; nothing opens without it.
-    std::function<void(const QUrl&)> openInBrowser;
-
     bool pageEditing() const { return m_pageEditing; }
     // What tests look at.
     double progress() const { return m_progress; }
@@ -57,6 +53,8 @@ public:
     static QString loadingText(const QUrl& url);
 
 Q_SIGNALS:
+    // The user clicked a link (http or https) in the page: it is to open in the user's browser.
+    void openInBrowserRequested(const QUrl& url);
     // Escape, or Space outside an editable element, pressed in the page.
     void programKey(Qt::Key key);
     void pageEditingChanged(bool editing);

@@ -3,7 +3,6 @@
 #include "preview/ImagePalette.h"
 #include "theme/ThemeFonts.h"
 
-#include <QApplication>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -32,7 +31,6 @@ PixelPicker::PixelPicker(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
-    onBeep = [] { QApplication::beep(); };
 }
 
 void PixelPicker::setImage(const QImage& image)
@@ -92,12 +90,10 @@ void PixelPicker::pick()
     const std::optional<QPoint> at = pixel();
     const std::optional<quint32> colour = at ? ImagePalette::color(m_image, at->x(), at->y()) : std::nullopt;
     if (!colour) {
-        if (onBeep)
-            onBeep();
+        Q_EMIT missed();
         return;
     }
-    if (onPick)
-        onPick(*colour);
+    Q_EMIT picked(*colour);
 }
 
 void PixelPicker::moveBy(int x, int y)

@@ -4,7 +4,6 @@
 #include <QPoint>
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <optional>
 
 namespace velmo {
@@ -24,14 +23,9 @@ public:
 
     QImage image() const { return m_image; }
     void setImage(const QImage& image);
-    // The picked colour 0xRRGGBB.
-    std::function<void(quint32)> onPick;
-    // Nothing to take; the desktop's beep unless replaced.
-    std::function<void()> onBeep;
-
     // Moves the pointer to `point` in this view's coordinates, clearing the nudge.
     void pointAt(QPointF point);
-    // Takes the colour of the pixel under the loupe, or beeps when there is none.
+    // Takes the colour of the pixel under the loupe (picked), or tells that there is none (missed).
     void pick();
     // Nudges the loupe's pixel by whole image pixels (y counts rows downwards); only while there is a pointer.
     void moveBy(int x, int y);
@@ -49,6 +43,12 @@ public:
     QPoint nudge() const { return m_nudge; }
     std::optional<QRectF> drawnArea() const { return m_drawnArea; }
     bool cursorHidden() const { return m_cursorHidden; }
+
+Q_SIGNALS:
+    // The colour 0xRRGGBB of the pixel under the loupe was taken.
+    void picked(quint32 colour);
+    // A pick found no pixel under the loupe: the owner beeps.
+    void missed();
 
 protected:
     void enterEvent(QEnterEvent* event) override;

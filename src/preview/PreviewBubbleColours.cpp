@@ -19,20 +19,13 @@ void PreviewBubble::makeEyedropper()
 {
     m_colourKeeper = std::make_unique<ColourKeeper>(m_services.model);
     m_eyedropper = std::make_unique<BubbleEyedropper>(*m_colourKeeper);
-    QPointer<PreviewBubble> self(this);
     // Turning the eyedropper on or off takes back a pending notice and writes the hint or the resting text.
-    m_eyedropper->onSubtitle = [self](const QString& text, bool accent) {
-        if (!self)
-            return;
-        self->m_services.scheduler.cancel(self->m_noticeTask);
-        self->m_noticeTask = 0;
-        self->setSubtitle(text, accent, false);
-    };
-    m_eyedropper->onNotice = [self](const QString& text) {
-        if (self)
-            self->notice(text);
-    };
-    m_eyedropper->restingSubtitle = [self] { return self ? self->m_subtitleText : QString(); };
+    connect(m_eyedropper.get(), &BubbleEyedropper::subtitleChanged, this, [this](const QString& text, bool accent) {
+        m_services.scheduler.cancel(m_noticeTask);
+        m_noticeTask = 0;
+        setSubtitle(text, accent, false);
+    });
+    connect(m_eyedropper.get(), &BubbleEyedropper::noticed, this, &PreviewBubble::notice);
     AppModel* model = &m_services.model;
     m_eyedropper->setPictureLoader([model](const QString& id, QObject* context, std::function<void(QImage)> done) {
         HistoryStore* store = model->historyStore();
@@ -51,14 +44,10 @@ void PreviewBubble::fillPictureTools(const QSizeF& size)
 {
     if (!m_pictureTools)
         return;
-    QPointer<PreviewBubble> self(this);
     QPointer<BubblePicture> view(m_previewImageView);
     if (PixelPicker* picker
         = m_eyedropper->attachPicture(m_previewImageView, [view] { return view ? view->image() : QImage(); }))
-        picker->onBeep = [self] {
-            if (self)
-                self->beep();
-        };
+        connect(picker, &PixelPicker::missed, this, &PreviewBubble::beep);
     auto* row = new EyedropperRow;
     m_pictureTools->addWidget(row);
     if (m_pictureRow)

@@ -97,6 +97,7 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
         BubbleTexts::title(clip, kind), ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk(), m_content);
     m_titleLabel->setObjectName(QStringLiteral("bubbleTitle"));
     m_subtitleText = BubbleTexts::subtitle(clip, kind, QDateTime::currentDateTime());
+    m_eyedropper->setRestingSubtitle(m_subtitleText);
     m_subtitleLabel = new ThemeLabel(m_subtitleText, ThemeFonts::system(12), Colors::velmoSecondary(), m_content);
     m_subtitleLabel->setObjectName(QStringLiteral("bubbleSubtitle"));
 

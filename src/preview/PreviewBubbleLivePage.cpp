@@ -44,10 +44,10 @@ QWidget* PreviewBubble::makeLivePageBody(const Clip& clip)
         snapshot = QImage::fromData(*meta->image);
     auto* page = new LivePageView(*m_services.webHelper, url.value_or(QUrl()), snapshot);
     DesktopOpener* opener = m_services.opener;
-    page->openInBrowser = [opener](const QUrl& link) {
+    connect(page, &LivePageView::openInBrowserRequested, this, [opener](const QUrl& link) {
         if (opener)
             opener->openUrl(link);
-    };
+    });
     // Escape, and Space outside the page's text fields, close the bubble as they do elsewhere in it.
     QPointer<PreviewBubble> self(this);
     connect(page, &LivePageView::programKey, this, [self](Qt::Key) {

@@ -153,13 +153,10 @@ void ScreenColorPicker::show(const QList<Capture>& captures)
 {
     if (!m_active)
         return;
-    QPointer<ScreenColorPicker> self(this);
     for (const Capture& c : captures) {
         auto* overlay = new ScreenOverlay(c.geometry, c.topInset, c.image);
-        overlay->picker()->onPick = [self](quint32 colour) {
-            if (self)
-                self->finish(colour);
-        };
+        connect(overlay->picker(), &PixelPicker::picked, this, [this](quint32 colour) { finish(colour); });
+        connect(overlay->picker(), &PixelPicker::missed, this, [] { QApplication::beep(); });
         // Created but not mapped: the window manager must never take this window over.
         if (!m_grab.makeOverlay(overlay->winId())) {
             delete overlay;

@@ -99,9 +99,9 @@ void ShelfDragArea::bind(ClipCell& cell, const Clip& clip)
     connect(card, &CardView::dragMoved, this, &ShelfDragArea::cardDragMoved, Qt::UniqueConnection);
     QPointer<ShelfDragArea> self(this);
     QPointer<CardView> view(card);
-    card->dragData = [self, view, clip]() -> QMimeData* {
+    card->dragData = [self, view, clip]() -> CardView::DragStart {
         if (!self)
-            return nullptr;
+            return {};
         std::unique_ptr<QMimeData> data = self->dragOut().start(clip);
         // The shelf's own drop targets fade the travelling picture while it is over them.
         self->unwatchDropTargets();
@@ -114,15 +114,14 @@ void ShelfDragArea::bind(ClipCell& cell, const Clip& clip)
                         view->setDragFaded(targeted);
                 }));
         }
-        return data.release();
+        return { std::move(data), [self](QPoint global, Qt::DropAction action) {
+                    if (!self)
+                        return;
+                    self->unwatchDropTargets();
+                    self->dragOut().ended(global, action);
+                } };
     };
     card->dragCount = [self] { return self && self->m_dragOut ? std::max(1, self->m_dragOut->dragCount()) : 1; };
-    card->onDragEnded = [self](QPoint global, Qt::DropAction action) {
-        if (!self)
-            return;
-        self->unwatchDropTargets();
-        self->dragOut().ended(global, action);
-    };
 }
 
 void ShelfDragArea::cardDragMoved(QPoint global) { dragOut().moved(global); }

@@ -37,6 +37,8 @@ ShelfSelectionArea::ShelfSelectionArea(Services services, QObject* parent)
             selectOnly(m_s.state.focusID(), false);
     });
     connect(&m_s.state, &ShelfState::selectionChanged, this, &ShelfSelectionArea::updateBar);
+    // The bar steps aside while cards are dragged out and comes back when the drag ends.
+    connect(&m_s.state, &ShelfState::draggingCardsChanged, this, &ShelfSelectionArea::updateBar);
     connect(&m_s.cards, &ShelfCards::selectRequested, this, [this](const QString& id) { selectOnly(id, false); });
     connect(&m_s.cards, &ShelfCards::clicked, this, &ShelfSelectionArea::click);
     connect(&m_s.cards, &ShelfCards::released, this, &ShelfSelectionArea::release);

@@ -48,9 +48,14 @@ public:
     void setLayoutEdge(ShelfEdge edge) { m_layoutEdge = edge; }
 
     // --- Drag and paste ---------------------------------------------------------------------------------
-    // Cards of the shelf are being dragged (the selection bar steps aside).
+    // Cards of the shelf are being dragged (the selection bar steps aside); the start and the end of a drag
+    // are told through draggingCardsChanged.
     bool draggingCards() const { return m_draggingCards; }
-    void setDraggingCards(bool dragging) { m_draggingCards = dragging; }
+    void setDraggingCards(bool dragging)
+    {
+        m_draggingCards = dragging;
+        Q_EMIT draggingCardsChanged(dragging);
+    }
     // Where a paste goes: the application in front before the shelf opened, or the one a drop chose.
     const std::optional<RunningApplication>& pasteTarget() const { return m_pasteTarget; }
     void setPasteTarget(const std::optional<RunningApplication>& app) { m_pasteTarget = app; }
@@ -67,6 +72,8 @@ Q_SIGNALS:
     void selectionChanged(bool scrollTo);
     // The shelf closes (see close()).
     void closing();
+    // A drag of cards started (true) or ended (false).
+    void draggingCardsChanged(bool dragging);
 
 private:
     QList<Clip> m_rendered;

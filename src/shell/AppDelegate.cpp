@@ -18,6 +18,7 @@
 #include "shell/AppMenu.h"
 #include "shell/HistoryFolder.h"
 #include "shell/LoginItem.h"
+#include "shell/ShellDialogs.h"
 #include "shell/ShellNotices.h"
 #include "shell/StatusItem.h"
 #include "shell/ToastNotices.h"
@@ -47,9 +48,10 @@ namespace {
     const QString kOnboardingVersion = QStringLiteral("onboardingVersion");
 } // namespace
 
-AppDelegate::AppDelegate(ShellServices services, Options options, QObject* parent)
+AppDelegate::AppDelegate(ShellServices services, ShellDialogs& dialogs, Options options, QObject* parent)
     : QObject(parent)
     , m_services(services)
+    , m_dialogs(dialogs)
     , m_options(std::move(options))
     , m_prefs(std::make_unique<Preferences>(services.defaults, services.sounds))
     , m_shortcuts(services.defaults)
@@ -61,17 +63,12 @@ AppDelegate::AppDelegate(ShellServices services, Options options, QObject* paren
     , m_directPaste(services.scheduler, services.front, services.trust, services.poster, services.info)
     , m_screenshots(services.folders, services.bookmarks, services.screenshotDetector, services.scheduler)
 {
-    if (!alert)
-        alert = [](const QString&, const QString&) {};
-    quit = [](int code) { QCoreApplication::exit(code); };
     // The paste-in-sequence notices follow the notice settings as they are at each show.
     m_stackHUD->beforeShow = [this] { applyToastSettings(); };
     if (services.languageModel)
         m_assistant = std::make_unique<AIAssistant>(*services.languageModel);
-    connect(&m_updater, &AppUpdater::unavailable, this, [this](const QString& title, const QString& informative) {
-        if (inform)
-            inform(title, informative);
-    });
+    connect(&m_updater, &AppUpdater::unavailable, this,
+        [this](const QString& title, const QString& informative) { m_dialogs.inform(title, informative); });
 }
 
 AppDelegate::~AppDelegate()
@@ -163,10 +160,8 @@ void AppDelegate::fail(const QString& sentence)
 {
     qCWarning(lcShell) << "the history cannot be opened:" << sentence;
     Q_EMIT launchFailed(sentence);
-    if (alert)
-        alert(failureTitle, sentence);
-    if (quit)
-        quit(1);
+    m_dialogs.alert(failureTitle, sentence);
+    m_dialogs.quit(1);
 }
 
 void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
@@ -472,8 +467,8 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
         services.bookmarks = &m_services.bookmarks;
         services.trust = &m_services.trust;
         services.explainKeyAccess = [self = QPointer<AppDelegate>(this)] {
-            if (self && self->explainKeyAccess)
-                self->explainKeyAccess();
+            if (self)
+                self->m_dialogs.explainKeyAccess();
         };
         services.assistant = m_assistant.get();
         services.opener = m_services.opener;
@@ -516,46 +511,8 @@ QList<QList<MenuEntry>> AppDelegate::menuGroups()
     state.hasMascotStudio = true;
     state.hasSettings = m_model != nullptr;
 
-    QPointer<AppDelegate> self(this);
-    AppMenu::Actions actions;
-    actions.openSettings = [self] {
-        if (self)
-            self->showSettings();
-    };
-    actions.openMascotStudio = [self] {
-        if (self)
-            self->openMascotStudio();
-    };
-    actions.showShelf = [self] {
-        if (self && self->m_panel)
-            self->m_panel->show(true);
-    };
-    actions.pause = [self](std::optional<std::chrono::seconds> duration) {
-        if (!self || !self->m_model)
-            return;
-        if (duration)
-            self->m_model->captureSwitch().pause(std::chrono::duration_cast<Scheduler::Duration>(*duration));
-        else
-            self->m_model->captureSwitch().pause(std::nullopt);
-    };
-    actions.resume = [self] {
-        if (self && self->m_model)
-            self->m_model->captureSwitch().enable();
-    };
-    actions.erase = [self] {
-        if (self)
-            self->eraseAfterConfirmation();
-    };
-    actions.checkForUpdates = [self] {
-        if (self)
-            self->checkForUpdates();
-    };
-    actions.quit = [self] {
-        if (self && self->quit)
-            self->quit(0);
-    };
     auto clock = m_options.clock;
-    return AppMenu::groups(state, actions, [clock] { return clock ? clock() : QDateTime::currentDateTime(); });
+    return AppMenu::groups(state, *this, [clock] { return clock ? clock() : QDateTime::currentDateTime(); });
 }
 
 void AppDelegate::presentMenu(const QRect& anchor, AnchoredPanel::Edge edge)
@@ -608,11 +565,35 @@ QWidget* AppDelegate::menuAnchor(const QRect& anchor, AnchoredPanel::Edge edge)
 
 void AppDelegate::checkForUpdates() { m_updater.check(); }
 
+void AppDelegate::showShelf()
+{
+    if (m_panel)
+        m_panel->show(true);
+}
+
+void AppDelegate::pause(std::optional<std::chrono::seconds> duration)
+{
+    if (!m_model)
+        return;
+    if (duration)
+        m_model->captureSwitch().pause(std::chrono::duration_cast<Scheduler::Duration>(*duration));
+    else
+        m_model->captureSwitch().pause(std::nullopt);
+}
+
+void AppDelegate::resume()
+{
+    if (m_model)
+        m_model->captureSwitch().enable();
+}
+
+void AppDelegate::quit() { m_dialogs.quit(0); }
+
 void AppDelegate::eraseAfterConfirmation()
 {
     if (!m_model || m_options.demo)
         return;
-    if (confirmErase && confirmErase())
+    if (m_dialogs.confirmErase())
         m_model->edits().eraseHistory();
 }
 

@@ -10,6 +10,7 @@
 #include "capture/ScreenshotWatcher.h"
 #include "model/ClipboardPayload.h"
 #include "settings/SettingsSection.h"
+#include "shell/AppMenuActions.h"
 #include "shell/ShellServices.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuPopover.h"
@@ -39,12 +40,13 @@ class MascotStudio;
 class SettingsView;
 class WindowStates;
 class OnboardingWindow;
+class ShellDialogs;
 class StoreError;
 
 // The program's shell: builds the history, the model, the shelf and the hot key in their fixed order,
 // owns the status item and its menu, applies setting changes as they happen, shows the notices, takes
 // screenshots into the history and shuts everything down on quit. One per process; GUI thread.
-class AppDelegate final : public QObject, public ScreenshotOwner {
+class AppDelegate final : public QObject, public ScreenshotOwner, private AppMenuActions {
     Q_OBJECT
 public:
     struct Options {
@@ -73,7 +75,8 @@ public:
         = QStringLiteral("Your global shortcut is unavailable. Choose another combination.");
     static constexpr int onboardingVersion = 1;
 
-    AppDelegate(ShellServices services, Options options, QObject* parent = nullptr);
+    // `dialogs` answers the shell's alerts, confirmations and its end; it outlives the shell.
+    AppDelegate(ShellServices services, ShellDialogs& dialogs, Options options, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The synchronous start-up: the appearance, the updater, the menus and the status item; then the launch
@@ -84,19 +87,9 @@ public:
     // Called once when the program quits: shuts the model down and lets go of the hot key.
     void terminate();
 
-    // Shows the failure alert, whose only button quits; the shell then asks `quit` with a failure.
-    std::function<void(const QString& title, const QString& informative)> alert;
-    // Asks before erasing the history; true to erase.
-    std::function<bool()> confirmErase;
-    // Shows the answer of an update check that found no updater: a title, a line and one "OK".
-    std::function<void(const QString& title, const QString& informative)> inform;
-    // Ends the program with its exit code.
-    std::function<void(int code)> quit;
     ShelfFactory shelfFactory;
     // Where the settings window is kept off the taskbar while "Show in taskbar" is off; none leaves it listed.
     WindowStates* windowStates = nullptr;
-    // Explains what key access lacks, each time the settings' notices are asked for details.
-    std::function<void()> explainKeyAccess;
 
     AppModel* model() const { return m_model.get(); }
     Shelf* shelf() const { return m_panel.get(); }
@@ -123,10 +116,10 @@ public:
     void presentMenu(const QRect& anchor, AnchoredPanel::Edge edge);
     // The application menu's entries for the state now.
     QList<QList<MenuEntry>> menuGroups();
-    void checkForUpdates();
+    void checkForUpdates() override;
     void eraseAfterConfirmation();
     // "Meet Velmo" of the demo's menu: a new mascot studio in place of any earlier one, shown in front.
-    void openMascotStudio();
+    void openMascotStudio() override;
     MascotStudio* mascotStudio() const { return m_mascotStudio.get(); }
     // The settings window: made on the first request and kept; each request hides the shelf, centres the
     // window when it is not shown, and brings it to the front at `section` (the section it last showed when
@@ -159,6 +152,14 @@ Q_SIGNALS:
     void launchFailed(const QString& sentence);
 
 private:
+    // AppMenuActions
+    void showShelf() override;
+    void pause(std::optional<std::chrono::seconds> duration) override;
+    void resume() override;
+    void erase() override { eraseAfterConfirmation(); }
+    void openSettings() override { showSettings(); }
+    void quit() override;
+
     void migrateAppearance();
     void setupMenu();
     void launch();
@@ -183,6 +184,7 @@ private:
     QWidget* menuAnchor(const QRect& anchor, AnchoredPanel::Edge edge);
 
     ShellServices m_services;
+    ShellDialogs& m_dialogs;
     Options m_options;
     std::unique_ptr<Preferences> m_prefs;
     ShortcutPreferences m_shortcuts;

@@ -32,7 +32,7 @@ std::chrono::seconds AppMenu::untilTomorrow(const QDateTime& now)
     return std::chrono::seconds(std::max<qint64>(1, local.secsTo(midnight)));
 }
 
-QList<QList<MenuEntry>> AppMenu::groups(const State& state, const Actions& actions, std::function<QDateTime()> now)
+QList<QList<MenuEntry>> AppMenu::groups(const State& state, AppMenuActions& actions, std::function<QDateTime()> now)
 {
     const auto entry = [](QString title, QString symbol, std::function<void()> action) {
         MenuEntry e;
@@ -41,17 +41,14 @@ QList<QList<MenuEntry>> AppMenu::groups(const State& state, const Actions& actio
         e.action = std::move(action);
         return e;
     };
-    const auto pauseFor = [pause = actions.pause](std::optional<std::chrono::seconds> duration) {
-        return [pause, duration] {
-            if (pause)
-                pause(duration);
-        };
-    };
+    AppMenuActions* act = &actions;
+    const auto pauseFor
+        = [act](std::optional<std::chrono::seconds> duration) { return [act, duration] { act->pause(duration); }; };
 
     QList<QList<MenuEntry>> groups;
 
-    MenuEntry open = entry(
-        QStringLiteral("Open Clipboard"), QStringLiteral("rectangle.bottomthird.inset.filled"), actions.showShelf);
+    MenuEntry open = entry(QStringLiteral("Open Clipboard"), QStringLiteral("rectangle.bottomthird.inset.filled"),
+        [act] { act->showShelf(); });
     open.shortcut = state.openShortcut;
     groups.append({ open });
 
@@ -65,14 +62,12 @@ QList<QList<MenuEntry>> AppMenu::groups(const State& state, const Actions& actio
             QStringLiteral("For 15 Minutes"), QStringLiteral("pause.circle"), pauseFor(std::chrono::seconds(900))));
         capture.append(
             entry(QStringLiteral("For 1 Hour"), QStringLiteral("clock"), pauseFor(std::chrono::seconds(3600))));
-        capture.append(entry(
-            QStringLiteral("Until Tomorrow"), QStringLiteral("moon"), [pause = actions.pause, now = std::move(now)] {
-                if (pause)
-                    pause(untilTomorrow(now ? now() : QDateTime::currentDateTime()));
-            }));
+        capture.append(entry(QStringLiteral("Until Tomorrow"), QStringLiteral("moon"),
+            [act, now = std::move(now)] { act->pause(untilTomorrow(now ? now() : QDateTime::currentDateTime())); }));
         capture.append(entry(QStringLiteral("Until I Resume"), QStringLiteral("stop.circle"), pauseFor(std::nullopt)));
     } else {
-        capture.append(entry(QStringLiteral("Resume History"), QStringLiteral("play.circle"), actions.resume));
+        capture.append(
+            entry(QStringLiteral("Resume History"), QStringLiteral("play.circle"), [act] { act->resume(); }));
     }
     for (MenuEntry& e : capture) {
         if (!e.heading)
@@ -82,15 +77,16 @@ QList<QList<MenuEntry>> AppMenu::groups(const State& state, const Actions& actio
 
     QList<MenuEntry> studio;
     if (state.demo && state.hasMascotStudio)
-        studio.append(entry(QStringLiteral("Meet Velmo"), QStringLiteral("face.smiling"), actions.openMascotStudio));
+        studio.append(
+            entry(QStringLiteral("Meet Velmo"), QStringLiteral("face.smiling"), [act] { act->openMascotStudio(); }));
     groups.append(studio);
 
-    MenuEntry erase = entry(QStringLiteral("Erase History…"), QStringLiteral("eraser"), actions.erase);
+    MenuEntry erase = entry(QStringLiteral("Erase History…"), QStringLiteral("eraser"), [act] { act->erase(); });
     erase.enabled = !state.demo;
     QList<MenuEntry> manage { erase };
     if (state.hasSettings) {
         MenuEntry settings
-            = entry(QStringLiteral("Settings…"), QStringLiteral("slider.horizontal.3"), actions.openSettings);
+            = entry(QStringLiteral("Settings…"), QStringLiteral("slider.horizontal.3"), [act] { act->openSettings(); });
         settings.shortcut = QStringLiteral("Ctrl+,");
         manage.append(settings);
     }
@@ -98,15 +94,15 @@ QList<QList<MenuEntry>> AppMenu::groups(const State& state, const Actions& actio
 
     if (state.availableVersion) {
         MenuEntry install = entry(QStringLiteral("Install Velmo %1…").arg(*state.availableVersion),
-            QStringLiteral("arrow.down.circle"), actions.checkForUpdates);
+            QStringLiteral("arrow.down.circle"), [act] { act->checkForUpdates(); });
         install.dotColor = QGuiApplication::palette().color(QPalette::Highlight);
         groups.append({ install });
     } else {
         groups.append({ entry(QStringLiteral("Check for Updates…"), QStringLiteral("arrow.triangle.2.circlepath"),
-            actions.checkForUpdates) });
+            [act] { act->checkForUpdates(); }) });
     }
 
-    MenuEntry quit = entry(QStringLiteral("Quit Velmo"), QStringLiteral("power"), actions.quit);
+    MenuEntry quit = entry(QStringLiteral("Quit Velmo"), QStringLiteral("power"), [act] { act->quit(); });
     quit.shortcut = QStringLiteral("Ctrl+Q");
     groups.append({ quit });
     return groups;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/AppMenuActions.h"
 #include "theme/MenuEntry.h"
 
 #include <QDateTime>
@@ -25,18 +26,6 @@ public:
         bool hasSettings = false;
         bool hasMascotStudio = false;
     };
-    struct Actions {
-        std::function<void()> showShelf;
-        // Capture off; with a duration it comes back on after it.
-        std::function<void(std::optional<std::chrono::seconds>)> pause;
-        std::function<void()> resume;
-        std::function<void()> openMascotStudio;
-        std::function<void()> erase;
-        std::function<void()> openSettings;
-        std::function<void()> checkForUpdates;
-        std::function<void()> quit;
-    };
-
     // Wide enough for "Open Clipboard" beside the hot key spelt out in words ("Alt+Shift+Space").
     static constexpr int width = 330;
     static QString title() { return QStringLiteral("Velmo"); }
@@ -45,7 +34,8 @@ public:
     static QString detail(const State& state);
     // `now` is asked when "Until Tomorrow" is chosen, not when the menu is built: a menu left open over
     // midnight still pauses until the midnight after the choice.
-    static QList<QList<MenuEntry>> groups(const State& state, const Actions& actions, std::function<QDateTime()> now);
+    // The entries call `actions`, which outlives the menus that show them.
+    static QList<QList<MenuEntry>> groups(const State& state, AppMenuActions& actions, std::function<QDateTime()> now);
     // Seconds from `now` to the next local midnight; at least one second.
     static std::chrono::seconds untilTomorrow(const QDateTime& now);
 };

@@ -4,10 +4,8 @@
 
 namespace velmo {
 
-MainMenuKeys::MainMenuKeys(std::function<void()> quit, std::function<void()> settings, QObject* parent)
+MainMenuKeys::MainMenuKeys(QObject* parent)
     : QObject(parent)
-    , m_quit(std::move(quit))
-    , m_settings(std::move(settings))
 {
 }
 
@@ -19,12 +17,11 @@ bool MainMenuKeys::eventFilter(QObject* watched, QEvent* event)
         const Qt::KeyboardModifiers mods
             = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         if (key->key() == Qt::Key_Q && mods == Qt::ControlModifier && !key->isAutoRepeat()) {
-            if (m_quit)
-                m_quit();
+            Q_EMIT quitRequested();
             return true;
         }
-        if (key->key() == Qt::Key_Comma && mods == Qt::ControlModifier && !key->isAutoRepeat() && m_settings) {
-            m_settings();
+        if (key->key() == Qt::Key_Comma && mods == Qt::ControlModifier && !key->isAutoRepeat()) {
+            Q_EMIT settingsRequested();
             return true;
         }
     }

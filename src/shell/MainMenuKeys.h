@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <functional>
 
 namespace velmo {
 
@@ -10,14 +9,16 @@ namespace velmo {
 class MainMenuKeys final : public QObject {
     Q_OBJECT
 public:
-    explicit MainMenuKeys(std::function<void()> quit, std::function<void()> settings = {}, QObject* parent = nullptr);
+    explicit MainMenuKeys(QObject* parent = nullptr);
+
+Q_SIGNALS:
+    // Ctrl+Q was pressed in a window of ours.
+    void quitRequested();
+    // Ctrl+, was pressed in a window of ours.
+    void settingsRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    std::function<void()> m_quit;
-    std::function<void()> m_settings;
 };
 
 } // namespace velmo

@@ -25,12 +25,7 @@ protected:
         ThemeClock::set(&clock);
         card.resize(272, 292);
         card.content() = cardSamples().first().content;
-        card.dragData = [this] {
-            ++asked;
-            auto* data = new QMimeData;
-            data->setText(QStringLiteral("hello"));
-            return data;
-        };
+        card.dragData = [this] { return carrying([this](QPoint, Qt::DropAction action) { ended.append(action); }); };
         card.runDrag = [this](QDrag* drag) {
             ++drags;
             carried = drag->mimeData()->text();
@@ -38,7 +33,14 @@ protected:
                 duringDrag();
             return Qt::CopyAction;
         };
-        card.onDragEnded = [this](QPoint, Qt::DropAction action) { ended.append(action); };
+    }
+    // The shelf's "hello", with the completion `end`.
+    CardView::DragStart carrying(std::function<void(QPoint, Qt::DropAction)> end)
+    {
+        ++asked;
+        auto data = std::make_unique<QMimeData>();
+        data->setText(QStringLiteral("hello"));
+        return { std::move(data), std::move(end) };
     }
     void TearDown() override
     {
@@ -85,7 +87,7 @@ TEST_F(CardDrag, StartsOnlyBeyondFourPointsFromThePress)
 TEST_F(CardDrag, NeedsAPressAndSomethingToCarry)
 {
     EXPECT_FALSE(card.maybeStartDrag(QPointF(50, 50))) << "no press on this card";
-    card.dragData = [] { return static_cast<QMimeData*>(nullptr); };
+    card.dragData = [] { return CardView::DragStart {}; };
     QTest::mousePress(&card, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_FALSE(card.maybeStartDrag(QPointF(40, 40)));
     EXPECT_TRUE(card.pressed()) << "the card stays pressed until the mouse-up";
@@ -118,9 +120,8 @@ TEST_F(CardDrag, TheEndIsReportedEvenWhenTheCardWentAwayDuringTheDrag)
 {
     auto* doomed = new CardView;
     doomed->resize(272, 292);
-    doomed->dragData = card.dragData;
     QList<Qt::DropAction> ends;
-    doomed->onDragEnded = [&](QPoint, Qt::DropAction action) { ends.append(action); };
+    doomed->dragData = [&] { return carrying([&](QPoint, Qt::DropAction action) { ends.append(action); }); };
     doomed->runDrag = [&](QDrag*) {
         delete doomed; // the list was rebuilt meanwhile
         return Qt::CopyAction;

@@ -29,9 +29,13 @@ namespace {
             make();
             keeper = std::make_unique<ColourKeeper>(*model);
             dropper = std::make_unique<BubbleEyedropper>(*keeper);
-            dropper->onNotice = [this](const QString& text) { notices.append(text); };
-            dropper->onSubtitle = [this](const QString& text, bool accent) { subtitles.append({ text, accent }); };
-            dropper->restingSubtitle = [] { return QStringLiteral("Image · 40 × 20"); };
+            QObject::connect(dropper.get(), &BubbleEyedropper::noticed, dropper.get(),
+                [this](const QString& text) { notices.append(text); });
+            QObject::connect(dropper.get(), &BubbleEyedropper::subtitleChanged, dropper.get(),
+                [this](const QString& text, bool accent) {
+                    subtitles.append({ text, accent });
+                });
+            dropper->setRestingSubtitle(QStringLiteral("Image · 40 × 20"));
             picture.resize(400, 200);
             dropper->showItem(QStringLiteral("item-1"));
             dropper->attachPicture(&picture, [] { return eyedropperFlat(qRgb(0, 0, 15)); });

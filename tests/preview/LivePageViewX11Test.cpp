@@ -57,7 +57,8 @@ struct LivePageViewTest : ::testing::Test {
     {
         view = std::make_unique<LivePageView>(helper, QUrl(server.url(path)), std::move(snapshot), &window);
         view->setGeometry(window.rect());
-        view->openInBrowser = [this](const QUrl& url) { opened.append(url); };
+        QObject::connect(view.get(), &LivePageView::openInBrowserRequested, view.get(),
+            [this](const QUrl& url) { opened.append(url); });
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         return *view;

@@ -25,8 +25,8 @@ namespace {
                         picture.setPixel(x, y, qRgb(255, 0, 0)); // a red top row and left column
             picker.resize(400, 300);
             picker.setImage(picture);
-            picker.onBeep = [this] { ++beeps; };
-            picker.onPick = [this](quint32 colour) { picks.append(colour); };
+            QObject::connect(&picker, &PixelPicker::missed, &picker, [this] { ++beeps; });
+            QObject::connect(&picker, &PixelPicker::picked, &picker, [this](quint32 colour) { picks.append(colour); });
         }
 
         QImage render()

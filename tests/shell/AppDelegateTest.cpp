@@ -431,16 +431,12 @@ TEST_F(AppDelegateTest, TheMenuFollowsCaptureAndEraseAsksFirst)
         ClipboardPayload({ { Representation { QStringLiteral("public.utf8-plain-text"), "keep me" } } }),
         QStringLiteral("Editor"), QStringLiteral("e"), false);
     settle();
-    int asked = 0;
-    delegate->confirmErase = [&] {
-        ++asked;
-        return false;
-    };
+    dialogs.eraseAnswer = false;
     delegate->menuGroups()[3][0].action();
     settle();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dialogs.eraseAsks, 1);
     EXPECT_EQ(model.history().clips().size(), 1);
-    delegate->confirmErase = [] { return true; };
+    dialogs.eraseAnswer = true;
     delegate->eraseAfterConfirmation();
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.history().clips().isEmpty(); }, 10000));
 
@@ -456,7 +452,8 @@ namespace {
 TEST(ShellKeysTest, CtrlQInAWindowOfOursQuitsAndOtherKeysPass)
 {
     int quits = 0;
-    MainMenuKeys keys([&] { ++quits; });
+    MainMenuKeys keys;
+    QObject::connect(&keys, &MainMenuKeys::quitRequested, &keys, [&] { ++quits; });
     qApp->installEventFilter(&keys);
     QWidget widget;
     widget.show();
@@ -473,7 +470,8 @@ TEST(ShellKeysTest, CtrlQInAWindowOfOursQuitsAndOtherKeysPass)
 TEST(ShellKeysTest, CtrlCommaOpensTheSettings)
 {
     int settings = 0;
-    MainMenuKeys keys([] {}, [&] { ++settings; });
+    MainMenuKeys keys;
+    QObject::connect(&keys, &MainMenuKeys::settingsRequested, &keys, [&] { ++settings; });
     qApp->installEventFilter(&keys);
     QWidget widget;
     widget.show();

@@ -35,11 +35,9 @@ namespace {
     {
         makeShell();
         ASSERT_TRUE(launched);
-        QStringList informed;
-        delegate->inform = [&](const QString& title, const QString&) { informed.append(title); };
         delegate->showSettings(SettingsSection::about);
         QTest::mouseClick(delegate->settingsWindow()->aboutPage()->updatesButton(), Qt::LeftButton);
-        EXPECT_EQ(informed, QStringList({ QStringLiteral("Updates aren’t available in this build") }));
+        EXPECT_EQ(dialogs.informed, QStringList({ QStringLiteral("Updates aren’t available in this build") }));
     }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/x11/LinuxFolderBookmark.h"
 #include "platform/x11/LinuxScreenshotDetector.h"
 #include "shell/AppDelegate.h"
+#include "shell/ShellDialogs.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeApplicationInfo.h"
 #include "support/FakeFolderWatcher.h"
@@ -26,6 +27,31 @@
 
 namespace velmo::test {
 
+// The shell's dialogs answered by a test: alerts, update answers and exits recorded; the erase confirmation
+// counted and answered with `eraseAnswer`.
+class ShellFixtureDialogs final : public ShellDialogs {
+public:
+    void alert(const QString& title, const QString& informative) override
+    {
+        alerts.append(title + QStringLiteral(" | ") + informative);
+    }
+    bool confirmErase() override
+    {
+        ++eraseAsks;
+        return eraseAnswer;
+    }
+    void inform(const QString& title, const QString&) override { informed.append(title); }
+    void explainKeyAccess() override { ++explained; }
+    void quit(int code) override { quitCodes.append(code); }
+
+    QStringList alerts;
+    QStringList informed;
+    QList<int> quitCodes;
+    int eraseAsks = 0;
+    bool eraseAnswer = false;
+    int explained = 0;
+};
+
 // The shell on fakes of every platform service, with a real history file in a temporary folder and a
 // shelf without a window.
 class ShellFixture : public ::testing::Test {
@@ -36,7 +62,13 @@ protected:
         defaults.setValue(QStringLiteral("onboardingVersion"), 1.0);
         defaults.writes.clear();
     }
-    ~ShellFixture() override { delegate.reset(); }
+    ~ShellFixture() override
+    {
+        delegate.reset();
+        // Windows the shell let go of on a later turn (the guide after its end) go now, while the services they
+        // use still exist, not in the next test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     // Builds the shell with the settings stored so far; `launch` runs the start-up until it has ended.
     void makeShell(AppDelegate::Options options = {}, bool launch = true)
@@ -47,11 +79,7 @@ protected:
         delegate = std::make_unique<AppDelegate>(
             ShellServices { defaults, scheduler, board, front, session, trust, keys, poster, appInfo, hotKeys,
                 notifications, sounds, folders, bookmarks, detector, nullptr },
-            options);
-        delegate->alert = [this](const QString& title, const QString& informative) {
-            alerts.append(title + QStringLiteral(" | ") + informative);
-        };
-        delegate->quit = [this](int code) { quitCodes.append(code); };
+            dialogs, options);
         delegate->shelfFactory = [this](AppModel& model, ShortcutPreferences&) {
             auto made = std::make_unique<FakeShelf>(model, front);
             shelf = made.get();
@@ -94,10 +122,11 @@ protected:
     FakeFolderWatcher folders;
     LinuxFolderBookmark bookmarks;
     LinuxScreenshotDetector detector;
+    ShellFixtureDialogs dialogs; // outlives the shell
     std::unique_ptr<AppDelegate> delegate;
     FakeShelf* shelf = nullptr;
-    QStringList alerts;
-    QList<int> quitCodes;
+    QStringList& alerts = dialogs.alerts;
+    QList<int>& quitCodes = dialogs.quitCodes;
     bool launched = false;
     bool failed = false;
 };

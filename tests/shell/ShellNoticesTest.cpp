@@ -176,6 +176,22 @@ TEST(ShellNoticesTest, ThumbnailsAreSmallAndRefuseHugeOrBrokenPictures)
 
 // --- The application menu --------------------------------------------------------------------------------------
 
+// The menu's actions as the tests take them: the last pause recorded, the other entries counted.
+class AppMenuTestActions final : public AppMenuActions {
+public:
+    void showShelf() override { ++others; }
+    void pause(std::optional<std::chrono::seconds> duration) override { paused = duration; }
+    void resume() override { ++others; }
+    void openMascotStudio() override { ++others; }
+    void erase() override { ++others; }
+    void openSettings() override { ++others; }
+    void checkForUpdates() override { ++others; }
+    void quit() override { ++others; }
+
+    std::optional<std::chrono::seconds> paused;
+    int others = 0;
+};
+
 QStringList titlesOf(const QList<QList<MenuEntry>>& groups)
 {
     QStringList titles;
@@ -190,7 +206,8 @@ TEST(AppMenuTest, HeaderAndEntriesFollowTheState)
     AppMenu::State state;
     state.capturing = true;
     state.openShortcut = QStringLiteral("Alt+Shift+Space");
-    const auto groups = AppMenu::groups(state, {}, {});
+    AppMenuTestActions actions;
+    const auto groups = AppMenu::groups(state, actions, {});
     ASSERT_EQ(groups.size(), 6);
     EXPECT_EQ(groups[0][0].shortcut, QStringLiteral("Alt+Shift+Space"));
     EXPECT_TRUE(groups[1][0].heading);
@@ -213,7 +230,7 @@ TEST(AppMenuTest, HeaderAndEntriesFollowTheState)
     state.demo = true;
     state.hasMascotStudio = true;
     EXPECT_EQ(AppMenu::detail(state), QStringLiteral("Design preview · history off"));
-    const auto demo = AppMenu::groups(state, {}, {});
+    const auto demo = AppMenu::groups(state, actions, {});
     EXPECT_EQ(titlesOf(demo),
         QStringList({ "Open Clipboard", "Resume History (off)", "Meet Velmo", "Erase History… (off)",
             "Install Velmo 2.1…", "Quit Velmo" }));
@@ -239,18 +256,17 @@ TEST(AppMenuTest, UntilTomorrowCountsFromTheMomentItIsChosen)
     }
 
     QDateTime now(day, QTime(23, 58, 0));
-    std::optional<std::chrono::seconds> paused;
     AppMenu::State state;
     state.capturing = true;
-    AppMenu::Actions actions;
-    actions.pause = [&](std::optional<std::chrono::seconds> duration) { paused = duration; };
+    AppMenuTestActions actions;
     const auto groups = AppMenu::groups(state, actions, [&] { return now; });
     now = QDateTime(day.addDays(1), QTime(0, 0, 30)); // the menu stayed open over midnight
     groups[1][3].action();
-    ASSERT_TRUE(paused);
-    EXPECT_EQ(paused->count(), 86'400 - 30);
+    ASSERT_TRUE(actions.paused);
+    EXPECT_EQ(actions.paused->count(), 86'400 - 30);
     groups[1][4].action(); // until I resume
-    EXPECT_FALSE(paused);
+    EXPECT_FALSE(actions.paused);
+    EXPECT_EQ(actions.others, 0);
 }
 
 } // namespace

@@ -43,6 +43,7 @@
 #include "shell/MediaModule.h"
 #include "shell/PictureHelper.h"
 #include "shell/ShellCardLoads.h"
+#include "shell/ShellDialogs.h"
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 #include "theme/ThemePointer.h"
@@ -73,6 +74,54 @@ int startFailure(const QString& sentence)
     box.exec();
     return 1;
 }
+
+// The program's answers to the shell: message boxes, the in-app explanation of missing key access, and the
+// event loop's exit.
+class ProgramShellDialogs final : public ShellDialogs {
+public:
+    explicit ProgramShellDialogs(X11AccessibilityTrust& trust)
+        : m_trust(trust)
+    {
+    }
+    void setDelegate(AppDelegate* delegate) { m_delegate = delegate; }
+
+    void alert(const QString& title, const QString& informative) override
+    {
+        QMessageBox box(QMessageBox::Critical, title, title);
+        box.setInformativeText(informative);
+        box.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
+        box.exec();
+    }
+    bool confirmErase() override
+    {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmo"), QStringLiteral("Erase your clipboard history?"));
+        box.setInformativeText(QStringLiteral("Saved items and pinboards are kept. Everything else is permanently "
+                                              "removed from Velmo. This can’t be undone."));
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        QPushButton* erase = box.addButton(QStringLiteral("Erase History"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(cancel);
+        box.exec();
+        return box.clickedButton() == erase;
+    }
+    void inform(const QString& title, const QString& informative) override
+    {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Velmo"), title);
+        box.setInformativeText(informative);
+        box.addButton(QMessageBox::Ok);
+        box.exec();
+    }
+    void explainKeyAccess() override
+    {
+        if (m_delegate)
+            m_delegate->explainMissingKeyAccess(PlatformTexts::keyAccessMissingTitle(m_trust.missingExtensions()),
+                PlatformTexts::keyAccessMissingDetail(m_trust.missingExtensions()));
+    }
+    void quit(int code) override { QCoreApplication::exit(code); }
+
+private:
+    X11AccessibilityTrust& m_trust;
+    AppDelegate* m_delegate = nullptr;
+};
 
 template <typename T> std::unique_ptr<T> take(tl::expected<std::unique_ptr<T>, QString> made, QString& error)
 {
@@ -196,15 +245,13 @@ int main(int argc, char** argv)
     options.launchedAtLogin = LoginItem::isLoginLaunch(QCoreApplication::arguments());
     options.iconFile = QStringLiteral(":/velmo/app.velmo.Velmo.svg");
     options.folderChooser = &folderChooser;
+    ProgramShellDialogs dialogs(trust);
     AppDelegate delegate(
         ShellServices { defaults, scheduler, *board, *front, session, trust, *keys, *poster, info, *hotKeys,
             notifications, sounds, folders, bookmarks, screenshotDetector, &desktop, &opener, &languageModel },
-        options);
-    trust.onExplain = [&delegate, &trust] {
-        delegate.explainMissingKeyAccess(PlatformTexts::keyAccessMissingTitle(trust.missingExtensions()),
-            PlatformTexts::keyAccessMissingDetail(trust.missingExtensions()));
-    };
-    delegate.explainKeyAccess = trust.onExplain;
+        dialogs, options);
+    dialogs.setDelegate(&delegate);
+    trust.onExplain = [&dialogs] { dialogs.explainKeyAccess(); };
     delegate.shelfFactory = [&](AppModel& model, ShortcutPreferences& shortcuts) -> std::unique_ptr<Shelf> {
         auto* loads = new ShellCardLoads(model, videos, scheduler, linkPreviews);
         model.capture().setFilePictures(&loads->filePictures());
@@ -249,30 +296,9 @@ int main(int argc, char** argv)
         return panel;
     };
     delegate.windowStates = &windowStates;
-    delegate.alert = [](const QString& title, const QString& informative) {
-        QMessageBox box(QMessageBox::Critical, title, title);
-        box.setInformativeText(informative);
-        box.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
-        box.exec();
-    };
-    delegate.confirmErase = [] {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Velmo"), QStringLiteral("Erase your clipboard history?"));
-        box.setInformativeText(QStringLiteral("Saved items and pinboards are kept. Everything else is permanently "
-                                              "removed from Velmo. This can’t be undone."));
-        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        QPushButton* erase = box.addButton(QStringLiteral("Erase History"), QMessageBox::DestructiveRole);
-        box.setDefaultButton(cancel);
-        box.exec();
-        return box.clickedButton() == erase;
-    };
-    delegate.inform = [](const QString& title, const QString& informative) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Velmo"), title);
-        box.setInformativeText(informative);
-        box.addButton(QMessageBox::Ok);
-        box.exec();
-    };
-
-    MainMenuKeys menuKeys([] { QCoreApplication::quit(); }, [&delegate] { delegate.showSettings(); });
+    MainMenuKeys menuKeys;
+    QObject::connect(&menuKeys, &MainMenuKeys::quitRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&menuKeys, &MainMenuKeys::settingsRequested, &delegate, [&delegate] { delegate.showSettings(); });
     app.installEventFilter(&menuKeys);
     TerminationSignals signals;
     QObject::connect(&signals, &TerminationSignals::received, &app, [](int signal) {

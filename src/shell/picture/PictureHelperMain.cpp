@@ -4,6 +4,7 @@
 //   velmo-picture-helper pdf <pixel side> <path>     (documents over 32 MB are refused)
 //   velmo-picture-helper video <pixel side> <path>
 // Exit status 0 with the PNG on standard output; anything else means no picture.
+#include "platform/FutureReply.h"
 #include "platform/RegularFile.h"
 #include "shell/LazyPdfRenderer.h"
 #include "shell/LazyVideoFrameReader.h"
@@ -60,7 +61,8 @@ int main(int argc, char* argv[])
     if (mode == QLatin1String("video")) {
         velmo::LazyVideoFrameReader frames(velmo::MediaModule::defaultPaths(folder));
         int status = 3;
-        frames.firstFrame(path, side).then(&app, [&status](const std::optional<QByteArray>& png) {
+        // The application outlives the event loop, and `status` with it.
+        velmo::whenReady(frames.firstFrame(path, side), &app, [&status](const std::optional<QByteArray>& png) {
             status = png ? (writePictureOut(*png) ? 0 : 4) : 3;
             QCoreApplication::quit();
         });

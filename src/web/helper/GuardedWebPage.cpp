@@ -82,8 +82,8 @@ bool GuardedWebPage::acceptNavigationRequest(const QUrl& url, NavigationType typ
 {
     const auto decision = decide(url, isMainFrame ? WebNavigationPolicy::Frame::main : WebNavigationPolicy::Frame::sub,
         type == NavigationTypeLinkClicked ? WebNavigationPolicy::Kind::linkClick : WebNavigationPolicy::Kind::other);
-    if (decision == WebNavigationPolicy::Decision::openInBrowser && openInBrowser)
-        openInBrowser(url);
+    if (decision == WebNavigationPolicy::Decision::openInBrowser)
+        Q_EMIT openInBrowserRequested(url);
     return decision == WebNavigationPolicy::Decision::allow;
 }
 
@@ -96,9 +96,8 @@ QWebEnginePage* GuardedWebPage::createWindow(WebWindowType)
     return new GuardedWindowProbe(profile(), [this](const QUrl& url, bool clicked) {
         if (decide(url, WebNavigationPolicy::Frame::none,
                 clicked ? WebNavigationPolicy::Kind::linkClick : WebNavigationPolicy::Kind::other)
-                == WebNavigationPolicy::Decision::openInBrowser
-            && openInBrowser)
-            openInBrowser(url);
+            == WebNavigationPolicy::Decision::openInBrowser)
+            Q_EMIT openInBrowserRequested(url);
     });
 }
 

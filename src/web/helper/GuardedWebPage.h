@@ -4,7 +4,6 @@
 
 #include <QUrl>
 #include <QWebEnginePage>
-#include <functional>
 
 namespace velmo {
 
@@ -12,8 +11,8 @@ class AddressPolicy;
 
 // A page of a copied link in the web helper: its navigations answer by the snapshot or the live-page rules,
 // it opens no windows (a link meant for a new window is judged like a click without a target frame), grants
-// no permission and lets nothing play by itself. A link that is to open in the user's browser goes to
-// `openInBrowser`.
+// no permission and lets nothing play by itself. A link that is to open in the user's browser is told through
+// openInBrowserRequested.
 class GuardedWebPage final : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -21,7 +20,9 @@ public:
 
     GuardedWebPage(const AddressPolicy& policy, Mode mode, QWebEngineProfile* profile, QObject* parent = nullptr);
 
-    std::function<void(const QUrl&)> openInBrowser;
+Q_SIGNALS:
+    // A link the rules send to the user's browser.
+    void openInBrowserRequested(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

@@ -1,5 +1,6 @@
 #include "web/helper/HelperLivePage.h"
 
+#include "platform/FutureReply.h"
 #include "web/AddressGuard.h"
 #include "web/AddressPolicy.h"
 #include "web/HostVetting.h"
@@ -9,10 +10,8 @@
 #include "web/helper/GuardedWebPage.h"
 
 #include <QChildEvent>
-#include <QCoreApplication>
 #include <QFile>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineDownloadRequest>
@@ -74,19 +73,16 @@ void HelperLivePage::start()
         return;
     }
     const HostVetting* vetting = &m_vetting;
-    QtConcurrent::run([vetting, host] {
-        return vetting->resolvesToPublicAddresses(host, std::chrono::seconds(8));
-    }).then(QCoreApplication::instance(), [self = QPointer(this)](bool isPublic) {
-        // The application is the context: a context that goes first (the page was stopped meanwhile)
-        // would fail the continuation.
-        if (!self)
-            return;
-        if (!isPublic) {
-            self->send(QStringLiteral("liveRefused"));
-            return;
-        }
-        self->load();
-    });
+    // The page's own continuation: stopped meanwhile, the page takes it along.
+    whenReady(QtConcurrent::run(
+                  [vetting, host] { return vetting->resolvesToPublicAddresses(host, std::chrono::seconds(8)); }),
+        this, [this](bool isPublic) {
+            if (!isPublic) {
+                send(QStringLiteral("liveRefused"));
+                return;
+            }
+            load();
+        });
 }
 
 void HelperLivePage::load()
@@ -105,12 +101,12 @@ void HelperLivePage::load()
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
         [](QWebEngineDownloadRequest* download) { download->cancel(); });
     m_page = new GuardedWebPage(m_policy, GuardedWebPage::Mode::livePage, m_profile);
-    m_page->openInBrowser = [this](const QUrl& url) {
+    connect(m_page, &GuardedWebPage::openInBrowserRequested, this, [this](const QUrl& url) {
         if (!m_sinceUserAction.isValid() || m_sinceUserAction.elapsed() > userActionMs)
             return;
         m_sinceUserAction.invalidate();
         send(QStringLiteral("linkOut"), QCborMap { { QStringLiteral("url"), url.toString(QUrl::FullyEncoded) } });
-    };
+    });
     // The channel lives in the script world of our own scripts: page scripts cannot reach it.
     m_channel = new QWebChannel();
     m_channel->registerObject(QStringLiteral("velmo"), this);

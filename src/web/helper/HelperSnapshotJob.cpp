@@ -1,5 +1,6 @@
 #include "web/helper/HelperSnapshotJob.h"
 
+#include "platform/FutureReply.h"
 #include "web/AddressGuard.h"
 #include "web/AddressPolicy.h"
 #include "web/HostVetting.h"
@@ -9,7 +10,6 @@
 #include "web/helper/GuardedRequestInterceptor.h"
 #include "web/helper/GuardedWebPage.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
@@ -46,19 +46,16 @@ void HelperSnapshotJob::start()
         return;
     }
     const HostVetting* vetting = &m_vetting;
-    QtConcurrent::run([vetting, host] {
-        return vetting->resolvesToPublicAddresses(host, std::chrono::seconds(8));
-    }).then(QCoreApplication::instance(), [self = QPointer(this)](bool isPublic) {
-        // The application is the context: a context that goes first (the page was stopped meanwhile)
-        // would fail the continuation.
-        if (!self)
-            return;
-        if (!isPublic) {
-            self->end(std::nullopt);
-            return;
-        }
-        self->load();
-    });
+    // The page's own continuation: stopped meanwhile, the page takes it along.
+    whenReady(QtConcurrent::run(
+                  [vetting, host] { return vetting->resolvesToPublicAddresses(host, std::chrono::seconds(8)); }),
+        this, [this](bool isPublic) {
+            if (!isPublic) {
+                end(std::nullopt);
+                return;
+            }
+            load();
+        });
 }
 
 void HelperSnapshotJob::load()
