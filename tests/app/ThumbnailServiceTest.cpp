@@ -81,7 +81,9 @@ public:
         pending[request]->addResult(frame);
         pending[request]->finish();
     }
-    // The request ends without a frame the way a reader may end it: cancelled, failed, or dropped unanswered.
+    // The request ends without a frame the way a reader may end it: answered with none (the picture helper
+    // killed, or out of time), cancelled, failed, or dropped unanswered.
+    void none(qsizetype request) { answer(request, std::nullopt); }
     void cancel(qsizetype request)
     {
         pending[request]->future().cancel();
@@ -388,10 +390,10 @@ TEST_F(ThumbnailServiceTest, AServiceDestroyedWithAStoreReadOrAFrameReadPendingA
     EXPECT_FALSE(QFile::exists(videos.paths.first()));
 }
 
-// A first-frame read that ends with no answer (the reader cancelled or failed it, or dropped it unanswered,
-// as a killed helper or a time-out might): every caller waiting for that item is answered with nothing, the
-// load is no longer pending, nothing is cached, the private copy is removed, and the next request reads
-// again. Both kinds of video item: a movie held in the item, and a movie file read in place.
+// A first-frame read that ends without a frame (answered with none, as a killed helper or a time-out is, or
+// cancelled, failed or dropped unanswered by the reader): every caller waiting for that item is answered with nothing,
+// the load is no longer pending, nothing is cached, the private copy is removed, and the next request reads again. Both
+// kinds of video item: a movie held in the item, and a movie file read in place.
 TEST_F(ThumbnailServiceTest, AFirstFrameReadThatEndsWithoutAnswerAnswersEveryWaiterAndLeavesNothingPending)
 {
     const QString file = m_dir.filePath("trip.mov");
@@ -409,6 +411,7 @@ TEST_F(ThumbnailServiceTest, AFirstFrameReadThatEndsWithoutAnswerAnswersEveryWai
         void (ThumbnailServicePendingReader::*end)(qsizetype);
     };
     const Case cases[] = {
+        { "answered with none", &ThumbnailServicePendingReader::none },
         { "cancelled", &ThumbnailServicePendingReader::cancel },
         { "failed", &ThumbnailServicePendingReader::fail },
         { "dropped unanswered", &ThumbnailServicePendingReader::drop },
