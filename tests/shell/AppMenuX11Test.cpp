@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QScreen>
+#include <string_view>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -24,6 +25,24 @@ QString shotPath(const QString& name)
     const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots");
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+// A panel has ended its entrance: fully opaque at its full size.
+bool appMenuPanelSettled(QWidget* panel)
+{
+    return QTest::qWaitFor(
+        [&] { return panel->windowOpacity() == 1.0 && panel->property("entranceScale").toReal() == 1.0; }, 3000);
+}
+
+// A notice has ended its entrance: the capsule grown to its size, its content and window fully opaque.
+bool appMenuNoticeSettled(QWidget* notice)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return notice->windowOpacity() == 1.0 && notice->property("morph").toReal() == 1.0
+                && notice->property("contentOpacity").toReal() == 1.0;
+        },
+        3000);
 }
 
 class AppMenuX11Test : public ShellFixture { };
@@ -42,11 +61,18 @@ TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
         delegate->presentMenu(trayIcon, AnchoredPanel::Edge::Below);
         QWidget* menu = delegate->appMenu().panel().window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-        QTest::qWait(150);
+        ASSERT_TRUE(appMenuPanelSettled(menu));
         // Below the icon, on the screen, its width the menu's.
         EXPECT_GE(menu->geometry().top(), trayIcon.bottom());
         EXPECT_TRUE(screen.contains(menu->geometry())) << menu->geometry().x() << "," << menu->geometry().y();
-        ASSERT_TRUE(menu->grab().save(shotPath(QStringLiteral("app-menu-") + QString::fromLatin1(look))));
+        // The menu's ground, right of the pause rows, is the look's: light in the light look, dark in the others.
+        const QImage picture = menu->grab().toImage();
+        const int ground = qGray(picture.pixel(picture.width() - 24, picture.height() / 2));
+        if (look == std::string_view("light"))
+            EXPECT_GT(ground, 200);
+        else
+            EXPECT_LT(ground, 100);
+        ASSERT_TRUE(picture.save(shotPath(QStringLiteral("app-menu-") + QString::fromLatin1(look))));
         delegate->presentMenu(trayIcon, AnchoredPanel::Edge::Below);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate->appMenu().panel().isOpen(); }, 3000));
     }
@@ -55,7 +81,7 @@ TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
     delegate->model()->captureSwitch().pause(std::chrono::hours(1));
     delegate->presentMenu(trayIcon, AnchoredPanel::Edge::Below);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->appMenu().panel().window()));
-    QTest::qWait(150);
+    ASSERT_TRUE(appMenuPanelSettled(delegate->appMenu().panel().window()));
     ASSERT_TRUE(delegate->appMenu().panel().window()->grab().save(shotPath(QStringLiteral("app-menu-paused"))));
     delegate->appMenu().close();
 
@@ -67,7 +93,7 @@ TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
                                .content,
         2.0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->toast().window()));
-    QTest::qWait(400);
+    ASSERT_TRUE(appMenuNoticeSettled(delegate->toast().window()));
     ASSERT_TRUE(delegate->toast().window()->grab().save(shotPath(QStringLiteral("notice-screenshot"))));
 
     // The explanation that stands in for a prompt for key access, in every look.
@@ -79,7 +105,7 @@ TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
         delegate->explainMissingKeyAccess(
             PlatformTexts::keyAccessMissingTitle(lacking), PlatformTexts::keyAccessMissingDetail(lacking));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->toast().window()));
-        QTest::qWait(400);
+        ASSERT_TRUE(appMenuNoticeSettled(delegate->toast().window()));
         ASSERT_TRUE(delegate->toast().window()->grab().save(
             shotPath(QStringLiteral("notice-key-access-") + QString::fromLatin1(look))));
     }
@@ -112,6 +138,7 @@ TEST_F(AppMenuX11Test, TheDemosMenuOffersMeetVelmoWhichOpensTheMascotStudio)
         EXPECT_TRUE(QTest::qWaitFor([&] { return !delegate->appMenu().panel().isOpen(); }, 3000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(studio));
         studio->play(MascotState::captured);
+        // The picture is of the captured animation under way, 300 ms in: the time is what is looked at.
         QTest::qWait(300);
         ASSERT_TRUE(studio->grab().save(shotPath(QStringLiteral("mascot-studio-") + QString::fromLatin1(look))));
     }

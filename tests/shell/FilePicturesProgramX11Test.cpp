@@ -1,16 +1,11 @@
 // The built program given files copied as a file manager copies them (a URI list from xclip): a single
 // picture file gets a JPEG picture, several files a fanned stack, and files that are gone, undecodable,
 // unreadable, a FIFO or a hundred files get none, and ten thousand are refused, without holding up the next copy.
-#include "ProgramHome.h"
-#include "platform/x11/JsonSettingsStore.h"
-#include "support/PrivateXServer.h"
-#include "support/TestPrograms.h"
+#include "support/ProgramTest.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -23,66 +18,35 @@ using namespace velmo::test;
 namespace {
 const QString ownerPath = QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/clipboard_test_owner");
 
-class FilePicturesProgramX11Test : public ::testing::Test {
+class FilePicturesProgramX11Test : public ProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(x.isValid());
-        ASSERT_TRUE(makeProgramHome(home));
+        ProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(QDir().mkpath(files.path()));
-        {
-            JsonSettingsStore settings(home.filePath(QStringLiteral("config/Velmo")));
-            settings.setValue(QStringLiteral("captureEnabled"), true);
-            settings.setValue(QStringLiteral("onboardingVersion"), 1.0);
-        }
-        velmo.setProcessEnvironment(programEnvironment(x.environment(), home));
-        velmo.start(programPath(), { QStringLiteral("--login") });
-        ASSERT_TRUE(velmo.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains(QLatin1String("launched; hot key")); }, 20000))
-            << log().toStdString();
+        program.usualSettings();
+        ASSERT_TRUE(program.launch({ QStringLiteral("--login") }));
     }
-    void TearDown() override { endProcesses({ &velmo }); }
 
-    QString log()
-    {
-        m_log += QString::fromUtf8(velmo.readAllStandardError());
-        return m_log;
-    }
-    QString historyFile() const { return home.filePath(QStringLiteral("data/Velmo/history.sqlite")); }
     // The newest item: its kind and the first bytes of its picture ("none" without one).
     QString newest()
     {
-        return historyRows(historyFile(),
-            "SELECT kind || ' ' || CASE WHEN thumbnail IS NULL OR length(thumbnail) = 0 THEN 'none' "
-            "ELSE hex(substr(thumbnail, 1, 4)) END FROM clips ORDER BY copied DESC")
+        return program
+            .history("SELECT kind || ' ' || CASE WHEN thumbnail IS NULL OR length(thumbnail) = 0 THEN 'none' "
+                     "ELSE hex(substr(thumbnail, 1, 4)) END FROM clips ORDER BY copied DESC")
             .value(0);
     }
-    int pictureWorks() { return int(log().count(QLatin1String("file picture work ended"))); }
+    int pictureWorks() { return program.logCount(QStringLiteral("file picture work ended")); }
 
     // Copies the files as a file manager does and waits for the picture work of the item to end.
     void copyFiles(const QStringList& paths)
     {
-        QByteArray list;
-        for (const QString& path : paths)
-            list += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
         const int before = pictureWorks();
-        ASSERT_TRUE(x.run(QStringLiteral("xclip"),
-            { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                QStringLiteral("text/uri-list") },
-            list));
+        ASSERT_TRUE(program.copyFiles(paths));
         ASSERT_TRUE(QTest::qWaitFor([&] { return pictureWorks() > before; }, 60000)) << newest().toStdString() << "\n"
-                                                                                     << log().toStdString();
-    }
-    // A text copied after: the program still takes copies.
-    void copyTextAndSeeIt(const QString& text)
-    {
-        ASSERT_TRUE(x.copy(text));
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return historyRows(historyFile(), "SELECT preview FROM clips ORDER BY copied DESC").value(0) == text;
-            },
-            15000))
-            << log().toStdString();
+                                                                                     << program.logText();
     }
     QString picture(const QString& name, const QColor& colour, QSize size = QSize(900, 600))
     {
@@ -93,11 +57,7 @@ protected:
         return path;
     }
 
-    PrivateXServer x;
-    TempDir home;
     TempDir files;
-    QProcess velmo;
-    QString m_log;
 };
 
 TEST_F(FilePicturesProgramX11Test, APictureFileGetsAJpegAndSeveralFilesAFannedStack)
@@ -113,7 +73,7 @@ TEST_F(FilePicturesProgramX11Test, APictureFileGetsAJpegAndSeveralFilesAFannedSt
         picture(QStringLiteral("sunset.jpg"), QColor(230, 120, 40)), notes.fileName(),
         picture(QStringLiteral("fourth.png"), QColor(200, 40, 40)) });
     EXPECT_EQ(newest(), QStringLiteral("file 89504E47")) << "a PNG of the fanned stack";
-    const auto stored = historyRows(historyFile(), "SELECT hex(thumbnail) FROM clips ORDER BY copied DESC").value(0);
+    const auto stored = program.history("SELECT hex(thumbnail) FROM clips ORDER BY copied DESC").value(0);
     const QImage stack = QImage::fromData(QByteArray::fromHex(stored.toLatin1()));
     EXPECT_EQ(stack.size(), QSize(720, 420));
 
@@ -130,34 +90,38 @@ TEST_F(FilePicturesProgramX11Test, APictureFileGetsAJpegAndSeveralFilesAFannedSt
     for (int round = 0; round < 2; ++round) {
         const int before = pictureWorks();
         QProcess owner;
-        owner.setProcessEnvironment(x.environment());
+        owner.setProcessEnvironment(program.x().environment());
         owner.start(ownerPath,
             { QStringLiteral("offer"), QStringLiteral("text/uri-list"), listFile.fileName(),
                 QStringLiteral("application/vnd.portal.filetransfer"), QStringLiteral("@one-time-key"),
                 QStringLiteral("application/vnd.portal.files"), QStringLiteral("@one-time-key") });
         ASSERT_TRUE(owner.waitForReadyRead(10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pictureWorks() > before; }, 30000)) << log().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pictureWorks() > before; }, 30000)) << program.logText();
         owner.kill();
         owner.waitForFinished(5000);
     }
-    EXPECT_EQ(historyRows(historyFile(), "SELECT count(*) FROM clips").value(0), QStringLiteral("2"));
-    EXPECT_EQ(historyRows(historyFile(), "SELECT count(*) FROM clips WHERE instr(payload, 'key-') > 0").value(0),
-        QStringLiteral("0"));
+    EXPECT_EQ(program.history("SELECT count(*) FROM clips").value(0), QStringLiteral("2"));
+    EXPECT_EQ(
+        program.history("SELECT count(*) FROM clips WHERE instr(payload, 'key-') > 0").value(0), QStringLiteral("0"));
     EXPECT_EQ(newest(), QStringLiteral("file 89504E47"));
 
-    // The shelf shows both cards with their pictures.
-    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("alt+shift+space") }));
-    ASSERT_TRUE(QTest::qWaitFor(
+    // The shelf shows both cards with their pictures: the beach's blue, and the stack's pictures.
+    ASSERT_TRUE(program.showShelf(QStringLiteral("alt+shift+space"), false));
+    EXPECT_TRUE(program.waitForColour(QColor(30, 140, 220), 400)) << "the single picture's card";
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            return !x.output(QStringLiteral("xdotool"),
-                         { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                             QStringLiteral("Clipboard History") })
-                        .isEmpty();
+            const QImage screen = program.screen();
+            return ProgramUnderTest::pixelsNear(screen, QColor(40, 160, 80), 12) >= 100
+                && ProgramUnderTest::pixelsNear(screen, QColor(230, 120, 40), 12) >= 100;
         },
-        15000));
-    QTest::qWait(1500); // the cards' pictures load and fade in
-    QDir().mkpath(QStringLiteral(VELMO_BINARY_DIR "/screenshots"));
-    x.run(screenGrabberPath(), { QStringLiteral(VELMO_BINARY_DIR "/screenshots/file-pictures-shelf.png") });
+        15000))
+        << "the stack's card shows the forest and the sunset";
+    // The pictures have faded in: the places where they show stand still.
+    const QImage shown = program.screen();
+    ASSERT_TRUE(program.waitForStillScreen(ProgramUnderTest::colourBox(shown, QColor(30, 140, 220))));
+    ASSERT_TRUE(program.waitForStillScreen(ProgramUnderTest::colourBox(shown, QColor(40, 160, 80))
+        | ProgramUnderTest::colourBox(shown, QColor(230, 120, 40))));
+    program.grabScreen(QStringLiteral("file-pictures-shelf.png"));
 }
 
 TEST_F(FilePicturesProgramX11Test, FilesWithoutPicturesGetNoneAndHoldUpNothing)
@@ -189,7 +153,7 @@ TEST_F(FilePicturesProgramX11Test, FilesWithoutPicturesGetNoneAndHoldUpNothing)
         SCOPED_TRACE(c.name);
         copyFiles(c.paths);
         EXPECT_EQ(newest(), QStringLiteral("file none"));
-        copyTextAndSeeIt(QStringLiteral("after %1").arg(++n));
+        EXPECT_TRUE(program.copyAndWait(QStringLiteral("after %1").arg(++n)));
     }
 
     // A hundred files, the most one copy may hold: only the first three are looked at, none has a picture.
@@ -202,21 +166,31 @@ TEST_F(FilePicturesProgramX11Test, FilesWithoutPicturesGetNoneAndHoldUpNothing)
     }
     copyFiles(many.mid(0, 100));
     EXPECT_EQ(newest(), QStringLiteral("file none"));
-    copyTextAndSeeIt(QStringLiteral("after a hundred"));
+    EXPECT_TRUE(program.copyAndWait(QStringLiteral("after a hundred")));
 
     // Ten thousand files are more than a copy may hold: nothing is stored, and the next copy is taken at once.
-    QByteArray list;
-    for (const QString& path : many)
-        list += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
-    ASSERT_TRUE(x.run(QStringLiteral("xclip"),
-        { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-            QStringLiteral("text/uri-list") },
-        list));
-    QTest::qWait(1500); // time to read the whole list before the next copy replaces it
-    copyTextAndSeeIt(QStringLiteral("after ten thousand"));
-    EXPECT_EQ(historyRows(historyFile(), "SELECT count(*) FROM clips WHERE kind = 'file'").value(0),
+    // xclip ends once one reader has taken the whole list (its request of the list's targets does not count):
+    // the program has read the copy it refuses.
+    TempDir offered;
+    QFile listFile(offered.filePath(QStringLiteral("list")));
+    ASSERT_TRUE(listFile.open(QIODevice::WriteOnly));
+    listFile.write(ProgramUnderTest::uriList(many));
+    listFile.close();
+    QProcess owner;
+    owner.setProcessEnvironment(program.x().environment());
+    owner.start(QStringLiteral("xclip"),
+        { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet"), QStringLiteral("-loops"),
+            QStringLiteral("1"), QStringLiteral("-t"), QStringLiteral("text/uri-list"), QStringLiteral("-i"),
+            listFile.fileName() });
+    ASSERT_TRUE(owner.waitForStarted(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner.state() == QProcess::NotRunning; }, 30000))
+        << "the program never read the whole list\n"
+        << program.logText();
+    endProcesses({ &owner });
+    EXPECT_TRUE(program.copyAndWait(QStringLiteral("after ten thousand")));
+    EXPECT_EQ(program.history("SELECT count(*) FROM clips WHERE kind = 'file'").value(0),
         QString::number(int(cases.size()) + 1));
-    EXPECT_EQ(velmo.state(), QProcess::Running);
+    EXPECT_EQ(program.current()->state(), QProcess::Running);
 }
 
 } // namespace

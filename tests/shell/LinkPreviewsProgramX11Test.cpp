@@ -1,17 +1,12 @@
 // The test build of the program (its link fetches may reach this test's loopback server, through the program's
 // test seam) given a copied link: with link previews on, the link's card gets the page's title, picture and
 // icon; with them off, the server never hears from the program.
-#include "ProgramHome.h"
-#include "platform/x11/JsonSettingsStore.h"
 #include "support/LoopbackHttpServer.h"
-#include "support/PrivateXServer.h"
-#include "support/TestPrograms.h"
+#include "support/ProgramTest.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -43,12 +38,33 @@ QByteArray linkPreviewsPng(QSize size, bool picture)
     return bytes;
 }
 
-class LinkPreviewsProgramX11Test : public ::testing::Test {
+// A pixel of the lead picture's orange corner.
+bool linkPreviewsOrange(QRgb c) { return qRed(c) >= 215 && qGreen(c) >= 95 && qGreen(c) <= 170 && qBlue(c) <= 110; }
+int linkPreviewsOrangePixels(const QImage& screen)
+{
+    int found = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            found += linkPreviewsOrange(screen.pixel(x, y));
+    return found;
+}
+QRect linkPreviewsOrangeBox(const QImage& screen)
+{
+    QRect box;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if (linkPreviewsOrange(screen.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+class LinkPreviewsProgramX11Test : public ProgramTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(x.isValid());
-        ASSERT_TRUE(makeProgramHome(home));
+        ProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         LoopbackHttpServer::Reply page;
         page.headers = { { "Content-Type", "text/html; charset=utf-8" } };
         page.body = "<html><head><title>Fallback</title>"
@@ -65,67 +81,41 @@ protected:
         icon.body = linkPreviewsPng(QSize(64, 64), false);
         server.route("/favicon.ico", icon);
     }
-    void TearDown() override { endProcesses({ &velmo }); }
 
     void start(bool previews, const QString& look = QStringLiteral("light"))
     {
-        {
-            JsonSettingsStore settings(home.filePath(QStringLiteral("config/Velmo")));
-            settings.setValue(QStringLiteral("captureEnabled"), true);
-            settings.setValue(QStringLiteral("onboardingVersion"), 1.0);
-            settings.setValue(QStringLiteral("linkPreviews"), previews);
-            settings.setValue(QStringLiteral("appearance"), look);
-            // A first launch would move the appearance to the night look once.
-            settings.setValue(QStringLiteral("midnightDesignVersion"), 2.0);
-            settings.setValue(QStringLiteral("nightGlassIntroduced"), true);
-        }
-        m_log.clear();
-        velmo.setProcessEnvironment(programEnvironment(x.environment(), home));
-        velmo.start(linkPreviewsSeamedProgram, { QStringLiteral("--login") });
-        ASSERT_TRUE(velmo.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return log().contains(QLatin1String("launched; hot key")); }, 20000))
-            << log().toStdString();
+        program.usualSettings();
+        program.setting(QStringLiteral("linkPreviews"), previews);
+        program.keepLook(look);
+        ASSERT_TRUE(program.launch(ProgramLaunch().with({ QStringLiteral("--login") }).of(linkPreviewsSeamedProgram)));
     }
-    QString log()
-    {
-        m_log += QString::fromUtf8(velmo.readAllStandardError());
-        return m_log;
-    }
-    QString historyFile() const { return home.filePath(QStringLiteral("data/Velmo/history.sqlite")); }
     void copyLink()
     {
         const QString link = server.url(QStringLiteral("/page"));
-        ASSERT_TRUE(x.copy(link));
+        ASSERT_TRUE(program.copyText(link));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return historyRows(historyFile(), "SELECT kind || ' ' || preview FROM clips ORDER BY copied DESC")
-                           .value(0)
+                return program.history("SELECT kind || ' ' || preview FROM clips ORDER BY copied DESC").value(0)
                     == QStringLiteral("link ") + link;
             },
             15000))
-            << log().toStdString();
+            << program.logText();
     }
-    void showShelfAndGrab(const QString& name)
+    void showShelfAndGrab(const QString& name, bool withPicture)
     {
-        ASSERT_TRUE(x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("alt+shift+space") }));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return !x.output(QStringLiteral("xdotool"),
-                             { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                 QStringLiteral("Clipboard History") })
-                            .isEmpty();
-            },
-            15000));
-        QTest::qWait(1500); // the card's picture loads and fades in
-        QDir().mkpath(QStringLiteral(VELMO_BINARY_DIR "/screenshots"));
-        x.run(screenGrabberPath(), { QStringLiteral(VELMO_BINARY_DIR "/screenshots/") + name });
+        ASSERT_TRUE(program.showShelf(QStringLiteral("alt+shift+space"), false));
+        if (withPicture) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return linkPreviewsOrangePixels(program.screen()) >= 200; }, 15000))
+                << "the card shows the page's picture";
+        }
+        // The card's picture (or, without one, the card's place) stands still.
+        const QImage shown = program.screen();
+        const QRect picture = withPicture ? linkPreviewsOrangeBox(shown) : program.frame(program.shelfWindow());
+        ASSERT_TRUE(program.waitForStillScreen(picture)) << "the card's picture has faded in";
+        program.grabScreen(name);
     }
 
-    PrivateXServer x;
-    TempDir home;
     LoopbackHttpServer server;
-    QProcess velmo;
-    QString m_log;
 };
 
 } // namespace
@@ -136,24 +126,25 @@ TEST_F(LinkPreviewsProgramX11Test, withLinkPreviewsOnTheCardGetsTheTitleAndPictu
     copyLink();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return historyRows(historyFile(),
-                       "SELECT title || ' | ' || site || ' | ' || ok || ' | ' || hex(substr(image, 1, 3)) || ' | ' "
-                       "|| hex(substr(icon, 1, 4)) FROM link_meta")
+            return program
+                       .history("SELECT title || ' | ' || site || ' | ' || ok || ' | ' || hex(substr(image, 1, 3)) || "
+                                "' | ' || hex(substr(icon, 1, 4)) FROM link_meta")
                        .value(0)
                 == QStringLiteral("Harbour lights at dusk | Loopback Journal | 1 | FFD8FF | 89504E47");
         },
         30000))
-        << historyRows(historyFile(), "SELECT title || ' ' || ok FROM link_meta").join(u'\n').toStdString() << "\n"
-        << log().toStdString();
+        << program.history("SELECT title || ' ' || ok FROM link_meta").join(u'\n').toStdString() << "\n"
+        << program.logText();
     EXPECT_EQ(server.count("/page"), 1);
     EXPECT_EQ(server.count("/lead.png"), 1);
     EXPECT_EQ(server.count("/favicon.ico"), 1);
 
     // The card as the user sees it, in each look.
     for (const char* look : { "light", "dark", "night" }) {
-        endProcesses({ &velmo });
+        SCOPED_TRACE(look);
+        program.stop();
         start(true, QString::fromLatin1(look));
-        showShelfAndGrab(QStringLiteral("link-card-%1.png").arg(QString::fromLatin1(look)));
+        showShelfAndGrab(QStringLiteral("link-card-%1.png").arg(QString::fromLatin1(look)), true);
     }
     // Stored metadata is not fetched again.
     EXPECT_EQ(server.count("/page"), 1);
@@ -164,8 +155,10 @@ TEST_F(LinkPreviewsProgramX11Test, withLinkPreviewsOffNothingIsFetched)
     start(false);
     copyLink();
     // The card asks for the link's metadata when the shelf shows it: still nothing is fetched.
-    showShelfAndGrab(QStringLiteral("link-card-previews-off.png"));
-    QTest::qWait(1500);
+    showShelfAndGrab(QStringLiteral("link-card-previews-off.png"), false);
+    // The card's question goes through the history store, which answers in order: once a later copy is stored,
+    // the card has had its answer and the fetch it would start has been started.
+    ASSERT_TRUE(program.copyAndWait(QStringLiteral("a copy after the card was shown")));
     EXPECT_EQ(server.requests().size(), 0);
-    EXPECT_EQ(historyRows(historyFile(), "SELECT count(*) FROM link_meta").value(0), QStringLiteral("0"));
+    EXPECT_EQ(program.history("SELECT count(*) FROM link_meta").value(0), QStringLiteral("0"));
 }

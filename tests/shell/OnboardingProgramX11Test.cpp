@@ -1,114 +1,58 @@
 // The onboarding guide in the built program, on a private X server with a window manager and a private home:
 // a first launch shows it, Return alone walks it to the shelf with direct paste on, and the next launch goes
 // straight to the shelf.
-#include "ProgramHome.h"
-#include "platform/x11/JsonSettingsStore.h"
-#include "support/PrivateXServer.h"
-#include "support/TestPrograms.h"
+#include "support/ProgramTest.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace velmo::test {
 namespace {
 
-    class OnboardingProgramX11Test : public ::testing::Test {
+    class OnboardingProgramX11Test : public ProgramTest {
     protected:
-        void SetUp() override
+        OnboardingProgramX11Test()
+            : ProgramTest(WindowManager::openbox)
         {
-            ASSERT_TRUE(x.isValid());
-            ASSERT_TRUE(makeProgramHome(home));
-            ASSERT_TRUE(startWindowManager(x, windowManager));
         }
-        void TearDown() override
-        {
-            for (auto& p : programs)
-                endProcesses({ p.get() });
-            endProcesses({ &windowManager });
-        }
-
-        QString configFolder() const { return home.filePath(QStringLiteral("config/Velmo")); }
-        QProcess* start()
-        {
-            auto process = std::make_unique<QProcess>();
-            process->setProcessEnvironment(programEnvironment(x.environment(), home));
-            process->start(programPath(), {});
-            EXPECT_TRUE(process->waitForStarted(10000));
-            programs.push_back(std::move(process));
-            return programs.back().get();
-        }
-        bool waitForLog(QProcess* process, QString& log, const QString& text)
-        {
-            const bool seen = QTest::qWaitFor(
-                [&] {
-                    log += QString::fromUtf8(process->readAllStandardError());
-                    return log.contains(text);
-                },
-                20000);
-            if (!seen)
-                ADD_FAILURE() << "not logged: " << text.toStdString() << "\n" << log.toStdString();
-            return seen;
-        }
-        QString visibleWindow(const QString& name)
-        {
-            return x
-                .output(QStringLiteral("xdotool"),
-                    { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name })
-                .trimmed();
-        }
-        void grabScreen(const QString& name)
-        {
-            QDir().mkpath(QStringLiteral(VELMO_BINARY_DIR "/screenshots/onboarding"));
-            x.run(screenGrabberPath(), { QStringLiteral(VELMO_BINARY_DIR "/screenshots/onboarding/") + name });
-        }
-
-        PrivateXServer x;
-        TempDir home;
-        QProcess windowManager;
-        std::vector<std::unique_ptr<QProcess>> programs;
     };
 
     TEST_F(OnboardingProgramX11Test, AFirstLaunchShowsTheGuideThatReturnAloneWalksToTheShelf)
     {
-        QProcess* velmo = start();
-        QString log;
-        ASSERT_TRUE(waitForLog(velmo, log, QStringLiteral("launch shows the onboarding guide")));
+        QProcess* velmo = program.start();
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("launch shows the onboarding guide"), velmo));
         QString guide;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return !(guide = visibleWindow(QStringLiteral("Welcome to Velmo"))).isEmpty(); }, 10000));
-        EXPECT_TRUE(visibleWindow(QStringLiteral("Clipboard History")).isEmpty());
+            [&] { return !(guide = program.visibleWindow(QStringLiteral("Welcome to Velmo"))).isEmpty(); }, 10000));
+        EXPECT_TRUE(program.shelfWindow().isEmpty());
         // The guide has the keyboard: Return presses each step's main button, to "Open Velmo" on the last.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return x.output(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }).trimmed() == guide;
-            },
-            10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.activeWindow() == guide; }, 10000));
+        ASSERT_TRUE(program.waitForStillScreen());
         for (int step = 0; step < 7; ++step) {
-            QTest::qWait(600);
-            grabScreen(QStringLiteral("program-step-%1.png").arg(step));
-            ASSERT_TRUE(x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("Return") }));
+            SCOPED_TRACE(step);
+            const QImage shown = program.grabScreen(QStringLiteral("onboarding/program-step-%1.png").arg(step));
+            ASSERT_TRUE(program.key(QStringLiteral("Return")));
+            // The next step has come in and settled (the last Return ends the guide).
+            if (step < 6) {
+                ASSERT_TRUE(program.waitForScreenChange(shown));
+            }
         }
-        ASSERT_TRUE(waitForLog(velmo, log, QStringLiteral("onboarding guide ended with the shelf")));
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return !visibleWindow(QStringLiteral("Clipboard History")).isEmpty(); }, 10000));
-        EXPECT_TRUE(visibleWindow(QStringLiteral("Welcome to Velmo")).isEmpty());
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("onboarding guide ended with the shelf"), velmo));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !program.shelfWindow().isEmpty(); }, 10000));
+        EXPECT_TRUE(program.visibleWindow(QStringLiteral("Welcome to Velmo")).isEmpty());
         // This X server has XTEST and RECORD: the guide turned direct paste on, and it records itself as seen.
-        JsonSettingsStore settings(configFolder());
+        JsonSettingsStore settings(program.configFolder());
         EXPECT_EQ(settings.numberValue(QStringLiteral("onboardingVersion")), 1.0);
         EXPECT_EQ(settings.boolValue(QStringLiteral("directPaste")), true);
-        grabScreen(QStringLiteral("program-after.png"));
+        program.grabScreen(QStringLiteral("onboarding/program-after.png"));
         velmo->terminate();
         ASSERT_TRUE(velmo->waitForFinished(20000));
 
         // The next launch goes straight to the shelf.
-        QProcess* again = start();
-        QString againLog;
-        ASSERT_TRUE(waitForLog(again, againLog, QStringLiteral("launch shows the shelf")));
-        EXPECT_FALSE(againLog.contains(QStringLiteral("onboarding")));
-        EXPECT_TRUE(visibleWindow(QStringLiteral("Welcome to Velmo")).isEmpty());
+        QProcess* again = program.start();
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("launch shows the shelf"), again));
+        EXPECT_FALSE(program.log(again).contains(QStringLiteral("onboarding")));
+        EXPECT_TRUE(program.visibleWindow(QStringLiteral("Welcome to Velmo")).isEmpty());
     }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "support/FutureWaits.h"
 #include "support/HostilePdf.h"
+#include "support/ProcessCpu.h"
 #include "support/TempDir.h"
 #include "support/TestVideo.h"
 
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -128,7 +130,14 @@ TEST(PictureHelperTest, ShuttingDownKillsRunningHelpersAtOnceAndAnswersEveryRequ
     for (int i = 0; i < 3; ++i)
         pages.append(pictures->firstPage(endless, 300));
     ASSERT_TRUE(QTest::qWaitFor([&] { return runningPictureHelpers().size() == 2; }, 10'000));
-    QTest::qWait(300); // the helpers are in the document by now
+    // Both helpers are in the document: each has spent CPU time on it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<qint64> helpers = runningPictureHelpers();
+            return helpers.size() == 2
+                && std::all_of(helpers.begin(), helpers.end(), [](qint64 pid) { return processCpuTicks(pid) >= 10; });
+        },
+        10'000));
 
     QElapsedTimer clock;
     clock.start();

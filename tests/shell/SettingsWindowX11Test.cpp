@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <string_view>
 
 namespace velmo::test {
 namespace {
@@ -146,10 +147,39 @@ namespace {
             window->setAppearance(QString::fromLatin1(look));
             for (SettingsSection section : SettingsSections::shown()) {
                 window->showSection(section);
-                QTest::qWait(450); // the page's fade
+                // The new page has risen into place and the old one's picture has faded and gone.
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        return window->property("pageRise").toReal() == 0.0
+                            && !window->findChild<QLabel*>(QStringLiteral("settingsLeavingPage"));
+                    },
+                    3000));
                 const QString name = QStringLiteral("%1-%2").arg(
                     SettingsSections::title(section).toLower(), QString::fromLatin1(look));
-                ASSERT_TRUE(window->grab().save(settingsShotPath(name)));
+                // The page is laid out at the window's size, drawn and still (a row the look shows or hides has
+                // ended its reveal): below its title the page's ground (in the margin left of the cards) is broken
+                // by its rows, and two pictures in a row are the same.
+                QImage picture;
+                QImage last;
+                const auto ground = [&] { return picture.pixel(222, picture.height() - 40); };
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        last = picture;
+                        picture = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                        int rows = 0;
+                        for (int y = 100; y < 300; y += 2)
+                            for (int x = 240; x < 740; x += 2)
+                                rows += picture.pixel(x, y) != ground();
+                        return rows > 500 && picture == last;
+                    },
+                    5000))
+                    << name.toStdString() << ": an empty or moving page";
+                // The ground is the look's: light in the light look, dark in the others.
+                if (look == std::string_view("light"))
+                    EXPECT_GT(qGray(ground()), 200) << name.toStdString();
+                else
+                    EXPECT_LT(qGray(ground()), 80) << name.toStdString();
+                ASSERT_TRUE(picture.save(settingsShotPath(name)));
             }
         }
         VelmoTheme::apply(QStringLiteral("system"));

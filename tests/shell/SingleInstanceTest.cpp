@@ -7,11 +7,10 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
-#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
+#include <latch>
 #include <sys/stat.h>
-#include <thread>
 #include <vector>
 
 using namespace velmo;
@@ -123,21 +122,18 @@ TEST_F(SingleInstanceTest, TwoFirstLaunchesCannotBothServe)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         constexpr int launches = 4;
-        std::atomic<int> ready { 0 };
-        std::atomic<int> started { 0 };
+        std::latch ready(launches);
+        std::latch started(launches);
         std::vector<std::future<SingleInstance::Role>> roles;
         for (int i = 0; i < launches; ++i)
             roles.push_back(std::async(std::launch::async, [&, this] {
                 SingleInstance launch(folder);
-                ++ready;
-                while (ready.load() < launches) { }
+                ready.arrive_and_wait();
                 // The launches that do not serve ask the one that does, whose thread answers nothing here: they
                 // give up after their wait.
                 const SingleInstance::Role role = launch.start();
                 // Each keeps what it took until every launch has started.
-                ++started;
-                while (started.load() < launches)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                started.arrive_and_wait();
                 return role;
             }));
         int serving = 0;
