@@ -18,6 +18,7 @@
 #include "preview/BubbleTexts.h"
 #include "preview/BubbleVideo.h"
 #include "preview/PreviewText.h"
+#include "preview/WholeLinesLabel.h"
 #include "theme/Colors.h"
 #include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
@@ -210,6 +211,8 @@ QWidget* PreviewBubble::makeLinkBody(const Clip& clip)
             summary->setObjectName(QStringLiteral("bubbleLinkSummary"));
             summary->setWordWrap(true);
             summary->setMaximumHeight(summary->fontMetrics().lineSpacing() * 3);
+            // Squeezed by the bubble's height, it shows whole lines, never half of one.
+            WholeLinesLabel::keep(summary);
             column->addWidget(summary);
         }
     }

@@ -18,8 +18,6 @@ namespace {
     // Cells are kept this far beyond the visible range, so that shadows at the edges show and a small scroll
     // needs no new cell.
     constexpr qreal kOverscan = 32;
-    // Spare cells kept for reuse beyond those in view.
-    constexpr int kSpareCells = 4;
 
     QRectF lerp(const QRectF& a, const QRectF& b, qreal t)
     {
@@ -104,6 +102,14 @@ CardStrip::CardStrip(Scheduler& clock, ShelfScrollView* scrollView, QWidget* par
     m_ticker = std::make_unique<FrameTicker>(m_clock, this, [this] { batchTick(); });
     m_hover = std::make_unique<StripHover>(m_clock, *this);
     m_pins = std::make_unique<StripPins>(*this);
+    m_cells = std::make_unique<StripCellPool>([this] {
+        auto* cell = new ClipCell(this);
+        cell->card()->resize(pixelRect(QRectF(QPointF(), m_metrics.itemSize)).size());
+        cell->card()->installEventFilter(this);
+        m_stackDirty = true;
+        Q_EMIT cellMade(cell);
+        return cell;
+    });
     if (m_scroll) {
         m_metrics.vertical = m_scroll->vertical();
         m_scroll->setDocument(this);
@@ -149,7 +155,7 @@ void CardStrip::setItemSize(const QSizeF& size)
     m_metrics.itemSize = valid;
     for (ClipCell* cell : std::as_const(m_visible))
         cell->card()->resize(pixelRect(QRectF(QPointF(), m_metrics.itemSize)).size());
-    for (ClipCell* cell : std::as_const(m_spare))
+    for (ClipCell* cell : m_cells->spares())
         cell->card()->resize(pixelRect(QRectF(QPointF(), m_metrics.itemSize)).size());
     relayout();
 }
@@ -248,32 +254,6 @@ void CardStrip::resizeEvent(QResizeEvent* event)
     placeCells();
 }
 
-ClipCell* CardStrip::takeCell()
-{
-    ClipCell* cell = nullptr;
-    if (!m_spare.isEmpty()) {
-        cell = m_spare.takeLast();
-    } else {
-        cell = new ClipCell(this);
-        cell->card()->resize(pixelRect(QRectF(QPointF(), m_metrics.itemSize)).size());
-        cell->card()->installEventFilter(this);
-        m_stackDirty = true;
-        Q_EMIT cellMade(cell);
-    }
-    return cell;
-}
-
-void CardStrip::recycle(ClipCell* cell)
-{
-    cell->prepareForReuse();
-    cell->card()->hide();
-    if (m_spare.size() < kSpareCells) {
-        m_spare.append(cell);
-    } else {
-        cell->deleteLater(); // takes its card along
-    }
-}
-
 void CardStrip::placeCells()
 {
     if (m_batch)
@@ -281,7 +261,7 @@ void CardStrip::placeCells()
     const auto [first, last] = m_metrics.rangeFor(m_offset - kOverscan, m_offset + visibleLength() + kOverscan);
     for (auto it = m_visible.begin(); it != m_visible.end();) {
         if (it.key() < first || it.key() > last) {
-            recycle(it.value());
+            m_cells->put(it.value());
             it = m_visible.erase(it);
         } else {
             ++it;
@@ -290,7 +270,7 @@ void CardStrip::placeCells()
     for (int i = first; i <= last; ++i) {
         ClipCell* cell = m_visible.value(i, nullptr);
         if (!cell) {
-            cell = takeCell();
+            cell = m_cells->take();
             m_visible.insert(i, cell);
             if (m_source)
                 m_source->configureCell(*cell, i);
@@ -309,7 +289,7 @@ void CardStrip::reloadData()
     const int count = m_source ? std::max(0, m_source->numberOfItems()) : 0;
     m_metrics.count = count;
     for (auto it = m_visible.begin(); it != m_visible.end(); ++it)
-        recycle(it.value());
+        m_cells->put(it.value());
     m_visible.clear();
     if (m_scroll) {
         m_reloading = true;
@@ -376,7 +356,7 @@ void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void(
         if (to < 0) {
             if (animate && cell->card()->isVisible())
                 running->ghosts.append({ cell->card()->grab(), oldFrames.value(it.key()), nullptr });
-            recycle(cell);
+            m_cells->put(cell);
             continue;
         }
         const bool inView = to >= first && to <= last;
@@ -385,12 +365,12 @@ void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void(
         if (animate)
             running->slides.append({ cell, oldFrames.value(it.key()), m_metrics.frameAt(to), !inView });
         else if (!inView)
-            recycle(cell);
+            m_cells->put(cell);
     }
     for (int i = first; i <= last; ++i) {
         if (m_visible.contains(i))
             continue;
-        ClipCell* cell = takeCell();
+        ClipCell* cell = m_cells->take();
         m_visible.insert(i, cell);
         if (m_source)
             m_source->configureCell(*cell, i);
@@ -453,7 +433,7 @@ void CardStrip::finishBatch()
     m_ticker->stop();
     for (const auto& slide : std::as_const(done->slides))
         if (slide.departs)
-            recycle(slide.cell);
+            m_cells->put(slide.cell);
     update();
     placeCells();
     m_hover->sync();
@@ -534,7 +514,7 @@ void CardStrip::restackCards(bool force)
 
 int CardStrip::cellCount() const
 {
-    int n = int(m_visible.size() + m_spare.size());
+    int n = int(m_visible.size() + m_cells->spares().size());
     if (m_batch)
         for (const auto& s : std::as_const(m_batch->slides))
             if (s.departs)

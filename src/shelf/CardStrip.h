@@ -2,6 +2,7 @@
 
 #include "platform/Scheduler.h"
 #include "shelf/ShelfScrollView.h"
+#include "shelf/StripCellPool.h"
 #include "shelf/StripHover.h"
 #include "shelf/StripMetrics.h"
 #include "shelf/StripPins.h"
@@ -147,8 +148,6 @@ protected:
 
 private:
     struct Batch;
-    ClipCell* takeCell();
-    void recycle(ClipCell* cell);
     void placeCells();
     void placeCell(ClipCell* cell, const QRectF& contentRect, qreal opacity);
     void batchTick();
@@ -161,7 +160,7 @@ private:
     StripMetrics m_metrics;
     qreal m_offset = 0;
     QHash<int, ClipCell*> m_visible;
-    QList<ClipCell*> m_spare;
+    std::unique_ptr<StripCellPool> m_cells;
     std::unique_ptr<StripPins> m_pins;
     std::unique_ptr<Batch> m_batch;
     std::unique_ptr<StripHover> m_hover;

@@ -2,6 +2,7 @@
 #include "platform/PlatformTexts.h"
 #include "platform/x11/OllamaLanguageModel.h"
 #include "support/FutureWaits.h"
+#include "support/ScriptedModelService.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,96 +21,39 @@ using namespace velmo::test;
 
 namespace {
 
-// A model service on the loopback address that speaks just enough of the Ollama API for the tests.
-class FakeModelService {
-public:
-    enum class Mode { answer, slow, failing, busy, endless };
+// The service's answers for the tests below.
+enum class AIAssistantTestAnswer { answer, slow, failing, busy, endless };
 
-    FakeModelService()
-    {
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this]() {
-            while (QTcpSocket* socket = m_server.nextPendingConnection())
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket]() { serve(socket); });
-        });
+void aiAssistantTestAnswers(ScriptedModelService& service, AIAssistantTestAnswer answer)
+{
+    service.status = 200;
+    service.silent = false;
+    service.script = ScriptedModelService::answer({ "Short", " answer." });
+    switch (answer) {
+    case AIAssistantTestAnswer::answer:
+        return;
+    case AIAssistantTestAnswer::slow:
+        service.silent = true; // never answers
+        return;
+    case AIAssistantTestAnswer::failing:
+        service.status = 500;
+        service.script = { { "{\"error\":\"model runner crashed\"}", 0 } };
+        return;
+    case AIAssistantTestAnswer::busy:
+        service.status = 503;
+        service.script = { { "{\"error\":\"server busy, please try again\"}", 0 } };
+        return;
+    case AIAssistantTestAnswer::endless: {
+        // Over 4 MiB of answer in small pieces, 100 lines of 4 KiB every 10 ms: no read is large on its own.
+        const QByteArray line = ScriptedModelService::piece(QString(4096, QLatin1Char('y')));
+        service.script.clear();
+        for (int i = 0; i < 11; ++i)
+            service.script.append({ line.repeated(100), 10 });
+        service.script.append({ ScriptedModelService::done(), 10 });
+        return;
     }
-    quint16 port() const { return m_server.serverPort(); }
-
-    Mode mode = Mode::answer;
-    QStringList models { "tiny:latest", "other:latest" };
-    QJsonObject lastGenerate;
-
-private:
-    void serve(QTcpSocket* socket)
-    {
-        QByteArray& buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        const QByteArray head = buffer.left(headerEnd);
-        qsizetype length = 0;
-        for (const QByteArray& line : head.split('\n'))
-            if (line.toLower().startsWith("content-length:"))
-                length = line.mid(15).trimmed().toLongLong();
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        const QByteArray body = buffer.mid(headerEnd + 4, length);
-        buffer.clear();
-        if (head.startsWith("GET /api/tags")) {
-            QJsonArray list;
-            for (const QString& name : models)
-                list.append(QJsonObject { { "name", name } });
-            reply(socket, 200, QJsonDocument(QJsonObject { { "models", list } }).toJson(QJsonDocument::Compact));
-            return;
-        }
-        lastGenerate = QJsonDocument::fromJson(body).object();
-        switch (mode) {
-        case Mode::answer:
-            reply(socket, 200,
-                "{\"response\":\"Short\",\"done\":false}\n{\"response\":\" answer.\",\"done\":false}\n"
-                "{\"response\":\"\",\"done\":true}\n");
-            return;
-        case Mode::slow:
-            return; // never answers
-        case Mode::failing:
-            reply(socket, 500, "{\"error\":\"model runner crashed\"}");
-            return;
-        case Mode::busy:
-            reply(socket, 503, "{\"error\":\"server busy, please try again\"}");
-            return;
-        case Mode::endless: {
-            // Over 4 MiB of answer in small pieces, 100 lines of 4 KiB every 10 ms: no read is large on its own.
-            const QByteArray line = "{\"response\":\"" + QByteArray(4096, 'y') + "\",\"done\":false}\n";
-            const QByteArray last = "{\"response\":\"\",\"done\":true}\n";
-            constexpr int batches = 11;
-            const QByteArray batch = line.repeated(100);
-            socket->write("HTTP/1.1 200 X\r\nContent-Type: application/x-ndjson\r\nContent-Length: "
-                + QByteArray::number(batch.size() * batches + last.size()) + "\r\nConnection: close\r\n\r\n");
-            for (int i = 0; i <= batches; ++i)
-                QTimer::singleShot(10 * (i + 1), socket, [socket, batch, last, i]() {
-                    if (i < batches) {
-                        socket->write(batch);
-                        return;
-                    }
-                    socket->write(last);
-                    socket->disconnectFromHost();
-                });
-            return;
-        }
-        }
     }
-    static void reply(QTcpSocket* socket, int status, const QByteArray& body)
-    {
-        socket->write("HTTP/1.1 " + QByteArray::number(status)
-            + " X\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
-            + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-};
+}
 
 struct Outcome {
     QStringList progress;
@@ -177,7 +121,8 @@ TEST(AIActionsTest, EveryFailureHasItsSentence)
 
 TEST(AIAssistantService, ARunAgainstTheLocalServiceStreamsItsText)
 {
-    FakeModelService service;
+    ScriptedModelService service;
+    service.models = QStringList { "tiny:latest", "other:latest" };
     OllamaLanguageModel model(service.port());
     AIAssistant assistant(model, "en");
     EXPECT_EQ(waitForResult(assistant.status(), 10'000).state, LanguageModel::State::available);
@@ -201,17 +146,17 @@ TEST(AIAssistantService, ARunAgainstTheLocalServiceStreamsItsText)
 
 TEST(AIAssistantService, ASlowOrFailingServiceGivesItsSentence)
 {
-    FakeModelService service;
+    ScriptedModelService service;
     OllamaLanguageModel model(service.port(), std::chrono::seconds(2), std::chrono::milliseconds(300));
     AIAssistant assistant(model, "en");
     struct Case {
-        FakeModelService::Mode mode;
+        AIAssistantTestAnswer mode;
         QString sentence;
     };
-    for (const Case& c : { Case { FakeModelService::Mode::slow, PlatformTexts::aiBusy() },
-             Case { FakeModelService::Mode::busy, PlatformTexts::aiBusy() },
-             Case { FakeModelService::Mode::failing, AIAssistant::genericFailure } }) {
-        service.mode = c.mode;
+    for (const Case& c : { Case { AIAssistantTestAnswer::slow, PlatformTexts::aiBusy() },
+             Case { AIAssistantTestAnswer::busy, PlatformTexts::aiBusy() },
+             Case { AIAssistantTestAnswer::failing, AIAssistant::genericFailure } }) {
+        aiAssistantTestAnswers(service, c.mode);
         const Outcome outcome = follow(assistant.run(AIAction::formal, "Dear team"));
         EXPECT_FALSE(outcome.finished);
         ASSERT_TRUE(outcome.error);
@@ -222,8 +167,8 @@ TEST(AIAssistantService, ASlowOrFailingServiceGivesItsSentence)
 // A service whose answer never ends is cut off at the answer's cap, as one long piece is.
 TEST(AIAssistantService, AnAnswerBeyondTheCapEndsTheRun)
 {
-    FakeModelService service;
-    service.mode = FakeModelService::Mode::endless;
+    ScriptedModelService service;
+    aiAssistantTestAnswers(service, AIAssistantTestAnswer::endless);
     OllamaLanguageModel model(service.port());
     AIAssistant assistant(model, "en");
     const Outcome outcome = follow(assistant.run(AIAction::summarize, "text"));

@@ -1,4 +1,4 @@
-#include "PreviewFixture.h"
+#include "BubbleShotsFixture.h"
 #include "app/AIAssistant.h"
 #include "platform/x11/OllamaLanguageModel.h"
 #include "preview/BubbleAI.h"
@@ -7,46 +7,16 @@
 #include "theme/Colors.h"
 #include "theme/ViewAppearance.h"
 
-#include <QDir>
-#include <QGuiApplication>
-#include <QPainter>
-#include <QScreen>
 #include <QTest>
 
 namespace velmo::test {
 
-namespace {
-    // A shelf standing in for the real one: the canvas colour along the bottom of the screen.
-    class BubbleAIShotsShelf final : public QWidget {
-    public:
-        BubbleAIShotsShelf()
-            : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool)
-        {
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter p(this);
-            p.fillRect(rect(), ViewAppearance::resolved(this, Colors::velmoCanvas()));
-            p.setPen(ViewAppearance::resolved(this, Colors::velmoCardLine()));
-            for (int x = 40; x < width(); x += 260)
-                p.drawRoundedRect(QRect(x, 30, 220, 220), 16, 16);
-        }
-    };
-} // namespace
-
 // The bubble's AI menu, a streaming answer and a finished one, in each look, against a scripted model service.
-class BubbleAIScreenshots : public PreviewFixture {
+class BubbleAIScreenshots : public BubbleShotsFixture {
 protected:
     void SetUp() override
     {
-        PreviewFixture::SetUp();
-        m_desktop.setCompositing(false);
-        m_desktop.setReduceTransparency(true);
-        shelf = std::make_unique<BubbleAIShotsShelf>();
-        shelf->setGeometry(0, 800 - 280, 1280, 280);
-        shelf->show();
+        BubbleShotsFixture::SetUp();
         languageModel = std::make_unique<OllamaLanguageModel>(service.port());
         assistant = std::make_unique<AIAssistant>(*languageModel, QStringLiteral("de"));
         ai = new BubbleAI(*assistant);
@@ -62,21 +32,12 @@ protected:
         bubble.reset();
         assistant.reset();
         languageModel.reset();
-        PreviewFixture::TearDown();
+        BubbleShotsFixture::TearDown();
     }
 
     void shoot(const QString& name, QWidget* also = nullptr)
     {
-        QTest::qWait(300);
-        QRect area = bubble->panel()->frameGeometry().adjusted(-20, -20, 20, 20);
-        if (also)
-            area = area.united(also->frameGeometry().adjusted(-10, -10, 10, 10));
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                                .toImage();
-        const QString shots = QStringLiteral(VELMO_BINARY_DIR "/screenshots/preview-ai");
-        QDir().mkpath(shots);
-        ASSERT_TRUE(shot.save(shots + QLatin1Char('/') + name + QStringLiteral(".png")));
+        BubbleShotsFixture::shoot(QStringLiteral("preview-ai"), name, also);
     }
 
     ScriptedModelService service;
@@ -98,14 +59,15 @@ TEST_F(BubbleAIScreenshots, MenuStreamingAndAnswerInEveryLook)
         VelmoTheme::apply(name);
         shelf->update();
         bubble->close(false);
-        bubble->show(text, QRect(300, shelf->y() + 30, 220, 220), shelf.get());
+        bubble->show(text, shotsCard(), shelf.get());
         settleBubble();
 
         ai->toggleMenu();
         ASSERT_TRUE(ai->menu().panel().isOpen());
         shoot(QStringLiteral("menu-%1").arg(name), ai->menu().panel().window());
+        expectBodyDrawn(QStringLiteral("menu-%1").arg(name), ai->menu().panel().window());
         ai->menu().panel().close();
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ai->menu().panel().isOpen(); }, 10'000)) << "the menu faded out";
 
         // Streaming: half the answer, then the service waits.
         service.script.clear();
@@ -113,8 +75,10 @@ TEST_F(BubbleAIScreenshots, MenuStreamingAndAnswerInEveryLook)
             service.script.append({ ScriptedModelService::piece(piece), 0 });
         service.hang = true;
         ai->runAI(AIAction::summarize);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return ai->result() == pieces[0] + pieces[1]; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bubble->textView()->toPlainText() == pieces[0] + pieces[1]; }, 10'000))
+            << "what has come is drawn";
         shoot(QStringLiteral("streaming-%1").arg(name));
+        expectBodyDrawn(QStringLiteral("streaming-%1").arg(name), bubble->textView()->viewport());
         ai->leaveAI();
 
         service.script = ScriptedModelService::answer(pieces);
@@ -122,6 +86,7 @@ TEST_F(BubbleAIScreenshots, MenuStreamingAndAnswerInEveryLook)
         ai->runAI(AIAction::summarize);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ai->showingAI() && !ai->running(); }, 10'000));
         shoot(QStringLiteral("answer-%1").arg(name));
+        expectBodyDrawn(QStringLiteral("answer-%1").arg(name), bubble->textView()->viewport());
 
         // A failure: its sentence and Back alone.
         service.script = { { "{\"error\":\"model refused\"}\n", 0 } };
@@ -129,6 +94,7 @@ TEST_F(BubbleAIScreenshots, MenuStreamingAndAnswerInEveryLook)
         ai->runAI(AIAction::formal);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ai->showingAI() && !ai->running(); }, 10'000));
         shoot(QStringLiteral("failure-%1").arg(name));
+        expectBodyDrawn(QStringLiteral("failure-%1").arg(name), nullptr);
         service.status = 200;
         ai->leaveAI();
     }

@@ -6,6 +6,7 @@
 #include "platform/x11/OllamaLanguageModel.h"
 #include "preview/BubbleTransforms.h"
 #include "support/ScriptedModelService.h"
+#include "support/TimerMarker.h"
 #include "theme/VelmoButton.h"
 
 #include <QGraphicsOpacityEffect>
@@ -136,7 +137,7 @@ TEST_F(BubbleAITest, TheButtonOpensTheMenuOfTheItemsActionsAndClosesIt)
     showItem(stored(bubbleAITestCode()));
     ASSERT_EQ(bubble->presentationKind(), ClipPresentation::code);
     ai->menu().panel().close();
-    QTest::qWait(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ai->menu().panel().isOpen(); }, 10'000)) << "the menu faded out";
     ai->toggleMenu();
     ASSERT_TRUE(ai->menu().panel().isOpen());
     titles.clear();
@@ -243,7 +244,7 @@ TEST_F(BubbleAITest, StopKeepsThePartialAnswer)
         ai->runAI(AIAction::friendlier);
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return service->generateCount > requests && ai->result() == c.shown; }, 10'000));
-        QTest::qWait(BubbleAI::drawInterval * 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bubble->textView()->toPlainText() == c.shown; }, 10'000));
         press(QStringLiteral("Stop"));
         EXPECT_FALSE(ai->running());
         EXPECT_EQ(subtitle(), QStringLiteral("✦ Stopped"));
@@ -393,7 +394,8 @@ TEST_F(BubbleAITest, BackAndEditingReturnToTheItem)
     showItem(stored(QStringLiteral("the next item")));
     EXPECT_FALSE(ai->running());
     EXPECT_FALSE(ai->showingAI());
-    QTest::qWait(BubbleAI::drawInterval * 2);
+    // Past the answer's drawing timer: the stopped run draws nothing over the new item.
+    EXPECT_TRUE(waitPastTimersOf(BubbleAI::drawInterval));
     EXPECT_EQ(bubble->textView()->toPlainText(), QStringLiteral("the next item"));
     EXPECT_EQ(subtitle(), bubble->subtitleText());
 }

@@ -4,7 +4,9 @@
 #include "platform/VideoPlayerFactory.h"
 #include "platform/x11/QtVideoPlayer.h"
 #include "preview/VideoPlaybackView.h"
+#include "support/ScopedRuntimeDir.h"
 #include "support/TestVideo.h"
+#include "support/TimerMarker.h"
 #include "theme/VelmoButton.h"
 
 #include <QDir>
@@ -35,11 +37,7 @@ class BubbleVideoTest : public PreviewFixture {
 protected:
     void SetUp() override
     {
-        m_runtime = qgetenv("XDG_RUNTIME_DIR");
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("run"))));
-        QFile::setPermissions(
-            dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("run")).toUtf8());
+        m_runtime.emplace(dir.filePath(QStringLiteral("run")));
         PreviewFixture::SetUp();
         makeBubble(&players);
         video = dir.filePath(QStringLiteral("clip.webm"));
@@ -49,7 +47,7 @@ protected:
     void TearDown() override
     {
         PreviewFixture::TearDown();
-        qputenv("XDG_RUNTIME_DIR", m_runtime);
+        m_runtime.reset();
     }
 
     void makeBubble(VideoPlayerFactory* factory)
@@ -109,7 +107,7 @@ protected:
     BubbleVideoTestPlayers players;
     QString video;
     bool haveVideo = false;
-    QByteArray m_runtime;
+    std::optional<ScopedRuntimeDir> m_runtime;
 };
 
 TEST_F(BubbleVideoTest, MovieDataPlaysPausedFromAPrivateFileThatGoesWithTheItem)
@@ -138,7 +136,10 @@ TEST_F(BubbleVideoTest, MovieDataPlaysPausedFromAPrivateFileThatGoesWithTheItem)
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
     EXPECT_FALSE(status()->isVisible());
-    QTest::qWait(300);
+    // Once the engine has told what it learnt at loading (the duration) and everything queued is through, nothing
+    // has started it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player->duration() > 0; }, 10'000));
+    EXPECT_TRUE(waitPastPostedEvents());
     EXPECT_FALSE(player->isPlaying());
     EXPECT_EQ(player->position(), 0);
     EXPECT_EQ(view->playButton()->accessibleName(), QStringLiteral("Play"));
@@ -253,7 +254,8 @@ TEST_F(BubbleVideoTest, CopiedFilesPlayInPlaceAndStay)
     ASSERT_TRUE(showAndWait(fileItem(truncated)));
     if (bubble->video()->playbackView()) {
         bubble->video()->player()->play();
-        QTest::qWait(1500);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bubble->video()->player()->isPlaying(); }, 15'000))
+            << "the cut-off movie ends";
     } else {
         EXPECT_EQ(status()->text(), BubbleVideo::movedText());
     }

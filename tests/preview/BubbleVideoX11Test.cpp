@@ -1,8 +1,9 @@
-#include "PreviewFixture.h"
+#include "BubbleShotsFixture.h"
 #include "platform/VideoPlayerFactory.h"
 #include "platform/x11/QtVideoPlayer.h"
 #include "preview/BubbleVideo.h"
 #include "preview/VideoPlaybackView.h"
+#include "support/ScopedRuntimeDir.h"
 #include "support/TestVideo.h"
 #include "support/ThemeFixture.h"
 #include "theme/Colors.h"
@@ -26,49 +27,16 @@ namespace {
     // the tests of this program draw without GL (set before the application is made).
     [[maybe_unused]] const bool bubbleVideoShotsWithoutGl = qputenv("QT_XCB_GL_INTEGRATION", "none");
 #endif
-
-    class BubbleVideoShotsPlayers final : public VideoPlayerFactory {
-    public:
-        std::unique_ptr<VideoPlayer> open(const QString& path) override
-        {
-            return std::make_unique<QtVideoPlayer>(path, std::chrono::seconds(20));
-        }
-    };
-
-    // The canvas colour along the bottom of the screen, standing in for the shelf.
-    class BubbleVideoShotsShelf final : public QWidget {
-    public:
-        BubbleVideoShotsShelf()
-            : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool)
-        {
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter p(this);
-            p.fillRect(rect(), ViewAppearance::resolved(this, Colors::velmoCanvas()));
-        }
-    };
 } // namespace
 
 // A real short video played in the bubble on the test's X server, in every look, with pictures of it paused at
 // the start and while it plays.
-class BubbleVideoX11Test : public PreviewFixture {
+class BubbleVideoX11Test : public BubbleShotsFixture {
 protected:
     void SetUp() override
     {
-        m_runtime = qgetenv("XDG_RUNTIME_DIR");
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("run"))));
-        QFile::setPermissions(
-            dir.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("run")).toUtf8());
-        PreviewFixture::SetUp();
-        m_desktop.setCompositing(false);
-        m_desktop.setReduceTransparency(true);
-        shelf = std::make_unique<BubbleVideoShotsShelf>();
-        shelf->setGeometry(0, 800 - 280, 1280, 280);
-        shelf->show();
+        m_runtime.emplace(dir.filePath(QStringLiteral("run")));
+        BubbleShotsFixture::SetUp();
         PreviewBubble::Services services { *model, scheduler };
         services.videoPlayers = &players;
         bubble = std::make_unique<PreviewBubble>(services);
@@ -76,21 +44,15 @@ protected:
 
     void TearDown() override
     {
-        PreviewFixture::TearDown();
-        qputenv("XDG_RUNTIME_DIR", m_runtime);
+        BubbleShotsFixture::TearDown();
+        m_runtime.reset();
     }
 
-    QImage shoot(const QString& name)
+    QImage shoot(const QString& name, VideoPlaybackView* view)
     {
-        QTest::qWait(150);
-        const QRect area = bubble->panel()->frameGeometry().adjusted(-20, -20, 20, 20);
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                                .toImage();
-        const QString shots = QStringLiteral(VELMO_BINARY_DIR "/screenshots/preview");
-        QDir().mkpath(shots);
-        EXPECT_TRUE(shot.save(shots + QStringLiteral("/video-") + name + QStringLiteral(".png")));
-        return shot;
+        // The movie's picture is drawn by the player's own surface: not compared with the widget's drawing.
+        return BubbleShotsFixture::shoot(QStringLiteral("preview"), QStringLiteral("video-") + name, nullptr,
+            view->findChild<QWidget*>(QStringLiteral("videoPicture")));
     }
 
     // The share of pixels of the movie's picture, as on screen, that are not black.
@@ -110,8 +72,8 @@ protected:
         return double(lit) / std::max<qsizetype>(1, (shot.width() / 4) * (shot.height() / 4));
     }
 
-    BubbleVideoShotsPlayers players;
-    QByteArray m_runtime;
+    BubbleShotsVideoPlayers players;
+    std::optional<ScopedRuntimeDir> m_runtime;
 };
 
 TEST_F(BubbleVideoX11Test, ARealVideoPlaysInEveryLook)
@@ -119,10 +81,7 @@ TEST_F(BubbleVideoX11Test, ARealVideoPlaysInEveryLook)
     const QString path = dir.filePath(QStringLiteral("bars.webm"));
     if (!makeTestVideo(path, 480, 270, 40))
         GTEST_SKIP() << "GStreamer's command-line tools are missing";
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const Clip clip = storedPayload(
-        ClipboardPayload({ { Representation { QStringLiteral("org.webmproject.webm"), file.readAll() } } }));
+    const Clip clip = storedVideo(path);
     ASSERT_EQ(clip.kind, ClipKind::video);
 
     for (const char* look : kLooks) {
@@ -134,7 +93,7 @@ TEST_F(BubbleVideoX11Test, ARealVideoPlaysInEveryLook)
         int ended = 0;
         const QMetaObject::Connection c
             = QObject::connect(bubble->video(), &BubbleVideo::loadEnded, [&ended] { ++ended; });
-        bubble->show(clip, QRect(300, shelf->y() + 30, 220, 220), shelf.get());
+        bubble->show(clip, shotsCard(), shelf.get());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 settle();
@@ -149,14 +108,14 @@ TEST_F(BubbleVideoX11Test, ARealVideoPlaysInEveryLook)
         // Paused at the start, showing the first frame.
         EXPECT_TRUE(QTest::qWaitFor([&] { return litShare(view) > 0.5; }, 5000));
         EXPECT_FALSE(player->isPlaying());
-        shoot(QStringLiteral("paused-%1").arg(QString::fromLatin1(look)));
+        shoot(QStringLiteral("paused-%1").arg(QString::fromLatin1(look)), view);
 
         view->playButton()->click();
         EXPECT_TRUE(QTest::qWaitFor([&] { return player->position() > 1500; }, 15000));
         EXPECT_TRUE(player->isPlaying());
         EXPECT_GT(litShare(view), 0.5);
         EXPECT_GT(view->positionBar()->value(), 0);
-        shoot(QStringLiteral("playing-%1").arg(QString::fromLatin1(look)));
+        shoot(QStringLiteral("playing-%1").arg(QString::fromLatin1(look)), view);
         view->playButton()->click();
     }
     bubble->close(false);

@@ -8,7 +8,9 @@
 #include "preview/PaletteStrip.h"
 #include "preview/PixelPicker.h"
 #include "preview/ScreenOverlay.h"
+#include "preview/SidewaysScrollView.h"
 #include "support/ThemeFixture.h"
+#include "theme/Motion.h"
 #include "theme/VelmoButton.h"
 
 #include <QDir>
@@ -43,8 +45,8 @@ namespace {
         {
             const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots/preview");
             QDir().mkpath(folder);
+            // The widget draws itself into the picture: shown is enough.
             ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-            QTest::qWait(80);
             const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
             ASSERT_TRUE(w->grab().save(path)) << path.toStdString();
         }
@@ -105,7 +107,8 @@ namespace {
             }
             picker->pointAt({ 420, 270 });
             row->strip()->page(1);
-            QTest::qWait(400);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !Motion::isAnimating(row->strip()->scroll(), "offset"); }, 5000))
+                << "the page turn ends";
             save(&host, QStringLiteral("loupe-wide-paged") + suffix);
         }
     }

@@ -1,7 +1,7 @@
 // Renders a link's preview bubble in light, dark and night on the test X server into the build tree
 // (screenshots/preview), to be looked at: the link body with its buttons, the live page loading over the shimmer,
 // and the page shown.
-#include "PreviewFixture.h"
+#include "BubbleShotsFixture.h"
 #include "preview/LivePageView.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackTestPolicy.h"
@@ -9,10 +9,8 @@
 #include "theme/VelmoButton.h"
 #include "web/WebHelperClient.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace velmo::test {
@@ -20,19 +18,7 @@ namespace {
 
     const QString livePageShotsHelper = QStringLiteral(VELMO_BINARY_DIR "/tests/web/velmo_web_seamed");
 
-    void livePageShot(QWidget* panel, const QString& name)
-    {
-        const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots/preview");
-        QDir().mkpath(folder);
-        const QRect frame = panel->frameGeometry();
-        // The screen, not the widget: the page is another program's window inside the bubble.
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                                .toImage();
-        EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-
-    using LivePageShots = PreviewFixture;
+    using LivePageShots = BubbleShotsFixture;
 
     TEST_F(LivePageShots, ALinkAndItsLivePageInEveryLook)
     {
@@ -52,27 +38,37 @@ namespace {
         PreviewBubble::Services services { *model, scheduler };
         services.opener = &opener;
         services.webHelper = &helper;
-        PreviewBubble live(services);
+        bubble = std::make_unique<PreviewBubble>(services);
+        const auto dropBubble = qScopeGuard([this] { bubble.reset(); }); // before the helper goes
         const Clip link = stored(server.url(QStringLiteral("/winter")));
         for (const char* look : kLooks) {
             VelmoTheme::apply(QString::fromLatin1(look));
+            shelf->update();
             const QString suffix = QStringLiteral("-") + QString::fromLatin1(look);
-            live.show(link, anchor(), shelf.get());
+            bubble->show(link, shotsCard(), shelf.get());
             scheduler.advance(std::chrono::seconds(1));
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(live.panel()));
-            QTest::qWait(300);
-            livePageShot(live.panel(), QStringLiteral("link-body") + suffix);
-            auto* button = live.body()->findChild<VelmoButton*>(QStringLiteral("bubbleShowLivePage"));
+            shoot(QStringLiteral("preview"), QStringLiteral("link-body") + suffix);
+            auto* button = bubble->body()->findChild<VelmoButton*>(QStringLiteral("bubbleShowLivePage"));
             ASSERT_TRUE(button);
             button->click();
             scheduler.advance(std::chrono::seconds(1));
-            QTest::qWait(900);
-            ASSERT_TRUE(live.livePage());
-            livePageShot(live.panel(), QStringLiteral("live-page-loading") + suffix);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return live.livePage() && live.livePage()->completed(); }, 20'000));
-            QTest::qWait(800);
-            livePageShot(live.panel(), QStringLiteral("live-page") + suffix);
-            live.close(false);
+            ASSERT_TRUE(bubble->livePage());
+            // The page's server holds its body back for 2.5 s: the view loads over its shimmer meanwhile.
+            shoot(QStringLiteral("preview"), QStringLiteral("live-page-loading") + suffix, nullptr, bubble->livePage());
+            EXPECT_FALSE(bubble->livePage()->completed());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bubble->livePage() && bubble->livePage()->completed(); }, 20'000));
+            // The helper draws the page into its own window: its header's colour on screen shows it drawn.
+            QWidget* container = bubble->livePage()->pageContainer();
+            ASSERT_TRUE(container);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QRect top(container->mapToGlobal(QPoint(12, 8)), QSize(1, 1));
+                    return shotsNear(screenArea(top).pixelColor(0, 0), QColor(0x24, 0x32, 0x4a), 4);
+                },
+                20'000))
+                << "the page is drawn";
+            shoot(QStringLiteral("preview"), QStringLiteral("live-page") + suffix, nullptr, container);
+            bubble->close(false);
             scheduler.advance(std::chrono::seconds(1));
         }
     }

@@ -100,7 +100,10 @@ TEST_F(LivePageViewTest, ShowsThePictureDimmedFollowsProgressAndRevealsThePage)
     EXPECT_FALSE(page.pillVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.completed() && !page.barVisible(); }, 20'000));
     EXPECT_DOUBLE_EQ(page.progress(), 1.0);
-    QTest::qWait(500);
+    // The helper draws the page into its own window: wait until the screen shows its green.
+    const auto screenMiddle
+        = [] { return QGuiApplication::primaryScreen()->grabWindow(0, 700, 400, 1, 1).toImage().pixelColor(0, 0); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screenMiddle().green() > 100 && screenMiddle().red() < 80; }, 20'000));
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, 100, 100, 720, 450).toImage();
     screen.save(QStringLiteral(VELMO_BINARY_DIR "/tests/preview/live-page.png")); // to look at, never kept
     const QColor middle = screen.pixelColor(600, 300);
@@ -120,12 +123,14 @@ TEST_F(LivePageViewTest, AFocusedFieldTakesSpaceElsewhereSpaceAndEscapeGoToThePr
     livePageClick(page, QPoint(150, 55));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.pageEditing(); }, 10'000)) << "focusing the field sets editing";
     livePageXdotool({ QStringLiteral("type"), QStringLiteral("a b") });
-    QTest::qWait(500);
     EXPECT_EQ(keys.count(), 0) << "Space types into the field";
     livePageClick(page, QPoint(400, 330));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.pageEditing(); }, 10'000)) << "leaving the field clears it";
     livePageXdotool({ QStringLiteral("key"), QStringLiteral("space") });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.count() == 1; }, 5'000));
+    // This Space comes after the one typed into the field, through the same helper: once it has come, the
+    // typed one would have come before it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.count() >= 1; }, 5'000));
+    EXPECT_EQ(keys.count(), 1) << "Space types into the field";
     EXPECT_EQ(keys.at(0).at(0).value<Qt::Key>(), Qt::Key_Space);
     livePageXdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys.count() == 2; }, 5'000));
@@ -140,14 +145,16 @@ TEST_F(LivePageViewTest, AClickedLinkOpensInTheBrowserMailAndScriptedNavigations
 <script>setTimeout(function(){location.href='https://example.org/scripted';},1500);</script></body>)html"));
     LivePageView& page = open(QStringLiteral("/links"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.revealed(); }, 20'000));
-    QTest::qWait(2'500); // the script's navigation has come and gone
+    // The script's navigation, 1.5 s after loading, must have come and gone: no event of the page tells when a
+    // refused navigation was refused, so this wait stays.
+    QTest::qWait(2'500);
     EXPECT_TRUE(opened.isEmpty()) << "a page's script opens nothing";
     livePageClick(page, QPoint(300, 180)); // the mail link, at 80 %: 120 to 240
-    QTest::qWait(1'000);
     EXPECT_TRUE(opened.isEmpty()) << "a mail link opens nothing";
+    // The helper takes the clicks in turn: once the next link has opened, the mail link would have before it.
     livePageClick(page, QPoint(300, 60));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5'000));
-    EXPECT_EQ(opened, QList<QUrl> { QUrl(QStringLiteral("https://example.com/next")) });
+    EXPECT_EQ(opened, QList<QUrl> { QUrl(QStringLiteral("https://example.com/next")) }) << "a mail link opens nothing";
     EXPECT_EQ(server.count("/links"), 1) << "the page itself never followed a link";
 }
 

@@ -237,6 +237,22 @@ TEST_F(PreviewBubbleContentTest, ALinkShowsItsPageTitleAndSummaryWhenTheyAreKnow
     bubble->show(link, anchor(), shelf.get());
     EXPECT_EQ(bubble->body()->findChild<ThemeLabel*>(QStringLiteral("bubbleLinkTitle"))->text(), meta.title);
     EXPECT_EQ(bubble->body()->findChild<ThemeLabel*>(QStringLiteral("bubbleLinkSummary"))->text(), meta.summary);
+    // A summary longer than the bubble has room for shows whole lines, never half of one.
+    meta.summary = QStringLiteral("Hellebores, snowdrops and witch hazel flower while the rest of the garden sleeps; "
+                                  "the paths are swept, the beds are mulched and the greenhouse is kept just above "
+                                  "freezing so that the cuttings taken in autumn can root.");
+    model->paste().linkMetaCache().insert(link.id, meta, CopyPaste::cost(meta));
+    bubble->close(false);
+    bubble->show(link, anchor(), shelf.get());
+    settleBubble();
+    const auto* summary = bubble->body()->findChild<ThemeLabel*>(QStringLiteral("bubbleLinkSummary"));
+    ASSERT_TRUE(summary);
+    const int line = summary->fontMetrics().lineSpacing();
+    ASSERT_LT(summary->height(), summary->heightForWidth(summary->width())) << "the bubble squeezes the summary";
+    const QRect shown = summary->mask().isEmpty() ? summary->rect() : summary->mask().boundingRect();
+    EXPECT_GE(shown.height(), line) << "its first line shows";
+    EXPECT_EQ(shown.height() % line, 0) << shown.height() << " is not whole lines of " << line;
+    EXPECT_LE(shown.height(), summary->height());
     // Without the web helper there is no live page to offer.
     EXPECT_FALSE(bubble->body()->findChild<VelmoButton*>(QStringLiteral("bubbleShowLivePage")));
     bubble->body()->findChild<VelmoButton*>()->click();

@@ -71,8 +71,8 @@ TEST_F(PreviewBubbleLifecycleTest, ShowDuringACloseNeverEndsHidden)
     EXPECT_FALSE(bubble->isClosing());
     EXPECT_EQ(bubble->clip()->id, b.id);
     // The fade back in runs on the real clock from wherever the close had brought it.
-    QTest::qWait(400);
-    EXPECT_EQ(bubble->panel()->windowOpacity(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bubble->panel()->windowOpacity() == 1.0; }, 5000))
+        << "the bubble ends opaque, not at " << bubble->panel()->windowOpacity();
 }
 
 TEST_F(PreviewBubbleLifecycleTest, FollowMovesAlongTheShelfAndIsIgnoredWhileClosing)

@@ -35,13 +35,7 @@ namespace {
             .toULongLong(nullptr, 16);
     }
 
-    bool previewFocusWaitFor(const std::function<bool()>& done, int ms = 3000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!done() && !deadline.hasExpired())
-            QTest::qWait(20);
-        return done();
-    }
+    bool previewFocusWaitFor(const std::function<bool()>& done, int ms = 3000) { return QTest::qWaitFor(done, ms); }
 } // namespace
 
 class PreviewFocusX11Test : public PreviewFixture {

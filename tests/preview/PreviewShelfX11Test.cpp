@@ -26,8 +26,8 @@ namespace velmo::test {
 namespace {
     void previewShelfKey(const QString& key)
     {
+        // xdotool has sent the key when it returns; callers wait for what it does.
         QProcess::execute(QStringLiteral("xdotool"), { QStringLiteral("key"), key });
-        QTest::qWait(150);
     }
 
     const MenuEntry* previewShelfEntry(const QList<QList<MenuEntry>>& groups, const QString& title)
@@ -67,7 +67,13 @@ protected:
         panel->show(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
         ASSERT_TRUE(QTest::qWaitForWindowActive(panel->window()));
-        QTest::qWait(300);
+        // The cards are laid out: the keys have something to move over.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                settle();
+                return panel->collection()->cellForIndex(0) != nullptr;
+            },
+            5000));
     }
     void TearDown() override
     {
@@ -85,9 +91,11 @@ protected:
 
 TEST_F(PreviewShelfX11Test, SpaceArrowsAndEscape)
 {
+    const QString before = focusedId();
     previewShelfKey(QStringLiteral("Right")); // a card takes the focus
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !focusedId().isEmpty() && focusedId() != before; }, 3000))
+        << "focus before: " << before.toStdString();
     const QString first = focusedId();
-    ASSERT_FALSE(first.isEmpty());
     previewShelfKey(QStringLiteral("space"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown && shown->isVisible(); }, 3000));
     EXPECT_EQ(shown->clip()->id, first);
@@ -98,13 +106,15 @@ TEST_F(PreviewShelfX11Test, SpaceArrowsAndEscape)
     EXPECT_TRUE(panel->window()->isActiveWindow());
 
     previewShelfKey(QStringLiteral("Right"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusedId() != first; }, 3000));
     const QString second = focusedId();
-    ASSERT_NE(second, first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown->clip() && shown->clip()->id == second; }, 3000));
-    QTest::qWait(400); // the move runs its course
+    // The move runs its course.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->panel()->geometry() == shown->frame(); }, 3000));
     EXPECT_NE(shown->panel()->frameGeometry().center().x(), bubbleFrame.center().x());
 
     previewShelfKey(QStringLiteral("Escape"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->isClosing() || !shown->isVisible(); }, 3000));
     scheduler.advance(PreviewBubble::closeDuration);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isVisible(); }, 3000));
     EXPECT_TRUE(panel->isVisible());

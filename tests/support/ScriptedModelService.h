@@ -18,8 +18,8 @@ namespace velmo::test {
 // A local model service speaking the Ollama HTTP API on 127.0.0.1 (an ephemeral port), in the test's own event
 // loop: /api/tags lists `models`, /api/generate plays `script`, a list of pieces of the streamed body each sent
 // after its delay. Afterwards the answer ends by closing the connection, or, with `hang`, the service goes
-// quiet with the connection open. Helpers make the stream's lines. Counts the generate requests and keeps the
-// last one's JSON body.
+// quiet with the connection open; with `silent` it never answers a generate request at all. Helpers make the
+// stream's lines. Counts the generate requests and keeps the last one's JSON body.
 class ScriptedModelService {
 public:
     struct Step {
@@ -63,6 +63,7 @@ public:
     int status = 200;
     QList<Step> script = answer({ QStringLiteral("Short"), QStringLiteral(" answer.") });
     bool hang = false;
+    bool silent = false;
     int generateCount = 0;
     QJsonObject lastGenerate;
 
@@ -95,6 +96,8 @@ private:
         }
         ++generateCount;
         lastGenerate = QJsonDocument::fromJson(body).object();
+        if (silent)
+            return;
         socket->write("HTTP/1.1 " + QByteArray::number(status)
             + " Reply\r\nContent-Type: application/x-ndjson\r\nConnection: close\r\n\r\n");
         play(socket, script, hang);

@@ -7,16 +7,22 @@
 
 namespace velmo::test {
 
-// A real PNG of its own size, filled with one colour.
-inline QByteArray pngOf(int width, int height, const QColor& colour = QColor(40, 120, 200))
+// The picture as a PNG file's bytes.
+inline QByteArray pngBytes(const QImage& image)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A real PNG of its own size, filled with one colour.
+inline QByteArray pngOf(int width, int height, const QColor& colour = QColor(40, 120, 200))
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return pngBytes(image);
 }
 
 } // namespace velmo::test
