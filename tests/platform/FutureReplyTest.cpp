@@ -1,5 +1,5 @@
 #include "platform/FutureReply.h"
-#include "support/EventMarkers.h"
+#include "support/TimerMarker.h"
 
 #include <QCoreApplication>
 #include <QPromise>
@@ -125,7 +125,7 @@ TEST(FutureReplyTest, AContextDestroyedFirstRunsNothingAndItsChainEndsCancelled)
                 promise.finish();
             });
             // Whatever the source's end set going was posted before this marker.
-            ASSERT_TRUE(velmo::test::waitForPostedEvents());
+            ASSERT_TRUE(velmo::test::waitPastPostedEvents());
             EXPECT_EQ(ran, 0);
         }
     }
@@ -171,7 +171,7 @@ TEST(FutureReplyTest, ACancelledOrFailedFutureRunsNothingAndCancelsOrFailsTheCha
             if (chained) {
                 ASSERT_TRUE(settleFutureReply([&] { return chained->isFinished(); }));
             }
-            ASSERT_TRUE(velmo::test::waitForPostedEvents());
+            ASSERT_TRUE(velmo::test::waitPastPostedEvents());
             EXPECT_EQ(ran, 0);
             if (!chained)
                 continue;

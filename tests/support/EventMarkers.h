@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -10,6 +9,7 @@ namespace velmo::test {
 
 // Markers for tests that show something did NOT happen: instead of waiting a while, something observable is
 // made to happen after whatever would have happened, through the same queue, and the test waits for that.
+// (support/TimerMarker.h holds the markers for timers and for posted events.)
 
 // A marker for "nothing more came of an answer": made before the answer, it watches the future after every
 // watcher the code under test set on it earlier. Watchers are told in the order they were set, through the
@@ -33,15 +33,5 @@ private:
     QObject m_context;
     bool m_told = false;
 };
-
-// Returns once the events posted to this thread so far have been handled (running the event loop): a marker
-// posted now runs after all of them, so whatever was queued on the way has arrived by then.
-inline bool waitForPostedEvents(int timeoutMs = 10'000)
-{
-    bool handled = false;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&handled] { handled = true; }, Qt::QueuedConnection);
-    return QTest::qWaitFor([&handled] { return handled; }, timeoutMs);
-}
 
 } // namespace velmo::test
