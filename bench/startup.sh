@@ -7,8 +7,9 @@
 #   for the first show of each launch and for a show again after a hide (the program's own part, from the key's
 #   arrival, beside it);
 # and on the last launch: proportional and resident memory while idle before the first show, after a show and
-# a hide, the wake-ups of every thread over idle seconds with the shelf hidden and shown, and whether the web
-# or video engines were loaded. Not run by the tests.
+# a hide, the wake-ups of every thread over idle seconds with the shelf hidden, while the shown shelf settles (the
+# focused card's ring turns in the dark looks) and once it has settled, and whether the web or video engines were
+# loaded. Not run by the tests.
 # The program is launched as a user launches it, which shows the shelf; VELMO_LAUNCH_ARGS=--login measures a
 # login launch (the shelf stays hidden until the hot key). VELMO_APPEARANCE picks the look ("night" puts the
 # turning ring on the focused card); VELMO_SEARCH_FIRST=1 types a search into the shown shelf and clears it
@@ -110,15 +111,17 @@ switches() {
             "$(awk '/ctxt_switches/ { n += $2 } END { print n }' "$task/status" 2>/dev/null)"
     done | sort
 }
-# Wake-ups over the idle seconds, per thread that woke (a thread that ended or began meanwhile is left out).
+# Wake-ups over $1 seconds (the idle seconds by default), per thread that woke. A thread that began or ended
+# meanwhile (Qt's pooled threads end after 30 s without work) cannot be counted: how many did is said.
 idle_wakeups() {
-    local before after
+    local before after seconds=${1:-$idle}
     before=$(switches)
-    sleep "$idle"
+    sleep "$seconds"
     after=$(switches)
-    join <(echo "$before") <(echo "$after") | awk -v s="$idle" '
+    join <(echo "$before") <(echo "$after") | awk -v s="$seconds" -v churn="$(join -v1 -v2 <(echo "$before") <(echo "$after") | grep -c . || true)" '
         { d = $3 - $2; total += d; if (d > 0) woke = woke sprintf(" %s:%d", $1, d) }
-        END { printf "%d wake-ups in %d s (%.1f a minute)%s", total, s, total * 60 / s, woke ? ";" woke : "" }'
+        END { printf "%d wake-ups in %d s (%.1f a minute)%s", total, s, total * 60 / s, woke ? ";" woke : ""
+              if (churn > 0) printf "; %d threads began or ended meanwhile, uncounted", churn }'
 }
 
 starts=()
@@ -180,7 +183,9 @@ for ((i = 1; i <= runs; i++)); do
                 xdotool key Escape
                 sleep 1
             fi
-            sleep 4
+            # In the dark looks the focused card's ring turns for a while after the show (MetalRing::kTurnFor,
+            # 8.8 s): that animation is timed on its own, then the shelf must rest.
+            settling_wakeups=$(idle_wakeups "${VELMO_SETTLE_SECONDS:-10}")
             shown_wakeups=$(idle_wakeups)
             press_to_hide
             sleep 9
@@ -209,7 +214,8 @@ if ((${#firsts[@]} > 0)); then
     echo "private memory idle before the first show: $(mb "$private_before"); shown: $(mb "$private_shown"); after the hide: $(mb "$private_after")"
     echo "RSS idle before the first show: $(mb "$rss_before"); after the hide: $(mb "$rss_after") (goal for a login launch: under 33 MB)"
     echo "idle, hidden: $hidden_wakeups"
-    echo "idle, shown: $shown_wakeups (goal: none, shown or hidden)"
+    echo "shown, settling (from 1 s after the show): $settling_wakeups"
+    echo "idle, shown (settled): $shown_wakeups (goal: none, shown or hidden)"
 fi
 engines=$(grep -ciE 'WebEngine|gstreamer|libav(codec|format)|Multimedia' "/proc/$pid/maps" || true)
 echo "web/video engine mappings loaded: $engines"

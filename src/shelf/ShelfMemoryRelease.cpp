@@ -44,8 +44,24 @@ bool ShelfMemoryRelease::eventFilter(QObject* watched, QEvent* event)
         cancelPending();
     } else if (event->type() == QEvent::Hide) {
         scheduleRelease();
+    } else if (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Paint) {
+        settleAfterFrame();
     }
     return false;
+}
+
+void ShelfMemoryRelease::settleAfterFrame()
+{
+    if (m_settlePosted)
+        return;
+    m_settlePosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_settlePosted = false;
+            settle();
+        },
+        Qt::QueuedConnection);
 }
 
 void ShelfMemoryRelease::scheduleRelease()

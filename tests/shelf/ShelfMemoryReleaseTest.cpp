@@ -96,5 +96,25 @@ namespace {
         EXPECT_FALSE(QPixmapCache::find(QStringLiteral("velmo-release-test"), &found));
     }
 
+    // The platform's effects leave a copy of each card they draw in Qt's pixmap cache, whose flush timer then wakes
+    // an idle program. A shown shelf empties the cache right after every frame it draws, with no timer of its own,
+    // and leaves it alone between frames.
+    TEST_F(ShelfMemoryReleaseTest, AShownShelfEmptiesQtsPixmapCacheAfterEachFrameWithoutATimer)
+    {
+        showAndPaint();
+        const QString key = QStringLiteral("velmo-release-frame-test");
+        QPixmap found;
+        for (const bool paint : { false, true, true }) {
+            SCOPED_TRACE(paint ? "after a frame" : "no frame");
+            QPixmapCache::insert(key, QPixmap(16, 16));
+            if (paint)
+                card->repaint();
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(QPixmapCache::find(key, &found), !paint);
+            EXPECT_EQ(scheduler.pendingCount(), 0u) << "a shown shelf waits for nothing";
+            QPixmapCache::remove(key);
+        }
+    }
+
 } // namespace
 } // namespace velmo

@@ -13,7 +13,6 @@
 #include "platform/x11/LinuxFolderBookmark.h"
 #include "platform/x11/LinuxScreenshotDetector.h"
 #include "platform/x11/LogindSessionMonitor.h"
-#include "platform/x11/OllamaLanguageModel.h"
 #include "platform/x11/PortalDesktopAppearance.h"
 #include "platform/x11/ProcApplicationInfo.h"
 #include "platform/x11/QtFolderChooser.h"
@@ -36,6 +35,7 @@
 #include "shelf/PanelController.h"
 #include "shelf/ShelfMemoryRelease.h"
 #include "shell/AppDelegate.h"
+#include "shell/LazyLanguageModel.h"
 #include "shell/LazySoundPlayer.h"
 #include "shell/LazyVideoPlayerFactory.h"
 #include "shell/LoginItem.h"
@@ -225,7 +225,9 @@ int main(int argc, char** argv)
     X11PointerWatch pointerWatch;
     ThemePointer::set(&pointerWatch);
     FreedesktopOpener opener;
-    OllamaLanguageModel languageModel(OllamaLanguageModel::configuredAddress());
+    // The local language model comes with Qt Network in a module of its own, when the AI actions first ask for it.
+    LazyLanguageModel languageModel(
+        MediaModule::defaultPaths(QCoreApplication::applicationDirPath(), MediaModule::aiFileName));
     QtSaveFileChooser saveChooser;
     QtFolderChooser folderChooser;
     // Without the window list a drop finds no application under it; the shelf still works.
