@@ -35,25 +35,31 @@ endfunction()
 
 # velmo_tests(<folder> [DEPS ...]): the calling test folder's *Test.cpp files become <folder>_tests;
 # files named *X11Test.cpp become <folder>_x11_tests, labelled x11 (they need a real X server, whose
-# clipboard and focus are shared, so they take turns). Files named *ProgramX11Test.cpp start the built
-# program on X servers of their own and never touch the shared one: they become <folder>_program_x11_tests,
-# labelled x11 too, and run beside the others without taking turns.
+# clipboard and focus are shared, so they take turns through the lock "xserver"). Two kinds of X11 files
+# never touch the shared server and run beside the others without taking turns, labelled x11 too:
+# *ProgramX11Test.cpp start the built program on X servers of their own (<folder>_program_x11_tests), and
+# *PrivateX11Test.cpp run every test on a server of its own (support/PrivateXServer.h) and show no window
+# on the shared one (<folder>_private_x11_tests). A test that shows a window, reads the clipboard or sends
+# keys on the shared server belongs in a plain *X11Test.cpp file.
 function(velmo_tests folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
     set(plain "")
     set(x11 "")
     set(program "")
+    set(private "")
     foreach(f IN LISTS all)
         if(f MATCHES "ProgramX11Test\\.cpp$")
             list(APPEND program ${f})
+        elseif(f MATCHES "PrivateX11Test\\.cpp$")
+            list(APPEND private ${f})
         elseif(f MATCHES "X11Test\\.cpp$")
             list(APPEND x11 ${f})
         else()
             list(APPEND plain ${f})
         endif()
     endforeach()
-    foreach(kind plain x11 program)
+    foreach(kind plain x11 program private)
         if(NOT ${kind})
             continue()
         endif()
@@ -61,6 +67,8 @@ function(velmo_tests folder)
             set(exe ${folder}_x11_tests)
         elseif(kind STREQUAL "program")
             set(exe ${folder}_program_x11_tests)
+        elseif(kind STREQUAL "private")
+            set(exe ${folder}_private_x11_tests)
         else()
             set(exe ${folder}_tests)
         endif()
@@ -72,7 +80,7 @@ function(velmo_tests folder)
             gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                                  PROPERTIES LABELS x11 TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb"
                                             RESOURCE_LOCK xserver)
-        elseif(kind STREQUAL "program")
+        elseif(kind STREQUAL "program" OR kind STREQUAL "private")
             gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                                  PROPERTIES LABELS x11 TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=xcb")
         else()

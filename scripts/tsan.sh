@@ -10,7 +10,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build-tsan"}
 
-targets=(store_tests store_writer capture_tests capture_x11_tests platform_x11_x11_tests velmo_lineedit_helper
+targets=(store_tests store_writer capture_tests capture_x11_tests capture_private_x11_tests platform_x11_x11_tests
+         platform_x11_private_x11_tests velmo_lineedit_helper
          clipboard_test_owner cards_tests app_tests shell_tests web_tests velmo_media velmo_pdf velmo-picture-helper)
 source "$root/scripts/steps.sh"
 name=$(basename "$build")
@@ -53,7 +54,8 @@ run_lane() {
 # focus and so run one after the other on their own server.
 run_lane plain offscreen tests/store/store_tests tests/capture/capture_tests tests/cards/cards_tests \
     tests/app/app_tests tests/shell/shell_tests tests/web/web_tests &
-run_lane x11 xcb tests/capture/capture_x11_tests tests/platform/x11/platform_x11_x11_tests &
+run_lane x11 xcb tests/capture/capture_x11_tests tests/capture/capture_private_x11_tests \
+    tests/platform/x11/platform_x11_x11_tests tests/platform/x11/platform_x11_private_x11_tests &
 wait
 
 for log in "$logs"/*/*.log; do

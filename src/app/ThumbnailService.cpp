@@ -9,6 +9,7 @@
 #include "store/HistoryStore.h"
 
 #include <QFile>
+#include <QFutureWatcher>
 #include <QtConcurrent>
 
 namespace velmo {
@@ -68,8 +69,16 @@ void ThumbnailService::startLoad(const Clip& clip, bool first)
 {
     ++m_loadCount;
     const QString id = clip.id;
-    // Delivered on a later turn of the event loop, never inside thumbnail(): a caller may still cancel then.
-    whenReady(load(clip, first), this, [this, id](const Bytes& bytes) { deliver(id, bytes); });
+    // Delivered on a later turn of the event loop, never inside thumbnail(): a caller may still cancel then. A
+    // load that ends cancelled or failed (a frame reader that gave up, or dropped the request) is delivered as
+    // no picture, so that its waiters are answered and the next request loads again.
+    auto* watcher = new QFutureWatcher<Bytes>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id]() {
+        watcher->deleteLater();
+        const QFuture<Bytes> done = watcher->future();
+        deliver(id, !done.isCanceled() && done.resultCount() > 0 ? done.result() : Bytes());
+    });
+    watcher->setFuture(load(clip, first));
 }
 
 void ThumbnailService::deliver(const QString& id, const Bytes& bytes)
@@ -136,13 +145,15 @@ QFuture<ThumbnailService::Bytes> ThumbnailService::videoThumbnail(
         const auto file = PrivateTempDir::writeFile(QStringLiteral("VelmoThumbnail-"), extension, movie->data);
         if (!file)
             return ready(Bytes());
-        // The copy is removed however the read ends: with a frame, with none, or on its time-out.
+        // The copy is removed however the read ends: with a frame, with none, on its time-out, failed or
+        // cancelled.
         const QString path = *file;
+        // (A continuation given the future itself also runs for a failed read, which holds no result.)
         return videos.firstFrame(path, videoFrameSide)
             .then(QtFuture::Launch::Sync,
-                [path](const Bytes& png) {
+                [path](const QFuture<Bytes>& read) {
                     QFile::remove(path);
-                    return png;
+                    return !read.isCanceled() && read.resultCount() > 0 ? read.result() : Bytes();
                 })
             .onCanceled([path]() {
                 QFile::remove(path);

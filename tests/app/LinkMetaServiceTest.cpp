@@ -1,6 +1,7 @@
 #include "app/LinkMetaService.h"
 #include "app/CopyPaste.h"
 #include "store/HistoryStore.h"
+#include "support/EventMarkers.h"
 #include "support/FakeLinkPreviews.h"
 #include "support/FutureWaits.h"
 #include "support/TempDir.h"
@@ -157,8 +158,9 @@ TEST_F(LinkMetaServiceTest, ADroppedBackgroundSnapshotIsAskedAgainOnceAndAnEmpty
         waitForResult(service.linkMeta(clip), 10'000);
         return m_previews.snapshots.size() == 2;
     }));
+    FutureMarker empty(m_previews.snapshots[1].promise->future());
     m_previews.answerSnapshot(1, { false, std::nullopt });
-    QTest::qWait(50);
+    ASSERT_TRUE(empty.wait());
     waitForResult(service.linkMeta(clip), 10'000);
     EXPECT_EQ(m_previews.snapshots.size(), 2);
     EXPECT_EQ(refreshes.count(), 0);
@@ -217,8 +219,9 @@ TEST_F(LinkMetaServiceTest, AServiceDestroyedWithAStoreReadOrAFetchPendingRunsNo
     service->fetchLinkMeta(clip.id, clip.preview);
     ASSERT_TRUE(settle([&] { return m_previews.fetches.size() == 1; }));
     service.reset();
+    FutureMarker lateFetch(m_previews.fetches[0].promise->future());
     m_previews.answer(0, goodMeta("Too late"));
-    QTest::qWait(50);
+    ASSERT_TRUE(lateFetch.wait());
     EXPECT_TRUE(m_previews.snapshots.isEmpty());
     EXPECT_FALSE(stored(m_store->linkMeta(clip.id)).has_value());
 
@@ -229,7 +232,8 @@ TEST_F(LinkMetaServiceTest, AServiceDestroyedWithAStoreReadOrAFetchPendingRunsNo
     m_previews.answer(1, goodMeta("Without a picture"));
     ASSERT_TRUE(settle([&] { return m_previews.snapshots.size() == 1; }));
     service.reset();
+    FutureMarker lateSnapshot(m_previews.snapshots[0].promise->future());
     m_previews.answerSnapshot(0, { false, QByteArray("jpeg bytes") });
-    QTest::qWait(50);
+    ASSERT_TRUE(lateSnapshot.wait());
     EXPECT_FALSE(stored(m_store->linkMeta(clip.id)).has_value());
 }

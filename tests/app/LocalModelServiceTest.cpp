@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -96,7 +97,15 @@ TEST(LocalModelServiceAddress, TheConfiguredAddressIsUsedAndAnotherMachineIsRefu
     const LocalModelRunEnd end = localModelFollow(assistant.run(AIAction::summarize, QStringLiteral("text")));
     ASSERT_TRUE(end.error);
     EXPECT_EQ(AIAssistant::message(*end.error), AIAssistant::genericFailure);
-    QTest::qWait(100);
+    // A connection of our own after the run's end: once the server holds it, one the run made would be there too.
+    QTcpSocket marker;
+    marker.connectToHost(QHostAddress::LocalHost, everywhere.serverPort());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return everywhere.hasPendingConnections() && marker.state() == QAbstractSocket::ConnectedState; },
+        10'000));
+    QTcpSocket* first = everywhere.nextPendingConnection();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->peerPort(), marker.localPort()) << "the refused address was connected to";
     EXPECT_FALSE(everywhere.hasPendingConnections());
 }
 
@@ -157,9 +166,11 @@ TEST(LocalModelServiceInput, ARunDestroyedBeforeTheModelListArrivesAsksNothing)
     delete model.generate(QStringLiteral("Be brief."), QStringLiteral("text"));
     const QFuture<LanguageModel::Availability> later = model.availability();
     ASSERT_TRUE(QTest::qWaitFor([&] { return later.isFinished(); }, 10'000));
-    QTest::qWait(50);
     EXPECT_EQ(later.result().state, LanguageModel::State::available);
-    EXPECT_EQ(service.generateCount, 0);
+    // A run of our own, followed to its end, asks after the closed one would have: only its request arrives.
+    EXPECT_TRUE(localModelFollow(model.generate(QStringLiteral("Be brief."), QStringLiteral("marker"))).finished);
+    EXPECT_EQ(service.generateCount, 1);
+    EXPECT_EQ(service.lastGenerate.value(QStringLiteral("prompt")).toString(), QStringLiteral("marker"));
 }
 
 } // namespace velmo::test

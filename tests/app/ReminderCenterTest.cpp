@@ -280,7 +280,7 @@ TEST_F(ReminderNotificationsTest, AServiceThatComesLaterIsFollowedAndADestroyedC
     ASSERT_TRUE(serviceBus.unregisterService(QString::fromLatin1(kNotifications)));
     notifications = std::make_unique<DBusNotificationCenter>(programBus);
     reminders = std::make_unique<ReminderCenter>(*notifications, scheduler, session, [this] { return wall; });
-    QTest::qWait(50);
+    drain(); // the centre has heard that nobody owns the service
     ASSERT_TRUE(serviceBus.registerService(QString::fromLatin1(kNotifications)));
     QSignalSpy opened(reminders.get(), &ReminderCenter::openRequested);
     ASSERT_TRUE(schedule(itemID, QStringLiteral("open me"), QStringLiteral("Editor"), 0));
@@ -288,7 +288,8 @@ TEST_F(ReminderNotificationsTest, AServiceThatComesLaterIsFollowedAndADestroyedC
     invoke(foreignBus, service.notified[0].id);
     invoke(serviceBus, service.notified[0].id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));
-    QTest::qWait(100);
+    drain(foreignBus);
+    drain(serviceBus);
     EXPECT_EQ(opened.size(), 1);
 
     // Signals and owner changes on their way while the centre goes: none of them may reach what is left of it.
@@ -300,7 +301,7 @@ TEST_F(ReminderNotificationsTest, AServiceThatComesLaterIsFollowedAndADestroyedC
         notifications = std::make_unique<DBusNotificationCenter>(programBus);
         reminders = std::make_unique<ReminderCenter>(*notifications, scheduler, session, [this] { return wall; });
     }
-    QTest::qWait(100);
+    drain(serviceBus); // everything still on its way arrives
 }
 
 TEST_F(ReminderNotificationsTest, TheUpdateNoticeAsksForAnUpdateCheck)
@@ -401,8 +402,10 @@ TEST(ReminderCenterTest, WakingShowsWhatFellDueDuringSleepAndLongWaitsFollowTheW
     reminders.schedule(id, QStringLiteral("t"), QString(), wall.addSecs(7200), [&](bool ok) { answer = ok; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
     const QDateTime laterDue = wall.addDays(40);
-    reminders.schedule(QStringLiteral("later"), QStringLiteral("u"), QString(), laterDue, [](bool) {});
-    QTest::qWait(10);
+    std::optional<bool> laterAnswer;
+    reminders.schedule(
+        QStringLiteral("later"), QStringLiteral("u"), QString(), laterDue, [&](bool ok) { laterAnswer = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laterAnswer.has_value(); }, 5000));
 
     wall = wall.addSecs(7200); // asleep: the timers did not move
     EXPECT_TRUE(notifications.posted.isEmpty());

@@ -18,6 +18,7 @@
 #include "support/FakeSessionMonitor.h"
 #include "support/FakeSettingsStore.h"
 #include "support/FakeSoundPlayer.h"
+#include "support/KeyStreamWaits.h"
 #include "support/TempDir.h"
 
 #include <QProcess>
@@ -100,7 +101,7 @@ TEST(TextShortcutX11Test, AShortcutSetThroughTheModelExpandsInAForeignLineEdit)
         QStringLiteral(";kr"), { item }, [&](const std::optional<QString>& error) { answer = error; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value() && model.shortcuts().expander().isRunning(); }, 10000));
     EXPECT_FALSE(*answer);
-    QTest::qWait(200); // let the key stream's recording begin
+    ASSERT_TRUE(waitForKeyStreamRecording(**keys));
 
     run(QStringLiteral("xdotool"), { "type", "--delay", "40", "Hi ;kr" });
     ASSERT_TRUE(QTest::qWaitFor([&] { return lastText == QStringLiteral("Hi Kind regards"); }, 15000))

@@ -2,6 +2,7 @@
 #include "model/ClipPresentation.h"
 #include "platform/x11/QtVideoFrameReader.h"
 #include "store/HistoryStore.h"
+#include "support/EventMarkers.h"
 #include "support/FutureWaits.h"
 #include "support/TempDir.h"
 #include "support/TestVideo.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -79,6 +81,20 @@ public:
         pending[request]->addResult(frame);
         pending[request]->finish();
     }
+    // The request ends without a frame the way a reader may end it: answered with none (the picture helper
+    // killed, or out of time), cancelled, failed, or dropped unanswered.
+    void none(qsizetype request) { answer(request, std::nullopt); }
+    void cancel(qsizetype request)
+    {
+        pending[request]->future().cancel();
+        pending[request]->finish();
+    }
+    void fail(qsizetype request)
+    {
+        pending[request]->setException(std::make_exception_ptr(std::runtime_error("the reader failed")));
+        pending[request]->finish();
+    }
+    void drop(qsizetype request) { pending[request].reset(); }
     QStringList paths;
     QList<std::shared_ptr<QPromise<std::optional<QByteArray>>>> pending;
 };
@@ -222,7 +238,6 @@ TEST_F(ThumbnailServiceTest, ACancelledCallerGetsNothingAndCachesNothing)
     const Clip clip = insert(payload("public.png", png(picture(900, 900))));
     auto reused = service.thumbnail(clip);
     reused.cancel();
-    QTest::qWait(0);
     EXPECT_TRUE(QTest::qWaitFor([&]() { return service.loadCount() == 1 && reused.isFinished(); }, 10'000));
     EXPECT_TRUE(QTest::qWaitFor([&]() { return !service.loading(clip.id); }, 10'000));
     EXPECT_EQ(service.thumbnails().count(), 0);
@@ -277,7 +292,8 @@ TEST_F(ThumbnailServiceTest, FrameReadersTornDownWhileFramesStillFlowAnswerOnce)
         withFrame += frame.result().has_value();
     }
     EXPECT_GT(withFrame, 0);
-    // The teardowns run, and whatever frames were still on their way arrive meanwhile.
+    // The teardowns run, and whatever frames were still on their way arrive meanwhile. These waits stay: they are
+    // the real time in which the decoders' threads race the teardowns, which is what this test exposes.
     QTest::qWait(300);
     reader.reset();
     QTest::qWait(100);
@@ -367,8 +383,69 @@ TEST_F(ThumbnailServiceTest, AServiceDestroyedWithAStoreReadOrAFrameReadPendingA
     service.reset();
     ASSERT_TRUE(frame.isFinished());
     EXPECT_FALSE(frame.result());
+    FutureMarker late(videos.pending[0]->future());
     videos.answer(0, png(picture(560, 315)));
-    QTest::qWait(50);
+    ASSERT_TRUE(late.wait());
     // The private copy of the movie is still removed.
     EXPECT_FALSE(QFile::exists(videos.paths.first()));
+}
+
+// A first-frame read that ends without a frame (answered with none, as a killed helper or a time-out is, or
+// cancelled, failed or dropped unanswered by the reader): every caller waiting for that item is answered with nothing,
+// the load is no longer pending, nothing is cached, the private copy is removed, and the next request reads again. Both
+// kinds of video item: a movie held in the item, and a movie file read in place.
+TEST_F(ThumbnailServiceTest, AFirstFrameReadThatEndsWithoutAnswerAnswersEveryWaiterAndLeavesNothingPending)
+{
+    const QString file = m_dir.filePath("trip.mov");
+    QFile movieFile(file);
+    ASSERT_TRUE(movieFile.open(QIODevice::WriteOnly));
+    movieFile.write("not really a movie");
+    movieFile.close();
+    const Clip held = insert(payload("org.webmproject.webm", QByteArray("not really a movie")));
+    const Clip inPlace = insert(payload("public.file-url", QUrl::fromLocalFile(file).toEncoded()));
+    ASSERT_EQ(ClipPresentations::classify(held.kind, held.preview, false), ClipPresentation::video);
+    ASSERT_EQ(ClipPresentations::classify(inPlace.kind, inPlace.preview, false), ClipPresentation::video);
+
+    struct Case {
+        const char* name;
+        void (ThumbnailServicePendingReader::*end)(qsizetype);
+    };
+    const Case cases[] = {
+        { "answered with none", &ThumbnailServicePendingReader::none },
+        { "cancelled", &ThumbnailServicePendingReader::cancel },
+        { "failed", &ThumbnailServicePendingReader::fail },
+        { "dropped unanswered", &ThumbnailServicePendingReader::drop },
+    };
+    for (const Case& c : cases) {
+        for (const Clip& clip : { held, inPlace }) {
+            SCOPED_TRACE(std::string(c.name) + (clip.id == held.id ? ", movie in the item" : ", movie file"));
+            ThumbnailServicePendingReader videos;
+            ThumbnailService service(*m_store, videos);
+            const auto first = service.thumbnail(clip);
+            const auto second = service.thumbnail(clip);
+            ASSERT_TRUE(QTest::qWaitFor([&]() { return videos.pending.size() == 1; }, 10'000));
+            (videos.*c.end)(0);
+            for (const auto& waiter : { first, second }) {
+                ASSERT_TRUE(QTest::qWaitFor([&]() { return waiter.isFinished(); }, 10'000));
+                EXPECT_FALSE(waiter.isCanceled()) << "a waiter is answered, not left cancelled";
+                ASSERT_EQ(waiter.resultCount(), 1);
+                EXPECT_FALSE(waiter.result());
+            }
+            EXPECT_FALSE(service.loading(clip.id));
+            EXPECT_EQ(service.thumbnails().count(), 0);
+            if (clip.id == held.id) {
+                EXPECT_FALSE(QFile::exists(videos.paths.first()));
+            }
+
+            // The next request is a new read, and its frame arrives.
+            const auto again = service.thumbnail(clip);
+            ASSERT_TRUE(QTest::qWaitFor([&]() { return videos.pending.size() == 2; }, 10'000));
+            EXPECT_EQ(service.loadCount(), 2);
+            videos.answer(1, png(picture(560, 315)));
+            const auto frame = waitForResult(again);
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->size(), QSize(560, 315));
+        }
+    }
+    EXPECT_TRUE(privateTempFiles().isEmpty());
 }

@@ -8,6 +8,7 @@
 #include "platform/x11/X11SyntheticKeys.h"
 #include "support/FakeCaptureGate.h"
 #include "support/FakeSessionMonitor.h"
+#include "support/KeyStreamWaits.h"
 #include "support/XClients.h"
 
 #include <QProcess>
@@ -79,7 +80,7 @@ TEST(SnippetExpanderX11Test, replacesTheAbbreviationInAForeignLineEditAndRestore
     QObject::connect(&expander, &SnippetExpander::expanded, &expander, [&](const QList<Snippet>& s) { expanded = s; });
     expander.start();
     ASSERT_TRUE(expander.isRunning());
-    QTest::qWait(200); // let the key stream's recording begin
+    ASSERT_TRUE(waitForKeyStreamRecording(**keys));
 
     run(QStringLiteral("xdotool"), { "type", "--delay", "40", "Hi ;sig" });
     ASSERT_TRUE(QTest::qWaitFor([&] { return lastText == QStringLiteral("Hi Best regards"); }, 15000))

@@ -1,4 +1,5 @@
 #include "platform/FutureReply.h"
+#include "support/TimerMarker.h"
 
 #include <QCoreApplication>
 #include <QPromise>
@@ -123,8 +124,8 @@ TEST(FutureReplyTest, AContextDestroyedFirstRunsNothingAndItsChainEndsCancelled)
                 promise.addResult(3);
                 promise.finish();
             });
-            QCoreApplication::processEvents();
-            QTest::qWait(20);
+            // Whatever the source's end set going was posted before this marker.
+            ASSERT_TRUE(velmo::test::waitPastPostedEvents());
             EXPECT_EQ(ran, 0);
         }
     }
@@ -170,8 +171,7 @@ TEST(FutureReplyTest, ACancelledOrFailedFutureRunsNothingAndCancelsOrFailsTheCha
             if (chained) {
                 ASSERT_TRUE(settleFutureReply([&] { return chained->isFinished(); }));
             }
-            QCoreApplication::processEvents();
-            QTest::qWait(20);
+            ASSERT_TRUE(velmo::test::waitPastPostedEvents());
             EXPECT_EQ(ran, 0);
             if (!chained)
                 continue;

@@ -5,6 +5,8 @@
 #include "web/AddressPolicy.h"
 #include "web/PageSnapshot.h"
 
+#include "support/TimerMarker.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,7 +80,8 @@ TEST(WebHelperClientTest, AnIdleHelperIsStoppedAndABusyOneIsNot)
     helper.setIdleLimit(std::chrono::milliseconds(300));
     bool answered = false;
     helper.render(QUrl(QStringLiteral("https://example.com/")), [&](std::optional<QByteArray>) { answered = true; });
-    QTest::qWait(900);
+    // The idle limit has passed (its timer started at the request has fired) while the page was being drawn.
+    ASSERT_TRUE(test::waitPastTimersOf(300));
     EXPECT_TRUE(helper.running()) << "a helper with a page to draw is not idle";
     helper.abandon();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !helper.running(); }, 5'000)) << "an idle helper is stopped";

@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -97,7 +98,13 @@ TEST_F(FreedesktopOpenerTest, RevealAsksTheFileManagerToSelectTheFile)
     ASSERT_TRUE(opener.reveal(path));
     ASSERT_TRUE(asked.count() > 0 || asked.wait(3000)) << catcher.urls.size();
     EXPECT_EQ(manager.shown, QStringList { QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) });
-    QTest::qWait(50);
+    // A call of our own to the file manager, made now, is answered after ShowItems and seen after its answer.
+    QDBusPendingCallWatcher marker(QDBusConnection::sessionBus().asyncCall(
+        QDBusMessage::createMethodCall(FreedesktopOpener::service, FreedesktopOpener::objectPath,
+            QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"))));
+    QSignalSpy told(&marker, &QDBusPendingCallWatcher::finished);
+    ASSERT_TRUE(told.wait(5000));
+    EXPECT_FALSE(marker.isError()) << marker.error().message().toStdString();
     EXPECT_TRUE(catcher.urls.isEmpty()) << "the folder was opened as well";
 }
 

@@ -1,6 +1,7 @@
 #include "platform/x11/QtFolderChooser.h"
 
 #include "support/TempDir.h"
+#include "support/TimerMarker.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -40,7 +41,7 @@ TEST(QtFolderChooserX11Test, AnswersWithTheAcceptedFolderOrNone)
             dialog->reject();
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return answers > 0; }, 5000));
-        QTest::qWait(50);
+        ASSERT_TRUE(test::waitPastPostedEvents());
         EXPECT_EQ(answers, 1);
         if (accept) {
             ASSERT_TRUE(answer);
@@ -64,7 +65,7 @@ TEST(QtFolderChooserX11Test, RaiseBringsTheShownChooserForward)
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_TRUE(chooser.raise());
-    QTest::qWait(50);
+    ASSERT_TRUE(test::waitPastPostedEvents());
     EXPECT_EQ(answers, 0);
     EXPECT_TRUE(dialog->isVisible());
     dialog->reject();

@@ -98,6 +98,7 @@ static void logAndWait(xcb_connection_t* c, xcb_atom_t target, const std::string
             << std::string(xcb_get_atom_name_name(name), size_t(xcb_get_atom_name_name_length(name))) << "\n";
         std::free(name);
     }
+    // The time an owner takes to encode its bytes anew, in real time, is what the slow mode stands for: it stays.
     for (const auto& [offeredTarget, bytes] : offered)
         if (offeredTarget == target)
             std::this_thread::sleep_for(
@@ -162,6 +163,7 @@ int main(int argc, char** argv)
                     answer(c, reinterpret_cast<xcb_selection_request_event_t*>(e), targets, offered);
                 std::free(e);
             }
+            // Uneven gaps between the ownership changes of the flood, as real clients make them: this sleep stays.
             std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 7)));
         }
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // all taken before "done"
@@ -243,6 +245,7 @@ int main(int argc, char** argv)
                 for (int i = 0; i <= pieces; ++i) {
                     if (!waitForDeletion(c, r))
                         break;
+                    // Each piece just inside the reader's time-out per piece, as a dribbling owner sends: it stays.
                     std::this_thread::sleep_for(std::chrono::milliseconds(350));
                     // The last, empty piece ends the transfer.
                     xcb_change_property(c, XCB_PROP_MODE_REPLACE, r->requestor, r->property, png, 8,

@@ -90,15 +90,20 @@ protected:
 
     bool startWindowManager()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-            return false;
         m_wm.setProcessEnvironment(m_server.environment());
         m_wm.start(QStringLiteral("openbox"), { QStringLiteral("--sm-disable") });
         if (!m_wm.waitForStarted(10000) || !QTest::qWaitFor([this] { return m_client->managed(); }, 10000))
             return false;
-        // It announces itself a moment before it takes over mapping: windows mapped in between stay unmanaged.
-        QTest::qWait(500);
-        return true;
+        // It announces itself a moment before it takes over mapping: windows mapped in between stay unmanaged. A
+        // probe window is mapped (again, if it stayed unmanaged) until the window manager takes one on.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const xcb_window_t probe = m_client->map("probe");
+            const bool managed = QTest::qWaitFor([&] { return m_client->managed(probe); }, 1000);
+            m_client->destroy(probe);
+            if (managed)
+                return true;
+        }
+        return false;
     }
 
     // The active window as xdotool, another client, reads it; 0 when it cannot tell.
@@ -124,8 +129,9 @@ protected:
 
 TEST_F(WindowActivation, TheWindowManagerHandsTheFocusOver)
 {
-    if (!startWindowManager())
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
         GTEST_SKIP() << "openbox is not installed";
+    ASSERT_TRUE(startWindowManager());
     const xcb_window_t editor = m_client->map("editor");
     const xcb_window_t terminal = m_client->map("terminal");
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_client->managed(editor) && m_client->managed(terminal); }, 10000));

@@ -161,17 +161,27 @@ TEST_F(PasteX11Test, OnlyTheFrontClientsReadsMoveAReadDrivenSequence)
     auto* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_TRUE(edit);
     front.front = appOf(edit);
-    ASSERT_TRUE(stack->offerFirst(
+    // The clock is the test's: a step that moves waits on it.
+    FakeScheduler clock;
+    PasteStack timed({ *monitor, *board, hud, *direct, *keys, *poster, front, *trust, clock });
+    ASSERT_TRUE(timed.offerFirst(
         { textPayload("first"), textPayload("second") }, textPayload("first second"), front.front, false));
-    // Another program reads every new copy: the step stays.
+    // Another program reads every new copy: the step stays. Our own read is answered after the other's, so a
+    // report of that would be on its way by then: nothing waits to move the step.
     ASSERT_TRUE(x.run(QStringLiteral("xclip"), { "-o", "-selection", "clipboard" }));
-    QTest::qWait(500);
-    EXPECT_EQ(stack->index(), 0);
+    EXPECT_TRUE(board->open()->items().has_value());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    EXPECT_EQ(timed.index(), 0);
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+v") }));
     ASSERT_TRUE(edit->waitForText("first"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return stack->index() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingCount() == 1; }, 10000));
+    clock.advance(PasteStack::textReadDelay);
+    EXPECT_EQ(timed.index(), 1);
     ASSERT_TRUE(x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+v") }));
     ASSERT_TRUE(edit->waitForText("firstsecond"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.pendingCount() == 1; }, 10000));
+    clock.advance(PasteStack::textReadDelay);
     ASSERT_TRUE(QTest::qWaitFor([this] { return hud.last().content.title == "2 items pasted"; }, 10000));
 }
 
@@ -261,9 +271,9 @@ TEST_F(PasteX11Test, TargetThatNeverComesToTheFrontEndsAsFailed)
         appOf(edit), 0, 0ms, {}, [&] { outcome = "posted"; }, [&] { outcome = "failed"; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !outcome.isEmpty(); }, 20000));
     EXPECT_EQ(outcome, "failed");
-    QTest::qWait(200);
-    edit->pump();
-    EXPECT_TRUE(edit->text.isEmpty()); // nothing was pasted
+    // A key typed after: the line edit takes keys in order, so a paste posted before it would show first.
+    ASSERT_TRUE(x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("z") }));
+    EXPECT_TRUE(edit->waitForText("z")) << "something was pasted: " << edit->text.toStdString();
 }
 
 } // namespace
