@@ -439,12 +439,7 @@ TEST_F(PanelControllerHeaderTest, PicturesOfTheShelfPerEdge)
 
 TEST_F(PanelControllerHeaderTest, APinboardMadeWithThePlusButtonIsChosenAndItsTabShown)
 {
-    PanelController& panel = makeShelf();
-    add(2);
-    refresh();
-    panel.show(false);
-    settle();
-    run();
+    PanelController& panel = shownShelf(2);
     ShelfTabs& tabs = panel.header()->tabs();
     ASSERT_EQ(tabs.strip()->current(), tabs.allButton());
 
@@ -522,12 +517,7 @@ TEST_F(PanelControllerHeaderTest, PermissionNeededOpensThePermissionsPanelAboveT
 TEST_F(PanelControllerHeaderTest, PasteInSequenceWithoutTrustExplainsAtTheBarsButton)
 {
     trust.trusted = false;
-    PanelController& panel = makeShelf();
-    add(3);
-    refresh();
-    panel.show(false);
-    settle();
-    run();
+    PanelController& panel = shownShelf(3);
     panel.selection().selectAll();
     run();
     const int asked = trust.requests;

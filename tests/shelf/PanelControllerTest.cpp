@@ -89,12 +89,7 @@ namespace {
 
     TEST_F(PanelControllerTest, ASwitchOfListCrossfadesOnlyWhileShown)
     {
-        PanelController& panel = makeShelf();
-        add(10);
-        refresh();
-        panel.show(false);
-        settle();
-        run();
+        PanelController& panel = shownShelf(10);
         const auto before = panel.cards().bindingStats();
 
         {
@@ -128,12 +123,7 @@ namespace {
 
     TEST_F(PanelControllerTest, ASecondIdenticalReloadChangesAndRepaintsNothing)
     {
-        PanelController& panel = makeShelf();
-        add(30);
-        refresh();
-        panel.show(false);
-        settle();
-        run();
+        PanelController& panel = shownShelf(30);
         QCoreApplication::processEvents();
         struct Seen {
             QString status, title, detail;
@@ -261,12 +251,7 @@ namespace {
 
     TEST_F(PanelControllerTest, FocusScrollsItsCardIntoViewAndTheEndPagesInMore)
     {
-        PanelController& panel = makeShelf();
-        add(200);
-        refresh();
-        panel.show(false);
-        settle();
-        run();
+        PanelController& panel = shownShelf(200);
         ASSERT_EQ(model->history().clips().size(), 80);
         CardStrip& strip = *panel.collection();
 

@@ -14,16 +14,7 @@ namespace {
 
 class SelectionBarDrag : public ShelfFixture {
 protected:
-    PanelController& open()
-    {
-        PanelController& panel = makeShelf();
-        add(3);
-        refresh();
-        panel.show(false);
-        settle();
-        run();
-        return panel;
-    }
+    PanelController& open() { return shownShelf(3); }
 };
 
 TEST_F(SelectionBarDrag, HidesWhileCardsAreDraggedAndReturnsAfter)

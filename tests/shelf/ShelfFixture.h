@@ -57,6 +57,18 @@ protected:
         return *shelf;
     }
 
+    // A shelf over `count` stored items (see add()), shown and settled.
+    PanelController& shownShelf(int count)
+    {
+        PanelController& panel = makeShelf();
+        add(count);
+        refresh();
+        panel.show(false);
+        settle();
+        run();
+        return panel;
+    }
+
     // Stores `count` text items named prefix0.. copied one second apart (the last is the newest).
     QStringList add(int count, const QString& prefix = QStringLiteral("item"), int firstSecond = 0)
     {

@@ -60,12 +60,7 @@ namespace {
         VelmoTheme::setDesktop(&desktop);
         VelmoTheme::apply(QStringLiteral("night"));
         ThemeClock::set(&scheduler);
-        PanelController& panel = makeShelf();
-        add(6);
-        refresh();
-        panel.show(false);
-        settle();
-        run();
+        PanelController& panel = shownShelf(6);
         QWidget* window = panel.window();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
