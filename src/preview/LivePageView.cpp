@@ -10,8 +10,22 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 namespace velmo {
+
+namespace {
+    constexpr qreal kLivePageCornerRadius = 10;
+
+    // The view's rounded outline as a window shape: the page's window and the strip are windows of their own,
+    // which the view's painted clip does not reach.
+    QRegion livePageOutline(const QSize& size)
+    {
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(QPointF(), QSizeF(size)), kLivePageCornerRadius, kLivePageCornerRadius);
+        return QRegion(outline.toFillPolygon().toPolygon());
+    }
+}
 
 LivePageView::LivePageView(WebHelperClient& helper, QUrl url, std::optional<QImage> snapshot, QWidget* parent)
     : QWidget(parent)
@@ -209,10 +223,14 @@ void LivePageView::layoutChildren()
             window->setGeometry(geometry.adjusted(0, 0, 0, -1));
         window->setGeometry(geometry);
     };
+    const QRegion outline = livePageOutline(size());
     place(m_strip, QRect(0, 0, width(), 3));
+    m_strip->setMask(outline.intersected(QRect(0, 0, width(), 3)));
     m_bar->setGeometry(0, 0, int(std::lround(barFraction() * width())), 3);
-    if (m_container)
+    if (m_container) {
         place(m_container, rect());
+        m_container->setMask(outline);
+    }
     m_strip->raise();
 }
 
@@ -235,7 +253,7 @@ void LivePageView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
-    clip.addRoundedRect(QRectF(rect()), 10, 10);
+    clip.addRoundedRect(QRectF(rect()), kLivePageCornerRadius, kLivePageCornerRadius);
     painter.setClipPath(clip);
     painter.fillRect(rect(), Qt::white);
     if (m_snapshot) {

@@ -67,6 +67,12 @@ namespace {
                 },
                 20'000))
                 << "the page is drawn";
+            // The page's window and the progress strip take the view's rounded corners: at the corner the
+            // bubble shows, as just beside the view.
+            const QColor corner = screenArea(QRect(container->mapToGlobal(QPoint(1, 1)), QSize(1, 1))).pixelColor(0, 0);
+            const QColor beside
+                = screenArea(QRect(container->mapToGlobal(QPoint(-4, 1)), QSize(1, 1))).pixelColor(0, 0);
+            EXPECT_TRUE(shotsNear(corner, beside, 10)) << corner.name().toStdString() << " at the page's corner";
             shoot(QStringLiteral("preview"), QStringLiteral("live-page") + suffix, nullptr, container);
             bubble->close(false);
             scheduler.advance(std::chrono::seconds(1));
