@@ -98,7 +98,6 @@ namespace {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return overlay->picker()->pointer() && overlay->picker()->pointer()->x() >= 399; }, 5000));
         EXPECT_TRUE(picker->isActive());
-        QTest::qWait(50);
         xdotool({ "key", "Return" });
         ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->isActive(); }, 5000));
         EXPECT_EQ(log, (QStringList { "end", "pick 1a2b3c" }));
