@@ -194,6 +194,7 @@ struct NoLoads final : CardLoads {
 
 struct NoWindowManager final : WindowStates {
     bool apply(quintptr, const QList<State>&) override { return true; }
+    bool clear(quintptr, const QList<State>&) override { return true; }
 };
 
 inline QString noteText(qint64 n)

@@ -627,14 +627,11 @@ void AppDelegate::observePreferences()
             applyDock(value);
             if (!m_settings || !m_settings->isVisible())
                 return;
-            // The window manager lists a window again once it was closed and shown: that is how it comes back.
             later([this] {
-                if (m_prefs->notices().showInDock() && m_settings && m_settings->isVisible()) {
-                    m_settings->hide();
-                    m_settings->show();
-                } else {
+                if (m_prefs->notices().showInDock() && m_settings && m_settings->isVisible() && windowStates)
+                    windowStates->clear(quintptr(m_settings->winId()), { WindowStates::State::skipTaskbar });
+                else
                     applySettingsListing();
-                }
             });
         });
     // 3. Sort order: the list from its start.

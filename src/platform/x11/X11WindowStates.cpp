@@ -49,7 +49,11 @@ namespace {
     }
 } // namespace
 
-bool X11WindowStates::apply(quintptr window, const QList<State>& states)
+bool X11WindowStates::apply(quintptr window, const QList<State>& states) { return change(window, states, true); }
+
+bool X11WindowStates::clear(quintptr window, const QList<State>& states) { return change(window, states, false); }
+
+bool X11WindowStates::change(quintptr window, const QList<State>& states, bool add)
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* conn = x11 ? x11->connection() : nullptr;
@@ -77,12 +81,14 @@ bool X11WindowStates::apply(quintptr window, const QList<State>& states)
     for (State state : states) {
         const xcb_atom_t a = intern(conn, atomName(state));
         wanted.append(a);
-        if (!atoms.contains(a))
+        if (!add)
+            atoms.removeAll(a);
+        else if (!atoms.contains(a))
             atoms.append(a);
     }
     xcb_change_property(
         conn, XCB_PROP_MODE_REPLACE, id, netState, atomType, 32, uint32_t(atoms.size()), atoms.constData());
-    const bool sticky = states.contains(State::sticky);
+    const bool sticky = add && states.contains(State::sticky);
     const uint32_t allDesktops = 0xFFFFFFFF;
     if (sticky)
         xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, netDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
@@ -95,10 +101,12 @@ bool X11WindowStates::apply(quintptr window, const QList<State>& states)
         return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
     }();
     if (root != XCB_WINDOW_NONE) {
-        constexpr uint32_t add = 1, fromApplication = 1;
+        // _NET_WM_STATE_ADD or _NET_WM_STATE_REMOVE, two states a message.
+        const uint32_t action = add ? 1 : 0;
+        constexpr uint32_t fromApplication = 1;
         for (qsizetype i = 0; i < wanted.size(); i += 2)
             sendToRoot(conn, root, id, netState,
-                { add, wanted.at(i), i + 1 < wanted.size() ? wanted.at(i + 1) : 0u, fromApplication, 0 });
+                { action, wanted.at(i), i + 1 < wanted.size() ? wanted.at(i + 1) : 0u, fromApplication, 0 });
         if (sticky)
             sendToRoot(conn, root, id, netDesktop, { allDesktops, fromApplication, 0, 0, 0 });
     }

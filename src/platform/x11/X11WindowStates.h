@@ -11,6 +11,10 @@ namespace velmo {
 class X11WindowStates final : public WindowStates {
 public:
     bool apply(quintptr window, const QList<State>& states) override;
+    bool clear(quintptr window, const QList<State>& states) override;
+
+private:
+    static bool change(quintptr window, const QList<State>& states, bool add);
 };
 
 } // namespace velmo
