@@ -9,7 +9,6 @@
 #include "store/HistoryStore.h"
 
 #include <QFile>
-#include <QFutureWatcher>
 #include <QtConcurrent>
 
 namespace velmo {
@@ -72,13 +71,7 @@ void ThumbnailService::startLoad(const Clip& clip, bool first)
     // Delivered on a later turn of the event loop, never inside thumbnail(): a caller may still cancel then. A
     // load that ends cancelled or failed (a frame reader that gave up, or dropped the request) is delivered as
     // no picture, so that its waiters are answered and the next request loads again.
-    auto* watcher = new QFutureWatcher<Bytes>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, id]() {
-        watcher->deleteLater();
-        const QFuture<Bytes> done = watcher->future();
-        deliver(id, !done.isCanceled() && done.resultCount() > 0 ? done.result() : Bytes());
-    });
-    watcher->setFuture(load(clip, first));
+    whenSettled(load(clip, first), this, [this, id](const Bytes& bytes) { deliver(id, bytes); });
 }
 
 void ThumbnailService::deliver(const QString& id, const Bytes& bytes)

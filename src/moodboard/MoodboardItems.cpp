@@ -4,10 +4,10 @@
 #include "model/ClipPresentation.h"
 #include "model/FileGroup.h"
 #include "moodboard/MoodboardSources.h"
+#include "platform/FutureReply.h"
 #include "platform/UniformType.h"
 
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -109,17 +109,6 @@ MoodboardItems::MoodboardItems(QList<Clip> clips, MoodboardSources& sources, QOb
 {
 }
 
-template <typename T, typename F> void MoodboardItems::await(QFuture<T> future, F&& then)
-{
-    auto* watcher = new QFutureWatcher<T>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [watcher, then = std::forward<F>(then)]() mutable {
-        watcher->deleteLater();
-        const QFuture<T> done = watcher->future();
-        then(!done.isCanceled() && done.resultCount() > 0 ? done.result() : T {});
-    });
-    watcher->setFuture(std::move(future));
-}
-
 void MoodboardItems::finish()
 {
     double total = 0;
@@ -164,7 +153,7 @@ void MoodboardItems::next()
     }
     case ClipKind::link: {
         const QString host = moodboardHost(clip.preview).value_or(withoutWww(clip.title));
-        await(m_sources.linkMeta(clip), [this, clip, host](const std::optional<LinkMeta>& meta) {
+        whenSettled(m_sources.linkMeta(clip), this, [this, clip, host](const std::optional<LinkMeta>& meta) {
             QString title;
             if (meta && !meta->title.isEmpty())
                 title = meta->title;
@@ -207,7 +196,7 @@ void MoodboardItems::next()
 
 void MoodboardItems::pictureRoad(const Clip& clip)
 {
-    await(m_sources.previewImage(clip), [this, clip](const std::optional<QImage>& picture) {
+    whenSettled(m_sources.previewImage(clip), this, [this, clip](const std::optional<QImage>& picture) {
         if (picture && !picture->isNull())
             addPicture(clip, *picture);
         else
@@ -217,7 +206,7 @@ void MoodboardItems::pictureRoad(const Clip& clip)
 
 void MoodboardItems::thumbnailRoad(const Clip& clip)
 {
-    await(m_sources.thumbnail(clip), [this, clip](const std::optional<QImage>& picture) {
+    whenSettled(m_sources.thumbnail(clip), this, [this, clip](const std::optional<QImage>& picture) {
         if (picture && !picture->isNull())
             addPicture(clip, *picture);
         else
@@ -228,7 +217,7 @@ void MoodboardItems::thumbnailRoad(const Clip& clip)
 void MoodboardItems::addPicture(const Clip& clip, const QImage& picture)
 {
     const QImage flat = moodboardFlatten(picture);
-    await(m_sources.payload(clip.id), [this, clip, flat](const std::optional<ClipboardPayload>& payload) {
+    whenSettled(m_sources.payload(clip.id), this, [this, clip, flat](const std::optional<ClipboardPayload>& payload) {
         m_result.append({ MoodboardItem::Image { flat }, moodboardCaption(clip, payload) });
         next();
     });
@@ -243,7 +232,7 @@ void MoodboardItems::fileGroup(QList<QUrl> urls)
         if (!moodboardFileConforms(url, { QStringLiteral("public.image") }))
             continue;
         ++m_fileRequests;
-        await(m_sources.fileThumbnail(url, fileThumbnailSide, 1, fileThumbnailTimeout),
+        whenSettled(m_sources.fileThumbnail(url, fileThumbnailSide, 1, fileThumbnailTimeout), this,
             [this, url, urls](const std::optional<QImage>& picture) {
                 if (picture && !picture->isNull())
                     m_result.append(

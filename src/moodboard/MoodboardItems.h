@@ -47,7 +47,6 @@ private:
     void thumbnailRoad(const Clip& clip);
     void addPicture(const Clip& clip, const QImage& picture);
     void fileGroup(QList<QUrl> urls);
-    template <typename T, typename F> void await(QFuture<T> future, F&& then);
 
     QList<Clip> m_clips;
     MoodboardSources& m_sources;

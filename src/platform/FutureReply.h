@@ -50,6 +50,20 @@ template <typename T, typename F> void whenReady(QFuture<T> future, QObject* con
     watcher->setFuture(std::move(future));
 }
 
+// Like whenReady, but a future that ends cancelled or failed runs `continuation` too, with a default T (no
+// picture, no value): for waiters that must be answered however the work ends.
+template <typename T, typename F> void whenSettled(QFuture<T> future, QObject* context, F&& continuation)
+{
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+        [watcher, continuation = std::forward<F>(continuation)]() mutable {
+            watcher->deleteLater();
+            const QFuture<T> done = watcher->future();
+            continuation(!done.isCanceled() && done.resultCount() > 0 ? done.result() : T {});
+        });
+    watcher->setFuture(std::move(future));
+}
+
 // The chaining form of whenReady: the returned future answers what `continuation` returns (a continuation
 // that returns a QFuture gives a QFuture<QFuture<...>> to unwrap(), as with then()). When `context` is
 // destroyed before the continuation ran, or `future` is cancelled, the returned future finishes cancelled, so

@@ -183,3 +183,45 @@ TEST(FutureReplyTest, ACancelledOrFailedFutureRunsNothingAndCancelsOrFailsTheCha
         }
     }
 }
+
+// Waiters that must be answered however the work ends: a result is passed on, a cancelled or failed future
+// answers the default, and nothing runs once the context is gone.
+TEST(FutureReplyTest, WhenSettledAnswersEveryEndingWithTheResultOrTheDefault)
+{
+    enum class Ending { result, cancelled, failed, contextGone };
+    const struct {
+        const char* name;
+        Ending ending;
+        std::optional<int> expected; // none: the continuation never runs
+    } cases[] = {
+        { "a result", Ending::result, 5 },
+        { "cancelled", Ending::cancelled, 0 },
+        { "failed", Ending::failed, 0 },
+        { "the context destroyed first", Ending::contextGone, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto context = std::make_unique<QObject>();
+        QPromise<int> promise;
+        promise.start();
+        std::optional<int> answered;
+        velmo::whenSettled(promise.future(), context.get(), [&answered](int value) { answered = value; });
+        switch (c.ending) {
+        case Ending::result:
+            promise.addResult(5);
+            break;
+        case Ending::cancelled:
+            promise.future().cancel();
+            break;
+        case Ending::failed:
+            promise.setException(std::make_exception_ptr(std::runtime_error("gone")));
+            break;
+        case Ending::contextGone:
+            context.reset();
+            break;
+        }
+        promise.finish();
+        ASSERT_TRUE(velmo::test::waitPastPostedEvents());
+        EXPECT_EQ(answered, c.expected);
+    }
+}
