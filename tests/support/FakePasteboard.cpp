@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QThread>
 #include <unistd.h>
+#include <utility>
 
 namespace velmo::test {
 
@@ -23,7 +24,7 @@ public:
         if (!m_board.m_typesOnly.isEmpty())
             return m_board.m_typesOnly;
         QList<QStringList> all;
-        for (const PasteboardItem& item : m_board.m_items) {
+        for (const PasteboardItem& item : std::as_const(m_board.m_items)) {
             QStringList types;
             for (const Representation& rep : item.representations)
                 if (!types.contains(rep.type))
