@@ -68,7 +68,9 @@ Outcome follow(LanguageModelRun* run)
         run, &LanguageModelRun::progressed, run, [&](const QString& text) { outcome.progress.append(text); });
     QObject::connect(run, &LanguageModelRun::finished, run, [&]() { outcome.finished = true; });
     QObject::connect(run, &LanguageModelRun::failed, run, [&](LanguageModelRun::Error e) { outcome.error = e; });
-    EXPECT_TRUE(QTest::qWaitFor([&]() { return outcome.finished || outcome.error; }, 15'000));
+    // An endless answer streams up to its cap, which takes a while under ThreadSanitizer; a run that never ends
+    // still fails.
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return outcome.finished || outcome.error; }, 90'000));
     delete run;
     return outcome;
 }
