@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QUuid>
 
 #include <algorithm>
@@ -150,13 +151,24 @@ bool removeBelow(const QString& root, const QString& entry)
     const QString cleanPath = QDir::cleanPath(entry);
     if (!cleanPath.startsWith(cleanRoot + u'/'))
         return false;
-    const QFileInfo info(cleanPath);
-    const int parentFd
-        = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (parentFd < 0)
+    // Every folder between the root and the entry is opened relative to the one before it, never through a
+    // link: a link in the middle of the path would otherwise lead the removal out of the root.
+    const QStringList below = cleanPath.mid(cleanRoot.size() + 1).split(u'/', Qt::SkipEmptyParts);
+    if (below.isEmpty())
         return false;
-    const bool ok = removeTree(parentFd, QFile::encodeName(info.fileName()).constData());
-    ::close(parentFd);
+    int folderFd = ::open(QFile::encodeName(cleanRoot).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folderFd < 0)
+        return false;
+    for (qsizetype i = 0; i + 1 < below.size(); ++i) {
+        const int next = ::openat(
+            folderFd, QFile::encodeName(below.at(i)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(folderFd);
+        if (next < 0)
+            return false;
+        folderFd = next;
+    }
+    const bool ok = removeTree(folderFd, QFile::encodeName(below.last()).constData());
+    ::close(folderFd);
     return ok;
 }
 

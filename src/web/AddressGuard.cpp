@@ -29,6 +29,9 @@ QString AddressGuard::hostOf(const QUrl& url) { return url.host(QUrl::FullyEncod
 
 bool AddressGuard::isAllowed(const QUrl& url)
 {
+    // An unparsable port leaves the URL invalid and reports no port at all.
+    if (!url.isValid())
+        return false;
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return false;
@@ -101,6 +104,9 @@ bool AddressGuard::isPublicIPv4(const IPv4& octets)
         return false;
     if (a == 192 && b == 0 && (c == 0 || c == 2))
         return false;
+    // The two other documentation networks, refused like 192.0.2.0/24: nothing public answers there.
+    if ((a == 198 && b == 51 && c == 100) || (a == 203 && b == 0 && c == 113))
+        return false;
     return a < 224;
 }
 
@@ -126,6 +132,15 @@ bool AddressGuard::isPublicIPv6(const IPv6& b)
             return isPublicIPv4({ b[12], b[13], b[14], b[15] });
         return false;
     }
+    bool firstEightZero = true;
+    for (std::size_t i = 0; i < 8; ++i)
+        firstEightZero = firstEightZero && b[i] == 0;
+    // ::ffff:0:a.b.c.d, the translated form of an IPv4 address, reaches that address.
+    if (firstEightZero && b[8] == 0xFF && b[9] == 0xFF && b[10] == 0 && b[11] == 0)
+        return isPublicIPv4({ b[12], b[13], b[14], b[15] });
+    // 100::/64 discards everything sent to it.
+    if (b[0] == 0x01 && b[1] == 0x00 && b[2] == 0 && b[3] == 0 && b[4] == 0 && b[5] == 0 && b[6] == 0 && b[7] == 0)
+        return false;
     if (b[0] == 0x20 && b[1] == 0x01 && b[2] == 0x0D && b[3] == 0xB8)
         return false;
     if (b[0] == 0x20 && b[1] == 0x02)

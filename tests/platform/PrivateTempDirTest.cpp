@@ -116,5 +116,40 @@ namespace {
         }
     }
 
+    // Removal stays strictly below its root, whatever links lie on the way: a link as the entry goes as a link,
+    // and a link in a middle component of the path is never followed.
+    TEST(PrivateTempDirTest, RemovalNeverLeavesItsRootThroughALink)
+    {
+        test::TempDir dir;
+        const QString root = *PrivateTempDir::subfolder(dir.path(), QStringLiteral("root"));
+        const QString outside = *PrivateTempDir::subfolder(dir.path(), QStringLiteral("outside"));
+        const QString inner = *PrivateTempDir::subfolder(outside, QStringLiteral("inner"));
+        ASSERT_TRUE(PrivateTempDir::createFile(inner, QStringLiteral("keep.txt"), "x"));
+        ASSERT_TRUE(QFile::link(outside, QDir(root).filePath(QStringLiteral("hop"))));
+        const QString own = *PrivateTempDir::subfolder(root, QStringLiteral("own"));
+        ASSERT_TRUE(PrivateTempDir::createFile(own, QStringLiteral("a.png"), "x"));
+
+        const struct {
+            const char* below; // a path below the root
+            bool removed;
+        } cases[] = {
+            { "hop/inner/keep.txt", false },
+            { "hop/inner", false },
+            { "own/../hop/inner", false },
+            { "", false },
+            { "own/a.png", true },
+            { "hop", true }, // the link itself, not what it names
+            { "own", true },
+        };
+        for (const auto& c : cases) {
+            const QString entry = root + u'/' + QLatin1String(c.below);
+            EXPECT_EQ(PrivateTempDir::removeBelow(root, entry), c.removed) << c.below;
+            EXPECT_TRUE(QFileInfo::exists(QDir(inner).filePath(QStringLiteral("keep.txt")))) << c.below;
+        }
+        EXPECT_FALSE(QFileInfo::exists(own));
+        EXPECT_FALSE(QFileInfo(QDir(root).filePath(QStringLiteral("hop"))).isSymLink());
+        EXPECT_TRUE(QFileInfo::exists(outside));
+    }
+
 } // namespace
 } // namespace velmo

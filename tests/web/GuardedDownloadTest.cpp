@@ -147,7 +147,7 @@ TEST_F(GuardedDownloadTest, aRebindingNameIsNeverContactedAtItsSecondAnswer)
 {
     // The name answers a public address to the test and loopback to anyone who asks again.
     resolver->answer(
-        QStringLiteral("rebind.example"), { { QStringLiteral("198.51.100.7") }, { QStringLiteral("127.0.0.1") } });
+        QStringLiteral("rebind.example"), { { QStringLiteral("93.184.216.34") }, { QStringLiteral("127.0.0.1") } });
     server.route("/hop", redirect("http://rebind.example:" + QByteArray::number(server.port()) + "/secret"));
     server.route("/secret", body("private"));
     const auto result = get(QStringLiteral("/hop"), 100);
@@ -159,7 +159,7 @@ TEST_F(GuardedDownloadTest, aRebindingNameIsNeverContactedAtItsSecondAnswer)
 TEST_F(GuardedDownloadTest, aNameResolvingToAnyRefusedAddressIsNotContacted)
 {
     resolver->answer(
-        QStringLiteral("mixed.example"), { { QStringLiteral("198.51.100.7"), QStringLiteral("10.0.0.1") } });
+        QStringLiteral("mixed.example"), { { QStringLiteral("93.184.216.34"), QStringLiteral("10.0.0.1") } });
     server.route("/hop", redirect("http://mixed.example:" + QByteArray::number(server.port()) + "/target"));
     EXPECT_FALSE(get(QStringLiteral("/hop"), 100));
     EXPECT_EQ(resolver->calls(QStringLiteral("mixed.example")), 1);
