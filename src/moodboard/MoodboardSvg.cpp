@@ -74,7 +74,8 @@ QString escape(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar ch : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
         switch (ch.unicode()) {
         case '&':
             out += QStringLiteral("&amp;");
@@ -88,9 +89,19 @@ QString escape(const QString& text)
         case '"':
             out += QStringLiteral("&quot;");
             break;
+        case 0xFFFE:
+        case 0xFFFF:
+            break; // not characters XML allows
         default:
-            if (ch.unicode() >= 32 || ch.unicode() == 9)
+            if (ch.isSurrogate()) {
+                // Only a whole pair is a character; a lone half would leave the document ill-formed.
+                if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                    out += ch;
+                    out += text[++i];
+                }
+            } else if (ch.unicode() >= 32 || ch.unicode() == 9) {
                 out += ch;
+            }
         }
     }
     return out;

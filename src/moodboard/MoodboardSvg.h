@@ -16,7 +16,8 @@ namespace velmo {
 // board. Stateless; any thread.
 namespace MoodboardSvg {
     QString document(const Moodboard& board);
-    // "&", "<", ">" and '"' as entities; characters below 32 other than the tab dropped.
+    // "&", "<", ">" and '"' as entities; what XML does not allow dropped: characters below 32 other than the tab,
+    // U+FFFE, U+FFFF and unpaired surrogates.
     QString escape(const QString& text);
     // "%.1f" without any ".0": 753, 12.5, 12.
     QString number(double value);

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace velmo::BubbleTransforms {
 
 namespace {
@@ -68,24 +70,33 @@ namespace {
     public:
         explicit BubbleJsonPrinter(const QString& text)
             : m_text(text)
+            , m_budget(std::min<qsizetype>(maxOutput, std::max<qsizetype>(minBudget, text.size() * budgetFactor)))
         {
         }
 
-        std::optional<QString> run()
+        Outcome run()
         {
             skipSpace();
             if (m_pos >= m_text.size() || (peek() != QLatin1Char('{') && peek() != QLatin1Char('[')))
-                return std::nullopt;
-            if (!value(0))
-                return std::nullopt;
+                return tl::unexpected(QString());
+            const bool parsed = value(0);
+            if (m_overBudget)
+                return tl::unexpected(QStringLiteral("This JSON is too large to format."));
+            if (!parsed)
+                return tl::unexpected(QString());
             skipSpace();
             if (m_pos != m_text.size())
-                return std::nullopt;
+                return tl::unexpected(QString());
             return m_out;
         }
 
     private:
         static constexpr int maxDepth = 512;
+        // Indentation grows with depth, so a small, deeply nested text can ask for a result hundreds of times
+        // its size: the work stops once the result outgrows a few times its source.
+        static constexpr qsizetype budgetFactor = 8;
+        static constexpr qsizetype minBudget = 1 << 20;
+        static constexpr qsizetype maxOutput = 64 << 20;
 
         QChar peek() const { return m_pos < m_text.size() ? m_text[m_pos] : QChar(); }
         void skipSpace()
@@ -101,9 +112,27 @@ namespace {
             m_out += QString(depth * 2, QLatin1Char(' '));
         }
 
+        static int hexDigit(QChar c)
+        {
+            const char16_t u = c.unicode();
+            if (u >= u'0' && u <= u'9')
+                return u - u'0';
+            if (u >= u'a' && u <= u'f')
+                return u - u'a' + 10;
+            if (u >= u'A' && u <= u'F')
+                return u - u'A' + 10;
+            return -1;
+        }
+
+        bool withinBudget()
+        {
+            m_overBudget = m_overBudget || m_out.size() > m_budget;
+            return !m_overBudget;
+        }
+
         bool value(int depth)
         {
-            if (depth > maxDepth)
+            if (depth > maxDepth || !withinBudget())
                 return false;
             skipSpace();
             const QChar c = peek();
@@ -207,10 +236,17 @@ namespace {
                     value += QLatin1Char('\t');
                     break;
                 case 'u': {
-                    bool ok = false;
-                    const ushort code = QStringView(m_text).mid(m_pos, 4).toUShort(&ok, 16);
-                    if (!ok || m_pos + 4 > m_text.size())
+                    // Exactly four hex digits; a surrogate keeps its code unit and is written back escaped when
+                    // unpaired.
+                    if (m_pos + 4 > m_text.size())
                         return false;
+                    ushort code = 0;
+                    for (qsizetype i = 0; i < 4; ++i) {
+                        const int digit = hexDigit(m_text[m_pos + i]);
+                        if (digit < 0)
+                            return false;
+                        code = ushort(code * 16 + digit);
+                    }
                     value += QChar(code);
                     m_pos += 4;
                     break;
@@ -220,7 +256,18 @@ namespace {
                 }
             }
             m_out += QLatin1Char('"');
-            for (QChar c : value) {
+            for (qsizetype i = 0; i < value.size(); ++i) {
+                const QChar c = value[i];
+                if (c.isSurrogate()) {
+                    const bool paired = c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate();
+                    if (!paired) {
+                        m_out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+                        continue;
+                    }
+                    m_out += c;
+                    m_out += value[++i];
+                    continue;
+                }
                 switch (c.unicode()) {
                 case '"':
                     m_out += QStringLiteral("\\\"");
@@ -286,12 +333,14 @@ namespace {
         }
 
         const QString& m_text;
+        const qsizetype m_budget;
         qsizetype m_pos = 0;
         QString m_out;
+        bool m_overBudget = false;
     };
 } // namespace
 
-std::optional<QString> prettyJson(const QString& text)
+Outcome prettyJson(const QString& text)
 {
     // Only arrays and objects are written again; a bare value, or text that is no JSON, gives nothing.
     return BubbleJsonPrinter(text).run();
@@ -300,15 +349,16 @@ std::optional<QString> prettyJson(const QString& text)
 const QList<Transform>& all()
 {
     static const QList<Transform> transforms {
-        { QStringLiteral("Plain"), QStringLiteral("Copy as Plain"), [](const QString& t) { return std::optional(t); } },
+        { QStringLiteral("Plain"), QStringLiteral("Copy as Plain"),
+            [](const QString& t) -> Outcome { return Outcome(t); } },
         { QStringLiteral("Trimmed"), QStringLiteral("Copy as Trimmed"),
-            [](const QString& t) { return std::optional(trimmed(t)); } },
+            [](const QString& t) -> Outcome { return Outcome(trimmed(t)); } },
         { QStringLiteral("lowercase"), QStringLiteral("Copy as lowercase"),
-            [](const QString& t) { return std::optional(t.toLower()); } },
+            [](const QString& t) -> Outcome { return Outcome(t.toLower()); } },
         { QStringLiteral("UPPERCASE"), QStringLiteral("Copy as UPPERCASE"),
-            [](const QString& t) { return std::optional(t.toUpper()); } },
+            [](const QString& t) -> Outcome { return Outcome(t.toUpper()); } },
         { QStringLiteral("Title Case"), QStringLiteral("Copy as Title Case"),
-            [](const QString& t) { return std::optional(titleCase(t)); } },
+            [](const QString& t) -> Outcome { return Outcome(titleCase(t)); } },
         { QStringLiteral("JSON"), QStringLiteral("Copy as formatted JSON"), prettyJson },
     };
     return transforms;

@@ -67,9 +67,11 @@ void PreviewBubble::copyTransformed(int transform)
     if (transform < 0 || transform >= transforms.size())
         return;
     // Always the stored text: what is typed and not saved is not copied.
-    const std::optional<QString> result = transforms[transform].apply(m_fullText);
+    const BubbleTransforms::Outcome result = transforms[transform].apply(m_fullText);
     if (!result) {
         beep();
+        if (!result.error().isEmpty())
+            notice(result.error());
         return;
     }
     m_services.model.paste().copyText(*result);

@@ -212,36 +212,56 @@ QString PageMetadata::decodeEntities(const QString& input)
 {
     if (!input.contains(u'&'))
         return input;
-    QString text = input;
-    static const std::pair<const char16_t*, const char16_t*> named[] = {
-        { u"&amp;", u"&" },
-        { u"&lt;", u"<" },
-        { u"&gt;", u">" },
-        { u"&quot;", u"\"" },
-        { u"&#39;", u"'" },
-        { u"&apos;", u"'" },
-        { u"&nbsp;", u" " },
-        { u"&#x27;", u"'" },
-        { u"&ndash;", u"\u2013" },
-        { u"&mdash;", u"\u2014" },
-        { u"&hellip;", u"\u2026" },
+    static const std::pair<QLatin1String, const char16_t*> named[] = {
+        { QLatin1String("&amp;"), u"&" },
+        { QLatin1String("&lt;"), u"<" },
+        { QLatin1String("&gt;"), u">" },
+        { QLatin1String("&quot;"), u"\"" },
+        { QLatin1String("&apos;"), u"'" },
+        { QLatin1String("&nbsp;"), u" " },
+        { QLatin1String("&ndash;"), u"\u2013" },
+        { QLatin1String("&mdash;"), u"\u2014" },
+        { QLatin1String("&hellip;"), u"\u2026" },
     };
-    for (const auto& [form, character] : named)
-        text.replace(QString::fromUtf16(form), QString::fromUtf16(character));
-
-    const QRegularExpression numeric(QStringLiteral("&#(x?)([0-9a-fA-F]+);"));
-    QList<QRegularExpressionMatch> found;
-    auto matches = numeric.globalMatch(text);
-    while (matches.hasNext())
-        found.append(matches.next());
-    for (qsizetype i = found.size() - 1; i >= 0; --i) {
-        const QRegularExpressionMatch& match = found.at(i);
-        bool ok = false;
-        const uint value = match.captured(2).toUInt(&ok, match.captured(1) == QLatin1String("x") ? 16 : 10);
-        if (!ok || value >= 0x110000 || (value >= 0xD800 && value <= 0xDFFF))
+    static const QRegularExpression numeric(QStringLiteral("\\G&#(x?)([0-9a-fA-F]+);"));
+    // One pass from left to right: what a reference gives is never read as a reference again, so "&amp;lt;"
+    // is the text "&lt;".
+    QString text;
+    text.reserve(input.size());
+    qsizetype at = 0;
+    while (at < input.size()) {
+        const qsizetype amp = input.indexOf(u'&', at);
+        if (amp < 0) {
+            text += QStringView(input).mid(at);
+            break;
+        }
+        text += QStringView(input).mid(at, amp - at);
+        at = amp;
+        const QStringView rest = QStringView(input).mid(amp);
+        bool replaced = false;
+        for (const auto& [form, character] : named) {
+            if (rest.startsWith(form)) {
+                text += QString::fromUtf16(character);
+                at += form.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (replaced)
             continue;
-        const char32_t code = value;
-        text.replace(match.capturedStart(0), match.capturedLength(0), QString::fromUcs4(&code, 1));
+        const QRegularExpressionMatch match = numeric.match(input, amp);
+        if (match.hasMatch()) {
+            bool ok = false;
+            const uint value = match.captured(2).toUInt(&ok, match.captured(1) == QLatin1String("x") ? 16 : 10);
+            if (ok && value < 0x110000 && (value < 0xD800 || value > 0xDFFF)) {
+                const char32_t code = value;
+                text += QString::fromUcs4(&code, 1);
+                at += match.capturedLength(0);
+                continue;
+            }
+        }
+        text += u'&';
+        ++at;
     }
     return text;
 }
@@ -250,6 +270,13 @@ QString PageMetadata::clean(const QString& text, int limit)
 {
     QString decoded = decodeEntities(text);
     decoded.remove(pageMarkupPattern());
+    // Controls (NUL among them) and the bidi embeddings, overrides and isolates, which make a title read other
+    // than it is, go; white space stays for the collapsing below.
+    decoded.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (c.category() == QChar::Other_Control && !c.isSpace()) || (u >= 0x202A && u <= 0x202E)
+            || (u >= 0x2066 && u <= 0x2069);
+    });
     QStringList words;
     qsizetype begin = -1;
     for (qsizetype i = 0; i <= decoded.size(); ++i) {

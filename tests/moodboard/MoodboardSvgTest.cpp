@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace velmo {
@@ -141,6 +142,15 @@ namespace {
 
         EXPECT_EQ(MoodboardSvg::escape(QStringLiteral("a<b>&\"c\"\r\n\td\u001f")),
             QStringLiteral("a&lt;b&gt;&amp;&quot;c&quot;\td"));
+        // What XML forbids goes; a whole surrogate pair stays. What is left reads back as a well-formed element.
+        const QString hostile = QStringLiteral("t\uFFFEi\uFFFFt") + QChar(0xD800) + QStringLiteral("l") + QChar(0xDC00)
+            + QStringLiteral("e\U0001F600");
+        const QString escaped = MoodboardSvg::escape(hostile);
+        EXPECT_EQ(escaped, QStringLiteral("title\U0001F600"));
+        QXmlStreamReader xml(QStringLiteral("<text>") + escaped + QStringLiteral("</text>"));
+        while (!xml.atEnd())
+            xml.readNext();
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
 
         const QFont font = MoodboardStyle::noteFont();
         EXPECT_TRUE(MoodboardSvg::lines(QString(), font, 200, 100).isEmpty());

@@ -29,13 +29,26 @@ TEST(BubbleTransformsTest, EachTransformOnItsCases)
         { "JSON", QStringLiteral("{\"a\": 1,}"), std::nullopt },
         { "JSON", QStringLiteral("[1] trailing"), std::nullopt },
         { "JSON", QStringLiteral("[01]"), std::nullopt },
+        // Exactly four hex digits after \u; a lone surrogate is written back escaped, a pair stays a pair.
+        { "JSON", QStringLiteral("[\"\\u 041\"]"), std::nullopt },
+        { "JSON", QStringLiteral("[\"\\u+041\"]"), std::nullopt },
+        { "JSON", QStringLiteral("[\"\\u04\"]"), std::nullopt },
+        { "JSON", QStringLiteral("[\"\\u0041\\u00E9\"]"), QStringLiteral("[\n  \"A\u00e9\"\n]") },
+        { "JSON", QStringLiteral("[\"\\ud800\"]"), QStringLiteral("[\n  \"\\ud800\"\n]") },
+        { "JSON", QStringLiteral("[\"a\\udc00b\"]"), QStringLiteral("[\n  \"a\\udc00b\"\n]") },
+        { "JSON", QStringLiteral("[\"\\ud83d\\ude00\"]"), QStringLiteral("[\n  \"\U0001F600\"\n]") },
     };
     for (const Case& c : cases) {
         const auto& all = BubbleTransforms::all();
         const auto it = std::find_if(all.cbegin(), all.cend(),
             [&](const BubbleTransforms::Transform& t) { return t.title == QLatin1String(c.transform); });
         ASSERT_NE(it, all.cend()) << c.transform;
-        EXPECT_EQ(it->apply(c.input), c.expected) << c.transform << ": " << c.input.toStdString();
+        const BubbleTransforms::Outcome result = it->apply(c.input);
+        EXPECT_EQ(result ? std::optional(*result) : std::nullopt, c.expected)
+            << c.transform << ": " << c.input.toStdString();
+        if (!result) {
+            EXPECT_EQ(result.error(), QString()) << "text that is no JSON only beeps: " << c.input.toStdString();
+        }
     }
 }
 
@@ -43,6 +56,27 @@ TEST(BubbleTransformsTest, DeepNestingIsRefusedRatherThanOverflowingTheStack)
 {
     const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
     EXPECT_FALSE(BubbleTransforms::prettyJson(deep));
+}
+
+// Indentation grows with depth: a text nested a few hundred levels deep would be written back hundreds of
+// times larger. Such a text stops at a bound and says why, while large plain documents still format.
+TEST(BubbleTransformsTest, JsonThatWouldGrowPastItsBoundStopsAndSaysSo)
+{
+    QString nested;
+    for (int i = 0; i < 2000; ++i)
+        nested += QString(500, QLatin1Char('[')) + QString(500, QLatin1Char(']')) + QLatin1Char(',');
+    nested = QLatin1Char('[') + nested + QStringLiteral("0]");
+    const BubbleTransforms::Outcome grown = BubbleTransforms::prettyJson(nested);
+    ASSERT_FALSE(grown);
+    EXPECT_EQ(grown.error(), QStringLiteral("This JSON is too large to format."));
+
+    QString wide = QStringLiteral("[");
+    for (int i = 0; i < 200000; ++i)
+        wide += QStringLiteral("{\"k\":%1},").arg(i);
+    wide += QStringLiteral("0]");
+    const BubbleTransforms::Outcome formatted = BubbleTransforms::prettyJson(wide);
+    ASSERT_TRUE(formatted);
+    EXPECT_TRUE(formatted->endsWith(QStringLiteral("  0\n]")));
 }
 
 TEST(BubbleTransformsTest, FooterOrderAndToolTips)

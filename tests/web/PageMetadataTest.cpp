@@ -73,6 +73,12 @@ TEST(PageMetadataTest, textsAreCleanedAndCapped)
     // Characters are counted as the reader sees them: a flag is one.
     const QString flags = QString::fromUtf8("\U0001F1EB\U0001F1F7").repeated(3);
     EXPECT_EQ(PageMetadata::clean(flags, 2), QString::fromUtf8("\U0001F1EB\U0001F1F7").repeated(2));
+    // Escaped markup is text and stays; controls and bidi overrides go, a joined emoji stays whole.
+    EXPECT_EQ(
+        PageMetadata::clean(QStringLiteral("Use &amp;lt;b&amp;gt; here"), 200), QStringLiteral("Use &lt;b&gt; here"));
+    const QString hostile = QStringLiteral("Pay") + QChar(0)
+        + QStringLiteral("Pal \u202Egnp.exe\u202C \u2066x\u2069\u0007") + QStringLiteral("\U0001F469\u200D\U0001F4BB");
+    EXPECT_EQ(PageMetadata::clean(hostile, 200), QStringLiteral("PayPal gnp.exe x\U0001F469\u200D\U0001F4BB"));
 }
 
 TEST(PageMetadataTest, characterReferences)
@@ -97,6 +103,12 @@ TEST(PageMetadataTest, characterReferences)
         { "&#65;&#66;&#x43;", "ABC" },
         { "&unknown; & plain", "&unknown; & plain" },
         { "no references", "no references" },
+        // One pass: what a reference gives is text, never a reference again.
+        { "&amp;lt;b&amp;gt;", "&lt;b&gt;" },
+        { "&amp;amp;", "&amp;" },
+        { "&amp;#65;", "&#65;" },
+        { "&&lt;", "&<" },
+        { "tail &", "tail &" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(PageMetadata::decodeEntities(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
