@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 namespace velmo {
 
@@ -47,10 +48,14 @@ HistoryList::HistoryList(
     , m_prefs(prefs)
     , m_scheduler(scheduler)
 {
-    if (!defaults.numberValue(kHistoryListLastSeenCopy))
+    // Seconds since 1970 up to the year 9999; anything else in the file (a huge or negative number, not a
+    // number at all) is read as absent, never converted out of range.
+    const auto stored = defaults.numberValue(kHistoryListLastSeenCopy);
+    const bool usable = stored && std::isfinite(*stored) && *stored >= 0 && *stored <= 253402300799.0;
+    if (!usable)
         defaults.setValue(kHistoryListLastSeenCopy, double(m_basis.now().toMSecsSinceEpoch()) / 1000.0);
-    m_freshCutoff
-        = QDateTime::fromMSecsSinceEpoch(qint64(*defaults.numberValue(kHistoryListLastSeenCopy) * 1000.0), Qt::UTC);
+    const double seconds = usable ? *stored : double(m_basis.now().toMSecsSinceEpoch()) / 1000.0;
+    m_freshCutoff = QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), Qt::UTC);
 }
 
 HistoryList::~HistoryList()

@@ -6,9 +6,12 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QKeyEvent>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace velmo {
 
@@ -33,6 +36,15 @@ namespace {
         if (!(d >= 0 && d <= max) || std::floor(d) != d)
             return std::nullopt;
         return static_cast<quint64>(d);
+    }
+
+    // A mask is written as a whole number never below zero: exactly where a signed 64-bit integer holds it,
+    // above that as the nearest number the reader takes back (a negative one would reset every binding).
+    QJsonValue modifiersValue(quint64 modifiers)
+    {
+        if (modifiers <= quint64(std::numeric_limits<qint64>::max()))
+            return QJsonValue(qint64(modifiers));
+        return QJsonValue(std::min(double(modifiers), 18446744073709549568.0));
     }
 
     // Shifted symbols of a US layout, for keys pressed with Shift whose unshifted key is wanted.
@@ -166,7 +178,7 @@ QByteArray ShortcutPreferences::encode(const QMap<QString, KeyShortcut>& binding
     for (auto it = bindings.begin(); it != bindings.end(); ++it) {
         object.insert(it.key(),
             QJsonObject { { QStringLiteral("keyCode"), int(it->keyCode) },
-                { QStringLiteral("modifiers"), qint64(it->modifiers) }, { QStringLiteral("key"), it->key } });
+                { QStringLiteral("modifiers"), modifiersValue(it->modifiers) }, { QStringLiteral("key"), it->key } });
     }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }

@@ -49,13 +49,23 @@ namespace {
 
 bool isValidID(const QString& id)
 {
-    if (id.isEmpty() || id.size() > 255 || id == QLatin1String(".") || id == QLatin1String(".."))
+    if (id.isEmpty() || id.size() > 255)
         return false;
-    return std::all_of(id.begin(), id.end(), [](QChar c) {
+    // Words joined by single dots: no empty word, so no leading, trailing or doubled dot.
+    bool wordStart = true;
+    for (const QChar c : id) {
         const char16_t u = c.unicode();
-        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-'
-            || u == '.';
-    });
+        if (u == '.') {
+            if (wordStart)
+                return false;
+            wordStart = true;
+            continue;
+        }
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-'))
+            return false;
+        wordStart = false;
+    }
+    return !wordStart;
 }
 
 QStringList applicationFolders()

@@ -20,8 +20,9 @@ namespace DesktopFiles {
         bool noDisplay = false; // NoDisplay=true: installed, but not listed in menus
     };
 
-    // Whether the text can name a desktop file: 1 to 255 letters, digits, "_", "-" and ".", not "." or "..".
-    // Identities from windows and stored rules are looked up as files only when this holds.
+    // Whether the text is an application ID: words of letters, digits, "_" and "-" joined by single dots, at most
+    // 255 characters; nothing that could split a list or name a path. The one rule for every ID the program
+    // offers, stores or looks up as a file.
     bool isValidID(const QString& id);
 
     // $XDG_DATA_HOME/applications, then every $XDG_DATA_DIRS/applications: earlier folders win.

@@ -2,7 +2,6 @@
 
 #include "platform/DesktopFiles.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 
@@ -41,7 +40,7 @@ QString without(const QString& text, const QString& id)
 
 std::optional<QString> with(const QString& text, const QString& id)
 {
-    if (!isValidID(id))
+    if (!DesktopFiles::isValidID(id))
         return std::nullopt;
     QStringList list = ids(text);
     // Application IDs compare without case: one already there in another case is the same application.
@@ -51,15 +50,9 @@ std::optional<QString> with(const QString& text, const QString& id)
     return list.join(QLatin1Char('\n'));
 }
 
-bool isValidID(const QString& id)
-{
-    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*$"));
-    return !id.isEmpty() && id.size() <= 255 && shape.match(id).hasMatch();
-}
-
 QString name(const QString& id, const QStringList& applicationFolders)
 {
-    if (isValidID(id)) {
+    if (DesktopFiles::isValidID(id)) {
         if (const auto entry = DesktopFiles::find(applicationFolders, id); entry && !entry->name.isEmpty())
             return entry->name;
     }

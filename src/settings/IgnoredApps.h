@@ -15,11 +15,8 @@ namespace IgnoredApps {
     // The text without any line equal to `id`; the last one removed leaves an empty text.
     QString without(const QString& text, const QString& id);
     // The text with `id` at its sorted place, unless it is there already in any case; none when the ID is
-    // malformed.
+    // malformed (DesktopFiles::isValidID, the rule the application chooser offers by).
     std::optional<QString> with(const QString& text, const QString& id);
-    // A desktop-file ID or window class: dot-separated words of letters, digits, "_" and "-", at most 255
-    // characters; nothing that could split the list or name a path.
-    bool isValidID(const QString& id);
     // The name to show: the installed desktop entry's name, else the known password managers' name, else the ID.
     QString name(const QString& id, const QStringList& applicationFolders);
 } // namespace IgnoredApps

@@ -5,6 +5,8 @@
 #include "capture/SnippetExpander.h"
 #include "model/CapturePolicy.h"
 
+#include <limits>
+
 using namespace velmo;
 using namespace velmo::test;
 
@@ -72,6 +74,15 @@ TEST_F(AppModelSettingsTest, StoredValuesOfEveryTypeReadAsTheirDefaultWhenMistyp
             [](AppModel& m) { EXPECT_TRUE(m.capture().monitor().excludedApps().isEmpty()); } },
         { "last seen as text", QStringLiteral("lastSeenCopy"), QStringLiteral("yesterday"),
             [this](AppModel& m) { EXPECT_EQ(m.history().freshCutoff(), start); } },
+        // Numbers no time can be made of are read as absent, never converted out of range.
+        { "last seen far beyond any date", QStringLiteral("lastSeenCopy"), 1e300,
+            [this](AppModel& m) { EXPECT_EQ(m.history().freshCutoff(), start); } },
+        { "last seen below zero", QStringLiteral("lastSeenCopy"), -1e300,
+            [this](AppModel& m) { EXPECT_EQ(m.history().freshCutoff(), start); } },
+        { "last seen infinite", QStringLiteral("lastSeenCopy"), std::numeric_limits<double>::infinity(),
+            [this](AppModel& m) { EXPECT_EQ(m.history().freshCutoff(), start); } },
+        { "last seen a year ago", QStringLiteral("lastSeenCopy"), double(start.toSecsSinceEpoch() - 31536000),
+            [this](AppModel& m) { EXPECT_EQ(m.history().freshCutoff(), start.addSecs(-31536000)); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

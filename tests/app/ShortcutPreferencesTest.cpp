@@ -180,6 +180,23 @@ TEST_F(ShortcutPreferencesTest, StoredBindingsRoundTripAndFillMissingActions)
     EXPECT_TRUE(store.writes.isEmpty()); // nothing written back at load
 }
 
+// A mask with the top bit set stays a mask with the top bit set across a write and a read, and does not reset
+// the other bindings.
+TEST_F(ShortcutPreferencesTest, MasksWithTheTopBitSetSurviveTheStoredForm)
+{
+    const quint64 masks[] = { 0, 655360, quint64(1) << 62, quint64(1) << 63, (quint64(1) << 63) | (quint64(1) << 62),
+        quint64(0xFFFFFFFFFFFFF800) };
+    for (const quint64 mask : masks) {
+        const KeyShortcut high { 40, mask, QStringLiteral("K") };
+        const QMap<QString, KeyShortcut> bindings { { QStringLiteral("search"), high },
+            { QStringLiteral("open"), KeyShortcut { 96, 0, QStringLiteral("F5") } } };
+        const auto decoded = ShortcutPreferences::decode(ShortcutPreferences::encode(bindings));
+        ASSERT_TRUE(decoded) << mask;
+        EXPECT_EQ(decoded->value(QStringLiteral("search")), high) << mask;
+        EXPECT_EQ(decoded->value(QStringLiteral("open")).keyCode, 96) << mask;
+    }
+}
+
 TEST_F(ShortcutPreferencesTest, MalformedStoredBindingsFallBackToTheDefaults)
 {
     const char* const bad[] = {

@@ -155,9 +155,9 @@ namespace {
     {
         showPrivacy();
         const QString before = model->captureSwitch().excludedText();
-        for (const QString& id :
-            { QStringLiteral(""), QStringLiteral("two\nlines"), QStringLiteral("../etc"), QStringLiteral("a/b"),
-                QStringLiteral("with space"), QStringLiteral("a..b"), QStringLiteral(".hidden"), QString(256, 'a') }) {
+        for (const QString& id : { QStringLiteral(""), QStringLiteral("two\nlines"), QStringLiteral("../etc"),
+                 QStringLiteral("a/b"), QStringLiteral("with space"), QStringLiteral("a..b"), QStringLiteral(".hidden"),
+                 QStringLiteral("foo."), QStringLiteral("app\n"), QString(256, 'a') }) {
             SCOPED_TRACE(id.toStdString());
             EXPECT_FALSE(IgnoredApps::with(before, id));
             EXPECT_FALSE(page().ignoreApplication(id));
