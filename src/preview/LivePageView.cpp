@@ -5,6 +5,7 @@
 #include "theme/VelmoTheme.h"
 #include "web/AddressPolicy.h"
 #include "web/WebHelperClient.h"
+#include "web/WebNavigationPolicy.h"
 
 #include <QCborValue>
 #include <QLinearGradient>
@@ -145,9 +146,9 @@ void LivePageView::handle(qint64 id, const QCborMap& event)
         else if (key == QLatin1String("space"))
             Q_EMIT programKey(Qt::Key_Space);
     } else if (op == QLatin1String("linkOut")) {
+        // The helper's word is checked again here: it renders pages from anywhere.
         const QUrl url(event.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
-        if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        if (WebNavigationPolicy::opensInBrowser(m_helper.policy(), url))
             Q_EMIT openInBrowserRequested(url);
     }
 }

@@ -1,5 +1,6 @@
 #include "web/WebNavigationPolicy.h"
 
+#include "web/AddressGuard.h"
 #include "web/AddressPolicy.h"
 
 #include <QRegularExpression>
@@ -92,6 +93,13 @@ const QStringList& WebNavigationPolicy::linkOutSchemes()
     return schemes;
 }
 
+bool WebNavigationPolicy::opensInBrowser(const AddressPolicy& policy, const QUrl& url)
+{
+    if (!url.isValid() || !linkOutSchemes().contains(webNavigationScheme(url)))
+        return false;
+    return policy.exemptFromTextRules(url) || AddressGuard::isPublicHost(AddressGuard::hostOf(url));
+}
+
 WebNavigationPolicy::Decision WebNavigationPolicy::snapshotAction(
     const AddressPolicy& policy, const QUrl& url, Frame frame)
 {
@@ -110,7 +118,7 @@ WebNavigationPolicy::Decision WebNavigationPolicy::livePageAction(
     if (url.isEmpty() || scheme.isEmpty())
         return Decision::cancel;
     if (kind == Kind::linkClick && frame != Frame::sub)
-        return linkOutSchemes().contains(scheme) ? Decision::openInBrowser : Decision::cancel;
+        return opensInBrowser(policy, url) ? Decision::openInBrowser : Decision::cancel;
     if (frame == Frame::main)
         return policy.admitsUrl(url) ? Decision::allow : Decision::cancel;
     return subFrameSchemes().contains(scheme) ? Decision::allow : Decision::cancel;

@@ -25,6 +25,10 @@ public:
     static bool isBlockedByRules(const QUrl& url);
     static const QStringList& subFrameSchemes(); // http, https, about, data, blob
     static const QStringList& linkOutSchemes(); // http, https
+    // Whether a link the user clicked in a live page is handed to the browser: http or https to a public host
+    // (any port: the browser, not this program, connects). Local hosts are never opened, as they are never
+    // fetched.
+    static bool opensInBrowser(const AddressPolicy& policy, const QUrl& url);
 
     static Decision snapshotAction(const AddressPolicy& policy, const QUrl& url, Frame frame);
     static Decision livePageAction(const AddressPolicy& policy, const QUrl& url, Frame frame, Kind kind);

@@ -77,7 +77,12 @@ TEST(WebNavigationMatrixTest, SnapshotAndLivePageDecideByFrameKindAndScheme)
         { "http://example.com/next", F::main, K::other, D::allow, D::allow },
         { "mailto:someone@example.com", F::main, K::linkClick, D::cancel, D::cancel },
         { "https://127.0.0.1/", F::main, K::other, D::cancel, D::cancel },
-        { "https://127.0.0.1/", F::main, K::linkClick, D::cancel, D::openInBrowser },
+        // A clicked link opens in the browser only when it names a public host, at any port.
+        { "https://127.0.0.1/", F::main, K::linkClick, D::cancel, D::cancel },
+        { "http://192.168.1.1/admin", F::main, K::linkClick, D::cancel, D::cancel },
+        { "http://printer.local/", F::main, K::linkClick, D::cancel, D::cancel },
+        { "http://[::1]:8080/", F::main, K::linkClick, D::cancel, D::cancel },
+        { "https://example.com:8443/shop", F::main, K::linkClick, D::cancel, D::openInBrowser },
         { "https://example.com:8080/", F::main, K::other, D::cancel, D::cancel },
         { "javascript:alert(1)", F::main, K::other, D::cancel, D::cancel },
         { "ftp://example.com/", F::main, K::linkClick, D::cancel, D::cancel },
