@@ -7,20 +7,26 @@ namespace velmo {
 
 // The cheap structural check every picture from outside passes before a decoder sees it. A PNG's chunks must
 // each lie within the bytes present and its ancillary chunks stay under a cap, so that no decoder reserves
-// memory for a length the file merely claims; other formats go on to their decoders' allocation limits.
-// Stateless; any thread.
+// memory for a length the file merely claims. A JPEG may hold at most maxJpegScans scans, and a progressive
+// one at most maxProgressivePixels, so that no decoder spends minutes or hundreds of megabytes on a small
+// file. Other formats go on to their decoders' allocation limits. Stateless; any thread.
 class PictureCheck {
 public:
     enum class Verdict {
-        admitted, // not a PNG, or a PNG whose chunks are sound
+        admitted, // neither PNG nor JPEG, or one whose structure is sound
         truncated, // a chunk (or its head) claims more bytes than there are
-        oversized, // an ancillary chunk above maxAncillaryChunk, or a length above 2^31 - 1
-        malformed, // a chunk type that is not four letters
+        oversized, // an ancillary chunk above maxAncillaryChunk, a length above 2^31 - 1, too many JPEG scans,
+                   // or a progressive JPEG above maxProgressivePixels
+        malformed, // a chunk type that is not four letters, a JPEG segment shorter than its length field
     };
 
     // Largest ancillary chunk (text, colour profile, suggested palette, ...) a PNG may hold: libpng's own
     // default for the chunks it buffers whole. Animation frame data (fdAT) is bounded by the bytes present only.
     static constexpr quint32 maxAncillaryChunk = 8'000'000;
+    // Progressive pictures have some ten scans; each further one is decoded over the whole picture again.
+    static constexpr int maxJpegScans = 100;
+    // A progressive picture's coefficients stay in memory while it decodes, about six bytes a pixel.
+    static constexpr qint64 maxProgressivePixels = 40'000'000;
 
     static Verdict verdict(QByteArrayView bytes);
     // The device's bytes from its current position to its end; the position is kept. A sequential device
