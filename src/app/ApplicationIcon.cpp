@@ -1,9 +1,13 @@
 #include "app/ApplicationIcon.h"
 
+#include "images/ImageDecoding.h"
+#include "images/PngScaler.h"
 #include "platform/DesktopFiles.h"
 #include "platform/RegularFile.h"
 
 #include <QFileInfo>
+#include <QImageReader>
+#include <QPixmap>
 
 namespace velmo {
 
@@ -12,10 +16,8 @@ namespace {
     QIcon iconFromKey(const QString& key)
     {
         if (QFileInfo(key).isAbsolute()) {
-            if (!RegularFile::status(key) && !QFileInfo(key).isFile())
-                return {};
-            QIcon icon(key);
-            return icon.availableSizes().isEmpty() && icon.pixmap(64).isNull() ? QIcon() : icon;
+            const auto image = ApplicationIcon::fileImage(key, ApplicationIcon::fileIconSide);
+            return image ? QIcon(QPixmap::fromImage(*image)) : QIcon();
         }
         return QIcon::fromTheme(key);
     }
@@ -31,6 +33,24 @@ std::optional<QIcon> ApplicationIcon::fromKey(const QString& key)
     if (icon.isNull())
         return std::nullopt;
     return icon;
+}
+
+std::optional<QImage> ApplicationIcon::fileImage(const QString& path, int side)
+{
+    const auto file = RegularFile::open(path, RegularFile::Links::follow);
+    if (!file || file->size() == 0)
+        return std::nullopt;
+    if (!PngScaler::isPng(*file))
+        return ImageDecoding::decodeFile(path, side);
+    // A PNG is read a band of rows at a time straight into the shown size: a huge one never lies whole in memory.
+    QSize size;
+    {
+        QImageReader header(file.get());
+        size = header.size();
+    }
+    if (!size.isValid() || !ImageDecoding::withinCaps(size) || !file->seek(0))
+        return std::nullopt;
+    return PngScaler::read(*file, size.scaled(QSize(side, side), Qt::KeepAspectRatio).boundedTo(size));
 }
 
 QStringList ApplicationIcon::defaultApplicationFolders() { return DesktopFiles::applicationFolders(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -32,6 +33,11 @@ public:
     static QStringList defaultApplicationFolders();
     // The icon a desktop entry's Icon key names (a themed name or an absolute path to a regular file).
     static std::optional<QIcon> fromKey(const QString& key);
+    // The side, in pixels, a picture an Icon key names by its path is decoded at.
+    static constexpr int fileIconSide = 64;
+    // The picture at `path` decoded at most `side` pixels on its longer side, within the picture caps, without
+    // ever holding a large picture whole; none when it is no regular file or no picture. Any thread.
+    static std::optional<QImage> fileImage(const QString& path, int side);
 
 private:
     QStringList m_folders;

@@ -2,16 +2,20 @@
 
 #include "app/ApplicationIcon.h"
 #include "platform/DesktopFiles.h"
+#include "platform/FutureReply.h"
 #include "theme/SettingsPalette.h"
 #include "theme/SymbolImages.h"
 
 #include <QCollator>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cmath>
 
 namespace velmo {
 
@@ -51,14 +55,39 @@ ApplicationChooser::ApplicationChooser(
     m_list = new QListWidget;
     m_list->setIconSize(QSize(24, 24));
     m_list->setUniformItemSizes(true);
-    const QImage placeholder = SymbolImages::symbolImage(
-        QStringLiteral("app.dashed"), 24, palette().color(QPalette::PlaceholderText), devicePixelRatioF());
+    const QIcon placeholder(QPixmap::fromImage(SymbolImages::symbolImage(
+        QStringLiteral("app.dashed"), 24, palette().color(QPalette::PlaceholderText), devicePixelRatioF())));
+    // Pictures that entries name by their path are decoded off the GUI thread, at the size shown; the rows show
+    // the placeholder until then. Themed icons come from the theme at once.
+    QList<QPair<int, QString>> pictureFiles;
     for (const Application& application : std::as_const(m_applications)) {
         auto* item = new QListWidgetItem(application.name, m_list);
         item->setData(Qt::UserRole, application.id);
         item->setToolTip(application.id);
-        const auto icon = ApplicationIcon::fromKey(application.icon);
-        item->setIcon(icon ? *icon : QIcon(QPixmap::fromImage(placeholder)));
+        std::optional<QIcon> icon;
+        if (QFileInfo(application.icon).isAbsolute())
+            pictureFiles.append({ m_list->count() - 1, application.icon });
+        else
+            icon = ApplicationIcon::fromKey(application.icon);
+        item->setIcon(icon ? *icon : placeholder);
+    }
+    if (!pictureFiles.isEmpty()) {
+        const int side = int(std::ceil(m_list->iconSize().width() * devicePixelRatioF()));
+        whenReady(QtConcurrent::run([pictureFiles, side] {
+            QList<QPair<int, QImage>> pictures;
+            for (const auto& [row, path] : pictureFiles) {
+                if (auto image = ApplicationIcon::fileImage(path, side))
+                    pictures.append({ row, std::move(*image) });
+            }
+            return pictures;
+        }),
+            this, [this](const QList<QPair<int, QImage>>& pictures) {
+                for (const auto& [row, image] : pictures) {
+                    if (QListWidgetItem* item = m_list->item(row))
+                        item->setIcon(QIcon(QPixmap::fromImage(image)));
+                }
+                Q_EMIT iconsLoaded();
+            });
     }
     column->addWidget(m_list, 1);
     auto* buttons = new QDialogButtonBox;

@@ -40,6 +40,10 @@ public:
     // The IDs of the rows the search leaves shown, in order.
     QStringList shownIDs() const;
 
+Q_SIGNALS:
+    // The pictures entries name by their path are decoded and shown.
+    void iconsLoaded();
+
 private:
     void filter(const QString& text);
     void confirm();

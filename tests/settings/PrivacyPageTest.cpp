@@ -1,4 +1,5 @@
 #include "settings/PrivacyPage.h"
+#include "platform/DesktopFiles.h"
 #include "platform/PlatformTexts.h"
 #include "settings/ApplicationChooser.h"
 #include "settings/IgnoredApps.h"
@@ -21,8 +22,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <fstream>
+#include <sys/stat.h>
 
 namespace velmo::test {
 namespace {
@@ -208,6 +212,52 @@ namespace {
         ASSERT_TRUE(page().appChooser());
         page().appChooser()->reject();
         EXPECT_EQ(model->captureSwitch().excludedText(), QStringLiteral("dev.zed.Zed"));
+    }
+
+    // The peak resident memory of this process in KiB since it was last reset.
+    long privacyPeakKiB()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').first().toLong();
+        }
+        return 0;
+    }
+
+    // Pictures that entries name by their path come at the size shown, decoded off the GUI thread, without
+    // holding a large picture whole; a path that is no picture keeps the placeholder.
+    TEST_F(PrivacyPageTest, TheChoosersPicturesAreDecodedAtTheirShownSizeOffTheGuiThread)
+    {
+        const QString large = apps.filePath(QStringLiteral("large.png"));
+        {
+            QImage picture(6000, 6000, QImage::Format_RGB32);
+            picture.fill(QColor(200, 40, 90));
+            ASSERT_TRUE(picture.save(large, "png"));
+        }
+        const QString fifo = apps.filePath(QStringLiteral("fifo.png"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        install(QStringLiteral("big.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Big\nIcon=" + large.toUtf8() + "\n");
+        install(QStringLiteral("pipe.desktop"),
+            "[Desktop Entry]\nType=Application\nName=Pipe\nIcon=" + fifo.toUtf8() + "\n");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = privacyPeakKiB();
+        ApplicationChooser chooser(QStringLiteral("Ignore App"), DesktopFiles::applicationFolders(), {});
+        const qint64 placeholder = chooser.list()->item(0)->icon().cacheKey();
+        EXPECT_EQ(chooser.list()->item(1)->icon().cacheKey(), placeholder) << "nothing decoded on the GUI thread";
+        QSignalSpy loaded(&chooser, &ApplicationChooser::iconsLoaded);
+        ASSERT_TRUE(loaded.wait(30'000));
+        EXPECT_LT(privacyPeakKiB() - before, 48 * 1024) << "KiB: a 6000 x 6000 picture is 137 MiB whole";
+        const QListWidgetItem* big = chooser.list()->item(0);
+        ASSERT_EQ(big->data(Qt::UserRole).toString(), QStringLiteral("big"));
+        const QImage shown = big->icon().pixmap(64).toImage();
+        EXPECT_LE(shown.width(), 64);
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(200, 40, 90));
+        EXPECT_NE(big->icon().cacheKey(), placeholder);
+        EXPECT_EQ(chooser.list()->item(1)->icon().cacheKey(), placeholder) << "a FIFO is no picture";
     }
 
     // A removed row slides up and fades while the rows below close the gap; an added one comes down from the top
