@@ -9,8 +9,9 @@
 namespace velmo::test {
 
 // openbox on the test's X server for a whole suite: started before its first test, ended after its last.
-// Null when openbox is not installed.
-inline QProcess* startSuiteWindowManager()
+// Null when openbox is not installed. `environment` names another server through its DISPLAY.
+inline QProcess* startSuiteWindowManager(
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
         return nullptr;
@@ -19,6 +20,7 @@ inline QProcess* startSuiteWindowManager()
     QTemporaryDir marks;
     const QString ready = marks.filePath(QStringLiteral("openbox-ready"));
     auto* wm = new QProcess;
+    wm->setProcessEnvironment(environment);
     wm->start(QStringLiteral("openbox"),
         { QStringLiteral("--sm-disable"), QStringLiteral("--startup"), QStringLiteral("touch ") + ready });
     wm->waitForStarted(5000);

@@ -3,6 +3,9 @@
 // an address the guard refuses, which must never reach that address.
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackTestPolicy.h"
+#include "support/PrivateXServer.h"
+#include "support/SuiteWindowManager.h"
+#include "support/TestPrograms.h"
 #include "web/PageSnapshot.h"
 #include "web/WebHelperClient.h"
 
@@ -164,4 +167,46 @@ navigator.geolocation.getCurrentPosition(function(){}, function(){});</script>
     const auto popups = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/popups")), false), 20'000);
     EXPECT_TRUE(popups.picture) << "the page itself is still photographed";
     EXPECT_EQ(server.count("/popup0"), 0) << "no window is ever opened";
+}
+
+// A snapshot is drawn where no window manager sees it and takes no focus: while a page with a field that asks for
+// the focus loads and is photographed, the window the user types into keeps the keyboard, and nothing typed
+// meanwhile reaches the page.
+TEST_F(PageSnapshotHelperTest, TheSnapshotNeverTakesTheKeyboard)
+{
+    PrivateXServer x;
+    ASSERT_TRUE(x.isValid());
+    QProcess* wm = startSuiteWindowManager(x.environment());
+    ASSERT_TRUE(wm) << "openbox is needed here";
+    PrivateXServer::LineEdit* edit = x.startLineEdit(lineEditHelperPath());
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(
+        x.run(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), edit->window }));
+    server.route("/form", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(30,90,160)">
+<input id="field" autofocus style="font-size:40px"><script>
+document.getElementById('field').focus();
+addEventListener('keydown', function () { fetch('/typed', { method: 'POST' }); }, true);
+</script></body>)html"));
+    // The helper starts on the private server, with its window manager and the user's window.
+    const QByteArray display = qgetenv("DISPLAY");
+    qputenv("DISPLAY", x.display());
+    auto snapshot = queue.enqueue(QUrl(server.url("/form")), false);
+    const bool asked = QTest::qWaitFor([&] { return server.count("/form") > 0; }, 20'000);
+    qputenv("DISPLAY", display);
+    ASSERT_TRUE(asked);
+    QString typed;
+    // Keys go on while the page loads, is photographed, and a moment after.
+    for (int round = 0; round < 100 && (!snapshot.isFinished() || round < 20); ++round) {
+        ASSERT_TRUE(x.run(QStringLiteral("xdotool"),
+            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1"), QStringLiteral("ab") }));
+        typed += QStringLiteral("ab");
+        QCoreApplication::processEvents();
+    }
+    const auto outcome = pageSnapshotHelperWait(snapshot, 20'000);
+    EXPECT_TRUE(outcome.picture);
+    EXPECT_TRUE(edit->waitForText(typed))
+        << "every key reached the user's window: " << edit->text.size() << " of " << typed.size();
+    EXPECT_EQ(x.output(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }), edit->window);
+    EXPECT_EQ(server.count("/typed"), 0) << "no key reached the page";
+    stopSuiteWindowManager(wm);
 }

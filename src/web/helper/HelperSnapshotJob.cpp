@@ -73,9 +73,15 @@ void HelperSnapshotJob::load()
     });
     m_page = new GuardedWebPage(m_policy, GuardedWebPage::Mode::snapshot, m_profile);
     m_view = std::make_unique<QWebEngineView>();
+    // The view is drawn for its picture only. Its window is kept from the window manager (which would give it the
+    // focus and with it what the user types), takes no focus and no input, and lies off every screen.
+    m_view->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+        | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+    m_view->setAttribute(Qt::WA_ShowWithoutActivating);
     m_view->setAttribute(Qt::WA_DontShowOnScreen);
+    m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setPage(m_page);
-    m_view->resize(1280, 800);
+    m_view->setGeometry(-20000, -20000, 1280, 800);
     m_view->show();
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         if (!ok) {
