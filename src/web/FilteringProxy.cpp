@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRandomGenerator>
 #include <QUrl>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -108,9 +109,32 @@ namespace {
 
 } // namespace
 
+namespace {
+    FilteringProxy::Credentials filteringProxyNewCredentials()
+    {
+        quint32 words[4];
+        QRandomGenerator::system()->fillRange(words);
+        return { QStringLiteral("velmo-web"),
+            QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex()) };
+    }
+} // namespace
+
 FilteringProxy::FilteringProxy(const HostVetting& vetting)
     : m_vetting(vetting)
+    , m_credentials(filteringProxyNewCredentials())
+    , m_authorization("Basic " + (m_credentials.user + u':' + m_credentials.password).toUtf8().toBase64())
 {
+}
+
+bool FilteringProxy::authorized(const QByteArray& head) const
+{
+    const qsizetype headEnd = head.indexOf("\r\n\r\n");
+    for (const QByteArray& line : head.left(headEnd).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "proxy-authorization")
+            return line.mid(colon + 1).trimmed() == m_authorization;
+    }
+    return false;
 }
 
 FilteringProxy::~FilteringProxy()
@@ -240,6 +264,14 @@ void FilteringProxy::serve(int client)
     auto head = filteringProxyReadHead(client);
     if (!head)
         return;
+    if (!authorized(*head)) {
+        ++m_refused;
+        static const char challenge[] = "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                        "Proxy-Authenticate: Basic realm=\"velmo-web\"\r\n"
+                                        "Content-Length: 0\r\nConnection: close\r\n\r\n";
+        filteringProxySendAll(client, challenge, qsizetype(sizeof challenge - 1));
+        return;
+    }
     const qsizetype lineEnd = head->indexOf("\r\n");
     const QList<QByteArray> request = head->left(lineEnd).split(' ');
     if (request.size() != 3) {

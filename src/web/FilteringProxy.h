@@ -16,10 +16,18 @@ class HostVetting;
 // an absolute address for plain HTTP), refuses them unless the address text passes the policy and the text
 // rules, resolves the host through the vetting (every address public) and connects to a vetted address
 // itself, so the engine never resolves a name or reaches an address the guard did not see. A plain HTTP
-// connection carries one request. Each client runs on a thread of its own, at most maxClients at once.
+// connection carries one request. Only the engine may use it: every request must carry the proxy's
+// credentials, a secret made anew at each start, which other local programs never learn. Each client runs on a
+// thread of its own, at most maxClients at once.
 class FilteringProxy {
 public:
     static constexpr int maxClients = 48;
+
+    // What the engine answers the proxy's challenge with.
+    struct Credentials {
+        QString user;
+        QString password;
+    };
 
     explicit FilteringProxy(const HostVetting& vetting);
     ~FilteringProxy();
@@ -29,6 +37,7 @@ public:
     // Listens on 127.0.0.1; the port, or 0 when no socket could be had.
     quint16 start();
     quint16 port() const { return m_port; }
+    const Credentials& credentials() const { return m_credentials; }
     int refused() const { return m_refused; }
     int connected() const { return m_connected; }
 
@@ -37,7 +46,11 @@ private:
     void serve(int client);
     int open(const QString& host, quint16 port, bool tunnel) const;
 
+    bool authorized(const QByteArray& head) const;
+
     const HostVetting& m_vetting;
+    const Credentials m_credentials;
+    const QByteArray m_authorization; // the Proxy-Authorization value the credentials give
     int m_listener = -1;
     quint16 m_port = 0;
     std::atomic<bool> m_stop { false };

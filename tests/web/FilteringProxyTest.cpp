@@ -53,6 +53,14 @@ QByteArray filteringProxyExchange(quint16 port, const QByteArray& request, const
     return answer;
 }
 
+// The request with the proxy's credentials after its first line, as the engine sends it once challenged.
+QByteArray filteringProxyAuthorized(const FilteringProxy& proxy, const QByteArray& request)
+{
+    const QByteArray value = (proxy.credentials().user + u':' + proxy.credentials().password).toUtf8().toBase64();
+    const qsizetype lineEnd = request.indexOf("\r\n");
+    return request.left(lineEnd + 2) + "Proxy-Authorization: Basic " + value + "\r\n" + request.mid(lineEnd + 2);
+}
+
 struct FilteringProxyTest : ::testing::Test {
     FilteringProxyTest()
     {
@@ -78,15 +86,17 @@ TEST_F(FilteringProxyTest, PlainRequestsAndTunnelsReachTheVettedAddressOnly)
     ASSERT_NE(port, 0);
     const QByteArray target = "good.example:" + QByteArray::number(server.port());
     const QByteArray plain = filteringProxyExchange(port,
-        "GET http://" + target + "/page HTTP/1.1\r\nHost: " + target + "\r\nProxy-Connection: keep-alive\r\n\r\n");
+        filteringProxyAuthorized(proxy,
+            "GET http://" + target + "/page HTTP/1.1\r\nHost: " + target + "\r\nProxy-Connection: keep-alive\r\n\r\n"));
     EXPECT_TRUE(plain.startsWith("HTTP/1.1 200")) << plain.constData();
     EXPECT_TRUE(plain.endsWith("hello"));
     ASSERT_EQ(server.count("/page"), 1);
     EXPECT_FALSE(server.requests().at(0).headers.contains("proxy-connection"));
+    EXPECT_FALSE(server.requests().at(0).headers.contains("proxy-authorization")) << "the secret stays here";
 
-    const QByteArray tunnel
-        = filteringProxyExchange(port, "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n",
-            "GET /page HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
+    const QByteArray tunnel = filteringProxyExchange(port,
+        filteringProxyAuthorized(proxy, "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n"),
+        "GET /page HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
     EXPECT_TRUE(tunnel.startsWith("HTTP/1.1 200 Connection established")) << tunnel.constData();
     EXPECT_TRUE(tunnel.endsWith("hello"));
     EXPECT_EQ(server.count("/page"), 2);
@@ -115,9 +125,36 @@ TEST_F(FilteringProxyTest, RefusedNamesHostsPortsAndMalformedRequestsReachNothin
         { "GET /page HTTP/1.1\r\n\r\n", "HTTP/1.1 400" },
         { "NONSENSE\r\n\r\n", "HTTP/1.1 400" },
     };
-    for (const Case& c : cases)
-        EXPECT_TRUE(filteringProxyExchange(port, c.request).startsWith(c.status)) << c.request.constData();
+    for (const Case& c : cases) {
+        EXPECT_TRUE(filteringProxyExchange(port, filteringProxyAuthorized(proxy, c.request)).startsWith(c.status))
+            << c.request.constData();
+    }
     EXPECT_TRUE(refused.requests().isEmpty());
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_EQ(proxy.connected(), 0);
+}
+
+// Another local program that finds the port learns nothing of the way out: without the secret of this start
+// every request is challenged and reaches nothing, whatever it names.
+TEST_F(FilteringProxyTest, AClientWithoutTheSecretIsChallengedAndReachesNothing)
+{
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(proxy.credentials().password.size(), 32);
+    const QByteArray target = "good.example:" + QByteArray::number(server.port());
+    const QByteArray wrong = QByteArray("velmo-web:guess").toBase64();
+    const QByteArray requests[] = {
+        "GET http://" + target + "/page HTTP/1.1\r\nHost: " + target + "\r\n\r\n",
+        "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n",
+        "GET http://" + target + "/page HTTP/1.1\r\nProxy-Authorization: Basic " + wrong + "\r\n\r\n",
+        "CONNECT " + target + " HTTP/1.1\r\nProxy-Authorization: Basic\r\n\r\n",
+    };
+    for (const QByteArray& request : requests) {
+        const QByteArray answer = filteringProxyExchange(port, request, "GET /page HTTP/1.1\r\n\r\n");
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 407")) << request.constData();
+        EXPECT_TRUE(answer.contains("Proxy-Authenticate: Basic")) << request.constData();
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(proxy.connected(), 0);
+    FilteringProxy other { vetting };
+    EXPECT_NE(other.credentials().password, proxy.credentials().password) << "a secret of its own at each start";
 }

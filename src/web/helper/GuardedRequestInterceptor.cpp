@@ -4,9 +4,11 @@
 
 namespace velmo {
 
-GuardedRequestInterceptor::GuardedRequestInterceptor(const AddressPolicy& policy, QObject* parent)
+GuardedRequestInterceptor::GuardedRequestInterceptor(
+    const AddressPolicy& policy, FilteringProxy::Credentials proxyCredentials, QObject* parent)
     : QWebEngineUrlRequestInterceptor(parent)
     , m_policy(policy)
+    , m_proxyCredentials(std::move(proxyCredentials))
 {
 }
 

@@ -1,5 +1,7 @@
 #include "web/helper/GuardedWebPage.h"
 
+#include <QAuthenticator>
+
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
@@ -38,11 +40,20 @@ namespace {
 
 } // namespace
 
-GuardedWebPage::GuardedWebPage(const AddressPolicy& policy, Mode mode, QWebEngineProfile* profile, QObject* parent)
+GuardedWebPage::GuardedWebPage(const AddressPolicy& policy, Mode mode, const FilteringProxy::Credentials& proxy,
+    QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent)
     , m_policy(policy)
     , m_mode(mode)
 {
+    // Every connection goes through the loopback proxy; a challenge from anywhere else gets nothing.
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+        [proxy](const QUrl&, QAuthenticator* authenticator, const QString& proxyHost) {
+            if (proxyHost == QLatin1String("127.0.0.1")) {
+                authenticator->setUser(proxy.user);
+                authenticator->setPassword(proxy.password);
+            }
+        });
     QWebEngineSettings* s = settings();
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);

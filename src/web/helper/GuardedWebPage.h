@@ -1,5 +1,6 @@
 #pragma once
 
+#include "web/FilteringProxy.h"
 #include "web/WebNavigationPolicy.h"
 
 #include <QUrl>
@@ -12,13 +13,14 @@ class AddressPolicy;
 // A page of a copied link in the web helper: its navigations answer by the snapshot or the live-page rules,
 // it opens no windows (a link meant for a new window is judged like a click without a target frame), grants
 // no permission and lets nothing play by itself. A link that is to open in the user's browser is told through
-// openInBrowserRequested.
+// openInBrowserRequested. It answers the helper's proxy, and only that, with the proxy's credentials.
 class GuardedWebPage final : public QWebEnginePage {
     Q_OBJECT
 public:
     enum class Mode { snapshot, livePage };
 
-    GuardedWebPage(const AddressPolicy& policy, Mode mode, QWebEngineProfile* profile, QObject* parent = nullptr);
+    GuardedWebPage(const AddressPolicy& policy, Mode mode, const FilteringProxy::Credentials& proxy,
+        QWebEngineProfile* profile, QObject* parent = nullptr);
 
 Q_SIGNALS:
     // A link the rules send to the user's browser.

@@ -100,7 +100,7 @@ void HelperLivePage::load()
     m_profile->setSpellCheckEnabled(false);
     connect(m_profile, &QWebEngineProfile::downloadRequested, this,
         [](QWebEngineDownloadRequest* download) { download->cancel(); });
-    m_page = new GuardedWebPage(m_policy, GuardedWebPage::Mode::livePage, m_profile);
+    m_page = new GuardedWebPage(m_policy, GuardedWebPage::Mode::livePage, m_interceptor.proxyCredentials(), m_profile);
     connect(m_page, &GuardedWebPage::openInBrowserRequested, this, [this](const QUrl& url) {
         if (!m_sinceUserAction.isValid() || m_sinceUserAction.elapsed() > userActionMs)
             return;

@@ -71,7 +71,7 @@ void HelperSnapshotJob::load()
         download->cancel();
         end(std::nullopt);
     });
-    m_page = new GuardedWebPage(m_policy, GuardedWebPage::Mode::snapshot, m_profile);
+    m_page = new GuardedWebPage(m_policy, GuardedWebPage::Mode::snapshot, m_interceptor.proxyCredentials(), m_profile);
     m_view = std::make_unique<QWebEngineView>();
     // The view is drawn for its picture only. Its window is kept from the window manager (which would give it the
     // focus and with it what the user types), takes no focus and no input, and lies off every screen.

@@ -10,13 +10,13 @@
 
 namespace velmo {
 
-WebHelperSession::WebHelperSession(
-    QIODevice& line, const AddressPolicy& policy, const HostVetting& vetting, QObject* parent)
+WebHelperSession::WebHelperSession(QIODevice& line, const AddressPolicy& policy, const HostVetting& vetting,
+    const FilteringProxy::Credentials& proxy, QObject* parent)
     : QObject(parent)
     , m_policy(policy)
     , m_vetting(vetting)
     , m_channel(std::make_unique<WebHelperChannel>(line))
-    , m_interceptor(std::make_unique<GuardedRequestInterceptor>(policy))
+    , m_interceptor(std::make_unique<GuardedRequestInterceptor>(policy, proxy))
 {
     connect(m_channel.get(), &WebHelperChannel::received, this, &WebHelperSession::handle);
     connect(m_channel.get(), &WebHelperChannel::broken, this, &WebHelperSession::ended);

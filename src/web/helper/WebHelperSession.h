@@ -1,5 +1,7 @@
 #pragma once
 
+#include "web/FilteringProxy.h"
+
 #include <QCborMap>
 #include <QHash>
 #include <QObject>
@@ -23,8 +25,9 @@ class WebHelperChannel;
 class WebHelperSession final : public QObject {
     Q_OBJECT
 public:
-    WebHelperSession(
-        QIODevice& line, const AddressPolicy& policy, const HostVetting& vetting, QObject* parent = nullptr);
+    // `proxy`: the credentials of the helper's filtering proxy, which every page answers its challenge with.
+    WebHelperSession(QIODevice& line, const AddressPolicy& policy, const HostVetting& vetting,
+        const FilteringProxy::Credentials& proxy, QObject* parent = nullptr);
     ~WebHelperSession() override;
 
 Q_SIGNALS:

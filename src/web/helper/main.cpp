@@ -59,7 +59,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     velmo::SocketLine line(lineDescriptor);
-    velmo::WebHelperSession session(line, *policy, vetting);
+    velmo::WebHelperSession session(line, *policy, vetting, proxy.credentials());
     QObject::connect(&line, &velmo::SocketLine::disconnected, &app, &QCoreApplication::quit);
     QObject::connect(&session, &velmo::WebHelperSession::ended, &app, &QCoreApplication::quit);
     return app.exec();
