@@ -69,6 +69,9 @@ struct DragPreparation::Shared {
     std::mutex mutex;
     BoundedCache<ClipboardPayload> cache { cacheCost, cacheCount };
     quint64 epoch = 0;
+    // The first preparation of this run that writes files empties the drag root first: what an earlier run
+    // left (it was killed, or its files were still in use) holds copies of items that may since be deleted.
+    std::once_flag rootEmptied;
 };
 
 struct DragPreparation::Task {
@@ -102,7 +105,13 @@ DragPreparation::DragPreparation(Loader loader, RootFolder root, std::function<Q
     m_pool.setMaxThreadCount(2);
 }
 
-DragPreparation::~DragPreparation() { m_pool.waitForDone(); }
+DragPreparation::~DragPreparation()
+{
+    m_pool.waitForDone();
+    // Nothing of the history stays on disk once the program ends.
+    if (const auto dragRoot = m_root())
+        emptyDragRoot(*dragRoot);
+}
 
 void DragPreparation::waitForWorkers() { m_pool.waitForDone(); }
 
@@ -168,10 +177,13 @@ void DragPreparation::prepare(const QStringList& ids)
                 prepared->payloads.append(*payload);
         if (prepared->payloads.size() == ids.size() && dragsAsFiles(prepared->payloads)) {
             if (const auto dragRoot = root()) {
+                std::call_once(shared->rootEmptied, [&] { emptyDragRoot(*dragRoot); });
                 clearOldDragFolders(*dragRoot, now);
                 const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-                if (const auto folder = PrivateTempDir::subfolder(*dragRoot, name))
+                if (const auto folder = PrivateTempDir::subfolder(*dragRoot, name)) {
                     prepared->files = dragItems(prepared->payloads, *folder);
+                    prepared->folder = *folder;
+                }
             }
         }
         task->finish(std::move(prepared));
@@ -217,8 +229,16 @@ void DragPreparation::forget(const QString& id)
         m_shared->cache.remove(id);
         ++m_shared->epoch;
     }
-    if (m_current && m_current->ids.contains(id))
-        m_current.reset();
+    if (!m_current || !m_current->ids.contains(id))
+        return;
+    // The files written for the forgotten item go with it, once its preparation has written them.
+    run([task = m_current->task, root = m_root] {
+        const auto finished = task->wait(std::chrono::minutes(2));
+        const auto dragRoot = root();
+        if (finished && *finished && !(*finished)->folder.isEmpty() && dragRoot)
+            PrivateTempDir::removeBelow(*dragRoot, (*finished)->folder);
+    });
+    m_current.reset();
 }
 
 bool DragPreparation::dragsAsFiles(const QList<ClipboardPayload>& payloads)
@@ -303,6 +323,13 @@ QList<DragPreparation::Item> DragPreparation::dragItems(const QList<ClipboardPay
     }
     items.append(media);
     return items;
+}
+
+void DragPreparation::emptyDragRoot(const QString& root)
+{
+    const QDir dir(root);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        PrivateTempDir::removeBelow(root, dir.filePath(name));
 }
 
 void DragPreparation::clearOldDragFolders(const QString& root, const QDateTime& now)

@@ -16,8 +16,9 @@ namespace velmo {
 
 // Gets the payloads of pressed cards ready before a drag begins: loads them off the GUI thread into a cache
 // bounded by bytes, writes pictures and films out as files in a private folder, and lets the drag wait a
-// bounded time for the result. Also answers payloads with a bounded blocking wait. Methods are called on the
-// GUI thread; loads and file writes run on the object's own worker threads, which the destructor waits for.
+// bounded time for the result. Also answers payloads with a bounded blocking wait. Drag files live until their
+// item is forgotten, the program ends, or an hour passes. Methods are called on the GUI thread; loads and file
+// writes run on the object's own worker threads, which the destructor waits for.
 class DragPreparation {
 public:
     using Item = ClipboardPayload::Item;
@@ -35,6 +36,7 @@ public:
     struct Prepared {
         QList<ClipboardPayload> payloads;
         std::optional<QList<Item>> files;
+        QString folder; // where the files were written
     };
 
     DragPreparation(Loader loader, RootFolder root, std::function<QDateTime()> clock);
@@ -52,7 +54,7 @@ public:
     // a stale one is rebuilt once with `retry`. Anything else drops the preparation and answers none.
     std::shared_ptr<const Prepared> prepared(const QStringList& ids, std::chrono::milliseconds timeout, bool retry);
     // Forgets the item's payload: evicts it from the cache, keeps loads already running from caching their
-    // copy, and drops the preparation that holds it.
+    // copy, and drops the preparation that holds it together with the files it wrote.
     void forget(const QString& id);
 
     bool hasPreparation() const { return m_current.has_value(); }
@@ -67,6 +69,8 @@ public:
     static bool dragsAsFiles(const QList<ClipboardPayload>& payloads);
     // Removes the entries of `root` last modified more than an hour before `now`.
     static void clearOldDragFolders(const QString& root, const QDateTime& now);
+    // Removes every entry of `root`: at the first preparation of a run that writes files, and at the end.
+    static void emptyDragRoot(const QString& root);
     // The file name a picture or film of the payload at 1-based `position` is dragged as, before uniqueness.
     static QString dragFileName(const ClipboardPayload& payload, const Representation& media, int position);
 

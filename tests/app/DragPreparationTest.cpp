@@ -273,5 +273,38 @@ namespace {
         EXPECT_TRUE(cached.isEmpty() || cached == QList<ClipboardPayload> { text("new c") });
     }
 
+    // Copies of items written for drags do not outlive what they copy: leftovers of an earlier run go at the first
+    // preparation that writes files, a forgotten item's files go with it, and nothing stays when the program ends.
+    TEST_F(DragPreparationTest, DragFilesGoWithTheirItemAndWithTheProgram)
+    {
+        const QString leftover
+            = *PrivateTempDir::subfolder(*PrivateTempDir::subfolder(dir.path(), "VelmoDrag"), "EARLIER");
+        ASSERT_TRUE(PrivateTempDir::createFile(leftover, "secret.png", "x"));
+        put("p", picture(pastePng(4, 4)));
+        put("q", picture(pastePng(3, 3)));
+
+        const auto first = preparation.prepared({ "p" }, 5s, true);
+        ASSERT_TRUE(first && first->files);
+        const QString firstFile = pathOf(first->files->first());
+        EXPECT_TRUE(QFileInfo::exists(firstFile));
+        EXPECT_FALSE(QFileInfo::exists(leftover)) << "an earlier run's drag files are gone";
+
+        preparation.forget("p");
+        preparation.waitForWorkers();
+        EXPECT_FALSE(QFileInfo::exists(firstFile)) << "the forgotten item's copy is gone";
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(firstFile).absolutePath()));
+
+        {
+            DragPreparation second([this](const QString& id) { return std::optional(history.value(id)); },
+                [this]() -> std::optional<QString> { return PrivateTempDir::subfolder(dir.path(), "VelmoDrag"); },
+                [this] { return now; });
+            const auto kept = second.prepared({ "q" }, 5s, true);
+            ASSERT_TRUE(kept && kept->files);
+            EXPECT_TRUE(QFileInfo::exists(pathOf(kept->files->first())));
+        }
+        EXPECT_TRUE(QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+            << "nothing stays when the program ends";
+    }
+
 } // namespace
 } // namespace velmo::test
