@@ -10,6 +10,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <fstream>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
 namespace velmo::test {
 
 namespace {
@@ -19,17 +28,130 @@ namespace {
         std::optional<LanguageModelRun::Error> error;
     };
 
-    LocalModelRunEnd localModelFollow(LanguageModelRun* run)
-    {
+    // Records how a run ends from the moment it is made.
+    struct LocalModelWatch {
+        explicit LocalModelWatch(LanguageModelRun* watched)
+            : run(watched)
+        {
+            QObject::connect(
+                run, &LanguageModelRun::progressed, run, [this](const QString& text) { end.answer = text; });
+            QObject::connect(run, &LanguageModelRun::finished, run, [this] { end.finished = true; });
+            QObject::connect(run, &LanguageModelRun::failed, run, [this](LanguageModelRun::Error e) { end.error = e; });
+        }
+        LocalModelRunEnd wait()
+        {
+            // Some runs stream 64 MiB, which takes a while under ThreadSanitizer; a run that never ends still fails.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return end.finished || end.error; }, 90'000));
+            delete run;
+            return end;
+        }
+        LanguageModelRun* run;
         LocalModelRunEnd end;
-        QObject::connect(run, &LanguageModelRun::progressed, run, [&](const QString& text) { end.answer = text; });
-        QObject::connect(run, &LanguageModelRun::finished, run, [&] { end.finished = true; });
-        QObject::connect(run, &LanguageModelRun::failed, run, [&](LanguageModelRun::Error e) { end.error = e; });
-        // Some runs stream 64 MiB, which takes a while under ThreadSanitizer; a run that never ends still fails.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return end.finished || end.error; }, 90'000));
-        delete run;
-        return end;
+    };
+
+    LocalModelRunEnd localModelFollow(LanguageModelRun* run) { return LocalModelWatch(run).wait(); }
+
+    // A service on its own thread that answers the model list and then, flooding, streams one line without end as
+    // fast as loopback carries it (up to 1 GiB), whether or not the client keeps up; or, lying, announces a
+    // chunked body and sends plain lines, then waits with the connection open.
+    class FloodingModelService {
+    public:
+        enum class Mode { flooding, lying };
+        explicit FloodingModelService(Mode mode = Mode::flooding)
+            : m_mode(mode)
+        {
+            m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof address;
+            if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_listener, 4) != 0
+                || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+                ADD_FAILURE() << "no listening socket";
+            m_port = ntohs(address.sin_port);
+            m_thread = std::thread([this] { serve(); });
+        }
+        ~FloodingModelService()
+        {
+            m_stop = true;
+            ::shutdown(m_listener, SHUT_RDWR);
+            m_thread.join();
+            ::close(m_listener);
+        }
+        quint16 port() const { return m_port; }
+        bool flooding() const { return m_flooding; }
+
+    private:
+        void serve()
+        {
+            while (!m_stop) {
+                const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (client < 0)
+                    return;
+                std::string request;
+                char chunk[4096];
+                while (request.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t n = ::recv(client, chunk, sizeof chunk, 0);
+                    if (n <= 0)
+                        break;
+                    request.append(chunk, size_t(n));
+                }
+                if (request.find("/api/tags") != std::string::npos) {
+                    const std::string body = R"({"models":[{"name":"tiny:latest"}]})";
+                    send(client,
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                            + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                } else if (m_mode == Mode::lying) {
+                    send(client,
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nTransfer-Encoding: chunked\r\n\r\n"
+                        "{\"response\":\"Hi\",\"done\":false}\n");
+                    m_flooding = true;
+                    while (!m_stop)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                } else {
+                    send(client, "HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nConnection: close\r\n\r\n");
+                    m_flooding = true;
+                    const std::string line(1 << 20, 'x');
+                    for (int i = 0; i < 1024 && !m_stop && send(client, line); ++i) { }
+                }
+                ::close(client);
+            }
+        }
+        static bool send(int socket, const std::string& bytes)
+        {
+            size_t sent = 0;
+            while (sent < bytes.size()) {
+                const ssize_t n = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    return false;
+                sent += size_t(n);
+            }
+            return true;
+        }
+
+        Mode m_mode;
+        int m_listener = -1;
+        quint16 m_port = 0;
+        std::atomic<bool> m_stop { false };
+        std::atomic<bool> m_flooding { false };
+        std::thread m_thread;
+    };
+
+    // The peak resident memory of this process in KiB, from the point where it was last reset.
+    long localModelPeakKiB()
+    {
+        std::ifstream status("/proc/self/status");
+        std::string key;
+        while (status >> key) {
+            if (key == "VmHWM:") {
+                long kib = 0;
+                status >> kib;
+                return kib;
+            }
+        }
+        return 0;
     }
+    void localModelResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 } // namespace
 
 TEST(LocalModelServiceAddress, OnlyLoopbackAddressesAreTaken)
@@ -156,6 +278,38 @@ TEST(LocalModelServiceInput, AnEndlessStreamOfNothingEnds)
     ASSERT_TRUE(end.error);
     EXPECT_EQ(*end.error, LanguageModelRun::Error::other);
     EXPECT_EQ(end.answer, QStringLiteral("Start"));
+}
+
+// A service that sends faster than a busy GUI thread reads waits in the network layer, not in memory: the run
+// holds at most its read buffer and one line, and ends at the line's cap.
+TEST(LocalModelServiceInput, AServiceFasterThanTheReaderIsHeldInABoundedBuffer)
+{
+    FloodingModelService service;
+    OllamaLanguageModel model(service.port());
+    AIAssistant assistant(model, QStringLiteral("en"));
+    localModelResetPeak();
+    const long before = localModelPeakKiB();
+    LocalModelWatch watch(assistant.run(AIAction::summarize, QStringLiteral("text")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.flooding(); }, 10'000));
+    // The GUI thread is busy elsewhere for a while: what arrives meanwhile must wait in the socket.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const LocalModelRunEnd end = watch.wait();
+    ASSERT_TRUE(end.error);
+    EXPECT_EQ(*end.error, LanguageModelRun::Error::other);
+    EXPECT_LT(localModelPeakKiB() - before, 48 * 1024) << "KiB held while the service flooded";
+}
+
+// A service that announces a chunked body and breaks its form is done with at its first line, not at the idle
+// limit.
+TEST(LocalModelServiceInput, AChunkedBodyThatBreaksItsFormEndsTheRunAtOnce)
+{
+    FloodingModelService service(FloodingModelService::Mode::lying);
+    OllamaLanguageModel model(service.port(), std::chrono::seconds(2), std::chrono::minutes(10));
+    AIAssistant assistant(model, QStringLiteral("en"));
+    const LocalModelRunEnd end = localModelFollow(assistant.run(AIAction::summarize, QStringLiteral("text")));
+    ASSERT_TRUE(end.error);
+    EXPECT_EQ(*end.error, LanguageModelRun::Error::other);
+    EXPECT_TRUE(end.answer.isEmpty());
 }
 
 // A run closed before the service has listed its models (the bubble went at once) asks nothing afterwards.

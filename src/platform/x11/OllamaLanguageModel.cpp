@@ -1,6 +1,7 @@
 #include "platform/x11/OllamaLanguageModel.h"
 
 #include "platform/FutureReply.h"
+#include "platform/x11/LoopbackHttpStream.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,10 +41,8 @@ namespace {
 
     class OllamaRun final : public LanguageModelRun {
     public:
-        OllamaRun(OllamaLanguageModel& model, QNetworkAccessManager& network, QString instructions, QString prompt,
-            std::chrono::milliseconds idleTimeout)
-            : m_network(network)
-            , m_idleTimeout(idleTimeout)
+        OllamaRun(
+            OllamaLanguageModel& model, QString instructions, QString prompt, std::chrono::milliseconds idleTimeout)
         {
             m_idle.setSingleShot(true);
             m_idle.setInterval(idleTimeout);
@@ -60,11 +59,12 @@ namespace {
                     return end(Error::other);
                 const QJsonObject body { { QStringLiteral("model"), name }, { QStringLiteral("system"), instructions },
                     { QStringLiteral("prompt"), prompt }, { QStringLiteral("stream"), true } };
-                m_reply
-                    = m_network.post(loopbackRequest(model.endpoint(QStringLiteral("/api/generate")), m_idleTimeout),
-                        QJsonDocument(body).toJson(QJsonDocument::Compact));
-                connect(m_reply, &QIODevice::readyRead, this, &OllamaRun::read);
-                connect(m_reply, &QNetworkReply::finished, this, &OllamaRun::complete);
+                const QUrl endpoint = model.endpoint(QStringLiteral("/api/generate"));
+                m_stream = new LoopbackHttpStream(QHostAddress(endpoint.host()), quint16(endpoint.port()), "POST",
+                    endpoint.path(QUrl::FullyEncoded).toLatin1(), QJsonDocument(body).toJson(QJsonDocument::Compact),
+                    OllamaLanguageModel::readBufferBytes, this);
+                connect(m_stream, &LoopbackHttpStream::bodyRead, this, &OllamaRun::read);
+                connect(m_stream, &LoopbackHttpStream::ended, this, &OllamaRun::complete);
                 m_idle.start();
             });
         }
@@ -74,20 +74,18 @@ namespace {
         {
             m_ended = true;
             m_idle.stop();
-            if (m_reply) {
-                m_reply->disconnect(this);
-                if (m_reply->error() == QNetworkReply::NoError)
-                    m_reply->abort();
-                m_reply->deleteLater();
-                m_reply = nullptr;
+            if (m_stream) {
+                m_stream->disconnect(this);
+                m_stream->abort();
+                m_stream->deleteLater();
+                m_stream = nullptr;
             }
         }
 
     private:
-        void read()
+        void read(const QByteArray& bytes)
         {
             m_idle.start();
-            const QByteArray bytes = m_reply->readAll();
             m_received += bytes.size();
             // A stream of blank lines or of pieces that add nothing still ends.
             if (m_received > OllamaLanguageModel::maxStreamBytes)
@@ -137,24 +135,18 @@ namespace {
                 finish();
             }
         }
-        int status() const
-        {
-            return m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
-        }
-        void complete()
+        int status() const { return m_stream ? m_stream->status() : 0; }
+        void complete(LoopbackHttpStream::End how)
         {
             if (m_ended)
                 return;
+            const int code = status();
             if (!m_buffer.trimmed().isEmpty())
                 parse(m_buffer.trimmed());
             if (m_ended)
                 return;
-            const int code = status();
-            if (m_reply->error() == QNetworkReply::OperationCanceledError
-                || m_reply->error() == QNetworkReply::TimeoutError)
-                return end(Error::timedOut);
-            if (code != 200 || m_reply->error() != QNetworkReply::NoError)
-                return end(errorFor(code, QString::fromUtf8(m_buffer)));
+            if (code != 200 || how != LoopbackHttpStream::End::complete)
+                return end(errorFor(code, QString::fromUtf8(m_buffer.left(4096))));
             if (!m_done)
                 return end(Error::other); // the stream broke off before its end
         }
@@ -172,9 +164,7 @@ namespace {
         }
 
         static constexpr qsizetype maxAnswerBytes = 4 << 20;
-        QNetworkAccessManager& m_network;
-        std::chrono::milliseconds m_idleTimeout;
-        QPointer<QNetworkReply> m_reply;
+        QPointer<LoopbackHttpStream> m_stream;
         QTimer m_idle;
         QByteArray m_buffer;
         QString m_answer;
@@ -324,7 +314,7 @@ QFuture<LanguageModel::Availability> OllamaLanguageModel::availability()
 
 LanguageModelRun* OllamaLanguageModel::generate(const QString& instructions, const QString& prompt)
 {
-    return new OllamaRun(*this, m_network, instructions, prompt, m_idleTimeout);
+    return new OllamaRun(*this, instructions, prompt, m_idleTimeout);
 }
 
 } // namespace velmo

@@ -21,6 +21,8 @@ public:
     // A line of the answer stream, and the whole stream, beyond which the service is not believed.
     static constexpr qsizetype maxLineBytes = 1 << 20;
     static constexpr qsizetype maxStreamBytes = 64 << 20;
+    // What the network may hold for a run before the run has read it.
+    static constexpr qint64 readBufferBytes = 256 << 10;
 
     struct Address {
         QHostAddress host;
