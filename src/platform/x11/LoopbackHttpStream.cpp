@@ -246,3 +246,6 @@ bool LoopbackHttpStream::consume()
 }
 
 } // namespace velmo
+
+// Compiled here, apart from the folder's other meta-object code, so that the program links no network code.
+#include "moc_LoopbackHttpStream.cpp"
