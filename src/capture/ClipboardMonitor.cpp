@@ -130,9 +130,9 @@ void ClipboardMonitor::check()
     m_reading = true;
 
     Pasteboard* board = &m_board;
-    m_reader->run([this, board, cc, gen, name, sourceID, excluded] {
+    m_reader->run([this, board, cc, gen, name, sourceID, excluded, stop = m_reader->stopToken()] {
         tl::expected<std::optional<ClipboardPayload>, ClipboardReadError> result = std::nullopt;
-        const auto contents = board->open();
+        const auto contents = board->open(stop);
         if (contents->changeCount() == cc) {
             result = PasteboardSnapshot::take(*contents, sourceID, excluded);
             if (result && *result && contents->changeCount() != cc)
@@ -248,8 +248,8 @@ void ClipboardMonitor::contents(QObject* context, std::function<void(std::option
 {
     Pasteboard* board = &m_board;
     QPointer<QObject> receiver(context);
-    m_reader->run([this, board, receiver, done = std::move(done)]() mutable {
-        const auto handle = board->open();
+    m_reader->run([this, board, receiver, done = std::move(done), stop = m_reader->stopToken()]() mutable {
+        const auto handle = board->open(stop);
         auto saved = contents(*handle);
         // Through the monitor, which outlives this job; the receiver is asked on its own thread.
         postBack([receiver, done = std::move(done), saved = std::move(saved)]() mutable {

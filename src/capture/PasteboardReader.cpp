@@ -13,6 +13,7 @@ PasteboardReader::PasteboardReader()
 
 PasteboardReader::~PasteboardReader()
 {
+    m_stop.request_stop();
     m_thread.quit();
     m_thread.wait();
 }

@@ -263,6 +263,8 @@ Result take(PasteboardContents& board, const QString& sourceID, const QSet<QStri
         });
         if (board.failed())
             return std::nullopt; // the owner stopped answering: this copy ends here, silently
+        if (reps.isEmpty() && board.expired())
+            break; // out of time: the copy is the items read so far
         if (reps.isEmpty())
             return tl::unexpected(ClipboardReadError::unsupported());
 
@@ -290,7 +292,9 @@ Result take(PasteboardContents& board, const QString& sourceID, const QSet<QStri
         result.append(std::move(reps));
     }
 
-    for (int i = 0; i < int(items->size()); ++i) {
+    if (result.isEmpty())
+        return std::nullopt;
+    for (int i = 0; i < int(result.size()) && !board.expired(); ++i) {
         QSet<QString> seen;
         for (const QString& type : (*items)[i]) {
             if (!ClipboardFormats::isAppFormat(type) || seen.contains(type))

@@ -6,6 +6,7 @@
 #include "images/ImageDecoding.h"
 #include "model/ClipPresentation.h"
 #include "model/FileGroup.h"
+#include "platform/FutureReply.h"
 #include "theme/BoardPalette.h"
 #include "theme/Motion.h"
 #include "theme/SymbolImages.h"
@@ -109,8 +110,8 @@ ClipCell::ClipCell(QWidget* parent)
 
 ClipCell::~ClipCell()
 {
-    m_imageSource.cancel();
-    m_linkSource.cancel();
+    cancelUnfinished(m_imageSource);
+    cancelUnfinished(m_linkSource);
     // Let go of the card before it goes: nothing may look at it while it is being taken apart.
     CardView* card = m_card.data();
     m_card.clear();
@@ -211,7 +212,7 @@ void ClipCell::configure(const Clip& clip, int index, const CardEnvironment& env
     m_clip = clip;
     m_representedId = clip.id;
     if (!same) {
-        m_imageSource.cancel();
+        cancelUnfinished(m_imageSource);
         card.setThumbnail({});
     }
     const QDateTime now = env.now.isValid() ? env.now : QDateTime::currentDateTime();
@@ -308,7 +309,7 @@ void ClipCell::configure(const Clip& clip, int index, const CardEnvironment& env
 
 void ClipCell::startLinkLoad(const Clip& clip, CardLoads& loads)
 {
-    m_linkSource.cancel();
+    cancelUnfinished(m_linkSource);
     delete m_linkWatcher;
     m_linkSource = loads.linkMeta(clip);
     // A watcher, unlike a continuation, lets go of the load when the item goes away first.
@@ -357,8 +358,8 @@ void ClipCell::startThumbnailLoad(const Clip& clip, CardLoads& loads)
 
 void ClipCell::prepareForReuse()
 {
-    m_imageSource.cancel();
-    m_linkSource.cancel();
+    cancelUnfinished(m_imageSource);
+    cancelUnfinished(m_linkSource);
     m_representedId.reset();
     if (!m_card)
         return;

@@ -1,6 +1,7 @@
 #include "cards/FileThumbnails.h"
 
 #include "images/ImageDecoding.h"
+#include "platform/FutureReply.h"
 #include "platform/PdfPages.h"
 #include "platform/PdfRenderer.h"
 #include "platform/PictureCheck.h"
@@ -16,12 +17,9 @@
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPromise>
 #include <QStandardPaths>
 #include <QtConcurrent>
 #include <atomic>
-#include <memory>
-#include <mutex>
 
 namespace velmo {
 
@@ -37,23 +35,6 @@ namespace {
             == QLatin1String("application/pdf");
     }
 
-    // One request's answer: the first of thumbnail and time-out claims it; the other is dropped.
-    struct Once {
-        std::mutex lock;
-        bool resumed = false;
-        QPromise<std::optional<QImage>> promise;
-
-        void resume(std::optional<QImage> image)
-        {
-            const std::lock_guard guard(lock);
-            if (resumed)
-                return;
-            resumed = true;
-            promise.addResult(std::move(image));
-            promise.finish();
-        }
-    };
-
     std::optional<QImage> fitted(QImage image, int pixelSide)
     {
         if (image.isNull())
@@ -68,22 +49,10 @@ namespace {
 QFuture<std::optional<QImage>> FileThumbnails::thumbnail(const QUrl& url, double side, double scale,
     std::chrono::milliseconds timeout, Scheduler& scheduler, const Generator& generator)
 {
-    auto once = std::make_shared<Once>();
-    once->promise.start();
-    QFuture<std::optional<QImage>> answer = once->promise.future();
     const int pixelSide = std::max(1, static_cast<int>(side * scale));
-    if (!url.isLocalFile() || !generator) {
-        once->resume(std::nullopt);
-        return answer;
-    }
-    QFuture<std::optional<QImage>> work = generator(url.toLocalFile(), pixelSide);
-    work.then(QtFuture::Launch::Sync, [once](const std::optional<QImage>& image) { once->resume(image); })
-        .onCanceled([once]() { once->resume(std::nullopt); });
-    scheduler.after(timeout, [once, work]() mutable {
-        work.cancel();
-        once->resume(std::nullopt);
-    });
-    return answer;
+    if (!url.isLocalFile() || !generator)
+        return QtFuture::makeReadyFuture(std::optional<QImage>());
+    return withTimeLimit(generator(url.toLocalFile(), pixelSide), timeout, scheduler, std::optional<QImage>());
 }
 
 FileThumbnails::Generator FileThumbnails::systemGenerator()

@@ -26,7 +26,7 @@ public:
     static constexpr QSize stackCanvas { 720, 420 };
 
     // The file's thumbnail (never its icon) of side × scale pixels at most. The first of the generator's
-    // answer and the time-out is delivered, exactly once; a late thumbnail is dropped and its work cancelled.
+    // answer and the time-out is delivered, exactly once; at the time-out unfinished work is cancelled.
     static QFuture<std::optional<QImage>> thumbnail(const QUrl& url, double side, double scale,
         std::chrono::milliseconds timeout, Scheduler& scheduler, const Generator& generator = systemGenerator());
     // Pictures through the image reader (caps first), PDF first pages through the PDF renderer, other files from

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/Scheduler.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
+#include <chrono>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -32,7 +36,78 @@ namespace FutureReplyDetail {
         else
             return continuation(future.result());
     }
+
+    // The two sides of a time limit on one piece of work: whichever comes first answers, the other finds it
+    // answered. It holds the futures of its own continuations on the work for as long as the time-out may still
+    // cancel the work: Qt 6.4's cancel() walks the work's chain of continuations, and one whose future was let go
+    // after it ran is freed memory by then.
+    template <typename T> struct TimeLimit {
+        std::mutex lock;
+        bool answered = false;
+        QPromise<T> answer;
+        QFuture<T> work;
+        QFuture<T> finished; // the continuation that answers with the work's result
+        QFuture<T> dropped; // the one that answers when the work ends cancelled
+
+        // Answers with `value` unless answered already. At the time-out (`giveUp`) the work is cancelled first,
+        // unless it has finished, while the continuations it would walk are still held.
+        void settle(T value, bool giveUp)
+        {
+            {
+                const std::lock_guard guard(lock);
+                if (std::exchange(answered, true))
+                    return;
+                if (giveUp && !work.isFinished())
+                    work.cancel();
+                // Nothing cancels the work after this: its continuations may go whenever the work lets them.
+                work = QFuture<T>();
+                finished = QFuture<T>();
+                dropped = QFuture<T>();
+            }
+            answer.addResult(std::move(value));
+            answer.finish();
+        }
+    };
 } // namespace FutureReplyDetail
+
+// Cancels `future` unless it has finished: the one way the program gives up on a future. A finished future is
+// left as it is (cancelling it is no use, and in Qt 6.4 touches continuations that may be gone).
+template <typename T> void cancelUnfinished(QFuture<T>& future)
+{
+    if (!future.isFinished())
+        future.cancel();
+}
+
+// The one way to put a time limit on a future: the answer is the work's result, or `fallback` when `limit`
+// passes first (or the work ends cancelled or failed). At the time-out the work is cancelled unless it has
+// finished, and the continuations the limit made on it live until then. The work may finish on any thread;
+// the time-out runs on the scheduler's (the GUI thread).
+template <typename T>
+QFuture<T> withTimeLimit(QFuture<T> work, std::chrono::milliseconds limit, Scheduler& scheduler, T fallback = T {})
+{
+    auto race = std::make_shared<FutureReplyDetail::TimeLimit<T>>();
+    race->answer.start();
+    QFuture<T> answer = race->answer.future();
+    race->work = work;
+    // A work that has already finished answers inside then().
+    QFuture<T> finished = work.then(QtFuture::Launch::Sync, [race, fallback](const QFuture<T>& done) {
+        race->settle(done.resultCount() > 0 ? done.result() : fallback, false);
+        return fallback;
+    });
+    QFuture<T> dropped = finished.onCanceled([race, fallback]() {
+        race->settle(fallback, false);
+        return fallback;
+    });
+    {
+        const std::lock_guard guard(race->lock);
+        if (!race->answered) {
+            race->finished = std::move(finished);
+            race->dropped = std::move(dropped);
+        }
+    }
+    scheduler.after(limit, [race, fallback]() { race->settle(fallback, true); });
+    return answer;
+}
 
 // Runs `continuation` with the future's result (nothing for a QFuture<void>) on the thread of `context`,
 // unless `context` is destroyed first. A cancelled (or failed) future runs no continuation.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace velmo {
 
@@ -50,8 +51,11 @@ public:
     virtual std::optional<QList<QStringList>> items() = 0;
     // The data of one type of one item; none when it cannot be read (unknown type, refused, timed out).
     virtual std::optional<QByteArray> data(int item, const QString& type) = 0;
-    // True after a request timed out or the owner failed mid-transfer.
+    // True after a request timed out, the owner failed mid-transfer, or the reader was told to stop.
     virtual bool failed() const = 0;
+    // True once the read of this copy has run past its deadline: later requests answer none at once, and the
+    // read ends with what it has.
+    virtual bool expired() const { return false; }
 
     // The result of a read bounded in size: the bytes, or `tooLarge` when the data holds more than the
     // bound and was not fetched. No bytes and not too large: the type cannot be read.
@@ -84,8 +88,10 @@ public:
     using QObject::QObject;
 
     virtual qint64 changeCount() const = 0;
-    // A new read handle, to be used on the calling thread only.
-    virtual std::unique_ptr<PasteboardContents> open() = 0;
+    // A new read handle, to be used on the calling thread only. Once `stop` is requested (from any thread), the
+    // request under way ends soon and every later one fails at once.
+    virtual std::unique_ptr<PasteboardContents> open(std::stop_token stop) = 0;
+    std::unique_ptr<PasteboardContents> open() { return open(std::stop_token()); }
     // Replaces the contents with `items` (all with at least one type). True when the pasteboard accepted
     // them; the change count has moved past them either way when this returns. `onRead` is called on the
     // GUI thread for each read of a promised or reported type that was handed over, until the next write,

@@ -1,6 +1,7 @@
 #include "shell/PictureHelper.h"
 
 #include "images/ImageDecoding.h"
+#include "platform/ChildProcessLimits.h"
 #include "shell/MediaModule.h"
 
 #include <QFileInfo>
@@ -8,9 +9,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
-#include <csignal>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <utility>
 
 namespace velmo {
@@ -21,22 +19,6 @@ namespace {
     using PictureBytes = std::optional<QByteArray>;
 
     QFuture<PictureBytes> noPicture() { return QtFuture::makeReadyFuture(PictureBytes()); }
-
-    // Runs in the helper between fork and exec: system calls only.
-    void limitPictureHelper(const PictureHelper::Limits& limits)
-    {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        const rlimit memory { rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes) };
-        ::setrlimit(RLIMIT_AS, &memory);
-#endif
-        // The soft limit ends the helper with SIGXCPU, the hard one a second later with SIGKILL.
-        const rlimit cpu { rlim_t(limits.cpuSeconds), rlim_t(limits.cpuSeconds + 1) };
-        ::setrlimit(RLIMIT_CPU, &cpu);
-        const rlimit core { 0, 0 };
-        ::setrlimit(RLIMIT_CORE, &core);
-        // A helper never outlives the program, however the program ends.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    }
 
     QProcessEnvironment pictureHelperEnvironment()
     {
@@ -169,8 +151,10 @@ void PictureHelper::start(Request request)
     process->setProcessEnvironment(pictureHelperEnvironment());
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    const Limits limits = m_limits;
-    process->setChildProcessModifier([limits]() { limitPictureHelper(limits); });
+    ChildProcessLimits limits;
+    limits.addressSpaceBytes = m_limits.memoryBytes;
+    limits.cpuSeconds = m_limits.cpuSeconds;
+    process->setChildProcessModifier([limits = ChildProcessLimits::forParent(limits)]() { limits.apply(); });
 
     connect(process, &QProcess::readyReadStandardOutput, this, [this, process, output, answer]() {
         output->append(process->readAllStandardOutput());

@@ -1,5 +1,7 @@
 #include "web/WebHelperClient.h"
 
+#include "platform/ChildProcessLimits.h"
+#include "platform/ProcessTree.h"
 #include "web/AddressPolicy.h"
 #include "web/SocketLine.h"
 #include "web/WebHelperChannel.h"
@@ -48,6 +50,7 @@ WebHelperClient::WebHelperClient(QStringList helperPaths, std::shared_ptr<const 
         else
             touch();
     });
+    connect(&m_memoryWatch, &QTimer::timeout, this, &WebHelperClient::checkMemory);
 }
 
 WebHelperClient::~WebHelperClient()
@@ -94,9 +97,12 @@ bool WebHelperClient::ensureRunning()
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->setStandardInputFile(QProcess::nullDevice());
     // The helper's end of the line becomes its descriptor 3; nothing else of the program is passed on.
-    m_process->setChildProcessModifier([theirs] {
+    ChildProcessLimits limits;
+    limits.cpuSeconds = m_limits.cpuSeconds;
+    m_process->setChildProcessModifier([theirs, limits = ChildProcessLimits::forParent(limits)] {
         ::dup2(theirs, 3);
         ::fcntl(3, F_SETFD, 0);
+        limits.apply();
     });
     // Each sign of the helper's end names the helper it is about: a late one must not end its successor.
     const int generation = m_starts + 1;
@@ -122,6 +128,8 @@ bool WebHelperClient::ensureRunning()
     });
     connect(m_line.get(), &SocketLine::disconnected, this, gone);
     ++m_starts;
+    m_replaceWhenFree = false;
+    m_memoryWatch.start(m_limits.memoryCheck);
     touch();
     return true;
 }
@@ -151,6 +159,44 @@ void WebHelperClient::abandon()
         return;
     m_snapshotDone = {};
     send(QCborMap { { QStringLiteral("op"), QStringLiteral("abandon") }, { QStringLiteral("id"), m_snapshotId } });
+    // The page outlived its time: the helper may be stuck in it.
+    replaceHelper();
+}
+
+void WebHelperClient::replaceHelper()
+{
+    if (!m_livePages.isEmpty()) {
+        m_replaceWhenFree = true;
+        return;
+    }
+    if (!m_process)
+        return;
+    qCInfo(lcWebHelper) << "a request to the web helper outlived its limit; the helper is replaced";
+    ProcessTree::killAll(ProcessTree::members(m_process->processId()));
+    helperGone(); // a snapshot asked meanwhile answers with none at once
+}
+
+void WebHelperClient::checkMemory()
+{
+    if (!running()) {
+        m_memoryWatch.stop();
+        return;
+    }
+    const QList<qint64> members = ProcessTree::members(m_process->processId());
+    if (ProcessTree::residentBytes(members) <= m_limits.residentBytes)
+        return;
+    qCWarning(lcWebHelper) << "the web helper held more memory than it may; it was ended";
+    ProcessTree::killAll(members);
+    helperGone();
+}
+
+void WebHelperClient::liveOverran(qint64 id, int generation)
+{
+    if (generation != m_starts || !m_livePages.value(id, false))
+        return;
+    stopLive(id);
+    Q_EMIT liveEvent(id, QCborMap { { QStringLiteral("op"), QStringLiteral("liveFail") } });
+    replaceHelper();
 }
 
 qint64 WebHelperClient::startLive(const QUrl& url, QSize size, qint64 hostWindow)
@@ -163,6 +209,8 @@ qint64 WebHelperClient::startLive(const QUrl& url, QSize size, qint64 hostWindow
         return id;
     }
     m_livePages.insert(id, true);
+    // A page that shows nothing of itself within its limit has failed.
+    QTimer::singleShot(m_limits.liveLoad, this, [this, id, generation = m_starts] { liveOverran(id, generation); });
     send(QCborMap { { QStringLiteral("op"), QStringLiteral("live") }, { QStringLiteral("id"), id },
         { QStringLiteral("url"), url.toString(QUrl::FullyEncoded) }, { QStringLiteral("w"), size.width() },
         { QStringLiteral("h"), size.height() }, { QStringLiteral("host"), hostWindow } });
@@ -184,6 +232,8 @@ void WebHelperClient::stopLive(qint64 id)
         return;
     send(QCborMap { { QStringLiteral("op"), QStringLiteral("liveStop") }, { QStringLiteral("id"), id } });
     touch();
+    if (m_replaceWhenFree && m_livePages.isEmpty())
+        replaceHelper();
 }
 
 void WebHelperClient::handle(const QCborMap& message)
@@ -216,8 +266,12 @@ void WebHelperClient::handle(const QCborMap& message)
         return;
     }
     if (op.startsWith(QLatin1String("live")) || op == QLatin1String("linkOut")) {
-        if (m_livePages.contains(id))
-            Q_EMIT liveEvent(id, message);
+        if (!m_livePages.contains(id))
+            return;
+        // Anything of the page shown, or its end, ends its loading.
+        if (op != QLatin1String("liveProgress") && op != QLatin1String("liveEditing"))
+            m_livePages.insert(id, false);
+        Q_EMIT liveEvent(id, message);
         return;
     }
 }
@@ -236,6 +290,8 @@ void WebHelperClient::helperGone()
 void WebHelperClient::stopHelper(bool wait)
 {
     m_idle.stop();
+    m_memoryWatch.stop();
+    m_replaceWhenFree = false;
     if (m_channel) {
         m_channel->disconnect(this);
         m_channel.reset();

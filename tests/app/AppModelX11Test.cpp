@@ -38,11 +38,12 @@ public:
         connect(&real, &Pasteboard::changeCountChanged, this, &Pasteboard::changeCountChanged);
     }
     qint64 changeCount() const override { return m_real.changeCount(); }
-    std::unique_ptr<PasteboardContents> open() override
+    std::unique_ptr<PasteboardContents> open(std::stop_token stop) override
     {
         ++opened;
-        return std::make_unique<Contents>(m_real.open(), dataReads);
+        return std::make_unique<Contents>(m_real.open(std::move(stop)), dataReads);
     }
+    using Pasteboard::open;
     bool write(const QList<PasteboardItem>& items, QObject* context, ReadHandler onRead) override
     {
         return m_real.write(items, context, std::move(onRead));
@@ -67,6 +68,7 @@ private:
             return m_real->data(item, type);
         }
         bool failed() const override { return m_real->failed(); }
+        bool expired() const override { return m_real->expired(); }
 
     private:
         std::unique_ptr<PasteboardContents> m_real;

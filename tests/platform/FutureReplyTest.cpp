@@ -1,4 +1,5 @@
 #include "platform/FutureReply.h"
+#include "support/FakeScheduler.h"
 #include "support/TimerMarker.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,12 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+// Freed memory is filled with garbage, so that a read of it inside Qt (which carries no sanitizer of its own)
+// follows no stale pointer quietly but faults.
+extern "C" const char* __asan_default_options() { return "max_free_fill_size=4096:free_fill_byte=190"; }
+#endif
 
 namespace {
 
@@ -223,5 +230,90 @@ TEST(FutureReplyTest, WhenSettledAnswersEveryEndingWithTheResultOrTheDefault)
         promise.finish();
         ASSERT_TRUE(velmo::test::waitPastPostedEvents());
         EXPECT_EQ(answered, c.expected);
+    }
+}
+
+// A time limit on work that ends in every way, before and after the limit. The work is handed over as producers
+// hand theirs: a continuation of their own (then()) whose future they keep no longer. Under AddressSanitizer a
+// time-out that cancelled work which had finished walked into the freed continuations.
+TEST(FutureReplyTest, ATimeLimitAnswersTheWorkOrTheFallbackAndNeverCancelsFinishedWork)
+{
+    enum class Ending { finishedBefore, finishedOnAWorker, never, cancelled, failed, finishedAfterTheLimit };
+    const struct {
+        const char* name;
+        Ending ending;
+        int expected;
+        bool workCancelled; // a failed future counts as cancelled too
+    } cases[] = {
+        { "work already finished when the limit is set", Ending::finishedBefore, 5, false },
+        { "work finished on a worker within the limit", Ending::finishedOnAWorker, 5, false },
+        { "work that never ends", Ending::never, -1, true },
+        { "work cancelled by its producer", Ending::cancelled, -1, true },
+        { "work that fails", Ending::failed, -1, true },
+        { "work finished after the limit", Ending::finishedAfterTheLimit, -1, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        velmo::test::FakeScheduler scheduler;
+        QPromise<int> source;
+        source.start();
+        const auto finish = [&source](int value) {
+            source.addResult(value);
+            source.finish();
+        };
+        if (c.ending == Ending::finishedBefore)
+            finish(5);
+        const QFuture<int> work = source.future().then(QtFuture::Launch::Sync, [](int value) { return value; });
+        const QFuture<int> answer = velmo::withTimeLimit(work, std::chrono::milliseconds(50), scheduler, -1);
+        switch (c.ending) {
+        case Ending::finishedOnAWorker:
+            std::thread([&finish] { finish(5); }).join();
+            break;
+        case Ending::cancelled:
+            source.future().cancel();
+            source.finish();
+            break;
+        case Ending::failed:
+            source.setException(std::make_exception_ptr(std::runtime_error("gone")));
+            source.finish();
+            break;
+        default:
+            break;
+        }
+        scheduler.advance(std::chrono::milliseconds(50));
+        if (c.ending == Ending::finishedAfterTheLimit)
+            finish(5);
+        ASSERT_TRUE(answer.isFinished());
+        ASSERT_EQ(answer.resultCount(), 1);
+        EXPECT_EQ(answer.result(), c.expected);
+        EXPECT_EQ(work.isCanceled(), c.workCancelled);
+        EXPECT_EQ(scheduler.pendingCount(), 0u);
+        if (c.ending == Ending::never) {
+            source.future().cancel();
+            source.finish();
+        }
+    }
+}
+
+// Work that finishes on another thread just as the time-out runs: whichever comes first answers, once, and the
+// time-out never touches the continuations the work is running.
+TEST(FutureReplyTest, ATimeLimitRacingTheWorksEndAnswersOnce)
+{
+    for (int round = 0; round < 200; ++round) {
+        velmo::test::FakeScheduler scheduler;
+        QPromise<int> source;
+        source.start();
+        const QFuture<int> answer
+            = velmo::withTimeLimit(source.future().then(QtFuture::Launch::Sync, [](int value) { return value; }),
+                std::chrono::milliseconds(50), scheduler, -1);
+        std::thread worker([&source] {
+            source.addResult(5);
+            source.finish();
+        });
+        scheduler.advance(std::chrono::milliseconds(50));
+        worker.join();
+        ASSERT_TRUE(answer.isFinished());
+        ASSERT_EQ(answer.resultCount(), 1);
+        EXPECT_TRUE(answer.result() == 5 || answer.result() == -1);
     }
 }

@@ -11,8 +11,9 @@ namespace velmo::test {
 
 class FakePasteboardContents final : public PasteboardContents {
 public:
-    explicit FakePasteboardContents(FakePasteboard& board)
+    FakePasteboardContents(FakePasteboard& board, std::stop_token stop)
         : m_board(board)
+        , m_stop(std::move(stop))
     {
     }
     qint64 changeCount() override { return m_board.changeCount(); }
@@ -73,17 +74,23 @@ private:
     {
         if (m_failed)
             return false;
+        if (m_stop.stop_requested())
+            m_failed = true;
         const int limit = m_board.failAfterRequests.load();
         if (limit >= 0 && m_requests++ >= limit)
             m_failed = true;
         return !m_failed;
     }
     FakePasteboard& m_board;
+    std::stop_token m_stop;
     int m_requests = 0;
     bool m_failed = false;
 };
 
-std::unique_ptr<PasteboardContents> FakePasteboard::open() { return std::make_unique<FakePasteboardContents>(*this); }
+std::unique_ptr<PasteboardContents> FakePasteboard::open(std::stop_token stop)
+{
+    return std::make_unique<FakePasteboardContents>(*this, std::move(stop));
+}
 
 bool FakePasteboard::write(const QList<PasteboardItem>& items, QObject* context, ReadHandler onRead)
 {

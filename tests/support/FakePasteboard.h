@@ -14,7 +14,8 @@ class FakePasteboard final : public Pasteboard {
     Q_OBJECT
 public:
     qint64 changeCount() const override { return m_changeCount.load(); }
-    std::unique_ptr<PasteboardContents> open() override;
+    std::unique_ptr<PasteboardContents> open(std::stop_token stop) override;
+    using Pasteboard::open;
     bool write(const QList<PasteboardItem>& items, QObject* context, ReadHandler onRead) override;
     using Pasteboard::write;
 

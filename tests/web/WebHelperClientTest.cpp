@@ -7,9 +7,15 @@
 
 #include "support/TimerMarker.h"
 
+#include "platform/ProcessTree.h"
+
+#include <QCborValue>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace velmo;
@@ -32,6 +38,29 @@ std::optional<PageSnapshot::Outcome> webHelperClientWait(const QFuture<PageSnaps
     if (!QTest::qWaitFor([&] { return future.isFinished(); }, ms))
         return std::nullopt;
     return future.result();
+}
+
+// Gone, or a zombie nobody has collected yet (orphans are collected by whoever adopted them).
+bool webHelperProcessGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 1).simplified().startsWith('Z');
+}
+
+// One message of the helper as it travels on the line, written to a file that a stand-in sends.
+QString webHelperFrameFile(const QTemporaryDir& dir, const QCborMap& message)
+{
+    const QByteArray body = message.toCborValue().toCbor();
+    QByteArray frame(4, '\0');
+    qToBigEndian(quint32(body.size()), frame.data());
+    const QString path = dir.filePath(QStringLiteral("frame"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(frame + body);
+    return path;
 }
 
 } // namespace
@@ -86,4 +115,114 @@ TEST(WebHelperClientTest, AnIdleHelperIsStoppedAndABusyOneIsNot)
     helper.abandon();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !helper.running(); }, 5'000)) << "an idle helper is stopped";
     EXPECT_FALSE(answered);
+}
+
+// A helper stopped (SIGSTOP) in the middle of a request answers nothing: once the request outlives its limit,
+// the live page fails (it falls back to its stored picture) or the snapshot answers with none, the helper is
+// killed, and the next request starts a new one. A live page that has shown itself is left alone.
+TEST(WebHelperClientTest, ARequestThatOutlivesItsLimitEndsAndReplacesAStoppedHelper)
+{
+    QTemporaryDir dir;
+    auto policy = std::make_shared<const AddressPolicy>();
+    WebHelperClient::Limits limits;
+    limits.liveLoad = std::chrono::milliseconds(400);
+    for (const bool live : { true, false }) {
+        SCOPED_TRACE(live ? "a live page" : "a snapshot");
+        WebHelperClient helper({ webHelperClientScript(dir, "exec sleep 60") }, policy);
+        helper.setLimits(limits);
+        PageSnapshot queue(*policy, helper, std::chrono::milliseconds(400));
+        QStringList events;
+        QObject::connect(&helper, &WebHelperClient::liveEvent, &helper, [&events](qint64 id, const QCborMap& event) {
+            events.append(QString::number(id) + QLatin1Char(' ') + event.value(QStringLiteral("op")).toString());
+        });
+        std::optional<QFuture<PageSnapshot::Outcome>> snapshot;
+        qint64 id = 0;
+        if (live)
+            id = helper.startLive(QUrl(QStringLiteral("https://example.com/")), QSize(640, 400), 0);
+        else
+            snapshot = queue.enqueue(QUrl(QStringLiteral("https://example.com/")), false);
+        const qint64 pid = helper.helperPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+        if (live) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !events.isEmpty(); }, 10'000)) << "still loading";
+            EXPECT_EQ(events, QStringList { QString::number(id) + QStringLiteral(" liveFail") });
+        } else {
+            const auto outcome = webHelperClientWait(*snapshot, 10'000);
+            ASSERT_TRUE(outcome);
+            EXPECT_FALSE(outcome->picture);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return webHelperProcessGone(pid); }, 5'000)) << "the stopped helper lives";
+        EXPECT_FALSE(helper.running());
+        helper.startLive(QUrl(QStringLiteral("https://example.org/")), QSize(640, 400), 0);
+        EXPECT_EQ(helper.starts(), 2);
+    }
+
+    // A page that has shown itself (its first content came) stays past the limit, and so does its helper.
+    const QString committed = webHelperFrameFile(
+        dir, QCborMap { { QStringLiteral("op"), QStringLiteral("liveCommit") }, { QStringLiteral("id"), 1 } });
+    WebHelperClient helper(
+        { webHelperClientScript(dir, "cat '" + committed.toUtf8() + "' >&3; exec sleep 60") }, policy);
+    helper.setLimits(limits);
+    QStringList ops;
+    QObject::connect(&helper, &WebHelperClient::liveEvent, &helper,
+        [&ops](qint64, const QCborMap& event) { ops.append(event.value(QStringLiteral("op")).toString()); });
+    ASSERT_EQ(helper.startLive(QUrl(QStringLiteral("https://example.com/")), QSize(640, 400), 0), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ops.isEmpty(); }, 10'000));
+    ASSERT_TRUE(test::waitPastTimersOf(400));
+    EXPECT_EQ(ops, QStringList { QStringLiteral("liveCommit") });
+    EXPECT_TRUE(helper.running());
+}
+
+// The helper runs under the picture helper's limits: no core file, CPU seconds, first in line for the
+// out-of-memory killer. Its processes together may hold no more memory than the cap: past it they are all
+// killed (the engine's processes are the helper's children), and whatever was asked answers at once.
+TEST(WebHelperClientTest, TheHelperRunsUnderLimitsAndItsProcessesAreKilledPastTheMemoryCap)
+{
+    QTemporaryDir dir;
+    auto policy = std::make_shared<const AddressPolicy>();
+    const QString report = dir.filePath(QStringLiteral("limits"));
+    // Reports its limits, then a child of it holds more and more memory: one line of 1 GiB, never ended.
+    WebHelperClient helper({ webHelperClientScript(dir,
+                               "{ cat /proc/self/oom_score_adj; ulimit -c; ulimit -t; } > '" + report.toUtf8()
+                                   + "'; head -c 1073741824 /dev/zero | tail -n 1; exec sleep 60") },
+        policy);
+    WebHelperClient::Limits limits;
+    limits.residentBytes = qint64(96) << 20;
+    limits.memoryCheck = std::chrono::milliseconds(100);
+    limits.cpuSeconds = 77;
+    helper.setLimits(limits);
+    PageSnapshot queue(*policy, helper, std::chrono::seconds(60));
+    const auto snapshot = queue.enqueue(QUrl(QStringLiteral("https://example.com/")), false);
+    const qint64 pid = helper.helperPid();
+    ASSERT_GT(pid, 0);
+    QList<qint64> members;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (members = ProcessTree::members(pid)).size() >= 3; }, 10'000));
+    const auto outcome = webHelperClientWait(snapshot, 30'000);
+    ASSERT_TRUE(outcome) << "the helper outgrew the cap and was left running";
+    EXPECT_FALSE(outcome->picture);
+    for (const qint64 member : members)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return webHelperProcessGone(member); }, 5'000)) << member;
+    EXPECT_FALSE(helper.running());
+
+    QFile reported(report);
+    ASSERT_TRUE(reported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(reported.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+        (QStringList { QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("77") }));
+}
+
+// The program killed outright (SIGKILL, no chance to stop anything) takes its helper with it.
+TEST(WebHelperClientTest, TheHelperDiesWhenTheProgramIsKilled)
+{
+    QTemporaryDir dir;
+    QProcess host;
+    host.start(
+        QStringLiteral(VELMO_BINARY_DIR "/tests/web/web_helper_host"), { webHelperClientScript(dir, "exec sleep 60") });
+    ASSERT_TRUE(host.waitForReadyRead(30'000));
+    const qint64 pid = host.readLine().trimmed().toLongLong();
+    ASSERT_GT(pid, 0);
+    ASSERT_FALSE(webHelperProcessGone(pid));
+    host.kill();
+    ASSERT_TRUE(host.waitForFinished(10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return webHelperProcessGone(pid); }, 5'000)) << "the helper outlived the program";
 }

@@ -41,6 +41,8 @@ namespace {
     constexpr qsizetype kHeadRead = 64 * 1024;
     // Targets beyond this many are ignored: no owner offers that many real formats.
     constexpr int kMaxTargets = 1024;
+    // How often a wait for the owner looks whether the reader was told to stop.
+    constexpr int kStopSliceMs = 50;
 
     QList<xcb_atom_t> internAll(xcb_connection_t* conn, const QList<QByteArray>& names)
     {
@@ -135,6 +137,7 @@ struct X11Pasteboard::State {
     xcb_window_t window = 0;
     QByteArray display;
     std::chrono::milliseconds timeout;
+    std::chrono::milliseconds copyTimeout;
     uint8_t xfixesEvent = 0;
     xcb_atom_t clipboard = 0, targets = 0, timestamp = 0, incr = 0, atom = 0, integer = 0, wmPid = 0, utf8 = 0,
                text = 0, fence = 0;
@@ -412,8 +415,10 @@ void X11Pasteboard::State::announce()
 // one time-out.
 class X11PasteboardContents final : public PasteboardContents {
 public:
-    explicit X11PasteboardContents(std::shared_ptr<X11Pasteboard::State> state)
+    X11PasteboardContents(std::shared_ptr<X11Pasteboard::State> state, std::stop_token stop)
         : m_state(std::move(state))
+        , m_stop(std::move(stop))
+        , m_copyDeadline(Clock::now() + m_state->copyTimeout)
     {
         m_conn = xcb_connect(m_state->display.isEmpty() ? nullptr : m_state->display.constData(), nullptr);
         if (xcb_connection_has_error(m_conn)) {
@@ -445,6 +450,7 @@ public:
         return m_state->changeCount.load();
     }
     bool failed() const override { return m_failed; }
+    bool expired() const override { return m_expired; }
 
     std::optional<QList<QStringList>> items() override
     {
@@ -606,16 +612,28 @@ private:
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return nullptr;
+            if (m_stop.stop_requested())
+                return nullptr;
+            // In short slices, so that a stop is seen soon.
             pollfd pfd { fd, POLLIN, 0 };
-            ::poll(&pfd, 1, int(left));
+            ::poll(&pfd, 1, int(std::min<qint64>(left, kStopSliceMs)));
         }
     }
 
     std::optional<QByteArray> convert(
         xcb_atom_t target, xcb_atom_t& replyType, Bound bound = { kMaxRead, false }, bool* tooLarge = nullptr)
     {
-        if (m_failed || target == XCB_ATOM_NONE)
+        if (m_failed || m_expired || target == XCB_ATOM_NONE)
             return std::nullopt;
+        if (m_stop.stop_requested()) {
+            m_failed = true; // the program is quitting: the copy is dropped, quietly
+            return std::nullopt;
+        }
+        if (Clock::now() >= m_copyDeadline) {
+            qCInfo(lcPasteboard) << "a copy took longer to read than it may; it keeps what was read";
+            m_expired = true;
+            return std::nullopt;
+        }
         // One deadline for the whole read, pieces included: an owner that hands over a piece just inside each
         // time-out would otherwise hold the reader for as long as it likes.
         const Clock::time_point deadline = Clock::now() + m_state->timeout;
@@ -768,6 +786,9 @@ private:
     }
 
     std::shared_ptr<X11Pasteboard::State> m_state;
+    std::stop_token m_stop;
+    Clock::time_point m_copyDeadline;
+    bool m_expired = false;
     xcb_connection_t* m_conn = nullptr;
     xcb_window_t m_window = 0;
     xcb_atom_t m_clipboard = 0, m_targets = 0, m_incr = 0, m_property = 0, m_utf8 = 0;
@@ -783,6 +804,7 @@ tl::expected<std::unique_ptr<X11Pasteboard>, QString> X11Pasteboard::create(cons
     auto state = std::make_shared<State>();
     state->display = options.display;
     state->timeout = options.requestTimeout;
+    state->copyTimeout = options.copyTimeout;
     state->conn = xcb_connect(options.display.isEmpty() ? nullptr : options.display.constData(), nullptr);
     if (xcb_connection_has_error(state->conn))
         return tl::unexpected(QStringLiteral("Cannot connect to the X display."));
@@ -834,7 +856,10 @@ X11Pasteboard::~X11Pasteboard()
 
 qint64 X11Pasteboard::changeCount() const { return m_state->changeCount.load(); }
 
-std::unique_ptr<PasteboardContents> X11Pasteboard::open() { return std::make_unique<X11PasteboardContents>(m_state); }
+std::unique_ptr<PasteboardContents> X11Pasteboard::open(std::stop_token stop)
+{
+    return std::make_unique<X11PasteboardContents>(m_state, std::move(stop));
+}
 
 bool X11Pasteboard::write(const QList<PasteboardItem>& items, QObject* context, ReadHandler onRead)
 {

@@ -17,6 +17,9 @@ public:
     struct Options {
         QByteArray display; // empty: $DISPLAY
         std::chrono::milliseconds requestTimeout { 2000 };
+        // One copy's whole read, checked between requests: an owner that answers each of many targets just
+        // inside the time-out holds the reader no longer than this (and one request more).
+        std::chrono::milliseconds copyTimeout { 5000 };
     };
 
     static tl::expected<std::unique_ptr<X11Pasteboard>, QString> create(const Options& options);
@@ -24,7 +27,8 @@ public:
     ~X11Pasteboard() override;
 
     qint64 changeCount() const override;
-    std::unique_ptr<PasteboardContents> open() override;
+    std::unique_ptr<PasteboardContents> open(std::stop_token stop) override;
+    using Pasteboard::open;
     bool write(const QList<PasteboardItem>& items, QObject* context, ReadHandler onRead) override;
     using Pasteboard::write;
 

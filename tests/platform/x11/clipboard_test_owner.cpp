@@ -14,6 +14,9 @@
 //                 over (more than 256 KiB in pieces, announced with their size, each piece when the reader took
 //                 the one before, several transfers at once, as toolkits do); the name of every requested target
 //                 but TARGETS is appended to the file LOG, one a line
+//   slow-targets N MS
+//                 offers UTF8_STRING and N - 1 application formats (com.example.slow.1, ...), and answers each
+//                 request but TARGETS MS milliseconds after it came, printing "asked" when it came
 //   flap N        takes the selection N times in quick succession (answering UTF8_STRING "foreign" while it
 //                 owns it), prints "done", then keeps answering
 // Prints "ready" once it owns the selection.
@@ -151,6 +154,13 @@ int main(int argc, char** argv)
                 std::string(argv[i + 1]) == "@one-time-key" ? "@one-time-key" : fileBytes(argv[i + 1]));
     if (mode == "flap")
         offered.emplace_back(atom(c, "UTF8_STRING"), "foreign");
+    const bool slowTargets = mode == "slow-targets";
+    const int answerMs = slowTargets && argc > 3 ? std::atoi(argv[3]) : 0;
+    if (slowTargets) {
+        offered.emplace_back(atom(c, "UTF8_STRING"), "a slow owner's text");
+        for (int i = 1; i < (argc > 2 ? std::atoi(argv[2]) : 60); ++i)
+            offered.emplace_back(atom(c, "com.example.slow." + std::to_string(i)), "format " + std::to_string(i));
+    }
     if (mode == "flap") {
         const int times = argc > 2 ? std::atoi(argv[2]) : 100;
         std::printf("ready\n");
@@ -220,6 +230,15 @@ int main(int argc, char** argv)
                     transfers.erase(it);
                 break;
             }
+        } else if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST && slowTargets) {
+            auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
+            if (r->target != targets) {
+                std::printf("asked\n");
+                std::fflush(stdout);
+                // Each answer just inside the reader's time-out per request, as a slow owner gives it: it stays.
+                std::this_thread::sleep_for(std::chrono::milliseconds(answerMs));
+            }
+            answer(c, r, targets, offered);
         } else if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST && (mode == "offer" || mode == "flap")) {
             answer(c, reinterpret_cast<xcb_selection_request_event_t*>(e), targets, offered);
         } else if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST && mode != "hang") {
