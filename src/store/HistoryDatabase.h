@@ -168,8 +168,11 @@ private:
     // Whether every table that holds what the user keeps is sound (the indexes made from them aside).
     bool tablesAreSound();
     void forgetSearchIndex();
-    void prune(const QDateTime& now);
-    void pruneWithinTransaction(const QDateTime& now);
+    // The time retention measures ages against: the wall clock, but no later than a day after the newest item.
+    double retentionReference(const QDateTime& now);
+    // Deletes what is past its retention at `reference` (seconds) and what exceeds the count and size limits.
+    void prune(double reference);
+    void pruneWithinTransaction(double reference);
     void updateSearch(const QString& body, const QString& id);
     void exec(const char* script);
     bool tryExec(const char* script);
