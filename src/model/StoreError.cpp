@@ -24,9 +24,9 @@ QString StoreError::errorDescription() const
     case Kind::diskFull:
         return QStringLiteral("The disk that holds your history is full.");
     case Kind::noPermission:
-        return QStringLiteral("Velmo is not allowed to read or write its history file.");
+        return QStringLiteral("Velmo may not write to its history file.");
     case Kind::ioError:
-        return QStringLiteral("The disk reported an error while reading or writing your history file.");
+        return QStringLiteral("The disk failed to read or write the history.");
     case Kind::setAside:
         return QStringLiteral("Your history file was damaged or was not a Velmo history. Velmo moved it aside to "
                               "\u201c%1\u201d and started a new history.")

@@ -373,7 +373,7 @@ void PanelController::reloadStatus()
     ThemeLabel* line = m_header->status();
     if (line->text() != statusText) {
         line->setText(statusText);
-        line->setToolTip(line->shownText());
+        line->setToolTip(statusText);
     }
 
     const MascotState resting = ShelfReload::restingState(

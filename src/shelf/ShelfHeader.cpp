@@ -263,7 +263,14 @@ void ShelfHeader::place()
         statusWidth = std::min(statusWidth, middleRight - centerNaturalSize().width() - 20 - permissionPart - statusX);
     }
     statusWidth = std::max(statusWidth, 0);
-    const int statusHeight = m_status->sizeHint().height();
+    // A sentence longer than the line's room (a failure of the history) takes a second line rather than being
+    // cut; beyond two lines the row has no room, and the tooltip holds the rest.
+    const int oneLine = m_status->fontMetrics().height();
+    const bool wraps = statusWidth > 0 && naturalWidth(m_status) > statusWidth;
+    if (m_status->wordWrap() != wraps)
+        m_status->setWordWrap(wraps);
+    const int statusHeight
+        = wraps ? std::min(m_status->heightForWidth(statusWidth), 2 * oneLine) : m_status->sizeHint().height();
     m_status->setGeometry(centredAt(statusX, kRow1 + 1, statusWidth, statusHeight));
     // A status line with no room left takes none: what follows it starts right after the logo (or the badge).
     const int statusRight = statusWidth > 0 ? statusX + statusWidth : statusX - 14;

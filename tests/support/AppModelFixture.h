@@ -88,7 +88,8 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             const bool busy = model
                 && (model->history().isRefreshing() || model->capture().pendingCaptures() > 0
-                    || model->maintenance().isRepairingSearch() || model->capture().monitor().isReading());
+                    || model->capture().isStoringHeld() || model->maintenance().isRepairingSearch()
+                    || model->capture().monitor().isReading());
             quietRounds = busy ? 0 : quietRounds + 1;
             if (quietRounds > 3)
                 return;
