@@ -374,6 +374,8 @@ void PanelController::reloadStatus()
     if (line->text() != statusText) {
         line->setText(statusText);
         line->setToolTip(statusText);
+        // The line's width (and whether it takes a second line) follows its text.
+        m_header->place();
     }
 
     const MascotState resting = ShelfReload::restingState(
