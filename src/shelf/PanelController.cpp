@@ -374,6 +374,7 @@ void PanelController::reloadStatus()
     if (line->text() != statusText) {
         line->setText(statusText);
         line->setToolTip(statusText);
+        m_header->setStatusMayWrap(!status.message.isEmpty());
         // The line's width (and whether it takes a second line) follows its text.
         m_header->place();
     }

@@ -266,10 +266,10 @@ void ShelfHeader::place()
         statusWidth = std::min(statusWidth, middleRight - centerNaturalSize().width() - 20 - permissionPart - statusX);
     }
     statusWidth = std::max(statusWidth, 0);
-    // A sentence longer than the line's room (a failure of the history) takes a second line rather than being
+    // A message longer than the line's room (a failure of the history) takes a second line rather than being
     // cut; beyond two lines the row has no room, and the tooltip holds the rest.
     const int oneLine = m_status->fontMetrics().lineSpacing() + 1;
-    const bool wraps = statusWidth > 0 && statusNatural > statusWidth;
+    const bool wraps = m_statusMayWrap && statusWidth > 0 && statusNatural > statusWidth;
     if (m_status->wordWrap() != wraps)
         m_status->setWordWrap(wraps);
     const int statusHeight
