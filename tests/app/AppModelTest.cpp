@@ -426,6 +426,7 @@ TEST_F(AppModelCaptureTest, CopiesWaitWhileTheHistoryIsLockedAndAreStoredAfterwa
 // The held copies stay within their bounds: past 100 copies or 64 MB the oldest go, and are counted.
 TEST_F(AppModelCaptureTest, HeldCopiesStayWithinTheirBounds)
 {
+    settleLimit = 120'000; // copies of 10 MB read, checked and stored under the sanitizers on a busy machine
     AppModel& m = capturingModel();
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(dir.filePath(QStringLiteral("history.sqlite")).toUtf8().constData(), &other), SQLITE_OK);
