@@ -283,6 +283,27 @@ namespace {
         }
     }
 
+    // Damage in the search index found while the program runs: the search that met it is answered from the
+    // index made again, and no item is lost or set aside.
+    TEST(HistoryStoreBadFiles, SearchIndexDamagedWhileRunningIsMadeAgain)
+    {
+        TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        makeHistory(path, 60);
+        auto store = HistoryStore::open(path, roomyPolicy()).takeResult();
+        ASSERT_TRUE(store);
+        ok((*store)->insert(
+            textPayload(QStringLiteral("item in the log")), QStringLiteral("App"), QStringLiteral("app"), at(1.5e9)));
+        damagePagesOutsideLog(path, "clip_search_data");
+        ok((*store)->releaseMemory());
+        ClipQuery found;
+        found.text = QStringLiteral("item");
+        found.limit = 100;
+        EXPECT_EQ(ok((*store)->query(found)).size(), 61);
+        EXPECT_TRUE(QDir(dir.path()).entryList({ QStringLiteral("*set-aside*") }).isEmpty());
+        EXPECT_EQ(RawDb(path).text("PRAGMA integrity_check").toStdString(), "ok");
+    }
+
     // Each way SQLite and the system report a failure reaches the user as its own sentence.
     TEST(HistoryStoreBadFiles, FailuresReadAsTheirCause)
     {
