@@ -52,6 +52,7 @@ CaptureRoad::CaptureRoad(ModelBasis& basis, Services services, HistoryList& hist
     , m_history(history)
     , m_maintenance(maintenance)
     , m_line(line)
+    , m_scheduler(services.scheduler)
 {
     m_monitor = std::make_unique<ClipboardMonitor>(
         services.board, services.scheduler, services.front, services.session, *this);
@@ -59,9 +60,14 @@ CaptureRoad::CaptureRoad(ModelBasis& basis, Services services, HistoryList& hist
     connect(m_monitor.get(), &ClipboardMonitor::status, &m_line, &MessageLine::status);
 }
 
-CaptureRoad::~CaptureRoad() = default;
+CaptureRoad::~CaptureRoad() { m_scheduler.cancel(m_heldRetry); }
 
-void CaptureRoad::shutdown() { m_monitor->stop(); }
+void CaptureRoad::shutdown()
+{
+    m_monitor->stop();
+    m_scheduler.cancel(m_heldRetry);
+    m_heldRetry = 0;
+}
 
 bool CaptureRoad::canCapture() const
 {
@@ -110,13 +116,18 @@ void CaptureRoad::endCapture()
 void CaptureRoad::store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce,
     std::function<void(bool)> done)
 {
-    WaitingCapture capture { payload, source, sourceID, announce, beginCapture(std::move(done)) };
+    WaitingCapture capture { payload, source, sourceID, announce, beginCapture(std::move(done)), m_basis.now() };
     if (m_basis.isShutDown()) {
         capture.token->release();
         return;
     }
     if (!m_basis.store()) {
         m_waitingForStore.append(std::move(capture));
+        return;
+    }
+    if (!m_held.empty()) {
+        // Copies keep their order: a new one waits behind the held ones until the next try.
+        hold(std::move(capture), std::nullopt);
         return;
     }
     insert(std::move(capture));
@@ -133,15 +144,23 @@ void CaptureRoad::storeOpened()
 void CaptureRoad::insert(WaitingCapture capture)
 {
     // The call is made before the continuation takes the capture over.
-    auto inserted = m_basis.store()->insert(capture.payload, capture.source, capture.sourceID, m_basis.now());
+    auto inserted = m_basis.store()->insert(capture.payload, capture.source, capture.sourceID, capture.copied);
     whenReady(
         std::move(inserted), this, [this, capture = std::move(capture)](const StoreResult<QString>& result) mutable {
-            if (!result) {
-                m_maintenance.report(result.error());
-                capture.token->release();
+            if (!result && result.error().isPassing() && !m_basis.isShutDown()) {
+                hold(std::move(capture), result.error());
                 return;
             }
-            m_line.setMessage(QString());
+            if (!result) {
+                m_maintenance.report(result.error());
+                if (capture.token)
+                    capture.token->release();
+                if (capture.held)
+                    heldCopyDone();
+                return;
+            }
+            if (!capture.held || m_held.empty())
+                m_line.setMessage(QString());
             QStringList boards = m_prefs.capture().rules().pinboards(capture.sourceID);
             pinNext(*result, std::move(boards), std::move(capture));
         });
@@ -162,7 +181,10 @@ void CaptureRoad::pinNext(const QString& id, QStringList boardIDs, WaitingCaptur
             const StoreResult<void>& result) mutable {
             if (!result) {
                 m_maintenance.report(result.error());
-                capture.token->release();
+                if (capture.token)
+                    capture.token->release();
+                if (capture.held)
+                    heldCopyDone();
                 return;
             }
             pinNext(id, std::move(boardIDs), std::move(capture));
@@ -185,7 +207,100 @@ void CaptureRoad::finishStore(const QString& id, const WaitingCapture& capture)
         if (!urls.isEmpty())
             m_filePictures->makeFilePicture(id, urls);
     }
-    capture.token->release(true);
+    if (capture.token)
+        capture.token->release(true);
+    if (capture.held)
+        heldCopyDone();
+}
+
+void CaptureRoad::hold(WaitingCapture capture, const std::optional<StoreError>& cause)
+{
+    // A held copy no longer counts as being stored: the monitor goes on reading new ones meanwhile.
+    if (capture.token)
+        std::exchange(capture.token, {})->release(false);
+    capture.announce = false;
+    const bool retried = capture.held;
+    capture.held = true;
+    m_heldBytes += capture.payload.byteCount();
+    if (retried) {
+        m_storingHeld = false;
+        m_held.push_front(std::move(capture));
+    } else {
+        m_held.push_back(std::move(capture));
+    }
+    while (m_held.size() > 1 && (int(m_held.size()) > maxHeldCopies || m_heldBytes > maxHeldBytes)) {
+        m_heldBytes -= m_held.front().payload.byteCount();
+        m_held.pop_front();
+        ++m_droppedHeld;
+    }
+    if (!cause) {
+        if (!m_heldCause.isEmpty())
+            m_line.setMessage(heldSentence());
+        return;
+    }
+    if (cause->kind() == StoreError::Kind::setAside) {
+        // The damaged file went aside and a new history took its place: the copy is stored there at once.
+        m_maintenance.report(*cause);
+        QTimer::singleShot(0, this, [this] { storeHeld(); });
+        return;
+    }
+    m_heldCause = cause->errorDescription();
+    m_line.report(heldSentence());
+    if (!m_heldTold) {
+        m_heldTold = true;
+        Q_EMIT copiesHeld(m_heldCause);
+    }
+    m_scheduler.cancel(m_heldRetry);
+    QPointer<CaptureRoad> self(this);
+    m_heldRetry = m_scheduler.after(heldRetry, [self] {
+        if (!self)
+            return;
+        self->m_heldRetry = 0;
+        self->storeHeld();
+    });
+}
+
+void CaptureRoad::storeHeld()
+{
+    if (m_storingHeld || m_held.empty() || !m_basis.store() || m_basis.isShutDown())
+        return;
+    m_storingHeld = true;
+    WaitingCapture next = std::move(m_held.front());
+    m_held.pop_front();
+    m_heldBytes -= next.payload.byteCount();
+    insert(std::move(next));
+}
+
+void CaptureRoad::heldCopyDone()
+{
+    m_storingHeld = false;
+    if (!m_held.empty()) {
+        storeHeld();
+        return;
+    }
+    // Everything held is in the history: the next failure is told again.
+    m_heldTold = false;
+    m_heldCause.clear();
+    if (m_droppedHeld > 0) {
+        m_line.report(QStringLiteral("The history could be written again, but the %1 oldest copies made meanwhile "
+                                     "were dropped.")
+                          .arg(m_droppedHeld));
+        m_droppedHeld = 0;
+    } else {
+        m_line.setMessage(QString());
+    }
+}
+
+QString CaptureRoad::heldSentence() const
+{
+    const int count = int(m_held.size());
+    QString sentence = m_heldCause + QLatin1Char(' ')
+        + (count == 1 ? QStringLiteral("1 copy waits in memory")
+                      : QStringLiteral("%1 copies wait in memory").arg(count));
+    if (m_droppedHeld > 0)
+        sentence += QStringLiteral(", %1 older dropped").arg(m_droppedHeld);
+    sentence += QLatin1Char('.');
+    return sentence;
 }
 
 void CaptureRoad::setFilePictures(FilePictures* pictures)

@@ -3,14 +3,18 @@
 #include "app/MascotState.h"
 #include "capture/CaptureGate.h"
 #include "model/ClipboardPayload.h"
+#include "model/StoreError.h"
 #include "platform/Scheduler.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmo {
 
@@ -33,6 +37,11 @@ class CaptureRoad : public QObject, public CaptureGate {
     Q_OBJECT
 public:
     static constexpr int maxPendingCaptures = 2;
+    // Copies made while the history cannot be written wait in memory, up to this many and this many bytes
+    // (the oldest go first past that), and are tried again at this interval, oldest first.
+    static constexpr int maxHeldCopies = 100;
+    static constexpr qint64 maxHeldBytes = qint64(64) << 20;
+    static constexpr Scheduler::Duration heldRetry { 15'000 };
 
     // What the road reads from; every service outlives the road.
     struct Services {
@@ -54,6 +63,11 @@ public:
     void store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce,
         std::function<void(bool)> done = {});
     int pendingCaptures() const { return m_pendingCaptures; }
+    // Copies waiting in memory for the history to take them, and how many older ones were dropped meanwhile.
+    int heldCopies() const { return int(m_held.size()); }
+    int droppedHeldCopies() const { return m_droppedHeld; }
+    // A held copy is on its way into the history.
+    bool isStoringHeld() const { return m_storingHeld; }
     // Stores the captures that waited for the history to open, then reads a copy the monitor held back.
     void storeOpened();
     // Stops the monitor for good.
@@ -75,6 +89,9 @@ Q_SIGNALS:
     // A copy was not saved; `notice` is the sentence to show.
     void skipped(const QString& notice);
     void mascotEvent(velmo::MascotState state);
+    // The history cannot take copies for now and they wait in memory: told once while it lasts, with the
+    // whole cause.
+    void copiesHeld(const QString& sentence);
 
 private:
     struct PendingCapture;
@@ -82,7 +99,9 @@ private:
         ClipboardPayload payload;
         QString source, sourceID;
         bool announce;
-        std::shared_ptr<PendingCapture> token;
+        std::shared_ptr<PendingCapture> token; // none for a copy taken from the held ones
+        QDateTime copied;
+        bool held = false;
     };
 
     void capture(const ClipboardPayload& payload, const QString& source, const QString& sourceID);
@@ -91,6 +110,12 @@ private:
     void insert(WaitingCapture capture);
     void pinNext(const QString& id, QStringList boardIDs, WaitingCapture capture);
     void finishStore(const QString& id, const WaitingCapture& capture);
+    // A copy the store could not take for now joins the held ones; `cause` is the store's failure.
+    void hold(WaitingCapture capture, const std::optional<StoreError>& cause);
+    // Tries the oldest held copy; each one stored tries the next.
+    void storeHeld();
+    void heldCopyDone();
+    QString heldSentence() const;
 
     ModelBasis& m_basis;
     Preferences& m_prefs;
@@ -98,9 +123,17 @@ private:
     StoreMaintenance& m_maintenance;
     MessageLine& m_line;
 
+    Scheduler& m_scheduler;
     std::unique_ptr<ClipboardMonitor> m_monitor;
     int m_pendingCaptures = 0;
     QList<WaitingCapture> m_waitingForStore;
+    std::deque<WaitingCapture> m_held;
+    qint64 m_heldBytes = 0;
+    int m_droppedHeld = 0;
+    bool m_storingHeld = false;
+    bool m_heldTold = false;
+    QString m_heldCause;
+    Scheduler::TaskId m_heldRetry = 0;
     QPointer<FilePictures> m_filePictures;
     QPointer<LinkMetaService> m_linkMeta;
 };

@@ -144,6 +144,14 @@ void StoreMaintenance::checkSearchIndex()
 
 void StoreMaintenance::report(const StoreError& error)
 {
+    if (error.kind() == StoreError::Kind::setAside) {
+        if (!m_toldSetAside.contains(error.message())) {
+            m_toldSetAside.append(error.message());
+            Q_EMIT historySetAside(error.errorDescription());
+        }
+        m_history.refresh(false, false);
+        return;
+    }
     if (maintenanceNamesSearchIndex(error)) {
         if (m_repairingSearch)
             return;

@@ -6,6 +6,7 @@
 #include "platform/Scheduler.h"
 
 #include <QObject>
+#include <QStringList>
 #include <optional>
 
 namespace velmo {
@@ -55,6 +56,9 @@ Q_SIGNALS:
     void retentionDaysChanged(int value);
     void changed();
     void mascotEvent(velmo::MascotState state);
+    // The history file was damaged or not a history of ours: it was moved aside and a new history started.
+    // Told once per file, with the sentence that says where the old file is.
+    void historySetAside(const QString& sentence);
 
 private:
     void scheduleMaintenance(Scheduler::Duration interval);
@@ -72,6 +76,7 @@ private:
     Scheduler::TaskId m_maintenanceTimer = 0;
     Scheduler::Duration m_maintenanceInterval { 0 };
     bool m_repairingSearch = false;
+    QStringList m_toldSetAside;
 };
 
 } // namespace velmo

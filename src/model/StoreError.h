@@ -7,8 +7,23 @@ namespace velmo {
 // The one error of the history store; each case carries the sentence the user reads.
 class StoreError {
 public:
-    // `shortcut` carries a refused text-shortcut abbreviation, whose sentence is shown as it stands.
-    enum class Kind { sqlite, tooLarge, storageFull, unsupportedVersion, duplicate, shortcut };
+    // `shortcut` carries a refused text-shortcut abbreviation, whose sentence is shown as it stands. The cases
+    // from `damaged` on are the ways the history file itself fails: `damaged` carries the file's path, and
+    // `setAside` the path a damaged or foreign history file was moved to.
+    enum class Kind {
+        sqlite,
+        tooLarge,
+        storageFull,
+        unsupportedVersion,
+        duplicate,
+        shortcut,
+        damaged,
+        locked,
+        diskFull,
+        noPermission,
+        ioError,
+        setAside
+    };
 
     static StoreError sqlite(QString message) { return StoreError(Kind::sqlite, std::move(message)); }
     static StoreError tooLarge() { return StoreError(Kind::tooLarge); }
@@ -16,10 +31,20 @@ public:
     static StoreError unsupportedVersion() { return StoreError(Kind::unsupportedVersion); }
     static StoreError duplicate() { return StoreError(Kind::duplicate); }
     static StoreError shortcut(QString sentence) { return StoreError(Kind::shortcut, std::move(sentence)); }
+    static StoreError damaged(QString path) { return StoreError(Kind::damaged, std::move(path)); }
+    static StoreError locked() { return StoreError(Kind::locked); }
+    static StoreError diskFull() { return StoreError(Kind::diskFull); }
+    static StoreError noPermission() { return StoreError(Kind::noPermission); }
+    static StoreError ioError() { return StoreError(Kind::ioError); }
+    static StoreError setAside(QString movedTo) { return StoreError(Kind::setAside, std::move(movedTo)); }
 
     Kind kind() const { return m_kind; }
-    // The message carried by a sqlite or shortcut error; empty for the other cases.
+    // The message carried by a sqlite or shortcut error, the path of a damaged or set-aside file; empty for the
+    // other cases.
     const QString& message() const { return m_message; }
+    // The history file cannot be written for now (a lock, a full disk, permissions, the disk itself, a file set
+    // aside): what was refused may succeed when tried again later.
+    bool isPassing() const;
     QString errorDescription() const;
 
     bool operator==(const StoreError&) const = default;

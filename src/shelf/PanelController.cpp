@@ -373,7 +373,10 @@ void PanelController::reloadStatus()
     ThemeLabel* line = m_header->status();
     if (line->text() != statusText) {
         line->setText(statusText);
-        line->setToolTip(line->shownText());
+        line->setToolTip(statusText);
+        m_header->setStatusMayWrap(!status.message.isEmpty());
+        // The line's width (and whether it takes a second line) follows its text.
+        m_header->place();
     }
 
     const MascotState resting = ShelfReload::restingState(

@@ -251,7 +251,10 @@ void ShelfHeader::place()
         + m_tabs->requiredWidth() + kAfterTabs + kAddBoard;
     // The cap is in points, as the line's font is.
     const int statusCap = int(std::round(kStatusMaxWidth * ThemeFonts::pointScale()));
-    int statusWidth = std::min(naturalWidth(m_status), statusCap);
+    // A wrapped label's size hint is its wrapped width: the line's natural width is that of its text on one line.
+    const int statusNatural = m_status->wordWrap() ? m_status->fontMetrics().horizontalAdvance(m_status->text()) + 1
+                                                   : naturalWidth(m_status);
+    int statusWidth = std::min(statusNatural, statusCap);
     if (side) {
         statusWidth = std::min(statusWidth, dividerX + 1 - statusX);
     } else {
@@ -263,7 +266,14 @@ void ShelfHeader::place()
         statusWidth = std::min(statusWidth, middleRight - centerNaturalSize().width() - 20 - permissionPart - statusX);
     }
     statusWidth = std::max(statusWidth, 0);
-    const int statusHeight = m_status->sizeHint().height();
+    // A message longer than the line's room (a failure of the history) takes a second line rather than being
+    // cut; beyond two lines the row has no room, and the tooltip holds the rest.
+    const int oneLine = m_status->fontMetrics().lineSpacing() + 1;
+    const bool wraps = m_statusMayWrap && statusWidth > 0 && statusNatural > statusWidth;
+    if (m_status->wordWrap() != wraps)
+        m_status->setWordWrap(wraps);
+    const int statusHeight
+        = wraps ? std::min(m_status->heightForWidth(statusWidth), 2 * oneLine) : m_status->sizeHint().height();
     m_status->setGeometry(centredAt(statusX, kRow1 + 1, statusWidth, statusHeight));
     // A status line with no room left takes none: what follows it starts right after the logo (or the badge).
     const int statusRight = statusWidth > 0 ? statusX + statusWidth : statusX - 14;

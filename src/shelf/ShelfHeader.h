@@ -105,6 +105,9 @@ public:
     // takes the status line's place on a side shelf.
     void setPermissionSignature(const QString& signature);
     void updateStatusVisibility();
+    // Whether the status line may take a second line when its text is longer than its room (a message, which
+    // must be read whole), rather than being cut (the count and the capture state).
+    void setStatusMayWrap(bool value) { m_statusMayWrap = value; }
     // The vertical centre of the selection bar: the first row on a bottom or top shelf, the tab row on a side.
     int selectionBarCentreY() const { return sideShelf() ? kRow3 : kRow1; }
     // Where the middle may lie, in content coordinates: on a bottom or top shelf the first row between the
@@ -136,6 +139,7 @@ private:
     LogoView* m_logo;
     ThemeLabel* m_previewBadge;
     ThemeLabel* m_status;
+    bool m_statusMayWrap = false;
     VelmoButton* m_permissionButton;
     ShelfScrollView* m_tabScroll;
     QWidget* m_tabDocument;

@@ -196,6 +196,20 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
             m_model->line().setMessage(status);
     });
     connect(&m_model->capture(), &CaptureRoad::captured, this, &AppDelegate::showCaptureToast);
+    // Failures of the history show whether the shelf is open or not, and whatever the copy notices are set to.
+    connect(&m_model->capture(), &CaptureRoad::copiesHeld, this, [this](const QString& cause) {
+        const auto notice = ShellNotices::copiesHeld(cause);
+        showNotice(notice.content, notice.seconds);
+    });
+    connect(&m_model->maintenance(), &StoreMaintenance::historySetAside, this, &AppDelegate::tellHistorySetAside,
+        Qt::QueuedConnection);
+    if (!m_store->setAsideAtOpen().isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this, sentence = StoreError::setAside(m_store->setAsideAtOpen()).errorDescription()] {
+                tellHistorySetAside(sentence);
+            },
+            Qt::QueuedConnection);
     connect(&m_model->capture(), &CaptureRoad::skipped, this, [this](const QString& reason) {
         if (!m_prefs->notices().copyToast() || shelfVisible())
             return;
@@ -215,6 +229,12 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
         MemoryReturn::trim();
     });
     Q_EMIT launched();
+}
+
+void AppDelegate::tellHistorySetAside(const QString& sentence)
+{
+    qCWarning(lcShell) << "the history file was set aside";
+    m_dialogs.inform(historySetAsideTitle, sentence);
 }
 
 void AppDelegate::wireShelf()

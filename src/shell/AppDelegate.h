@@ -71,6 +71,7 @@ public:
     using ShelfFactory = std::function<std::unique_ptr<Shelf>(AppModel&, ShortcutPreferences&)>;
 
     static inline const QString failureTitle = QStringLiteral("Velmo couldn’t open your history");
+    static inline const QString historySetAsideTitle = QStringLiteral("Velmo started a new history");
     static inline const QString shortcutUnavailable
         = QStringLiteral("Your global shortcut is unavailable. Choose another combination.");
     static constexpr int onboardingVersion = 1;
@@ -165,6 +166,8 @@ private:
     void launch();
     void storeOpened(std::unique_ptr<HistoryStore> store);
     void fail(const QString& sentence);
+    // The alert that says where a damaged or foreign history file went.
+    void tellHistorySetAside(const QString& sentence);
     void wireShelf();
     void wireHotKey();
     void registerHotKey();

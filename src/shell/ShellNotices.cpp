@@ -112,6 +112,16 @@ Notice skip(const QString& reason)
     return notice;
 }
 
+Notice copiesHeld(const QString& cause)
+{
+    Notice notice;
+    notice.content.title = QStringLiteral("Copies are waiting to be saved");
+    notice.content.subtitle = cause;
+    notice.content.symbol = QStringLiteral("exclamationmark.triangle.fill");
+    notice.seconds = 6;
+    return notice;
+}
+
 Notice restoreFeedback(MascotState state)
 {
     const bool pasting = state == MascotState::pasting;

@@ -28,6 +28,8 @@ namespace ShellNotices {
     // `icon`: the source application's icon (may be null).
     Notice capture(const ClipboardPayload& payload, const QString& source, const QImage& icon);
     Notice skip(const QString& reason);
+    // Copies wait in memory because the history cannot be written; `cause` is the whole reason.
+    Notice copiesHeld(const QString& cause);
     Notice restoreFeedback(MascotState state);
     Notice droppedText(const QString& text);
     // None for an empty list. `thumbnail` is the first file's picture when it is an image.

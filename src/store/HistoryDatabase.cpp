@@ -26,10 +26,18 @@ namespace {
         return statement.step();
     }
 
-    StoreError fileError(const QString& what, const QString& path)
+    // A failed system call on the history's folder or file, with its own sentence where there is one.
+    StoreError historyFileError(const QString& what, const QString& path)
     {
+        const int error = errno;
+        if (error == ENOSPC || error == EDQUOT)
+            return StoreError::diskFull();
+        if (error == EACCES || error == EPERM || error == EROFS)
+            return StoreError::noPermission();
+        if (error == EIO)
+            return StoreError::ioError();
         return StoreError::sqlite(
-            what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+            what + QStringLiteral(" ") + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
     }
 
     // The folder, created 0700 with its parents; an existing folder of ours loses what others may do with
@@ -38,30 +46,37 @@ namespace {
     void prepareFolder(const QString& folder)
     {
         if (!QDir().mkpath(folder))
-            throw fileError(QStringLiteral("Could not create the folder"), folder);
+            throw historyFileError(QStringLiteral("Could not create the folder"), folder);
         const QByteArray native = QFile::encodeName(folder);
         struct stat info { };
         if (::stat(native.constData(), &info) != 0)
-            throw fileError(QStringLiteral("Could not read the folder"), folder);
+            throw historyFileError(QStringLiteral("Could not read the folder"), folder);
         if (info.st_uid == ::getuid() && (info.st_mode & 07077) != 0
             && ::chmod(native.constData(), info.st_mode & 0700) != 0)
-            throw fileError(QStringLiteral("Could not protect the folder"), folder);
+            throw historyFileError(QStringLiteral("Could not protect the folder"), folder);
     }
 
-    // The file is made (or tightened to) 0600 before SQLite writes anything to it; SQLite then gives its
-    // -wal and -shm files the same mode. Existing -wal/-shm files of ours are tightened as well.
+    // The file is made 0600 before SQLite opens it, and SQLite gives its -wal and -shm files the same mode.
+    // Existing files of ours are tightened by name: a descriptor of the file opened and closed here would,
+    // once closed, drop every POSIX lock the process holds on it, SQLite's included. Anything but a regular
+    // file at the path (a folder, a FIFO, a symbolic link, a device) is not a history and is never opened.
     void prepareFile(const QString& path)
     {
         const QByteArray native = QFile::encodeName(path);
-        const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
-            throw fileError(QStringLiteral("Could not open"), path);
         struct stat info { };
-        const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
-            && (info.st_uid != ::getuid() || (info.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
-        ::close(fd);
-        if (!ok)
-            throw fileError(QStringLiteral("Could not protect"), path);
+        if (::lstat(native.constData(), &info) != 0) {
+            if (errno != ENOENT)
+                throw historyFileError(QStringLiteral("Could not read"), path);
+            const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0)
+                throw historyFileError(QStringLiteral("Could not create"), path);
+            ::close(fd); // no connection has the new file yet
+            return;
+        }
+        if (!S_ISREG(info.st_mode))
+            throw StoreError::damaged(path);
+        if (info.st_uid == ::getuid() && (info.st_mode & 07777) != 0600 && ::chmod(native.constData(), 0600) != 0)
+            throw historyFileError(QStringLiteral("Could not protect"), path);
         for (const char* suffix : { "-wal", "-shm" }) {
             const QByteArray side = native + suffix;
             struct stat sideInfo { };
@@ -70,6 +85,38 @@ namespace {
                 ::chmod(side.constData(), 0600);
         }
     }
+
+    bool historyEntryExists(const QByteArray& native)
+    {
+        struct stat info { };
+        return ::lstat(native.constData(), &info) == 0;
+    }
+
+    // A connection to the file prepared above. Until the file is known to be a sound history of ours, closing
+    // the connection writes nothing: SQLite would otherwise fold the log into a damaged or foreign file.
+    sqlite3* openHistoryConnection(const QString& path)
+    {
+        // Only the store's own thread uses the connection, one call at a time, so SQLite's lock around every
+        // call (each step and each column read) is left out: a search reading 100,000 index rows took it
+        // hundreds of thousands of times.
+        sqlite3* handle = nullptr;
+        const int rc = sqlite3_open_v2(
+            QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK || !handle) {
+            StoreError error = handle ? SqliteStatement::connectionError(handle)
+                                      : StoreError::sqlite(QStringLiteral("Could not open database"));
+            sqlite3_close_v2(handle);
+            throw error;
+        }
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_busy_timeout(handle, 2000);
+        sqlite3_extended_result_codes(handle, 0);
+        return handle;
+    }
+
+    // The tables that hold what the user keeps; the full-text and character indexes are made from them.
+    const char* const kHistoryTables[]
+        = { "clips", "boards", "board_items", "link_meta", "reminders", "shortcuts", "clip_details" };
 } // namespace
 
 HistoryDatabase::HistoryDatabase(sqlite3* db, const StorePolicy& policy)
@@ -85,48 +132,145 @@ HistoryDatabase::~HistoryDatabase()
     sqlite3_close_v2(m_db);
 }
 
-std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, const StorePolicy& policy)
+std::unique_ptr<HistoryDatabase> HistoryDatabase::openOrSetAside(
+    const QString& path, const StorePolicy& policy, const QDateTime& now, QString& movedTo)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const bool hadLog = historyEntryExists(native + "-wal");
+    const bool hadShared = historyEntryExists(native + "-shm");
+    try {
+        return open(path, policy, true);
+    } catch (const StoreError& error) {
+        if (error.kind() != StoreError::Kind::damaged)
+            throw;
+        qCWarning(lcHistory) << "the history file is damaged or foreign; it is moved aside";
+        // The empty log files that looking at the file made are not part of it.
+        if (!hadLog)
+            ::unlink((native + "-wal").constData());
+        if (!hadShared)
+            ::unlink((native + "-shm").constData());
+        movedTo = setAside(path, now);
+    }
+    return open(path, policy, false);
+}
+
+QString HistoryDatabase::setAside(const QString& path, const QDateTime& now)
+{
+    const QFileInfo info(path);
+    const QString stem = info.absolutePath() + QStringLiteral("/") + info.completeBaseName()
+        + QStringLiteral("-set-aside-") + now.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
+    QString target = stem + suffix;
+    for (int n = 2; historyEntryExists(QFile::encodeName(target))
+         || historyEntryExists(QFile::encodeName(target + QStringLiteral("-wal")));
+         ++n)
+        target = stem + QStringLiteral("-") + QString::number(n) + suffix;
+    const QByteArray from = QFile::encodeName(path);
+    const QByteArray to = QFile::encodeName(target);
+    // The log goes first: a file without its log would lose what the log holds, a log alone is harmless.
+    for (const char* side : { "-wal", "-shm" }) {
+        if (historyEntryExists(from + side) && ::rename((from + side).constData(), (to + side).constData()) != 0)
+            throw historyFileError(QStringLiteral("Could not move aside"), path);
+    }
+    if (::rename(from.constData(), to.constData()) != 0)
+        throw historyFileError(QStringLiteral("Could not move aside"), path);
+    return target;
+}
+
+std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, const StorePolicy& policy, bool mayRepair)
 {
     prepareFolder(QFileInfo(path).absolutePath());
     prepareFile(path);
-
-    // Only the store's own thread uses the connection, one call at a time, so SQLite's lock around every
-    // call (each step and each column read) is left out: a search reading 100,000 index rows took it
-    // hundreds of thousands of times.
-    sqlite3* handle = nullptr;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK || !handle) {
-        StoreError error = handle ? SqliteStatement::connectionError(handle)
-                                  : StoreError::sqlite(QStringLiteral("Could not open database"));
-        sqlite3_close_v2(handle);
-        throw error;
-    }
-    std::unique_ptr<HistoryDatabase> store(new HistoryDatabase(handle, policy));
-    sqlite3_busy_timeout(handle, 2000);
-    sqlite3_extended_result_codes(handle, 0);
+    std::unique_ptr<HistoryDatabase> store(new HistoryDatabase(openHistoryConnection(path), policy));
 
     // The version is read before anything is written, so a newer (or foreign) file stays untouched.
-    int version = -1;
-    try {
-        SqliteStatement statement(handle, QStringLiteral("PRAGMA user_version"));
-        if (statement.step())
-            version = int(statement.int64(0));
-    } catch (const StoreError&) {
-        version = -1;
-    }
-    if (version < 0 || version > schemaVersion)
+    const qint64 version = store->single(QStringLiteral("PRAGMA user_version"));
+    if (version > schemaVersion)
         throw StoreError::unsupportedVersion();
+    if (version < 0)
+        throw StoreError::damaged(path);
+    // Another program's database at the history's place: tables, none of them the history's.
+    if (store->single(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table'")) > 0
+        && !has(store->m_db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='clips'"))
+        throw StoreError::damaged(path);
 
-    SearchCharacters::install(handle);
+    bool indexDropped = false;
+    if (!store->isSound()) {
+        // Damage only in the indexes is mended in place; damage anywhere else sets the whole file aside.
+        if (!mayRepair || !store->tablesAreSound())
+            throw StoreError::damaged(path);
+        qCWarning(lcHistory) << "the search index is damaged; it is made again";
+        store->forgetSearchIndex();
+        store.reset();
+        store.reset(new HistoryDatabase(openHistoryConnection(path), policy));
+        // The pages of the forgotten index belong to no table any more; the copy VACUUM makes leaves them out.
+        store->exec("VACUUM");
+        if (!store->isSound())
+            throw StoreError::damaged(path);
+        indexDropped = true;
+    }
+
+    SearchCharacters::install(store->m_db);
     store->exec("PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
                 "PRAGMA secure_delete=ON;");
     store->migrate();
+    if (indexDropped)
+        store->rebuildSearchIndex();
     store->probeSecureDelete();
     store->installSearchFunctions();
-    prepareFile(path);
+    // A sound history of ours: the last connection to close folds the log into it again.
+    sqlite3_db_config(store->m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     return store;
 }
+
+bool HistoryDatabase::isSound(const char* table)
+{
+    const QString sql = table ? QStringLiteral("PRAGMA quick_check(%1)").arg(QString::fromUtf8(table))
+                              : QStringLiteral("PRAGMA quick_check");
+    try {
+        SqliteStatement check(m_db, sql);
+        return check.step() && check.text(0) == QLatin1String("ok") && !check.step();
+    } catch (const StoreError& error) {
+        if (error.kind() == StoreError::Kind::damaged)
+            return false;
+        throw;
+    }
+}
+
+bool HistoryDatabase::tablesAreSound()
+{
+    for (const char* table : kHistoryTables) {
+        const bool exists = single(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name=?"),
+                                { QString::fromUtf8(table) })
+            > 0;
+        if (exists && !isSound(table))
+            return false;
+    }
+    return true;
+}
+
+void HistoryDatabase::forgetSearchIndex()
+{
+    // A damaged index cannot always be dropped (dropping reads its pages), so its entries are taken out of the
+    // schema instead; the index and its triggers are made again from the items. The schema's version moves on
+    // so that every other connection reads the schema again.
+    const qint64 schemaCookie = single(QStringLiteral("PRAGMA schema_version"));
+    SqliteTransaction transaction(m_db);
+    exec("PRAGMA writable_schema=ON");
+    try {
+        exec("DELETE FROM sqlite_master WHERE tbl_name IN ('clip_search', 'clip_chars') OR tbl_name LIKE "
+             "'clip\\_search\\_%' ESCAPE '\\' OR tbl_name LIKE 'clip\\_chars\\_%' ESCAPE '\\' OR (type='trigger' AND "
+             "name LIKE 'clip\\_chars\\_%' ESCAPE '\\')");
+    } catch (...) {
+        tryExec("PRAGMA writable_schema=OFF");
+        throw;
+    }
+    exec(QStringLiteral("PRAGMA schema_version=%1").arg(schemaCookie + 1).toUtf8().constData());
+    exec("PRAGMA writable_schema=OFF");
+    transaction.commit();
+}
+
+void HistoryDatabase::closeWithoutWriting() { sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
 
 void HistoryDatabase::migrate()
 {
@@ -281,10 +425,12 @@ void HistoryDatabase::probeSecureDelete()
 void HistoryDatabase::exec(const char* script)
 {
     char* message = nullptr;
-    if (sqlite3_exec(m_db, script, nullptr, nullptr, &message) != SQLITE_OK) {
+    const int rc = sqlite3_exec(m_db, script, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
         const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_free(message);
-        throw StoreError::sqlite(text);
+        throw SqliteStatement::resultError(
+            sqlite3_extended_errcode(m_db), sqlite3_system_errno(m_db), text, sqlite3_db_filename(m_db, "main"));
     }
 }
 

@@ -35,8 +35,19 @@ public:
     // Below this many index matches a search looks its items up by index row rather than walking the history.
     static constexpr qint64 sparseMatches = 500;
 
-    // Creates the folder (0700) and the file (0600) when missing, opens it and brings the schema up to date.
-    static std::unique_ptr<HistoryDatabase> open(const QString& path, const StorePolicy& policy);
+    // Creates the folder (0700) and the file (0600) when missing, opens it, checks it and brings the schema up
+    // to date. A file that is not a sound history of ours fails with StoreError::damaged and is left as it was;
+    // with `mayRepair`, damage only in the search indexes is mended by making them again.
+    static std::unique_ptr<HistoryDatabase> open(const QString& path, const StorePolicy& policy, bool mayRepair);
+    // Opens like open(); a damaged or foreign file (or anything else at the path) is moved aside whole, with its
+    // log, and a new history started in its place; `movedTo` then names where the old file went.
+    static std::unique_ptr<HistoryDatabase> openOrSetAside(
+        const QString& path, const StorePolicy& policy, const QDateTime& now, QString& movedTo);
+    // Moves the entry at `path` and its -wal and -shm beside it under a dated name, without opening it.
+    static QString setAside(const QString& path, const QDateTime& now);
+    // The connection's close will leave the file as it is (no checkpoint): for a file found damaged.
+    void closeWithoutWriting();
+    const StorePolicy& policy() const { return m_policy; }
     ~HistoryDatabase();
     HistoryDatabase(const HistoryDatabase&) = delete;
     HistoryDatabase& operator=(const HistoryDatabase&) = delete;
@@ -152,8 +163,16 @@ private:
     std::pair<QString, QList<SqlValue>> kindClause(std::optional<ClipKind> kind, bool codeOnly);
 
     void migrate();
-    void prune(const QDateTime& now);
-    void pruneWithinTransaction(const QDateTime& now);
+    // PRAGMA quick_check of the file, or of one table and its indexes: false when it finds damage.
+    bool isSound(const char* table = nullptr);
+    // Whether every table that holds what the user keeps is sound (the indexes made from them aside).
+    bool tablesAreSound();
+    void forgetSearchIndex();
+    // The time retention measures ages against: the wall clock, but no later than a day after the newest item.
+    double retentionReference(const QDateTime& now);
+    // Deletes what is past its retention at `reference` (seconds) and what exceeds the count and size limits.
+    void prune(double reference);
+    void pruneWithinTransaction(double reference);
     void updateSearch(const QString& body, const QString& id);
     void exec(const char* script);
     bool tryExec(const char* script);

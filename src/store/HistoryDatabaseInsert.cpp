@@ -154,6 +154,8 @@ QString HistoryDatabase::insert(
 
     forgetKeptCountIfWritten();
     SqliteTransaction transaction(m_db);
+    // Read before the new item is there: its own time says nothing about the age of the others.
+    const double reference = retentionReference(now);
     const bool code = kind == ClipKind::text && CodeDetector::isCode(text, sourceID);
     const bool imageFile = kind == ClipKind::file
         && ClipPresentations::classify(ClipKind::file, preview, false) == ClipPresentation::image;
@@ -176,7 +178,7 @@ QString HistoryDatabase::insert(
             m_totals->items += 1;
             m_totals->bytes += size;
         }
-        prune(now);
+        prune(reference);
         transaction.commit();
     } catch (...) {
         m_totals.reset();

@@ -3,6 +3,7 @@
 #include "platform/MemoryReturn.h"
 #include "store/SqliteTransaction.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace velmo {
@@ -16,10 +17,21 @@ namespace {
 
 } // namespace
 
-void HistoryDatabase::prune(const QDateTime& now)
+double HistoryDatabase::retentionReference(const QDateTime& now)
+{
+    // An item is old only when the wall clock and the newest item both say so: a clock set weeks ahead does
+    // not age the history by itself, and after a real absence items expire from the next copy on.
+    SqliteStatement newest(*m_statements, QStringLiteral("SELECT MAX(copied) FROM clips"));
+    const double nowSeconds = sqlSeconds(now);
+    if (!newest.step() || newest.isNull(0))
+        return nowSeconds;
+    return std::min(nowSeconds, newest.real(0) + 86400.0);
+}
+
+void HistoryDatabase::prune(double reference)
 {
     try {
-        pruneWithinTransaction(now);
+        pruneWithinTransaction(reference);
     } catch (...) {
         m_totals.reset(); // the caller rolls back what the totals had counted
         m_kept.reset();
@@ -51,9 +63,8 @@ void HistoryDatabase::noteKeptCountCurrent()
         m_kept->atChange = sqlite3_total_changes64(m_db);
 }
 
-void HistoryDatabase::pruneWithinTransaction(const QDateTime& now)
+void HistoryDatabase::pruneWithinTransaction(double nowSeconds)
 {
-    const double nowSeconds = sqlSeconds(now);
     int deleted = 0;
     for (auto it = m_policy.appRetention.cbegin(); it != m_policy.appRetention.cend(); ++it) {
         run(QStringLiteral("DELETE FROM clips INDEXED BY clips_age WHERE ") + kClearable
@@ -131,7 +142,7 @@ void HistoryDatabase::maintenance(const QDateTime& now)
     m_kept.reset();
     {
         SqliteTransaction transaction(m_db);
-        prune(now);
+        prune(retentionReference(now));
         transaction.commit();
     }
     noteKeptCountCurrent();

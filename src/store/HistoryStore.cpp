@@ -66,11 +66,15 @@ QFuture<StoreResult<std::unique_ptr<HistoryStore>>> HistoryStore::open(const QSt
     auto store = std::make_shared<std::unique_ptr<HistoryStore>>(new HistoryStore());
     Worker* worker = (*store)->m_worker.get();
     (*store)->m_path = path;
+    worker->path = path;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
     (*store)->enqueue([worker, store, path, policy, promise]() mutable {
-        auto opened = guarded<void>([&] { worker->database = HistoryDatabase::open(path, policy); });
+        auto opened = guarded<void>([&] {
+            worker->database = HistoryDatabase::openOrSetAside(
+                path, policy, QDateTime::currentDateTime(), (*store)->m_setAsideAtOpen);
+        });
         if (opened)
             promise->addResult(Result(std::move(*store)));
         else
@@ -79,6 +83,20 @@ QFuture<StoreResult<std::unique_ptr<HistoryStore>>> HistoryStore::open(const QSt
         promise->finish();
     });
     return future;
+}
+
+StoreResult<QString> HistoryStore::recover(Worker& worker)
+{
+    const StorePolicy policy = worker.database->policy();
+    worker.database->closeWithoutWriting();
+    worker.database.reset();
+    QString movedTo;
+    auto reopened = guarded<void>([&] {
+        worker.database = HistoryDatabase::openOrSetAside(worker.path, policy, QDateTime::currentDateTime(), movedTo);
+    });
+    if (!reopened)
+        return tl::unexpected(reopened.error());
+    return movedTo;
 }
 
 QFuture<StoreResult<QString>> HistoryStore::insert(

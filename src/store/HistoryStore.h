@@ -45,6 +45,9 @@ public:
     HistoryStore(const HistoryStore&) = delete;
     // The history file this store opened.
     const QString& path() const { return m_path; }
+    // Where the file found at the history's path went when the open moved it aside (it was damaged, not a
+    // history of ours, or not a file); empty when the open found a sound history or none.
+    const QString& setAsideAtOpen() const { return m_setAsideAtOpen; }
     HistoryStore& operator=(const HistoryStore&) = delete;
 
     QFuture<StoreResult<QString>> insert(
@@ -121,11 +124,26 @@ private:
         QFuture<StoreResult<T>> future = promise->future();
         promise->start(); // a waiter must see the work as running before the store's thread reaches it
         enqueue([worker = m_worker.get(), promise, work = std::move(work)]() mutable {
-            promise->addResult(guarded<T>([&]() -> T {
-                if (!worker->database)
-                    throw StoreError::sqlite(QStringLiteral("Database closed"));
-                return work(*worker->database);
-            }));
+            auto attempt = [&] {
+                return guarded<T>([&]() -> T {
+                    if (!worker->database)
+                        throw StoreError::sqlite(QStringLiteral("Database closed"));
+                    return work(*worker->database);
+                });
+            };
+            StoreResult<T> result = attempt();
+            if (!result && result.error().kind() == StoreError::Kind::damaged && worker->database) {
+                // The file went bad under the store: the index is made again, or the file is moved aside and
+                // a new history started. A mended file is tried once more; a moved one says where it went.
+                StoreResult<QString> recovered = recover(*worker);
+                if (!recovered)
+                    result = tl::unexpected(recovered.error());
+                else if (!recovered->isEmpty())
+                    result = tl::unexpected(StoreError::setAside(*recovered));
+                else
+                    result = attempt();
+            }
+            promise->addResult(std::move(result));
             promise->finish();
         });
         return future;
@@ -137,6 +155,7 @@ private:
     // What the store's thread works with. The thread shares it, so the store may go away on any thread,
     // its own included (the last owner may be a job's result).
     struct Worker {
+        QString path;
         std::unique_ptr<HistoryDatabase> database;
         std::mutex mutex;
         std::condition_variable wake;
@@ -144,6 +163,9 @@ private:
         bool stopping = false;
     };
     static void serve(const std::shared_ptr<Worker>& worker);
+    // Closes the damaged file without writing to it and opens the history again, which mends a damaged index
+    // or moves the file aside; answers where the file went (empty when it stayed).
+    static StoreResult<QString> recover(Worker& worker);
 
     template <typename T, typename F> static StoreResult<T> guarded(F&& work)
     {
@@ -162,6 +184,7 @@ private:
     }
 
     QString m_path;
+    QString m_setAsideAtOpen;
     std::shared_ptr<Worker> m_worker;
     std::thread m_thread;
 };

@@ -1,5 +1,6 @@
 #include "store/SqliteStatement.h"
 
+#include <cerrno>
 #include <sqlite3.h>
 
 namespace velmo {
@@ -8,7 +9,39 @@ StoreError SqliteStatement::connectionError(sqlite3* db)
 {
     if (!db)
         return StoreError::sqlite(QStringLiteral("Database closed"));
-    return StoreError::sqlite(QString::fromUtf8(sqlite3_errmsg(db)));
+    return resultError(sqlite3_extended_errcode(db), sqlite3_system_errno(db), QString::fromUtf8(sqlite3_errmsg(db)),
+        sqlite3_db_filename(db, "main"));
+}
+
+StoreError SqliteStatement::resultError(int code, int systemError, const QString& message, const char* path)
+{
+    const int primary = code & 0xff;
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
+        // What the system said is the better cause: a full disk or a refused file reach SQLite as either.
+        if (systemError == ENOSPC || systemError == EDQUOT)
+            return StoreError::diskFull();
+        if (systemError == EACCES || systemError == EPERM || systemError == EROFS)
+            return StoreError::noPermission();
+    }
+    switch (primary) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return StoreError::locked();
+    case SQLITE_FULL:
+        return StoreError::diskFull();
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+    case SQLITE_CANTOPEN:
+        return StoreError::noPermission();
+    case SQLITE_IOERR:
+        return StoreError::ioError();
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return StoreError::damaged(path ? QString::fromUtf8(path) : QString());
+    default:
+        return StoreError::sqlite(message);
+    }
 }
 
 SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql, const QList<SqlValue>& values)

@@ -83,7 +83,12 @@ public:
     qint64 int64(int column) const;
     double real(int column) const;
 
+    // The connection's last failure as the user reads it: locks, a full disk, permissions, disk errors and
+    // damage each have their own case; anything else carries SQLite's message.
     static StoreError connectionError(sqlite3* db);
+    // The same for a result code (primary or extended), the system's errno behind it and SQLite's message;
+    // `path` names the file when damaged.
+    static StoreError resultError(int code, int systemError, const QString& message, const char* path);
 
 private:
     void bind(const QList<SqlValue>& values);

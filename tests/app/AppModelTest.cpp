@@ -402,22 +402,65 @@ TEST_F(AppModelCaptureTest, ACopyWhileTheHistoryOpensWaitsForIt)
     EXPECT_EQ(m.capture().pendingCaptures(), 0);
 }
 
-TEST_F(AppModelCaptureTest, ALockedHistoryShowsItsSentenceAndKeepsWhatWasStored)
+// Copies made while another program holds the history locked wait in memory, told once with the whole cause,
+// and are stored in their order once the history can be written again.
+TEST_F(AppModelCaptureTest, CopiesWaitWhileTheHistoryIsLockedAndAreStoredAfterwards)
 {
     AppModel& m = capturingModel();
+    QSignalSpy held(&m.capture(), &CaptureRoad::copiesHeld);
     copy(QStringLiteral("kept before"));
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(dir.filePath(QStringLiteral("history.sqlite")).toUtf8().constData(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     copy(QStringLiteral("while locked"));
-    EXPECT_EQ(m.line().message(), QStringLiteral("History storage: database is locked"));
+    copy(QStringLiteral("still locked"));
+    const QString cause = StoreError::locked().errorDescription();
+    EXPECT_EQ(m.line().message(), cause + QStringLiteral(" 2 copies wait in memory."));
     EXPECT_EQ(mascot->last().first().value<MascotState>(), MascotState::attention);
+    ASSERT_EQ(held.count(), 1) << "told once while it lasts";
+    EXPECT_EQ(held.first().first().toString(), cause);
+    EXPECT_EQ(m.capture().heldCopies(), 2);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
+    scheduler.advance(CaptureRoad::heldRetry);
+    settle();
+    EXPECT_EQ(m.capture().heldCopies(), 0);
+    EXPECT_TRUE(m.line().message().isEmpty());
+    EXPECT_EQ(storedTexts(),
+        QStringList({ QStringLiteral("still locked"), QStringLiteral("while locked"), QStringLiteral("kept before") }));
     copy(QStringLiteral("after the lock"));
-    EXPECT_TRUE(m.line().message().isEmpty()) << "a stored capture clears the notice";
-    EXPECT_EQ(storedTexts(), QStringList({ QStringLiteral("after the lock"), QStringLiteral("kept before") }));
+    EXPECT_EQ(storedTexts().first(), QStringLiteral("after the lock"));
+    EXPECT_EQ(held.count(), 1);
+}
+
+// The held copies stay within their bounds: past 100 copies or 64 MB the oldest go, and are counted.
+TEST_F(AppModelCaptureTest, HeldCopiesStayWithinTheirBounds)
+{
+    settleLimit = 120'000; // copies of 10 MB read, checked and stored under the sanitizers on a busy machine
+    AppModel& m = capturingModel();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.filePath(QStringLiteral("history.sqlite")).toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 0; i < CaptureRoad::maxHeldCopies + 3; ++i)
+        copy(QStringLiteral("copy %1").arg(i));
+    EXPECT_EQ(m.capture().heldCopies(), CaptureRoad::maxHeldCopies);
+    EXPECT_EQ(m.capture().droppedHeldCopies(), 3);
+    EXPECT_TRUE(m.line().message().endsWith(QStringLiteral(", 3 older dropped.")));
+    // Seven copies of 10 MB pass the 64 MB: the small ones, older, go first, then the oldest large one.
+    for (int i = 0; i < 8; ++i)
+        copy(QString(10'000'000, QLatin1Char('a' + i)));
+    EXPECT_EQ(m.capture().heldCopies(), 6);
+    EXPECT_EQ(m.capture().droppedHeldCopies(), 3 + CaptureRoad::maxHeldCopies + 2);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    scheduler.advance(CaptureRoad::heldRetry);
+    settle();
+    EXPECT_EQ(m.capture().heldCopies(), 0);
+    QStringList firstLetters;
+    for (const QString& text : storedTexts())
+        firstLetters.append(text.left(1));
+    EXPECT_EQ(firstLetters.join(QString()), QStringLiteral("hgfedc"));
 }
 
 // --- The history list -------------------------------------------------------------------------------------
@@ -721,8 +764,7 @@ TEST_F(AppModelMaintenanceTest, ReportedErrorsBecomeTheMessage)
         { StoreError::storageFull(), QStringLiteral("This item is larger than your history\u2019s storage limit.") },
         { StoreError::sqlite(QStringLiteral("attempt to write a readonly database")),
             QStringLiteral("History storage: attempt to write a readonly database") },
-        { StoreError::sqlite(QStringLiteral("database is locked")),
-            QStringLiteral("History storage: database is locked") },
+        { StoreError::locked(), QStringLiteral("The history file is locked by another program.") },
     };
     for (const Case& c : cases) {
         mascot->clear();

@@ -6,6 +6,7 @@
 
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
+#include "model/StoreError.h"
 #include "shelf/CardStrip.h"
 #include "shelf/FreshPlate.h"
 #include "shelf/ShelfGeometry.h"
@@ -182,6 +183,33 @@ namespace {
         settle();
         panel.reload(false);
         EXPECT_EQ(panel.header()->status()->text(), "The history could not be read.");
+    }
+
+    // A failure of the history longer than the line's room is shown whole: on a second line, and in the tooltip.
+    TEST_F(PanelControllerTest, ALongFailureShowsWholeInTheStatusLineAndItsTooltip)
+    {
+        PanelController& panel = shownShelf(3);
+        panel.window()->resize(1600, 396);
+        run();
+        const QString sentence = StoreError::locked().errorDescription() + QStringLiteral(" 12 copies wait in memory.");
+        model->line().report(sentence);
+        settle();
+        panel.reload(false);
+        QCoreApplication::sendPostedEvents();
+        ThemeLabel* line = panel.header()->status();
+        EXPECT_EQ(line->text(), sentence);
+        EXPECT_EQ(line->toolTip(), sentence);
+        EXPECT_EQ(line->shownText(), sentence) << "not cut";
+        EXPECT_TRUE(line->wordWrap());
+        EXPECT_GE(line->height(), 2 * line->fontMetrics().height() - 1);
+        EXPECT_GE(line->heightForWidth(line->width()), 2 * line->fontMetrics().height() - 1);
+        EXPECT_LE(line->heightForWidth(line->width()), line->height()) << "every line of it fits";
+
+        model->line().setMessage(QString());
+        panel.reload(false);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_FALSE(line->wordWrap()) << "the usual status takes one line again";
+        EXPECT_EQ(line->toolTip(), line->text());
     }
 
     TEST_F(PanelControllerTest, FreshItemsAreMarkedAndSelectable)

@@ -532,4 +532,44 @@ TEST_F(AppDelegateTest, PasteInSequenceNoticesTakeTheNoticePlacementAtEachShow)
     }
 }
 
+// A history file found damaged is told once, in an alert that names where it went; copies the history cannot take
+// for now are told in a notice even while the shelf is open and copy notices are off.
+TEST_F(AppDelegateTest, HistoryFailuresAreToldWhereverTheShelfIs)
+{
+    QDir().mkpath(dir.filePath(QStringLiteral("Velmo")));
+    {
+        QFile damaged(dir.filePath(QStringLiteral("Velmo/history.sqlite")));
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a history at all, and long enough to be read as a file header");
+    }
+    defaults.setValue(QStringLiteral("captureEnabled"), true);
+    makeShell();
+    ASSERT_TRUE(launched);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.informed.isEmpty(); }, 5000));
+    EXPECT_EQ(dialogs.informed, QStringList { AppDelegate::historySetAsideTitle });
+    EXPECT_TRUE(alerts.isEmpty());
+
+    AppModel& model = *delegate->model();
+    model.prefs().notices().setCopyToast(false);
+    shelf->show(false);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath(QStringLiteral("Velmo/history.sqlite"))).constData(), &other),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const quint64 shown = delegate->toast().generation();
+    board.copy({ { Representation { QStringLiteral("public.utf8-plain-text"), QByteArray("held copy") } } });
+    scheduler.advance(ClipboardMonitor::pollInterval);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.capture().heldCopies() == 1; }, 10000));
+    EXPECT_EQ(delegate->toast().generation(), shown + 1);
+    EXPECT_EQ(delegate->toast().window()->subtitle, StoreError::locked().errorDescription());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    scheduler.advance(CaptureRoad::heldRetry);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model.capture().heldCopies() == 0 && !model.capture().isStoringHeld(); }, 10000));
+    settle();
+    EXPECT_EQ(model.history().clips().size(), 1);
+    EXPECT_EQ(dialogs.informed.size(), 1);
+}
+
 } // namespace

@@ -196,8 +196,26 @@ namespace {
         ok(m_store->setSaved(ancient, false)); // a fresh age starts now
         ok(m_store->maintenance(at(now + 10)));
         EXPECT_EQ(ok(m_store->stats()).first, 3);
-        ok(m_store->maintenance(at(now + 31 * 86400.0)));
-        EXPECT_EQ(ok(m_store->stats()).first, 0);
+        // 31 days on, the first copy finds the others past their age and the next pass lets them go.
+        add(QStringLiteral("a month later"), now + 31 * 86400.0);
+        ok(m_store->maintenance(at(now + 31 * 86400.0 + 10)));
+        EXPECT_EQ(ok(m_store->stats()).first, 1);
+    }
+
+    // A wall clock set 40 days ahead ages nothing: not at the next copy, not at maintenance, and the items
+    // are all there when the clock is set back. Only a copy made under that clock and a later pass agree.
+    TEST_F(HistoryStoreRetention, ClockSetAheadAgesNothingByItself)
+    {
+        open(StorePolicy(1000, qint64(1) << 40, 30));
+        for (int i = 0; i < 5; ++i)
+            add(QStringLiteral("recent %1").arg(i), kNow - 3600 + i);
+        const double ahead = kNow + 40 * 86400.0;
+        ok(m_store->maintenance(at(ahead)));
+        EXPECT_EQ(ok(m_store->stats()).first, 5);
+        add(QStringLiteral("copied under the wrong clock"), ahead);
+        EXPECT_EQ(ok(m_store->stats()).first, 6);
+        ok(m_store->maintenance(at(kNow + 60)));
+        EXPECT_EQ(ok(m_store->stats()).first, 6);
     }
 
     TEST_F(HistoryStoreRetention, SecondMaintenancePassConvertsAnOldFile)

@@ -21,13 +21,6 @@ namespace {
         return int(info.st_mode & 07777);
     }
 
-    QByteArray digest(const QString& path)
-    {
-        QFile file(path);
-        file.open(QIODevice::ReadOnly);
-        return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
-    }
-
     const QString kPrefixes = QStringLiteral("prefix='1 2'");
 
     const char* kSchemaDump = "SELECT group_concat(type || ':' || name || ':' || COALESCE(sql,''), char(10)) FROM "
@@ -83,35 +76,6 @@ namespace {
         EXPECT_EQ(mode(folder), 0500);
         EXPECT_EQ(bool(again), ::getuid() == 0);
         ::chmod(QFile::encodeName(folder).constData(), 0700);
-    }
-
-    TEST(HistoryStoreSchema, RefusedFilesStayUntouched)
-    {
-        struct Case {
-            const char* name;
-            QByteArray contents; // empty: the newer-version fixture
-        };
-        const Case cases[] = {
-            { "newer version", {} },
-            { "not a database", QByteArray("just some text that is not SQLite at all, long enough to matter") },
-        };
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            TempDir dir;
-            const QString path = dir.filePath(QStringLiteral("history.sqlite"));
-            if (c.contents.isEmpty()) {
-                QFile::copy(QStringLiteral(VELMO_FIXTURES "/db/v5-newer.sqlite"), path);
-            } else {
-                QFile file(path);
-                file.open(QIODevice::WriteOnly);
-                file.write(c.contents);
-            }
-            const QByteArray before = digest(path);
-            auto store = HistoryStore::open(path, roomyPolicy()).takeResult();
-            ASSERT_FALSE(store);
-            EXPECT_EQ(store.error(), StoreError::unsupportedVersion());
-            EXPECT_EQ(digest(path), before);
-        }
     }
 
     class HistoryStoreMigration : public ::testing::TestWithParam<const char*> { };

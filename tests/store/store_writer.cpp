@@ -1,9 +1,22 @@
-// Test helper: inserts numbered texts into a history file forever, printing each number once its insert
-// has answered success. The crash test kills it with SIGKILL at arbitrary moments.
+// Test helper: inserts numbered texts into a history file, printing each number once its insert has answered
+// success. Without a third argument it writes forever (the crash test kills it with SIGKILL at arbitrary
+// moments); with "--lines" it stores one item per line read from its standard input, the line's text, and
+// prints "stored <line>" or "failed <sentence>".
 #include "store/HistoryStore.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+velmo::ClipboardPayload writerText(const QString& text)
+{
+    return velmo::ClipboardPayload(
+        { { velmo::Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,12 +28,28 @@ int main(int argc, char** argv)
                      .takeResult();
     if (!store)
         return 1;
+    if (std::strcmp(argv[2], "--lines") == 0) {
+        std::printf("open\n");
+        std::fflush(stdout);
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const QString text = QString::fromStdString(line);
+            const auto stored = (*store)
+                                    ->insert(writerText(text), QStringLiteral("Writer"),
+                                        QStringLiteral("org.example.writer"), QDateTime::currentDateTimeUtc())
+                                    .result();
+            if (stored)
+                std::printf("stored %s\n", line.c_str());
+            else
+                std::printf("failed %s\n", stored.error().errorDescription().toUtf8().constData());
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     for (long n = std::atol(argv[2]);; ++n) {
         const QString text = QStringLiteral("crash item %1 ").arg(n) + QString(n % 7 * 300, QLatin1Char('x'));
-        const velmo::ClipboardPayload payload(
-            { { velmo::Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
         if (!(*store)
-                 ->insert(payload, QStringLiteral("Writer"), QStringLiteral("org.example.writer"),
+                 ->insert(writerText(text), QStringLiteral("Writer"), QStringLiteral("org.example.writer"),
                      QDateTime::currentDateTimeUtc())
                  .result())
             return 3;

@@ -79,7 +79,7 @@ protected:
     // Lets every store call and every continuation run until the model is at rest.
     void settle()
     {
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(settleLimit);
         int quietRounds = 0;
         while (!deadline.hasExpired()) {
             if (store)
@@ -88,7 +88,8 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             const bool busy = model
                 && (model->history().isRefreshing() || model->capture().pendingCaptures() > 0
-                    || model->maintenance().isRepairingSearch() || model->capture().monitor().isReading());
+                    || model->capture().isStoringHeld() || model->maintenance().isRepairingSearch()
+                    || model->capture().monitor().isReading());
             quietRounds = busy ? 0 : quietRounds + 1;
             if (quietRounds > 3)
                 return;
@@ -130,6 +131,8 @@ protected:
         sqlite3_close(db);
     }
 
+    // How long settle() waits for the model to come to rest: longer for tests that store copies of many megabytes.
+    int settleLimit = 20000;
     TempDir dir;
     FakeSettingsStore defaults;
     FakeSoundPlayer sounds;

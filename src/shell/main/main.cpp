@@ -105,9 +105,11 @@ public:
     }
     void inform(const QString& title, const QString& informative) override
     {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Velmo"), title);
+        QMessageBox box(QMessageBox::Information, title, title);
         box.setInformativeText(informative);
         box.addButton(QMessageBox::Ok);
+        // Above the shelf, which stays on top of other windows.
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
         box.exec();
     }
     void explainKeyAccess() override
