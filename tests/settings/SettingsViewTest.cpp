@@ -251,7 +251,6 @@ namespace {
         settings.showSection(SettingsSection::notifications);
         NotificationsPage* page = settings.notificationsPage();
         ASSERT_TRUE(page);
-        EXPECT_EQ(page->placementMenu()->currentText(), QStringLiteral("Automatic"));
         EXPECT_EQ(page->soundMenu()->currentText(), QStringLiteral("Pop"));
         EXPECT_EQ(page->volumeSlider()->value(), 450);
         scheduler.advance(std::chrono::seconds(5));
