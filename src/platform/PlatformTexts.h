@@ -187,11 +187,13 @@ namespace PlatformTexts {
     inline QString accessibilityLocation() { return QStringLiteral("the XTEST and RECORD extensions"); }
     // The permissions panel's advice after what a permission is needed for, where the text sends the user to
     // allow the program in a settings pane and promises that the program notices by itself: an X server's
-    // extensions are chosen when it starts, and the panel reads them again each time it opens.
-    inline QString permissionPanelAdvice(const QString& location)
+    // extensions are chosen when it starts, and the panel reads them again each time it opens. Clipboard access
+    // is never missing on X11; its advice only names where it would be allowed.
+    inline QString permissionPanelAdvice(const QString& location, bool keyAccess)
     {
-        return QStringLiteral("Start your X server with %1; Velmo looks again each time this panel opens.")
-            .arg(location);
+        return (keyAccess ? QStringLiteral("Start your X server with %1") : QStringLiteral("Allow Velmo in %1"))
+                   .arg(location)
+            + QStringLiteral("; Velmo looks again each time this panel opens.");
     }
     // The text-shortcut line when a shortcut is switched on without key access, where the text sends the user
     // to the Accessibility pane.

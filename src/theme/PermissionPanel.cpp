@@ -32,7 +32,8 @@ QString PermissionPanel::list(const QStringList& features)
 QString PermissionPanel::sectionText(const VelmoPermission& permission, const QStringList& features)
 {
     return QStringLiteral("Needed for ") + list(features) + QStringLiteral(". ")
-        + PlatformTexts::permissionPanelAdvice(permission.location());
+        + PlatformTexts::permissionPanelAdvice(
+            permission.location(), permission.kind() == VelmoPermission::Kind::accessibility);
 }
 
 void PermissionPanel::show(const QList<PermissionSummary::Entry>& missing, QWidget* anchor)
