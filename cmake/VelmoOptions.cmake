@@ -13,6 +13,12 @@ option(VELMO_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang)" OFF)
 # target: give helpers specific names. With the whole target in one batch (size 0) every such collision
 # shows at once, whichever files are added later; a smaller batch rebuilds less after an edit
 # (-DVELMO_UNITY_BATCH_SIZE=8 for day-to-day work, or VELMO_UNITY=OFF).
+# The pages the About page links to: the project's address and its roadmap, contact and privacy pages (https or
+# mailto). Each left empty (the default) shows no link.
+set(VELMO_WEBSITE_URL "" CACHE STRING "The project's address, shown as Website on the About page")
+set(VELMO_ROADMAP_URL "" CACHE STRING "The feature requests page on the About page")
+set(VELMO_SUPPORT_URL "" CACHE STRING "The contact address (https or mailto) on the About page")
+set(VELMO_PRIVACY_URL "" CACHE STRING "The privacy policy on the About page")
 option(VELMO_UNITY "Compile each target's sources as one unity batch" ON)
 set(VELMO_UNITY_BATCH_SIZE 0 CACHE STRING "Sources per unity batch (0: the whole target)")
 

@@ -27,11 +27,7 @@ ItemReminders::ItemReminders(ModelBasis& basis, ReminderCenter* center, HistoryL
         connect(m_center, &ReminderCenter::fired, this, &ItemReminders::fired);
 }
 
-QString ItemReminders::notificationsRefused()
-{
-    return QStringLiteral("Allow notifications for Velmo in ") + PlatformTexts::notificationSettings()
-        + QStringLiteral(" \u2192 Notifications to use reminders.");
-}
+QString ItemReminders::notificationsRefused() { return PlatformTexts::remindersNoServer(); }
 
 // A reminder that has been shown loses its row, so it is shown once.
 void ItemReminders::restore()

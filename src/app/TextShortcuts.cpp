@@ -10,6 +10,7 @@
 #include "model/Clip.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/FutureReply.h"
+#include "platform/PlatformTexts.h"
 #include "platform/SettingsStore.h"
 #include "store/HistoryStore.h"
 
@@ -19,9 +20,6 @@
 namespace velmo {
 
 namespace {
-    const QString kTextShortcutsTrust
-        = QStringLiteral("Allow Velmo under Accessibility so typing a text shortcut can paste its item.");
-
     // "1 <one>" or "<n> <many>": the singular for exactly one, the plural for every other count.
     QString textShortcutsCounted(int n, const QString& one, const QString& many)
     {
@@ -66,7 +64,8 @@ void TextShortcuts::updateExpander()
     if (m_services.prefs.capture().snippets() && !m_basis.demo() && !m_snippets.isEmpty() && !m_basis.isShutDown()) {
         if (!m_services.trust.isTrusted()) {
             expander().stop();
-            if (m_trustTimer == 0) {
+            // Trust that cannot change while the program runs is not waited for.
+            if (m_trustTimer == 0 && !m_services.trust.fixedWhileRunning()) {
                 QPointer<TextShortcuts> self(this);
                 std::shared_ptr<std::function<void()>> tick = std::make_shared<std::function<void()>>();
                 *tick = [self, weakTick = std::weak_ptr<std::function<void()>>(tick)] {
@@ -116,7 +115,7 @@ void TextShortcuts::enableTextShortcuts()
         m_services.prefs.capture().setSnippets(true);
     if (!m_services.trust.isTrusted()) {
         m_services.trust.requestTrust();
-        m_line.setMessage(kTextShortcutsTrust);
+        m_line.setMessage(PlatformTexts::textShortcutsKeyAccess());
         Q_EMIT changed();
     }
     updateExpander();

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringDecoder>
+#include <QTextDocumentFragment>
 #include <QUrl>
 #include <algorithm>
 
@@ -33,7 +34,22 @@ namespace {
         return nullptr;
     }
 
-    // The derived plain text of an item that offers only UTF-16 or rich text.
+    bool isBlankText(const QString& text);
+
+    // The text a reader sees in an HTML fragment (the same text rich-text editors would paste as plain text);
+    // none for a fragment with nothing but pictures or space, such as the markup beside a copied image.
+    std::optional<QString> snapshotHtmlText(const QByteArray& html)
+    {
+        QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
+        const QString markup = decoder.isValid() ? decoder.decode(html) : QString::fromUtf8(html);
+        QString text = QTextDocumentFragment::fromHtml(markup).toPlainText();
+        if (isBlankText(text))
+            return std::nullopt;
+        text.remove(QChar(QChar::ObjectReplacementCharacter));
+        return text;
+    }
+
+    // The derived plain text of an item that offers only UTF-16, rich text or HTML.
     std::optional<QString> derivedText(const ClipboardPayload::Item& reps)
     {
         for (const Representation& rep : reps) {
@@ -45,6 +61,9 @@ namespace {
         }
         if (const Representation* rtf = firstOfType(reps, TypeIds::rtf()))
             return RtfText::plainText(rtf->data);
+        if (const Representation* html = firstOfType(reps, TypeIds::html());
+            html && !firstOfType(reps, TypeIds::url()) && !firstOfType(reps, TypeIds::fileUrl()))
+            return snapshotHtmlText(html->data);
         return std::nullopt;
     }
 
@@ -221,9 +240,13 @@ Result take(PasteboardContents& board, const QString& sourceID, const QSet<QStri
     for (int i = 0; i < int(items->size()); ++i) {
         const QStringList& types = (*items)[i];
         const bool hasFileUrl = types.contains(TypeIds::fileUrl());
+        // A toolkit that writes its picture in every format it knows offers an icon file beside it too (Qt's
+        // ICNS): beside a file or a picture that icon is nothing of its own, and is neither kept nor offered back.
+        const bool hasPicture
+            = std::any_of(types.begin(), types.end(), [](const QString& type) { return pictureRank(type) >= 0; });
         QStringList candidates;
         for (const QString& type : types)
-            if (ClipboardFormats::supports(type) && !(hasFileUrl && type == TypeIds::icns())
+            if (ClipboardFormats::supports(type) && !((hasFileUrl || hasPicture) && type == TypeIds::icns())
                 && !candidates.contains(type))
                 candidates.append(type);
         std::stable_sort(candidates.begin(), candidates.end(), [](const QString& a, const QString& b) {

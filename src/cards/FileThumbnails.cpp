@@ -7,6 +7,7 @@
 #include "platform/PictureCheck.h"
 #include "platform/RegularFile.h"
 #include "platform/Scheduler.h"
+#include "platform/VideoFrameReader.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -27,12 +28,22 @@ namespace {
 
     std::atomic<PdfRenderer*> pdfPages { nullptr };
     std::atomic<PdfPages*> pdfPagesAway { nullptr };
+    std::atomic<VideoFrameReader*> videoFramesAway { nullptr };
 
     // A PDF by its name alone: the generator asks on the GUI thread, where no file is read.
     bool namedLikePdf(const QString& path)
     {
         return QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name()
             == QLatin1String("application/pdf");
+    }
+
+    // A video by its name alone, as a PDF above.
+    bool namedLikeVideo(const QString& path)
+    {
+        return QMimeDatabase()
+            .mimeTypeForFile(path, QMimeDatabase::MatchExtension)
+            .name()
+            .startsWith(QLatin1String("video/"));
     }
 
     std::optional<QImage> fitted(QImage image, int pixelSide)
@@ -60,6 +71,16 @@ FileThumbnails::Generator FileThumbnails::systemGenerator()
     return [](const QString& path, int pixelSide) {
         if (PdfPages* away = pdfPagesAway.load(); away && namedLikePdf(path))
             return away->firstPage(path, pixelSide);
+        if (VideoFrameReader* videos = videoFramesAway.load(); videos && namedLikeVideo(path)) {
+            // The frame arrives as a PNG of our own helper's making, decoded off the GUI thread.
+            return videos->firstFrame(path, pixelSide)
+                .then(QtFuture::Launch::Async,
+                    [pixelSide](const std::optional<QByteArray>& png) -> std::optional<QImage> {
+                        if (!png)
+                            return std::nullopt;
+                        return ImageDecoding::decode(*png, pixelSide);
+                    });
+        }
         return QtConcurrent::run([path, pixelSide]() { return makeThumbnail(path, pixelSide); });
     };
 }
@@ -95,6 +116,8 @@ void FileThumbnails::setPdfRenderer(PdfRenderer* renderer) { pdfPages.store(rend
 PdfRenderer* FileThumbnails::pdfRenderer() { return pdfPages.load(); }
 
 void FileThumbnails::setPdfPages(PdfPages* pages) { pdfPagesAway.store(pages); }
+
+void FileThumbnails::setVideoFrames(VideoFrameReader* frames) { videoFramesAway.store(frames); }
 
 std::optional<QImage> FileThumbnails::cachedThumbnail(const QString& path, int pixelSide)
 {

@@ -14,6 +14,7 @@ namespace velmo {
 class PdfPages;
 class PdfRenderer;
 class Scheduler;
+class VideoFrameReader;
 
 // Pictures of files: a thumbnail raced against a time-out, the themed type icon of a path, and a fanned
 // stack of up to three pictures. thumbnail() and icon() are called on the GUI thread; the thumbnail itself
@@ -31,7 +32,8 @@ public:
         std::chrono::milliseconds timeout, Scheduler& scheduler, const Generator& generator = systemGenerator());
     // Pictures through the image reader (caps first), PDF first pages through the PDF renderer, other files from
     // the freedesktop thumbnail cache when it holds an entry as new as the file. Runs on the thread pool, except
-    // files named as PDFs while PDF pages are drawn away (setPdfPages): those go there and take no pool thread.
+    // files named as PDFs while PDF pages are drawn away (setPdfPages) and files named as videos while video
+    // frames are read away (setVideoFrames): those go there and take no pool thread.
     static Generator systemGenerator();
     // The generator's work, synchronously (for the benchmark and the thread-pool task).
     static std::optional<QImage> makeThumbnail(const QString& path, int pixelSide);
@@ -57,6 +59,9 @@ public:
     // What draws PDF first pages away from this process (the program's limited helper); set, it takes the
     // files named as PDFs before the renderer sees them. Set and cleared as the renderer is.
     static void setPdfPages(PdfPages* pages);
+    // What reads first frames of video files (the same limited helper); set, files named as videos get their
+    // first frame from it, and without it they have no thumbnail. Set and cleared as the PDF pages are.
+    static void setVideoFrames(VideoFrameReader* frames);
 };
 
 } // namespace velmo

@@ -20,16 +20,20 @@ const QSet<QString>& blockedTypes()
 
 const QSet<QString>& defaultExcludedApps()
 {
+    // Password managers and password prompts, by the desktop-file ID they are known by (or, for prompts that
+    // have no desktop entry, their window class): each application once, except Bitwarden, whose package and
+    // Flatpak install under different IDs.
     static const QSet<QString> apps {
-        QStringLiteral("com.1password.1password"),
-        QStringLiteral("com.agilebits.onepassword7"),
-        QStringLiteral("com.bitwarden.desktop"),
-        QStringLiteral("com.apple.Passwords"),
-        QStringLiteral("org.keepassxc.keepassxc"),
-        // Desktop-file IDs of the same password managers on Linux (KeePassXC's and Bitwarden's Flatpak ID
-        // match the entries above without case).
+        QStringLiteral("org.keepassxc.KeePassXC"),
         QStringLiteral("1password"),
         QStringLiteral("bitwarden"),
+        QStringLiteral("com.bitwarden.desktop"),
+        QStringLiteral("org.gnome.seahorse.Application"),
+        QStringLiteral("org.gnome.World.Secrets"),
+        QStringLiteral("org.kde.kwalletmanager5"),
+        QStringLiteral("gcr-prompter"),
+        QStringLiteral("pinentry-qt"),
+        QStringLiteral("pinentry-gtk-2"),
     };
     return apps;
 }

@@ -244,10 +244,16 @@ QString ClipboardPayload::fingerprint() const
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const Item& item : m_items) {
         hash.addData(QByteArray("item:") + QByteArray::number(item.size()) + ':');
+        // An application's own archive beside a picture (a painting program's layers, zipped anew with new
+        // times on every request) says nothing the picture does not: the same picture copied again is the same
+        // copy, whatever its archive holds. The archive is still kept and offered; only the comparison skips it.
+        const bool holdsPicture
+            = std::any_of(item.begin(), item.end(), [](const Representation& r) { return isImageType(r.type); });
         QList<const Representation*> sorted;
         sorted.reserve(item.size());
         for (const Representation& rep : item)
-            sorted.append(&rep);
+            if (!holdsPicture || !UniformType::conforms(rep.type, QStringLiteral("public.archive")))
+                sorted.append(&rep);
         std::stable_sort(sorted.begin(), sorted.end(),
             [](const Representation* a, const Representation* b) { return a->type < b->type; });
         for (const Representation* rep : sorted) {

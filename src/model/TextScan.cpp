@@ -238,6 +238,8 @@ QString trimmedPrefix(const QString& text, qsizetype count)
     return rangePrefix(text, begin, end, count);
 }
 
+QString replacedTextTitle(const QString& text) { return firstLinePrefix(text, 120).value_or(QStringLiteral("Text")); }
+
 std::optional<QString> firstLinePrefix(const QString& text, qsizetype count)
 {
     qsizetype start = 0;

@@ -51,4 +51,7 @@ QString trimmedPrefix(const QString& text, qsizetype count);
 // The first `count` user-perceived characters of the first non-empty line (lines as splitLines cuts them);
 // none when every line is empty. Reads no further than that line.
 std::optional<QString> firstLinePrefix(const QString& text, qsizetype count);
+// The title the history gives a text item whose text was replaced (an edit or an AI answer): its first
+// non-empty line, cut at 120 user-perceived characters, or "Text" when it has none.
+QString replacedTextTitle(const QString& text);
 } // namespace velmo::TextScan

@@ -93,7 +93,7 @@ namespace {
         case MoodboardFormat::image:
             return QStringLiteral("One sharp image, for any app");
         case MoodboardFormat::pdf:
-            return QStringLiteral("Separate objects in Illustrator and Affinity, sharp at any size elsewhere");
+            return PlatformTexts::moodboardPdfDescription();
         case MoodboardFormat::layers:
             return QStringLiteral("Each item its own layer in Figma or Sketch");
         }

@@ -2,6 +2,7 @@
 
 #include "app/Preferences.h"
 #include "onboarding/OnboardingChoice.h"
+#include "platform/PlatformTexts.h"
 #include "theme/VelmoSwitch.h"
 
 #include <QVBoxLayout>
@@ -12,8 +13,7 @@ OnboardingPreferencesVisual::OnboardingPreferencesVisual(OnboardingServices serv
     : QWidget(parent)
     , m_services(std::move(services))
     , m_login(new OnboardingChoice(QStringLiteral("Open at login"), loginDetail, this))
-    , m_reminders(new OnboardingChoice(
-          QStringLiteral("Reminders"), QStringLiteral("Bring an item back at the time you choose."), this))
+    , m_reminders(new OnboardingChoice(QStringLiteral("Reminders"), remindersDetail, this))
     , m_screenshots(new OnboardingChoice(QStringLiteral("Save screenshots"),
           QStringLiteral("New screenshots land in your history, ready to paste."), this))
     , m_links(new OnboardingChoice(QStringLiteral("Link previews"),
@@ -59,6 +59,8 @@ void OnboardingPreferencesVisual::pollReminders()
         if (!self)
             return;
         self->m_notificationsAllowed = allowed;
+        if (allowed)
+            self->m_remindersRefused = false;
         self->refresh();
     });
     m_poll = m_services.scheduler.after(std::chrono::seconds(1), [this] {
@@ -83,14 +85,17 @@ void OnboardingPreferencesVisual::setReminders(bool on)
 {
     if (!on || !m_services.authorizeReminders) {
         m_notificationsAllowed = false;
+        m_remindersRefused = false;
         refresh();
         return;
     }
     QPointer<OnboardingPreferencesVisual> self(this);
+    // A refusal means no notification service answers: the switch stays off and says so.
     m_services.authorizeReminders([self](bool allowed) {
         if (!self)
             return;
         self->m_notificationsAllowed = allowed;
+        self->m_remindersRefused = !allowed;
         self->refresh();
     });
     refresh();
@@ -124,6 +129,7 @@ void OnboardingPreferencesVisual::refresh()
     m_login->toggle()->setChecked(m_openAtLogin);
     m_login->setDetail(m_loginNote.isEmpty() ? loginDetail : m_loginNote);
     m_reminders->toggle()->setChecked(m_notificationsAllowed);
+    m_reminders->setDetail(m_remindersRefused ? PlatformTexts::notificationsNoServer() : remindersDetail);
     m_screenshots->toggle()->setChecked(m_services.prefs.capture().screenshots());
     m_links->toggle()->setChecked(m_services.prefs.shelf().linkPreviews());
 }

@@ -20,6 +20,7 @@ public:
     ~OnboardingPreferencesVisual() override;
 
     static inline const QString loginDetail = QStringLiteral("Your history keeps up from the moment you log in.");
+    static inline const QString remindersDetail = QStringLiteral("Bring an item back at the time you choose.");
 
     OnboardingChoice* loginChoice() const { return m_login; }
     OnboardingChoice* remindersChoice() const { return m_reminders; }
@@ -48,6 +49,7 @@ private:
     bool m_openAtLogin = false;
     QString m_loginNote;
     bool m_notificationsAllowed = false;
+    bool m_remindersRefused = false;
     Scheduler::TaskId m_poll = 0;
 };
 

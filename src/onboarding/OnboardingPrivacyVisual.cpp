@@ -30,6 +30,9 @@ OnboardingPrivacyVisual::OnboardingPrivacyVisual(OnboardingServices services, QW
     column->setSpacing(22);
     column->addWidget(m_sensitive);
     column->addWidget(m_sharing);
+    // X11 lets every client capture every window: as on the settings' Privacy page, the switch only shows the
+    // stored choice.
+    m_sharing->toggle()->setEnabled(false);
     m_retention->setPopupMode(QToolButton::InstantPopup);
     m_retention->setAutoRaise(true);
     m_retention->setFont(ThemeFonts::system(13, QFont::Medium));

@@ -14,7 +14,7 @@ QString title(OnboardingStep step)
     case OnboardingStep::sequence:
         return QStringLiteral("Paste a whole list");
     case OnboardingStep::permissions:
-        return QStringLiteral("Allow Accessibility");
+        return PlatformTexts::keyAccessStepTitle();
     case OnboardingStep::preferences:
         return QStringLiteral("Make it yours");
     case OnboardingStep::privacy:

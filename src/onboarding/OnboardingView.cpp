@@ -254,6 +254,13 @@ void OnboardingView::setDotBlend(qreal blend)
 
 void OnboardingView::showPage()
 {
+    // The key-access step reads trust again each time it is shown.
+    if (m_step == OnboardingStep::permissions) {
+        const bool trusted = m_services.trust.reread();
+        if (trusted && !m_keysAllowed)
+            m_waitingForKeys = false;
+        m_keysAllowed = trusted;
+    }
     if (m_page)
         m_page->deleteLater();
     m_pasteSwitch = nullptr;
@@ -272,7 +279,7 @@ void OnboardingView::updateFooter()
     m_notNow->setVisible(asksForKeys());
     QString title = QStringLiteral("Continue");
     if (asksForKeys())
-        title = QStringLiteral("Allow Accessibility…");
+        title = PlatformTexts::keyAccessStepButton();
     else if (m_step == OnboardingStep::welcome)
         title = QStringLiteral("Get Started");
     else if (m_step == OnboardingStep::ready)
@@ -306,7 +313,9 @@ void OnboardingView::resizeEvent(QResizeEvent*)
 void OnboardingView::showEvent(QShowEvent*)
 {
     refreshPermissions();
-    schedulePoll();
+    // Trust that cannot change while the program runs is read when its step shows, not on a timer.
+    if (!m_services.trust.fixedWhileRunning())
+        schedulePoll();
 }
 
 void OnboardingView::hideEvent(QHideEvent*)

@@ -12,6 +12,11 @@ public:
     // Where the user turns on something that needs trust: answers isTrusted() and, when not trusted, has the
     // program explain to the user what is missing (there is no system prompt to show).
     virtual bool requestTrust() = 0;
+    // Reads trust again, for the places that explain it each time they are shown; answers isTrusted().
+    virtual bool reread() { return isTrusted(); }
+    // Whether trust stays as it is for as long as the program runs, so that nothing need look at it again on
+    // a timer.
+    virtual bool fixedWhileRunning() const { return false; }
 };
 
 } // namespace velmo

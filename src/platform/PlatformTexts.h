@@ -184,9 +184,22 @@ namespace PlatformTexts {
     }
     // Where the permissions panel tells the user to allow key access, where the text would name the Privacy
     // & Security pane of the system's settings: on X11 trust comes from the X server's extensions.
-    inline QString accessibilityLocation()
+    inline QString accessibilityLocation() { return QStringLiteral("the XTEST and RECORD extensions"); }
+    // The permissions panel's advice after what a permission is needed for, where the text sends the user to
+    // allow the program in a settings pane and promises that the program notices by itself: an X server's
+    // extensions are chosen when it starts, and the panel reads them again each time it opens. Clipboard access
+    // is never missing on X11; its advice only names where it would be allowed.
+    inline QString permissionPanelAdvice(const QString& location, bool keyAccess)
     {
-        return QStringLiteral("your X server's configuration (the XTEST and RECORD extensions)");
+        return (keyAccess ? QStringLiteral("Start your X server with %1") : QStringLiteral("Allow Velmo in %1"))
+                   .arg(location)
+            + QStringLiteral("; Velmo looks again each time this panel opens.");
+    }
+    // The text-shortcut line when a shortcut is switched on without key access, where the text sends the user
+    // to the Accessibility pane.
+    inline QString textShortcutsKeyAccess()
+    {
+        return QStringLiteral("Typing a text shortcut can’t paste its item: the X server lacks XTEST or RECORD.");
     }
     // The in-app explanation that stands where the system would prompt for key access: X11 grants it when the
     // X server has the XTEST and RECORD extensions, and no prompt can add a missing one. A notice of one line
@@ -235,7 +248,8 @@ namespace PlatformTexts {
     inline QString moodboardDragTip() { return QStringLiteral("Drag into the file manager, Mail or any app"); }
     // The application menu's footer, where the text would say "this Mac".
     inline QString storedLocally() { return QStringLiteral("Stored only on this computer"); }
-    // The settings window's General page, where the texts name the menu bar, the Dock and the Mac.
+    // The settings window's General page, where the texts name the menu bar, the Dock and the Mac. The taskbar
+    // switch lists the settings window only (the shelf, the bubble and the guide are never listed).
     inline QString menuBarIconTitle() { return QStringLiteral("Show in tray"); }
     inline QString menuBarIconShown() { return QStringLiteral("The Velmo icon stays in the tray for quick access."); }
     inline QString menuBarIconHidden(const QString& shortcut)
@@ -245,22 +259,31 @@ namespace PlatformTexts {
     inline QString dockTitle() { return QStringLiteral("Show in taskbar"); }
     inline QString dockDetail()
     {
-        return QStringLiteral("Keep Velmo’s windows in the taskbar and the window switcher.");
+        return QStringLiteral("Keep the settings window in the taskbar and the window switcher.");
     }
     inline QString appearanceDetail()
     {
         return QStringLiteral(
             "Follow your desktop, choose light or dark, or try Night Glass: frosted, translucent night blue.");
     }
-    // The Notifications page: the screen has no notch here, and reminders come as desktop notifications.
-    inline QString toastPlacementNote()
+    // The moodboard's PDF choice, where the text names two editors that do not run here: the Linux editors
+    // that open a layered PDF as separate objects.
+    inline QString moodboardPdfDescription()
     {
-        return QStringLiteral("Automatic shows the notice below the top edge of the screen.");
+        return QStringLiteral("Separate objects in Inkscape, Scribus and Krita, sharp at any size elsewhere");
     }
+    // The Notifications page: reminders come as desktop notifications.
     inline QString remindersDetail()
     {
         return QStringLiteral("Choose Remind me in a card’s menu and Velmo brings the item back with a desktop "
                               "notification at that time.");
+    }
+    // A reminder that could not be set, where the text sends the user to allow notifications in the system's
+    // settings: a desktop grants every program notifications while a notification service runs, so a refusal
+    // means none runs.
+    inline QString remindersNoServer()
+    {
+        return QStringLiteral("No notification service runs on this desktop, so reminders can’t be shown.");
     }
     // Stands where the system would prompt for the notification permission: a desktop either runs a
     // notification server or not, and nothing can be granted from here.
@@ -292,8 +315,13 @@ namespace PlatformTexts {
     }
     inline QString keyAccessWaiting()
     {
-        return QStringLiteral("Switch on Velmo in your desktop’s settings. This page updates by itself.");
+        return QStringLiteral("Your X server lacks XTEST or RECORD, and no setting adds them while it runs. Velmo "
+                              "looks again each time this step opens.");
     }
+    // The step's title and its button, where they name the Accessibility permission: here the step shows what
+    // the X server offers, and the button reads it again and explains what is missing.
+    inline QString keyAccessStepTitle() { return QStringLiteral("Paste and type for you"); }
+    inline QString keyAccessStepButton() { return QStringLiteral("Check Key Access…"); }
     // The detail of the screen-sharing choice, where the text promises that the windows stay out of screenshots,
     // recordings and calls: X11 has no way to keep them out, so the choice is only stored.
     inline QString screenSharingDetail()

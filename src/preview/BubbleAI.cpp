@@ -334,8 +334,7 @@ void BubbleAI::replace(const QString& text)
         PreviewBubble* shown = self->m_bubble;
         if (!shown->m_clip || shown->m_clip->id != id)
             return;
-        shown->m_fullText = text;
-        shown->m_fullTextLoaded = true;
+        shown->tookReplacedText(text);
         self->leaveAI();
         shown->setSubtitle(QStringLiteral("✦ Item updated"), true, false);
     });

@@ -92,6 +92,8 @@ public:
     // --- Editing (PreviewBubbleEditing.cpp) ----------------------------------------------------------------
     void setEditing(bool on) override;
     void commitEdit();
+    // The item's text was replaced in the store (an edit or an AI answer): the full text, and the title.
+    void tookReplacedText(const QString& text);
     // A code item's text while it is edited: coloured up to the highlight limit, else all of it in one colour.
     void setEditableCode(const QString& text);
     void setProseLayout(bool prose);

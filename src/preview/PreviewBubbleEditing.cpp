@@ -7,9 +7,12 @@
 #include "app/HistoryList.h"
 #include "app/ItemEdits.h"
 #include "app/MessageLine.h"
+#include "model/TextScan.h"
 #include "preview/BubblePanel.h"
+#include "preview/BubbleTexts.h"
 #include "preview/PreviewText.h"
 #include "theme/Colors.h"
+#include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 #include "theme/ViewAppearance.h"
 
@@ -75,13 +78,24 @@ void PreviewBubble::commitEdit()
     m_services.model.edits().replaceText(*m_clip, text, [self, id, text](bool stored) {
         if (!self || !stored || !self->m_clip || self->m_clip->id != id)
             return;
-        self->m_fullText = text;
-        self->m_fullTextLoaded = true;
+        self->tookReplacedText(text);
         if (self->m_editing)
             self->setEditing(false);
         else
             self->showText(text, self->m_presentationKind == ClipPresentation::code);
     });
+}
+
+void PreviewBubble::tookReplacedText(const QString& text)
+{
+    m_fullText = text;
+    m_fullTextLoaded = true;
+    // The history names the item anew from its new text; the header follows at once.
+    if (!m_clip)
+        return;
+    m_clip->title = TextScan::replacedTextTitle(text);
+    if (m_titleLabel)
+        m_titleLabel->setText(BubbleTexts::title(*m_clip, m_presentationKind));
 }
 
 void PreviewBubble::setEditableCode(const QString& text)

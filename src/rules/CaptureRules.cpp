@@ -75,22 +75,31 @@ namespace {
         return budget->used > CaptureRules::kPatternWorkBudget ? PCRE2_ERROR_CALLOUT : 0;
     }
 
-    // Whether the expression finds a match anywhere in the text; false when it does not compile or runs
-    // out of its work budget.
-    bool boundedRegexMatch(QStringView expression, QStringView text)
+    using RulePatternCode = std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)>;
+
+    // A user's regular expression compiled as every rule compiles it; empty when it does not compile.
+    RulePatternCode compiledRulePattern(QStringView expression)
     {
+        RulePatternCode none(nullptr, &pcre2_code_free);
         std::unique_ptr<pcre2_compile_context, decltype(&pcre2_compile_context_free)> compileContext(
             pcre2_compile_context_create(nullptr), &pcre2_compile_context_free);
         if (!compileContext)
-            return false;
+            return none;
         pcre2_set_newline(compileContext.get(), PCRE2_NEWLINE_ANY);
         int errorCode = 0;
         PCRE2_SIZE errorOffset = 0;
-        std::unique_ptr<pcre2_code, decltype(&pcre2_code_free)> code(
+        return RulePatternCode(
             pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.utf16()), PCRE2_SIZE(expression.size()),
                 PCRE2_UTF | PCRE2_UCP | PCRE2_CASELESS | PCRE2_MATCH_INVALID_UTF | PCRE2_AUTO_CALLOUT, &errorCode,
                 &errorOffset, compileContext.get()),
             &pcre2_code_free);
+    }
+
+    // Whether the expression finds a match anywhere in the text; false when it does not compile or runs
+    // out of its work budget.
+    bool boundedRegexMatch(QStringView expression, QStringView text)
+    {
+        const RulePatternCode code = compiledRulePattern(expression);
         if (!code)
             return false;
 
@@ -129,9 +138,8 @@ namespace {
         const QString pattern = trimmedSpaces(entry);
         if (pattern.isEmpty())
             return false;
-        if (pattern.size() > 2 && pattern.startsWith(QLatin1Char('/')) && pattern.endsWith(QLatin1Char('/'))
-            && TextScan::graphemeCount(pattern) > 2)
-            return boundedRegexMatch(QStringView(pattern).mid(1, pattern.size() - 2), text);
+        if (const auto expression = CaptureRules::patternExpression(pattern))
+            return boundedRegexMatch(*expression, text);
         if (!foldedText)
             foldedText = folded(text);
         return foldedText->contains(folded(pattern));
@@ -243,6 +251,23 @@ CaptureRules::Outcome CaptureRules::apply(const ClipboardPayload& payload) const
         result = ClipboardPayload(std::move(items));
     }
     return Outcome::keep(std::move(result));
+}
+
+QString CaptureRules::trimmedPattern(const QString& entry) { return trimmedSpaces(entry); }
+
+std::optional<QString> CaptureRules::patternExpression(const QString& entry)
+{
+    const QString pattern = trimmedSpaces(entry);
+    if (pattern.size() > 2 && pattern.startsWith(QLatin1Char('/')) && pattern.endsWith(QLatin1Char('/'))
+        && TextScan::graphemeCount(pattern) > 2)
+        return pattern.mid(1, pattern.size() - 2);
+    return std::nullopt;
+}
+
+bool CaptureRules::patternIsValid(const QString& entry)
+{
+    const auto expression = patternExpression(entry);
+    return !expression || compiledRulePattern(*expression) != nullptr;
 }
 
 QHash<QString, double> CaptureRules::retentionPolicy() const

@@ -74,6 +74,14 @@ struct CaptureRules {
     bool operator==(const CaptureRules&) const = default;
 
     Outcome apply(const ClipboardPayload& payload) const;
+    // A skip pattern as the rules read it: trimmed of spaces and tabs at both ends.
+    static QString trimmedPattern(const QString& entry);
+    // The regular expression of a "/regex/" pattern (one of more than two characters between its slashes'
+    // ends); none for a pattern matched as plain text.
+    static std::optional<QString> patternExpression(const QString& entry);
+    // Whether the pattern can take effect: plain text always, a regular expression when it compiles as the
+    // rules compile it.
+    static bool patternIsValid(const QString& entry);
     // Source identifier -> seconds its items are kept; the smaller lifetime wins for a repeated identifier.
     QHash<QString, double> retentionPolicy() const;
     // The pinboard ids of the auto-pin rules for the source, in list order.

@@ -1,6 +1,7 @@
 #include "settings/AboutLink.h"
 
 #include <array>
+#include <utility>
 
 namespace velmo {
 
@@ -19,6 +20,20 @@ namespace {
         { "VelmoPrivacyURL", "Privacy policy", "How Velmo handles your data.", "Read" },
     } };
 } // namespace
+
+std::optional<QString> AboutLink::buildSetting(const QString& key)
+{
+    static const std::array<std::pair<const char*, const char*>, 4> addresses { {
+        { "VelmoWebsiteURL", VELMO_WEBSITE_URL },
+        { "VelmoRoadmapURL", VELMO_ROADMAP_URL },
+        { "VelmoSupportURL", VELMO_SUPPORT_URL },
+        { "VelmoPrivacyURL", VELMO_PRIVACY_URL },
+    } };
+    for (const auto& [name, address] : addresses)
+        if (key == QLatin1String(name) && *address != '\0')
+            return QString::fromUtf8(address);
+    return std::nullopt;
+}
 
 bool AboutLink::isAllowed(const QUrl& url)
 {

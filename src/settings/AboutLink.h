@@ -23,6 +23,9 @@ struct AboutLink {
     // The links of the build, in the table's order: a row is kept only when its setting holds an https
     // address with a host, or a mailto address. Worked out anew on each call.
     static QList<AboutLink> configured(const Lookup& lookup);
+    // The addresses this build was made with (the VELMO_*_URL options of CMake, empty unless given), by the
+    // table's keys; none for an empty option or an unknown key.
+    static std::optional<QString> buildSetting(const QString& key);
     // Whether the About page opens this address.
     static bool isAllowed(const QUrl& url);
 };

@@ -85,7 +85,7 @@ AboutPage::AboutPage(SettingsView& view, QWidget* parent)
     m_cardTitles.append(QStringLiteral("Welcome guide"));
 
     // 3. The pages this build points to.
-    m_links = AboutLink::configured([&services](const QString& key) { return services.defaults.stringValue(key); });
+    m_links = AboutLink::configured(services.aboutLinks ? services.aboutLinks : AboutLink::buildSetting);
     for (const AboutLink& link : m_links) {
         auto* button = new PillButton(link.action, false, false);
         connect(button, &QAbstractButton::clicked, this, [&services, url = link.url] {

@@ -12,15 +12,22 @@ namespace {
         const char* id;
         const char* name;
     };
-    // Password managers that are ignored from the start, named also where they are not installed.
-    constexpr std::array<IgnoredAppsKnownName, 7> kIgnoredAppsKnownNames { {
-        { "com.1password.1password", "1Password" },
-        { "com.agilebits.onepassword7", "1Password 7" },
-        { "com.bitwarden.desktop", "Bitwarden" },
-        { "org.keepassxc.keepassxc", "KeePassXC" },
-        { "com.apple.Passwords", "Passwords" },
+    // Password managers that are ignored from the start, named also where they are not installed; then the
+    // identifiers earlier versions ignored from the start, which stored lists may still hold.
+    constexpr std::array<IgnoredAppsKnownName, 13> kIgnoredAppsKnownNames { {
+        { "org.keepassxc.KeePassXC", "KeePassXC" },
         { "1password", "1Password" },
         { "bitwarden", "Bitwarden" },
+        { "com.bitwarden.desktop", "Bitwarden (Flatpak)" },
+        { "org.gnome.seahorse.Application", "Passwords and Keys" },
+        { "org.gnome.World.Secrets", "Secrets" },
+        { "org.kde.kwalletmanager5", "KWalletManager" },
+        { "gcr-prompter", "GNOME password prompt" },
+        { "pinentry-qt", "Pinentry (Qt)" },
+        { "pinentry-gtk-2", "Pinentry (GTK)" },
+        { "com.1password.1password", "1Password" },
+        { "com.agilebits.onepassword7", "1Password 7" },
+        { "com.apple.Passwords", "Passwords" },
     } };
 } // namespace
 

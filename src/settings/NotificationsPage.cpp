@@ -67,31 +67,8 @@ NotificationsPage::NotificationsPage(SettingsView& view, QWidget* parent)
                                                   QStringLiteral("A brief confirmation at the top of the screen when "
                                                                  "something new is saved.")),
         m_toast));
-    m_placementRow = new QWidget;
-    auto* placementColumn = new QVBoxLayout(m_placementRow);
-    placementColumn->setContentsMargins(0, 0, 0, 0);
-    placementColumn->setSpacing(14);
-    placementColumn->addWidget(SettingsRows::divider());
-    auto* placementLine = new QHBoxLayout;
-    auto* placementTitle = new QLabel(QStringLiteral("Placement"));
-    placementTitle->setFont(ThemeFonts::system(13, QFont::Medium));
-    placementLine->addWidget(placementTitle);
-    placementLine->addStretch(1);
-    m_placement = new QComboBox;
-    m_placement->addItem(QStringLiteral("Automatic"));
-    m_placement->addItem(QStringLiteral("From the notch"));
-    m_placement->addItem(QStringLiteral("Below the menu bar"));
-    m_placement->setFixedWidth(200);
-    m_placement->setAccessibleName(QStringLiteral("Placement"));
-    connect(m_placement, &QComboBox::activated, this,
-        [&prefs](int index) { prefs.notices().setToastPlacement(Preferences::allToastPlacements.at(size_t(index))); });
-    placementLine->addWidget(m_placement);
-    placementColumn->addLayout(placementLine);
-    m_placementNote = new QLabel(PlatformTexts::toastPlacementNote());
-    m_placementNote->setFont(ThemeFonts::system(12));
-    m_placementNote->setWordWrap(true);
-    placementColumn->addWidget(m_placementNote);
-    toastCard->addRow(m_placementRow);
+    // The toast has one place on this desktop, below the top edge of the screen (no camera housing, no menu
+    // bar): a placement choice would change nothing, so none is offered, and a stored one is kept as it is.
     column->addWidget(toastCard);
 
     // 2. The copy sound.
@@ -172,10 +149,6 @@ void NotificationsPage::refresh()
 {
     Preferences& prefs = m_view.services().prefs;
     m_toast->setChecked(prefs.notices().copyToast());
-    m_placementRow->setVisible(prefs.notices().copyToast());
-    m_placement->setCurrentIndex(int(std::find(Preferences::allToastPlacements.begin(),
-                                         Preferences::allToastPlacements.end(), prefs.notices().toastPlacement())
-        - Preferences::allToastPlacements.begin()));
     m_sound->setChecked(prefs.notices().captureSound());
     m_soundRow->setVisible(prefs.notices().captureSound());
     // A stored name outside the list marks no item.
@@ -188,8 +161,7 @@ void NotificationsPage::refresh()
     m_explanation->setText(m_view.notificationsExplanation());
     m_explanation->setVisible(!m_view.notificationsExplanation().isEmpty() && !m_view.notificationsAllowed());
     const QColor tertiary = ViewAppearance::resolved(this, SettingsPalette::tertiary());
-    for (QLabel* small : { m_explanation, m_placementNote })
-        small->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
+    m_explanation->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
 }
 
 void NotificationsPage::volumeMoved(int position)

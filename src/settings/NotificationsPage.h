@@ -34,8 +34,6 @@ public:
     void refresh();
 
     VelmoSwitch* toastSwitch() const { return m_toast; }
-    QWidget* placementRow() const { return m_placementRow; }
-    QComboBox* placementMenu() const { return m_placement; }
     VelmoSwitch* soundSwitch() const { return m_sound; }
     QWidget* soundRow() const { return m_soundRow; }
     QComboBox* soundMenu() const { return m_soundMenu; }
@@ -49,15 +47,12 @@ private:
 
     SettingsView& m_view;
     VelmoSwitch* m_toast;
-    QWidget* m_placementRow;
-    QComboBox* m_placement;
     VelmoSwitch* m_sound;
     QWidget* m_soundRow;
     QComboBox* m_soundMenu;
     QSlider* m_volume;
     PermissionStatus* m_permission;
     QLabel* m_explanation;
-    QLabel* m_placementNote;
     Scheduler::TaskId m_volumeWrite = 0;
     double m_pendingVolume = 0;
 };

@@ -95,28 +95,10 @@ const QList<RulesPage::Lifetime>& RulesPage::lifetimes()
     return choices;
 }
 
-QString RulesPage::trimmed(const QString& text)
-{
-    const auto blank = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
+// The rules themselves say how they read a pattern, so that the page never disagrees with capture.
+QString RulesPage::trimmed(const QString& text) { return CaptureRules::trimmedPattern(text); }
 
-bool RulesPage::patternIsValid(const QString& text)
-{
-    const QString t = trimmed(text);
-    if (t.size() < 3 || !t.startsWith(QLatin1Char('/')) || !t.endsWith(QLatin1Char('/')))
-        return true;
-    // Compiled the way capture compiles it (PCRE2, Unicode, ignoring case).
-    const QRegularExpression expression(t.mid(1, t.size() - 2),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return expression.isValid();
-}
+bool RulesPage::patternIsValid(const QString& text) { return CaptureRules::patternIsValid(text); }
 
 std::optional<CaptureRules> RulesPage::addingPattern(const CaptureRules& rules, const QString& text)
 {

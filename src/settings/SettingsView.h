@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Scheduler.h"
+#include "settings/AboutLink.h"
 #include "settings/SettingsSection.h"
 
 #include <QMessageBox>
@@ -84,6 +85,8 @@ public:
         AppUpdater* updater = nullptr;
         // The history, asked where its file is.
         const HistoryStore* store = nullptr;
+        // The About page's addresses by their keys; unset, those this build was made with.
+        AboutLink::Lookup aboutLinks = {};
     };
     struct WindowSizes {
         QSize size;

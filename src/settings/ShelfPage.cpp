@@ -33,7 +33,7 @@ namespace {
     {
         return order == Preferences::SortOrder::firstCopied
             ? QStringLiteral("Items stay in the order you first copied them.")
-            : QStringLiteral("Items you used most recently come first, including ones you copied again.");
+            : QStringLiteral("Items you copied most recently come first, including ones you copied again.");
     }
 
     void shelfDrawSymbol(

@@ -343,6 +343,8 @@ void ShelfCommands::showPermissions(QWidget* anchor)
         return;
     if (!m_permissionPanel)
         m_permissionPanel = new PermissionPanel(*m_s.trust, this);
+    // What the panel explains is read again each time it opens.
+    m_s.trust->reread();
     QList<PermissionSummary::Entry> entries;
     for (const MissingPermission& missing : m_s.permissions.missingPermissions()) {
         const auto kind = missing.kind == MissingPermission::Kind::clipboard ? VelmoPermission::Kind::clipboard

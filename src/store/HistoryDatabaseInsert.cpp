@@ -227,7 +227,7 @@ void HistoryDatabase::replaceText(const QString& id, const QString& text)
     if (single(QStringLiteral("SELECT COUNT(*) FROM clips WHERE fingerprint=? AND id<>?"), { fingerprint, id }) > 0)
         throw StoreError::duplicate();
     const QByteArray encoded = payload.encode();
-    const QString itemTitle = firstLine(text).value_or(QStringLiteral("Text"));
+    const QString itemTitle = TextScan::replacedTextTitle(text);
 
     SqliteTransaction transaction(m_db);
     QString source;

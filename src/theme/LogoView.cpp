@@ -79,10 +79,15 @@ void LogoView::drawArtwork(QPainter& p, bool dark)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QColor ink = dark ? QColor::fromRgbF(0.93f, 0.95f, 1.0f) : QColor::fromRgbF(0.07f, 0.09f, 0.2f);
-    // The mascot's place: a plain badge, covered by the live mascot wherever the logo is shown.
+    // The mascot at rest, where the live one stands in the toolbar (which covers this drawing there); the
+    // settings sidebar shows the drawing itself.
     p.setBrush(ink);
-    p.drawRoundedRect(QRectF(1, 2, 18, 16), 5, 5);
-    p.setBrush(ink);
+    p.save();
+    p.translate(0, 1.049);
+    p.scale(20 / MascotView::kCanvas.width(), 17.902 / MascotView::kCanvas.height());
+    p.drawPath(MascotView::pocketOutline());
+    p.drawPath(MascotView::chevronOutline());
+    p.restore();
     p.drawPath(wordmark());
     // The accent dot in the middle of the o's ring, which closes the wordmark at its bottom right.
     const QRectF b = wordmark().boundingRect();

@@ -1,5 +1,6 @@
 #include "theme/PermissionPanel.h"
 
+#include "platform/PlatformTexts.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/Colors.h"
 #include "theme/ThemeFonts.h"
@@ -30,8 +31,9 @@ QString PermissionPanel::list(const QStringList& features)
 
 QString PermissionPanel::sectionText(const VelmoPermission& permission, const QStringList& features)
 {
-    return QStringLiteral("Needed for ") + list(features) + QStringLiteral(". Allow Velmo in ") + permission.location()
-        + QStringLiteral(", then come back. Velmo notices automatically.");
+    return QStringLiteral("Needed for ") + list(features) + QStringLiteral(". ")
+        + PlatformTexts::permissionPanelAdvice(
+            permission.location(), permission.kind() == VelmoPermission::Kind::accessibility);
 }
 
 void PermissionPanel::show(const QList<PermissionSummary::Entry>& missing, QWidget* anchor)

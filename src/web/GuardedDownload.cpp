@@ -207,8 +207,7 @@ namespace {
 } // namespace
 
 const QByteArray GuardedDownload::userAgent = QByteArrayLiteral(
-    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 "
-    "Safari/605.1.15 Velmo");
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36 Velmo");
 
 GuardedDownload::GuardedDownload(const HostVetting& vetting)
     : GuardedDownload(vetting, Limits {})

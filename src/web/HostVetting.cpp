@@ -42,9 +42,20 @@ bool HostVetting::isLiteral(const QString& host) { return AddressGuard::ipv4(hos
 std::optional<QStringList> HostVetting::vet(
     const QString& host, std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel) const
 {
+    Verdict verdict = Verdict::unanswered;
+    return vetWithVerdict(host, deadline, cancel, verdict);
+}
+
+std::optional<QStringList> HostVetting::vetWithVerdict(const QString& host,
+    std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* cancel, Verdict& verdict) const
+{
+    verdict = Verdict::unanswered;
     if (isLiteral(host)) {
-        if (!m_policy->admitsAddress(host))
+        if (!m_policy->admitsAddress(host)) {
+            verdict = Verdict::refused;
             return std::nullopt;
+        }
+        verdict = Verdict::admitted;
         return QStringList { host.section(u'%', 0, 0) };
     }
     const auto cancelled = [cancel] { return cancel && cancel->load(); };
@@ -88,15 +99,25 @@ std::optional<QStringList> HostVetting::vet(
     if (addresses.isEmpty())
         return std::nullopt;
     for (const QString& address : addresses) {
-        if (!m_policy->admitsAddress(address))
+        if (!m_policy->admitsAddress(address)) {
+            verdict = Verdict::refused;
             return std::nullopt;
+        }
     }
+    verdict = Verdict::admitted;
     return addresses;
 }
 
 bool HostVetting::resolvesToPublicAddresses(const QString& host, std::chrono::milliseconds limit) const
 {
     return vet(host, std::chrono::steady_clock::now() + limit).has_value();
+}
+
+HostVetting::Verdict HostVetting::judge(const QString& host, std::chrono::milliseconds limit) const
+{
+    Verdict verdict = Verdict::unanswered;
+    vetWithVerdict(host, std::chrono::steady_clock::now() + limit, nullptr, verdict);
+    return verdict;
 }
 
 } // namespace velmo

@@ -20,6 +20,9 @@ class HostResolver;
 class HostVetting {
 public:
     static constexpr int maxLookups = 4;
+    // What vetting a host found: every address admitted, an address refused, or no answer at all (the name
+    // does not resolve, or the deadline passed first).
+    enum class Verdict { admitted, refused, unanswered };
 
     HostVetting(std::shared_ptr<HostResolver> resolver, std::shared_ptr<const AddressPolicy> policy);
 
@@ -28,6 +31,7 @@ public:
     std::optional<QStringList> vet(const QString& host, std::chrono::steady_clock::time_point deadline,
         const std::atomic<bool>* cancel = nullptr) const;
     bool resolvesToPublicAddresses(const QString& host, std::chrono::milliseconds limit) const;
+    Verdict judge(const QString& host, std::chrono::milliseconds limit) const;
     // A host written as an address: a dotted-quad IPv4 literal or any text with a colon.
     static bool isLiteral(const QString& host);
 
@@ -35,6 +39,9 @@ public:
 
 private:
     struct Lookups;
+
+    std::optional<QStringList> vetWithVerdict(const QString& host, std::chrono::steady_clock::time_point deadline,
+        const std::atomic<bool>* cancel, Verdict& verdict) const;
 
     std::shared_ptr<HostResolver> m_resolver;
     std::shared_ptr<const AddressPolicy> m_policy;

@@ -37,10 +37,15 @@ QString PageScripts::liveStyle() { return QStringLiteral("(function(){") + pageS
 
 QString PageScripts::focusReport(const QString& report)
 {
-    return QStringLiteral("(function(){function r(){var a=document.activeElement;"
-                          "var e=!!a&&(a.isContentEditable||/^(INPUT|TEXTAREA|SELECT)$/.test(a.tagName));%1(e);}"
+    // Called as report(frame, editing) by every frame for itself: a frame that has lost the focus to another
+    // frame keeps its active element, so only a frame that holds the focus can be editing; a frame element is
+    // the frame's own business. A frame that goes away reports that it no longer edits.
+    return QStringLiteral("(function(){var id=Math.random().toString(36).slice(2);function r(){"
+                          "var a=document.activeElement;var e=document.hasFocus()&&!!a&&"
+                          "(a.isContentEditable||/^(INPUT|TEXTAREA|SELECT)$/.test(a.tagName));%1(id,e);}"
                           "document.addEventListener('focusin',r,true);"
-                          "document.addEventListener('focusout',function(){setTimeout(r,0);},true);})();")
+                          "document.addEventListener('focusout',function(){setTimeout(r,0);},true);"
+                          "window.addEventListener('pagehide',function(){%1(id,false);});})();")
         .arg(report);
 }
 

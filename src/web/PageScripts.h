@@ -13,7 +13,8 @@ public:
     static QString styleSheet();
     static QString cleanUp();
     static QString liveStyle();
-    // Reports through `report(editing)` whether an editable element has the focus, on each focus change.
+    // Reports through `report(frame, editing)` whether an editable element of the frame the script runs in has
+    // the focus, on each focus change; `frame` names that frame for the length of its document.
     static QString focusReport(const QString& report);
 };
 

@@ -27,8 +27,9 @@ namespace {
 
 QString WebNavigationPolicy::userAgent()
 {
-    return QStringLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/605.1.15 (KHTML, like "
-                          "Gecko) Version/18.0 Safari/605.1.15");
+    // A desktop Linux browser of the engine the web helper draws with (Chromium), as sites expect it.
+    return QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                          "Chrome/120.0.0.0 Safari/537.36");
 }
 
 const QStringList& WebNavigationPolicy::blockedHostPatterns()

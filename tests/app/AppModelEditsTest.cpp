@@ -354,8 +354,7 @@ TEST_F(AppModelEditsTest, AReminderOfAVanishedItemIsWithdrawnAndRefusedNotificat
     m.reminders().remind(clip(kept), start.addSecs(60));
     settle();
     EXPECT_EQ(m.line().message(),
-        QStringLiteral(
-            "Allow notifications for Velmo in your desktop's settings \u2192 Notifications to use reminders."));
+        QStringLiteral("No notification service runs on this desktop, so reminders can’t be shown."));
     EXPECT_FALSE(center.isPending(kept));
     EXPECT_TRUE(storeValue(store->reminders()).isEmpty());
 }

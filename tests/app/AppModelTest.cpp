@@ -4,6 +4,7 @@
 #include "capture/PasteStack.h"
 #include "capture/SnippetExpander.h"
 #include "model/CapturePolicy.h"
+#include "platform/PlatformTexts.h"
 
 #include <limits>
 
@@ -186,8 +187,7 @@ TEST_F(AppModelSettingsTest, UntrustedTextShortcutsKeepExactlyOneTrustTimer)
     trust.trusted = false;
     AppModel& m = make();
     EXPECT_TRUE(prefs->capture().snippets()) << "a first shortcut switches the feature on for a user who never chose";
-    EXPECT_EQ(m.line().message(),
-        QStringLiteral("Allow Velmo under Accessibility so typing a text shortcut can paste its item."));
+    EXPECT_EQ(m.line().message(), PlatformTexts::textShortcutsKeyAccess());
     ASSERT_EQ(m.shortcuts().snippets().size(), 1);
     EXPECT_TRUE(m.shortcuts().hasTrustTimer());
     const std::size_t tasks = scheduler.pendingCount();
@@ -200,6 +200,25 @@ TEST_F(AppModelSettingsTest, UntrustedTextShortcutsKeepExactlyOneTrustTimer)
     scheduler.advance(TextShortcuts::trustRecheck);
     EXPECT_FALSE(m.shortcuts().hasTrustTimer());
     EXPECT_TRUE(m.shortcuts().expander().isRunning());
+}
+
+TEST_F(AppModelSettingsTest, TrustFixedWhileRunningIsNotWaitedForOnATimer)
+{
+    // As on X11: the X server's extensions do not change while it runs.
+    const QString id = storeValue(store->insert(
+        plainText(QStringLiteral("Kind regards")), QStringLiteral("Mail"), QStringLiteral("org.example.mail"), start));
+    storeValue(store->setShortcut(QStringLiteral("kr"), id));
+    trust.trusted = false;
+    trust.fixed = true;
+    AppModel& m = make();
+    ASSERT_EQ(m.shortcuts().snippets().size(), 1);
+    EXPECT_EQ(m.line().message(), PlatformTexts::textShortcutsKeyAccess());
+    EXPECT_FALSE(m.shortcuts().hasTrustTimer());
+    EXPECT_FALSE(m.shortcuts().expander().isRunning());
+    const std::size_t ran = scheduler.ranCount();
+    scheduler.advance(TextShortcuts::trustRecheck * 10);
+    EXPECT_FALSE(m.shortcuts().hasTrustTimer());
+    EXPECT_LE(scheduler.ranCount(), ran + 2) << "nothing re-arms for the life of the process";
 }
 
 // --- The capture road ------------------------------------------------------------------------------------

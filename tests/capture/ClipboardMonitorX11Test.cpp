@@ -2,6 +2,7 @@
 #include "platform/QtScheduler.h"
 #include "platform/x11/X11FrontApplication.h"
 #include "platform/x11/X11Pasteboard.h"
+#include "store/HistoryStore.h"
 #include "support/FakeCaptureGate.h"
 #include "support/FakeSessionMonitor.h"
 #include "support/TempDir.h"
@@ -10,6 +11,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -143,7 +145,9 @@ TEST_F(MonitorX11Test, ForeignCopiesAreCapturedWithTheFrontApplication)
         QList<ClipboardPayload::Item> items;
     } cases[] = {
         { "UTF8_STRING", "plain words", { { { QStringLiteral("public.utf8-plain-text"), "plain words" } } } },
-        { "text/html", "<b>bold</b>", { { { QStringLiteral("public.html"), "<b>bold</b>" } } } },
+        { "text/html", "<b>bold</b>",
+            { { { QStringLiteral("public.html"), "<b>bold</b>" },
+                { QStringLiteral("public.utf8-plain-text"), "bold" } } } },
         { "image/png", png, { { { QStringLiteral("public.png"), png } } } },
         { "text/uri-list", "file:///etc/hostname\nfile:///etc/passwd\n",
             { { { QStringLiteral("public.file-url"), "file:///etc/hostname" } },
@@ -214,6 +218,72 @@ TEST_F(MonitorX11Test, CopiesFromDesktopApplicationsArriveWhole)
         EXPECT_EQ(source->data, c.sourceUrl);
     }
     EXPECT_TRUE(statuses.isEmpty()) << statuses.join('\n').toStdString();
+}
+
+// Rich text offered as HTML alone (as some editors and web views copy it): the text a reader sees in it is what
+// the card shows, what search finds and what a plain editor receives when the item is put back.
+TEST_F(MonitorX11Test, AnHtmlOnlyCopyIsShownFoundAndPastedAsText)
+{
+    ActiveWindow editor("example-editor", "ExampleEditor");
+    copy("text/html", "<meta charset=\"utf-8\"><h1>Quarterly plan</h1><p>Numbers &amp; d\xC3\xA9tails</p>");
+    ASSERT_EQ(captures.size(), 1);
+    const ClipboardPayload payload = captures[0].payload;
+    EXPECT_EQ(payload.text(), QStringLiteral("Quarterly plan\nNumbers & d\u00E9tails"));
+
+    QTemporaryDir folder;
+    auto store
+        = HistoryStore::open(folder.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, qint64(1) << 34, 30))
+              .takeResult();
+    ASSERT_TRUE(store);
+    const auto id = (*store)
+                        ->insert(payload, QStringLiteral("Example Editor"), QStringLiteral("org.example.Editor"),
+                            QDateTime::currentDateTimeUtc())
+                        .result();
+    ASSERT_TRUE(id.has_value());
+    ClipQuery query;
+    query.text = QStringLiteral("numbers");
+    const auto found = (*store)->query(query).result();
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->size(), 1);
+    EXPECT_EQ(found->first().title, QStringLiteral("Quarterly plan"));
+    EXPECT_TRUE(found->first().preview.contains(QStringLiteral("Numbers & d\u00E9tails")));
+
+    ASSERT_TRUE(monitor->write(payload, false, false));
+    EXPECT_EQ(XClients::paste("text/plain").data, "Quarterly plan\nNumbers & d\xC3\xA9tails");
+    EXPECT_TRUE(XClients::paste("text/html").data.contains("<h1>Quarterly plan</h1>"));
+}
+
+// A painting program offers its picture with a zip of its layers that differs on every request: the same picture
+// copied twice is one item in the history.
+TEST_F(MonitorX11Test, ThePictureCopiedAgainWithAnotherLayerArchiveStaysOneItem)
+{
+    ActiveWindow painter("krita", "krita");
+    QTemporaryDir folder;
+    auto store
+        = HistoryStore::open(folder.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, qint64(1) << 34, 30))
+              .takeResult();
+    ASSERT_TRUE(store);
+    const QByteArray png = pngBytes();
+    QStringList ids;
+    for (const QByteArray& zip :
+        { QByteArray("PK\x03\x04 layers saved 10:01"), QByteArray("PK\x03\x04 layers 10:02") }) {
+        captures.clear();
+        const qint64 before = board->changeCount();
+        clients.offer({ { "image/png", png }, { "application/zip", zip } });
+        settle(before);
+        ASSERT_EQ(captures.size(), 1);
+        QStringList types;
+        for (const Representation& rep : captures[0].payload.items().value(0))
+            types << rep.type;
+        EXPECT_TRUE(types.contains(QStringLiteral("public.zip-archive"))) << types.join(' ').toStdString();
+        const auto id = (*store)
+                            ->insert(captures[0].payload, QStringLiteral("Krita"), QStringLiteral("org.kde.krita"),
+                                QDateTime::currentDateTimeUtc())
+                            .result();
+        ASSERT_TRUE(id.has_value());
+        ids << *id;
+    }
+    EXPECT_EQ(ids.value(0), ids.value(1)) << "the same picture is one item";
 }
 
 TEST_F(MonitorX11Test, MarkedCopiesAndOwnWritesAreNotCaptured)

@@ -35,6 +35,31 @@ TEST(ClipboardPayloadFingerprint, MatchesTheDocumentedStream)
     EXPECT_EQ(p.fingerprint(), QString::fromLatin1(manual.result().toHex()));
 }
 
+TEST(ClipboardPayloadFingerprint, AnArchiveBesideAPictureIsLeftOutOfTheComparisonOnly)
+{
+    // A painting program zips its layers anew on every request: the same picture stays the same copy.
+    const auto png = rep("public.png", "PNG");
+    const auto zip1 = rep("public.zip-archive", "PK layers at 10:01");
+    const auto zip2 = rep("public.zip-archive", "PK layers at 10:02");
+    struct Case {
+        const char* name;
+        ClipboardPayload first, second;
+        bool same;
+    } cases[] = {
+        { "a picture with two archives", payload({ { png, zip1 } }), payload({ { png, zip2 } }), true },
+        { "another picture, the same archive", payload({ { png, zip1 } }),
+            payload({ { rep("public.png", "OTHER"), zip1 } }), false },
+        { "archives without a picture", payload({ { zip1 } }), payload({ { zip2 } }), false },
+        { "text beside the archives", payload({ { rep("public.utf8-plain-text", "t"), zip1 } }),
+            payload({ { rep("public.utf8-plain-text", "t"), zip2 } }), false },
+        { "the picture with and without its archive", payload({ { png, zip1 } }), payload({ { png } }), false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.first.fingerprint() == c.second.fingerprint(), c.same) << c.name;
+    // The archive stays in the copy.
+    EXPECT_EQ(payload({ { png, zip1 } }).items().first().size(), 2);
+}
+
 TEST(ClipboardPayloadFingerprint, OrderRules)
 {
     const auto a = rep("public.utf8-plain-text", "hello");

@@ -104,7 +104,9 @@ namespace {
             auto view = makeView(board(), MoodboardFormat::pdf, QStringLiteral("Draw"));
             // At most two lines: the longest note is cut with an ellipsis.
             const QString note = view->formatNote()->text();
-            EXPECT_TRUE(note.startsWith("Best for Draw. Separate objects in")) << note.toStdString();
+            EXPECT_TRUE(QString(note).replace(u'\n', u' ').startsWith("Best for Draw. Separate objects in Inkscape"))
+                << note.toStdString();
+            EXPECT_FALSE(note.contains("Illustrator")) << "an editor that does not run here";
             EXPECT_LE(note.count(u'\n'), 1);
             for (const QString& line : note.split(u'\n'))
                 EXPECT_LE(

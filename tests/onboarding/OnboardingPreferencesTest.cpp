@@ -2,6 +2,7 @@
 #include "app/ShortcutPreferences.h"
 #include "onboarding/OnboardingChoice.h"
 #include "onboarding/OnboardingPreferencesVisual.h"
+#include "platform/PlatformTexts.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeScheduler.h"
 #include "support/FakeSettingsStore.h"
@@ -79,11 +80,16 @@ namespace {
         notificationsAnswer = false;
         show();
         EXPECT_FALSE(visual->remindersChoice()->toggle()->isChecked());
+        EXPECT_EQ(visual->remindersChoice()->detailLabel()->text(), OnboardingPreferencesVisual::remindersDetail)
+            << "nothing is said before the user asks";
         visual->remindersChoice()->toggle()->click();
         EXPECT_FALSE(visual->remindersChoice()->toggle()->isChecked());
+        EXPECT_EQ(visual->remindersChoice()->detailLabel()->text(), PlatformTexts::notificationsNoServer())
+            << "a refused switch says why";
         notificationsAnswer = true;
         visual->remindersChoice()->toggle()->click();
         EXPECT_TRUE(visual->remindersChoice()->toggle()->isChecked());
+        EXPECT_EQ(visual->remindersChoice()->detailLabel()->text(), OnboardingPreferencesVisual::remindersDetail);
         EXPECT_EQ(authorizations, 3);
         // Switched off by hand, the next one-second check shows what the desktop allows.
         visual->remindersChoice()->toggle()->click();

@@ -66,15 +66,26 @@ namespace {
         visual->sensitiveChoice()->toggle()->click();
         EXPECT_EQ(defaults.boolValue(QStringLiteral("storeSensitive")), false);
 
-        visual->sharingChoice()->toggle()->click();
-        EXPECT_TRUE(hidden);
-        EXPECT_TRUE(visual->sharingChoice()->toggle()->isChecked());
+        // As the settings show it: X11 cannot keep a window out of a capture, so the switch shows the stored
+        // choice and cannot be turned on here (nor, once on, be left with no way to turn it off).
+        EXPECT_FALSE(visual->sharingChoice()->toggle()->isEnabled());
+        QTest::mouseClick(visual->sharingChoice()->toggle(), Qt::LeftButton);
+        EXPECT_FALSE(hidden);
+        EXPECT_FALSE(visual->sharingChoice()->toggle()->isChecked());
 
         visual->retentionMenu()->menu()->actions().first()->trigger();
         EXPECT_EQ(days, 1);
         EXPECT_EQ(visual->retentionMenu()->text(), QStringLiteral("1 day"));
         visual->retentionMenu()->menu()->actions().last()->trigger();
         EXPECT_EQ(days, 90);
+    }
+
+    TEST_F(OnboardingPrivacyFixture, AStoredScreenSharingChoiceIsShownAsTheSettingsShowIt)
+    {
+        hidden = true;
+        show();
+        EXPECT_TRUE(visual->sharingChoice()->toggle()->isChecked());
+        EXPECT_FALSE(visual->sharingChoice()->toggle()->isEnabled());
     }
 
     TEST_F(OnboardingPrivacyFixture, ANumberOutsideTheMenuIsShownAsItIsAndLongDetailsWrap)

@@ -6,6 +6,7 @@
 #include "onboarding/OnboardingSettingsRow.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/QuietButton.h"
+#include "platform/PlatformTexts.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeScheduler.h"
 #include "support/FakeSettingsStore.h"
@@ -109,8 +110,8 @@ namespace {
             { OnboardingStep::shortcut, "Step 2 of 7", backContinue, "Open it from anywhere" },
             { OnboardingStep::sequence, "Step 3 of 7", backContinue, "Paste a whole list" },
             { OnboardingStep::permissions, "Step 4 of 7",
-                { QStringLiteral("Back"), QStringLiteral("Not Now"), QStringLiteral("Allow Accessibility…") },
-                "Allow Accessibility" },
+                { QStringLiteral("Back"), QStringLiteral("Not Now"), QStringLiteral("Check Key Access…") },
+                "Paste and type for you" },
             { OnboardingStep::preferences, "Step 5 of 7", backContinue, "Make it yours" },
             { OnboardingStep::privacy, "Step 6 of 7", backContinue, "Private by default" },
             { OnboardingStep::ready, "Step 7 of 7", { QStringLiteral("Open Velmo") }, "You’re all set" },
@@ -257,6 +258,39 @@ namespace {
         const std::size_t ran = scheduler.ranCount();
         scheduler.advance(std::chrono::seconds(5));
         EXPECT_EQ(scheduler.ranCount(), ran);
+    }
+
+    TEST_F(OnboardingWindowFixture, TrustFixedWhileRunningIsReadAgainWhenTheStepShowsAndNotPolled)
+    {
+        // As on X11: trust is what the X server offers, read when asked again, never on a timer.
+        trust.trusted = false;
+        trust.fixed = true;
+        trust.onReread = false;
+        makeGuide();
+        for (int i = 0; i < 3; ++i)
+            view().go(1);
+        ASSERT_EQ(view().step(), OnboardingStep::permissions);
+        EXPECT_GE(trust.rereads, 1);
+        EXPECT_FALSE(view().keysAllowed());
+        press(Qt::Key_Return);
+        EXPECT_TRUE(view().waitingForKeys());
+        const auto* page = view().findChild<OnboardingPage*>();
+        ASSERT_NE(page, nullptr);
+        QStringList lines;
+        for (const QLabel* label : view().findChildren<QLabel*>())
+            lines << label->text();
+        EXPECT_TRUE(lines.contains(PlatformTexts::keyAccessWaiting())) << lines.join(" | ").toStdString();
+        const std::size_t pending = scheduler.pendingCount();
+        scheduler.advance(std::chrono::seconds(5));
+        EXPECT_LE(scheduler.pendingCount(), pending) << "no poll re-arms";
+        // Shown again, the step reads trust again.
+        trust.onReread = true;
+        const int rereads = trust.rereads;
+        view().go(1);
+        view().go(-1);
+        EXPECT_GT(trust.rereads, rereads);
+        EXPECT_TRUE(view().keysAllowed());
+        EXPECT_NE(view().directPasteSwitch(), nullptr);
     }
 
     TEST_F(OnboardingWindowFixture, TheReadyMascotRespondsThenBlinksAndAClosedWindowGetsNoLateCall)

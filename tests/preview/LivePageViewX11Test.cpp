@@ -139,6 +139,52 @@ TEST_F(LivePageViewTest, AFocusedFieldTakesSpaceElsewhereSpaceAndEscapeGoToThePr
     EXPECT_EQ(keys.at(1).at(0).value<Qt::Key>(), Qt::Key_Escape);
 }
 
+TEST_F(LivePageViewTest, AFieldInsideAnEmbeddedFrameTakesSpaceToo)
+{
+    server.route("/inner", livePageHtml(R"html(<!doctype html><body style="margin:0;background:#fee">
+<input id="g" style="position:absolute;left:20px;top:20px;width:300px;height:60px;font-size:30px"></body>)html"));
+    server.route("/outer", livePageHtml(R"html(<!doctype html><body style="margin:0;background:#eef">
+<iframe src="/inner" style="position:absolute;left:40px;top:40px;width:500px;height:150px;border:0"></iframe>
+<input id="f" style="position:absolute;left:40px;top:260px;width:400px;height:50px;font-size:26px">
+<p style="position:absolute;left:40px;top:360px">Body text</p></body>)html"));
+    LivePageView& page = open(QStringLiteral("/outer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.completed(); }, 20'000));
+    QSignalSpy keys(&page, &LivePageView::programKey);
+    // At 80 %: the frame's field spans about (48, 48) to (288, 96); the page's own field starts at y 208.
+    livePageClick(page, QPoint(120, 70));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.pageEditing(); }, 10'000)) << "a field in the frame sets editing";
+    livePageXdotool({ QStringLiteral("type"), QStringLiteral("a b") });
+    // From the frame's field to the page's own field and back: each frame's report arrives in its own time.
+    livePageClick(page, QPoint(120, 228));
+    livePageClick(page, QPoint(120, 70));
+    QTest::qWait(300); // the frames' late focus reports (a timer of 0 ms each) have no event to wait on
+    EXPECT_TRUE(page.pageEditing()) << "moving between fields of two frames keeps editing";
+    livePageClick(page, QPoint(400, 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.pageEditing(); }, 10'000)) << "leaving the fields clears it";
+    livePageXdotool({ QStringLiteral("key"), QStringLiteral("space") });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.count() >= 1; }, 5'000));
+    EXPECT_EQ(keys.count(), 1) << "the Space typed into the frame's field stayed in the page";
+}
+
+TEST_F(LivePageViewTest, APageThatCannotLoadSaysSoAndARefusedAddressIsNeverPreviewed)
+{
+    // The test helper resolves only the names it is given: "offline.example" gets no answer, as offline.
+    qputenv("VELMO_WEB_TEST_HOSTS", "private.example=10.0.0.7");
+    QImage picture(720, 450, QImage::Format_RGB32);
+    picture.fill(QColor(200, 60, 30));
+    for (const auto& [url, snapshot, text] :
+        { std::tuple { "http://offline.example/", false, "Couldn’t load this page" },
+            { "http://offline.example/", true, "Couldn’t load the live page · showing the saved picture" },
+            { "http://private.example/", false, "This address can’t be previewed." } }) {
+        view = std::make_unique<LivePageView>(
+            helper, QUrl(QString::fromLatin1(url)), snapshot ? std::optional<QImage>(picture) : std::nullopt, &window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->statusText() == QString::fromUtf8(text); }, 20'000))
+            << url << " shows " << view->statusText().toStdString();
+        EXPECT_FALSE(view->revealed());
+    }
+    qunsetenv("VELMO_WEB_TEST_HOSTS");
+}
+
 TEST_F(LivePageViewTest, AClickedLinkOpensInTheBrowserMailAndScriptedNavigationsOpenNothing)
 {
     server.route("/links", livePageHtml(R"html(<!doctype html><body style="margin:0">

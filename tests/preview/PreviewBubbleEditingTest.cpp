@@ -1,5 +1,6 @@
 #include "PreviewFixture.h"
 #include "preview/PreviewText.h"
+#include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
 #include <QTextBlock>
@@ -61,6 +62,28 @@ TEST_F(PreviewBubbleEditingTest, BlankAndUnchangedSavesStoreNothingATrailingSpac
         EXPECT_EQ(bubble->textView()->toPlainText(), c.stores ? c.typed : QStringLiteral("original words"));
     }
     EXPECT_TRUE(storedTexts().contains(QStringLiteral("original words ")));
+}
+
+TEST_F(PreviewBubbleEditingTest, TheTitleFollowsTheSavedTextsFirstLine)
+{
+    const Clip clip = stored(QStringLiteral("Old first line\nand more words"));
+    bubble->show(clip, anchor(), shelf.get());
+    settleBubble();
+    ASSERT_NE(bubble->titleLabel(), nullptr);
+    EXPECT_EQ(bubble->titleLabel()->text(), QStringLiteral("Old first line"));
+    bubble->setEditing(true);
+    ASSERT_TRUE(bubble->isEditing());
+    bubble->textView()->setPlainText(QStringLiteral("\n\nNew heading\nand more words"));
+    bubble->commitEdit();
+    settleBubble();
+    EXPECT_FALSE(bubble->isEditing());
+    EXPECT_EQ(bubble->titleLabel()->text(), QStringLiteral("New heading"));
+    EXPECT_EQ(bubble->clip()->title, QStringLiteral("New heading"));
+    QString historyTitle;
+    for (const Clip& item : model->history().clips())
+        if (item.id == clip.id)
+            historyTitle = item.title;
+    EXPECT_EQ(historyTitle, bubble->clip()->title) << "the bubble names the item as the history does";
 }
 
 TEST_F(PreviewBubbleEditingTest, EscapeLikeCancelDropsWhatWasTyped)

@@ -195,6 +195,34 @@ TEST(CaptureRulesTest, StoredExpressionsThatDoNotCompileNeverMatch)
     }
 }
 
+// What a settings page may ask before it adds a pattern: valid exactly when the pattern can take effect, as
+// the rules read and compile it (their engine, their options, their length count).
+TEST(CaptureRulesTest, APatternIsValidExactlyWhenItCanMatch)
+{
+    const struct {
+        QString pattern;
+        bool valid;
+        std::optional<QString> expression;
+    } cases[] = {
+        { QStringLiteral("plain words"), true, std::nullopt },
+        { QStringLiteral(" \t/ab+c/ "), true, QStringLiteral("ab+c") },
+        { QStringLiteral("/[a-/"), false, QStringLiteral("[a-") },
+        { QStringLiteral("//"), true, std::nullopt },
+        { QStringLiteral("/\u0301/"), true, std::nullopt }, // two characters a reader sees: matched as text
+        // Compiles alone, but not with the work counting every rule runs with: it could never match.
+        { QStringLiteral("/(a|b|c|d|e|f|g|h){1000}/"), false, QStringLiteral("(a|b|c|d|e|f|g|h){1000}") },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CaptureRules::patternIsValid(c.pattern), c.valid) << c.pattern.toStdString();
+        EXPECT_EQ(CaptureRules::patternExpression(c.pattern), c.expression) << c.pattern.toStdString();
+        if (c.expression && !c.valid) {
+            CaptureRules rules;
+            rules.skipPatterns = { c.pattern };
+            EXPECT_TRUE(rules.apply(textPayload(QStringLiteral("abcabc [a-"))).isKeep()) << c.pattern.toStdString();
+        }
+    }
+}
+
 TEST(CaptureRulesTest, CleanUrlRemovesTrackingParameters)
 {
     for (const QString& name : CaptureRules::trackingParameters()) {

@@ -7,6 +7,7 @@
 
 #include "SettingsFixture.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +22,9 @@ namespace {
             customize = [this](SettingsView::Services& services) {
                 services.opener = &opener;
                 services.updater = &updater;
+                services.aboutLinks = [this](const QString& key) -> std::optional<QString> {
+                    return buildLinks.contains(key) ? std::optional<QString>(buildLinks.value(key)) : std::nullopt;
+                };
             };
             makeView(SettingsSection::about, demo).show();
             AboutPage* about = view->aboutPage();
@@ -28,6 +32,8 @@ namespace {
             return *about;
         }
         FakeDesktopOpener opener;
+        // The addresses a build was made with, by their keys.
+        QHash<QString, QString> buildLinks;
         AppUpdater updater { defaults, QStringLiteral("app.velmo.Velmo") };
     };
 
@@ -76,9 +82,21 @@ namespace {
         }
     }
 
+    TEST_F(AboutPageTest, TheLinksComeFromTheBuildNeverFromTheUsersSettings)
+    {
+        // The tests are built without addresses: no link, whatever the settings file holds.
+        for (const char* key : { "VelmoWebsiteURL", "VelmoRoadmapURL", "VelmoSupportURL", "VelmoPrivacyURL" }) {
+            EXPECT_FALSE(AboutLink::buildSetting(QString::fromLatin1(key))) << key;
+            defaults.setValue(QString::fromLatin1(key), QStringLiteral("https://velmo.example/from-settings"));
+        }
+        AboutPage& page = showAbout();
+        EXPECT_TRUE(page.linkButtons().isEmpty());
+        EXPECT_EQ(page.cardTitles(), QStringList({ "Velmo", "Welcome guide", "Software updates" }));
+    }
+
     TEST_F(AboutPageTest, ThePageListsItsCardsAndOpensALinkWithTheDesktop)
     {
-        defaults.setValue(QStringLiteral("VelmoSupportURL"), QStringLiteral("https://velmo.example/help"));
+        buildLinks = { { QStringLiteral("VelmoSupportURL"), QStringLiteral("https://velmo.example/help") } };
         AboutPage& page = showAbout();
         EXPECT_EQ(page.cardTitles(), QStringList({ "Velmo", "Welcome guide", "Contact", "Software updates" }));
         ASSERT_EQ(page.linkButtons().size(), 1);

@@ -24,19 +24,22 @@ namespace {
         }
     };
 
-    TEST_F(NotificationsPageTest, AnUnknownStoredPlacementShowsAutomatic)
+    TEST_F(NotificationsPageTest, TheToastOffersNoPlacementThatWouldChangeNothingAndKeepsTheStoredOne)
     {
-        defaults.setValue(QStringLiteral("toastPlacement"), QStringLiteral("sideways"));
+        defaults.setValue(QStringLiteral("toastPlacement"), QStringLiteral("top"));
         makeView(SettingsSection::notifications).show();
-        EXPECT_EQ(page().placementMenu()->currentText(), QStringLiteral("Automatic"));
-        page().placementMenu()->activated(2);
-        EXPECT_EQ(prefs->notices().toastPlacement(), Preferences::ToastPlacement::top);
+        QStringList shown;
+        for (const QComboBox* menu : page().findChildren<QComboBox*>())
+            for (int i = 0; i < menu->count(); ++i)
+                shown << menu->itemText(i);
+        for (const char* macOnly : { "From the notch", "Below the menu bar", "Automatic" })
+            EXPECT_FALSE(shown.contains(QString::fromLatin1(macOnly))) << macOnly;
         QTest::mouseClick(page().toastSwitch(), Qt::LeftButton);
         EXPECT_FALSE(prefs->notices().copyToast());
-        EXPECT_TRUE(page().placementRow()->isHidden());
         QTest::mouseClick(page().toastSwitch(), Qt::LeftButton);
-        EXPECT_FALSE(page().placementRow()->isHidden());
-        EXPECT_EQ(page().placementMenu()->currentText(), QStringLiteral("Below the menu bar"));
+        EXPECT_TRUE(prefs->notices().copyToast());
+        EXPECT_EQ(prefs->notices().toastPlacement(), Preferences::ToastPlacement::top);
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("toastPlacement")), QStringLiteral("top"));
     }
 
     TEST_F(NotificationsPageTest, PickingAnotherSoundPlaysItOnceAndTheSameOneNothing)

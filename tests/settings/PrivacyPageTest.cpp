@@ -1,4 +1,7 @@
 #include "settings/PrivacyPage.h"
+#include "app/CaptureRoad.h"
+#include "capture/ClipboardMonitor.h"
+#include "model/CapturePolicy.h"
 #include "platform/DesktopFiles.h"
 #include "platform/PlatformTexts.h"
 #include "settings/ApplicationChooser.h"
@@ -97,15 +100,33 @@ namespace {
     TEST_F(PrivacyPageTest, TheDefaultPasswordManagersAreListedSortedByIDWithTheirNames)
     {
         showPrivacy();
+        // Linux desktop IDs (window classes for prompts without an entry), each application once.
         EXPECT_EQ(page().ignoredIDs(),
-            QStringList({ "1password", "bitwarden", "com.1password.1password", "com.agilebits.onepassword7",
-                "com.apple.Passwords", "com.bitwarden.desktop", "org.keepassxc.keepassxc" }));
-        EXPECT_EQ(page().ignoredNames(),
-            QStringList(
-                { "1Password", "Bitwarden", "1Password", "1Password 7", "Passwords", "Bitwarden", "KeePassXC" }));
+            QStringList({ "1password", "bitwarden", "com.bitwarden.desktop", "gcr-prompter", "org.gnome.World.Secrets",
+                "org.gnome.seahorse.Application", "org.kde.kwalletmanager5", "org.keepassxc.KeePassXC",
+                "pinentry-gtk-2", "pinentry-qt" }));
+        const QStringList names = page().ignoredNames();
+        EXPECT_EQ(names,
+            QStringList({ "1Password", "Bitwarden", "Bitwarden (Flatpak)", "GNOME password prompt", "Secrets",
+                "Passwords and Keys", "KWalletManager", "KeePassXC", "Pinentry (GTK)", "Pinentry (Qt)" }));
+        EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << "no name twice";
         EXPECT_EQ(page().removeButton(QStringLiteral("com.bitwarden.desktop"))->accessibleName(),
-            QStringLiteral("Stop ignoring Bitwarden"));
+            QStringLiteral("Stop ignoring Bitwarden (Flatpak)"));
         EXPECT_EQ(page().removeButton(QStringLiteral("bitwarden"))->toolTip(), QStringLiteral("Stop ignoring"));
+    }
+
+    TEST_F(PrivacyPageTest, AListStoredWithEarlierDefaultsKeepsItsNamesAndItsEffect)
+    {
+        defaults.setValue(QStringLiteral("excludedApps"),
+            QStringLiteral("com.1password.1password\ncom.agilebits.onepassword7\ncom.apple.Passwords\n"
+                           "org.keepassxc.keepassxc"));
+        showPrivacy();
+        EXPECT_EQ(page().ignoredNames(), QStringList({ "1Password", "1Password 7", "Passwords", "KeePassXC" }));
+        const QSet<QString> excluded = model->capture().monitor().excludedApps();
+        EXPECT_TRUE(excluded.contains(QStringLiteral("com.agilebits.onepassword7")));
+        EXPECT_FALSE(CapturePolicy::permits(
+            { QStringLiteral("public.utf8-plain-text") }, QStringLiteral("org.keepassxc.KeePassXC"), excluded))
+            << "a stored ID still compares without case";
     }
 
     TEST_F(PrivacyPageTest, AnInstalledEntryGivesItsNameAndAnUnknownIDStandsForItself)

@@ -61,6 +61,9 @@ namespace {
             { " \t ", true, { "urgent", "Urgent", "/ab+c/", "//" }, " \t " },
             { "/", true, { "urgent", "Urgent", "/ab+c/", "//", "/" }, "" },
             { "\t/(a+)+$/ ", true, { "urgent", "Urgent", "/ab+c/", "//", "/", "/(a+)+$/" }, "" },
+            // Compiles for a general engine, never as the rules run it: refused, as it could never match.
+            { "/(a|b|c|d|e|f|g|h){1000}/", false, { "urgent", "Urgent", "/ab+c/", "//", "/", "/(a+)+$/" },
+                "/(a|b|c|d|e|f|g|h){1000}/" },
         };
         for (const auto& c : cases) {
             const QString typed = QString::fromUtf8(c.typed);

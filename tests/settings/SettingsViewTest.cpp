@@ -197,6 +197,30 @@ namespace {
         EXPECT_NE(drawn.copy(frame), emptyFrame) << "the logo is drawn while there is one";
     }
 
+    TEST_F(SettingsViewTest, TheSidebarLogoShowsTheMascotNotABlankTile)
+    {
+        SettingsView& settings = makeView();
+        settings.show();
+        SettingsSidebar* sidebar = settings.sidebar();
+        const QRect frame = sidebar->logoFrame().toAlignedRect();
+        const QImage drawn = sidebar->grab().toImage();
+        const QColor background = drawn.pixelColor(frame.topLeft() - QPoint(4, 0));
+        // The middle of the mascot's place (board units 4..16 by 5..15 at one pixel a unit): a filled badge
+        // would cover all of it with ink; the mascot leaves the gap under its chevron and around its pocket.
+        int backgroundPixels = 0;
+        int inkPixels = 0;
+        for (int y = frame.top() + 5; y < frame.top() + 15; ++y)
+            for (int x = frame.left() + 4; x < frame.left() + 16; ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                const int distance = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                    + std::abs(c.blue() - background.blue());
+                (distance < 40 ? backgroundPixels : inkPixels) += 1;
+            }
+        EXPECT_GT(backgroundPixels, 10) << "the mark is drawn, not a blank tile";
+        EXPECT_GT(inkPixels, 20) << "the mascot is there";
+        drawn.save(QStringLiteral(VELMO_BINARY_DIR "/tests/settings/sidebar-logo.png")); // to look at, never kept
+    }
+
     TEST_F(SettingsViewTest, ThePermissionRecheckRunsOnlyWhileTheWindowIsShown)
     {
         SettingsView& settings = makeView();
@@ -251,7 +275,6 @@ namespace {
         settings.showSection(SettingsSection::notifications);
         NotificationsPage* page = settings.notificationsPage();
         ASSERT_TRUE(page);
-        EXPECT_EQ(page->placementMenu()->currentText(), QStringLiteral("Automatic"));
         EXPECT_EQ(page->soundMenu()->currentText(), QStringLiteral("Pop"));
         EXPECT_EQ(page->volumeSlider()->value(), 450);
         scheduler.advance(std::chrono::seconds(5));

@@ -74,7 +74,7 @@ namespace {
         click(page().sortChoice()->segment(0));
         EXPECT_EQ(defaults.stringValue(QStringLiteral("sortOrder")), QStringLiteral("lastUsed"));
         EXPECT_EQ(page().sortText()->detail()->text(),
-            QStringLiteral("Items you used most recently come first, including ones you copied again."));
+            QStringLiteral("Items you copied most recently come first, including ones you copied again."));
         click(page().sizeChoice()->segment(1));
         EXPECT_EQ(defaults.stringValue(QStringLiteral("cardSize")), QStringLiteral("compact"));
         EXPECT_EQ(page().sizeChoice()->selected(), 1);

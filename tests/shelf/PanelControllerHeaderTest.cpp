@@ -481,11 +481,13 @@ TEST_F(PanelControllerHeaderTest, PermissionNeededOpensThePermissionsPanelAboveT
     VelmoButton* button = panel.header()->permissionButton();
     waitUntil([&] { return button->isVisible(); });
 
+    const int rereads = trust.rereads;
     button->click();
     run(0);
     PermissionPanel* permissions = panel.commands().permissionPanel();
     ASSERT_NE(permissions, nullptr);
     ASSERT_TRUE(permissions->panel()->isOpen());
+    EXPECT_EQ(trust.rereads, rereads + 1) << "what the panel explains is read again as it opens";
     const auto* text = permissions->content()->findChild<ThemeLabel*>(QStringLiteral("text"));
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->text().startsWith(QStringLiteral("Needed for pasting directly into apps.")))

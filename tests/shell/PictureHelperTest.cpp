@@ -3,6 +3,9 @@
 // over the input cap never starts a helper, and shutting down kills what still runs without waiting for it.
 #include "shell/PictureHelper.h"
 
+#include "cards/FileThumbnails.h"
+#include "platform/QtScheduler.h"
+
 #include "support/FutureWaits.h"
 #include "support/HostilePdf.h"
 #include "support/ProcessCpu.h"
@@ -77,6 +80,28 @@ TEST(PictureHelperTest, DrawsFirstPagesAndFramesInItsOwnProcess)
     EXPECT_FALSE(waitForResult(pictures.firstPage(dir.filePath("missing.pdf"), 300)));
     EXPECT_EQ(pictures.running(), 0);
     EXPECT_TRUE(runningPictureHelpers().isEmpty());
+}
+
+// A video inside an item of several files (the bubble's and the moodboard's tiles) gets its first frame from the
+// same helper as a single video file does, instead of the type icon.
+TEST(PictureHelperTest, AVideoAmongSeveralFilesGetsItsFirstFrameOnItsTile)
+{
+    TempDir dir;
+    const QString video = dir.filePath("clip.webm");
+    if (!makeTestVideo(video, 320, 240))
+        GTEST_SKIP() << "no video encoder here";
+    PictureHelper pictures(pictureHelperProgram);
+    QtScheduler scheduler;
+    const auto tile = [&](const QString& path) {
+        return waitForResult(
+            FileThumbnails::thumbnail(QUrl::fromLocalFile(path), 160, 1, std::chrono::seconds(20), scheduler));
+    };
+    EXPECT_FALSE(tile(video)) << "without the helper a video has no picture here";
+    FileThumbnails::setVideoFrames(&pictures);
+    const auto frame = tile(video);
+    FileThumbnails::setVideoFrames(nullptr);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(160, 120));
 }
 
 // The loop is ended by the time-out (or the CPU limit, whichever comes first); the event loop of the caller

@@ -85,9 +85,11 @@ TEST_F(PermissionPanelTest, SectionsTextsAndButtons)
     const auto texts = labels("text");
     ASSERT_EQ(texts.size(), 2);
     EXPECT_EQ(texts[0]->text(),
-        "Needed for pasting directly into apps. Allow Velmo in " + VelmoPermission(Kind::accessibility).location()
-            + ", then come back. Velmo notices automatically.");
-    EXPECT_TRUE(texts[0]->text().startsWith("Needed for pasting directly into apps. Allow Velmo in "));
+        "Needed for pasting directly into apps. Start your X server with the XTEST and RECORD extensions; Velmo "
+        "looks again each time this panel opens.");
+    EXPECT_EQ(texts[1]->text(),
+        "Needed for saving what you copy. Allow Velmo in your desktop's settings; Velmo looks again each time this "
+        "panel opens.");
     // The wrapped text fits in the panel.
     EXPECT_LE(texts[0]->geometry().right(), width - 16);
 

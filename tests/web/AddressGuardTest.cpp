@@ -250,6 +250,14 @@ TEST(AddressGuardTest, everyResolvedAddressMustBePublic)
     EXPECT_FALSE(vetting.vet(QStringLiteral("private.example"), by));
     EXPECT_FALSE(vetting.vet(QStringLiteral("unknown.example"), by));
     EXPECT_EQ(resolver->calls, 5);
+    // A refused address and a name with no answer (offline) are told apart: one is never loaded, the other
+    // could not be.
+    using Verdict = HostVetting::Verdict;
+    for (const auto& [host, verdict] :
+        { std::pair { "public.example", Verdict::admitted }, { "mixed.example", Verdict::refused },
+            { "private.example", Verdict::refused }, { "10.0.0.1", Verdict::refused }, { "8.8.8.8", Verdict::admitted },
+            { "unknown.example", Verdict::unanswered } })
+        EXPECT_EQ(vetting.judge(QString::fromLatin1(host), addressGuardLimit), verdict) << host;
 }
 
 TEST(AddressGuardTest, aHungResolverCostsItsCallerTheLimitAndHoldsUpNoOtherHost)

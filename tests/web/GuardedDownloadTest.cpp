@@ -101,7 +101,9 @@ TEST_F(GuardedDownloadTest, sendsTheUserAgentAndAcceptAndNoCookies)
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests.at(0).headers.value("user-agent"), GuardedDownload::userAgent);
-    EXPECT_EQ(GuardedDownload::userAgent.size(), 123);
+    // A Linux desktop browser's shape, naming the program at its end.
+    EXPECT_TRUE(GuardedDownload::userAgent.startsWith("Mozilla/5.0 (X11; Linux x86_64) "));
+    EXPECT_TRUE(GuardedDownload::userAgent.endsWith(" Velmo"));
     EXPECT_EQ(requests.at(0).headers.value("accept"), QByteArray("text/html"));
     EXPECT_FALSE(requests.at(1).headers.contains("cookie"));
 }

@@ -131,7 +131,8 @@ TEST(WebNavigationRequestTest, EveryRequestPassesTheRulesAndTheAddressText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(WebNavigationPolicy::admitsRequest(policy, QUrl(QString::fromLatin1(c.url))), c.admitted) << c.url;
-    EXPECT_EQ(WebNavigationPolicy::userAgent().size(), 117);
+    EXPECT_TRUE(WebNavigationPolicy::userAgent().startsWith(QStringLiteral("Mozilla/5.0 (X11; Linux x86_64) ")));
+    EXPECT_FALSE(WebNavigationPolicy::userAgent().contains(QStringLiteral("Mac")));
 }
 
 TEST(SnapshotPictureTest, FlatPagesGiveNoPictureAndOthersAJpeg720Wide)

@@ -120,9 +120,27 @@ std::optional<DesktopEntries::Entry> DesktopEntries::resolve(
         = [](const QString& a, const QString& b) { return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0; };
     if (auto e = find([&](const Entry& entry) { return same(gtkApplicationId, entry.id); }))
         return e;
-    for (const QString& part : { wmClass, wmInstance })
-        if (auto e = find([&](const Entry& entry) { return same(part, entry.wmClass); }))
-            return e;
+    const auto ownID = [&](const Entry& entry, const QString& part) {
+        return same(part, entry.id) || same(part, entry.id.section(QLatin1Char('.'), -1));
+    };
+    for (const QString& part : { wmClass, wmInstance }) {
+        // Entries may share a window class (an editor and its client, say): the one whose program or own ID is
+        // the window's is meant, not whichever comes first in the folders.
+        QList<Entry> sharing;
+        for (const Entry& entry : m_entries)
+            if (same(part, entry.wmClass))
+                sharing.append(entry);
+        if (sharing.isEmpty())
+            continue;
+        for (const Entry& entry : sharing)
+            if (same(exe, entry.executable))
+                return entry;
+        for (const QString& name : { wmInstance, wmClass, exe })
+            for (const Entry& entry : sharing)
+                if (ownID(entry, name))
+                    return entry;
+        return sharing.first();
+    }
     for (const QString& part : { wmClass, wmInstance })
         if (auto e = find([&](const Entry& entry) {
                 return same(part, entry.id) || same(part, entry.id.section(QLatin1Char('.'), -1));

@@ -36,7 +36,8 @@ public:
     static constexpr std::chrono::milliseconds settleTime { 200 };
 
     // The first match of: the GTK application ID, StartupWMClass or ID equal to a WM_CLASS part, the
-    // executable's file name; all compared without case.
+    // executable's file name; all compared without case. Of entries sharing the StartupWMClass, the one whose
+    // program is the executable, else whose ID is a WM_CLASS part or the executable, else the first.
     std::optional<Entry> resolve(
         const QString& gtkApplicationId, const QString& wmInstance, const QString& wmClass, const QString& exe) const;
 

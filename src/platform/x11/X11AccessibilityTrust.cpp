@@ -5,11 +5,18 @@
 namespace velmo {
 
 X11AccessibilityTrust::X11AccessibilityTrust(const QByteArray& display)
+    : m_display(display)
+{
+    reread();
+}
+
+bool X11AccessibilityTrust::reread()
 {
     m_missing = { QStringLiteral("XTEST"), QStringLiteral("RECORD") };
-    Display* dpy = XOpenDisplay(display.isEmpty() ? nullptr : display.constData());
+    m_trusted = false;
+    Display* dpy = XOpenDisplay(m_display.isEmpty() ? nullptr : m_display.constData());
     if (!dpy)
-        return;
+        return false;
     int opcode = 0, event = 0, error = 0;
     m_missing.clear();
     for (const char* name : { "XTEST", "RECORD" })
@@ -17,6 +24,7 @@ X11AccessibilityTrust::X11AccessibilityTrust(const QByteArray& display)
             m_missing.append(QString::fromLatin1(name));
     m_trusted = m_missing.isEmpty();
     XCloseDisplay(dpy);
+    return m_trusted;
 }
 
 bool X11AccessibilityTrust::requestTrust()

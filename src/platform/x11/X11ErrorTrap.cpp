@@ -65,7 +65,7 @@ X11ErrorTrap::~X11ErrorTrap()
             s_previous = nullptr;
         }
     }
-    if (m_error != 0 && !m_told)
+    if (m_error != 0 && !m_told && !(m_goneWindowsExpected && m_error == BadWindow))
         qCInfo(lcXErrors, "%s: X error %d (request %d)", m_what, m_error, m_request);
 }
 

@@ -23,6 +23,9 @@ public:
     int sync();
     // The first error code caught so far, without waiting.
     int error() const;
+    // The requests name windows that may go at any moment (the focus, the active window): a BadWindow
+    // error is an answer, never worth a word in the log.
+    void passOverGoneWindows() { m_goneWindowsExpected = true; }
 
 private:
     // True when a trap of `display` took the error.
@@ -34,6 +37,7 @@ private:
     int m_error = 0;
     int m_request = 0;
     mutable bool m_told = false;
+    bool m_goneWindowsExpected = false;
 };
 
 } // namespace velmo

@@ -33,12 +33,13 @@ struct X11FrontApplication::Connection {
             xcb_disconnect(conn);
     }
 
-    // The window may go at any moment (the active one most of all): its failure is an empty value.
+    // The window may go at any moment (the active one most of all, or one `_NET_ACTIVE_WINDOW` still names
+    // after it went): its failure is an empty value, and a window that is gone is no fault worth a word.
     QByteArray property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type, uint32_t longs = 1024) const
     {
         const XcbReply reply(conn, xcb_get_property(conn, 0, window, name, type, 0, longs), xcb_get_property_reply);
         if (!reply) {
-            if (reply.error())
+            if (reply.error() && reply.error() != XCB_WINDOW)
                 qCDebug(lcFront) << "a property of window" << window << "could not be read: X error" << reply.error();
             return {};
         }

@@ -238,6 +238,7 @@ bool X11KeyPoster::secureInputActive()
     // window no window manager placed (override-redirect) that took the focus away from the active window.
     Display* dpy = m_state->display;
     X11ErrorTrap trap(dpy, "looking for a password prompt");
+    trap.passOverGoneWindows();
     Window focus = None;
     int revert = 0;
     XGetInputFocus(dpy, &focus, &revert);

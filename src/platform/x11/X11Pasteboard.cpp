@@ -319,7 +319,8 @@ void X11Pasteboard::State::serve(const xcb_selection_request_event_t& request)
             }
         }
         data = uris.join("\r\n");
-        if (source->target == X11Targets::gnomeCopiedFiles)
+        // The file managers' own lists (GNOME's, and MATE's, which Caja alone reads) start with the operation.
+        if (source->target == X11Targets::gnomeCopiedFiles || source->target == X11Targets::mateCopiedFiles)
             data = "copy\n" + uris.join('\n');
     } else {
         const auto [bytes, reported] = current->dataOf(source->item, source->type);
@@ -905,8 +906,10 @@ bool X11Pasteboard::write(const QList<PasteboardItem>& items, QObject* context, 
         sources.append({ 0, QString(), X11Targets::uriList, true });
     }
     if (hasFiles) {
-        targetNames.append(X11Targets::gnomeCopiedFiles);
-        sources.append({ 0, QString(), X11Targets::gnomeCopiedFiles, true });
+        for (const char* list : { X11Targets::gnomeCopiedFiles, X11Targets::mateCopiedFiles }) {
+            targetNames.append(list);
+            sources.append({ 0, QString(), list, true });
+        }
     }
     const QList<xcb_atom_t> atoms = internAll(s.conn, targetNames);
     for (qsizetype i = 0; i < atoms.size(); ++i) {

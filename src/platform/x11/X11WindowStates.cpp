@@ -64,12 +64,19 @@ bool X11WindowStates::change(quintptr window, const QList<State>& states, bool a
     const xcb_atom_t netDesktop = intern(conn, "_NET_WM_DESKTOP");
     const xcb_atom_t atomType = XCB_ATOM_ATOM;
 
-    // Merge into whatever the property holds (the toolkit keeps its own states there too).
+    // Merge into whatever the property holds (the toolkit keeps its own states there too). A window that went
+    // meanwhile (a window just closed) is passed over: its error is taken here, never left to the toolkit's
+    // connection to warn about.
     QList<xcb_atom_t> atoms;
     {
         auto cookie = xcb_get_property(conn, 0, id, netState, atomType, 0, 1024);
+        xcb_generic_error_t* error = nullptr;
         std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-            xcb_get_property_reply(conn, cookie, nullptr), &std::free);
+            xcb_get_property_reply(conn, cookie, &error), &std::free);
+        if (error) {
+            std::free(error);
+            return false;
+        }
         if (reply && reply->format == 32 && reply->type == atomType) {
             const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
             const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
@@ -86,18 +93,24 @@ bool X11WindowStates::change(quintptr window, const QList<State>& states, bool a
         else if (!atoms.contains(a))
             atoms.append(a);
     }
-    xcb_change_property(
-        conn, XCB_PROP_MODE_REPLACE, id, netState, atomType, 32, uint32_t(atoms.size()), atoms.constData());
+    // Checked, so that a window going in between ends here too.
+    std::free(xcb_request_check(conn,
+        xcb_change_property_checked(
+            conn, XCB_PROP_MODE_REPLACE, id, netState, atomType, 32, uint32_t(atoms.size()), atoms.constData())));
     const bool sticky = add && states.contains(State::sticky);
     const uint32_t allDesktops = 0xFFFFFFFF;
     if (sticky)
-        xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, netDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+        std::free(xcb_request_check(conn,
+            xcb_change_property_checked(
+                conn, XCB_PROP_MODE_REPLACE, id, netDesktop, XCB_ATOM_CARDINAL, 32, 1, &allDesktops)));
 
     // A mapped window belongs to the window manager: ask it.
     const xcb_window_t root = [&] {
         auto cookie = xcb_query_tree(conn, id);
+        xcb_generic_error_t* error = nullptr;
         std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> reply(
-            xcb_query_tree_reply(conn, cookie, nullptr), &std::free);
+            xcb_query_tree_reply(conn, cookie, &error), &std::free);
+        std::free(error);
         return reply ? reply->root : xcb_window_t(XCB_WINDOW_NONE);
     }();
     if (root != XCB_WINDOW_NONE) {

@@ -217,6 +217,7 @@ int main(int argc, char** argv)
     PictureHelper outsidePictures(PictureHelper::defaultProgram(QCoreApplication::applicationDirPath()));
     VideoFrameReader& videos = outsidePictures;
     FileThumbnails::setPdfPages(&outsidePictures);
+    FileThumbnails::setVideoFrames(&outsidePictures);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &outsidePictures, &PictureHelper::shutDown);
     LazyVideoPlayerFactory videoPlayers(mediaModule);
     X11WindowStates windowStates;
@@ -316,6 +317,7 @@ int main(int argc, char** argv)
     const int code = QApplication::exec();
     app.removeEventFilter(&menuKeys);
     FileThumbnails::setPdfPages(nullptr);
+    FileThumbnails::setVideoFrames(nullptr);
     QThreadPool::globalInstance()->waitForDone();
     return code;
 }

@@ -74,14 +74,16 @@ void HelperLivePage::start()
     }
     const HostVetting* vetting = &m_vetting;
     // The page's own continuation: stopped meanwhile, the page takes it along.
-    whenReady(QtConcurrent::run(
-                  [vetting, host] { return vetting->resolvesToPublicAddresses(host, std::chrono::seconds(8)); }),
-        this, [this](bool isPublic) {
-            if (!isPublic) {
+    // A host with no answer (offline, or a name that does not resolve) is a page that could not be loaded; only
+    // an address the policy refuses is one that is never previewed.
+    whenReady(QtConcurrent::run([vetting, host] { return vetting->judge(host, std::chrono::seconds(8)); }), this,
+        [this](HostVetting::Verdict verdict) {
+            if (verdict == HostVetting::Verdict::refused)
                 send(QStringLiteral("liveRefused"));
-                return;
-            }
-            load();
+            else if (verdict == HostVetting::Verdict::unanswered)
+                send(QStringLiteral("liveFail"));
+            else
+                load();
         });
 }
 
@@ -116,10 +118,20 @@ void HelperLivePage::load()
     report.setName(QStringLiteral("velmo-live"));
     report.setWorldId(QWebEngineScript::ApplicationWorld);
     report.setInjectionPoint(QWebEngineScript::DocumentReady);
-    report.setRunsOnSubFrames(false);
+    // Every frame reports its own fields (a field inside an embedded frame takes Space too). The channel reaches
+    // the top frame only: the other frames post their reports to it, and it passes them on. The top frame alone
+    // says the page has committed and gets the page style.
+    report.setRunsOnSubFrames(true);
     report.setSourceCode(channelScript
-        + QStringLiteral("\nnew QWebChannel(qt.webChannelTransport,function(c){var v=c.objects.velmo;v.committed();")
-        + PageScripts::liveStyle() + PageScripts::focusReport(QStringLiteral("v.editing")) + QStringLiteral("});"));
+        + QStringLiteral("\n(function(){var send;if(window===window.top){var v=null,q=[];"
+                         "send=function(i,e){if(v)v.editing(i,e);else q.push([i,e]);};"
+                         "window.addEventListener('message',function(m){var d=m.data&&m.data.velmoFrameEditing;"
+                         "if(d&&typeof d[0]==='string')send(d[0],d[1]===true);});"
+                         "new QWebChannel(qt.webChannelTransport,function(c){v=c.objects.velmo;v.committed();")
+        + PageScripts::liveStyle()
+        + QStringLiteral("q.forEach(function(x){v.editing(x[0],x[1]);});q=[];});}else{"
+                         "send=function(i,e){window.top.postMessage({velmoFrameEditing:[i,e]},'*');};}")
+        + PageScripts::focusReport(QStringLiteral("send")) + QStringLiteral("})();"));
     m_page->scripts().insert(report);
 
     QWindow* host = m_hostWindow > 0 ? QWindow::fromWinId(WId(m_hostWindow)) : nullptr;
@@ -157,10 +169,23 @@ void HelperLivePage::resizeTo(QSize size)
         m_view->resize(m_size);
 }
 
-void HelperLivePage::editing(bool on)
+void HelperLivePage::editing(const QString& frame, bool on)
 {
-    m_editing = on;
-    send(QStringLiteral("liveEditing"), QCborMap { { QStringLiteral("on"), on } });
+    // Each frame reports only its own focus, and reports arrive from the frames in any order: the page is
+    // editing while any frame says a field of its own has the focus.
+    // The page's own scripts can post reports too: they can only say what they could do anyway (hold a field's
+    // focus), and a flood of names is bounded.
+    if (frame.size() > 32)
+        return;
+    if (on && m_editingFrames.size() < 64)
+        m_editingFrames.insert(frame);
+    else
+        m_editingFrames.remove(frame);
+    const bool editing = !m_editingFrames.isEmpty();
+    if (editing == m_editing)
+        return;
+    m_editing = editing;
+    send(QStringLiteral("liveEditing"), QCborMap { { QStringLiteral("on"), editing } });
 }
 
 void HelperLivePage::placeInHost()

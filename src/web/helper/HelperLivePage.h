@@ -3,7 +3,9 @@
 #include <QCborMap>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QSize>
+#include <QString>
 #include <QUrl>
 #include <memory>
 
@@ -39,7 +41,7 @@ public:
     void resizeTo(QSize size);
 
     // Called by the page's own script world only.
-    Q_INVOKABLE void editing(bool on);
+    Q_INVOKABLE void editing(const QString& frame, bool on);
     Q_INVOKABLE void committed();
 
     static constexpr int userActionMs = 1500;
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<QWebEngineView> m_view;
     bool m_committed = false;
     bool m_editing = false;
+    QSet<QString> m_editingFrames;
     QElapsedTimer m_sinceUserAction;
 };
 

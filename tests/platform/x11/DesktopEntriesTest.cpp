@@ -77,4 +77,43 @@ TEST_F(DesktopEntriesTest, FollowsApplicationsInstalledAndRemovedWhileRunning)
     }
 }
 
+// An editor and its client share a window class: a window of the editor's own program is credited to the
+// editor, whichever entry the folders list first.
+TEST_F(DesktopEntriesTest, OfEntriesSharingAWindowClassTheWindowsOwnProgramIsMeant)
+{
+    const QString apps = folder(QStringLiteral("system"));
+    QDir().mkpath(apps);
+    const auto entry = [&](const char* id, const QByteArray& body) {
+        QFile file(apps + QLatin1Char('/') + QString::fromLatin1(id) + QStringLiteral(".desktop"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\n" + body);
+    };
+    // The folders list entries in no order a reader may rely on: the client first and last are both tried.
+    for (const char* clientID : { "a-emacsclient", "zz-emacsclient" }) {
+        SCOPED_TRACE(clientID);
+        QDir(apps).removeRecursively();
+        QDir().mkpath(apps);
+        entry(clientID,
+            "Name=Emacs (Client)\nExec=/usr/bin/emacsclient --alternate-editor= --reuse-frame %F\n"
+            "StartupWMClass=Emacs\n");
+        entry("emacs", "Name=Emacs\nExec=emacs %F\nStartupWMClass=Emacs\n");
+        DesktopEntries entries({ apps });
+        struct Case {
+            const char* instance;
+            const char* exe;
+            const char* id;
+        } cases[] = {
+            { "emacs", "emacs", "emacs" },
+            { "emacs", "emacs-gtk", "emacs" }, // Debian's alternative: the ID names the window
+            { "emacs", "emacsclient", clientID }, // a window of the client's own program
+        };
+        for (const Case& c : cases) {
+            const auto found = entries.resolve(
+                {}, QString::fromLatin1(c.instance), QStringLiteral("Emacs"), QString::fromLatin1(c.exe));
+            ASSERT_TRUE(found) << c.exe;
+            EXPECT_EQ(found->id, QString::fromLatin1(c.id)) << c.instance << " " << c.exe;
+        }
+    }
+}
+
 } // namespace

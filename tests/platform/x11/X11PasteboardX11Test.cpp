@@ -365,6 +365,9 @@ TEST_F(X11PasteboardTest, OurWritesPasteInEveryTargetAndReportTheReader)
         { "STRING", "na\xefve", "public.utf8-plain-text" },
         { "image/png", png, "public.png" },
         { "text/uri-list", "file:///tmp/one.txt\r\nfile:///tmp/two.txt", "public.file-url" },
+        // The file managers' own lists: Nautilus and Nemo read GNOME's, Caja reads only MATE's.
+        { "x-special/gnome-copied-files", "copy\nfile:///tmp/one.txt\nfile:///tmp/two.txt", "public.file-url" },
+        { "x-special/mate-copied-files", "copy\nfile:///tmp/one.txt\nfile:///tmp/two.txt", "public.file-url" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.constData());
