@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,6 +20,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmo {
 
@@ -62,9 +64,26 @@ void ToastWindow::setMorph(qreal v)
     const Outline now = outline();
     if (now == m_shown)
         return;
-    m_shown = now;
+    const Outline before = std::exchange(m_shown, now);
     updateShape();
-    update();
+    // Only the band the edge moves through is drawn again: inside both outlines, clear of their rounded
+    // corners, the body (with the texts and the mascot on it) stays as it was.
+    const QRectF body = bodyRect();
+    const qreal ratio = std::max<qreal>(devicePixelRatioF(), 1.0);
+    const QRect previous
+        = QRectF(QPointF(before.body.topLeft()) / ratio, QSizeF(before.body.size()) / ratio).toAlignedRect();
+    if (before.radius < 0 || previous.isEmpty()) {
+        update();
+        return;
+    }
+    // The shadow reaches 8 beyond the body and 12 below it; antialiasing a pixel.
+    const QMargins reach = m_compositing ? QMargins(9, 9, 9, 13) : QMargins(1, 1, 1, 1);
+    const int corner = int(std::ceil(std::max(qreal(before.radius) / ratio, bodyRadius()))) + 1;
+    const QRect inner = previous.intersected(body.toAlignedRect()).adjusted(corner, corner, -corner, -corner);
+    QRegion band = QRegion(previous.marginsAdded(reach)).united(body.toAlignedRect().marginsAdded(reach));
+    if (!inner.isEmpty())
+        band -= QRegion(inner);
+    update(band);
 }
 
 ToastWindow::Outline ToastWindow::outline() const
