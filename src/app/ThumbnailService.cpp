@@ -68,18 +68,22 @@ void ThumbnailService::startLoad(const Clip& clip, bool first)
 {
     ++m_loadCount;
     const QString id = clip.id;
-    // Delivered on a later turn of the event loop, never inside thumbnail(): a caller may still cancel then. A
-    // load that ends cancelled or failed (a frame reader that gave up, or dropped the request) is delivered as
-    // no picture, so that its waiters are answered and the next request loads again.
-    whenSettled(load(clip, first), this, [this, id](const Bytes& bytes) { deliver(id, bytes); });
+    // The picture is decoded on a worker thread, and delivered on a later turn of the event loop, never inside
+    // thumbnail(): a caller may still cancel then. A load that ends cancelled or failed (a frame reader that
+    // gave up, or dropped the request) is delivered as no picture, so that its waiters are answered and the next
+    // request loads again.
+    const QFuture<std::optional<QImage>> decoded
+        = load(clip, first).then(QThreadPool::globalInstance(), [](const Bytes& bytes) -> std::optional<QImage> {
+              if (!bytes || bytes->isEmpty())
+                  return std::nullopt;
+              return ImageDecoding::decode(*bytes);
+          });
+    whenSettled(decoded, this, [this, id](const std::optional<QImage>& image) { deliver(id, image); });
 }
 
-void ThumbnailService::deliver(const QString& id, const Bytes& bytes)
+void ThumbnailService::deliver(const QString& id, const std::optional<QImage>& image)
 {
     const Load task = m_thumbnailTasks.take(id);
-    std::optional<QImage> image;
-    if (bytes && !bytes->isEmpty())
-        image = ImageDecoding::decode(*bytes);
     for (const auto& waiter : task.waiters) {
         // A caller that gave up (its card was reused) neither receives nor caches the picture.
         if (waiter->isCanceled() || !image) {

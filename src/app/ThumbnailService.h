@@ -64,7 +64,7 @@ private:
         QList<std::shared_ptr<QPromise<std::optional<QImage>>>> waiters;
     };
     void startLoad(const Clip& clip, bool first);
-    void deliver(const QString& id, const Bytes& bytes);
+    void deliver(const QString& id, const std::optional<QImage>& image);
     QFuture<Bytes> load(const Clip& clip, bool first);
 
     HistoryStore& m_store;

@@ -2,13 +2,15 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QSize>
 #include <optional>
 
 namespace velmo {
 
 // Decodes pictures from outside data within fixed bounds: the header's size is checked against the pixel
-// caps before any pixel is decoded, and the reader's allocation limit backs that up. Any thread.
+// caps before any pixel is decoded, and the reader's allocation limit backs that up. A PNG asked for at a
+// smaller size is read a band of rows at a time, so it never occupies its full size in memory. Any thread.
 class ImageDecoding {
 public:
     static constexpr qint64 maxPixels = 100'000'000;
@@ -18,9 +20,12 @@ public:
     // The picture's pixel size from its header alone; none when there is no readable header.
     static std::optional<QSize> headerSize(const QByteArray& bytes);
     static bool withinCaps(const QSize& size);
-    // The decoded picture, scaled while decoding so that it fits maxSide when given (0: full size).
-    static std::optional<QImage> decode(const QByteArray& bytes, int fitSide = 0);
+    // The decoded picture, scaled while decoding so that it fits `fitSide` when given (0: full size); pictures
+    // of more than `pixelCap` pixels are refused.
+    static std::optional<QImage> decode(const QByteArray& bytes, int fitSide = 0, qint64 pixelCap = maxPixels);
     static std::optional<QImage> decodeFile(const QString& path, int fitSide = 0);
+    // The picture turned and mirrored as a stored orientation says, as the image reader does.
+    static QImage oriented(QImage image, QImageIOHandler::Transformations orientation);
 };
 
 } // namespace velmo

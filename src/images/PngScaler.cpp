@@ -35,9 +35,17 @@ namespace {
         if (setjmp(png_jmpbuf(png)))
             return false;
         png_read_info(png, info);
-        const png_uint_32 width = png_get_image_width(png, info);
-        const png_uint_32 height = png_get_image_height(png, info);
-        if (width == 0 || height == 0 || png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        const png_uint_32 fullWidth = png_get_image_width(png, info);
+        const png_uint_32 fullHeight = png_get_image_height(png, info);
+        if (fullWidth == 0 || fullHeight == 0)
+            return false;
+        // An interlaced picture's first pass is every eighth pixel of every eighth row, stored before the rest:
+        // where the result is no larger than that pass, the pass alone is read and the other six are never
+        // decoded. Larger results need every pass, and so the whole picture.
+        const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+        const png_uint_32 width = interlaced ? (fullWidth + 7) / 8 : fullWidth;
+        const png_uint_32 height = interlaced ? (fullHeight + 7) / 8 : fullHeight;
+        if (interlaced && (png_uint_32(size.width()) > width || png_uint_32(size.height()) > height))
             return false;
         const int outW = std::clamp(size.width(), 1, int(std::min<png_uint_32>(width, 1'000'000)));
         const int outH = std::clamp(size.height(), 1, int(std::min<png_uint_32>(height, 1'000'000)));
@@ -47,9 +55,9 @@ namespace {
         png_set_gray_to_rgb(png);
         png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
         png_read_update_info(png, info);
-        if (png_get_rowbytes(png, info) != size_t(width) * 4)
+        if (png_get_rowbytes(png, info) != size_t(fullWidth) * 4)
             return false;
-        work.row.resize(size_t(width) * 4);
+        work.row.resize(size_t(fullWidth) * 4);
         work.sums.assign(size_t(outW) * 4, 0);
         work.counts.assign(size_t(outW), 0);
         work.out = QImage(outW, outH, QImage::Format_RGBA8888_Premultiplied);

@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace velmo {
 
@@ -184,8 +185,7 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
             m_panel->reveal(id);
     });
     connect(&m_reminders, &ReminderCenter::fired, this, [this](const QString&, const QString& body) {
-        const auto notice = ShellNotices::reminder(body);
-        showNotice(notice.content, notice.seconds);
+        showNotice(ShellNotices::reminder(body));
         if (m_model)
             m_model->history().refresh(false, false);
     });
@@ -213,8 +213,7 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
     connect(&m_model->capture(), &CaptureRoad::skipped, this, [this](const QString& reason) {
         if (!m_prefs->notices().copyToast() || shelfVisible())
             return;
-        const auto notice = ShellNotices::skip(reason);
-        showNotice(notice.content, notice.seconds);
+        showNotice(ShellNotices::skip(reason));
     });
 
     seedFirstContent();
@@ -252,13 +251,10 @@ void AppDelegate::wireShelf()
     connect(panel, &Shelf::restoreFeedback, this, [this](MascotState state) {
         if (!m_prefs->notices().copyToast())
             return;
-        const auto notice = ShellNotices::restoreFeedback(state);
-        showNotice(notice.content, notice.seconds);
+        showNotice(ShellNotices::restoreFeedback(state));
     });
-    connect(panel, &Shelf::textDropped, this, [this](const QString& text) {
-        const auto notice = ShellNotices::droppedText(text);
-        showNotice(notice.content, notice.seconds);
-    });
+    connect(
+        panel, &Shelf::textDropped, this, [this](const QString& text) { showNotice(ShellNotices::droppedText(text)); });
     connect(panel, &Shelf::filesSaved, this, &AppDelegate::showSavedFiles);
     // The settings window does not exist yet: Ctrl+comma in the shelf opens nothing.
 }
@@ -794,22 +790,28 @@ void AppDelegate::explainMissingKeyAccess(const QString& title, const QString& d
     showNotice(content, 8);
 }
 
-void AppDelegate::showCaptureToast(const ClipboardPayload& payload, const QString& source, const QString& sourceID)
+void AppDelegate::showCaptureToast(const ClipboardPayload& payload, const QString& source, const QString&)
 {
     if (!m_model || !m_prefs->notices().copyToast() || shelfVisible())
         return;
-    QImage icon;
-    if (const auto image = ApplicationIcon().image(sourceID))
-        icon = image->pixmap(64).toImage();
-    const auto notice = ShellNotices::capture(payload, source, icon);
-    showNotice(notice.content, notice.seconds);
+    showNotice(ShellNotices::capture(payload, source));
 }
 
 void AppDelegate::showSavedFiles(const QList<QUrl>& files)
 {
-    const QImage picture = files.isEmpty() ? QImage() : ShellNotices::fileThumbnail(files.first());
-    if (const auto notice = ShellNotices::savedFiles(files, picture))
-        showNotice(notice->content, notice->seconds);
+    if (const auto notice = ShellNotices::savedFiles(files))
+        showNotice(*notice);
+}
+
+void AppDelegate::showNotice(const ShellNotices::Notice& notice)
+{
+    if (!notice.picture) {
+        showNotice(notice.content, notice.seconds);
+        return;
+    }
+    // The picture is decoded on a worker thread; the notice shows at once and the picture joins it.
+    applyToastSettings();
+    m_toast->show(notice.content, QtConcurrent::run(notice.picture), notice.seconds);
 }
 
 void AppDelegate::captureScreenshot(const QUrl& file)
@@ -824,11 +826,8 @@ void AppDelegate::captureScreenshot(const QUrl& file)
     const bool toClipboard = m_prefs->capture().screenshotToClipboard();
     if (toClipboard)
         m_model->capture().monitor().write(*payload, false, false);
-    if (m_prefs->notices().screenshotToast() && !shelfVisible()) {
-        const QImage picture = ShellNotices::thumbnail(payload->imageData().value_or(QByteArray()));
-        const auto notice = ShellNotices::screenshot(file, toClipboard, picture);
-        showNotice(notice.content, notice.seconds);
-    }
+    if (m_prefs->notices().screenshotToast() && !shelfVisible())
+        showNotice(ShellNotices::screenshot(file, toClipboard, payload->imageData().value_or(QByteArray())));
 }
 
 } // namespace velmo

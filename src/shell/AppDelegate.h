@@ -11,6 +11,7 @@
 #include "model/ClipboardPayload.h"
 #include "settings/SettingsSection.h"
 #include "shell/AppMenuActions.h"
+#include "shell/ShellNotices.h"
 #include "shell/ShellServices.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuPopover.h"
@@ -181,6 +182,8 @@ private:
     void later(std::function<void()> effect);
     bool shelfVisible() const;
     void showNotice(const ToastController::Content& content, double seconds);
+    // A notice whose picture, if it has one, is made on a worker thread and joins the shown notice.
+    void showNotice(const ShellNotices::Notice& notice);
     // The notice's placement and capture setting as the user has them now.
     void applyToastSettings();
     void showSavedFiles(const QList<QUrl>& files);

@@ -1,14 +1,12 @@
 #include "shell/ShellNotices.h"
 
+#include "images/ImageDecoding.h"
 #include "model/ClipKind.h"
-#include "platform/PictureCheck.h"
 #include "platform/PlatformTexts.h"
 #include "platform/RegularFile.h"
 #include "platform/UniformType.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QRegularExpression>
 
 namespace velmo::ShellNotices {
@@ -52,27 +50,8 @@ QString captureSubtitle(const ClipboardPayload& payload)
 
 QImage thumbnail(const QByteArray& data)
 {
-    if (data.isEmpty() || !PictureCheck::admits(data))
-        return {};
-    QBuffer buffer;
-    buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() <= 0 || size.height() <= 0
-        || qint64(size.width()) * qint64(size.height()) > maxThumbnailPixels)
-        return {};
-    // Decoded at the small size where the format allows it; never at full size for a large picture.
-    reader.setScaledSize(
-        size.scaled(QSize(thumbnailSide, thumbnailSide), Qt::KeepAspectRatio).boundedTo(size).expandedTo(QSize(1, 1)));
-    QImage image = reader.read();
-    if (image.isNull())
-        return {};
-    if (image.width() > thumbnailSide || image.height() > thumbnailSide)
-        image = image.scaled(thumbnailSide, thumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    // Decoded straight at the small size: a large PNG a band of rows at a time, a JPEG by its reader's scaling.
+    return ImageDecoding::decode(data, thumbnailSide, maxThumbnailPixels).value_or(QImage());
 }
 
 QImage fileThumbnail(const QUrl& file)
@@ -86,15 +65,14 @@ QImage fileThumbnail(const QUrl& file)
     return bytes ? thumbnail(*bytes) : QImage();
 }
 
-Notice capture(const ClipboardPayload& payload, const QString& source, const QImage& icon)
+Notice capture(const ClipboardPayload& payload, const QString& source)
 {
     Notice notice;
     notice.content.title = source.isEmpty() ? QStringLiteral("Copied") : QStringLiteral("Copied from ") + source;
     notice.content.subtitle = captureSubtitle(payload);
-    notice.content.icon = icon;
     if (payload.kind() == ClipKind::image) {
-        if (const auto data = payload.imageData())
-            notice.content.thumbnail = thumbnail(*data);
+        if (auto data = payload.imageData(); data && !data->isEmpty())
+            notice.picture = [data = std::move(*data)] { return thumbnail(data); };
     }
     notice.content.symbol = kClipboardSymbol;
     notice.content.mascotState = MascotState::captured;
@@ -147,7 +125,7 @@ Notice droppedText(const QString& text)
     return notice;
 }
 
-std::optional<Notice> savedFiles(const QList<QUrl>& files, const QImage& picture)
+std::optional<Notice> savedFiles(const QList<QUrl>& files)
 {
     if (files.isEmpty())
         return std::nullopt;
@@ -161,7 +139,7 @@ std::optional<Notice> savedFiles(const QList<QUrl>& files, const QImage& picture
         notice.content.title = QStringLiteral("Saved %1 files to %2").arg(files.size()).arg(folder);
         notice.content.subtitle = QStringLiteral("Nothing there was replaced");
     }
-    notice.content.thumbnail = picture;
+    notice.picture = [file = files.first()] { return fileThumbnail(file); };
     notice.content.symbol = QStringLiteral("square.and.arrow.down");
     notice.seconds = 2.5;
     return notice;
@@ -177,12 +155,13 @@ Notice reminder(const QString& body)
     return notice;
 }
 
-Notice screenshot(const QUrl& file, bool toClipboard, const QImage& picture)
+Notice screenshot(const QUrl& file, bool toClipboard, const QByteArray& imageData)
 {
     Notice notice;
     notice.content.title = toClipboard ? QStringLiteral("Screenshot copied") : QStringLiteral("Screenshot saved");
     notice.content.subtitle = file.fileName();
-    notice.content.thumbnail = picture;
+    if (!imageData.isEmpty())
+        notice.picture = [imageData] { return thumbnail(imageData); };
     notice.content.symbol = QStringLiteral("camera.viewfinder");
     notice.seconds = 1.9;
     return notice;

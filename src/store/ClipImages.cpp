@@ -1,5 +1,6 @@
 #include "store/ClipImages.h"
 
+#include "images/ImageDecoding.h"
 #include "images/PictureEncoding.h"
 #include "images/PngScaler.h"
 #include "platform/PictureCheck.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QTransform>
 #include <cmath>
 #include <mutex>
 
@@ -41,20 +41,6 @@ namespace {
     }
 
     long roundHalfAway(double v) { return std::lround(v); }
-
-    // The picture turned and mirrored as its stored orientation says, as the image reader does.
-    QImage transformed(QImage image, QImageIOHandler::Transformations orientation)
-    {
-        if (orientation == QImageIOHandler::TransformationNone)
-            return image;
-        if (orientation == QImageIOHandler::TransformationRotate270)
-            return image.transformed(QTransform().rotate(270));
-        image = image.mirrored(
-            orientation & QImageIOHandler::TransformationMirror, orientation & QImageIOHandler::TransformationFlip);
-        if (orientation & QImageIOHandler::TransformationRotate90)
-            image = image.transformed(QTransform().rotate(90));
-        return image;
-    }
 } // namespace
 
 std::optional<QString> ClipImages::imageFilePath(const ClipboardPayload& payload)
@@ -103,7 +89,7 @@ std::optional<QImage> ClipImages::scaledImage(
     const QImageIOHandler::Transformations orientation = reader.transformation();
     if (png && source->seek(0)) {
         if (auto banded = PngScaler::read(*source, scaled)) {
-            image = transformed(std::move(*banded), orientation);
+            image = ImageDecoding::oriented(std::move(*banded), orientation);
         } else {
             // The reader has looked at the source already: a fresh one decodes it whole.
             source = pictureSource(payload);

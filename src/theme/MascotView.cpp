@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <cmath>
 
 namespace velmo {
 
@@ -68,12 +69,26 @@ void MascotView::cancelReturn()
 void MascotView::setChevronOffset(qreal v)
 {
     m_offset = v;
-    update();
+    redrawIfSeen();
 }
 
 void MascotView::setChevronScale(qreal v)
 {
     m_scale = v;
+    redrawIfSeen();
+}
+
+void MascotView::redrawIfSeen()
+{
+    // At small sizes a step of the chevron can move it by a sliver of a pixel (the toast's 20-point mascot
+    // drops by less than one): steps under a quarter of a pixel are not drawn, the state it comes to rest in is.
+    const qreal pixels = artworkScale() * std::max<qreal>(devicePixelRatioF(), 1.0);
+    const qreal moved = std::max(std::abs(m_offset - m_drawnOffset) * pixels,
+        std::abs(m_scale - m_drawnScale) * pixels * std::max(kCanvas.width(), kCanvas.height()));
+    if (moved < 0.25 && (m_offset != m_restOffset || m_scale != m_restScale))
+        return;
+    m_drawnOffset = m_offset;
+    m_drawnScale = m_scale;
     update();
 }
 
@@ -110,6 +125,8 @@ void MascotView::apply(MascotState state, bool animated)
                                                 : 0;
         scale = state == MascotState::pressed ? 0.96 : 1;
     }
+    m_restOffset = offset;
+    m_restScale = scale;
     if (!animated || reduced()) {
         Motion::animate(this, "chevronOffset", offset, 0);
         Motion::animate(this, "chevronScale", scale, 0);

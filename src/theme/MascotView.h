@@ -59,6 +59,7 @@ protected:
 
 private:
     void apply(MascotState state, bool animated);
+    void redrawIfSeen();
     bool shownInVisibleWindow() const;
     bool reduced() const;
     void cancelReturn();
@@ -68,6 +69,11 @@ private:
     bool m_reducePreview = false;
     qreal m_offset = 0;
     qreal m_scale = 1;
+    // The chevron as last drawn, and where its present motion ends.
+    qreal m_drawnOffset = 0;
+    qreal m_drawnScale = 1;
+    qreal m_restOffset = 0;
+    qreal m_restScale = 1;
     Scheduler::TaskId m_returnTask = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "theme/ToastController.h"
 
+#include "platform/FutureReply.h"
 #include "theme/MascotView.h"
 #include "theme/Motion.h"
 #include "theme/SymbolImages.h"
@@ -11,12 +12,15 @@
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QMargins>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmo {
 
@@ -54,17 +58,59 @@ ToastWindow::ToastWindow()
 void ToastWindow::setMorph(qreal v)
 {
     m_morph = v;
+    if (!isVisible())
+        return; // the last steps of a hide, after the window went; a show places it again
+    // A step of the spring that moves the outline by less than a pixel shows nothing new.
+    const Outline now = outline();
+    if (now == m_shown)
+        return;
+    const Outline before = std::exchange(m_shown, now);
     updateShape();
-    update();
+    // Only the band the edge moves through is drawn again: inside both outlines, clear of their rounded
+    // corners, the body (with the texts and the mascot on it) stays as it was.
+    const QRectF body = bodyRect();
+    const qreal ratio = std::max<qreal>(devicePixelRatioF(), 1.0);
+    const QRect previous
+        = QRectF(QPointF(before.body.topLeft()) / ratio, QSizeF(before.body.size()) / ratio).toAlignedRect();
+    if (before.radius < 0 || previous.isEmpty()) {
+        update();
+        return;
+    }
+    // The shadow reaches 8 beyond the body and 12 below it; antialiasing a pixel.
+    const QMargins reach = m_compositing ? QMargins(9, 9, 9, 13) : QMargins(1, 1, 1, 1);
+    const int corner = int(std::ceil(std::max(qreal(before.radius) / ratio, bodyRadius()))) + 1;
+    const QRect inner = previous.intersected(body.toAlignedRect()).adjusted(corner, corner, -corner, -corner);
+    QRegion band = QRegion(previous.marginsAdded(reach)).united(body.toAlignedRect().marginsAdded(reach));
+    if (!inner.isEmpty())
+        band -= QRegion(inner);
+    update(band);
 }
+
+ToastWindow::Outline ToastWindow::outline() const
+{
+    const qreal ratio = std::max<qreal>(devicePixelRatioF(), 1.0);
+    const QRectF body = bodyRect();
+    const QRectF pixels(body.topLeft() * ratio, body.size() * ratio);
+    return Outline { pixels.toRect(),
+        int(std::lround(std::min(bodyRadius(), std::min(body.width(), body.height()) / 2) * ratio)) };
+}
+
+void ToastWindow::refreshCompositing() { m_compositing = VelmoTheme::compositing(); }
 
 void ToastWindow::updateShape()
 {
     // Without a compositing manager the corners around the capsule would show black: cut the window to it.
-    if (VelmoTheme::compositing()) {
-        clearMask();
+    if (m_compositing) {
+        if (m_masked) {
+            clearMask();
+            m_masked.reset();
+        }
         return;
     }
+    const Outline now = outline();
+    if (m_masked == now)
+        return;
+    m_masked = now;
     QPainterPath path;
     path.addRoundedRect(bodyRect(), bodyRadius(), bodyRadius());
     setMask(QRegion(path.toFillPolygon().toPolygon()));
@@ -72,8 +118,10 @@ void ToastWindow::updateShape()
 
 void ToastWindow::setContentOpacity(qreal v)
 {
+    const bool seen = std::lround(v * 255) != std::lround(m_contentOpacity * 255);
     m_contentOpacity = v;
-    update();
+    if (seen)
+        update(kContent.adjusted(0, 0, m_extraWidth, 0).toAlignedRect());
 }
 
 QRectF ToastWindow::bodyRect() const
@@ -101,7 +149,7 @@ QRectF ToastWindow::thumbnailFrame() const
 }
 QRectF ToastWindow::titleFrame() const
 {
-    const qreal reserve = thumbnail.isNull() ? 0 : 50;
+    const qreal reserve = thumbnail.isNull() && !thumbnailPending ? 0 : 50;
     return QRectF(kContent.left() + 42, kContent.top() + 6, 364 - 42 - reserve + m_extraWidth, 17);
 }
 QRectF ToastWindow::subtitleFrame() const
@@ -110,41 +158,41 @@ QRectF ToastWindow::subtitleFrame() const
     return QRectF(t.left(), kContent.top() + 25, t.width(), 15);
 }
 
-void ToastWindow::paintEvent(QPaintEvent*)
+const QImage& ToastWindow::contentPicture()
 {
-    QPainter p(this);
+    const qreal ratio = std::max<qreal>(devicePixelRatioF(), 1.0);
+    const bool mascotShown = m_mascot->isVisibleTo(this);
+    ContentKey key { title, subtitle, leading.cacheKey(), thumbnail.cacheKey(), thumbnailPending, mascotShown,
+        m_extraWidth, ratio };
+    if (key == m_contentKey && !m_contentPicture.isNull())
+        return m_contentPicture;
+    m_contentKey = std::move(key);
+    ++m_contentBuilds;
+    const QRectF area = kContent.adjusted(0, 0, m_extraWidth, 0);
+    m_contentPicture = QImage((area.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    m_contentPicture.setDevicePixelRatio(ratio);
+    m_contentPicture.fill(Qt::transparent);
+    QPainter p(&m_contentPicture);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(rect(), Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const QRectF body = bodyRect();
-    const qreal r = std::min(bodyRadius(), std::min(body.width(), body.height()) / 2);
-    // A soft shadow, 4 down.
-    for (int i = 4; i >= 1; --i) {
-        QPainterPath s;
-        s.addRoundedRect(body.translated(0, 4).adjusted(-i * 2, -i * 2, i * 2, i * 2), r + i * 2, r + i * 2);
-        p.fillPath(s, QColor::fromRgbF(0, 0, 0, 0.28 / 6));
-    }
-    QPainterPath path;
-    path.addRoundedRect(body, r, r);
-    p.fillPath(path, VelmoTheme::night() ? QColor::fromRgbF(0.05, 0.07, 0.15) : QColor::fromRgbF(0.04, 0.04, 0.04));
-    if (m_contentOpacity <= 0)
-        return;
-    p.setOpacity(m_contentOpacity);
-    p.setClipPath(path);
-    if (!leading.isNull() && !m_mascot->isVisible()) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(-area.topLeft());
+    if (!leading.isNull() && !mascotShown) {
         const QSizeF s = leading.deviceIndependentSize().scaled(30, 30, Qt::KeepAspectRatio);
         const QRectF f = iconFrame();
         p.drawImage(QRectF(f.center() - QPointF(s.width() / 2, s.height() / 2), s), leading);
     }
     if (!thumbnail.isNull()) {
-        QPainterPath clip;
-        clip.addRoundedRect(thumbnailFrame(), 6, 6);
-        p.save();
-        p.setClipPath(clip, Qt::IntersectClip);
-        const QSizeF s = thumbnail.size().scaled(40, 36, Qt::KeepAspectRatio);
         const QRectF f = thumbnailFrame();
-        p.drawImage(QRectF(f.center() - QPointF(s.width() / 2, s.height() / 2), s), thumbnail);
+        const QSizeF s = QSizeF(thumbnail.size()).scaled(f.size(), Qt::KeepAspectRatio);
+        const QRectF target(f.center() - QPointF(s.width() / 2, s.height() / 2), s);
+        // Scaled once, smoothly, to the pixels it covers.
+        const QImage small = thumbnail.scaled(
+            (target.size() * ratio).toSize().expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QPainterPath clip;
+        clip.addRoundedRect(f, 6, 6);
+        p.save();
+        p.setClipPath(clip);
+        p.drawImage(target, small);
         p.restore();
     }
     const QFont titleFont = ThemeFonts::system(12.5, QFont::DemiBold);
@@ -159,6 +207,36 @@ void ToastWindow::paintEvent(QPaintEvent*)
     const QRectF sf = subtitleFrame();
     p.drawText(sf, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
         QFontMetricsF(subtitleFont).elidedText(subtitle, Qt::ElideRight, sf.width()));
+    return m_contentPicture;
+}
+
+void ToastWindow::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(event->rect(), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRectF body = bodyRect();
+    const qreal r = std::min(bodyRadius(), std::min(body.width(), body.height()) / 2);
+    // A soft shadow, 4 down; without a compositing manager the window is cut to the body and it is not seen.
+    if (m_compositing) {
+        for (int i = 4; i >= 1; --i) {
+            QPainterPath s;
+            s.addRoundedRect(body.translated(0, 4).adjusted(-i * 2, -i * 2, i * 2, i * 2), r + i * 2, r + i * 2);
+            p.fillPath(s, QColor::fromRgbF(0, 0, 0, 0.28 / 6));
+        }
+    }
+    QPainterPath path;
+    path.addRoundedRect(body, r, r);
+    p.fillPath(path, VelmoTheme::night() ? QColor::fromRgbF(0.05, 0.07, 0.15) : QColor::fromRgbF(0.04, 0.04, 0.04));
+    const QRectF area = kContent.adjusted(0, 0, m_extraWidth, 0);
+    if (m_contentOpacity <= 0 || !event->rect().intersects(area.toAlignedRect()))
+        return;
+    p.setOpacity(m_contentOpacity);
+    if (!body.contains(area))
+        p.setClipPath(path);
+    p.drawImage(area.topLeft(), contentPicture());
 }
 
 ToastController::ToastController(QObject* parent)
@@ -183,31 +261,65 @@ QRect ToastController::frameFor(const QRect& screenGeometry, const QRect& availa
     return QRect(screenGeometry.center().x() + 1 - width / 2, available.top(), width, ToastWindow::kSize.height());
 }
 
+QImage ToastController::symbolPicture(const QString& symbol)
+{
+    const qreal ratio = m_window->devicePixelRatioF();
+    const QString key = symbol + QLatin1Char('@') + QString::number(ratio);
+    auto found = m_symbols.constFind(key);
+    if (found == m_symbols.constEnd())
+        found = m_symbols.insert(key, SymbolImages::symbolImage(symbol, 18, Qt::white, ratio));
+    return *found;
+}
+
 void ToastController::layoutContent(const Content& content)
 {
     m_window->title = content.title;
     m_window->subtitle = content.subtitle;
     m_window->thumbnail = content.thumbnail;
     m_window->fitTexts();
-    m_window->leading = !content.icon.isNull() ? content.icon
-        : content.symbol ? SymbolImages::symbolImage(*content.symbol, 18, Qt::white, m_window->devicePixelRatioF())
-                         : QImage();
+    // The mascot takes the leading place: a symbol it hides is not drawn at all.
+    m_window->leading = !content.icon.isNull()   ? content.icon
+        : content.symbol && !content.mascotState ? symbolPicture(*content.symbol)
+                                                 : QImage();
     MascotView* mascot = m_window->mascot();
     mascot->setGeometry(m_window->iconFrame().adjusted(5, 5, -5, -5).toRect());
     mascot->setVisible(content.mascotState.has_value());
     mascot->reset();
 }
 
+void ToastController::show(const Content& content, QFuture<QImage> thumbnail, std::optional<double> duration)
+{
+    if (!present(content, content.thumbnail.isNull(), duration) || !content.thumbnail.isNull())
+        return;
+    const quint64 generation = m_generation;
+    whenSettled(std::move(thumbnail), this, [this, generation](const QImage& picture) {
+        if (generation != m_generation)
+            return; // a newer notice took the toast
+        // A null picture leaves the texts the room; the capsule keeps its width.
+        m_window->thumbnailPending = false;
+        m_window->thumbnail = picture;
+        m_window->update();
+    });
+}
+
 void ToastController::show(const Content& content, std::optional<double> duration)
+{
+    present(content, false, duration);
+}
+
+bool ToastController::present(const Content& content, bool thumbnailPending, std::optional<double> duration)
 {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
-        return; // no screen at all
+        return false; // no screen at all
     const bool alreadyShowing = m_window->isVisible() && m_hasGeometry;
+    m_window->thumbnailPending = thumbnailPending;
+    m_window->refreshCompositing();
     layoutContent(content);
     m_window->setGeometry(frameFor(screen->geometry(), screen->availableGeometry(), int(m_window->extraWidth())));
+    m_window->updateShape();
     m_hasGeometry = true;
 
     for (auto* task : { &m_hideWork, &m_fadeIn, &m_orderOut })
@@ -230,7 +342,8 @@ void ToastController::show(const Content& content, std::optional<double> duratio
         Motion::animate(m_window, "windowOpacity", 1.0, 0);
     } else {
         Motion::spring(m_window, "morph", 1.0, { 280, 22 });
-        Motion::animate(m_window, "windowOpacity", 1.0, 0.22);
+        // The window's opacity is seen only where a compositing manager blends it.
+        Motion::animate(m_window, "windowOpacity", 1.0, m_window->compositing() ? 0.22 : 0);
         if (alreadyShowing) {
             Motion::animate(m_window, "contentOpacity", 1.0, 0.18);
         } else {
@@ -247,6 +360,7 @@ void ToastController::show(const Content& content, std::optional<double> duratio
             m_hideWork = 0;
             hide();
         });
+    return true;
 }
 
 void ToastController::hide()
@@ -265,7 +379,8 @@ void ToastController::hide()
     }
     Motion::animate(m_window, "contentOpacity", 0.0, 0.12);
     Motion::animate(m_window, "morph", 0.0, 0.28, hideCurve());
-    Motion::animate(m_window, "windowOpacity", 0.0, 0.24);
+    if (m_window->compositing())
+        Motion::animate(m_window, "windowOpacity", 0.0, 0.24);
     const quint64 generation = m_generation;
     if (m_orderOut)
         ThemeClock::get().cancel(m_orderOut);

@@ -3,6 +3,8 @@
 #include "app/MascotState.h"
 #include "platform/Scheduler.h"
 
+#include <QFuture>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QRectF>
@@ -14,7 +16,8 @@ namespace velmo {
 class MascotView;
 
 // The toast window: an always-dark capsule that grows from a small pill, with a leading icon, symbol or
-// mascot, a title, a subtitle and an optional thumbnail. It never takes focus or clicks. GUI thread.
+// mascot, a title, a subtitle and an optional thumbnail. It never takes focus or clicks. The content is drawn
+// into a picture once per notice; the frames of its animations only place that picture. GUI thread.
 class ToastWindow final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal morph READ morph WRITE setMorph)
@@ -39,6 +42,7 @@ public:
     QString subtitle;
     QImage leading; // icon or symbol picture
     QImage thumbnail;
+    bool thumbnailPending = false; // its place is kept while the picture is being made
     MascotView* mascot() const { return m_mascot; }
     // Frames inside the content rectangle (window coordinates).
     QRectF iconFrame() const;
@@ -51,15 +55,47 @@ public:
     qreal extraWidth() const { return m_extraWidth; }
     // Cuts the window to the capsule where no compositing manager blends it.
     void updateShape();
+    // Reads again whether a compositing manager runs (once per notice, not per frame).
+    void refreshCompositing();
+    bool compositing() const { return m_compositing; }
+    // The title, subtitle, leading picture and thumbnail as drawn, at the window's pixel ratio; made again only
+    // when one of them changes.
+    const QImage& contentPicture();
+    int contentPictureBuilds() const { return m_contentBuilds; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct ContentKey {
+        QString title;
+        QString subtitle;
+        qint64 leading = 0;
+        qint64 thumbnail = 0;
+        bool pending = false;
+        bool mascot = false;
+        qreal extraWidth = 0;
+        qreal ratio = 0;
+        bool operator==(const ContentKey&) const = default;
+    };
+    // The body's outline in whole pixels as last shown: frames that would not move it are not drawn.
+    struct Outline {
+        QRect body;
+        int radius = -1;
+        bool operator==(const Outline&) const = default;
+    };
+    Outline outline() const;
+
     MascotView* m_mascot;
     qreal m_extraWidth = 0;
     qreal m_morph = 0;
     qreal m_contentOpacity = 0;
+    bool m_compositing = true;
+    Outline m_shown;
+    std::optional<Outline> m_masked;
+    ContentKey m_contentKey;
+    QImage m_contentPicture;
+    int m_contentBuilds = 0;
 };
 
 // Shows short notices at the top centre of the screen under the pointer, below the desktop's top panel,
@@ -83,6 +119,10 @@ public:
 
     // Shows or replaces the notice; with a duration it hides itself that many seconds later.
     void show(const Content& content, std::optional<double> duration = std::nullopt);
+    // The same, with the thumbnail still being made elsewhere: its place is kept, and the picture fills it when
+    // the future delivers one, unless a newer notice has replaced this one by then (a null picture or a
+    // cancelled future gives the place back to the texts).
+    void show(const Content& content, QFuture<QImage> thumbnail, std::optional<double> duration);
     void hide();
 
     ToastWindow* window() const { return m_window; }
@@ -96,9 +136,14 @@ public:
     bool hideFromCapture = true;
 
 private:
+    // Shows the notice; false when there is no screen to show it on.
+    bool present(const Content& content, bool thumbnailPending, std::optional<double> duration);
     void layoutContent(const Content& content);
+    QImage symbolPicture(const QString& symbol);
 
     ToastWindow* m_window;
+    // The symbols' pictures, made once per name and pixel ratio.
+    QHash<QString, QImage> m_symbols;
     Scheduler::TaskId m_hideWork = 0;
     Scheduler::TaskId m_fadeIn = 0;
     Scheduler::TaskId m_orderOut = 0;

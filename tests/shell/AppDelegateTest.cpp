@@ -375,6 +375,15 @@ TEST_F(AppDelegateTest, AScreenshotIsStoredWhilePausedAndCopiedOnce)
     const QUrl url = QUrl::fromLocalFile(file.fileName());
 
     delegate->captureScreenshot(url);
+    // The notice shows at once with its picture's place kept; the picture is decoded on a worker thread and
+    // joins it on a later turn.
+    ToastWindow* notice = delegate->toast().window();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->thumbnail.isNull());
+    EXPECT_TRUE(notice->thumbnailPending);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice->thumbnail.isNull(); }, 10000));
+    EXPECT_FALSE(notice->thumbnailPending);
+    EXPECT_EQ(notice->thumbnail.size(), QSize(64, 48));
     settle();
     ASSERT_EQ(model.history().clips().size(), 1);
     EXPECT_EQ(model.history().clips().first().source, QStringLiteral("Screenshot"));

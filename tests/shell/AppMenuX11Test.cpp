@@ -88,10 +88,9 @@ TEST_F(AppMenuX11Test, TheMenuOpensBesideItsPlaceAndASecondClickClosesIt)
     // A capture notice as the user sees it.
     QImage picture(400, 300, QImage::Format_RGB32);
     picture.fill(QColor(60, 130, 200));
-    delegate->toast().show(ShellNotices::screenshot(QUrl::fromLocalFile(QStringLiteral("/tmp/Screenshot 1.png")), true,
-                               picture.scaled(120, 90))
-                               .content,
-        2.0);
+    auto notice = ShellNotices::screenshot(QUrl::fromLocalFile(QStringLiteral("/tmp/Screenshot 1.png")), true, {});
+    notice.content.thumbnail = picture.scaled(120, 90);
+    delegate->toast().show(notice.content, 2.0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(delegate->toast().window()));
     ASSERT_TRUE(appMenuNoticeSettled(delegate->toast().window()));
     ASSERT_TRUE(delegate->toast().window()->grab().save(shotPath(QStringLiteral("notice-screenshot"))));

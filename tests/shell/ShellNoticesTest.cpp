@@ -38,25 +38,61 @@ quint32 crc32Of(const QByteArray& bytes)
     return ~crc;
 }
 
-// A PNG whose header claims a size; its pixels are never there.
-QByteArray pngClaiming(quint32 width, quint32 height)
+QByteArray pngChunk(const char* type, const QByteArray& data)
 {
-    const auto chunk = [](const char* type, const QByteArray& data) {
-        QByteArray out;
-        const quint32 length = quint32(data.size());
-        out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
-        QByteArray body = QByteArray(type, 4) + data;
-        const quint32 crc = crc32Of(body);
-        out.append(body);
-        out.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
-        return out;
-    };
+    QByteArray out;
+    const quint32 length = quint32(data.size());
+    out.append(char(length >> 24)).append(char(length >> 16)).append(char(length >> 8)).append(char(length));
+    QByteArray body = QByteArray(type, 4) + data;
+    const quint32 crc = crc32Of(body);
+    out.append(body);
+    out.append(char(crc >> 24)).append(char(crc >> 16)).append(char(crc >> 8)).append(char(crc));
+    return out;
+}
+
+QByteArray pngHeader(quint32 width, quint32 height, char colourType, char interlace)
+{
     QByteArray ihdr;
     for (const quint32 v : { width, height })
         ihdr.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
-    ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", QByteArray(16, '\0'))
-        + chunk("IEND", {});
+    ihdr.append(char(8)).append(colourType).append(char(0)).append(char(0)).append(interlace);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr);
+}
+
+// A PNG whose header claims a size; its pixels are never there.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    return pngHeader(width, height, 2, 0) + pngChunk("IDAT", QByteArray(16, '\0')) + pngChunk("IEND", {});
+}
+
+// A real interlaced RGBA PNG of one colour (as some programs write their pictures): its rows arrive in seven
+// passes, and Qt's own reader decodes it whole before it scales it.
+QByteArray interlacedPng(int width, int height)
+{
+    struct Pass {
+        int x0, y0, dx, dy;
+    };
+    const Pass passes[] { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 },
+        { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
+    QByteArray raw;
+    for (const Pass& pass : passes) {
+        const int columns = (width - pass.x0 + pass.dx - 1) / pass.dx;
+        const int rows = (height - pass.y0 + pass.dy - 1) / pass.dy;
+        if (columns <= 0 || rows <= 0)
+            continue;
+        QByteArray row(1 + columns * 4, '\0');
+        for (int x = 0; x < columns; ++x) {
+            row[1 + x * 4] = char(200);
+            row[2 + x * 4] = char(60);
+            row[3 + x * 4] = char(30);
+            row[4 + x * 4] = char(255);
+        }
+        for (int y = 0; y < rows; ++y)
+            raw += row;
+    }
+    // qCompress puts the length before the zlib stream.
+    const QByteArray idat = qCompress(raw, 6).mid(4);
+    return pngHeader(quint32(width), quint32(height), 6, 1) + pngChunk("IDAT", idat) + pngChunk("IEND", {});
 }
 
 TEST(ShellNoticesTest, CaptureNoticeNamesTheSourceAndSumsUpTheKind)
@@ -86,16 +122,19 @@ TEST(ShellNoticesTest, CaptureNoticeNamesTheSourceAndSumsUpTheKind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto notice = ShellNotices::capture(c.payload, c.source, QImage());
+        const auto notice = ShellNotices::capture(c.payload, c.source);
         EXPECT_EQ(notice.content.title, c.title);
         EXPECT_EQ(notice.content.subtitle, c.subtitle);
         EXPECT_EQ(notice.content.symbol, QStringLiteral("doc.on.clipboard"));
         EXPECT_EQ(notice.content.mascotState, MascotState::captured);
         EXPECT_DOUBLE_EQ(notice.seconds, 1.9);
-        EXPECT_EQ(notice.content.thumbnail.isNull(), c.payload.kind() != ClipKind::image);
+        // The picture is not decoded while the notice is made: the caller runs its maker off the GUI thread.
+        EXPECT_TRUE(notice.content.thumbnail.isNull());
+        EXPECT_EQ(bool(notice.picture), c.payload.kind() == ClipKind::image);
     }
-    const auto image = ShellNotices::capture(cases[5].payload, QStringLiteral("Paint"), QImage());
-    EXPECT_EQ(image.content.thumbnail.size(), QSize(120, 60));
+    const auto image = ShellNotices::capture(cases[5].payload, QStringLiteral("Paint"));
+    ASSERT_TRUE(image.picture);
+    EXPECT_EQ(image.picture().size(), QSize(120, 60));
 }
 
 TEST(ShellNoticesTest, EveryNoticeHasItsTextsAndDuration)
@@ -126,16 +165,16 @@ TEST(ShellNoticesTest, EveryNoticeHasItsTextsAndDuration)
             QStringLiteral("Text copied · press Ctrl+V to add it"),
             QStringLiteral("The drop carried the files; 5 lines of text are ready to paste"),
             QStringLiteral("doc.on.clipboard"), 3.5 },
-        { "saved one", *ShellNotices::savedFiles({ four[0] }, QImage()), QStringLiteral("Saved to Desktop"),
+        { "saved one", *ShellNotices::savedFiles({ four[0] }), QStringLiteral("Saved to Desktop"),
             QStringLiteral("a.txt"), QStringLiteral("square.and.arrow.down"), 2.5 },
-        { "saved four", *ShellNotices::savedFiles(four, QImage()), QStringLiteral("Saved 4 files to Desktop"),
+        { "saved four", *ShellNotices::savedFiles(four), QStringLiteral("Saved 4 files to Desktop"),
             QStringLiteral("Nothing there was replaced"), QStringLiteral("square.and.arrow.down"), 2.5 },
         { "reminder", ShellNotices::reminder(QStringLiteral("Call back")), QStringLiteral("Reminder"),
             QStringLiteral("Call back"), QStringLiteral("bell.fill"), 4.0 },
-        { "screenshot copied", ShellNotices::screenshot(QUrl::fromLocalFile("/s/Shot 1.png"), true, QImage()),
+        { "screenshot copied", ShellNotices::screenshot(QUrl::fromLocalFile("/s/Shot 1.png"), true, QByteArray()),
             QStringLiteral("Screenshot copied"), QStringLiteral("Shot 1.png"), QStringLiteral("camera.viewfinder"),
             1.9 },
-        { "screenshot saved", ShellNotices::screenshot(QUrl::fromLocalFile("/s/Shot 1.png"), false, QImage()),
+        { "screenshot saved", ShellNotices::screenshot(QUrl::fromLocalFile("/s/Shot 1.png"), false, QByteArray()),
             QStringLiteral("Screenshot saved"), QStringLiteral("Shot 1.png"), QStringLiteral("camera.viewfinder"),
             1.9 },
     };
@@ -147,7 +186,7 @@ TEST(ShellNoticesTest, EveryNoticeHasItsTextsAndDuration)
         EXPECT_DOUBLE_EQ(c.notice.seconds, c.seconds);
     }
     EXPECT_EQ(ShellNotices::restoreFeedback(MascotState::pasting).content.mascotState, MascotState::pasting);
-    EXPECT_FALSE(ShellNotices::savedFiles({}, QImage()));
+    EXPECT_FALSE(ShellNotices::savedFiles({}));
 }
 
 TEST(ShellNoticesTest, ThumbnailsAreSmallAndRefuseHugeOrBrokenPictures)
@@ -172,6 +211,24 @@ TEST(ShellNoticesTest, ThumbnailsAreSmallAndRefuseHugeOrBrokenPictures)
     });
     ASSERT_TRUE(growth.has_value()) << "the child failed: a road took the picture, or it did not finish";
     EXPECT_LT(*growth, 64 * 1024) << "peak memory rose by " << *growth << " KiB";
+}
+
+// A large picture costs the notice its small result, not its full size: 4000 × 4000 RGBA pixels would take
+// 61 MiB decoded. Interlaced, its first pass alone is read.
+TEST(ShellNoticesTest, ALargePictureIsDecodedAtTheNoticesSize)
+{
+    const QByteArray bytes = interlacedPng(4000, 4000);
+    const auto growth = peakGrowthInChildKiB([&] {
+        const QImage small = ShellNotices::thumbnail(bytes);
+        if (small.size() != QSize(120, 120) || small.pixelColor(60, 60) != QColor(200, 60, 30))
+            ::_exit(2);
+    });
+    ASSERT_TRUE(growth.has_value()) << "the child failed: no picture, or not the picture's colour";
+    EXPECT_LT(*growth, 16 * 1024) << "peak memory rose by " << *growth << " KiB";
+
+    // A small interlaced picture, and one asked for more than its first pass holds, still decode.
+    EXPECT_EQ(ShellNotices::thumbnail(interlacedPng(30, 20)).size(), QSize(30, 20));
+    EXPECT_EQ(ShellNotices::thumbnail(interlacedPng(500, 500)).size(), QSize(120, 120));
 }
 
 // --- The application menu --------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "support/ProgramTest.h"
 #include "support/TestVideo.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -40,6 +41,13 @@ TEST_F(VideoProgramX11Test, SpaceOnAVideoFilePlaysItInTheBubble)
     // The player paused at the start: once the bubble has settled, nothing moves.
     EXPECT_TRUE(program.waitForStillScreen(program.frame(program.visibleWindow(QStringLiteral("Velmo Preview")))));
     program.grabScreen(QStringLiteral("video-program-bubble.png"));
+    // The shown frame was converted on the CPU: no OpenGL context (and no driver behind it) was opened, which
+    // would stay in the program long after the bubble has closed.
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.current()->processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QString mapped = QString::fromLatin1(maps.readAll());
+    for (const char* driver : { "_dri.so", "libLLVM", "libGLX_mesa", "libEGL_mesa" })
+        EXPECT_FALSE(mapped.contains(QLatin1String(driver))) << driver << " is loaded";
     // The copied file is played where it is and stays.
     EXPECT_TRUE(QFileInfo::exists(video));
 }

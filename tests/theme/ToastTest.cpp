@@ -9,6 +9,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPromise>
 #include <QScreen>
 #include <QTest>
 
@@ -183,4 +184,83 @@ TEST_F(Toast, LeadingSlot)
     longTitle.subtitle = QStringLiteral("مرحبا بالعالم");
     toast.show(longTitle);
     EXPECT_FALSE(toast.window()->grab().isNull());
+}
+
+// A thumbnail still being made keeps its place; it fills the place when it comes, unless a newer notice has
+// taken the toast by then, and a picture that could not be made gives the room back to the texts.
+TEST_F(Toast, AThumbnailMadeElsewhereJoinsItsOwnNoticeOnly)
+{
+    m_desktop.setReduceMotion(true);
+    ToastController toast;
+    ToastWindow* w = toast.window();
+    toast.show(copied(), 1.5);
+    const qreal wide = w->titleFrame().width();
+
+    QPromise<QImage> first;
+    first.start();
+    toast.show(copied(), first.future(), 1.5);
+    EXPECT_TRUE(w->thumbnailPending);
+    EXPECT_TRUE(w->thumbnail.isNull());
+    EXPECT_DOUBLE_EQ(w->titleFrame().width(), wide - 50) << "the place is kept from the start";
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    first.addResult(picture);
+    first.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->thumbnail.isNull(); }, 5000));
+    EXPECT_FALSE(w->thumbnailPending);
+    EXPECT_DOUBLE_EQ(w->titleFrame().width(), wide - 50);
+
+    // A later notice replaces this one before its picture comes: the late picture is dropped.
+    QPromise<QImage> late;
+    late.start();
+    toast.show(copied(), late.future(), 1.5);
+    auto next = copied();
+    next.title = QStringLiteral("Copied from Terminal");
+    toast.show(next, 1.5);
+    late.addResult(picture);
+    late.finish();
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->thumbnail.isNull());
+    EXPECT_EQ(w->title, QStringLiteral("Copied from Terminal"));
+    EXPECT_DOUBLE_EQ(w->titleFrame().width(), wide);
+
+    // No picture could be made: the texts get the room back.
+    QPromise<QImage> none;
+    none.start();
+    toast.show(copied(), none.future(), 1.5);
+    none.addResult(QImage());
+    none.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->thumbnailPending; }, 5000));
+    EXPECT_DOUBLE_EQ(w->titleFrame().width(), wide);
+}
+
+// The notice's texts and pictures are drawn once per notice; the frames of its animations only place them.
+TEST_F(Toast, TheContentIsDrawnOncePerNotice)
+{
+    m_desktop.setReduceMotion(true);
+    ToastController toast;
+    ToastWindow* w = toast.window();
+    auto withThumbnail = copied();
+    withThumbnail.thumbnail = QImage(120, 90, QImage::Format_RGB32);
+    withThumbnail.thumbnail.fill(Qt::blue);
+    toast.show(withThumbnail, 1.5);
+    const int before = w->contentPictureBuilds();
+    for (const qreal morph : { 0.5, 0.8, 1.0 }) {
+        w->setMorph(morph);
+        w->setContentOpacity(morph);
+        EXPECT_FALSE(w->grab().isNull());
+    }
+    EXPECT_LE(w->contentPictureBuilds(), before + 1);
+    // The thumbnail is drawn at the size it is shown, smoothly, inside its rounded frame.
+    const QImage shot = w->grab().toImage();
+    const QPointF centre = w->thumbnailFrame().center() * shot.devicePixelRatio();
+    EXPECT_EQ(shot.pixelColor(centre.toPoint()), QColor(Qt::blue));
+
+    auto other = copied();
+    other.title = QStringLiteral("Copied from Terminal");
+    toast.show(other, 1.5);
+    w->grab();
+    w->grab();
+    EXPECT_EQ(w->contentPictureBuilds(), before + 2) << "a new notice draws its content once";
 }

@@ -159,6 +159,10 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("app.velmo.Velmo"));
     QApplication::setApplicationName(QStringLiteral("Velmo"));
     QApplication::setApplicationVersion(QStringLiteral(VELMO_VERSION));
+    // Every window is drawn in memory. This also keeps the video player's frames on the CPU: otherwise the
+    // first played frame opens an OpenGL context for its colour conversion, which stays with the GUI thread
+    // for good (with a software renderer, some 85 MB after the bubble has closed).
+    QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
