@@ -1,12 +1,10 @@
 #include "app/ApplicationIcon.h"
 
 #include "images/ImageDecoding.h"
-#include "images/PngScaler.h"
 #include "platform/DesktopFiles.h"
 #include "platform/RegularFile.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QPixmap>
 
 namespace velmo {
@@ -37,20 +35,7 @@ std::optional<QIcon> ApplicationIcon::fromKey(const QString& key)
 
 std::optional<QImage> ApplicationIcon::fileImage(const QString& path, int side)
 {
-    const auto file = RegularFile::open(path, RegularFile::Links::follow);
-    if (!file || file->size() == 0)
-        return std::nullopt;
-    if (!PngScaler::isPng(*file))
-        return ImageDecoding::decodeFile(path, side);
-    // A PNG is read a band of rows at a time straight into the shown size: a huge one never lies whole in memory.
-    QSize size;
-    {
-        QImageReader header(file.get());
-        size = header.size();
-    }
-    if (!size.isValid() || !ImageDecoding::withinCaps(size) || !file->seek(0))
-        return std::nullopt;
-    return PngScaler::read(*file, size.scaled(QSize(side, side), Qt::KeepAspectRatio).boundedTo(size));
+    return ImageDecoding::decodeFile(path, side);
 }
 
 QStringList ApplicationIcon::defaultApplicationFolders() { return DesktopFiles::applicationFolders(); }
