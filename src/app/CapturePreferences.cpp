@@ -56,23 +56,26 @@ void CapturePreferences::setRules(const CaptureRules& value)
 {
     Q_EMIT willChange();
     Q_EMIT rulesWillChange(value);
+    const CaptureRules before = m_rules;
     m_rules = value;
     const QByteArray encoded = value.encode();
     // Rules that cannot be encoded leave the stored ones as they are.
     if (encoded.isEmpty())
         return;
-    m_defaults.setValue(kCapturePrefsRules, encoded);
+    if (!m_defaults.setValue(kCapturePrefsRules, encoded)) {
+        // Rules that could not be stored are not in force either.
+        Q_EMIT willChange();
+        Q_EMIT rulesWillChange(before);
+        m_rules = before;
+    }
     Q_EMIT changed();
 }
 
 void CapturePreferences::setScreenshotFolder(const std::optional<QByteArray>& value)
 {
     const std::optional<QByteArray> folder = value && !value->isEmpty() ? value : std::nullopt;
-    Q_EMIT willChange();
-    Q_EMIT screenshotFolderWillChange(folder);
-    m_screenshotFolder = folder;
-    m_defaults.setValue(kCapturePrefsScreenshotFolder, folder.value_or(QByteArray()));
-    Q_EMIT changed();
+    PreferenceWrite::assign(*this, m_defaults, m_screenshotFolder, folder,
+        &CapturePreferences::screenshotFolderWillChange, kCapturePrefsScreenshotFolder, folder.value_or(QByteArray()));
 }
 
 } // namespace velmo

@@ -57,9 +57,12 @@ void CaptureSwitch::setCapturing(bool value)
 
 void CaptureSwitch::setExcludedText(const QString& value)
 {
+    if (!m_defaults.setValue(kCaptureSwitchExcludedApps, value)) {
+        Q_EMIT excludedTextChanged(m_excludedText); // the stored list stays in force
+        return;
+    }
     const bool differs = m_excludedText != value;
     m_excludedText = value;
-    m_defaults.setValue(kCaptureSwitchExcludedApps, value);
     if (differs)
         Q_EMIT excludedTextChanged(value);
     updateExclusions();
@@ -67,9 +70,13 @@ void CaptureSwitch::setExcludedText(const QString& value)
 
 void CaptureSwitch::setHideFromScreenSharing(bool value)
 {
+    if (!m_defaults.setValue(kCaptureSwitchHideFromScreenSharing, value)) {
+        Q_EMIT hideFromScreenSharingChanged(m_hideFromScreenSharing);
+        Q_EMIT privacyChanged();
+        return;
+    }
     const bool differs = m_hideFromScreenSharing != value;
     m_hideFromScreenSharing = value;
-    m_defaults.setValue(kCaptureSwitchHideFromScreenSharing, value);
     if (differs)
         Q_EMIT hideFromScreenSharingChanged(value);
     Q_EMIT privacyChanged();

@@ -49,9 +49,14 @@ CopyPaste::~CopyPaste() { m_stack.reset(); }
 
 void CopyPaste::setDirectPaste(bool value)
 {
+    if (!m_services.defaults.setValue(kCopyPasteDirectPaste, value)) {
+        // Not stored, not in force: the switch that asked shows the stored choice again.
+        Q_EMIT directPasteChanged(m_directPaste);
+        Q_EMIT changed();
+        return;
+    }
     const bool differs = m_directPaste != value;
     m_directPaste = value;
-    m_services.defaults.setValue(kCopyPasteDirectPaste, value);
     if (differs)
         Q_EMIT directPasteChanged(value);
     if (value && !m_services.trust.isTrusted())

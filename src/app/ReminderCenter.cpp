@@ -78,14 +78,17 @@ void ReminderCenter::authorize(Answer done) { m_center.authorize(std::move(done)
 void ReminderCenter::schedule(
     const QString& id, const QString& title, const QString& source, const QDateTime& at, Answer done)
 {
-    // The earlier time goes at once, so that it cannot fall due while the service is asked; a notification
-    // of it still on screen is replaced when the new one shows.
-    dropPending(id);
+    // The earlier reminder stays until the new one is set: a refusal keeps it as it was. While the service is
+    // asked it is held, so that it cannot show just before it is replaced; a notification of it still on
+    // screen is replaced when the new one shows.
+    if (auto it = m_pending.find(id); it != m_pending.end())
+        ++it->held;
     QPointer<ReminderCenter> self(this);
     m_center.authorize([self, id, title, source, at, done = std::move(done)](bool allowed) {
         if (!self)
             return;
         if (!allowed) {
+            self->release(id);
             done(false);
             return;
         }
@@ -101,6 +104,15 @@ void ReminderCenter::restore(const QString& id, const QString& title, const QStr
     arm(id);
 }
 
+void ReminderCenter::release(const QString& id)
+{
+    auto it = m_pending.find(id);
+    if (it == m_pending.end() || it->held == 0)
+        return;
+    if (--it->held == 0 && it->timer == 0)
+        arm(id); // it fell due while held
+}
+
 void ReminderCenter::arm(const QString& id)
 {
     auto it = m_pending.find(id);
@@ -109,6 +121,8 @@ void ReminderCenter::arm(const QString& id)
     m_scheduler.cancel(it->timer);
     it->timer = 0;
     const qint64 left = now().msecsTo(it->due);
+    if (left <= 0 && it->held > 0)
+        return; // shown, or replaced, once the service has answered
     if (left <= 0) {
         const Pending due = m_pending.take(id);
         fire(id, due.title, due.source);

@@ -80,9 +80,13 @@ private:
         QString source;
         QDateTime due;
         Scheduler::TaskId timer = 0;
+        // Replacements being asked for: a held reminder that falls due waits for their answers.
+        int held = 0;
     };
     QDateTime now() const;
     void arm(const QString& id);
+    // A replacement was refused: the reminder is no longer held by it.
+    void release(const QString& id);
     void dropPending(const QString& id);
     void rearmAll();
     void activated(const QString& identifier);

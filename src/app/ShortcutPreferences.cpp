@@ -239,14 +239,30 @@ bool ShortcutPreferences::assign(const KeyShortcut& shortcut, ShortcutAction act
         setError(PlatformTexts::hotKeyRefused(shortcut.display()));
         return false;
     }
+    const QMap<QString, KeyShortcut> before = m_bindings;
     m_bindings.insert(ShortcutActions::rawValue(action), shortcut);
-    persist();
+    if (!persist(before)) {
+        setError(QStringLiteral("The shortcut could not be saved. Your shortcuts were kept."));
+        return false;
+    }
     setError(QString());
     Q_EMIT bindingsChanged();
     return true;
 }
 
-void ShortcutPreferences::persist() { m_defaults.setValue(storageKey, encode(m_bindings)); }
+bool ShortcutPreferences::persist(const QMap<QString, KeyShortcut>& before)
+{
+    if (m_defaults.setValue(storageKey, encode(m_bindings)))
+        return true;
+    // Not stored, not in force: the stored bindings stay, the system-wide one included.
+    const bool openChanged = !(*this)[ShortcutAction::open].sameKeys(before.value(
+        ShortcutActions::rawValue(ShortcutAction::open), ShortcutActions::defaultShortcut(ShortcutAction::open)));
+    m_bindings = before;
+    if (openChanged && registerGlobal)
+        registerGlobal((*this)[ShortcutAction::open]);
+    Q_EMIT bindingsChanged();
+    return false;
+}
 
 void ShortcutPreferences::beginRecording(ShortcutAction action)
 {
@@ -303,9 +319,13 @@ void ShortcutPreferences::restoreDefaults()
         setError(QStringLiteral("The default global shortcut is unavailable. Your shortcuts were kept."));
         return;
     }
+    const QMap<QString, KeyShortcut> before = m_bindings;
     for (const ShortcutAction action : ShortcutActions::allCases)
         m_bindings.insert(ShortcutActions::rawValue(action), ShortcutActions::defaultShortcut(action));
-    persist();
+    if (!persist(before)) {
+        setError(QStringLiteral("The default shortcuts could not be saved. Your shortcuts were kept."));
+        return;
+    }
     setError(QString());
     Q_EMIT bindingsChanged();
 }

@@ -51,8 +51,6 @@ public:
     void cancelRecording();
     // Puts the nine defaults back, provided the default hot key can be taken.
     void restoreDefaults();
-    // Writes the bindings to the settings.
-    void persist();
 
     // At launch: registers the `open` binding; when it is refused and is still the default, falls back to
     // Shift+Command+Space. The notice for the user, or nothing when the binding in force needs none.
@@ -80,6 +78,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Writes the bindings to the settings; when that fails, puts `before` back in force and tells so.
+    bool persist(const QMap<QString, KeyShortcut>& before);
     void setRecording(std::optional<ShortcutAction> action);
     void focusChanged(QWindow* window);
 

@@ -50,9 +50,14 @@ StoreMaintenance::~StoreMaintenance() { m_scheduler.cancel(m_maintenanceTimer); 
 
 void StoreMaintenance::setRetentionDays(int value)
 {
+    if (!m_defaults.setValue(kMaintenanceRetentionDays, double(value))) {
+        // A number that could not be stored prunes nothing: the stored one stays in force, and the views
+        // that asked for the change show it again.
+        Q_EMIT retentionDaysChanged(m_retentionDays);
+        return;
+    }
     const bool differs = m_retentionDays != value;
     m_retentionDays = value;
-    m_defaults.setValue(kMaintenanceRetentionDays, double(value));
     if (differs)
         Q_EMIT retentionDaysChanged(value);
     applyPolicy();

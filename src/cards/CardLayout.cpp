@@ -1,6 +1,7 @@
 #include "cards/CardLayout.h"
 
 #include "model/ClipPresentation.h"
+#include "theme/ClockText.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -177,14 +178,10 @@ std::optional<int> shortcutIndex(int index)
 QString reminderLabel(const QDateTime& due, const QDateTime& now, const QLocale& locale)
 {
     const QDateTime local = due.toLocalTime();
-    // The locale's short time, never with seconds (some locales' short form carries them).
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
-    format.remove(seconds);
-    const QString time = locale.toString(local.time(), format);
+    const QString time = ClockText::hoursAndMinutes(local.time(), locale);
     if (local.date() == now.toLocalTime().date())
         return time;
-    return locale.toString(local.date(), QStringLiteral("MMM d")) + QStringLiteral(", ") + time;
+    return ClockText::shortDate(local.date(), false, locale) + QStringLiteral(", ") + time;
 }
 
 QString badgeText(int index) { return QStringLiteral("Ctrl+%1").arg(index + 1); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "theme/AdaptiveColor.h"
+#include "theme/VelmoTheme.h"
 
 namespace velmo {
 
@@ -12,7 +13,7 @@ namespace CardLooks {
     inline bool isDarkish(CardLook look) { return look != CardLook::Light; }
     inline QColor resolve(CardLook look, const AdaptiveColor& color)
     {
-        return color.resolve(look == CardLook::Night, look != CardLook::Light);
+        return color.resolve(look == CardLook::Night, look != CardLook::Light, VelmoTheme::increaseContrast());
     }
 } // namespace CardLooks
 

@@ -3,6 +3,7 @@
 #include "app/Preferences.h"
 #include "onboarding/OnboardingChoice.h"
 #include "platform/PlatformTexts.h"
+#include "platform/SettingsStore.h"
 #include "theme/VelmoSwitch.h"
 
 #include <QVBoxLayout>
@@ -14,10 +15,8 @@ OnboardingPreferencesVisual::OnboardingPreferencesVisual(OnboardingServices serv
     , m_services(std::move(services))
     , m_login(new OnboardingChoice(QStringLiteral("Open at login"), loginDetail, this))
     , m_reminders(new OnboardingChoice(QStringLiteral("Reminders"), remindersDetail, this))
-    , m_screenshots(new OnboardingChoice(QStringLiteral("Save screenshots"),
-          QStringLiteral("New screenshots land in your history, ready to paste."), this))
-    , m_links(new OnboardingChoice(QStringLiteral("Link previews"),
-          QStringLiteral("Shows page titles and pictures, fetched from the linked site."), this))
+    , m_screenshots(new OnboardingChoice(QStringLiteral("Save screenshots"), screenshotsDetail, this))
+    , m_links(new OnboardingChoice(QStringLiteral("Link previews"), linksDetail, this))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -32,8 +31,12 @@ OnboardingPreferencesVisual::OnboardingPreferencesVisual(OnboardingServices serv
     connect(m_login->toggle(), &QAbstractButton::clicked, this, &OnboardingPreferencesVisual::setOpenAtLogin);
     connect(m_reminders->toggle(), &QAbstractButton::clicked, this, &OnboardingPreferencesVisual::setReminders);
     connect(m_screenshots->toggle(), &QAbstractButton::clicked, this, &OnboardingPreferencesVisual::setScreenshots);
-    connect(m_links->toggle(), &QAbstractButton::clicked, this,
-        [this](bool on) { m_services.prefs.shelf().setLinkPreviews(on); });
+    connect(m_links->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
+        m_linksNote = written([&] { m_services.prefs.shelf().setLinkPreviews(on); });
+        refresh();
+    });
+    connect(&m_services.defaults, &SettingsStore::writeFailed, this,
+        [this](const QString&, const QString& reason) { m_writeFailure = reason; });
     connect(&m_services.prefs, &Preferences::changed, this, &OnboardingPreferencesVisual::refresh);
     refresh();
 }
@@ -113,15 +116,28 @@ void OnboardingPreferencesVisual::setScreenshots(bool on)
         m_services.chooseScreenshotFolder([self, prefs](std::optional<QByteArray> bookmark) {
             if (!bookmark)
                 return;
-            prefs->capture().setScreenshotFolder(bookmark);
-            prefs->capture().setScreenshots(true);
-            if (self)
-                self->refresh();
+            const auto store = [&] {
+                prefs->capture().setScreenshotFolder(bookmark);
+                prefs->capture().setScreenshots(true);
+            };
+            if (!self) {
+                store();
+                return;
+            }
+            self->m_screenshotsNote = self->written(store);
+            self->refresh();
         });
         return;
     }
-    m_services.prefs.capture().setScreenshots(on);
+    m_screenshotsNote = written([&] { m_services.prefs.capture().setScreenshots(on); });
     refresh();
+}
+
+QString OnboardingPreferencesVisual::written(const std::function<void()>& change)
+{
+    m_writeFailure.clear();
+    change();
+    return m_writeFailure.isEmpty() ? QString() : QStringLiteral("Your change was not saved. ") + m_writeFailure;
 }
 
 void OnboardingPreferencesVisual::refresh()
@@ -131,7 +147,9 @@ void OnboardingPreferencesVisual::refresh()
     m_reminders->toggle()->setChecked(m_notificationsAllowed);
     m_reminders->setDetail(m_remindersRefused ? PlatformTexts::notificationsNoServer() : remindersDetail);
     m_screenshots->toggle()->setChecked(m_services.prefs.capture().screenshots());
+    m_screenshots->setDetail(m_screenshotsNote.isEmpty() ? screenshotsDetail : m_screenshotsNote);
     m_links->toggle()->setChecked(m_services.prefs.shelf().linkPreviews());
+    m_links->setDetail(m_linksNote.isEmpty() ? linksDetail : m_linksNote);
 }
 
 } // namespace velmo

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 namespace velmo {
 
@@ -21,6 +22,10 @@ public:
 
     static inline const QString loginDetail = QStringLiteral("Your history keeps up from the moment you log in.");
     static inline const QString remindersDetail = QStringLiteral("Bring an item back at the time you choose.");
+    static inline const QString screenshotsDetail
+        = QStringLiteral("New screenshots land in your history, ready to paste.");
+    static inline const QString linksDetail
+        = QStringLiteral("Shows page titles and pictures, fetched from the linked site.");
 
     OnboardingChoice* loginChoice() const { return m_login; }
     OnboardingChoice* remindersChoice() const { return m_reminders; }
@@ -39,6 +44,9 @@ private:
     void setOpenAtLogin(bool on);
     void setReminders(bool on);
     void setScreenshots(bool on);
+    // Makes a change of the settings: empty when it was saved, else the sentence the choice shows instead of its
+    // detail (the switch shows the stored value again).
+    QString written(const std::function<void()>& change);
     void refresh();
 
     OnboardingServices m_services;
@@ -48,6 +56,9 @@ private:
     OnboardingChoice* m_links;
     bool m_openAtLogin = false;
     QString m_loginNote;
+    QString m_screenshotsNote;
+    QString m_linksNote;
+    QString m_writeFailure;
     bool m_notificationsAllowed = false;
     bool m_remindersRefused = false;
     Scheduler::TaskId m_poll = 0;

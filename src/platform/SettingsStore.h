@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -12,15 +13,20 @@ namespace velmo {
 using SettingsValue = std::variant<bool, double, QString, QByteArray>;
 
 // The program's typed key-value settings ("user defaults"). Readers apply their own defaults; nothing is
-// registered. Every write is persisted at once. Used on the GUI thread only.
-class SettingsStore {
+// registered. Every write is persisted at once, and what it holds is what was persisted: a write that fails
+// changes nothing and says why. Used on the GUI thread only.
+class SettingsStore : public QObject {
+    Q_OBJECT
 public:
-    virtual ~SettingsStore() = default;
+    using QObject::QObject;
+    ~SettingsStore() override = default;
 
     // The value under the key, or nothing when the key is absent or holds a value of no known type.
     virtual std::optional<SettingsValue> value(const QString& key) const = 0;
-    // Stores the value and persists it; false when it could not be written to disk (it is still kept).
+    // Stores the value and persists it; false when it could not be written to disk, and then the key keeps
+    // its earlier value (writeFailed() tells why).
     virtual bool setValue(const QString& key, const SettingsValue& value) = 0;
+    // Removes the key and persists that; false as for setValue.
     virtual bool remove(const QString& key) = 0;
     // Every key present, known type or not.
     virtual QStringList keys() const = 0;
@@ -32,6 +38,12 @@ public:
     std::optional<double> numberValue(const QString& key) const { return typed<double>(key); }
     std::optional<QString> stringValue(const QString& key) const { return typed<QString>(key); }
     std::optional<QByteArray> dataValue(const QString& key) const { return typed<QByteArray>(key); }
+
+Q_SIGNALS:
+    // A change of the key could not be written; the sentence says what failed. The key is as it was.
+    void writeFailed(const QString& key, const QString& reason);
+    // A change of the key was written.
+    void written(const QString& key);
 
 private:
     template <typename T> std::optional<T> typed(const QString& key) const

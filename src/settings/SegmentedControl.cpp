@@ -6,6 +6,8 @@
 #include "theme/ThemeFonts.h"
 #include "theme/ViewAppearance.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -38,6 +40,7 @@ SegmentedControl::SegmentedControl(QStringList labels, int selected, QWidget* pa
             p.drawText(rect, Qt::AlignCenter, m_labels.at(i));
         };
         connect(segment, &QAbstractButton::clicked, this, [this, i] { Q_EMIT chosen(i); });
+        segment->installEventFilter(this);
         m_segments.append(segment);
     }
     setSelected(selected);
@@ -57,6 +60,7 @@ void SegmentedControl::setSelected(int index)
         segment->setChecked(i == index);
         segment->setAutoExclusive(true);
     }
+    keepTabOnChosen();
     if (hasPlate()) {
         if (had)
             Motion::spring(this, "plate", qreal(index), Motion::smooth());
@@ -66,6 +70,59 @@ void SegmentedControl::setSelected(int index)
     update();
     for (SoftButton* segment : std::as_const(m_segments))
         segment->update();
+}
+
+void SegmentedControl::keepTabOnChosen()
+{
+    // Tab comes into the control on the chosen segment (the first when none is chosen); the others take the
+    // focus from the arrows and the pointer only.
+    const int target = hasPlate() ? m_selected : 0;
+    for (int i = 0; i < m_segments.size(); ++i)
+        m_segments.at(i)->setFocusPolicy(i == target ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool SegmentedControl::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* segment = qobject_cast<SoftButton*>(watched);
+    const int index = m_segments.indexOf(segment);
+    if (index < 0)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusOut) {
+        // Focus that leaves the control comes back on the chosen segment, wherever the arrows left it.
+        QWidget* now = QApplication::focusWidget();
+        if (!m_segments.contains(qobject_cast<SoftButton*>(now)))
+            keepTabOnChosen();
+    } else if (event->type() == QEvent::KeyPress) {
+        // The arrows only move the focus (an exclusive button would choose the segment it lands on, and a
+        // shorter retention deletes items); Space or Return chooses the focused segment.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        int step = 0;
+        switch (key->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            step = -1;
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            step = 1;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (key->modifiers() & ~Qt::KeypadModifier)
+                return false;
+            segment->click();
+            return true;
+        default:
+            return false;
+        }
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        const int next = index + step;
+        if (next >= 0 && next < m_segments.size())
+            m_segments.at(next)->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SegmentedControl::setPlate(qreal position)

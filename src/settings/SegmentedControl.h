@@ -9,8 +9,8 @@ class SoftButton;
 
 // The settings window's segmented choice: text segments of equal width on a washed track (radius 10), a
 // raised card-coloured plate under the selected one that springs to a new choice (at once under Reduce
-// Motion). The control never changes its own selection: a click emits chosen() with the segment's index and
-// the owner sets the selection back. GUI thread.
+// Motion). The control never changes its own selection: a click, Space or Return emits chosen() with the
+// segment's index and the owner sets the selection back; the arrows only move the focus. GUI thread.
 class SegmentedControl final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal plate READ plate WRITE setPlate)
@@ -36,11 +36,13 @@ Q_SIGNALS:
     void chosen(int index);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void place();
+    void keepTabOnChosen();
 
     QStringList m_labels;
     int m_selected;

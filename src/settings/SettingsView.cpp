@@ -20,6 +20,7 @@
 #include "settings/ShelfPage.h"
 #include "settings/ShortcutsPage.h"
 #include "settings/SnippetsPage.h"
+#include "theme/Colors.h"
 #include "theme/Motion.h"
 #include "theme/SettingsPalette.h"
 #include "theme/SymbolImages.h"
@@ -93,7 +94,21 @@ SettingsView::SettingsView(Services services, SettingsSection section, QWidget* 
     m_column->addSpacing(6);
     m_column->addStretch(1);
     m_scroll->setWidget(content);
-    row->addWidget(m_scroll, 1);
+    // Above the page, in view however far it is scrolled, while it holds: a change the settings file did not
+    // take.
+    auto* pageSide = new QVBoxLayout;
+    pageSide->setContentsMargins(0, 0, 0, 0);
+    pageSide->setSpacing(0);
+    m_saveFailure = new QLabel;
+    m_saveFailure->setObjectName(QStringLiteral("settingsSaveFailure"));
+    m_saveFailure->setWordWrap(true);
+    m_saveFailure->setFont(ThemeFonts::system(12.5, QFont::Medium));
+    m_saveFailure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_saveFailure->setContentsMargins(30, 16, 30, 0);
+    m_saveFailure->hide();
+    pageSide->addWidget(m_saveFailure);
+    pageSide->addWidget(m_scroll, 1);
+    row->addLayout(pageSide, 1);
 
     const WindowSizes sizes = windowSizes(std::nullopt);
     setMinimumWidth(sizes.minimum.width());
@@ -109,6 +124,12 @@ SettingsView::SettingsView(Services services, SettingsSection section, QWidget* 
     connect(&m_services.capture, &CaptureSwitch::capturingChanged, this, refreshPages);
     connect(&m_services.maintenance, &StoreMaintenance::retentionDaysChanged, this, refreshPages);
     connect(&m_services.shortcuts, &ShortcutPreferences::bindingsChanged, this, refreshPages);
+    connect(&m_services.defaults, &SettingsStore::writeFailed, this, [this](const QString&, const QString& reason) {
+        // Told where the change was made: the window the user works in.
+        if (isVisible())
+            setSaveFailure(reason);
+    });
+    connect(&m_services.defaults, &SettingsStore::written, this, [this] { setSaveFailure(QString()); });
     connect(&VelmoTheme::shared(), &VelmoTheme::appearanceChanged, this, [this, refreshPages] {
         update();
         buildPage();
@@ -147,6 +168,32 @@ SettingsView::WindowSizes SettingsView::windowSizes(const std::optional<QRect>& 
     const int height = visibleArea ? std::min(visibleArea->height() - 60, 620) : 620;
     const int minimum = visibleArea ? std::min(height, 480) : 480;
     return { QSize(windowWidth, height), QSize(windowWidth, minimum) };
+}
+
+std::optional<QRect> SettingsView::screenInUse(
+    const QList<QRect>& visibleAreas, const std::optional<QRect>& activeWindow, const QPoint& pointer)
+{
+    if (visibleAreas.isEmpty())
+        return std::nullopt;
+    const auto holding = [&](const QPoint& point) -> std::optional<QRect> {
+        for (const QRect& area : visibleAreas)
+            if (area.contains(point))
+                return area;
+        return std::nullopt;
+    };
+    if (activeWindow && activeWindow->isValid())
+        if (const auto area = holding(activeWindow->center()))
+            return area;
+    if (const auto area = holding(pointer))
+        return area;
+    return visibleAreas.first();
+}
+
+QRect SettingsView::centredFrame(const QSize& size, const QRect& visibleArea)
+{
+    QRect frame(QPoint(), size.boundedTo(visibleArea.size()));
+    frame.moveCenter(visibleArea.center());
+    return frame;
 }
 
 QLabel* SettingsView::footnote(const QString& text, QWidget* parent)
@@ -288,6 +335,10 @@ void SettingsView::buildPage()
     palette.setColor(QPalette::WindowText, ink);
     palette.setColor(QPalette::Text, ink);
     m_scroll->widget()->setPalette(palette);
+    // The failure sentence in red that reads on the canvas: the system's red is too light on a light one.
+    static const AdaptiveColor failureRed = adaptive(QColor::fromRgbF(0.75f, 0.1f, 0.1f), Colors::systemRed());
+    palette.setColor(QPalette::WindowText, ViewAppearance::resolved(this, failureRed));
+    m_saveFailure->setPalette(palette);
 }
 
 QString SettingsView::appearance() const
@@ -297,8 +348,9 @@ QString SettingsView::appearance() const
 
 void SettingsView::setAppearance(const QString& value)
 {
-    m_services.defaults.setValue(kSettingsAppearanceKey, value);
-    VelmoTheme::apply(value);
+    // A look that could not be stored is not applied: the tiles show the stored one again.
+    if (m_services.defaults.setValue(kSettingsAppearanceKey, value))
+        VelmoTheme::apply(value);
     Q_EMIT stateChanged();
 }
 
@@ -309,9 +361,19 @@ QString SettingsView::lightGlass() const
 
 void SettingsView::setLightGlass(const QString& value)
 {
-    m_services.defaults.setValue(kSettingsLightGlassKey, value);
-    VelmoTheme::apply(appearance());
+    if (m_services.defaults.setValue(kSettingsLightGlassKey, value))
+        VelmoTheme::apply(appearance());
     Q_EMIT stateChanged();
+}
+
+void SettingsView::setSaveFailure(const QString& reason)
+{
+    const QString text = reason.isEmpty() ? QString() : QStringLiteral("Your change was not saved. ") + reason;
+    if (m_saveFailure->text() == text)
+        return;
+    m_saveFailure->setText(text);
+    m_saveFailure->setAccessibleName(text);
+    m_saveFailure->setVisible(!text.isEmpty());
 }
 
 void SettingsView::changeLogin(bool wanted)
@@ -419,6 +481,7 @@ void SettingsView::showEvent(QShowEvent* event)
 void SettingsView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    setSaveFailure(QString());
     if (m_recheckTask) {
         m_services.scheduler.cancel(m_recheckTask);
         m_recheckTask = 0;
@@ -434,8 +497,11 @@ void SettingsView::confirmErase()
     box->setInformativeText(
         QStringLiteral("Saved items and pinboards are kept. Everything else is permanently removed from Velmo."));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* erase = box->addButton(QStringLiteral("Erase History"), QMessageBox::DestructiveRole);
+    // Return must never erase: it takes Cancel, as Escape does.
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
     connect(box, &QMessageBox::buttonClicked, this, [this, erase](QAbstractButton* chosen) {
         if (chosen == erase)
             m_services.edits.eraseHistory();

@@ -4,7 +4,9 @@
 #include "settings/AboutLink.h"
 #include "settings/SettingsSection.h"
 
+#include <QList>
 #include <QMessageBox>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -44,9 +46,10 @@ class SettingsStore;
 class ShortcutPreferences;
 
 // The settings window's content: the sidebar, a hairline and the scrolling page of the chosen section under
-// its header. Holds what the pages share (the login switch, the permission states, the erase confirmation,
-// the stored appearance choices), checks the notification permission every 1.5 s while it is shown, and
-// applies appearance changes at once. Made once by the shell and kept; GUI thread.
+// its header (and above it, while it holds, the sentence of a change that could not be saved). Holds what the pages
+// share (the login switch, the permission states, the erase confirmation, the stored appearance choices), checks the
+// notification permission every 1.5 s while it is shown, and applies appearance changes at once. Made once by the shell
+// and kept; GUI thread.
 class SettingsView final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal pageRise READ pageRise WRITE setPageRise)
@@ -104,6 +107,13 @@ public:
     static QString versionText(bool demo);
     // The window's size for the screen's visible area (none without a screen).
     static WindowSizes windowSizes(const std::optional<QRect>& visibleArea);
+    // The visible area of the screen the window opens on, of the screens' visible areas: the one that holds
+    // the middle of the program's active window (where the user asked for settings by key), else the one
+    // under the pointer, else the first. None without screens.
+    static std::optional<QRect> screenInUse(
+        const QList<QRect>& visibleAreas, const std::optional<QRect>& activeWindow, const QPoint& pointer);
+    // The window's frame of `size` in the middle of that area, kept inside it.
+    static QRect centredFrame(const QSize& size, const QRect& visibleArea);
     // Small print under a page: 12 pt tertiary text, wrapping.
     static QLabel* footnote(const QString& text, QWidget* parent = nullptr);
 
@@ -151,6 +161,10 @@ public:
     // A notice's button where key access is missing: asks for it the way the platform can (it explains).
     void requestAccessibility();
 
+    // The sentence under the header after a change the settings file did not take; hidden when empty. Cleared
+    // by the next write that succeeds, and when the window goes.
+    QLabel* saveFailure() const { return m_saveFailure; }
+
     // "Erase…": the confirmation, open until one of its buttons is chosen.
     void confirmErase();
     QMessageBox* eraseConfirmation() const { return m_eraseConfirmation; }
@@ -175,6 +189,7 @@ private:
     void recheck();
     void scheduleRecheck();
     void setNotificationsAllowed(bool allowed);
+    void setSaveFailure(const QString& reason);
 
     Services m_services;
     SettingsSection m_section;
@@ -182,6 +197,7 @@ private:
     QScrollArea* m_scroll;
     QLabel* m_headerIcon;
     QLabel* m_headerTitle;
+    QLabel* m_saveFailure;
     QWidget* m_page = nullptr;
     QVBoxLayout* m_column;
     qreal m_pageRise = 0;

@@ -19,9 +19,8 @@ void PanelController::buildVisibility()
             m_services.windowStates, *this, *m_window, *m_scroll, *m_collection, *m_cards, *m_header, *m_empty });
     m_visibility = std::make_unique<ShelfVisibility>(ShelfVisibility::Services { *m_visibilityHost, m_services.front,
         m_model.defaults(), m_services.scheduler, [this] { return now(); }, [] { return VelmoTheme::reduceMotion(); },
-        // Translucency and window opacity need a compositor: the desktop reports its absence as Reduce
-        // Transparency.
-        [] { return !VelmoTheme::reduceTransparency(); } });
+        // Window opacity needs a compositor, any compositor: only translucency needs one that blurs.
+        [] { return VelmoTheme::compositing(); } });
     m_firstFrame = new ShelfFirstFrame(*m_window, this);
     m_memoryRelease = new ShelfMemoryRelease(*m_window, m_services.scheduler, this);
     connect(m_firstFrame, &ShelfFirstFrame::painted, m_memoryRelease, &ShelfMemoryRelease::settle);

@@ -335,9 +335,8 @@ QList<MenuEntry> ShelfMenus::reminderRows(const Clip& item)
         const QDate today = now.toLocalTime().date();
         // Another day shows its short date; the year only when it is not this year's.
         if (at.date() != today)
-            when = locale.toString(at.date(),
-                       at.date().year() == today.year() ? QStringLiteral("MMM d") : QStringLiteral("MMM d, yyyy"))
-                + QStringLiteral(", ") + when;
+            when = ClockText::shortDate(at.date(), at.date().year() != today.year(), locale) + QStringLiteral(", ")
+                + when;
         const QDateTime due = preset.at;
         rows.append(row(preset.label, QStringLiteral("bell"), when, [reminders, item, due] {
             if (reminders)

@@ -84,8 +84,8 @@ QString pausedUntilText(const QDateTime& until, const QDateTime& now, const QLoc
     const QString time = ClockText::hoursAndMinutes(local.time(), locale);
     if (local.date() == now.toLocalTime().date())
         return QStringLiteral("Paused until ") + time;
-    return QStringLiteral("Paused until ") + locale.toString(local.date(), QStringLiteral("MMM d, yyyy"))
-        + QStringLiteral(", ") + time;
+    return QStringLiteral("Paused until ") + ClockText::shortDate(local.date(), true, locale) + QStringLiteral(", ")
+        + time;
 }
 
 QString statusText(const StatusInput& input)

@@ -36,6 +36,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace velmo {
@@ -356,9 +357,10 @@ void AppDelegate::showOnboarding()
 {
     if (!m_model)
         return;
+    // The shelf floats above every window: the guide would open under it.
+    if (m_panel && m_panel->isVisible())
+        m_panel->hide(false);
     if (!m_onboarding) {
-        if (m_panel && m_panel->isVisible())
-            m_panel->hide(false);
         OnboardingServices services { m_services.defaults, m_services.scheduler, m_services.trust, m_shortcuts,
             *m_prefs, [this] { return m_model && m_model->paste().directPaste(); },
             [this] {
@@ -448,6 +450,9 @@ void AppDelegate::setupMenu()
 
 void AppDelegate::openMascotStudio()
 {
+    // Asked for from the shelf's menu: the shelf, above every window, would cover it.
+    if (m_panel && m_panel->isVisible())
+        m_panel->hide(false);
     m_mascotStudio = std::make_unique<MascotStudio>();
     m_mascotStudio->show();
     m_mascotStudio->raise();
@@ -467,6 +472,15 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
 {
     if (!m_model)
         return;
+    // The screen in use, looked at before the shelf goes: where the user asked from.
+    QList<QRect> visibleAreas;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens)
+        visibleAreas.append(screen->availableGeometry());
+    std::optional<QRect> activeWindow;
+    if (QWindow* active = QGuiApplication::focusWindow(); active && active->isVisible())
+        activeWindow = active->frameGeometry();
+    const std::optional<QRect> area = SettingsView::screenInUse(visibleAreas, activeWindow, QCursor::pos());
     if (m_panel)
         m_panel->hide(false);
     if (!m_settings) {
@@ -492,18 +506,16 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
         services.store = m_store.get();
         m_settings = std::make_unique<SettingsView>(std::move(services), SettingsSection::general);
         connect(m_settings.get(), &SettingsView::welcomeRequested, this, &AppDelegate::showOnboarding);
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const auto sizes = SettingsView::windowSizes(
-            screen ? std::optional<QRect>(screen->availableGeometry()) : std::optional<QRect>());
+        const auto sizes = SettingsView::windowSizes(area);
         m_settings->resize(sizes.size);
         m_settings->setMinimumSize(sizes.minimum);
     }
     if (section)
         m_settings->showSection(*section);
     if (!m_settings->isVisible()) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), m_settings->size());
-            frame.moveCenter(screen->availableGeometry().center());
+        if (area) {
+            const QRect frame = SettingsView::centredFrame(m_settings->size(), *area);
+            m_settings->resize(frame.size().expandedTo(m_settings->minimumSize()));
             m_settings->move(frame.topLeft());
         }
         // The window manager forgets the states of a closed window: they are asked for before each show.

@@ -122,8 +122,9 @@ void AnchoredPanel::show(QWidget* content, QWidget* anchor, Edge edge)
         m_filtering = true;
     }
 
-    // Without a compositor a window can neither fade nor scale: it appears at once.
-    if (VelmoTheme::reduceMotion() || VelmoTheme::reduceTransparency()) {
+    // Without a compositor a window can neither fade nor scale: it appears at once. Any compositor will do:
+    // only translucency needs one that blurs.
+    if (VelmoTheme::reduceMotion() || !VelmoTheme::compositing()) {
         m_surface->endEntrance();
         Motion::animate(m_surface, "windowOpacity", 1.0, 0);
         m_surface->show();

@@ -24,7 +24,19 @@ QColor velmoBlue() { return rgb(0.341, 0.486, 0.988); }
 
 VELMO_ADAPTIVE(velmoInk, rgb(0.067, 0.078, 0.118), grey(0.95), rgb(0.933, 0.949, 1.0))
 VELMO_ADAPTIVE(velmoSecondary, grey(0.24), rgb(0.66, 0.69, 0.74), rgb(0.627, 0.675, 0.8))
-VELMO_ADAPTIVE(velmoTertiary, grey(0.36), rgb(0.47, 0.5, 0.55), rgb(0.439, 0.486, 0.62))
+// Under Increase Contrast tertiary text reads at 4.5:1 or more on cards, canvases and the shelf in every look.
+const AdaptiveColor& velmoTertiaryContrast()
+{
+    static const AdaptiveColor c = adaptive(grey(0.33), rgb(0.55, 0.58, 0.63), rgb(0.5, 0.55, 0.69));
+    return c;
+}
+
+const AdaptiveColor& velmoTertiary()
+{
+    static const AdaptiveColor c
+        = adaptive(grey(0.36), rgb(0.47, 0.5, 0.55), rgb(0.439, 0.486, 0.62), &velmoTertiaryContrast());
+    return c;
+}
 VELMO_ADAPTIVE(velmoCard, rgb(1, 1, 1), rgb(0.137, 0.149, 0.176), rgb(0.075, 0.102, 0.188))
 VELMO_ADAPTIVE(velmoCardLine, rgb(0.06, 0.1, 0.25, 0.085), grey(1.0, 0.075), rgb(0.659, 0.745, 1.0, 0.13))
 VELMO_ADAPTIVE(velmoShelfSolid, rgb(0.952, 0.96, 0.98), rgb(0.097, 0.106, 0.133), rgb(0.051, 0.075, 0.157))

@@ -9,6 +9,8 @@ QColor velmoBlue();
 const AdaptiveColor& velmoInk();
 const AdaptiveColor& velmoSecondary();
 const AdaptiveColor& velmoTertiary();
+// What velmoTertiary resolves to under Increase Contrast.
+const AdaptiveColor& velmoTertiaryContrast();
 const AdaptiveColor& velmoCard();
 const AdaptiveColor& velmoCardLine();
 const AdaptiveColor& velmoShelfSolid();

@@ -138,7 +138,8 @@ QPalette VelmoTheme::paletteFor(bool nightOn, bool dark)
     // Plain Qt widgets draw on their own, not over the shelf's glass: translucent colours of the look are
     // laid over its canvas.
     const QColor canvas = themeOpaqueOver(velmoCanvas().resolve(nightOn, dark), dark ? Qt::black : Qt::white);
-    const auto r = [&](const AdaptiveColor& c) { return themeOpaqueOver(c.resolve(nightOn, dark), canvas); };
+    const bool contrast = increaseContrast();
+    const auto r = [&](const AdaptiveColor& c) { return themeOpaqueOver(c.resolve(nightOn, dark, contrast), canvas); };
     // Built from the button and window colours, so that the shades the widget style draws frames, headers and
     // scroll bars with (light, midlight, dark, shadow) belong to the same look: a dialog next to the shelf
     // shows no grey chrome of another look around its list.
@@ -163,8 +164,9 @@ QPalette VelmoTheme::paletteFor(bool nightOn, bool dark)
 
 void VelmoTheme::desktopChanged()
 {
-    // A change of scheme matters only while following the system; accessibility changes are read at use.
-    if (m_appearance == Appearance::System && isDark() != m_lastDark)
+    // A change of scheme matters only while following the system; accessibility changes are read at use, but
+    // the widgets' palette carries colours that Increase Contrast strengthens.
+    if ((m_appearance == Appearance::System && isDark() != m_lastDark) || increaseContrast() != m_lastContrast)
         restyle();
     Q_EMIT accessibilityChanged();
 }
@@ -176,6 +178,7 @@ void VelmoTheme::restyle()
         m_desktopPaletteDark = p.color(QPalette::Window).lightnessF() < p.color(QPalette::WindowText).lightnessF();
     }
     m_lastDark = isDark();
+    m_lastContrast = increaseContrast();
     if (qobject_cast<QApplication*>(qApp)) {
         // Pass through the opposite look first, so that every widget gets a palette change and resolves its
         // colours again even when the effective look stays the same (dark and night share the dark look).

@@ -64,6 +64,7 @@ private:
     bool m_night = false;
     Appearance m_appearance = Appearance::System;
     bool m_lastDark = false;
+    bool m_lastContrast = false;
     std::optional<bool> m_desktopPaletteDark;
 };
 

@@ -30,7 +30,7 @@ bool isDarkAppearance(const QWidget* view)
 
 QColor resolved(const QWidget* view, const AdaptiveColor& color)
 {
-    return color.resolve(VelmoTheme::night(), isDarkAppearance(view));
+    return color.resolve(VelmoTheme::night(), isDarkAppearance(view), VelmoTheme::increaseContrast());
 }
 
 } // namespace velmo::ViewAppearance

@@ -158,6 +158,31 @@ TEST_F(PreferencesTest, SubscribersSeeTheNewValueBeforeItIsStoredThenTheKeyThenO
     EXPECT_EQ(store.writes.count(QStringLiteral("sortOrder")), 2);
 }
 
+// A value the settings file does not take is taken back the way it came: announced again with the stored value,
+// so that whoever applied the new one (the tray icon, the shelf) puts the stored one back.
+TEST_F(PreferencesTest, AWriteThatFailsIsTakenBackAndAnnouncedWithTheStoredValue)
+{
+    Preferences prefs(store, sounds);
+    QStringList events;
+    QObject::connect(&prefs.shelf(), &ShelfPreferences::sortOrderWillChange,
+        [&](Preferences::SortOrder value) { events << Preferences::rawValue(value); });
+    QObject::connect(&prefs, &Preferences::changed, &prefs,
+        [&] { events << QStringLiteral("change, held %1").arg(Preferences::rawValue(prefs.shelf().sortOrder())); });
+    const QStringList storedBefore = store.keys();
+    store.failure = QStringLiteral("No space left on device.");
+    prefs.shelf().setSortOrder(Preferences::SortOrder::firstCopied);
+    prefs.notices().setSoundVolume(0.9);
+    prefs.capture().setScreenshotFolder(QByteArray("bookmark"));
+    EXPECT_EQ(events,
+        (QStringList { QStringLiteral("firstCopied"), QStringLiteral("lastUsed"),
+            QStringLiteral("change, held lastUsed"), QStringLiteral("change, held lastUsed"),
+            QStringLiteral("change, held lastUsed") }));
+    EXPECT_EQ(prefs.shelf().sortOrder(), Preferences::SortOrder::lastUsed);
+    EXPECT_EQ(prefs.notices().soundVolume(), 0.45);
+    EXPECT_EQ(prefs.capture().screenshotFolder(), std::nullopt);
+    EXPECT_EQ(store.keys(), storedBefore);
+}
+
 TEST_F(PreferencesTest, EachSettingIsWrittenInItsStoredForm)
 {
     Preferences prefs(store, sounds);

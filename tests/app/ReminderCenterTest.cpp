@@ -389,6 +389,65 @@ TEST_F(ReminderNotificationsTest, TheFakeAndTheDBusCentreKeepOneContract)
     checkContract(*notifications, [&](const QString&) { invoke(serviceBus, service.notified.last().id); });
 }
 
+// A new time replaces a reminder only once the new one is set: refused, the earlier one stays and shows on time;
+// one that falls due while the service is asked waits for the answer, and shows only when the new one is refused.
+TEST(ReminderCenterTest, ARefusedNewTimeKeepsTheEarlierReminder)
+{
+    FakeScheduler scheduler;
+    FakeSessionMonitor session;
+    FakeNotificationCenter notifications;
+    QDateTime wall(QDate(2026, 6, 10), QTime(9, 0), Qt::UTC);
+    ReminderCenter reminders(notifications, scheduler, session, [&] { return wall; });
+    const QString id = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
+    const auto schedule = [&](const QDateTime& at) {
+        std::optional<bool> answer;
+        reminders.schedule(id, QStringLiteral("t"), QString(), at, [&](bool ok) { answer = ok; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+        return answer.value_or(false);
+    };
+    const auto pass = [&](int seconds) {
+        wall = wall.addSecs(seconds);
+        scheduler.advance(std::chrono::seconds(seconds));
+    };
+    const QDateTime first = wall.addSecs(3600);
+    ASSERT_TRUE(schedule(first));
+
+    notifications.allowed = false;
+    EXPECT_FALSE(schedule(wall.addSecs(7200)));
+    EXPECT_TRUE(reminders.isPending(id));
+    EXPECT_EQ(reminders.dueOf(id), first);
+    notifications.allowed = true;
+    pass(3600);
+    ASSERT_EQ(notifications.posted.size(), 1);
+    EXPECT_EQ(notifications.posted[0].identifier, QStringLiteral("reminder.") + id);
+    EXPECT_FALSE(reminders.isPending(id));
+
+    // Falling due while the service is asked: accepted, only the new time stands.
+    ASSERT_TRUE(schedule(wall.addSecs(60)));
+    std::optional<bool> answer;
+    const QDateTime second = wall.addSecs(3600);
+    reminders.schedule(id, QStringLiteral("t"), QString(), second, [&](bool ok) { answer = ok; });
+    pass(60);
+    EXPECT_EQ(notifications.posted.size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    EXPECT_TRUE(*answer);
+    EXPECT_EQ(notifications.posted.size(), 1);
+    EXPECT_EQ(reminders.dueOf(id), second);
+
+    // Refused: the held one falls due as soon as the answer comes.
+    QSignalSpy fired(&reminders, &ReminderCenter::fired);
+    notifications.allowed = false;
+    answer.reset();
+    reminders.schedule(id, QStringLiteral("t"), QString(), wall.addSecs(7200), [&](bool ok) { answer = ok; });
+    pass(3600);
+    EXPECT_EQ(fired.size(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
+    EXPECT_FALSE(*answer);
+    ASSERT_EQ(fired.size(), 1);
+    EXPECT_EQ(fired[0][0].toString(), id);
+    EXPECT_FALSE(reminders.isPending(id));
+}
+
 // Sleep stops the timer clock but not the wall clock: on waking, a reminder that fell due meanwhile shows.
 TEST(ReminderCenterTest, WakingShowsWhatFellDueDuringSleepAndLongWaitsFollowTheWallClock)
 {

@@ -233,6 +233,28 @@ TEST_F(ShortcutPreferencesTest, MalformedStoredBindingsFallBackToTheDefaults)
     EXPECT_EQ(ShortcutPreferences(store)[ShortcutAction::open], (KeyShortcut { 96, 0, QStringLiteral("F5") }));
 }
 
+// A shortcut the settings file does not take is not in force either: the stored hot key is taken again, the
+// bindings stay as stored, and the page is told why.
+TEST_F(ShortcutPreferencesTest, AShortcutThatCannotBeSavedLeavesTheStoredOnesInForce)
+{
+    ShortcutPreferences prefs(store);
+    QList<KeyShortcut> registered;
+    prefs.registerGlobal = [&](const KeyShortcut& s) {
+        registered << s;
+        return true;
+    };
+    const KeyShortcut stored = prefs[ShortcutAction::open];
+    store.failure = QStringLiteral("No space left on device.");
+    const KeyShortcut f5 = shortcut(96, 0);
+    EXPECT_FALSE(prefs.assign(f5, ShortcutAction::open));
+    EXPECT_EQ(registered, (QList<KeyShortcut> { f5, stored }));
+    EXPECT_EQ(prefs[ShortcutAction::open], stored);
+    EXPECT_EQ(prefs.error(), QStringLiteral("The shortcut could not be saved. Your shortcuts were kept."));
+    EXPECT_FALSE(prefs.assign(shortcut(97, 0), ShortcutAction::copy));
+    EXPECT_EQ(prefs[ShortcutAction::copy], ShortcutActions::defaultShortcut(ShortcutAction::copy));
+    EXPECT_EQ(registered.size(), 2) << "another action's key takes no hot key";
+}
+
 TEST_F(ShortcutPreferencesTest, AssigningRegistersTheHotKeyStoresAndAnnounces)
 {
     ShortcutPreferences prefs(store);

@@ -178,6 +178,12 @@ TEST(CardLayout, ReminderShowsTheTimeAloneToday)
     const QDateTime now(QDate(2026, 5, 1), QTime(9, 0));
     EXPECT_EQ(reminderLabel(QDateTime(QDate(2026, 5, 1), QTime(14, 30)), now, c), QStringLiteral("2:30 PM"));
     EXPECT_EQ(reminderLabel(QDateTime(QDate(2026, 5, 3), QTime(14, 30)), now, c), QStringLiteral("May 3, 2:30 PM"));
+    // Another locale's day is written in its own order, never English order with its words.
+    const QDateTime december(QDate(2026, 12, 18), QTime(9, 0));
+    EXPECT_EQ(
+        reminderLabel(december, now, QLocale(QLocale::German, QLocale::Germany)), QStringLiteral("18. Dez., 09:00"));
+    EXPECT_EQ(reminderLabel(december, now, QLocale(QLocale::Japanese, QLocale::Japan)),
+        QStringLiteral("12\u670818\u65e5, 9:00"));
 }
 
 TEST(CardLayout, ShortcutPositions)

@@ -128,5 +128,26 @@ namespace {
         EXPECT_EQ(defaults.boolValue(QStringLiteral("linkPreviews")), !before);
     }
 
+    // A choice the settings file does not take shows the stored value and says so in place of its detail,
+    // until a change of it goes through.
+    TEST_F(OnboardingPreferencesFixture, AChoiceThatCannotBeSavedSaysSoWhereItWasMade)
+    {
+        show();
+        const bool before = prefs.shelf().linkPreviews();
+        defaults.failure
+            = QStringLiteral("Velmo could not write its settings file /c/settings.json: Read-only file system.");
+        visual->linkPreviewsChoice()->toggle()->click();
+        EXPECT_EQ(prefs.shelf().linkPreviews(), before);
+        EXPECT_EQ(visual->linkPreviewsChoice()->toggle()->isChecked(), before);
+        EXPECT_EQ(visual->linkPreviewsChoice()->detailLabel()->text(),
+            QStringLiteral("Your change was not saved. ") + defaults.failure);
+        EXPECT_EQ(visual->screenshotsChoice()->detailLabel()->text(), OnboardingPreferencesVisual::screenshotsDetail);
+
+        defaults.failure.clear();
+        visual->linkPreviewsChoice()->toggle()->click();
+        EXPECT_EQ(prefs.shelf().linkPreviews(), !before);
+        EXPECT_EQ(visual->linkPreviewsChoice()->detailLabel()->text(), OnboardingPreferencesVisual::linksDetail);
+    }
+
 } // namespace
 } // namespace velmo::test

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -135,6 +136,108 @@ namespace {
         click(page().eraseButton());
         answerErase(QStringLiteral("Erase History"));
         EXPECT_EQ(model->line().message(), QStringLiteral("Erased 0 items"));
+    }
+
+    // Tab comes into "Keep unsaved items for" on the chosen segment; the arrows move the focus and change nothing
+    // (a shorter choice deletes items); Space or Return chooses. Leaving and coming back lands on the choice again.
+    TEST_F(GeneralPageTest, KeyboardFocusStartsOnTheChosenRetentionAndArrowsChooseNothing)
+    {
+        makeView().show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_EQ(model->maintenance().retentionDays(), 30);
+        SegmentedControl* choice = page().retentionChoice();
+        const auto focusedSegment = [&] {
+            for (int i = 0; i < 4; ++i)
+                if (choice->segment(i)->hasFocus())
+                    return i;
+            return -1;
+        };
+        const auto tabIn = [&](Qt::KeyboardModifiers modifiers) {
+            for (int i = 0; i < 80 && focusedSegment() < 0; ++i) {
+                QWidget* focused = QApplication::focusWidget();
+                QTest::keyClick(focused ? focused : view.get(), Qt::Key_Tab, modifiers);
+            }
+            return focusedSegment();
+        };
+        const auto press = [&](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+        view->sidebar()->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(tabIn(Qt::NoModifier), 2) << "the chosen 30 days, not the first segment";
+        press(Qt::Key_Left);
+        EXPECT_EQ(focusedSegment(), 1);
+        press(Qt::Key_Left);
+        press(Qt::Key_Left);
+        EXPECT_EQ(focusedSegment(), 0);
+        EXPECT_EQ(model->maintenance().retentionDays(), 30) << "a focus move alone chooses nothing";
+        EXPECT_EQ(choice->selected(), 2);
+
+        // Out and back in (either way round): the focus starts on the choice again.
+        press(Qt::Key_Tab);
+        EXPECT_EQ(focusedSegment(), -1);
+        EXPECT_EQ(tabIn(Qt::ShiftModifier), 2);
+
+        press(Qt::Key_Right);
+        press(Qt::Key_Space);
+        EXPECT_EQ(model->maintenance().retentionDays(), 90);
+        press(Qt::Key_Left);
+        press(Qt::Key_Left);
+        press(Qt::Key_Return);
+        EXPECT_EQ(model->maintenance().retentionDays(), 7);
+        EXPECT_EQ(choice->selected(), 1);
+    }
+
+    // A change the settings file does not take (a full disk, a read-only folder) is said where it was made, and
+    // the controls show what is stored: the next start brings nothing else back.
+    TEST_F(GeneralPageTest, AChangeThatCannotBeSavedIsSaidAndTheControlsShowTheStoredValue)
+    {
+        makeView().show();
+        ASSERT_TRUE(view->saveFailure());
+        EXPECT_TRUE(view->saveFailure()->isHidden());
+        const QString reason
+            = QStringLiteral("Velmo could not write its settings file /home/u/.config/Velmo/settings.json: No space "
+                             "left on device.");
+        defaults.failure = reason;
+
+        click(page().menuBarSwitch());
+        EXPECT_TRUE(prefs->notices().showMenuBarIcon());
+        EXPECT_TRUE(page().menuBarSwitch()->isChecked()) << "the switch shows the stored value";
+        EXPECT_FALSE(view->saveFailure()->isHidden());
+        EXPECT_EQ(view->saveFailure()->text(), QStringLiteral("Your change was not saved. ") + reason);
+
+        click(page().appearanceTile(2));
+        EXPECT_FALSE(VelmoTheme::isDark()) << "a look that is not stored is not applied";
+        EXPECT_FALSE(page().appearanceTile(2)->isChecked());
+        EXPECT_TRUE(page().appearanceTile(0)->isChecked());
+
+        QTest::mouseClick(page().retentionChoice()->segment(0), Qt::LeftButton);
+        EXPECT_EQ(model->maintenance().retentionDays(), 30);
+        EXPECT_EQ(page().retentionChoice()->selected(), 2);
+        EXPECT_FALSE(defaults.contains(QStringLiteral("retentionDays")));
+
+        // Once writes go through again the sentence goes with the next change.
+        defaults.failure.clear();
+        click(page().menuBarSwitch());
+        EXPECT_FALSE(prefs->notices().showMenuBarIcon());
+        EXPECT_EQ(defaults.boolValue(QStringLiteral("showMenuBarIcon")), false);
+        EXPECT_TRUE(view->saveFailure()->isHidden());
+    }
+
+    // Return takes the confirmation's default button: Cancel, never the erase.
+    TEST_F(GeneralPageTest, ReturnInTheEraseConfirmationCancels)
+    {
+        makeView().show();
+        model->captureSwitch().enable();
+        copy(QStringLiteral("kept"));
+        ASSERT_EQ(storedTexts().size(), 1);
+        click(page().eraseButton());
+        QPointer<QMessageBox> box = view->eraseConfirmation();
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused && box->isAncestorOf(focused) ? focused : box.data(), Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(!box || !box->isVisible()) << "Return answers the confirmation";
+        EXPECT_EQ(storedTexts().size(), 1);
+        EXPECT_NE(model->line().message(), QStringLiteral("Erased 1 item"));
     }
 
     TEST_F(GeneralPageTest, TheDesignPreviewDisablesCaptureLoginAndErase)

@@ -3,20 +3,25 @@
 // the cards' colour are checked in each look.
 #include "platform/x11/LinuxFolderBookmark.h"
 #include "settings/ApplicationChooser.h"
+#include "settings/GeneralPage.h"
 #include "settings/RulesPage.h"
 #include "settings/SettingsSidebar.h"
 #include "support/FakeFileChoosers.h"
 #include "support/ShotChecks.h"
 #include "theme/SettingCard.h"
 #include "theme/SettingsPalette.h"
+#include "theme/VelmoSwitch.h"
 #include "theme/ViewAppearance.h"
 
 #include "SettingsFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 
 namespace velmo::test {
 namespace {
@@ -76,6 +81,41 @@ namespace {
         FakeFileChoosers choosers;
         LinuxFolderBookmark bookmarks;
     };
+
+    // A change the settings file refused, said under the page's header in a red that reads on the canvas, and the
+    // Notifications page's hints under Increase Contrast, in every look.
+    TEST_F(SettingsPagesShots, ARefusedSaveAndStrongerHintsInEveryLook)
+    {
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        for (const char* look : kLooks) {
+            VelmoTheme::apply(QString::fromLatin1(look));
+            defaults.failure.clear();
+            SettingsView& settings = makeView(SettingsSection::general);
+            settings.show();
+            defaults.failure
+                = QStringLiteral("Velmo could not write its settings file /home/jo/.config/Velmo/settings.json: "
+                                 "Permission denied.");
+            QTest::mouseClick(settings.generalPage()->menuBarSwitch(), Qt::LeftButton);
+            ASSERT_FALSE(settings.saveFailure()->isHidden());
+            save(&settings, QStringLiteral("general-save-failure-") + QString::fromLatin1(look));
+            const QColor canvas = ViewAppearance::resolved(&settings, SettingsPalette::canvas());
+            const double a = luminance(settings.saveFailure()->palette().color(QPalette::WindowText));
+            const double b = luminance(canvas);
+            EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 4.5) << look;
+        }
+        defaults.failure.clear();
+        m_desktop.setIncreaseContrast(true);
+        for (const char* look : kLooks) {
+            VelmoTheme::apply(QString::fromLatin1(look));
+            SettingsView& settings = makeView(SettingsSection::notifications);
+            settings.show();
+            save(&settings, QStringLiteral("notifications-increase-contrast-") + QString::fromLatin1(look));
+        }
+        m_desktop.setIncreaseContrast(false);
+    }
 
     TEST_F(SettingsPagesShots, TheFourPagesInEveryLook)
     {

@@ -96,6 +96,39 @@ namespace {
         }
     }
 
+    // The window opens on the screen in use: the program's active window's, else the pointer's; the first
+    // screen only when neither says.
+    TEST_F(SettingsViewTest, TheWindowOpensOnTheScreenInUse)
+    {
+        const QRect left(0, 0, 1920, 1050);
+        const QRect right(1920, 0, 2560, 1410);
+        const QRect below(0, 1080, 1280, 690);
+        const QList<QRect> screens { left, right, below };
+        struct Case {
+            const char* name;
+            std::optional<QRect> activeWindow;
+            QPoint pointer;
+            QRect expected;
+        };
+        const Case cases[] = {
+            { "pointer on the second", std::nullopt, QPoint(3000, 500), right },
+            { "pointer on the third", std::nullopt, QPoint(100, 1500), below },
+            { "the active window wins over the pointer", QRect(2000, 1000, 900, 300), QPoint(100, 100), right },
+            { "an active window off every screen", QRect(-5000, 0, 100, 100), QPoint(100, 1200), below },
+            { "pointer between screens", std::nullopt, QPoint(1500, 1060), left },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(SettingsView::screenInUse(screens, c.activeWindow, c.pointer), c.expected);
+        }
+        EXPECT_FALSE(SettingsView::screenInUse({}, std::nullopt, QPoint()));
+
+        // Centred in that screen, never over its edges.
+        EXPECT_EQ(SettingsView::centredFrame(QSize(780, 620), right), QRect(QPoint(2810, 395), QSize(780, 620)));
+        const QRect small = SettingsView::centredFrame(QSize(780, 620), below);
+        EXPECT_TRUE(below.contains(small));
+    }
+
     TEST_F(SettingsViewTest, ASegmentedChoiceCallsChooseOnceAndNeverSelectsByItself)
     {
         QList<int> chosen;

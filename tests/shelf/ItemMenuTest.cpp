@@ -59,6 +59,15 @@ namespace {
         const auto lateInTheYear = menus->itemMenuGroups(clip("delta"), {}, &host.content);
         EXPECT_FALSE(entry(lateInTheYear, "This Evening"));
         EXPECT_EQ(entry(lateInTheYear, "Tomorrow Morning")->shortcut, QStringLiteral("Jan 1, 2027, 9:00 AM"));
+        // In German the day comes first, in German words and punctuation.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const auto german = menus->itemMenuGroups(clip("delta"), {}, &host.content);
+        menuClock = QDateTime(QDate(2026, 12, 17), QTime(19, 0));
+        const auto germanDecember = menus->itemMenuGroups(clip("delta"), {}, &host.content);
+        QLocale::setDefault(before);
+        EXPECT_EQ(entry(german, "Tomorrow Morning")->shortcut, QStringLiteral("1. Jan. 2027, 09:00"));
+        EXPECT_EQ(entry(germanDecember, "Tomorrow Morning")->shortcut, QStringLiteral("18. Dez., 09:00"));
 
         // Two selected cards that include the clicked one: the selection, in list order, without the
         // single-item rows and without reminders.

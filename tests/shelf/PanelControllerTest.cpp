@@ -601,7 +601,7 @@ namespace {
 
     // Where the window is simply there (no compositor, or Reduce Motion), the first frame of an opening already
     // shows the cards and the focused first card with its ring (night look), the first time and again after a
-    // hide; where a compositor fades the window in, the cards enter one by one as it does.
+    // hide; where a compositor fades the window in (one that cannot blur too), the cards enter one by one as it does.
     TEST_F(PanelControllerTest, TheFirstFrameOfAnOpeningShowsTheCardsAndTheFocus)
     {
         struct Case {
@@ -610,6 +610,7 @@ namespace {
             bool reduceMotion;
             bool animated;
             bool cardsAtOnce;
+            bool blurs = true;
         };
         const Case cases[] = {
             { "no compositor, animated", false, false, true, true },
@@ -617,6 +618,8 @@ namespace {
             { "reduce motion", true, true, true, true },
             { "no compositor, animated, again", false, false, true, true },
             { "compositor, animated", true, false, true, false },
+            { "compositor that cannot blur, animated", true, false, true, false, false },
+            { "compositor that cannot blur, reduce motion", true, true, true, true, false },
         };
         FakeDesktopAppearance desktop;
         VelmoTheme::setDesktop(&desktop);
@@ -626,7 +629,8 @@ namespace {
         refresh();
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            desktop.setReduceTransparency(!c.compositor);
+            desktop.setCompositing(c.compositor);
+            desktop.setReduceTransparency(!c.compositor || !c.blurs);
             desktop.setReduceMotion(c.reduceMotion);
             FirstFrameWatch watch(panel);
             panel.show(c.animated);

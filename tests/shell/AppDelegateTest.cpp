@@ -12,6 +12,7 @@
 #include "shell/MainMenuKeys.h"
 #include "shell/TerminationSignals.h"
 #include "store/HistoryStore.h"
+#include "theme/MascotStudio.h"
 
 #include <QBuffer>
 #include <QDirIterator>
@@ -123,6 +124,28 @@ TEST_F(AppDelegateTest, ClosingTheGuideShowsNothingAndTheNextRequestBuildsANewOn
     delegate->showOnboarding();
     ASSERT_NE(delegate->onboarding(), nullptr);
     EXPECT_EQ(delegate->onboarding()->view()->step(), OnboardingStep::welcome);
+    EXPECT_FALSE(shelf->isVisible());
+}
+
+// The shelf stays on top of every window: a window of ours asked for while it is shown (the guide, again or
+// anew, and "Meet Velmo" of the demo's menu) would open under it, so the shelf steps aside.
+TEST_F(AppDelegateTest, WindowsAskedForOverTheShelfAreNotOpenedUnderIt)
+{
+    defaults.remove(QStringLiteral("onboardingVersion"));
+    makeShell();
+    ASSERT_TRUE(launched);
+    OnboardingWindow* guide = delegate->onboarding();
+    ASSERT_NE(guide, nullptr);
+    shelf->show(false); // the hot key, while the guide is open
+    ASSERT_TRUE(shelf->isVisible());
+    delegate->showOnboarding(); // "Show Guide"
+    EXPECT_EQ(delegate->onboarding(), guide);
+    EXPECT_FALSE(shelf->isVisible());
+
+    shelf->show(false);
+    delegate->openMascotStudio();
+    ASSERT_NE(delegate->mascotStudio(), nullptr);
+    EXPECT_TRUE(delegate->mascotStudio()->isVisible());
     EXPECT_FALSE(shelf->isVisible());
 }
 

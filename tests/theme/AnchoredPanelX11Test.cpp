@@ -224,7 +224,8 @@ TEST_F(Popover, AnAnchorOutsideAShownWindowDoesNothing)
 }
 
 // With a compositor the popover grows from 96 % about the middle of the edge that faces its anchor, showing a
-// picture of itself, and its live content once the spring has settled; without one it appears at once.
+// picture of itself, and its live content once the spring has settled; without one, or under Reduce Motion, it
+// appears at once.
 TEST_F(Popover, GrowsFromItsAnchorWithACompositorAndAppearsAtOnceWithout)
 {
     m_desktop.setReduceMotion(false);
@@ -247,9 +248,31 @@ TEST_F(Popover, GrowsFromItsAnchorWithACompositorAndAppearsAtOnceWithout)
         m_desktop.setReduceMotion(false);
     }
 
-    m_desktop.setReduceTransparency(true); // no compositor
-    m_panel.show(m_content, m_anchor, AnchoredPanel::Edge::Below);
-    EXPECT_FALSE(m_panel.surface()->inEntrance());
-    EXPECT_EQ(m_panel.window()->windowOpacity(), 1.0);
-    EXPECT_TRUE(m_content->isVisible());
+    // The entrance belongs to any compositor, blur or none; Reduce Motion and a desktop without one skip it.
+    struct {
+        const char* desktop;
+        bool compositing;
+        bool reduceMotion;
+        bool grows;
+    } const desktops[] = {
+        { "a compositor that cannot blur", true, false, true },
+        { "no compositor", false, false, false },
+        { "a compositor under Reduce Motion", true, true, false },
+    };
+    for (const auto& desktop : desktops) {
+        SCOPED_TRACE(desktop.desktop);
+        m_desktop.setReduceTransparency(true);
+        m_desktop.setCompositing(desktop.compositing);
+        m_desktop.setReduceMotion(desktop.reduceMotion);
+        m_panel.show(m_content, m_anchor, AnchoredPanel::Edge::Below);
+        EXPECT_EQ(m_panel.surface()->inEntrance(), desktop.grows);
+        if (!desktop.grows) {
+            EXPECT_EQ(m_panel.window()->windowOpacity(), 1.0);
+            EXPECT_TRUE(m_content->isVisible());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_panel.surface()->inEntrance(); }, 3000));
+        m_desktop.setReduceMotion(true);
+        m_panel.close();
+    }
+    m_desktop.setCompositing(std::nullopt);
 }

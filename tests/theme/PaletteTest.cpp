@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QSignalSpy>
+#include <algorithm>
+#include <cmath>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -76,6 +78,51 @@ TEST_F(Palette, EveryColourHasItsValueInEachLook)
     expectNear(Colors::velmoPaper(), rgb(0.995, 0.99, 0.982, 0.96), "paper");
     expectNear(Colors::velmoGlass(), rgb(0.165, 0.22, 0.4, 0.46), "glass");
     expectNear(Colors::velmoGlassLight(), rgb(0.985, 0.99, 1.0, 0.7), "glassLight");
+}
+
+// WCAG's contrast ratio of two opaque colours, from their relative luminance.
+double paletteContrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// Tertiary text (hints, counts, times) as the views resolve it, on every opaque surface it is drawn on: with
+// Increase Contrast at least 4.5:1 in every look, and never weaker than without.
+TEST_F(Palette, IncreaseContrastRaisesTertiaryTextToFourAndAHalfToOne)
+{
+    QWidget view;
+    const struct {
+        const char* name;
+        const AdaptiveColor& (*color)();
+    } surfaces[]
+        = { { "card", Colors::velmoCard }, { "canvas", Colors::velmoCanvas }, { "shelf", Colors::velmoShelfSolid } };
+    for (const char* look : { "light", "dark", "night" }) {
+        VelmoTheme::apply(QString::fromLatin1(look));
+        for (const auto& surface : surfaces) {
+            SCOPED_TRACE(std::string(look) + " on " + surface.name);
+            m_desktop.setIncreaseContrast(false);
+            const QColor back = ViewAppearance::resolved(&view, surface.color());
+            const double usual = paletteContrast(ViewAppearance::resolved(&view, Colors::velmoTertiary()), back);
+            m_desktop.setIncreaseContrast(true);
+            const QColor strong = ViewAppearance::resolved(&view, Colors::velmoTertiary());
+            EXPECT_EQ(ViewAppearance::resolved(&view, surface.color()), back);
+            EXPECT_GE(paletteContrast(strong, back), 4.5);
+            EXPECT_GE(paletteContrast(strong, back), usual);
+            // Plain widgets' disabled text and placeholders take the same colour.
+            EXPECT_EQ(QApplication::palette().color(QPalette::PlaceholderText), strong);
+        }
+    }
+    m_desktop.setIncreaseContrast(false);
+    VelmoTheme::apply(QStringLiteral("dark"));
+    EXPECT_LT(paletteContrast(ViewAppearance::resolved(&view, Colors::velmoTertiary()),
+                  ViewAppearance::resolved(&view, Colors::velmoCard())),
+        4.5)
+        << "the usual dark look keeps its softer tertiary";
 }
 
 TEST_F(Palette, ApplyDecidesNightAndTheLook)

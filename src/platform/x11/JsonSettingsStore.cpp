@@ -93,26 +93,54 @@ void JsonSettingsStore::load()
         qCWarning(lcSettings) << "the settings file is unreadable and could not be moved aside";
 }
 
-bool JsonSettingsStore::save() const
+QString JsonSettingsStore::save() const
 {
     QDir folder(m_folder);
     if (!folder.exists() && !folder.mkpath(QStringLiteral("."))) {
         qCWarning(lcSettings) << "cannot create the settings folder";
-        return false;
+        return QStringLiteral("Velmo could not make its settings folder %1.").arg(QDir::toNativeSeparators(m_folder));
     }
     QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly)) {
+    const auto failed = [&] {
         qCWarning(lcSettings) << "cannot write the settings file:" << file.errorString();
-        return false;
-    }
+        return QStringLiteral("Velmo could not write its settings file %1: %2.")
+            .arg(QDir::toNativeSeparators(filePath()), file.errorString());
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    file.write(QJsonDocument(m_values).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qCWarning(lcSettings) << "cannot write the settings file:" << file.errorString();
-        return false;
+    const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = failed();
+        file.cancelWriting();
+        return reason;
     }
-    return true;
+    if (!file.commit())
+        return failed();
+    return QString();
+}
+
+bool JsonSettingsStore::change(const QString& key, const std::optional<QJsonValue>& value)
+{
+    const auto it = m_values.constFind(key);
+    const std::optional<QJsonValue> before = it == m_values.constEnd() ? std::nullopt : std::optional(*it);
+    if (value)
+        m_values.insert(key, *value);
+    else
+        m_values.remove(key);
+    const QString failure = save();
+    if (failure.isEmpty()) {
+        Q_EMIT written(key);
+        return true;
+    }
+    // What is kept is what the file holds: the next start would bring the earlier value back anyway.
+    if (before)
+        m_values.insert(key, *before);
+    else
+        m_values.remove(key);
+    Q_EMIT writeFailed(key, failure);
+    return false;
 }
 
 std::optional<SettingsValue> JsonSettingsStore::value(const QString& key) const
@@ -123,18 +151,13 @@ std::optional<SettingsValue> JsonSettingsStore::value(const QString& key) const
     return fromJson(*it);
 }
 
-bool JsonSettingsStore::setValue(const QString& key, const SettingsValue& value)
-{
-    m_values.insert(key, toJson(value));
-    return save();
-}
+bool JsonSettingsStore::setValue(const QString& key, const SettingsValue& value) { return change(key, toJson(value)); }
 
 bool JsonSettingsStore::remove(const QString& key)
 {
     if (!m_values.contains(key))
         return true;
-    m_values.remove(key);
-    return save();
+    return change(key, std::nullopt);
 }
 
 QStringList JsonSettingsStore::keys() const { return m_values.keys(); }

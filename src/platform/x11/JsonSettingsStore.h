@@ -3,13 +3,16 @@
 #include "platform/SettingsStore.h"
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
+#include <optional>
 
 namespace velmo {
 
 // The settings store as one typed JSON file, "settings.json" in the given folder (normally
 // $XDG_CONFIG_HOME/Velmo). Booleans, numbers and strings are JSON values of their own type; data is an
-// object {"data": "<base64>"}. Every change rewrites the file atomically. GUI thread only.
+// object {"data": "<base64>"}. Every change rewrites the file atomically; one that cannot be written is
+// undone. GUI thread only.
 class JsonSettingsStore : public SettingsStore {
 public:
     explicit JsonSettingsStore(QString folder);
@@ -26,7 +29,10 @@ public:
 
 private:
     void load();
-    bool save() const;
+    // Writes the file; the sentence of what failed, empty when it was written.
+    QString save() const;
+    // Sets (or, with no value, removes) the key and writes the file; puts the key back when that failed.
+    bool change(const QString& key, const std::optional<QJsonValue>& value);
 
     QString m_folder;
     // Kept as read, so entries of no known type survive every rewrite.
