@@ -118,8 +118,10 @@ void MoodboardEntry::present(const ShelfState& state, QPointer<QWidget> anchor, 
             m_confirmationAnchor = new QWidget(state.content.data());
             m_confirmationAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
+        // The middle of the shelf's inner edge (the bottom of a top shelf, the top of any other), so that the
+        // sheet opens beside the shelf rather than over it.
         const int x = state.content->width() / 2;
-        const int y = state.edge == ShelfEdge::top ? 0 : state.content->height() - 1;
+        const int y = state.edge == ShelfEdge::top ? state.content->height() - 1 : 0;
         m_confirmationAnchor->setGeometry(x, y, 1, 1);
         m_confirmationAnchor->show();
         from = m_confirmationAnchor.data();

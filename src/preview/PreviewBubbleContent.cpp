@@ -96,6 +96,8 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
     m_titleLabel = new ThemeLabel(
         BubbleTexts::title(clip, kind), ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk(), m_content);
     m_titleLabel->setObjectName(QStringLiteral("bubbleTitle"));
+    // A title cut at the bubble's width is read whole in its tool tip.
+    m_titleLabel->setToolTip(m_titleLabel->text());
     m_subtitleText = BubbleTexts::subtitle(clip, kind, QDateTime::currentDateTime());
     m_eyedropper->setRestingSubtitle(m_subtitleText);
     m_subtitleLabel = new ThemeLabel(m_subtitleText, ThemeFonts::system(12), Colors::velmoSecondary(), m_content);

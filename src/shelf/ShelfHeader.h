@@ -111,6 +111,8 @@ public:
     // status line (or the permission button) and the guide, on a side shelf the tab row. The selection bar,
     // which takes the middle's place, stays inside it.
     QRect middleRoom() const { return m_middleRoom; }
+    // The least width the middle's room keeps from the status line (the selection bar's, while it shows).
+    void setMiddleLeast(int width);
     // Rows of the header that hold controls, in content coordinates (for the card strip's insets).
     int headerHeight() const;
 
@@ -152,6 +154,7 @@ private:
     QString m_permissionSignature;
     qreal m_scrollOffset = 0;
     QRect m_middleRoom;
+    int m_middleLeast = 0;
     bool m_placing = false;
 };
 
