@@ -364,19 +364,20 @@ QWidget* PreviewBubble::makeFilesBody(const Clip& clip)
     };
     auto* view = new FileGroupView(urls, FileGroup::count(clip.title, clip.preview), all);
     view->setObjectName(QStringLiteral("bubbleFiles"));
-    // On a screen too short for every row the tiles scroll; the handle, the count and the hint below them keep
-    // their size.
+    // On a screen too short (or too narrow) for every tile they scroll; the handle, the count and the hint below
+    // them keep their size.
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("bubbleFilesScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral(
         "QScrollArea { background: transparent; }"
         "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 2px; min-height: 24px; }"
+        "QScrollBar:horizontal { height: 8px; background: transparent; margin: 2px; }"
+        "QScrollBar::handle { background: rgba(128, 128, 128, 110); border-radius: 2px; min-height: 24px; "
+        "min-width: 24px; }"
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
     scroll->setWidget(view);

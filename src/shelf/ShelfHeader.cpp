@@ -26,6 +26,7 @@
 #include "theme/ViewAppearance.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
@@ -97,8 +98,8 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
         m_permissionButton, &VelmoButton::clicked, this, [this] { Q_EMIT permissionRequested(m_permissionButton); });
     m_permissionButton->hide();
 
-    // The scrolling row of tabs on a side shelf: one axis, gliding, its edges fading where more tabs lie; the
-    // wheel goes on to the cards while the tabs fit.
+    // The row of tabs on a side shelf: it holds the tabs that fit whole and offers the rest at its end, so the
+    // wheel goes on to the cards; should the row ever be wider, it glides along one axis with fading edges.
     m_tabScroll = new ShelfScrollView(ThemeClock::get(), content);
     m_tabScroll->setObjectName(QStringLiteral("tabScroll"));
     m_tabScroll->setFadesEdges(true);
@@ -277,6 +278,10 @@ void ShelfHeader::place()
         statusWidth
             = std::min(statusWidth, guideButtonX - 4 - gapAfter - middleLeast - gapBefore - permissionPart - statusX);
     }
+    // A line cut to a few letters says nothing: it takes no room at all then.
+    const int statusLeast = QFontMetrics(m_status->font()).horizontalAdvance(QStringLiteral("25 items…"));
+    if (statusWidth < naturalWidth(m_status) && statusWidth < statusLeast)
+        statusWidth = 0;
     statusWidth = std::max(statusWidth, 0);
     const int statusHeight = m_status->sizeHint().height();
     m_status->setGeometry(centredAt(statusX, kRow1 + 1, statusWidth, statusHeight));
@@ -303,8 +308,9 @@ void ShelfHeader::place()
     int tabsWidth = naturalWidth(strip);
     const int minLeft = leftEnd + gapBefore;
     const int maxRight = guide->geometry().left() - gapAfter;
-    if (!side) {
-        const int room = std::max(0, maxRight - minLeft);
+    {
+        // A side shelf's tab row holds what fits whole in its width; the rest is offered at its end.
+        const int room = side ? std::max(0, w - 20 - 8) : std::max(0, maxRight - minLeft);
         tabsWidth = std::max(0, std::min(tabsWidth, room - searchPart - kAfterTabs - kAddBoard));
         strip->resize(tabsWidth, kButton);
         strip->relayout();
@@ -317,7 +323,7 @@ void ShelfHeader::place()
         // right as far as the guide lets it.
         const int more = std::min(naturalWidth(m_status),
             maxRight - std::max(centerWidth, m_middleLeast) - gapBefore - permissionPart - statusX);
-        if (more > statusWidth) {
+        if (more > statusWidth && more >= std::min(statusLeast, naturalWidth(m_status))) {
             statusWidth = more;
             m_status->setGeometry(centredAt(statusX, kRow1 + 1, statusWidth, statusHeight));
             m_permissionButton->move(statusX + statusWidth + 10, m_permissionButton->y());

@@ -34,7 +34,7 @@ class VelmoButton;
 // the new-pinboard button, the search box with its filters, and the buttons at the right end (keyboard guide,
 // eyedropper, application menu, saved items, hide). Its controls are children of the shelf's content widget,
 // placed by hand: one row on a bottom or top shelf; on a side shelf three rows (logo and buttons, a full-width
-// search box, a scrolling row of tabs) over a backdrop that turns solid once cards scroll beneath it. Nothing
+// search box, a row of tabs) over a backdrop that turns solid once cards scroll beneath it. Nothing
 // of the header takes the pointer where it shows no control. What other parts of the shelf do (menus, the
 // permission panel, the eyedropper, hiding) is asked for through the callbacks. GUI thread.
 class ShelfHeader final : public QObject {

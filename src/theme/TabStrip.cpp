@@ -154,11 +154,20 @@ void TabStrip::relayout()
     // tab and the most important of the rest that fit, equal priorities giving way from the end.
     QList<int> order(m_tabs.size());
     std::iota(order.begin(), order.end(), 0);
-    const auto rank = [this](int i) {
-        if (m_tabs[i].priority >= kRequired)
+    // Where not even the required tabs fit, the chosen one goes before them.
+    int requiredOnly = 0;
+    for (const Tab& t : m_tabs)
+        if (t.button && t.priority >= kRequired)
+            requiredOnly += t.button->sizeHint().width() - kCompactSaving + (requiredOnly ? kSpacing : 0);
+    const bool chosenFirst = requiredOnly + overflowNeed() > width();
+    const auto rank = [this, chosenFirst](int i) {
+        const bool chosen = m_current && m_tabs[i].button == m_current;
+        if (chosen && chosenFirst)
             return std::numeric_limits<int>::max();
-        if (m_current && m_tabs[i].button == m_current)
+        if (m_tabs[i].priority >= kRequired)
             return std::numeric_limits<int>::max() - 1;
+        if (chosen)
+            return std::numeric_limits<int>::max() - 2;
         return m_tabs[i].priority;
     };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank(a) > rank(b); });
