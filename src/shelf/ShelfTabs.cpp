@@ -43,8 +43,8 @@ ShelfTabs::ShelfTabs(HistoryList& history, ItemEdits& edits, MessageLine& line, 
     , m_overflowMenu(new MenuPopover(this))
 {
     m_strip->setObjectName(QStringLiteral("shelfTabs"));
-    m_strip->overflowButton()->setToolTip(QStringLiteral("More pinboards"));
-    m_strip->overflowButton()->setAccessibleName(QStringLiteral("More pinboards"));
+    m_strip->overflowButton()->setToolTip(QStringLiteral("More tabs"));
+    m_strip->overflowButton()->setAccessibleName(QStringLiteral("More tabs"));
     connect(m_strip, &TabStrip::overflowRequested, this, &ShelfTabs::showOverflowMenu);
 
     m_all = makeTab(QStringLiteral("All"));
