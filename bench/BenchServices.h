@@ -64,7 +64,8 @@ public:
         QMutexLocker lock(&m_mutex);
         return m_count;
     }
-    std::unique_ptr<PasteboardContents> open() override { return std::make_unique<Contents>(*this); }
+    std::unique_ptr<PasteboardContents> open(std::stop_token) override { return std::make_unique<Contents>(*this); }
+    using Pasteboard::open;
     bool write(const QList<PasteboardItem>& items, QObject*, ReadHandler) override
     {
         qint64 count;

@@ -42,7 +42,8 @@ using namespace velmo::bench;
 class StillPasteboard final : public Pasteboard {
 public:
     qint64 changeCount() const override { return 1; }
-    std::unique_ptr<PasteboardContents> open() override { return std::make_unique<Contents>(); }
+    std::unique_ptr<PasteboardContents> open(std::stop_token) override { return std::make_unique<Contents>(); }
+    using Pasteboard::open;
     bool write(const QList<PasteboardItem>&, QObject*, ReadHandler) override { return true; }
 
 private:

@@ -57,6 +57,11 @@ QSize MoodboardEntry::sheetSize(const QRect& screen, const QRect& shelf, std::op
     return QSize(int(std::round(std::min(w, 860.0) * s)), int(std::round(std::min(h, 600.0) * s)));
 }
 
+QPoint MoodboardEntry::sheetAnchor(const QSize& content, std::optional<ShelfEdge> edge)
+{
+    return { content.width() / 2, edge == ShelfEdge::top ? content.height() - 1 : 0 };
+}
+
 void MoodboardEntry::close() { m_panel->close(); }
 
 void MoodboardEntry::show(const QList<Clip>& clips, const std::optional<QString>& title, QWidget* anchor)
@@ -118,9 +123,7 @@ void MoodboardEntry::present(const ShelfState& state, QPointer<QWidget> anchor, 
             m_confirmationAnchor = new QWidget(state.content.data());
             m_confirmationAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
-        const int x = state.content->width() / 2;
-        const int y = state.edge == ShelfEdge::top ? 0 : state.content->height() - 1;
-        m_confirmationAnchor->setGeometry(x, y, 1, 1);
+        m_confirmationAnchor->setGeometry(QRect(sheetAnchor(state.content->size(), state.edge), QSize(1, 1)));
         m_confirmationAnchor->show();
         from = m_confirmationAnchor.data();
     }

@@ -8,6 +8,7 @@
 #include "theme/PopoverKeys.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
@@ -63,6 +64,10 @@ public:
     // The sheet's size: at most 860 points wide, 470 to 600 high, from the room beside the shelf on its screen,
     // in pixels for text of ThemeFonts::pointScale() pixels a point.
     static QSize sheetSize(const QRect& screen, const QRect& shelf, std::optional<ShelfEdge> edge);
+    // Where the sheet hangs from when no button is at hand, in the shelf content's coordinates: the middle of
+    // its inner edge (the bottom of a top shelf, the top of any other), so that the sheet opens beside the
+    // shelf and not over it.
+    static QPoint sheetAnchor(const QSize& content, std::optional<ShelfEdge> edge);
 
 Q_SIGNALS:
     // The model's message changed: the shelf's status line is to show it.

@@ -66,7 +66,9 @@ QSizeF preferredSize(const Clip& clip, const SizeInputs& inputs)
     case ClipPresentation::code: {
         const qsizetype lines
             = std::max<qsizetype>(1, clip.preview.count(QRegularExpression(QStringLiteral("\r\n|\r|\n"))) + 1);
-        const qreal h = std::clamp(qreal(lines) * 19 + 36, 140.0, std::max(140.0, 400 * s));
+        // Every line whole, its last one too.
+        const qreal h
+            = std::clamp(std::ceil(qreal(lines) * inputs.codeLineHeight) + codeChrome, 140.0, std::max(140.0, 400 * s));
         return { cappedWidth(760 * s, visibleWidth), height(h) };
     }
     case ClipPresentation::file:

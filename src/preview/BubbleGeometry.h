@@ -27,6 +27,9 @@ namespace BubbleGeometry {
     inline constexpr qreal minHeight = 200;
     inline constexpr qreal minSideWidth = 260;
     inline constexpr qreal caretStrip = 14;
+    // Beside its lines the code view needs its margins (14 above and below), room for its sideways scroll bar
+    // (8) and the body's inset within the bubble's extra height (17).
+    inline constexpr qreal codeChrome = 53;
     // Placement without any screen.
     inline const QRectF noScreenFrame { 0, 0, 1440, 900 };
 
@@ -49,6 +52,8 @@ namespace BubbleGeometry {
         std::optional<QSizeF> thumbnail; // the cached thumbnail's size
         // The height of the preview text laid out as the bubble's prose `width` wide; only read for text.
         std::function<qreal(const QString& text, qreal width, qreal stopAt)> measureText;
+        // The line height of the code font; only read for code.
+        qreal codeLineHeight = 19;
     };
     QSizeF preferredSize(const Clip& clip, const SizeInputs& inputs);
 

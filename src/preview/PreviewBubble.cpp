@@ -11,12 +11,15 @@
 #include "theme/Motion.h"
 #include "theme/VelmoTheme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <memory>
 
 namespace velmo {
 
@@ -78,6 +81,20 @@ std::optional<QRectF> PreviewBubble::visibleFrame(QWidget* parent) const
     return BubbleGeometry::fromQt(QRectF(screen->availableGeometry()), m_primaryBottom);
 }
 
+namespace {
+    // The height one more line adds to the code view's document, as it lays highlighted code out on `device`.
+    qreal previewCodeLineHeight(QPaintDevice* device)
+    {
+        const std::unique_ptr<QTextDocument> one(PreviewText::highlightedDocument(QStringLiteral("x"), 100));
+        const std::unique_ptr<QTextDocument> two(PreviewText::highlightedDocument(QStringLiteral("x\nx"), 100));
+        if (device) {
+            one->documentLayout()->setPaintDevice(device);
+            two->documentLayout()->setPaintDevice(device);
+        }
+        return two->size().height() - one->size().height();
+    }
+} // namespace
+
 qreal PreviewBubble::measureText(const QString& text, qreal width, qreal stopAt) const
 {
     return PreviewText::measure(text, width, stopAt);
@@ -112,6 +129,9 @@ void PreviewBubble::show(const Clip& clip, const QRect& anchor, QWidget* parent)
     inputs.measureText
         = [this](const QString& text, qreal width, qreal stop) { return measureText(text, width, stop); };
     inputs.livePage = showsLivePage(clip);
+    if (BubbleGeometry::presentation(clip) == ClipPresentation::code)
+        inputs.codeLineHeight = previewCodeLineHeight(
+            m_textView ? static_cast<QPaintDevice*>(m_textView) : static_cast<QPaintDevice*>(parent));
     const QSizeF size = BubbleGeometry::preferredSize(clip, inputs);
     m_side = BubbleGeometry::caretSide(shelf, visibleArea.value_or(shelf));
     m_shape->setCaretSide(m_side);

@@ -31,6 +31,7 @@
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -313,6 +314,8 @@ QWidget* PreviewBubble::makeFileBody(const Clip& clip)
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* name = new ThemeLabel(clip.title, ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk());
     name->setAlignment(Qt::AlignHCenter);
+    // A name too long for the bubble is read whole in its tool tip.
+    name->setToolTip(clip.title);
     column->addWidget(name);
     QString folder;
     if (url) {
@@ -321,6 +324,7 @@ QWidget* PreviewBubble::makeFileBody(const Clip& clip)
     auto* place = new ThemeLabel(folder, ThemeFonts::system(11.5), Colors::velmoTertiary());
     place->setAlignment(Qt::AlignHCenter);
     place->setMaximumWidth(400);
+    place->setToolTip(folder);
     column->addWidget(place, 0, Qt::AlignHCenter);
     column->addSpacing(6);
     auto* open = new VelmoButton(QStringLiteral("Open"), std::nullopt, VelmoButton::Style::Pill);
@@ -360,7 +364,25 @@ QWidget* PreviewBubble::makeFilesBody(const Clip& clip)
     };
     auto* view = new FileGroupView(urls, FileGroup::count(clip.title, clip.preview), all);
     view->setObjectName(QStringLiteral("bubbleFiles"));
-    return view;
+    // On a screen too short (or too narrow) for every tile they scroll; the handle, the count and the hint below
+    // them keep their size.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("bubbleFilesScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; }"
+        "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
+        "QScrollBar:horizontal { height: 8px; background: transparent; margin: 2px; }"
+        "QScrollBar::handle { background: rgba(128, 128, 128, 110); border-radius: 2px; min-height: 24px; "
+        "min-width: 24px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    scroll->setWidget(view);
+    view->setAutoFillBackground(false);
+    return scroll;
 }
 
 QWidget* PreviewBubble::makeVideoBody(const Clip& clip)

@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
@@ -96,6 +97,8 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
     m_titleLabel = new ThemeLabel(
         BubbleTexts::title(clip, kind), ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk(), m_content);
     m_titleLabel->setObjectName(QStringLiteral("bubbleTitle"));
+    // A title cut at the bubble's width is read whole in its tool tip.
+    m_titleLabel->setToolTip(m_titleLabel->text());
     m_subtitleText = BubbleTexts::subtitle(clip, kind, QDateTime::currentDateTime());
     m_eyedropper->setRestingSubtitle(m_subtitleText);
     m_subtitleLabel = new ThemeLabel(m_subtitleText, ThemeFonts::system(12), Colors::velmoSecondary(), m_content);
@@ -234,6 +237,47 @@ void PreviewBubble::copyCurrent()
     m_services.model.paste().copy({ *m_clip }, false, true);
 }
 
+namespace {
+    // A "Copy as" row too wide for its room lets its label go, then its last buttons: what shows is whole. Only
+    // what was let go here comes back when the room grows (the AI's run hides buttons of its own).
+    void fitBubbleFooter(QWidget* footer, int room)
+    {
+        // Only the parts of the row now: an AI run's footer lets the row's own go.
+        QLayout* row = footer->layout();
+        if (!row)
+            return;
+        QWidget* label = nullptr;
+        for (QWidget* candidate : footer->findChildren<QWidget*>(QStringLiteral("bubbleCopyAsLabel")))
+            if (row->indexOf(candidate) >= 0)
+                label = candidate;
+        if (!label)
+            return;
+        const char* const noRoom = "velmoFooterNoRoom";
+        QList<QWidget*> parts { label };
+        for (QWidget* button : footer->findChildren<QWidget*>(QStringLiteral("bubbleCopyAs")))
+            if (row->indexOf(button) >= 0)
+                parts.append(button);
+        for (QWidget* part : parts) {
+            if (part->property(noRoom).toBool()) {
+                part->setProperty(noRoom, false);
+                part->show();
+            }
+        }
+        const auto width = [row] {
+            row->invalidate();
+            return row->sizeHint().width();
+        };
+        // The label first, then the buttons from the end.
+        for (qsizetype i = 0; i < parts.size() && width() > room; ++i) {
+            QWidget* part = i == 0 ? parts[0] : parts[parts.size() - i];
+            if (part->isHidden())
+                continue;
+            part->setProperty(noRoom, true);
+            part->hide();
+        }
+    }
+} // namespace
+
 void PreviewBubble::layoutContent()
 {
     if (!m_panel)
@@ -274,8 +318,11 @@ void PreviewBubble::layoutContent()
         if (w > 0)
             footerRight = std::min(footerRight, cw - 12 - w - 12);
     }
-    if (m_footer)
-        m_footer->setGeometry(18, footerTop, std::max(0, std::min(m_footer->sizeHint().width(), footerRight - 18)), 26);
+    if (m_footer) {
+        const int room = std::max(0, footerRight - 18);
+        fitBubbleFooter(m_footer, room);
+        m_footer->setGeometry(18, footerTop, std::min(m_footer->sizeHint().width(), room), 26);
+    }
     if (m_body)
         m_body->setGeometry(16, 75, std::max(0, cw - 32), std::max(0, footerTop - 12 - 75));
 }

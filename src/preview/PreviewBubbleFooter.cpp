@@ -32,6 +32,7 @@ QWidget* PreviewBubble::makeFooter(ClipPresentation kind)
     row->setSpacing(6);
     if (kind == ClipPresentation::text || kind == ClipPresentation::code) {
         auto* label = new ThemeLabel(QStringLiteral("Copy as"), ThemeFonts::system(11.5), Colors::velmoTertiary());
+        label->setObjectName(QStringLiteral("bubbleCopyAsLabel"));
         row->addWidget(label);
         const QList<BubbleTransforms::Transform>& transforms = BubbleTransforms::all();
         for (int i = 0; i < int(transforms.size()); ++i) {

@@ -85,6 +85,27 @@ bool KeyGuide::rebuild(const Binding& binding, bool directPaste)
 
 int KeyGuide::openWidth() const { return m_hints->sizeHint().width() + 8; }
 
+int KeyGuide::wholeGroupsWidth(int room) const
+{
+    const int open = openWidth();
+    if (room >= open)
+        return open;
+    // The hints are aligned to the guide's right end: the groups uncover from the last one leftwards.
+    const QLayout* row = m_hints->layout();
+    int best = 0;
+    int width = 8;
+    for (int i = row->count() - 1; i >= 0; --i) {
+        const QWidget* group = row->itemAt(i)->widget();
+        if (!group)
+            continue;
+        width += group->sizeHint().width() + (width > 8 ? kGroupSpacing : 0);
+        if (width > room)
+            break;
+        best = width;
+    }
+    return best;
+}
+
 void KeyGuide::setShown(bool show, bool animated)
 {
     m_shown = show;

@@ -50,6 +50,9 @@ public:
     bool isShown() const { return m_shown; }
     // The width the open guide takes: the hints' fitting width and a margin.
     int openWidth() const;
+    // The widest the guide may be within `room` and show only whole groups: the last groups that fit, the first
+    // ones giving way (0 when not even the last fits).
+    int wholeGroupsWidth(int room) const;
     // The width now (animated).
     qreal guideWidth() const { return m_width; }
     void setGuideWidth(qreal width);

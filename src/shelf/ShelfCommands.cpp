@@ -26,6 +26,7 @@
 #include "shelf/ShelfTabs.h"
 #include "shelf/ShelfToolbar.h"
 #include "theme/AnchoredPanel.h"
+#include "theme/MenuPopover.h"
 #include "theme/PermissionPanel.h"
 #include "theme/SearchBox.h"
 #include "theme/VelmoButton.h"
@@ -331,6 +332,7 @@ void ShelfCommands::closeMenus()
         m_s.moodboard->close();
     if (m_menus)
         m_menus->closeAll();
+    m_s.header.tabs().overflowMenu().close();
     if (m_permissionPanel && m_permissionPanel->panel()->isOpen())
         m_permissionPanel->panel()->close();
 }

@@ -26,6 +26,7 @@
 #include "theme/ViewAppearance.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
@@ -97,8 +98,8 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
         m_permissionButton, &VelmoButton::clicked, this, [this] { Q_EMIT permissionRequested(m_permissionButton); });
     m_permissionButton->hide();
 
-    // The scrolling row of tabs on a side shelf: one axis, gliding, its edges fading where more tabs lie; the
-    // wheel goes on to the cards while the tabs fit.
+    // The row of tabs on a side shelf: it holds the tabs that fit whole and offers the rest at its end, so the
+    // wheel goes on to the cards; should the row ever be wider, it glides along one axis with fading edges.
     m_tabScroll = new ShelfScrollView(ThemeClock::get(), content);
     m_tabScroll->setObjectName(QStringLiteral("tabScroll"));
     m_tabScroll->setFadesEdges(true);
@@ -123,6 +124,7 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_tabs = new ShelfTabs(m_services.history, m_services.edits, m_services.line, this);
     m_tabs->strip()->setParent(m_center);
     m_tabs->strip()->show();
+    connect(m_tabs->strip(), &TabStrip::roomWanted, this, &ShelfHeader::place);
     m_addBoardButton = new VelmoButton(QString(), QStringLiteral("plus"), VelmoButton::Style::Quiet, m_center);
     m_addBoardButton->setAccessibleName(QStringLiteral("New pinboard"));
     m_addBoardButton->setToolTip(QStringLiteral("New pinboard"));
@@ -247,10 +249,28 @@ void ShelfHeader::place()
 
     const int statusX = (demo && !side ? afterBadge : afterLogo) + 14;
     const QSize permission = m_permissionButton->sizeHint();
-    const int middleMinimum = int(std::ceil(m_search->width())) + kCenterSpacing + 1 + kCenterSpacing
-        + m_tabs->requiredWidth() + kAfterTabs + kAddBoard;
+    const int permissionPart = m_permissionButton->isHidden() || side ? 0 : 10 + permission.width();
+    // The middle keeps 20 clear of the status line and 14 of the guide, and 10 each side of its divider; on a
+    // row too short for its least width at those gaps, 12, 8 and 6.
+    int gapBefore = 20;
+    int gapAfter = 14;
+    int dividerSpacing = kCenterSpacing;
+    const auto searchPartFor = [&] { return side ? 0 : int(std::ceil(m_search->width())) + 2 * dividerSpacing + 1; };
+    // The built-in tabs (and the button that offers the pinboard tabs without room) always keep their room.
+    const auto middleMinimumFor = [&] { return searchPartFor() + m_tabs->requiredWidth() + kAfterTabs + kAddBoard; };
+    if (!side && guideButtonX - 4 - gapAfter - middleMinimumFor() - gapBefore - (statusX - 14 + permissionPart) < 0) {
+        gapBefore = 12;
+        gapAfter = 8;
+        dividerSpacing = 6;
+    }
+    const int searchPart = searchPartFor();
+    const int middleMinimum = middleMinimumFor();
     // The cap is in points, as the line's font is.
     const int statusCap = int(std::round(kStatusMaxWidth * ThemeFonts::pointScale()));
+    const int middleLeast = std::max(middleMinimum, m_middleLeast);
+
+    // On a crowded row the pinboard tabs give way first (the strip offers them in its menu), then the guide, a
+    // whole group at a time, then the status line; the kind tabs and the chosen one keep their room.
     // A wrapped label's size hint is its wrapped width: the line's natural width is that of its text on one line.
     const int statusNatural = m_status->wordWrap() ? m_status->fontMetrics().horizontalAdvance(m_status->text()) + 1
                                                    : naturalWidth(m_status);
@@ -258,13 +278,13 @@ void ShelfHeader::place()
     if (side) {
         statusWidth = std::min(statusWidth, dividerX + 1 - statusX);
     } else {
-        // The status line is the first to give way on a crowded row: the open guide and every tab of the middle,
-        // the pinboards' included, keep their room before it; whatever is left of the middle is the line's.
-        const int permissionPart = m_permissionButton->isHidden() ? 0 : 10 + permission.width();
-        const int guideWanted = std::max(0, int(std::round(guide->guideWidth())));
-        const int middleRight = guideButtonX - 4 - guideWanted - 14;
-        statusWidth = std::min(statusWidth, middleRight - centerNaturalSize().width() - 20 - permissionPart - statusX);
+        statusWidth
+            = std::min(statusWidth, guideButtonX - 4 - gapAfter - middleLeast - gapBefore - permissionPart - statusX);
     }
+    // A line cut to a few letters says nothing: it takes no room at all then.
+    const int statusLeast = QFontMetrics(m_status->font()).horizontalAdvance(QStringLiteral("25 items…"));
+    if (statusWidth < statusNatural && statusWidth < statusLeast)
+        statusWidth = 0;
     statusWidth = std::max(statusWidth, 0);
     // A message longer than the line's room (a failure of the history) takes a second line rather than being
     // cut; beyond two lines the row has no room, and the tooltip holds the rest.
@@ -280,19 +300,48 @@ void ShelfHeader::place()
 
     const int permissionX = side ? (demo ? afterBadge : afterLogo) + 14 : statusRight + 10;
     m_permissionButton->setGeometry(centredAt(permissionX, kRow1, permission.width(), 26));
-
-    // The guide opens leftwards from the key button; on a crowded row it gets only the room the middle leaves
-    // (its hints are aligned to its right end, so the first groups are cut off).
     int leftEnd = statusRight;
     if (!m_permissionButton->isHidden())
         leftEnd = std::max(leftEnd, m_permissionButton->geometry().right() + 1);
-    const int guideRoom = guideButtonX - 4 - (leftEnd + 20 + middleMinimum + 14);
-    const int guideWidth = std::clamp(int(std::round(guide->guideWidth())), 0, side ? 0 : std::max(0, guideRoom));
+
+    // The guide opens leftwards from the key button, as far as the middle's least width leaves room for, and
+    // shows whole groups only.
+    const int guideRoom = std::max(0, guideButtonX - 4 - (leftEnd + gapBefore + middleLeast + gapAfter));
+    const int guideWidth
+        = side ? 0 : std::clamp(int(std::round(guide->guideWidth())), 0, guide->wholeGroupsWidth(guideRoom));
     guide->setGeometry(centredAt(guideButtonX - 4 - guideWidth, kRow1, guideWidth, KeyGuide::kHeight));
 
-    // The middle.
+    // The middle: [search, divider,] tabs, "+". The strip shows the tabs that fit in the room and offers the
+    // rest; the middle then takes the width of what it shows.
+    TabStrip* strip = m_tabs->strip();
     const QSize natural = centerNaturalSize();
-    int centerWidth = natural.width();
+    int tabsWidth = naturalWidth(strip);
+    const int minLeft = leftEnd + gapBefore;
+    const int maxRight = guide->geometry().left() - gapAfter;
+    {
+        // A side shelf's tab row holds what fits whole in its width; the rest is offered at its end.
+        const int room = side ? std::max(0, w - 20 - 8) : std::max(0, maxRight - minLeft);
+        tabsWidth = std::max(0, std::min(tabsWidth, room - searchPart - kAfterTabs - kAddBoard));
+        strip->resize(tabsWidth, kButton);
+        strip->relayout();
+        tabsWidth = std::min(tabsWidth, strip->usedWidth());
+    }
+    const int centerWidth = searchPart + tabsWidth + kAfterTabs + kAddBoard;
+    int centerLeftLimit = minLeft;
+    if (!side && statusWidth < statusNatural && !m_status->isHidden()) {
+        // A status line longer than its usual share takes what the middle leaves over, the middle moving
+        // right as far as the guide lets it.
+        const int more = std::min(
+            statusNatural, maxRight - std::max(centerWidth, m_middleLeast) - gapBefore - permissionPart - statusX);
+        if (more > statusWidth && more >= std::min(statusLeast, statusNatural)) {
+            statusWidth = more;
+            m_status->setGeometry(centredAt(statusX, kRow1 + 1, statusWidth, statusHeight));
+            m_permissionButton->move(statusX + statusWidth + 10, m_permissionButton->y());
+            centerLeftLimit = std::max(statusX + statusWidth,
+                                  m_permissionButton->isHidden() ? 0 : m_permissionButton->geometry().right() + 1)
+                + gapBefore;
+        }
+    }
     if (side) {
         const int rowWidth = std::max(0, w - 20);
         m_tabScroll->setGeometry(centredAt(10, kRow3, rowWidth, kTabRowHeight));
@@ -300,33 +349,36 @@ void ShelfHeader::place()
         m_center->setGeometry(centredAt(4, kTabRowHeight / 2, centerWidth, natural.height()));
         searchBox->setGeometry(centredAt(16, kRow2, std::max(0, w - 32), kButton));
     } else {
-        const int minLeft = leftEnd + 20;
-        const int maxRight = guide->geometry().left() - 14;
-        centerWidth = std::max(0, std::min(centerWidth, maxRight - minLeft));
         const int centred = (w - centerWidth) / 2;
-        const int left = std::max(minLeft, std::min(centred, maxRight - centerWidth));
+        const int left = std::max(centerLeftLimit, std::min(centred, maxRight - centerWidth));
         m_center->setGeometry(centredAt(left, kRow1, centerWidth, natural.height()));
     }
     m_middleRoom = side ? m_tabScroll->geometry()
-                        : QRect(leftEnd + 20, kRow1 - kButton / 2,
-                            std::max(0, guide->geometry().left() - 14 - (leftEnd + 20)), kButton);
+                        : QRect(centerLeftLimit, kRow1 - kButton / 2, std::max(0, maxRight - centerLeftLimit), kButton);
 
-    // Inside the middle: [search, divider,] tabs, "+".
+    // Inside the middle.
     int cx = 0;
     const int ch = m_center->height();
     if (!side) {
         const int searchWidth = int(std::round(m_search->width()));
         searchBox->setGeometry(centredAt(cx, ch / 2, searchWidth, kButton));
-        cx += searchWidth + kCenterSpacing;
+        cx += searchWidth + dividerSpacing;
         m_centerDivider->setGeometry(centredAt(cx, ch / 2, 1, 18));
-        cx += 1 + kCenterSpacing;
+        cx += 1 + dividerSpacing;
     }
-    const int tabsWidth = std::max(0, m_center->width() - cx - kAfterTabs - kAddBoard);
-    m_tabs->strip()->setGeometry(centredAt(cx, ch / 2, tabsWidth, kButton));
+    strip->setGeometry(centredAt(cx, ch / 2, tabsWidth, kButton));
     cx += tabsWidth + kAfterTabs;
     m_addBoardButton->setGeometry(centredAt(cx, ch / 2, kAddBoard, kAddBoard));
     m_placing = false;
     Q_EMIT placed();
+}
+
+void ShelfHeader::setMiddleLeast(int width)
+{
+    if (width == m_middleLeast)
+        return;
+    m_middleLeast = width;
+    place();
 }
 
 int ShelfHeader::headerHeight() const { return sideShelf() ? HeaderBackdrop::kHeight : 57; }

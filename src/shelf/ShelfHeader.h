@@ -34,7 +34,7 @@ class VelmoButton;
 // the new-pinboard button, the search box with its filters, and the buttons at the right end (keyboard guide,
 // eyedropper, application menu, saved items, hide). Its controls are children of the shelf's content widget,
 // placed by hand: one row on a bottom or top shelf; on a side shelf three rows (logo and buttons, a full-width
-// search box, a scrolling row of tabs) over a backdrop that turns solid once cards scroll beneath it. Nothing
+// search box, a row of tabs) over a backdrop that turns solid once cards scroll beneath it. Nothing
 // of the header takes the pointer where it shows no control. What other parts of the shelf do (menus, the
 // permission panel, the eyedropper, hiding) is asked for through the callbacks. GUI thread.
 class ShelfHeader final : public QObject {
@@ -114,6 +114,8 @@ public:
     // status line (or the permission button) and the guide, on a side shelf the tab row. The selection bar,
     // which takes the middle's place, stays inside it.
     QRect middleRoom() const { return m_middleRoom; }
+    // The least width the middle's room keeps from the status line (the selection bar's, while it shows).
+    void setMiddleLeast(int width);
     // Rows of the header that hold controls, in content coordinates (for the card strip's insets).
     int headerHeight() const;
 
@@ -156,6 +158,7 @@ private:
     QString m_permissionSignature;
     qreal m_scrollOffset = 0;
     QRect m_middleRoom;
+    int m_middleLeast = 0;
     bool m_placing = false;
 };
 

@@ -124,6 +124,9 @@ void ShelfSelectionArea::updateBar()
     if (SelectionActions::barShown(count, m_s.state.draggingCards()))
         m_area->show();
     m_barShown = m_bar->updateBar(count, m_s.state.layoutEdge(), m_s.state.draggingCards());
+    // While the bar shows, the status line leaves it the room for its titled row.
+    constexpr int kBarMargin = 12;
+    m_s.header.setMiddleLeast(m_barShown ? m_bar->rowWidth(false, false) + 2 * kBarMargin : 0);
     placeBar(); // the count's width may have changed
     if (m_barShown && !wasShown)
         Q_EMIT barAppeared();

@@ -5,8 +5,10 @@
 #include "app/MessageLine.h"
 #include "shelf/DragContent.h"
 #include "theme/BoardPalette.h"
+#include "theme/MenuPopover.h"
 #include "theme/Motion.h"
 #include "theme/TabStrip.h"
+#include "theme/ThemeFonts.h"
 #include "theme/VelmoButton.h"
 
 #include <QLoggingCategory>
@@ -38,8 +40,12 @@ ShelfTabs::ShelfTabs(HistoryList& history, ItemEdits& edits, MessageLine& line, 
     , m_edits(edits)
     , m_line(line)
     , m_strip(new TabStrip)
+    , m_overflowMenu(new MenuPopover(this))
 {
     m_strip->setObjectName(QStringLiteral("shelfTabs"));
+    m_strip->overflowButton()->setToolTip(QStringLiteral("More tabs"));
+    m_strip->overflowButton()->setAccessibleName(QStringLiteral("More tabs"));
+    connect(m_strip, &TabStrip::overflowRequested, this, &ShelfTabs::showOverflowMenu);
 
     m_all = makeTab(QStringLiteral("All"));
     m_all->setToolTip(QStringLiteral("Everything · right-click to delete all"));
@@ -97,14 +103,7 @@ QList<VelmoButton*> ShelfTabs::orderedTabs() const
     return tabs;
 }
 
-int ShelfTabs::requiredWidth() const
-{
-    constexpr int kStripSpacing = 2;
-    int width = 0;
-    for (VelmoButton* tab : builtInTabs())
-        width += tab->sizeHint().width() + (width ? kStripSpacing : 0);
-    return width;
-}
+int ShelfTabs::requiredWidth() const { return m_strip ? m_strip->minimumSizeHint().width() : 0; }
 
 QList<VelmoButton*> ShelfTabs::visibleTabs() const
 {
@@ -226,20 +225,48 @@ void ShelfTabs::chooseBoard(const Board& board)
     apply(wanted);
 }
 
+void ShelfTabs::showOverflowMenu(QWidget* anchor)
+{
+    if (!m_strip)
+        return;
+    // The tabs without room in their order: pinboards, and on a very narrow row the last kind tabs too.
+    QList<MenuEntry> rows;
+    for (VelmoButton* tab : orderedTabs()) {
+        if (!m_strip->isDetached(tab))
+            continue;
+        MenuEntry row;
+        row.title = tab->text();
+        row.dotColor = tab->dotColor();
+        row.shortcut = tab->count();
+        QPointer<VelmoButton> weakTab(tab);
+        row.action = [weakTab] {
+            if (weakTab)
+                weakTab->click();
+        };
+        rows.append(row);
+    }
+    if (rows.isEmpty())
+        return;
+    constexpr int kOverflowMenuWidth = 220;
+    m_overflowMenu->show(anchor, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt, { rows },
+        qRound(kOverflowMenuWidth * ThemeFonts::pointScale()));
+}
+
 void ShelfTabs::step(int delta)
 {
-    const QList<VelmoButton*> visible = visibleTabs();
-    const qsizetype n = visible.size();
+    // Every tab is reached, those without room too: choosing one gives it a place in the strip.
+    const QList<VelmoButton*> tabs = orderedTabs();
+    const qsizetype n = tabs.size();
     if (n == 0)
         return;
     qsizetype target = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (visible[i]->isSelected()) {
+        if (tabs[i]->isSelected()) {
             target = ((i + delta) % n + n) % n;
             break;
         }
     }
-    visible[target]->click();
+    tabs[target]->click();
 }
 
 QString ShelfTabs::pinnedMessage(int count, const QString& boardName)

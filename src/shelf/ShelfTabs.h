@@ -19,6 +19,7 @@ namespace velmo {
 
 class HistoryList;
 class ItemEdits;
+class MenuPopover;
 class MessageLine;
 
 // One kind tab of the shelf: its title and the part of the history it shows.
@@ -57,10 +58,15 @@ public:
     QList<VelmoButton*> builtInTabs() const;
     // The built-in tabs, then the pinboard tabs in the model's pinboard order.
     QList<VelmoButton*> orderedTabs() const;
-    // The width the built-in tabs need side by side in the strip: less than this detaches one of them.
+    // The width the strip needs at least: the built-in tabs side by side and, with pinboards, the button that
+    // offers the pinboard tabs without room.
     int requiredWidth() const;
     // Tabs the strip shows now (a pinboard tab dropped for lack of room is not among them).
     QList<VelmoButton*> visibleTabs() const;
+    // The menu of the tabs the strip had no room for (pinboards, on a very narrow row kind tabs too), at the
+    // end of the row.
+    MenuPopover& overflowMenu() { return *m_overflowMenu; }
+    void showOverflowMenu(QWidget* anchor);
 
     // Remakes the pinboard tabs from the model's pinboards: a pinboard keeps its button across renames, a
     // deleted one loses its tab, a new one is appended. Then selects the tab of the query.
@@ -75,8 +81,8 @@ public:
     void chooseType(std::optional<ClipKind> kind, bool code);
     void chooseSnippets();
     void chooseBoard(const Board& board);
-    // Presses the previous (-1) or next (+1) visible tab, wrapping at both ends; with no tab selected the first
-    // visible one.
+    // Presses the previous (-1) or next (+1) tab, wrapping at both ends (a pinboard tab without room takes the
+    // place of another); with no tab selected the first one.
     void step(int delta);
     // Pins item ids dropped on the pinboard's tab and says so in the model's message: only ids of a drag of
     // this process that name listed items, each once; anything else is refused and changes nothing. True when
@@ -105,6 +111,7 @@ private:
     VelmoButton* m_snippets;
     QHash<QString, QPointer<VelmoButton>> m_boardButtons;
     QList<Board> m_renderedBoards;
+    MenuPopover* m_overflowMenu;
 };
 
 } // namespace velmo

@@ -86,7 +86,6 @@ void AnchoredPanel::show(QWidget* content, QWidget* anchor, Edge edge)
         m_finishTask = 0;
     }
 
-    m_surface->setContent(content);
     const QSize size = content->size();
     const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
     std::optional<QRect> visible;
@@ -97,7 +96,17 @@ void AnchoredPanel::show(QWidget* content, QWidget* anchor, Edge edge)
     const auto placed
         = PopoverPlacement::place(a, size, edge, visible, m_anchorWindow->property("velmoStatusBar").toBool());
     m_side = placed.side;
-    m_surface->setGeometry(placed.frame);
+    // A panel cut to the room it has scrolls its content (and is as much wider as the scroll bar).
+    m_surface->setContent(content, placed.frame.height() < size.height() ? placed.frame.height() : 0);
+    QRect frame = placed.frame;
+    if (m_surface->width() > frame.width()) {
+        const QRect v = visible.value_or(PopoverPlacement::kNoScreen);
+        const int extra = m_surface->width() - frame.width();
+        frame.setWidth(m_surface->width());
+        frame.moveLeft(std::max(v.left() + PopoverPlacement::kMargin,
+            std::min(frame.left() - extra / 2, v.left() + v.width() - frame.width() - PopoverPlacement::kMargin)));
+    }
+    m_surface->setGeometry(frame);
 
     // The panel takes the anchor window's look.
     m_surface->setProperty("velmoForcedDark", m_anchorWindow->property("velmoForcedDark"));
@@ -131,8 +140,8 @@ void AnchoredPanel::show(QWidget* content, QWidget* anchor, Edge edge)
     } else {
         m_surface->setWindowOpacity(0);
         // It grows out of the point of its edge that faces the anchor's middle.
-        const qreal px = std::clamp<qreal>(a.x() + a.width() / 2.0 - placed.frame.x(), 0, placed.frame.width());
-        const qreal py = placed.side == Edge::Below ? 0 : placed.frame.height();
+        const qreal px = std::clamp<qreal>(a.x() + a.width() / 2.0 - frame.x(), 0, frame.width());
+        const qreal py = placed.side == Edge::Below ? 0 : frame.height();
         m_surface->beginEntrance(kPanelEntranceScale, QPointF(px, py));
         m_surface->show();
         Motion::animate(m_surface, "windowOpacity", 1.0, 0.12);

@@ -9,6 +9,8 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace velmo {
@@ -34,9 +36,11 @@ AnchoredSurface::AnchoredSurface()
     setFocusPolicy(Qt::NoFocus);
 }
 
-void AnchoredSurface::setContent(QWidget* content)
+void AnchoredSurface::setContent(QWidget* content, int height)
 {
     if (m_content && m_content != content) {
+        if (m_scroll && m_scroll->widget() == m_content)
+            m_scroll->takeWidget();
         m_content->hide();
         m_content->setParent(nullptr);
     }
@@ -44,12 +48,62 @@ void AnchoredSurface::setContent(QWidget* content)
     if (!content)
         return;
     const QSize size = content->size();
-    content->setParent(this);
-    content->move(0, 0);
-    content->resize(size);
-    content->show();
-    resize(size);
+    const bool scrolling = height > 0 && height < size.height();
+    if (scrolling) {
+        if (!m_scroll) {
+            m_scroll = new QScrollArea(this);
+            m_scroll->setObjectName(QStringLiteral("popoverScroll"));
+            m_scroll->setFrameShape(QFrame::NoFrame);
+            m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            m_scroll->setWidgetResizable(false);
+            m_scroll->setAutoFillBackground(false);
+            m_scroll->viewport()->setAutoFillBackground(false);
+            // A thin bar inside the rounded surface, clear of its corners.
+            m_scroll->setStyleSheet(QStringLiteral(
+                "QScrollArea { background: transparent; }"
+                "QScrollBar:vertical { width: 8px; background: transparent; margin: 10px 2px 10px 0; }"
+                "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px; "
+                "min-height: 24px; }"
+                "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+                "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+        }
+        if (m_scroll->widget() != content) {
+            // The scroll area would have the content fill its background over the surface's tint.
+            const bool filled = content->autoFillBackground();
+            m_scroll->setWidget(content);
+            content->setAutoFillBackground(filled);
+        }
+        content->resize(size);
+        content->show();
+        const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+        m_scroll->setGeometry(0, 0, size.width() + bar, height);
+        m_scroll->verticalScrollBar()->setValue(0);
+        m_scroll->show();
+        resize(size.width() + bar, height);
+    } else {
+        if (m_scroll) {
+            if (m_scroll->widget() == content)
+                m_scroll->takeWidget();
+            m_scroll->hide();
+        }
+        content->setParent(this);
+        content->move(0, 0);
+        content->resize(size);
+        content->show();
+        resize(size);
+    }
     update();
+}
+
+bool AnchoredSurface::scrolls() const { return m_scroll && m_content && m_scroll->widget() == m_content; }
+
+QWidget* AnchoredSurface::holder() const { return scrolls() ? static_cast<QWidget*>(m_scroll) : m_content.data(); }
+
+void AnchoredSurface::ensureVisible(QWidget* child)
+{
+    if (scrolls() && child)
+        m_scroll->ensureWidgetVisible(child, 0, 6);
 }
 
 void AnchoredSurface::beginEntrance(qreal scale, QPointF pivot)
@@ -58,8 +112,8 @@ void AnchoredSurface::beginEntrance(qreal scale, QPointF pivot)
     m_pivot = pivot;
     m_entranceScale = 1;
     m_entrancePicture = grab();
-    if (m_content)
-        m_content->hide();
+    if (QWidget* shown = holder())
+        shown->hide();
     setEntranceScale(scale);
 }
 
@@ -69,8 +123,8 @@ void AnchoredSurface::endEntrance()
         return;
     m_entrancePicture = QPixmap();
     m_entranceScale = 1;
-    if (m_content)
-        m_content->show();
+    if (QWidget* shown = holder())
+        shown->show();
     update();
 }
 

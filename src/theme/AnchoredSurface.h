@@ -4,18 +4,26 @@
 #include <QPointer>
 #include <QWidget>
 
+class QScrollArea;
+
 namespace velmo {
 
 // The popover's window and surface: a frameless tool window that shows without activating, painting a
-// rounded (radius 12) tint in the card colour with a 0.5 hairline border and holding the caller's content.
-// GUI thread.
+// rounded (radius 12) tint in the card colour with a 0.5 hairline border and holding the caller's content,
+// which scrolls when the surface is given less height than it needs. GUI thread.
 class AnchoredSurface final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal entranceScale READ entranceScale WRITE setEntranceScale)
 public:
     AnchoredSurface();
 
-    void setContent(QWidget* content);
+    // Holds `content` at its size now; a positive `height` below the content's height cuts the surface to it
+    // and the content scrolls vertically.
+    void setContent(QWidget* content, int height = 0);
+    // Whether the content scrolls in a surface shorter than itself.
+    bool scrolls() const;
+    // Scrolls so that `child` of the content is in view (nothing when the content does not scroll).
+    void ensureVisible(QWidget* child);
     // The entrance: a picture of the surface and its content drawn at `scale` about `pivot` (in the surface's
     // own coordinates) while the content itself waits hidden; endEntrance() shows the content again.
     void beginEntrance(qreal scale, QPointF pivot);
@@ -36,8 +44,11 @@ protected:
 
 private:
     void updateMask();
+    // The scroll area while the content scrolls, else the content.
+    QWidget* holder() const;
 
     QPointer<QWidget> m_content;
+    QScrollArea* m_scroll = nullptr;
     QPixmap m_entrancePicture;
     qreal m_entranceScale = 1;
     QPointF m_pivot;

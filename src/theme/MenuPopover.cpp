@@ -1,6 +1,8 @@
 #include "theme/MenuPopover.h"
 
+#include "theme/AnchoredSurface.h"
 #include "theme/MenuContent.h"
+#include "theme/VelmoButton.h"
 
 #include <QKeyEvent>
 
@@ -13,7 +15,15 @@ MenuPopover::MenuPopover(QObject* parent)
     m_panel.setKeys(this);
 }
 
-bool MenuPopover::popoverKey(QKeyEvent* event) { return m_content && m_content->handleKey(event); }
+bool MenuPopover::popoverKey(QKeyEvent* event)
+{
+    if (!m_content || !m_content->handleKey(event))
+        return false;
+    // A menu cut to the screen scrolls the chosen row into view.
+    if (m_content && m_content->selectedIndex())
+        m_panel.surface()->ensureVisible(m_content->rows().value(*m_content->selectedIndex()));
+    return true;
+}
 
 void MenuPopover::show(QWidget* anchor, AnchoredPanel::Edge edge, const std::optional<QString>& title,
     const std::optional<QString>& detail, const QList<QList<MenuEntry>>& groups, int width,

@@ -9,7 +9,7 @@ PopoverPlacement PopoverPlacement::place(
 {
     const QRect v = visibleFrame && visibleFrame->isValid() ? *visibleFrame : kNoScreen;
     const int w = std::max(size.width(), 0);
-    const int h = std::max(size.height(), 0);
+    int h = std::max(size.height(), 0);
     // Qt's y grows downwards: "above" is towards v.top(). Edges are exclusive on the far side.
     const int topLimit = v.top() - (statusBarAnchor ? 40 : 0);
     const int bottomLimit = v.top() + v.height();
@@ -17,11 +17,15 @@ PopoverPlacement PopoverPlacement::place(
     const int roomAbove = anchor.top() - kGap - topLimit;
     const int roomBelow = bottomLimit - (anchorBottom + kGap);
 
+    const int askedRoom = asked == Edge::Below ? roomBelow : roomAbove;
+    const int otherRoom = asked == Edge::Below ? roomAbove : roomBelow;
     Edge side = asked;
-    if (asked == Edge::Below && roomBelow < roomAbove && roomBelow < h)
-        side = Edge::Above;
-    else if (asked == Edge::Above && roomAbove < roomBelow && roomAbove < h)
-        side = Edge::Below;
+    if (askedRoom < h && (otherRoom >= h || (otherRoom > askedRoom && askedRoom < kLeastRoom)))
+        side = asked == Edge::Below ? Edge::Above : Edge::Below;
+    // Too tall for its side: cut to the side's room, or kept on the screen over the anchor.
+    const int sideRoom = side == asked ? askedRoom : otherRoom;
+    if (h > sideRoom)
+        h = sideRoom >= kLeastRoom ? sideRoom : std::min(h, std::max(v.height() - 2 * kMargin, 0));
 
     int x = anchor.left() + anchor.width() / 2 - w / 2;
     x = std::max(x, v.left() + kMargin);

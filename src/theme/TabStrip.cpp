@@ -17,14 +17,22 @@ namespace velmo {
 
 namespace {
     constexpr int kSpacing = 2;
+    constexpr int kOverflowWidth = 30;
+    // On a row too short for the required tabs at their ease, every tab gives up this much of its padding.
+    constexpr int kCompactSaving = 8;
     constexpr Motion::Spring kSelectSpring { 300, 34 };
     constexpr Motion::Spring kHoverSpring { 520, 36 };
 } // namespace
 
 TabStrip::TabStrip(QWidget* parent)
     : QWidget(parent)
+    , m_overflow(new VelmoButton(QString(), QStringLiteral("chevron.down"), VelmoButton::Style::Quiet, this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_overflow->setObjectName(QStringLiteral("tabOverflow"));
+    m_overflow->setFixedSize(kOverflowWidth, kOverflowWidth);
+    m_overflow->hide();
+    connect(m_overflow, &VelmoButton::clicked, this, [this] { Q_EMIT overflowRequested(m_overflow); });
 }
 
 TabStrip::~TabStrip()
@@ -48,6 +56,37 @@ bool TabStrip::isDetached(const VelmoButton* tab) const
         if (t.button == tab)
             return t.detached;
     return false;
+}
+
+QList<VelmoButton*> TabStrip::detachedTabs() const
+{
+    QList<VelmoButton*> out;
+    for (const Tab& t : m_tabs)
+        if (t.button && t.detached)
+            out.append(t.button);
+    return out;
+}
+
+int TabStrip::requiredWidth() const { return heldWidth(0); }
+
+int TabStrip::heldWidth(int saving) const
+{
+    int width = 0;
+    for (const Tab& t : m_tabs)
+        if (t.button && (t.priority >= kRequired || t.button == m_current))
+            width += t.button->sizeHint().width() - saving + (width ? kSpacing : 0);
+    return width;
+}
+
+int TabStrip::usedWidth() const
+{
+    int right = 0;
+    for (const Tab& t : m_tabs)
+        if (t.button && !t.detached)
+            right = std::max(right, t.button->geometry().right() + 1);
+    if (!m_overflow->isHidden())
+        right = std::max(right, m_overflow->geometry().right() + 1);
+    return right;
 }
 
 void TabStrip::setTabs(const QList<VelmoButton*>& tabs, const QList<int>& priorities)
@@ -93,31 +132,65 @@ QSize TabStrip::sizeHint() const
     return { w, std::max(h, 24) };
 }
 
-QSize TabStrip::minimumSizeHint() const { return { 0, sizeHint().height() }; }
+int TabStrip::overflowNeed() const
+{
+    const bool others
+        = std::any_of(m_tabs.begin(), m_tabs.end(), [](const Tab& t) { return t.button && t.priority < kRequired; });
+    return others ? kSpacing + kOverflowWidth : 0;
+}
+
+QSize TabStrip::minimumSizeHint() const
+{
+    // The tabs held with their padding cut, and the overflow button when other tabs may have to give way.
+    return { heldWidth(kCompactSaving) + overflowNeed(), sizeHint().height() };
+}
 
 void TabStrip::relayout()
 {
     if (m_laying)
         return;
     m_laying = true;
-    // Keep the chosen tab and then the most important tabs that fit; equal priorities give way from the end.
+    // The required tabs first (only a strip too narrow for all of them lets the last ones go), then the chosen
+    // tab and the most important of the rest that fit, equal priorities giving way from the end.
     QList<int> order(m_tabs.size());
     std::iota(order.begin(), order.end(), 0);
-    const auto rank = [this](int i) {
-        return m_current && m_tabs[i].button == m_current ? std::numeric_limits<int>::max() : m_tabs[i].priority;
+    // Where not even the required tabs fit, the chosen one goes before them.
+    int requiredOnly = 0;
+    for (const Tab& t : m_tabs)
+        if (t.button && t.priority >= kRequired)
+            requiredOnly += t.button->sizeHint().width() - kCompactSaving + (requiredOnly ? kSpacing : 0);
+    const bool chosenFirst = requiredOnly + overflowNeed() > width();
+    const auto rank = [this, chosenFirst](int i) {
+        const bool chosen = m_current && m_tabs[i].button == m_current;
+        if (chosen && chosenFirst)
+            return std::numeric_limits<int>::max();
+        if (m_tabs[i].priority >= kRequired)
+            return std::numeric_limits<int>::max() - 1;
+        if (chosen)
+            return std::numeric_limits<int>::max() - 2;
+        return m_tabs[i].priority;
     };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank(a) > rank(b); });
-    int used = 0;
-    for (int i : order) {
-        Tab& t = m_tabs[i];
-        if (!t.button)
-            continue;
-        const int w = t.button->sizeHint().width();
-        const int need = used + (used ? kSpacing : 0) + w;
-        t.detached = need > width();
-        if (!t.detached)
-            used = need;
-    }
+    m_compact = requiredWidth() + overflowNeed() > width();
+    const auto tabWidth
+        = [this](const Tab& t) { return t.button->sizeHint().width() - (m_compact ? kCompactSaving : 0); };
+    const auto fit = [&](int room) {
+        int used = 0;
+        bool any = false;
+        for (int i : order) {
+            Tab& t = m_tabs[i];
+            if (!t.button)
+                continue;
+            const int need = used + (used ? kSpacing : 0) + tabWidth(t);
+            t.detached = need > room;
+            any = any || t.detached;
+            if (!t.detached)
+                used = need;
+        }
+        return any;
+    };
+    // Tabs that do not fit leave room for the button that offers them.
+    const bool overflowing = fit(width()) && fit(width() - kSpacing - kOverflowWidth);
     int x = 0;
     for (Tab& t : m_tabs) {
         if (!t.button)
@@ -125,10 +198,12 @@ void TabStrip::relayout()
         t.button->setVisible(!t.detached);
         if (t.detached)
             continue;
-        const QSize s = t.button->sizeHint();
+        const QSize s(tabWidth(t), t.button->sizeHint().height());
         t.button->setGeometry(x, (height() - s.height()) / 2, s.width(), s.height());
         x += s.width() + kSpacing;
     }
+    m_overflow->setVisible(overflowing);
+    m_overflow->setGeometry(x, (height() - kOverflowWidth) / 2, kOverflowWidth, kOverflowWidth);
     m_laying = false;
     place(false);
 }
@@ -139,6 +214,8 @@ bool TabStrip::event(QEvent* e)
 {
     switch (e->type()) {
     case QEvent::LayoutRequest:
+        // A tab changed its width (a count, a title): the owner may give the strip other room.
+        Q_EMIT roomWanted();
         relayout();
         break;
     case QEvent::PaletteChange:
@@ -189,6 +266,7 @@ void TabStrip::select(VelmoButton* tab)
     // A chosen tab that did not fit takes the place of a less important one.
     const auto chosen = std::find_if(m_tabs.begin(), m_tabs.end(), [tab](const Tab& t) { return t.button == tab; });
     if (chosen != m_tabs.end() && chosen->detached) {
+        Q_EMIT roomWanted();
         relayout();
         return;
     }
@@ -198,8 +276,13 @@ void TabStrip::select(VelmoButton* tab)
 void TabStrip::place(bool animated)
 {
     update();
-    if (holdsIndicator(m_current)) {
-        const QRectF frame = m_current->geometry();
+    // A chosen tab that has no room even so is held by the overflow button that offers it.
+    QWidget* holder = holdsIndicator(m_current) ? static_cast<QWidget*>(m_current.data()) : nullptr;
+    if (!holder && m_current && isDetached(m_current) && !m_overflow->isHidden())
+        holder = m_overflow;
+    m_overflow->setSelected(holder == m_overflow);
+    if (holder) {
+        const QRectF frame = holder->geometry();
         if (animated) {
             m_indicatorTarget = frame;
             Motion::spring(this, "indicatorRect", frame, kSelectSpring);

@@ -13,8 +13,9 @@ class VelmoButton;
 
 // A row of tab buttons over two drawn layers: the selection pill that springs under the selected tab and a
 // softer hover pill that follows the pointer and fades shortly after it leaves. Tabs that do not fit are
-// detached, lowest visibility priority first. The owner gives the buttons and decides what they mean.
-// GUI thread.
+// detached, lowest visibility priority first (one of the required priority only where the strip is too narrow
+// for all of them), and an overflow button at the end of the row offers them. The owner gives the buttons and decides
+// what they mean. GUI thread.
 class TabStrip final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QRectF indicatorRect READ indicatorRect WRITE setIndicatorRect)
@@ -31,6 +32,8 @@ public:
     // Replaces the tabs; the strip takes the buttons. Buttons beyond the list of priorities are hidden; tabs
     // that are not among the new ones are deleted later.
     void setTabs(const QList<VelmoButton*>& tabs, const QList<int>& priorities);
+    // Lays the tabs out for the width now (a resize does it too, but only once the strip is shown).
+    void relayout();
     void select(VelmoButton* tab);
 
     VelmoButton* current() const { return m_current; }
@@ -38,6 +41,17 @@ public:
     QList<VelmoButton*> tabs() const;
     // Whether the tab was detached because the strip is too narrow.
     bool isDetached(const VelmoButton* tab) const;
+    // The detached tabs in their order; the overflow button shows while there are any.
+    QList<VelmoButton*> detachedTabs() const;
+    VelmoButton* overflowButton() const { return m_overflow; }
+    // The width the tabs of the required priority and the chosen tab take side by side at their ease; on a
+    // narrower strip every tab gives up some padding, and below minimumSizeHint() (their cut widths and, when
+    // other tabs may give way, the overflow button) one of them is cut off.
+    int requiredWidth() const;
+    // The width the shown tabs and the overflow button take now, from the strip's left edge.
+    int usedWidth() const;
+    // Whether the tabs gave up some of their padding for lack of room.
+    bool isCompact() const { return m_compact; }
 
     QRectF indicatorRect() const { return m_indicatorRect; }
     void setIndicatorRect(const QRectF& r);
@@ -56,6 +70,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+Q_SIGNALS:
+    // The overflow button was pressed: the owner offers the detached tabs, anchored at the button.
+    void overflowRequested(QWidget* anchor);
+    // The tabs want their room measured again (a tab without room was chosen, or a tab changed its width): the
+    // owner sizes the strip now, before the strip lays its tabs out.
+    void roomWanted();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -68,12 +89,17 @@ private:
         bool detached;
     };
     bool darkLook() const;
-    void relayout();
+    // The overflow button's width and spacing when some tabs may give way, else 0.
+    int overflowNeed() const;
+    // The width of the tabs the strip holds whatever its width (the required ones and the chosen one), each less
+    // `saving`.
+    int heldWidth(int saving) const;
     void hover(VelmoButton* tab, bool hovering);
     void place(bool animated);
     bool holdsIndicator(const VelmoButton* tab) const;
 
     QList<Tab> m_tabs;
+    VelmoButton* m_overflow;
     QPointer<VelmoButton> m_current;
     QPointer<VelmoButton> m_hoverTarget;
     Scheduler::TaskId m_hoverExit = 0;
@@ -84,6 +110,7 @@ private:
     QRectF m_hoverRect;
     qreal m_hoverOpacity = 0;
     bool m_laying = false;
+    bool m_compact = false;
 };
 
 } // namespace velmo

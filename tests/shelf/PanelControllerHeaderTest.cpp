@@ -27,6 +27,7 @@
 #include "theme/SearchBox.h"
 #include "theme/TabStrip.h"
 #include "theme/ThemeClock.h"
+#include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 #include "theme/VelmoTheme.h"
@@ -369,9 +370,10 @@ TEST_F(PanelControllerHeaderTest, AnOpenShelfLeftAloneAfterASearchAsksForNoFrame
     VelmoTheme::setDesktop(nullptr);
 }
 
-// With the guide open, the pinboard tabs stay in view wherever the row has room for them: the status line
-// gives way before any tab does.
-TEST_F(PanelControllerHeaderTest, TheOpenGuideLeavesThePinboardTabsInView)
+// With the guide open, the pinboard tabs the row has no room for are offered by the button at the end of the
+// tab row, the status line keeps its whole text wherever the kind tabs leave room for it, and the guide shows
+// the whole groups there is room for.
+TEST_F(PanelControllerHeaderTest, TheOpenGuideLeavesThePinboardTabsInReach)
 {
     defaults.setValue(QStringLiteral("showGuide"), true);
     PanelController& panel = makeShelf();
@@ -383,7 +385,8 @@ TEST_F(PanelControllerHeaderTest, TheOpenGuideLeavesThePinboardTabsInView)
         waitUntil([&] { return made.has_value(); });
     }
     refresh();
-    model->line().setMessage(QStringLiteral("Copied from a window with a rather long name a moment ago"));
+    const QString message = QStringLiteral("Copied from a window with a rather long name a moment ago");
+    model->line().setMessage(message);
     ShelfHeader& header = *panel.header();
     for (int width : { 1264, 1424, 1600, 1904, 2560 }) {
         SCOPED_TRACE(width);
@@ -392,15 +395,20 @@ TEST_F(PanelControllerHeaderTest, TheOpenGuideLeavesThePinboardTabsInView)
         panel.window()->resize(width, 396);
         run();
         ASSERT_TRUE(header.toolbar().guideButton()->isSelected());
-        ASSERT_GT(header.toolbar().guide()->width(), 0) << "the guide is open";
+        KeyGuide* guide = header.toolbar().guide();
+        EXPECT_EQ(guide->width(), guide->wholeGroupsWidth(guide->width())) << "the open guide shows whole groups";
         const QList<VelmoButton*> tabs = header.tabs().orderedTabs();
         ASSERT_EQ(tabs.size(), 10);
         int hidden = 0;
         for (VelmoButton* tab : tabs)
             hidden += tab->isVisibleTo(panel.window()) ? 0 : 1;
-        if (hidden > 0) {
-            EXPECT_EQ(header.status()->width(), 0)
-                << hidden << " tabs hidden while the status line keeps " << header.status()->width() << " points";
+        EXPECT_EQ(hidden > 0, header.tabs().strip()->overflowButton()->isVisibleTo(panel.window()))
+            << hidden << " tabs hidden";
+        // Pinboard tabs give way before the status line: it keeps its usual share (up to 260 points) wherever
+        // the kind tabs leave it that much.
+        if (width >= 1424) {
+            const int share = std::min(header.status()->sizeHint().width(), qRound(260 * ThemeFonts::pointScale()));
+            EXPECT_GE(header.status()->width(), share) << qPrintable(header.status()->shownText());
         }
         if (width == 2560) {
             EXPECT_EQ(hidden, 0) << "a row this wide holds every tab beside the open guide";
@@ -462,7 +470,9 @@ TEST_F(PanelControllerHeaderTest, APinboardMadeWithThePlusButtonIsChosenAndItsTa
     VelmoButton* tab = tabs.boardButton(made.id);
     ASSERT_NE(tab, nullptr);
     EXPECT_TRUE(tab->isSelected());
-    EXPECT_TRUE(tab->isVisibleTo(tab->window()))
+    // Shown in the row, or, where the kind tabs leave it no room, held by the button that offers it.
+    VelmoButton* more = tabs.strip()->overflowButton();
+    EXPECT_TRUE(tab->isVisibleTo(tab->window()) || (more->isVisibleTo(tab->window()) && more->isSelected()))
         << tab->isHidden() << " strip " << tabs.strip()->width() << " hint " << tabs.strip()->sizeHint().width()
         << " window " << tab->window()->width();
     EXPECT_TRUE(model->history().clips().isEmpty()) << "the new pinboard holds nothing yet";

@@ -192,7 +192,7 @@ namespace {
         EXPECT_FALSE(panel.selection().bar()->shown());
     }
 
-    TEST_F(PanelControllerKeysTest, TabKeysStepThroughTheVisibleTabsAndWrap)
+    TEST_F(PanelControllerKeysTest, TabKeysStepThroughEveryTabAndWrap)
     {
         PanelController& panel = makeShelf();
         ids = add(3);
@@ -225,13 +225,14 @@ namespace {
         EXPECT_EQ(query.kind, std::nullopt) << "Ctrl+[ goes back to All";
         EXPECT_EQ(tabs.strip()->current(), tabs.allButton());
 
-        // Back from the first tab wraps to the last one in view, past the tabs without room.
+        // Back from the first tab wraps to the last tab, which had no room: it is shown now, or, where the kind
+        // tabs leave it none, the button that offers it holds the selection.
         key(Qt::Key_Backtab, Qt::ShiftModifier);
-        EXPECT_EQ(tabs.strip()->current(), visible.last());
-        EXPECT_EQ(tabs.tabFor(query), visible.last()) << "the list of the last tab in view";
-        EXPECT_NE(tabs.tabFor(query), tabs.orderedTabs().last());
+        EXPECT_EQ(tabs.strip()->current(), tabs.orderedTabs().last());
+        EXPECT_EQ(tabs.tabFor(query), tabs.orderedTabs().last()) << "the list of the last tab";
+        EXPECT_EQ(tabs.strip()->isDetached(tabs.orderedTabs().last()), tabs.strip()->overflowButton()->isSelected());
         key(Qt::Key_Tab);
-        EXPECT_EQ(tabs.strip()->current(), tabs.allButton()) << "on from the last tab in view wraps to All";
+        EXPECT_EQ(tabs.strip()->current(), tabs.allButton()) << "on from the last tab wraps to All";
         EXPECT_EQ(tabs.tabFor(query), tabs.allButton());
         key(Qt::Key_Tab);
         key(Qt::Key_Tab);

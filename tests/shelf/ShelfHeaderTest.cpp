@@ -207,11 +207,17 @@ TEST_F(ShelfHeaderTest, CrowdedTabsGiveWayPinboardsFirst)
     // The middle keeps clear of the status line and of the guide.
     EXPECT_LE(inContent(h.center()).right(), inContent(h.toolbar().guide()).left() - 14);
 
-    // On a side shelf the tab row scrolls instead.
+    // On a side shelf the tab row holds the tabs that fit whole and offers the rest at its end: no tab is cut
+    // at the row's edge.
     surface->resize(sizeFor(ShelfEdge::left));
     h.applyLayout(ShelfEdge::left);
-    EXPECT_EQ(h.tabs().visibleTabs().size(), h.tabs().orderedTabs().size());
-    EXPECT_GT(h.tabDocument()->width(), h.tabScroll()->width());
+    TabStrip* strip = h.tabs().strip();
+    EXPECT_LT(h.tabs().visibleTabs().size(), h.tabs().orderedTabs().size());
+    EXPECT_TRUE(strip->overflowButton()->isVisibleTo(surface.get()));
+    EXPECT_EQ(h.tabDocument()->width(), h.tabScroll()->width()) << "nothing to scroll";
+    for (VelmoButton* tab : h.tabs().visibleTabs())
+        EXPECT_LE(QRect(tab->mapTo(h.tabScroll(), QPoint(0, 0)), tab->size()).right(), h.tabScroll()->width() - 1)
+            << qPrintable(tab->text());
 }
 
 } // namespace

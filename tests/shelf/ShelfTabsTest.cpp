@@ -172,7 +172,7 @@ TEST_F(ShelfTabsTest, ChoosingATabWritesOnlyItsOwnPartOfTheQuery)
     settle();
 }
 
-TEST_F(ShelfTabsTest, SteppingWrapsAndSkipsTabsWithoutRoom)
+TEST_F(ShelfTabsTest, SteppingWrapsAndReachesTabsWithoutRoom)
 {
     make();
     makeBoard(QStringLiteral("First board"));
@@ -187,16 +187,23 @@ TEST_F(ShelfTabsTest, SteppingWrapsAndSkipsTabsWithoutRoom)
     t.step(+1);
     EXPECT_EQ(selectedTitle(), QStringLiteral("Text"));
 
-    // A narrower strip drops the last pinboard tab from view; stepping passes it by.
+    // A narrower strip drops the last pinboard tab from view and offers it at the end of the row; stepping
+    // reaches it all the same, and it takes the place of the other pinboard.
+    t.allButton()->click();
     int builtInWidth = 0;
     for (VelmoButton* b : t.builtInTabs())
         builtInWidth += b->sizeHint().width() + 2;
-    t.strip()->resize(builtInWidth + t.orderedTabs()[7]->sizeHint().width() + 4, 32);
+    t.strip()->resize(builtInWidth + t.orderedTabs()[7]->sizeHint().width() + 4 + 32, 32);
     ASSERT_EQ(t.visibleTabs().size(), 8);
     ASSERT_TRUE(t.strip()->isDetached(t.orderedTabs()[8]));
-    t.allButton()->click();
+    EXPECT_TRUE(t.strip()->overflowButton()->isVisibleTo(t.strip()));
+    t.step(-1);
+    EXPECT_EQ(selectedTitle(), QStringLiteral("Second board"));
+    EXPECT_FALSE(t.strip()->isDetached(t.orderedTabs()[8])) << "the chosen tab is shown";
+    EXPECT_TRUE(t.strip()->isDetached(t.orderedTabs()[7]));
     t.step(-1);
     EXPECT_EQ(selectedTitle(), QStringLiteral("First board"));
+    t.step(+1);
     t.step(+1);
     EXPECT_EQ(selectedTitle(), QStringLiteral("All"));
 

@@ -14,6 +14,7 @@
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuContent.h"
 #include "theme/MenuPopover.h"
+#include "theme/TabStrip.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 #include "theme/VelmoTheme.h"
@@ -72,9 +73,8 @@ namespace {
         QStringList ids;
     };
 
-    // The status line takes the room the header leaves it. On a crowded row (the screen's 1280 points) the
-    // line gives way to the tabs; on a wider shelf it takes the room beside the centred middle, up to its cap
-    // of 260 points of its own font.
+    // The status line takes the room the header leaves it: beside the kind tabs on the screen's 1280 points,
+    // and on a wider shelf beside the centred middle.
     TEST_F(ShelfTextsX11Test, TheStatusLineShowsItsTextWholeWhereThereIsRoom)
     {
         PanelController& panel = openShelf();
@@ -94,7 +94,8 @@ namespace {
                 EXPECT_FALSE(shown.isEmpty());
                 if (message.isEmpty()) {
                     EXPECT_TRUE(shown.endsWith(QStringLiteral(" new")));
-                    EXPECT_NE(panel.header()->status()->shownText(), shown) << "the tabs keep their room";
+                    for (VelmoButton* tab : panel.header()->tabs().builtInTabs())
+                        EXPECT_FALSE(panel.header()->tabs().strip()->isDetached(tab)) << "the tabs keep their room";
                     // A wider shelf has room beside the middle.
                     panel.window()->resize(1800, panel.window()->height());
                     run();

@@ -7,6 +7,8 @@
 #include "platform/x11/X11PointerWatch.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/AnchoredSurface.h"
+#include "theme/MenuContent.h"
+#include "theme/MenuPopover.h"
 #include "theme/ThemePointer.h"
 #include "theme/VelmoButton.h"
 
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -276,3 +279,39 @@ TEST_F(Popover, GrowsFromItsAnchorWithACompositorAndAppearsAtOnceWithout)
     }
     m_desktop.setCompositing(std::nullopt);
 }
+
+namespace {
+
+// A menu taller than the screen (a card's menu with many pinboards on a small screen) stays on the screen, cut
+// to the room it has, and its rows scroll: the arrow keys bring the chosen row into view.
+TEST_F(Popover, ATallMenuStaysOnTheScreenAndScrollsToTheChosenRow)
+{
+    QList<MenuEntry> rows;
+    for (int i = 1; i <= 40; ++i)
+        rows.append(MenuEntry { QStringLiteral("Pinboard %1").arg(i), {}, {}, false, false, true, {}, {}, false, {} });
+    MenuPopover menu;
+    menu.show(m_anchor, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt, { rows });
+    QWidget* window = menu.panel().window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect screen = m_anchor->screen()->availableGeometry();
+    ASSERT_GT(menu.content()->height(), screen.height()) << "the menu is taller than the screen";
+    EXPECT_TRUE(screen.contains(window->geometry())) << "on the screen";
+    EXPECT_TRUE(menu.panel().surface()->scrolls());
+    EXPECT_FALSE(menu.content()->autoFillBackground()) << "the surface's tint shows through";
+
+    const auto inView = [&](VelmoButton* row) {
+        return window->rect().contains(QRect(row->mapTo(window, QPoint(0, 0)), row->size()));
+    };
+    VelmoButton* last = menu.content()->rows().last();
+    EXPECT_TRUE(inView(menu.content()->rows().first()));
+    EXPECT_FALSE(inView(last));
+    QTest::keyClick(m_field, Qt::Key_Up); // from no row up: the last one
+    EXPECT_EQ(menu.content()->selectedIndex(), std::optional<int>(39));
+    EXPECT_TRUE(inView(last)) << "the chosen row scrolled into view";
+    QTest::keyClick(m_field, Qt::Key_Down);
+    EXPECT_EQ(menu.content()->selectedIndex(), std::optional<int>(0));
+    EXPECT_TRUE(inView(menu.content()->rows().first()));
+    menu.close();
+}
+
+} // namespace

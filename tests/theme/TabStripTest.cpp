@@ -114,7 +114,9 @@ TEST_F(TabStripTest, PrioritiesPairWithButtonsAndNarrowStripsDropTheLowestFirst)
     const QString rtl = QString::fromUtf8("לוח עבודה");
     auto more = make({ "All", "Text", longName, rtl });
     strip->setTabs(more, { 1000, 1000, 900, 900 });
-    const int need = more[0]->sizeHint().width() + more[1]->sizeHint().width() + 2 + 2 + more[3]->sizeHint().width();
+    // Room for the required tabs, the short pinboard and the button that offers the long one.
+    const int need = more[0]->sizeHint().width() + more[1]->sizeHint().width() + 2 + 2 + more[3]->sizeHint().width()
+        + 2 + 30;
     strip->resize(need, 32);
     EXPECT_FALSE(strip->isDetached(more[0]));
     EXPECT_FALSE(strip->isDetached(more[1]));
@@ -126,13 +128,19 @@ TEST_F(TabStripTest, PrioritiesPairWithButtonsAndNarrowStripsDropTheLowestFirst)
         }
     }
 
-    // A detached tab cannot hold the indicator.
+    EXPECT_EQ(strip->detachedTabs(), QList<VelmoButton*>({ more[2] }));
+    EXPECT_FALSE(strip->overflowButton()->isHidden());
+    EXPECT_LE(strip->overflowButton()->geometry().right(), strip->width());
+
+    // A detached tab cannot hold the indicator: the button that offers it does.
     strip->select(more[2]);
-    EXPECT_EQ(strip->indicatorOpacity(), 0.0);
-    // Narrower than even the required tabs: they give way from the end.
-    strip->resize(more[0]->sizeHint().width(), 32);
+    EXPECT_TRUE(strip->isDetached(more[2]));
+    EXPECT_TRUE(strip->overflowButton()->isSelected());
+    // Narrower than even the required tabs: they give way from the end, to the button that offers them.
+    strip->resize(more[0]->sizeHint().width() + 2 + 30, 32);
     EXPECT_FALSE(strip->isDetached(more[0]));
     EXPECT_TRUE(strip->isDetached(more[1]));
+    EXPECT_FALSE(strip->overflowButton()->isHidden());
 
     // Tabs replaced: a selected tab that is gone is forgotten.
     strip->resize(600, 32);
