@@ -33,7 +33,12 @@ step "clang-format" bash -c "find src tests bench fuzz -type f \\( -name '*.cpp'
     xargs -0 --no-run-if-empty clang-format-14 --dry-run -Werror"
 
 echo "== tests, AddressSanitizer + UndefinedBehaviorSanitizer"
-scripts/test.sh "$root/build-ci" -DVELMO_WERROR=ON -DVELMO_SANITIZE=ON
+# CI compiles each target as one unity batch, so that any two file-local names that collide show at once; the
+# benchmarks are not built where they never run.
+export VELMO_UNITY_BATCH_SIZE=0
+scripts/test.sh "$root/build-ci" -DVELMO_WERROR=ON -DVELMO_SANITIZE=ON -DVELMO_BENCH=OFF \
+    -DVELMO_UNITY_BATCH_SIZE="$VELMO_UNITY_BATCH_SIZE"
+
 
 # VELMO_CI_WEB=0 leaves out the web helper's build without sanitizers and the page tests that drive it.
 if [[ ${VELMO_CI_WEB:-1} != 0 ]]; then

@@ -41,7 +41,10 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velmo;
@@ -91,6 +94,18 @@ public:
     {
         read();
         return m_lines;
+    }
+    // How many lines so far begin with `prefix`.
+    int count(const QString& prefix)
+    {
+        read();
+        return int(std::count_if(
+            m_lines.cbegin(), m_lines.cend(), [&](const QString& line) { return line.startsWith(prefix); }));
+    }
+    // Calls `heard` on `context`'s thread whenever the application prints something.
+    void whenItSpeaks(QObject* context, const std::function<void()>& heard)
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, context, heard);
     }
 
 private:
@@ -181,24 +196,42 @@ protected:
         return nullptr;
     }
 
-    // Presses on the item's card, moves in steps to `to` and lets go there; `escape` holds Escape down as the
-    // button is released. Returns once the drag has ended (it runs in its own event loop).
-    void dragTo(const QString& id, QPoint to, bool escape = false)
+    // Presses on the item's card, moves in steps to `to` and lets go there once `target` has seen the drag come
+    // over it (its XDND enter); `escape` holds Escape down as the button is released. Returns once the drag has
+    // ended (it runs in its own event loop, in which the target's lines and the pointer's steps are followed).
+    void dragTo(Target& target, const QString& id, QPoint to, bool escape = false)
     {
         CardView* view = card(id);
         ASSERT_NE(view, nullptr);
-        QProcess xdotool;
-        pointerDrag(xdotool, view->mapToGlobal(view->rect().center()), to, escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 20000));
+        const int entersBefore = target.count(QStringLiteral("enter "));
+        QProcess moves;
+        QProcess release;
+        bool released = false;
+        QObject context;
+        const auto letGo = [&](bool anyway) {
+            if (released || moves.state() != QProcess::NotRunning)
+                return;
+            if (!anyway && target.count(QStringLiteral("enter ")) <= entersBefore)
+                return;
+            released = true;
+            pointerRelease(release, escape);
+        };
+        target.whenItSpeaks(&context, [&] { letGo(false); });
+        QObject::connect(&moves, &QProcess::finished, &context, [&] { letGo(false); });
+        // A target that never hears of the drag: the button goes up all the same, and the test says what was missed.
+        QTimer::singleShot(20000, &context, [&] { letGo(true); });
+        pointerPressAndMove(moves, view->mapToGlobal(view->rect().center()), to);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return released && release.state() == QProcess::NotRunning; }, 40000));
+        EXPECT_GT(target.count(QStringLiteral("enter ")), entersBefore)
+            << "the target never saw the drag come over it: " << target.lines().join(u'\n').toStdString();
         // A drag that started keeps its count of cards after it ended.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return panel->drag().dragOut().dragCount() > 0 && !panel->state().draggingCards(); }, 5000))
             << "the drag never started or never ended";
     }
 
-    // Real pointer motion: presses at `from`, moves in steps to `to` and lets go there; `escape` holds Escape
-    // down as the button is released.
-    static void pointerDrag(QProcess& xdotool, QPoint from, QPoint to, bool escape = false)
+    // Real pointer motion: presses at `from` and moves in steps to `to`, keeping the button down.
+    static void pointerPressAndMove(QProcess& xdotool, QPoint from, QPoint to)
     {
         QStringList args { "mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
             "mousedown", "1", "sleep", "0.3" };
@@ -207,8 +240,14 @@ protected:
             args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
                  << "0.12";
         }
-        args << "sleep"
-             << "0.4";
+        xdotool.start(QStringLiteral("xdotool"), args);
+        ASSERT_TRUE(xdotool.waitForStarted(5000));
+    }
+
+    // Lets the button go where the pointer is; `escape` holds Escape down as it goes up.
+    static void pointerRelease(QProcess& xdotool, bool escape)
+    {
+        QStringList args;
         if (escape)
             args << "keydown"
                  << "Escape"
@@ -222,7 +261,7 @@ protected:
                  << "keyup"
                  << "Escape";
         xdotool.start(QStringLiteral("xdotool"), args);
-        ASSERT_TRUE(xdotool.waitForStarted(5000));
+        xdotool.waitForStarted(5000);
     }
 
     // The shelf came back after the drag: shown, opaque and taking the pointer again.
@@ -315,7 +354,7 @@ TEST_F(DragOutX11, AcceptedDropHidesTheShelfActivatesTheTargetAndLeavesTheTextOn
     Target editor(QStringLiteral("Gedit"), QStringLiteral("accept"), targetFrame);
     open();
     panel->selection().selectAll();
-    dragTo(pic, overTarget);
+    dragTo(editor, pic, overTarget);
     const auto drop = editor.waitFor("drop ");
     ASSERT_TRUE(drop) << editor.lines().join(u'\n').toStdString();
     EXPECT_EQ(*drop, QStringLiteral("drop a caption|1")) << "the text and the picture's file";
@@ -331,10 +370,10 @@ TEST_F(DragOutX11, ABrowserThatDeclinesGetsAPasteAndEscapeGivesNone)
     const QString id = item(text("pasted instead"));
     Target browser(QStringLiteral("firefox"), QStringLiteral("decline"), targetFrame);
     open();
-    dragTo(id, overTarget, true);
+    dragTo(browser, id, overTarget, true);
     expectShelfBack();
 
-    dragTo(id, overTarget);
+    dragTo(browser, id, overTarget);
     const auto paste = browser.waitFor("paste ");
     ASSERT_TRUE(paste) << browser.lines().join(u'\n').toStdString();
     EXPECT_EQ(*paste, QStringLiteral("paste pasted instead"));
@@ -349,7 +388,7 @@ TEST_F(DragOutX11, ATargetThatDeclinesAndIsNoBrowserGetsNothingAndTheShelfReturn
     Target editor(QStringLiteral("Gedit"), QStringLiteral("decline"), targetFrame);
     open();
     QSignalSpy pasteAsked(&panel->drag(), &ShelfDragArea::pasteRequested);
-    dragTo(id, overTarget);
+    dragTo(editor, id, overTarget);
     ASSERT_TRUE(editor.waitFor("enter "));
     // The end of the drop either asks for a paste or brings the shelf back, never both: with the shelf back, no
     // paste was asked for, so none can reach the editor later.
@@ -370,7 +409,7 @@ TEST_F(DragOutX11, TheFileManagerIsNotOfferedTheText)
     Target files(QStringLiteral("Nautilus"), QStringLiteral("accept"), targetFrame);
     open();
     panel->selection().selectAll();
-    dragTo(note, overTarget);
+    dragTo(files, note, overTarget);
     const auto drop = files.waitFor("drop ");
     ASSERT_TRUE(drop) << files.lines().join(u'\n').toStdString();
     EXPECT_EQ(*drop, QStringLiteral("drop stays behind|1"));
@@ -400,7 +439,7 @@ TEST_F(DragOutX11, AfterEveryEndOfADragTheShelfTakesClicksAndKeysAgain)
         SCOPED_TRACE(c.name);
         Target editor(QStringLiteral("Gedit"), QString::fromLatin1(c.mode), targetFrame);
         open();
-        dragTo(first, overTarget, c.escape);
+        dragTo(editor, first, overTarget, c.escape);
         if (QLatin1String(c.mode) == QLatin1String("accept")) {
             ASSERT_TRUE(editor.waitFor("drop ")) << editor.lines().join(u'\n').toStdString();
             // The accepted drop hands the keyboard to the target; the user opens the shelf after that.

@@ -1,6 +1,6 @@
-// The shelf's texts at the screen's real size (1280 x 800, DejaVu): the status line and menu rows show their
-// texts whole where the layout holds them, and times show hours and minutes. Pictures of each case go into
-// the build tree (screenshots/shelf) in light, dark and night, to be looked at.
+// The shelf's texts at the screen's real size (1280 x 800, with the suite's fonts): the status line and menu rows show
+// their texts whole where the layout holds them, and times show hours and minutes. Pictures of each case go into the
+// build tree (screenshots/shelf) in light, dark and night, to be looked at.
 #include "ShelfFixture.h"
 
 #include "cards/ClipCell.h"
@@ -14,6 +14,7 @@
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuContent.h"
 #include "theme/MenuPopover.h"
+#include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 #include "theme/VelmoTheme.h"
@@ -25,6 +26,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 
 namespace velmo::test {
 namespace {
@@ -92,15 +94,27 @@ namespace {
                 const QString shown = panel.header()->status()->text();
                 SCOPED_TRACE(shown.toStdString());
                 EXPECT_FALSE(shown.isEmpty());
+                const ThemeLabel* status = panel.header()->status();
+                // The text's width in the line's own font, whichever font the machine gives it.
+                const int textWidth = status->fontMetrics().horizontalAdvance(shown);
                 if (message.isEmpty()) {
                     EXPECT_TRUE(shown.endsWith(QStringLiteral(" new")));
-                    EXPECT_NE(panel.header()->status()->shownText(), shown) << "the tabs keep their room";
+                    // The tabs keep their room: the middle holds every tab and the line ends before it, cut where
+                    // its text is wider than what is left.
+                    const QWidget* middle = panel.header()->center();
+                    EXPECT_GE(middle->width(), panel.header()->tabs().requiredWidth()) << "the tabs keep their room";
+                    EXPECT_LT(status->mapTo(panel.window(), QPoint(status->width(), 0)).x(),
+                        middle->mapTo(panel.window(), QPoint(0, 0)).x());
+                    EXPECT_EQ(status->shownText() == shown, textWidth <= status->width())
+                        << textWidth << " px of text in " << status->width() << " px";
                     // A wider shelf has room beside the middle.
                     panel.window()->resize(1800, panel.window()->height());
                     run();
                 }
-                EXPECT_EQ(panel.header()->status()->shownText().toStdString(), shown.toStdString())
-                    << "cut at " << panel.header()->status()->width() << " px";
+                ASSERT_LE(textWidth, int(std::round(260 * ThemeFonts::pointScale())))
+                    << "the text fits the line's cap of 260 points";
+                EXPECT_EQ(status->shownText().toStdString(), shown.toStdString())
+                    << "cut at " << status->width() << " px for " << textWidth << " px of text";
                 save(panel.window(), QStringLiteral("status-%1-%2").arg(n++).arg(QString::fromLatin1(look)));
                 panel.window()->resize(1264, panel.window()->height());
                 run();
