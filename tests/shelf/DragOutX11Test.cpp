@@ -2,6 +2,7 @@
 // the program uses) on a real X server with a real window manager (openbox), driven by real pointer motion
 // (xdotool), onto small foreign applications with the window classes of a browser, a text editor and a file
 // manager.
+#include "DropTargetApp.h"
 #include "ShelfShownWait.h"
 #include "app/AppModel.h"
 #include "app/Preferences.h"
@@ -35,88 +36,20 @@
 #include "support/SuiteWindowManager.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
-#include <QTimer>
 #include <QWindow>
-#include <algorithm>
-#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velmo;
 using namespace velmo::test;
 
 namespace {
-
-const QString dropTarget = QStringLiteral(VELMO_BINARY_DIR "/tests/shelf/velmo_drop_target");
-
-// One foreign application window; its lines are collected as they come.
-class Target {
-public:
-    // `mode` is accept or decline.
-    Target(const QString& klass, const QString& mode, QRect frame)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(dropTarget,
-            { klass, mode, QString::number(frame.x()), QString::number(frame.y()), QString::number(frame.width()),
-                QString::number(frame.height()) });
-        EXPECT_TRUE(m_process.waitForStarted(10000));
-        EXPECT_TRUE(waitFor("ready"));
-    }
-    ~Target()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    qint64 pid() const { return m_process.processId(); }
-    // The first line beginning with `prefix`, waited for.
-    std::optional<QString> waitFor(const QString& prefix, int ms = 15000)
-    {
-        std::optional<QString> found;
-        (void)QTest::qWaitFor(
-            [&] {
-                read();
-                for (const QString& line : m_lines)
-                    if (line.startsWith(prefix)) {
-                        found = line;
-                        return true;
-                    }
-                return false;
-            },
-            ms);
-        return found;
-    }
-    QStringList lines()
-    {
-        read();
-        return m_lines;
-    }
-    // How many lines so far begin with `prefix`.
-    int count(const QString& prefix)
-    {
-        read();
-        return int(std::count_if(
-            m_lines.cbegin(), m_lines.cend(), [&](const QString& line) { return line.startsWith(prefix); }));
-    }
-    // Calls `heard` on `context`'s thread whenever the application prints something.
-    void whenItSpeaks(QObject* context, const std::function<void()>& heard)
-    {
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, context, heard);
-    }
-
-private:
-    void read()
-    {
-        while (m_process.canReadLine())
-            m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
-    }
-    QProcess m_process;
-    QStringList m_lines;
-};
 
 class DragOutX11 : public ::testing::Test {
 protected:
@@ -196,72 +129,18 @@ protected:
         return nullptr;
     }
 
-    // Presses on the item's card, moves in steps to `to` and lets go there once `target` has seen the drag come
-    // over it (its XDND enter); `escape` holds Escape down as the button is released. Returns once the drag has
-    // ended (it runs in its own event loop, in which the target's lines and the pointer's steps are followed).
-    void dragTo(Target& target, const QString& id, QPoint to, bool escape = false)
+    // Presses on the item's card, moves in steps to `to` and lets go there once `target` has seen the drag and
+    // answered it; `escape` holds Escape down as the button is released. Returns once the drag has ended.
+    void dragTo(DropTargetApp& target, const QString& id, QPoint to, bool escape = false)
     {
         CardView* view = card(id);
         ASSERT_NE(view, nullptr);
-        const int entersBefore = target.count(QStringLiteral("enter "));
-        QProcess moves;
-        QProcess release;
-        bool released = false;
-        QObject context;
-        const auto letGo = [&](bool anyway) {
-            if (released || moves.state() != QProcess::NotRunning)
-                return;
-            if (!anyway && target.count(QStringLiteral("enter ")) <= entersBefore)
-                return;
-            released = true;
-            pointerRelease(release, escape);
-        };
-        target.whenItSpeaks(&context, [&] { letGo(false); });
-        QObject::connect(&moves, &QProcess::finished, &context, [&] { letGo(false); });
-        // A target that never hears of the drag: the button goes up all the same, and the test says what was missed.
-        QTimer::singleShot(20000, &context, [&] { letGo(true); });
-        pointerPressAndMove(moves, view->mapToGlobal(view->rect().center()), to);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return released && release.state() == QProcess::NotRunning; }, 40000));
-        EXPECT_GT(target.count(QStringLiteral("enter ")), entersBefore)
+        EXPECT_TRUE(target.dragOnto(view->mapToGlobal(view->rect().center()), to, escape))
             << "the target never saw the drag come over it: " << target.lines().join(u'\n').toStdString();
         // A drag that started keeps its count of cards after it ended.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return panel->drag().dragOut().dragCount() > 0 && !panel->state().draggingCards(); }, 5000))
             << "the drag never started or never ended";
-    }
-
-    // Real pointer motion: presses at `from` and moves in steps to `to`, keeping the button down.
-    static void pointerPressAndMove(QProcess& xdotool, QPoint from, QPoint to)
-    {
-        QStringList args { "mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
-            "mousedown", "1", "sleep", "0.3" };
-        for (int i = 1; i <= 8; ++i) {
-            const QPoint p = from + (to - from) * i / 8;
-            args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
-                 << "0.12";
-        }
-        xdotool.start(QStringLiteral("xdotool"), args);
-        ASSERT_TRUE(xdotool.waitForStarted(5000));
-    }
-
-    // Lets the button go where the pointer is; `escape` holds Escape down as it goes up.
-    static void pointerRelease(QProcess& xdotool, bool escape)
-    {
-        QStringList args;
-        if (escape)
-            args << "keydown"
-                 << "Escape"
-                 << "sleep"
-                 << "0.2";
-        args << "mouseup"
-             << "1";
-        if (escape)
-            args << "sleep"
-                 << "0.3"
-                 << "keyup"
-                 << "Escape";
-        xdotool.start(QStringLiteral("xdotool"), args);
-        xdotool.waitForStarted(5000);
     }
 
     // The shelf came back after the drag: shown, opaque and taking the pointer again.
@@ -279,7 +158,13 @@ protected:
     {
         if (!panel->isVisible())
             open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->window()->isActiveWindow(); }, 5000))
+        // Active for Qt and for the window manager alike (the window the X server gives the keys to).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return panel->window()->isActiveWindow()
+                    && front->activeWindow() == FrontApplication::WindowId(panel->window()->winId());
+            },
+            5000))
             << "the shelf has the keyboard; the active window is \"" << activeWindowName().toStdString() << '"';
         CardView* second = card(newestFirst.at(1));
         ASSERT_NE(second, nullptr);
@@ -290,7 +175,9 @@ protected:
             << "a click on a card selects it";
         ASSERT_TRUE(xdotool({ "key", "Right" }));
         EXPECT_TRUE(QTest::qWaitFor([&] { return panel->state().focusID() == newestFirst.at(2); }, 5000))
-            << "Right moves the focus to the next card";
+            << "Right moves the focus to the next card; the active window is \"" << activeWindowName().toStdString()
+            << "\", Qt's focus is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         ASSERT_TRUE(xdotool({ "key", "Return" }));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000)) << "Return copies and hides";
         EXPECT_TRUE(QTest::qWaitFor([&] { return clipboardText() == QStringLiteral("third"); }, 5000));
@@ -351,7 +238,7 @@ TEST_F(DragOutX11, AcceptedDropHidesTheShelfActivatesTheTargetAndLeavesTheTextOn
 {
     const QString pic = item(picture(pastePng(40, 30)));
     item(text("a caption"));
-    Target editor(QStringLiteral("Gedit"), QStringLiteral("accept"), targetFrame);
+    DropTargetApp editor(QStringLiteral("Gedit"), QStringLiteral("accept"), targetFrame);
     open();
     panel->selection().selectAll();
     dragTo(editor, pic, overTarget);
@@ -368,7 +255,7 @@ TEST_F(DragOutX11, AcceptedDropHidesTheShelfActivatesTheTargetAndLeavesTheTextOn
 TEST_F(DragOutX11, ABrowserThatDeclinesGetsAPasteAndEscapeGivesNone)
 {
     const QString id = item(text("pasted instead"));
-    Target browser(QStringLiteral("firefox"), QStringLiteral("decline"), targetFrame);
+    DropTargetApp browser(QStringLiteral("firefox"), QStringLiteral("decline"), targetFrame);
     open();
     dragTo(browser, id, overTarget, true);
     expectShelfBack();
@@ -385,7 +272,7 @@ TEST_F(DragOutX11, ABrowserThatDeclinesGetsAPasteAndEscapeGivesNone)
 TEST_F(DragOutX11, ATargetThatDeclinesAndIsNoBrowserGetsNothingAndTheShelfReturns)
 {
     const QString id = item(text("stays put"));
-    Target editor(QStringLiteral("Gedit"), QStringLiteral("decline"), targetFrame);
+    DropTargetApp editor(QStringLiteral("Gedit"), QStringLiteral("decline"), targetFrame);
     open();
     QSignalSpy pasteAsked(&panel->drag(), &ShelfDragArea::pasteRequested);
     dragTo(editor, id, overTarget);
@@ -406,7 +293,7 @@ TEST_F(DragOutX11, TheFileManagerIsNotOfferedTheText)
     owner.write("before the drag");
     owner.closeWriteChannel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardText() == QStringLiteral("before the drag"); }, 5000));
-    Target files(QStringLiteral("Nautilus"), QStringLiteral("accept"), targetFrame);
+    DropTargetApp files(QStringLiteral("Nautilus"), QStringLiteral("accept"), targetFrame);
     open();
     panel->selection().selectAll();
     dragTo(files, note, overTarget);
@@ -437,7 +324,7 @@ TEST_F(DragOutX11, AfterEveryEndOfADragTheShelfTakesClicksAndKeysAgain)
     const QString first = item(text("first"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Target editor(QStringLiteral("Gedit"), QString::fromLatin1(c.mode), targetFrame);
+        DropTargetApp editor(QStringLiteral("Gedit"), QString::fromLatin1(c.mode), targetFrame);
         open();
         dragTo(editor, first, overTarget, c.escape);
         if (QLatin1String(c.mode) == QLatin1String("accept")) {
