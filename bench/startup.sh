@@ -34,6 +34,12 @@ cleanup() {
     [[ -n $velmo_pid ]] && kill "$velmo_pid" 2>/dev/null || true
     [[ -n $bus_pid ]] && kill "$bus_pid" 2>/dev/null || true
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+    # A file system that something mounted in the run's folders (a desktop portal's document store, started by
+    # a bus other than the run's own) would keep the home from going.
+    local mount
+    while read -r _ mount _; do
+        [[ $mount == "$home"/* ]] && { fusermount3 -uz "$mount" 2>/dev/null || umount -l "$mount" 2>/dev/null || true; }
+    done </proc/mounts
     rm -rf "$home"
 }
 trap cleanup EXIT
@@ -64,8 +70,10 @@ export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XD
 export XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" QT_QPA_PLATFORM=xcb
 # Log times on the monotonic clock, the one the launcher reads before exec.
 export QT_LOGGING_RULES="app.velmo.shell=true;app.velmo.shelf.frames=true" QT_MESSAGE_PATTERN='%{time boot} %{message}'
-# A session bus of its own, as a desktop session has.
-bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=1)
+# A session bus of its own, as a desktop session has, but one that starts no desktop service on demand (the
+# tests' bus): where xdg-desktop-portal is installed, the launch would otherwise bring up the document portal,
+# which mounts a file system in the run's runtime folder, and the portal's start-up would be timed with ours.
+bus=$(dbus-daemon --config-file="$root/tests/support/session-bus.conf" --fork --nopidfile --print-address=1 --print-pid=1)
 export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
 bus_pid=$(sed -n 2p <<<"$bus")
 

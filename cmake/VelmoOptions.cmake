@@ -8,19 +8,22 @@ option(VELMO_TESTS "Build the tests" ON)
 option(VELMO_BENCH "Build the benchmarks" ON)
 option(VELMO_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang)" OFF)
 
-# Unity builds compile the sources of one target as one translation unit, so the Qt and standard headers
-# are parsed once a target instead of once a file. File-local names therefore must not collide within a
-# target: give helpers specific names. With the whole target in one batch (size 0) every such collision
-# shows at once, whichever files are added later; a smaller batch rebuilds less after an edit
-# (-DVELMO_UNITY_BATCH_SIZE=8 for day-to-day work, or VELMO_UNITY=OFF).
 # The pages the About page links to: the project's address and its roadmap, contact and privacy pages (https or
 # mailto). Each left empty (the default) shows no link.
 set(VELMO_WEBSITE_URL "" CACHE STRING "The project's address, shown as Website on the About page")
 set(VELMO_ROADMAP_URL "" CACHE STRING "The feature requests page on the About page")
 set(VELMO_SUPPORT_URL "" CACHE STRING "The contact address (https or mailto) on the About page")
 set(VELMO_PRIVACY_URL "" CACHE STRING "The privacy policy on the About page")
-option(VELMO_UNITY "Compile each target's sources as one unity batch" ON)
-set(VELMO_UNITY_BATCH_SIZE 0 CACHE STRING "Sources per unity batch (0: the whole target)")
+
+# Unity builds compile the sources of a target in batches, one translation unit each, so the Qt and standard
+# headers are parsed once a batch instead of once a file. File-local names therefore must not collide within a
+# target: give helpers specific names. With the whole target in one batch (size 0, as CI builds: scripts/ci.sh)
+# every such collision shows at once, whichever files are added later; batches of 8 (the default, for
+# day-to-day work) rebuild less after an edit: a one-line change in src/shelf relinks bin/velmo in a fraction of
+# the whole target's time. A batch hides an include that a source forgot when an earlier source of its batch made
+# it: scripts/check-self-contained.py compiles every source and header on its own (VELMO_UNITY=OFF builds so).
+option(VELMO_UNITY "Compile each target's sources in unity batches" ON)
+set(VELMO_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch (0: the whole target)")
 
 # Sanitizer builds keep line tables (symbolised stack traces with file and line) but not the full debug
 # information about types and variables, which costs more to write and to link than it serves there.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Everything CI checks, in order: includes follow the layer direction, the code is formatted, every test
-# passes with warnings as errors under AddressSanitizer + UndefinedBehaviorSanitizer, the web helper and its
-# page tests pass in a build without sanitizers (the web engine's processes carry none), the fuzz targets run
-# clean for a short time, and the tests that run our own threads (store, pasteboard reader, key stream,
-# capture, application model, cards, shell) pass under ThreadSanitizer.
+# passes with warnings as errors under AddressSanitizer + UndefinedBehaviorSanitizer, every source and header
+# compiles on its own, the web helper and its page tests pass in a build without sanitizers (the web engine's
+# processes carry none), the fuzz targets run clean for a short time, and the tests that run our own threads
+# (store, pasteboard reader, key stream, capture, application model, cards, shell) pass under ThreadSanitizer.
 # Usage: scripts/ci.sh   (build trees: build-ci, build-web, build-fuzz and build-tsan at the repository root)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,7 +33,19 @@ step "clang-format" bash -c "find src tests bench fuzz -type f \\( -name '*.cpp'
     xargs -0 --no-run-if-empty clang-format-14 --dry-run -Werror"
 
 echo "== tests, AddressSanitizer + UndefinedBehaviorSanitizer"
-scripts/test.sh "$root/build-ci" -DVELMO_WERROR=ON -DVELMO_SANITIZE=ON
+# CI compiles each target as one unity batch, so that any two file-local names that collide show at once; the
+# benchmarks are not built where they never run.
+export VELMO_UNITY_BATCH_SIZE=0
+scripts/test.sh "$root/build-ci" -DVELMO_WERROR=ON -DVELMO_SANITIZE=ON -DVELMO_BENCH=OFF \
+    -DVELMO_UNITY_BATCH_SIZE="$VELMO_UNITY_BATCH_SIZE"
+
+# The unity batches would hide an include that a file forgot: every source and header is compiled on its own,
+# syntax only, with the flags of the tree just built (VELMO_CI_SELF_CONTAINED=0 leaves this out).
+if [[ ${VELMO_CI_SELF_CONTAINED:-1} != 0 ]]; then
+    echo "== every source and header compiles on its own"
+    step "sources and headers compile alone" python3 scripts/check-self-contained.py "$root/build-ci"
+fi
+
 
 # VELMO_CI_WEB=0 leaves out the web helper's build without sanitizers and the page tests that drive it.
 if [[ ${VELMO_CI_WEB:-1} != 0 ]]; then

@@ -5,11 +5,11 @@ set -euo pipefail
 
 BUILD_PKGS=(
     cmake ninja-build g++ pkg-config lld
-    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-webengine-dev qt6-tools-dev
-    libsqlite3-dev libplist-dev libplist++-dev libcurl4-openssl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-multimedia-dev qt6-webengine-dev
+    libsqlite3-dev libplist-dev libcurl4-openssl-dev
     libx11-dev libx11-xcb-dev libxcb1-dev libxcb-xfixes0-dev libxtst-dev libxfixes-dev libxi-dev
     libxkbcommon-dev libxkbcommon-x11-dev libxcb-res0-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libexpected-dev libheif-dev libpcre2-dev libpng-dev zlib1g-dev libpoppler-qt6-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libexpected-dev libpcre2-dev libpng-dev zlib1g-dev libpoppler-qt6-dev
 )
 TEST_PKGS=(
     xvfb xauth xdotool xclip dbus-daemon x11-xkb-utils

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: tests run inside their own D-Bus session on a
-# private Xvfb server, so the X11 tests meet real foreign clients (xclip, xdotool).
+# private Xvfb server, so the X11 tests meet real foreign clients (xclip, xdotool). The test main pins the rest
+# of the surroundings for each test program (tests/support/TestEnvironment.h: the suite's fonts, the locale,
+# private home and XDG folders, a session bus of its own); the same pins are set here for what ctest itself
+# starts, and the session bus around the run starts no desktop service either.
 # Usage: scripts/test.sh [build-dir] [extra cmake args...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,7 +23,9 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export FONTCONFIG_FILE="$root/tests/support/fonts.conf" LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset LANGUAGE XDG_CURRENT_DESKTOP QT_QPA_PLATFORMTHEME SESSION_MANAGER
 
 cd "$build"
 step "$(basename "$build"): tests" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" \
-    dbus-run-session -- ctest --output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 600
+    dbus-run-session --config-file="$root/tests/support/session-bus.conf" -- ctest --output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 600

@@ -16,7 +16,8 @@ targets=(store_tests store_writer capture_tests capture_x11_tests capture_privat
 source "$root/scripts/steps.sh"
 name=$(basename "$build")
 step "$name: configure" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMO_TSAN=ON \
-    -DVELMO_WERROR=ON -DVELMO_BENCH=OFF
+    -DVELMO_WERROR=ON -DVELMO_BENCH=OFF \
+    ${VELMO_UNITY_BATCH_SIZE:+-DVELMO_UNITY_BATCH_SIZE=$VELMO_UNITY_BATCH_SIZE}
 step "$name: build" cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
 
 runtime=$(mktemp -d /tmp/velmo-tsan-runtime.XXXXXX)

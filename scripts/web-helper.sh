@@ -11,7 +11,8 @@ build=${1:-"$root/build-web"}
 source "$root/scripts/steps.sh"
 name=$(basename "$build")
 step "$name: configure" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMO_WERROR=ON \
-    -DVELMO_BENCH=OFF
+    -DVELMO_BENCH=OFF \
+    ${VELMO_UNITY_BATCH_SIZE:+-DVELMO_UNITY_BATCH_SIZE=$VELMO_UNITY_BATCH_SIZE}
 step "$name: build" cmake --build "$build" --parallel "$(nproc)" \
     --target velmo-web velmo_web_seamed web_x11_tests preview_x11_tests
 

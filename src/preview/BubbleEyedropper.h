@@ -1,5 +1,8 @@
 #pragma once
 
+#include "preview/EyedropperRow.h"
+#include "preview/PixelPicker.h"
+
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -12,8 +15,6 @@
 namespace velmo {
 
 class ColourKeeper;
-class EyedropperRow;
-class PixelPicker;
 
 // The preview bubble's colours of an image item: the loupe over the picture (on while picking), the palette
 // strip of colours picked from the item (most recent first) and its dominant colours, and the taking of a

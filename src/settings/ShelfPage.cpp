@@ -21,6 +21,7 @@
 #include "theme/VelmoSwitch.h"
 #include "theme/ViewAppearance.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>

@@ -2,6 +2,7 @@
 
 #include "theme/Motion.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <algorithm>
 #include <cmath>

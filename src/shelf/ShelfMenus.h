@@ -5,6 +5,7 @@
 #include "model/Clip.h"
 #include "model/ClipKind.h"
 #include "model/Snippet.h"
+#include "platform/Scheduler.h"
 #include "theme/MenuEntry.h"
 
 #include <QDateTime>

@@ -8,9 +8,9 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QSizeF>
+#include <QWidget>
 
 class QPainter;
-class QWidget;
 
 namespace velmo {
 

@@ -4,12 +4,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <optional>
 
 class QKeyEvent;
 class QLineEdit;
-class QWidget;
 
 namespace velmo {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Scheduler.h"
+#include "theme/VelmoButton.h"
 
 #include <QList>
 #include <QPointer>
@@ -8,8 +9,6 @@
 #include <QWidget>
 
 namespace velmo {
-
-class VelmoButton;
 
 // A row of tab buttons over two drawn layers: the selection pill that springs under the selected tab and a
 // softer hover pill that follows the pointer and fades shortly after it leaves. Tabs that do not fit are

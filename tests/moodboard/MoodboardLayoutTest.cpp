@@ -1,6 +1,7 @@
 #include "moodboard/MoodboardLayout.h"
 #include "moodboard/Moodboard.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace velmo {

@@ -2,6 +2,7 @@
 // the program uses) on a real X server with a real window manager (openbox), driven by real pointer motion
 // (xdotool), onto small foreign applications with the window classes of a browser, a text editor and a file
 // manager.
+#include "DropTargetApp.h"
 #include "ShelfShownWait.h"
 #include "app/AppModel.h"
 #include "app/Preferences.h"
@@ -35,6 +36,7 @@
 #include "support/SuiteWindowManager.h"
 #include "support/TempDir.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
@@ -48,60 +50,6 @@ using namespace velmo;
 using namespace velmo::test;
 
 namespace {
-
-const QString dropTarget = QStringLiteral(VELMO_BINARY_DIR "/tests/shelf/velmo_drop_target");
-
-// One foreign application window; its lines are collected as they come.
-class Target {
-public:
-    // `mode` is accept or decline.
-    Target(const QString& klass, const QString& mode, QRect frame)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(dropTarget,
-            { klass, mode, QString::number(frame.x()), QString::number(frame.y()), QString::number(frame.width()),
-                QString::number(frame.height()) });
-        EXPECT_TRUE(m_process.waitForStarted(10000));
-        EXPECT_TRUE(waitFor("ready"));
-    }
-    ~Target()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    qint64 pid() const { return m_process.processId(); }
-    // The first line beginning with `prefix`, waited for.
-    std::optional<QString> waitFor(const QString& prefix, int ms = 15000)
-    {
-        std::optional<QString> found;
-        (void)QTest::qWaitFor(
-            [&] {
-                read();
-                for (const QString& line : m_lines)
-                    if (line.startsWith(prefix)) {
-                        found = line;
-                        return true;
-                    }
-                return false;
-            },
-            ms);
-        return found;
-    }
-    QStringList lines()
-    {
-        read();
-        return m_lines;
-    }
-
-private:
-    void read()
-    {
-        while (m_process.canReadLine())
-            m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
-    }
-    QProcess m_process;
-    QStringList m_lines;
-};
 
 class DragOutX11 : public ::testing::Test {
 protected:
@@ -181,48 +129,18 @@ protected:
         return nullptr;
     }
 
-    // Presses on the item's card, moves in steps to `to` and lets go there; `escape` holds Escape down as the
-    // button is released. Returns once the drag has ended (it runs in its own event loop).
-    void dragTo(const QString& id, QPoint to, bool escape = false)
+    // Presses on the item's card, moves in steps to `to` and lets go there once `target` has seen the drag and
+    // answered it; `escape` holds Escape down as the button is released. Returns once the drag has ended.
+    void dragTo(DropTargetApp& target, const QString& id, QPoint to, bool escape = false)
     {
         CardView* view = card(id);
         ASSERT_NE(view, nullptr);
-        QProcess xdotool;
-        pointerDrag(xdotool, view->mapToGlobal(view->rect().center()), to, escape);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_TRUE(target.dragOnto(view->mapToGlobal(view->rect().center()), to, escape))
+            << "the target never saw the drag come over it: " << target.lines().join(u'\n').toStdString();
         // A drag that started keeps its count of cards after it ended.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return panel->drag().dragOut().dragCount() > 0 && !panel->state().draggingCards(); }, 5000))
             << "the drag never started or never ended";
-    }
-
-    // Real pointer motion: presses at `from`, moves in steps to `to` and lets go there; `escape` holds Escape
-    // down as the button is released.
-    static void pointerDrag(QProcess& xdotool, QPoint from, QPoint to, bool escape = false)
-    {
-        QStringList args { "mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
-            "mousedown", "1", "sleep", "0.3" };
-        for (int i = 1; i <= 8; ++i) {
-            const QPoint p = from + (to - from) * i / 8;
-            args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
-                 << "0.12";
-        }
-        args << "sleep"
-             << "0.4";
-        if (escape)
-            args << "keydown"
-                 << "Escape"
-                 << "sleep"
-                 << "0.2";
-        args << "mouseup"
-             << "1";
-        if (escape)
-            args << "sleep"
-                 << "0.3"
-                 << "keyup"
-                 << "Escape";
-        xdotool.start(QStringLiteral("xdotool"), args);
-        ASSERT_TRUE(xdotool.waitForStarted(5000));
     }
 
     // The shelf came back after the drag: shown, opaque and taking the pointer again.
@@ -240,7 +158,13 @@ protected:
     {
         if (!panel->isVisible())
             open();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->window()->isActiveWindow(); }, 5000))
+        // Active for Qt and for the window manager alike (the window the X server gives the keys to).
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return panel->window()->isActiveWindow()
+                    && front->activeWindow() == FrontApplication::WindowId(panel->window()->winId());
+            },
+            5000))
             << "the shelf has the keyboard; the active window is \"" << activeWindowName().toStdString() << '"';
         CardView* second = card(newestFirst.at(1));
         ASSERT_NE(second, nullptr);
@@ -251,7 +175,9 @@ protected:
             << "a click on a card selects it";
         ASSERT_TRUE(xdotool({ "key", "Right" }));
         EXPECT_TRUE(QTest::qWaitFor([&] { return panel->state().focusID() == newestFirst.at(2); }, 5000))
-            << "Right moves the focus to the next card";
+            << "Right moves the focus to the next card; the active window is \"" << activeWindowName().toStdString()
+            << "\", Qt's focus is on "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
         ASSERT_TRUE(xdotool({ "key", "Return" }));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->isVisible(); }, 5000)) << "Return copies and hides";
         EXPECT_TRUE(QTest::qWaitFor([&] { return clipboardText() == QStringLiteral("third"); }, 5000));
@@ -312,10 +238,10 @@ TEST_F(DragOutX11, AcceptedDropHidesTheShelfActivatesTheTargetAndLeavesTheTextOn
 {
     const QString pic = item(picture(pastePng(40, 30)));
     item(text("a caption"));
-    Target editor(QStringLiteral("Gedit"), QStringLiteral("accept"), targetFrame);
+    DropTargetApp editor(QStringLiteral("Gedit"), QStringLiteral("accept"), targetFrame);
     open();
     panel->selection().selectAll();
-    dragTo(pic, overTarget);
+    dragTo(editor, pic, overTarget);
     const auto drop = editor.waitFor("drop ");
     ASSERT_TRUE(drop) << editor.lines().join(u'\n').toStdString();
     EXPECT_EQ(*drop, QStringLiteral("drop a caption|1")) << "the text and the picture's file";
@@ -329,12 +255,12 @@ TEST_F(DragOutX11, AcceptedDropHidesTheShelfActivatesTheTargetAndLeavesTheTextOn
 TEST_F(DragOutX11, ABrowserThatDeclinesGetsAPasteAndEscapeGivesNone)
 {
     const QString id = item(text("pasted instead"));
-    Target browser(QStringLiteral("firefox"), QStringLiteral("decline"), targetFrame);
+    DropTargetApp browser(QStringLiteral("firefox"), QStringLiteral("decline"), targetFrame);
     open();
-    dragTo(id, overTarget, true);
+    dragTo(browser, id, overTarget, true);
     expectShelfBack();
 
-    dragTo(id, overTarget);
+    dragTo(browser, id, overTarget);
     const auto paste = browser.waitFor("paste ");
     ASSERT_TRUE(paste) << browser.lines().join(u'\n').toStdString();
     EXPECT_EQ(*paste, QStringLiteral("paste pasted instead"));
@@ -346,10 +272,10 @@ TEST_F(DragOutX11, ABrowserThatDeclinesGetsAPasteAndEscapeGivesNone)
 TEST_F(DragOutX11, ATargetThatDeclinesAndIsNoBrowserGetsNothingAndTheShelfReturns)
 {
     const QString id = item(text("stays put"));
-    Target editor(QStringLiteral("Gedit"), QStringLiteral("decline"), targetFrame);
+    DropTargetApp editor(QStringLiteral("Gedit"), QStringLiteral("decline"), targetFrame);
     open();
     QSignalSpy pasteAsked(&panel->drag(), &ShelfDragArea::pasteRequested);
-    dragTo(id, overTarget);
+    dragTo(editor, id, overTarget);
     ASSERT_TRUE(editor.waitFor("enter "));
     // The end of the drop either asks for a paste or brings the shelf back, never both: with the shelf back, no
     // paste was asked for, so none can reach the editor later.
@@ -367,10 +293,10 @@ TEST_F(DragOutX11, TheFileManagerIsNotOfferedTheText)
     owner.write("before the drag");
     owner.closeWriteChannel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardText() == QStringLiteral("before the drag"); }, 5000));
-    Target files(QStringLiteral("Nautilus"), QStringLiteral("accept"), targetFrame);
+    DropTargetApp files(QStringLiteral("Nautilus"), QStringLiteral("accept"), targetFrame);
     open();
     panel->selection().selectAll();
-    dragTo(note, overTarget);
+    dragTo(files, note, overTarget);
     const auto drop = files.waitFor("drop ");
     ASSERT_TRUE(drop) << files.lines().join(u'\n').toStdString();
     EXPECT_EQ(*drop, QStringLiteral("drop stays behind|1"));
@@ -398,9 +324,9 @@ TEST_F(DragOutX11, AfterEveryEndOfADragTheShelfTakesClicksAndKeysAgain)
     const QString first = item(text("first"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Target editor(QStringLiteral("Gedit"), QString::fromLatin1(c.mode), targetFrame);
+        DropTargetApp editor(QStringLiteral("Gedit"), QString::fromLatin1(c.mode), targetFrame);
         open();
-        dragTo(first, overTarget, c.escape);
+        dragTo(editor, first, overTarget, c.escape);
         if (QLatin1String(c.mode) == QLatin1String("accept")) {
             ASSERT_TRUE(editor.waitFor("drop ")) << editor.lines().join(u'\n').toStdString();
             // The accepted drop hands the keyboard to the target; the user opens the shelf after that.

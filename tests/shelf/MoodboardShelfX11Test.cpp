@@ -2,6 +2,7 @@
 // program uses) on a real X server with a real window manager (openbox): three picture cards selected, Ctrl+Shift+M
 // typed with xdotool, the sheet's paste and copy read back by xclip as another client would, and the preview
 // dragged onto a small foreign application.
+#include "DropTargetApp.h"
 #include "ShelfShownWait.h"
 #include "app/AppModel.h"
 #include "app/HistoryList.h"
@@ -54,8 +55,6 @@ using namespace velmo::test;
 
 namespace {
 
-const QString moodboardDropTarget = QStringLiteral(VELMO_BINARY_DIR "/tests/shelf/velmo_drop_target");
-
 // No films in these tests.
 class MoodboardShelfNoFrames final : public VideoFrameReader {
 public:
@@ -63,47 +62,6 @@ public:
     {
         return QtFuture::makeReadyFuture(std::optional<QByteArray>());
     }
-};
-
-// One foreign application window; its lines are collected as they come.
-class MoodboardShelfTarget {
-public:
-    MoodboardShelfTarget(const QString& klass, QRect frame)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(moodboardDropTarget,
-            { klass, QStringLiteral("accept"), QString::number(frame.x()), QString::number(frame.y()),
-                QString::number(frame.width()), QString::number(frame.height()) });
-        EXPECT_TRUE(m_process.waitForStarted(10000));
-        EXPECT_TRUE(waitFor("ready"));
-    }
-    ~MoodboardShelfTarget()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    std::optional<QString> waitFor(const QString& prefix, int ms = 15000)
-    {
-        std::optional<QString> found;
-        (void)QTest::qWaitFor(
-            [&] {
-                while (m_process.canReadLine())
-                    m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
-                for (const QString& line : m_lines)
-                    if (line.startsWith(prefix)) {
-                        found = line;
-                        return true;
-                    }
-                return false;
-            },
-            ms);
-        return found;
-    }
-    QStringList lines() const { return m_lines; }
-
-private:
-    QProcess m_process;
-    QStringList m_lines;
 };
 
 QByteArray moodboardShelfPng(QColor colour, int w, int h)
@@ -256,7 +214,7 @@ TEST_F(MoodboardShelfX11, ThreePicturesPasteCopyAsPdfAndLayersAndDragOut)
     item(picture(moodboardShelfPng(QColor(200, 60, 40), 120, 80)));
     item(picture(moodboardShelfPng(QColor(40, 160, 90), 80, 120)));
     item(picture(moodboardShelfPng(QColor(40, 80, 200), 100, 100)));
-    MoodboardShelfTarget editor(QStringLiteral("Gedit"), moodboardTargetFrame);
+    DropTargetApp editor(QStringLiteral("Gedit"), QStringLiteral("accept"), moodboardTargetFrame);
 
     MoodboardView* view = openSheet();
     ASSERT_TRUE(view);
@@ -292,20 +250,7 @@ TEST_F(MoodboardShelfX11, ThreePicturesPasteCopyAsPdfAndLayersAndDragOut)
     MoodboardPreview* preview = view->preview();
     const QPoint from = preview->mapToGlobal(preview->imageFrame().center().toPoint());
     const QPoint to(55, 190);
-    QStringList args { "mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3", "mousedown",
-        "1", "sleep", "0.3" };
-    for (int i = 1; i <= 8; ++i) {
-        const QPoint p = from + (to - from) * i / 8;
-        args << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep"
-             << "0.12";
-    }
-    args << "sleep"
-         << "0.4"
-         << "mouseup"
-         << "1";
-    QProcess drag;
-    drag.start(QStringLiteral("xdotool"), args);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return drag.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(editor.dragOnto(from, to)) << editor.lines().join(u'\n').toStdString();
     const auto enter = editor.waitFor("enter ");
     ASSERT_TRUE(enter) << editor.lines().join(u'\n').toStdString();
     EXPECT_TRUE(enter->contains(QStringLiteral("text/uri-list"))) << enter->toStdString();

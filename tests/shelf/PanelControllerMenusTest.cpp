@@ -11,6 +11,8 @@
 #include "theme/VelmoButton.h"
 #include "theme/VelmoTheme.h"
 
+#include <QLabel>
+
 namespace velmo::test {
 namespace {
 

@@ -1,6 +1,6 @@
-// The shelf's texts at the screen's real size (1280 x 800, DejaVu): the status line and menu rows show their
-// texts whole where the layout holds them, and times show hours and minutes. Pictures of each case go into
-// the build tree (screenshots/shelf) in light, dark and night, to be looked at.
+// The shelf's texts at the screen's real size (1280 x 800, with the suite's fonts): the status line and menu rows show
+// their texts whole where the layout holds them, and times show hours and minutes. Pictures of each case go into the
+// build tree (screenshots/shelf) in light, dark and night, to be looked at.
 #include "ShelfFixture.h"
 
 #include "cards/ClipCell.h"
@@ -15,6 +15,7 @@
 #include "theme/MenuContent.h"
 #include "theme/MenuPopover.h"
 #include "theme/TabStrip.h"
+#include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 #include "theme/VelmoTheme.h"
@@ -26,6 +27,7 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 
 namespace velmo::test {
 namespace {
@@ -92,6 +94,9 @@ namespace {
                 const QString shown = panel.header()->status()->text();
                 SCOPED_TRACE(shown.toStdString());
                 EXPECT_FALSE(shown.isEmpty());
+                const ThemeLabel* status = panel.header()->status();
+                // The text's width in the line's own font, whichever font the machine gives it.
+                const int textWidth = status->fontMetrics().horizontalAdvance(shown);
                 if (message.isEmpty()) {
                     EXPECT_TRUE(shown.endsWith(QStringLiteral(" new")));
                     for (VelmoButton* tab : panel.header()->tabs().builtInTabs())
@@ -100,8 +105,10 @@ namespace {
                     panel.window()->resize(1800, panel.window()->height());
                     run();
                 }
-                EXPECT_EQ(panel.header()->status()->shownText().toStdString(), shown.toStdString())
-                    << "cut at " << panel.header()->status()->width() << " px";
+                ASSERT_LE(textWidth, int(std::round(260 * ThemeFonts::pointScale())))
+                    << "the text fits the line's cap of 260 points";
+                EXPECT_EQ(status->shownText().toStdString(), shown.toStdString())
+                    << "cut at " << status->width() << " px for " << textWidth << " px of text";
                 save(panel.window(), QStringLiteral("status-%1-%2").arg(n++).arg(QString::fromLatin1(look)));
                 panel.window()->resize(1264, panel.window()->height());
                 run();

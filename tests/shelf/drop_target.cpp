@@ -1,7 +1,7 @@
 // A small X client that stands for another application under a drag out of the shelf: one window of the
 // given class at the given place that accepts or declines drops. It prints one line per event on stdout:
-// "ready" once shown, "enter <MIME types>" when a drag comes over it, "drop <text>|<URI count>" for an
-// accepted drop, and "paste <clipboard text>" when it receives Ctrl+V.
+// "ready" once shown, "enter <MIME types>" when a drag comes over it, "over" for each move of a drag over it,
+// "drop <text>|<URI count>" for an accepted drop, and "paste <clipboard text>" when it receives Ctrl+V.
 // Usage: drop_target <window class> accept|decline <x> <y> <width> <height>
 #include <QApplication>
 #include <QClipboard>
@@ -34,13 +34,13 @@ protected:
         QStringList formats = event->mimeData()->formats();
         formats.sort();
         say(QStringLiteral("enter ") + formats.join(u' '));
-        if (m_accepting)
-            event->acceptProposedAction();
-        else
-            event->ignore();
+        // Taken either way, so that every move over the window is heard of; a declining window refuses each
+        // move, which refuses the drop.
+        event->acceptProposedAction();
     }
     void dragMoveEvent(QDragMoveEvent* event) override
     {
+        say(QStringLiteral("over"));
         if (m_accepting)
             event->acceptProposedAction();
         else

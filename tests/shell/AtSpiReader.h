@@ -5,11 +5,16 @@
 // when it runs on the same session bus with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <functional>
 #include <optional>
 
@@ -24,6 +29,8 @@ public:
     };
     // The roles and states of AT-SPI's tables that the tests read.
     static constexpr uint rolePushButton = 43;
+    static constexpr uint roleRadioButton = 44;
+    static constexpr uint roleToggleButton = 62;
     static constexpr uint stateChecked = 4;
     static constexpr uint stateShowing = 25;
 
@@ -34,6 +41,23 @@ public:
     ~AtSpiReader() { QDBusConnection::disconnectFromBus(QStringLiteral("velmo-test-atspi")); }
 
     bool isConnected() const { return m_bus.isConnected(); }
+
+    // The accessibility bus brought up as a desktop session does, by its launcher (at-spi2-core), which `start`
+    // runs as a helper of the test: the tests' session bus starts no service on demand. True once the launcher
+    // answers on the session bus; false where at-spi2-core is not installed.
+    static bool launchBus(const std::function<QProcess*(const QString&, const QStringList&)>& start)
+    {
+        const QString launcher
+            = QStandardPaths::findExecutable(QStringLiteral("at-spi-bus-launcher"), { QStringLiteral("/usr/libexec") });
+        if (launcher.isEmpty() || !start(launcher, { QStringLiteral("--launch-immediately") }))
+            return false;
+        return QTest::qWaitFor(
+            [] {
+                QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+                return bus && bus->isServiceRegistered(QStringLiteral("org.a11y.Bus")).value();
+            },
+            15000);
+    }
 
     // The programs that have joined the tree.
     QList<Node> applications() const
@@ -99,6 +123,39 @@ public:
         const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
         list >> words;
         return words.size() > int(state / 32) && (words.at(int(state / 32)) >> (state % 32)) & 1u;
+    }
+
+    // The application object of the program with process id `pid`, waited for until it has joined the tree.
+    std::optional<Node> applicationOf(qint64 pid, int ms = 15000) const
+    {
+        std::optional<Node> found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const Node& app : applications())
+                    if (processOf(app) == pid)
+                        found = app;
+                return found.has_value();
+            },
+            ms);
+        return found;
+    }
+
+    // Where the object is on the screen, in the screen's pixels; empty when it has no place.
+    QRect extents(const Node& node) const
+    {
+        const QDBusMessage reply
+            = call(node, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), uint(0));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        const QDBusArgument box = reply.arguments().constFirst().value<QDBusArgument>();
+        box.beginStructure();
+        box >> x >> y >> width >> height;
+        box.endStructure();
+        return QRect(x, y, width, height);
     }
 
     // The object's whole text (a field's contents).

@@ -27,6 +27,9 @@ namespace {
             ProgramTest::SetUp();
             if (IsSkipped() || HasFatalFailure())
                 return;
+            ASSERT_TRUE(AtSpiReader::launchBus([this](const QString& launcher, const QStringList& args) {
+                return program.startHelper(launcher, args);
+            })) << "the accessibility bus did not come up";
             program.usualSettings();
         }
 
@@ -43,16 +46,7 @@ namespace {
         // The program in the accessibility tree: the application that this test's program process serves.
         std::optional<AtSpiReader::Node> programNode(const AtSpiReader& tree)
         {
-            std::optional<AtSpiReader::Node> found;
-            (void)QTest::qWaitFor(
-                [&] {
-                    for (const AtSpiReader::Node& app : tree.applications())
-                        if (tree.processOf(app) == program.current()->processId())
-                            found = app;
-                    return found.has_value();
-                },
-                15000);
-            return found;
+            return tree.applicationOf(program.current()->processId());
         }
         std::optional<AtSpiReader::Node> button(
             const AtSpiReader& tree, const AtSpiReader::Node& root, const QString& name)

@@ -1,13 +1,17 @@
 // The built program's settings driven as a user does it, on a private X server with a real window manager
 // (openbox): the hot key brings the shelf, Ctrl+, opens the settings, a click on the Shelf section's switch turns
 // direct paste on, the Shortcuts section records a new hot key from the keyboard, and the new key then brings the
-// shelf whose Return pastes into the line edit in front.
+// shelf whose Return pastes into the line edit in front. The sections and the keycap are clicked where the
+// accessibility tree (AT-SPI) says they are, whatever the fonts make of the layout.
+#include "AtSpiReader.h"
+#include "app/ShortcutAction.h"
 #include "support/ProgramTest.h"
 
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -21,6 +25,18 @@ protected:
     {
     }
 
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!AtSpiReader::launchBus([this](const QString& launcher, const QStringList& args) {
+                return program.startHelper(launcher, args);
+            }))
+            GTEST_SKIP() << "the desktop's accessibility bus (at-spi2-core) is not installed";
+        m_tree.emplace();
+    }
+
     // Clicks at a point of a window, given in the window's own coordinates.
     bool clickIn(const QString& window, int px, int py)
     {
@@ -28,11 +44,52 @@ protected:
                    QString::number(py) })
             && program.xdotool({ QStringLiteral("click"), QStringLiteral("1") });
     }
-    // Clicks in a window and waits until the answer has been drawn.
-    bool clickInAndWait(const QString& window, int px, int py)
+    // Clicks the middle of a control found by its accessible name and waits until the answer has been drawn.
+    bool clickControlAndWait(const QString& name)
     {
+        const QRect control = controlOnScreen(name);
+        if (control.isEmpty()) {
+            ADD_FAILURE() << "no control \"" << name.toStdString()
+                          << "\" is showing; the tree holds: " << treeText().toStdString();
+            return false;
+        }
         const QImage before = program.screen();
-        return clickIn(window, px, py) && program.waitForScreenChange(before);
+        return program.xdotool({ QStringLiteral("mousemove"), QString::number(control.center().x()),
+                   QString::number(control.center().y()), QStringLiteral("click"), QStringLiteral("1") })
+            && program.waitForScreenChange(before);
+    }
+    // The program's accessible objects as "role:name" words, to say what a search missed.
+    QString treeText()
+    {
+        const AtSpiReader& tree = *m_tree;
+        const std::optional<AtSpiReader::Node> app = tree.applicationOf(program.current()->processId(), 1000);
+        if (!app)
+            return QStringLiteral("(the program is not in the tree)");
+        QStringList words;
+        for (const AtSpiReader::Node& node : tree.findAll(*app, [](const AtSpiReader::Node&) { return true; }))
+            words.append(QStringLiteral("%1:%2").arg(tree.role(node)).arg(tree.name(node)));
+        return words.join(u' ');
+    }
+    // Where the showing button named `name` is on the screen, as the program tells assistive technology.
+    QRect controlOnScreen(const QString& name)
+    {
+        const AtSpiReader& tree = *m_tree;
+        const std::optional<AtSpiReader::Node> app = tree.applicationOf(program.current()->processId());
+        if (!app)
+            return {};
+        // Within the settings window: the shelf has buttons of the same names.
+        const std::optional<AtSpiReader::Node> window = tree.find(
+            *app, [&](const AtSpiReader::Node& node) { return tree.name(node) == QStringLiteral("Velmo Settings"); },
+            2);
+        if (!window)
+            return {};
+        const std::optional<AtSpiReader::Node> control = tree.find(*window, [&](const AtSpiReader::Node& node) {
+            const uint role = tree.role(node);
+            return (role == AtSpiReader::rolePushButton || role == AtSpiReader::roleRadioButton
+                       || role == AtSpiReader::roleToggleButton)
+                && tree.name(node) == name && tree.hasState(node, AtSpiReader::stateShowing);
+        });
+        return control ? tree.extents(*control) : QRect();
     }
     // Where a window's top left corner is on the screen: the pointer is put there and asked where it is.
     QPoint windowOrigin(const QString& window)
@@ -86,13 +143,19 @@ protected:
             .dataValue(QStringLiteral("keyboardShortcuts.v1"))
             .value_or(QByteArray());
     }
+
+    // Read once the accessibility bus runs.
+    std::optional<AtSpiReader> m_tree;
 };
 
 TEST_F(SettingsProgramX11Test, ANewHotKeyRecordedInTheSettingsOpensTheShelfWhoseReturnPastes)
 {
     program.usualSettings();
     program.keepLook(QStringLiteral("light"));
-    ASSERT_TRUE(program.launch({ QStringLiteral("--login") }));
+    // The program joins the accessibility tree whether or not a screen reader runs.
+    ASSERT_TRUE(program.launch(ProgramLaunch()
+                                   .with({ QStringLiteral("--login") })
+                                   .set(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"))));
     const QString text = QStringLiteral("pasted through the new hot key");
     ASSERT_TRUE(program.copyAndWait(text));
 
@@ -109,12 +172,13 @@ TEST_F(SettingsProgramX11Test, ANewHotKeyRecordedInTheSettingsOpensTheShelfWhose
         << program.logText();
     ASSERT_TRUE(program.waitForStillScreen());
 
-    // Direct paste is off; the Shelf row of the sidebar (the third), the page scrolled to its end, and a click on
-    // its last switch turns it on.
+    // Direct paste is off; the Shelf row of the sidebar, the page scrolled to its end, and a click on its last
+    // switch turns it on.
     EXPECT_FALSE(JsonSettingsStore(program.configFolder()).boolValue(QStringLiteral("directPaste")).value_or(false));
-    ASSERT_TRUE(clickInAndWait(settings, 100, 90 + 2 * 36 + 17)) << "the Shelf page did not show";
+    ASSERT_TRUE(clickControlAndWait(QStringLiteral("Shelf"))) << "the Shelf page did not show";
+    const QSize window = program.frame(settings).size();
     ASSERT_TRUE(program.xdotool({ QStringLiteral("mousemove"), QStringLiteral("--window"), settings,
-        QStringLiteral("480"), QStringLiteral("300") }));
+        QString::number(window.width() * 3 / 5), QString::number(window.height() / 2) }));
     const QImage unscrolled = program.screen();
     for (int i = 0; i < 12; ++i)
         ASSERT_TRUE(program.xdotool({ QStringLiteral("click"), QStringLiteral("5") }));
@@ -138,10 +202,12 @@ TEST_F(SettingsProgramX11Test, ANewHotKeyRecordedInTheSettingsOpensTheShelfWhose
     ASSERT_TRUE(program.waitForStillScreen());
     program.grabScreen(QStringLiteral("settings-shelf-direct-paste.png"));
 
-    // The Shortcuts row of the sidebar (the eighth), then the keycap of the hot key, then the new keys.
-    ASSERT_TRUE(clickInAndWait(settings, 100, 90 + 7 * 36 + 17)) << "the Shortcuts page did not show";
+    // The Shortcuts row of the sidebar, then the keycap of the hot key, then the new keys.
+    ASSERT_TRUE(clickControlAndWait(QStringLiteral("Shortcuts"))) << "the Shortcuts page did not show";
     program.grabScreen(QStringLiteral("settings-shortcuts.png"));
-    ASSERT_TRUE(clickInAndWait(settings, 780 - 30 - 16 - 44, 140)) << "the keycap did not start recording";
+    ASSERT_TRUE(
+        clickControlAndWait(QStringLiteral("Change %1 shortcut").arg(ShortcutActions::title(ShortcutAction::open))))
+        << "the keycap did not start recording";
     program.grabScreen(QStringLiteral("settings-recording.png"));
     ASSERT_TRUE(program.key(QStringLiteral("ctrl+alt+k")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shortcuts().contains("\"open\":{\"key\":\"K\""); }, 10000))

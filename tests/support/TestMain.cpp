@@ -1,5 +1,8 @@
-// The main of every test program: a QApplication (offscreen or on the test X server, as the test's
-// environment says) so that event loops, timers and images work as they do in the program.
+// The main of every test program: the suite's own surroundings (TestEnvironment), then a QApplication
+// (offscreen or on the test X server, as the test's environment says) so that event loops, timers and images
+// work as they do in the program.
+#include "support/TestEnvironment.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -54,6 +57,8 @@ extern "C" int clone(int (*entry)(void*), void* stack, int flags, void* arg, ...
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (ctest's discovery) needs no bus.
+    const velmo::test::TestEnvironment environment(!GTEST_FLAG_GET(list_tests));
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

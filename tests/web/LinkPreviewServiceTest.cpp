@@ -4,6 +4,7 @@
 #include "WebTestSupport.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackTestPolicy.h"
+#include "web/HostVetting.h"
 
 #include <QCoreApplication>
 #include <QDir>

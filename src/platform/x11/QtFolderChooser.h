@@ -2,9 +2,8 @@
 
 #include "platform/FolderChooser.h"
 
+#include <QFileDialog>
 #include <QPointer>
-
-class QFileDialog;
 
 namespace velmo {
 

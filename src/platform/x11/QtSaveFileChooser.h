@@ -2,9 +2,8 @@
 
 #include "platform/SaveFileChooser.h"
 
+#include <QFileDialog>
 #include <QPointer>
-
-class QFileDialog;
 
 namespace velmo {
 
