@@ -40,8 +40,9 @@ scripts/test.sh "$root/build-ci" -DVELMO_WERROR=ON -DVELMO_SANITIZE=ON -DVELMO_B
     -DVELMO_UNITY_BATCH_SIZE="$VELMO_UNITY_BATCH_SIZE"
 
 # The unity batches would hide an include that a file forgot: every source and header is compiled on its own,
-# syntax only, with the flags of the tree just built (VELMO_CI_SELF_CONTAINED=0 leaves this out).
-if [[ ${VELMO_CI_SELF_CONTAINED:-1} != 0 ]]; then
+# syntax only, with the flags of the tree just built. It costs about as much as the build itself, more than two
+# cores leave room for within CI's time, so CI runs it only when asked (VELMO_CI_SELF_CONTAINED=1).
+if [[ ${VELMO_CI_SELF_CONTAINED:-0} != 0 ]]; then
     echo "== every source and header compiles on its own"
     step "sources and headers compile alone" python3 scripts/check-self-contained.py "$root/build-ci"
 fi
