@@ -23,14 +23,17 @@ ShelfToolbar::ShelfToolbar(Services services, QWidget& content, QObject* parent)
     , m_hideButton(new VelmoButton(QString(), QStringLiteral("chevron.down"), VelmoButton::Style::Quiet, &content))
 {
     m_guideButton->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
+    m_guideButton->setToggle(true); // checked while the guide shows
     m_guideButton->setToolTip(QStringLiteral("Keyboard shortcuts"));
     connect(m_guideButton, &VelmoButton::clicked, this, [this] { toggleGuide(); });
 
     m_savedButton->setAccessibleName(QStringLiteral("Saved items"));
+    m_savedButton->setToggle(true); // checked while the list shows saved items only
     m_savedButton->setToolTip(QStringLiteral("Show saved items"));
     connect(m_savedButton, &VelmoButton::clicked, this, [this] { toggleSaved(); });
 
     m_eyedropperButton->setAccessibleName(QStringLiteral("Eyedropper: take a colour from the screen"));
+    m_eyedropperButton->setToggle(true); // checked while a pick runs
     m_eyedropperButton->setToolTip(QStringLiteral("Take a colour from anywhere on screen"));
     connect(
         m_eyedropperButton, &VelmoButton::clicked, this, [this] { Q_EMIT eyedropperRequested(m_eyedropperButton); });
@@ -81,7 +84,6 @@ void ShelfToolbar::toggleGuide()
 void ShelfToolbar::setGuide(bool show, bool animated)
 {
     m_guideButton->setSelected(show);
-    m_guideButton->setAccessibleDescription(show ? QStringLiteral("shown") : QStringLiteral("hidden"));
     m_guide->setShown(show, animated);
     Q_EMIT guideChanged();
 }
