@@ -401,6 +401,27 @@ namespace {
             type(Qt::Key_Tab);
         EXPECT_TRUE(left->showsFocusRing());
         EXPECT_NE(left->grab().toImage(), unfocused) << "the ring shows";
+        // Pictured in every look (a change of look builds the page anew: the keyboard goes back to the tile).
+        const QString dir = QStringLiteral(VELMO_BINARY_DIR "/screenshots/onboarding");
+        QDir().mkpath(dir);
+        const auto leftTile = [&]() -> OnboardingEdgeTile* {
+            for (OnboardingEdgeTile* tile : view().page()->visual()->findChildren<OnboardingEdgeTile*>())
+                if (tile->edge() == ShelfEdge::left)
+                    return tile;
+            return nullptr;
+        };
+        for (const char* look : { "dark", "night", "light" }) {
+            VelmoTheme::apply(QString::fromLatin1(look));
+            ASSERT_TRUE(waitForStillness(window.get()));
+            for (int i = 0; i < 12 && window->focusWidget() != leftTile(); ++i)
+                type(Qt::Key_Tab);
+            ASSERT_TRUE(leftTile() && leftTile()->showsFocusRing());
+            EXPECT_TRUE(
+                window->grab().save(dir + QStringLiteral("/keyboard-tile-%1.png").arg(QString::fromLatin1(look))));
+        }
+        left = leftTile();
+        visual = qobject_cast<OnboardingShortcutVisual*>(view().page()->visual());
+        ASSERT_NE(visual, nullptr);
         type(Qt::Key_Space);
         EXPECT_EQ(prefs.shelf().shelfEdge(), ShelfEdge::left);
         EXPECT_TRUE(left->selected());
