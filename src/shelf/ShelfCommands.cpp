@@ -191,6 +191,8 @@ void ShelfCommands::perform(const ShelfKeyAction& action)
     case Command::itemMenu:
         if (auto item = current.focusedClip(clips)) {
             const std::optional<int> index = ShelfSelection::indexOf(item->id, clips);
+            if (index) // the menu hangs from the card: it comes into view first
+                m_s.strip.scrollIntoView(*index, false);
             ClipCell* cell = index ? m_s.strip.cellForIndex(*index) : nullptr;
             if (cell && cell->card())
                 menus().showItemMenu(*item, m_s.state.selectedIDs(), cell->card(), 0);

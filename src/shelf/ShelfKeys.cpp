@@ -256,6 +256,28 @@ std::optional<ShelfKeyAction> ShelfKeys::escapeChain(const ShelfKeyPress& key, c
     return act(Command::hide);
 }
 
+QString ShelfKeys::keyText(ShelfKeyAction::Command command)
+{
+    switch (command) {
+    case Command::itemMenu:
+        return QStringLiteral("Shift+F10");
+    case Command::appMenu:
+        return QStringLiteral("F10");
+    case Command::filters:
+        return QStringLiteral("Ctrl+Shift+F");
+    case Command::newBoard:
+        return QStringLiteral("Ctrl+N");
+    case Command::savedOnly:
+        return QStringLiteral("Ctrl+Shift+B");
+    case Command::toggleGuide:
+        return QStringLiteral("Ctrl+/");
+    case Command::pickScreenColour:
+        return QStringLiteral("Ctrl+Shift+I");
+    default:
+        return {};
+    }
+}
+
 std::optional<ShelfKeyAction> ShelfKeys::reach(const ShelfKeyPress& key, const ShelfKeyContext& context)
 {
     const quint64 m = key.modifiers();

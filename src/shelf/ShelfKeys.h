@@ -139,6 +139,9 @@ public:
     explicit ShelfKeys(Scheduler& clock, Bindings bindings = {});
 
     ShelfKeyAction handle(const ShelfKeyPress& key, const ShelfKeyContext& context);
+    // The keys of the commands that reach the header's buttons and the card's menu, as the user reads them
+    // ("Ctrl+N"); empty for other commands.
+    static QString keyText(ShelfKeyAction::Command command);
     // Whether a held key may repeat the command (moves, typing and the steps of the Escape chain do).
     static bool repeats(ShelfKeyAction::Command command);
 

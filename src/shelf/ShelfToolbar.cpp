@@ -6,6 +6,7 @@
 #include "app/ShortcutPreferences.h"
 #include "platform/AccessibilityTrust.h"
 #include "shelf/KeyGuide.h"
+#include "shelf/ShelfKeys.h"
 #include "theme/VelmoButton.h"
 
 #include <QPointer>
@@ -47,6 +48,13 @@ ShelfToolbar::ShelfToolbar(Services services, QWidget& content, QObject* parent)
     connect(m_hideButton, &VelmoButton::clicked, this, [this] { Q_EMIT hideRequested(); });
 
     connect(m_guide, &KeyGuide::guideWidthChanged, this, &ShelfToolbar::guideChanged);
+
+    // The keys that press these buttons from anywhere in the shelf, for assistive technology.
+    using Command = ShelfKeyAction::Command;
+    m_guideButton->setKeyHint(ShelfKeys::keyText(Command::toggleGuide));
+    m_savedButton->setKeyHint(ShelfKeys::keyText(Command::savedOnly));
+    m_eyedropperButton->setKeyHint(ShelfKeys::keyText(Command::pickScreenColour));
+    m_moreButton->setKeyHint(ShelfKeys::keyText(Command::appMenu));
 }
 
 ShelfToolbar::~ShelfToolbar() = default;

@@ -39,6 +39,9 @@ public:
     // technology sees it checkable and checked while selected.
     bool isToggle() const { return m_toggle; }
     void setToggle(bool on) { m_toggle = on; }
+    // The key that does what the button does ("Ctrl+N"), told to assistive technology as its key binding.
+    QString keyHint() const { return m_keyHint; }
+    void setKeyHint(const QString& keys) { m_keyHint = keys; }
     bool isDestructive() const { return m_destructive; }
     void setDestructive(bool on);
     bool rowHighlighted() const { return m_rowHighlighted; }
@@ -133,6 +136,7 @@ private:
     QString m_count;
     bool m_selected = false;
     bool m_toggle = false;
+    QString m_keyHint;
     bool m_destructive = false;
     bool m_rowHighlighted = false;
     std::optional<QColor> m_dotColor;

@@ -71,7 +71,12 @@ void VelmoButtonAccessible::doAction(const QString& actionName)
         button()->click();
 }
 
-QStringList VelmoButtonAccessible::keyBindingsForAction(const QString&) const { return {}; }
+QStringList VelmoButtonAccessible::keyBindingsForAction(const QString& actionName) const
+{
+    if (actionName == pressAction() && !button()->keyHint().isEmpty())
+        return { button()->keyHint() };
+    return {};
+}
 
 QAccessibleInterface* VelmoButtonAccessible::factory(const QString&, QObject* object)
 {

@@ -20,6 +20,7 @@
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -125,6 +126,13 @@ namespace {
                     EXPECT_EQ(cell->card()->isSelected(), index == step) << "step " << step << ": card " << index;
                 }
             }
+            // A picture of the last step, to look at.
+            const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
+            QDir().mkpath(folder);
+            EXPECT_TRUE(panel.window()->grab().save(QStringLiteral("%1/focus-after-scroll-%2-%3x%4.png")
+                                                        .arg(folder, ShelfEdges::rawValue(c.edge))
+                                                        .arg(c.screen.width())
+                                                        .arg(c.screen.height())));
         }
     }
 

@@ -131,6 +131,14 @@ public:
         return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
     }
 
+    // The key binding of the object's first action ("Ctrl+N"); empty without one.
+    QString keyBinding(const Node& node) const
+    {
+        const QDBusMessage reply
+            = call(node, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetKeyBinding"), 0);
+        return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
+    }
+
     // Runs the object's first action (a button's press).
     bool press(const Node& node) const
     {

@@ -167,6 +167,7 @@ namespace {
             *app, [&](const AtSpiReader::Node& node) { return tree.name(node) == QLatin1String("Saved items"); });
         ASSERT_TRUE(saved);
         EXPECT_EQ(tree.role(*saved), AtSpiReader::roleCheckBox);
+        EXPECT_EQ(tree.keyBinding(*saved), QStringLiteral("Ctrl+Shift+B"));
         EXPECT_FALSE(tree.hasState(*saved, AtSpiReader::stateChecked));
         from = events.mark();
         ASSERT_TRUE(program.key(QStringLiteral("ctrl+shift+b")));
