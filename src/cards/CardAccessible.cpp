@@ -9,6 +9,17 @@ CardAccessible::CardAccessible(CardView* card)
 {
 }
 
+QAccessible::State CardAccessible::state() const
+{
+    QAccessible::State s = QAccessibleWidget::state();
+    const auto* card = static_cast<const CardView*>(widget());
+    s.focusable = true;
+    s.focused = card->isFocusedCard();
+    s.selectable = true;
+    s.selected = card->isSelected();
+    return s;
+}
+
 QStringList CardAccessible::actionNames() const { return { pressAction() }; }
 
 void CardAccessible::doAction(const QString& actionName)

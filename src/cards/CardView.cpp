@@ -72,6 +72,9 @@ void CardView::setSelected(bool on)
     updateElevation(true);
     applyShadow();
     updateMetal();
+    // Goes out as the card's selected state.
+    QAccessibleEvent event(this, QAccessible::Selection);
+    QAccessible::updateAccessibility(&event);
 }
 
 void CardView::setFocusedCard(bool on)
@@ -83,6 +86,16 @@ void CardView::setFocusedCard(bool on)
     updateElevation(true);
     applyShadow();
     updateMetal();
+}
+
+void CardView::announceFocus()
+{
+    // The card is painted as the focus while the strip holds the keyboard: assistive technology hears it as the
+    // focus.
+    if (!m_state.focused || !isVisible())
+        return;
+    QAccessibleEvent event(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
 }
 
 void CardView::setMultiSelecting(bool on)

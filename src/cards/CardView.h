@@ -45,6 +45,8 @@ public:
     void setSelected(bool on);
     bool isFocusedCard() const { return m_state.focused; }
     void setFocusedCard(bool on);
+    // Tells assistive technology that this card, the focused one, has the focus now.
+    void announceFocus();
     bool multiSelecting() const { return m_state.multiSelecting; }
     void setMultiSelecting(bool on);
     bool showsShortcut() const { return m_state.showsShortcut; }

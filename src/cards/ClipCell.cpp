@@ -283,11 +283,17 @@ void ClipCell::configure(const Clip& clip, int index, const CardEnvironment& env
     if (index >= 0 && index <= 8)
         tip += QStringLiteral("\nCtrl+%1 to copy").arg(index + 1);
     card.setToolTip(tip);
-    QString name = ClipPresentations::label(c.presentation) + QStringLiteral(" from ") + clip.source
-        + QStringLiteral(". ") + clip.title + QStringLiteral(". ");
+    // Sentences, each ended once: a title that ends a sentence itself gets no second full stop.
+    QStringList sentences { ClipPresentations::label(c.presentation) + QStringLiteral(" from ") + clip.source };
+    if (const QString title = clip.title.simplified(); !title.isEmpty())
+        sentences.append(title);
+    for (QString& sentence : sentences)
+        if (!sentence.endsWith(QLatin1Char('.')) && !sentence.endsWith(QLatin1Char('!'))
+            && !sentence.endsWith(QLatin1Char('?')) && !sentence.endsWith(QChar(0x2026)))
+            sentence += QLatin1Char('.');
     if (clip.saved)
-        name += QStringLiteral("Saved.");
-    card.setAccessibleName(name);
+        sentences.append(QStringLiteral("Saved."));
+    card.setAccessibleName(sentences.join(QLatin1Char(' ')));
     card.setAccessibleDescription(env.copyKey + QStringLiteral(" to copy. ") + env.previewKey
         + QStringLiteral(" to preview. ") + env.saveKey + QStringLiteral(" to save."));
     c.reminder = clip.reminder;

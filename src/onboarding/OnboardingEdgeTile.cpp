@@ -22,7 +22,7 @@ OnboardingEdgeTile::OnboardingEdgeTile(ShelfEdge edge, QWidget* parent)
     : SoftButton(parent)
     , m_edge(edge)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Tray at the ") + caption().toLower());
 }
 

@@ -31,6 +31,9 @@ OnboardingPage::OnboardingPage(const QString& title, const QString& subtitle, QW
 {
     if (m_visual)
         m_visual->setParent(this);
+    // The title and subtitle are painted: assistive technology reads them as the page's name and description.
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
 }
 
 int OnboardingPage::titleHeight() const { return QFontMetrics(onboardingTitleFont()).height(); }

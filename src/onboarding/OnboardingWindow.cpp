@@ -4,6 +4,7 @@
 #include "platform/SettingsStore.h"
 #include "theme/PillButton.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
@@ -74,7 +75,11 @@ void OnboardingWindow::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter:
         if (event->modifiers() & ~Qt::KeypadModifier)
             break;
-        m_view->mainButton()->click();
+        // Return presses the button the keyboard is on (Back, a tile, Change Shortcut), else the main one.
+        if (auto* focused = qobject_cast<QAbstractButton*>(focusWidget()); focused && focused->isVisible())
+            focused->click();
+        else
+            m_view->mainButton()->click();
         event->accept();
         return;
     default:

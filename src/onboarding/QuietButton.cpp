@@ -1,10 +1,12 @@
 #include "onboarding/QuietButton.h"
 
 #include "theme/SettingsPalette.h"
+#include "theme/SoftButton.h"
 #include "theme/ThemeFonts.h"
 #include "theme/ViewAppearance.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace velmo {
 
@@ -15,7 +17,7 @@ QuietButton::QuietButton(const QString& title, bool accent, QWidget* parent)
     setText(title);
     setFont(ThemeFonts::system(13, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QColor QuietButton::titleColor() const
@@ -23,7 +25,8 @@ QColor QuietButton::titleColor() const
     return ViewAppearance::resolved(this, m_accent ? SettingsPalette::accentText() : SettingsPalette::secondary());
 }
 
-QSize QuietButton::sizeHint() const { return QSize(fontMetrics().horizontalAdvance(text()) + 2, 30); }
+// Room beside the title for the focus ring.
+QSize QuietButton::sizeHint() const { return QSize(fontMetrics().horizontalAdvance(text()) + 18, 30); }
 
 void QuietButton::paintEvent(QPaintEvent*)
 {
@@ -33,6 +36,13 @@ void QuietButton::paintEvent(QPaintEvent*)
     painter.setPen(titleColor());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus() && window() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setOpacity(1);
+        QPainterPath outline;
+        const QRectF ring = QRectF(rect()).adjusted(1.25, 1.25, -1.25, -1.25);
+        outline.addRoundedRect(ring, 7, 7);
+        SoftButton::drawFocusRing(painter, outline, this);
+    }
 }
 
 } // namespace velmo

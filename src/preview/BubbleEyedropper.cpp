@@ -94,7 +94,6 @@ void BubbleEyedropper::setPicking(bool on)
     if (m_row) {
         VelmoButton* button = m_row->dropperButton();
         button->setSelected(on);
-        button->setAccessibleDescription(on ? QStringLiteral("on") : QStringLiteral("off"));
         button->update();
     }
     Q_EMIT subtitleChanged(on ? pickingHint() : m_restingSubtitle, on);

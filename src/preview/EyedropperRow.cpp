@@ -18,6 +18,7 @@ EyedropperRow::EyedropperRow(QWidget* parent)
     m_dropper->setFixedSize(30, 30);
     m_dropper->setToolTip(QStringLiteral("Eyedropper: take a colour from the picture"));
     m_dropper->setAccessibleName(QStringLiteral("Pick a colour with the eyedropper"));
+    m_dropper->setToggle(true); // checked while a pick runs
     layout->addWidget(m_strip, 0, Qt::AlignVCenter);
     layout->addWidget(m_dropper, 0, Qt::AlignVCenter);
 }

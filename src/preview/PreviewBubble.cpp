@@ -11,6 +11,7 @@
 #include "theme/Motion.h"
 #include "theme/VelmoTheme.h"
 
+#include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QEvent>
@@ -67,6 +68,31 @@ QWidget* PreviewBubble::panelWindow() const { return m_panel; }
 bool PreviewBubble::textSelected() const
 {
     return isActive() && m_textView && m_textView->hasFocus() && m_textView->textCursor().hasSelection();
+}
+
+void PreviewBubble::takeKeyboard()
+{
+    if (!m_panel || !isVisible() || m_closing)
+        return;
+    m_panel->activateWindow();
+    m_panel->raise();
+    // The text first (the arrows and page keys scroll it), else the first button that takes the keyboard.
+    if (m_textView && m_textView->isVisibleTo(m_panel)) {
+        m_textView->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    const QList<QWidget*> children = m_panel->findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(m_panel) && child->isEnabled()) {
+            child->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
+bool PreviewBubble::buttonHasKeyboard() const
+{
+    return isActive() && qobject_cast<QAbstractButton*>(m_panel->focusWidget()) != nullptr;
 }
 
 QRect PreviewBubble::frame() const { return BubbleGeometry::toQt(m_frame, m_primaryBottom).toRect(); }

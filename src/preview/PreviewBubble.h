@@ -87,6 +87,8 @@ public:
     // Text is selected in the bubble's text view while the bubble has the keyboard focus.
     bool textSelected() const override;
     bool isEditing() const override { return m_editing; }
+    void takeKeyboard() override;
+    bool buttonHasKeyboard() const override;
     QWidget* panelWindow() const override;
 
     // --- Editing (PreviewBubbleEditing.cpp) ----------------------------------------------------------------

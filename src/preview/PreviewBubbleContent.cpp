@@ -171,7 +171,9 @@ QWidget* PreviewBubble::makeHeaderButtons(const Clip& clip)
     auto* save = previewContentIconButton(clip.saved ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark"),
         clip.saved ? QStringLiteral("Remove from Saved") : QStringLiteral("Save for later"), {});
     save->setObjectName(QStringLiteral("bubbleSave"));
-    save->setAccessibleName(QString());
+    // One name whatever the state; whether the item is saved is the button's checked state.
+    save->setAccessibleName(QStringLiteral("Save for later"));
+    save->setToggle(true);
     save->setSelected(clip.saved);
     connect(save, &VelmoButton::clicked, this, [this, save] { toggleSavedButton(save); });
     others.append(save);
@@ -219,7 +221,6 @@ void PreviewBubble::toggleSavedButton(VelmoButton* button)
     button->setSelected(saved);
     button->setSymbol(saved ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark"));
     button->setToolTip(saved ? QStringLiteral("Remove from Saved") : QStringLiteral("Save for later"));
-    button->setAccessibleDescription(saved ? QStringLiteral("saved") : QStringLiteral("not saved"));
     button->update();
 }
 

@@ -196,6 +196,13 @@ QList<int> CardStrip::visibleIndexes() const
     return out;
 }
 
+QList<int> CardStrip::laidOutIndexes() const
+{
+    QList<int> out = m_visible.keys();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 ClipCell* CardStrip::cellForIndex(int index) const { return m_visible.value(index, nullptr); }
 
 QRectF CardStrip::mapFromContent(const QRectF& r, std::optional<qreal> atOffset) const
@@ -452,6 +459,12 @@ void CardStrip::paintEvent(QPaintEvent*)
         p.setOpacity(ghost.cell ? m_batch->progress : 1 - m_batch->progress);
         p.drawPixmap(mapFromContent(ghost.rect), ghost.picture, QRectF(ghost.picture.rect()));
     }
+}
+
+void CardStrip::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    Q_EMIT keyboardFocusEntered();
 }
 
 bool CardStrip::isNearEnd() const { return m_offset + visibleLength() >= m_metrics.contentLength() - kPagingDistance; }

@@ -84,7 +84,11 @@ public:
 
     // The items whose frames intersect the visible range, in order.
     QList<int> visibleIndexes() const;
-    // The cell showing an item, or null when that item is not in view.
+    // The items that have a cell now, in order: those in view and those just beyond its edges (kept so that a
+    // small scroll needs no new cell). What a card shows (focus, selection) must be set on all of them: a
+    // scroll brings these in without configuring them again.
+    QList<int> laidOutIndexes() const;
+    // The cell showing an item, or null when that item has no cell (see laidOutIndexes).
     ClipCell* cellForIndex(int index) const;
     // Content rectangle -> strip coordinates for the offset now or a planned one.
     QRectF mapFromContent(const QRectF& contentRect, std::optional<qreal> atOffset = std::nullopt) const;
@@ -140,10 +144,13 @@ Q_SIGNALS:
     void nearEnd();
     // A batch's animation has ended (also when it ended at once).
     void batchFinished();
+    // The strip took the keyboard focus (the shelf opened or came back from the search field or the bubble).
+    void keyboardFocusEntered();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -37,6 +37,12 @@ public:
     virtual void setEditing(bool on) { Q_UNUSED(on); }
     // Text is selected in the bubble while it has the keyboard focus.
     virtual bool textSelected() const { return false; }
+    // Gives the bubble the keyboard (its text, else its first button), so that Tab walks its buttons and the
+    // arrows scroll its text; the shelf gets it back when the bubble closes. A bubble without a window of its
+    // own ignores it.
+    virtual void takeKeyboard() { }
+    // The keyboard is on one of the bubble's buttons.
+    virtual bool buttonHasKeyboard() const { return false; }
     // The bubble's own window, whose keys the shelf handles too; none when it has no window of its own.
     virtual QWidget* panelWindow() const { return nullptr; }
     // The eyedropper over the bubble's picture: whether it is on, a pick at the loupe, turning it off, and a

@@ -21,6 +21,8 @@ QList<KeyGuide::Group> KeyGuide::groups(const Binding& binding, bool directPaste
     if (directPaste)
         groups.append({ { PlatformTexts::commandKeyName(), QStringLiteral("C") }, QStringLiteral("Copy") });
     groups.append({ { binding(ShortcutAction::preview) }, QStringLiteral("Preview") });
+    // The focused card's menu: pin, remind, text shortcut and the rest (the Menu key does the same).
+    groups.append({ { PlatformTexts::shiftKeyName(), QStringLiteral("F10") }, QStringLiteral("Actions") });
     groups.append({ { PlatformTexts::shiftKeyName(), PlatformTexts::commandKeyName() }, QStringLiteral("Select") });
     groups.append({ { QStringLiteral("esc") }, QStringLiteral("Close") });
     return groups;

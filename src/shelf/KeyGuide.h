@@ -30,7 +30,7 @@ public:
     static constexpr int kGroupSpacing = 14;
 
     // The groups shown for these bindings: browse, copy or paste, copy (only while direct paste is in force),
-    // preview, select, close.
+    // preview, the card's actions, select, close.
     static QList<Group> groups(const Binding& binding, bool directPaste);
     // What the groups are built from: direct paste, then every binding's display text in action order.
     static QString signature(const Binding& binding, bool directPaste);

@@ -23,6 +23,7 @@
 #include "shelf/ShelfFreshMarker.h"
 #include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfHeader.h"
+#include "shelf/ShelfKeyFilter.h"
 #include "shelf/ShelfKeyboard.h"
 #include "shelf/ShelfPreviewArea.h"
 #include "shelf/ShelfReload.h"
@@ -310,7 +311,12 @@ void PanelController::reload(bool shortcutsChanged)
 
     reloadHeader();
     const bool filterActive = query.sourceID.has_value() || query.since.has_value();
+    // The strip hidden over an empty list dropped the keyboard; it takes it back with its cards, unless the
+    // search field has it.
+    const bool stripReturns = m_scroll->isHidden() && !clips.isEmpty();
     m_scroll->setVisible(!clips.isEmpty());
+    if (stripReturns && m_window->isVisible() && !ShelfKeyFilter::editsText(m_window))
+        m_collection->setFocus(Qt::OtherFocusReason);
     m_empty->update(filterActive, m_cards->bindingText(ShortcutAction::save));
     m_visibility->updatePermissions();
     reloadStatus();
@@ -342,7 +348,6 @@ void PanelController::reloadHeader()
     const QString savedSymbol = query.savedOnly ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark");
     if (saved->symbol() != savedSymbol)
         saved->setSymbol(savedSymbol);
-    saved->setAccessibleDescription(query.savedOnly ? QStringLiteral("true") : QStringLiteral("false"));
 
     SearchBox* searchBox = m_header->search().box();
     const bool typing = qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr;

@@ -25,6 +25,24 @@ ShelfCards::ShelfCards(Services services, QObject* parent)
 {
     connect(&m_s.state, &ShelfState::selectionChanged, this, &ShelfCards::showSelection);
     connect(&m_s.strip, &CardStrip::cellMade, this, &ShelfCards::wire);
+    // The strip's own focus event reaches assistive technology after it took the keyboard: the focused card
+    // is told after that.
+    connect(
+        &m_s.strip, &CardStrip::keyboardFocusEntered, this,
+        [this] {
+            m_announcedFocus.clear();
+            if (ClipCell* cell = cellFor(m_s.state.focusID()); cell && cell->card())
+                announceFocus(*cell->card(), m_s.state.focusID());
+        },
+        Qt::QueuedConnection);
+}
+
+void ShelfCards::announceFocus(CardView& card, const QString& id)
+{
+    if (id == m_announcedFocus || !m_s.strip.hasFocus())
+        return;
+    m_announcedFocus = id;
+    card.announceFocus();
 }
 
 void ShelfCards::wire(ClipCell* cell)
@@ -128,7 +146,7 @@ void ShelfCards::refreshVisible()
     Q_EMIT refreshing();
     const CardEnvironment env = environment();
     const QList<Clip>& rendered = m_s.state.renderedClips();
-    for (int index : m_s.strip.visibleIndexes()) {
+    for (int index : m_s.strip.laidOutIndexes()) {
         if (index < 0 || index >= rendered.size())
             continue;
         ClipCell* cell = m_s.strip.cellForIndex(index);
@@ -156,6 +174,8 @@ void ShelfCards::bind(ClipCell& cell, const Clip& clip)
     const bool focused = !focusID.isEmpty() && focusID == clip.id;
     if (card->isFocusedCard() != focused)
         card->setFocusedCard(focused);
+    if (focused)
+        announceFocus(*card, clip.id);
     const bool multi = m_s.state.selectedIDs().size() >= 2;
     if (card->multiSelecting() != multi) {
         Motion::crossfade(card, kShelfCardsMultiCrossfade);
@@ -168,8 +188,11 @@ void ShelfCards::bind(ClipCell& cell, const Clip& clip)
 
 void ShelfCards::showSelection(bool scrollTo)
 {
+    // Without a focus (an empty list) the next focused card is news, even when it is the last one heard.
+    if (m_s.state.focusID().isEmpty())
+        m_announcedFocus.clear();
     const QList<Clip>& rendered = m_s.state.renderedClips();
-    for (int index : m_s.strip.visibleIndexes()) {
+    for (int index : m_s.strip.laidOutIndexes()) {
         if (index < 0 || index >= rendered.size())
             continue;
         if (ClipCell* cell = m_s.strip.cellForIndex(index))
@@ -185,7 +208,7 @@ void ShelfCards::showSelection(bool scrollTo)
 void ShelfCards::setBadges(bool on)
 {
     m_showingBadges = on;
-    for (int index : m_s.strip.visibleIndexes()) {
+    for (int index : m_s.strip.laidOutIndexes()) {
         ClipCell* cell = m_s.strip.cellForIndex(index);
         CardView* card = cell ? cell->card() : nullptr;
         if (!card || card->showsShortcut() == on)

@@ -20,6 +20,7 @@ class CardLoads;
 class ShelfScrollView;
 class ShelfState;
 class ShortcutPreferences;
+class CardView;
 
 // Keeps the card strip in line with the model's list: feeds the strip as its data source, applies a changed
 // list as a refresh, an animated batch or a reload, configures each card and shows the selection, the focus
@@ -94,11 +95,15 @@ private:
     void wire(ClipCell* cell);
     void bind(ClipCell& cell, const Clip& clip);
     void showSelection(bool scrollTo);
+    // Tells assistive technology about the focused card when the focus moved to another item since it last
+    // heard, while the strip holds the keyboard.
+    void announceFocus(CardView& card, const QString& id);
     CardEnvironment environment() const;
 
     Services m_s;
     BindingStats m_stats;
     bool m_showingBadges = false;
+    QString m_announcedFocus; // the item assistive technology last heard as the focus
 };
 
 } // namespace velmo

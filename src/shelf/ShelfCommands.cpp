@@ -161,8 +161,11 @@ void ShelfCommands::perform(const ShelfKeyAction& action)
         expandSearch();
         break;
     case Command::showPreview:
-        if (auto item = current.focusedClip(clips))
+        if (auto item = current.focusedClip(clips)) {
             m_s.preview.show(*item, std::nullopt);
+            // Opened from the keyboard, the bubble takes it: Tab reaches its buttons, the arrows scroll its text.
+            m_s.preview.takeKeyboard();
+        }
         break;
     case Command::copy:
         copy(current.targets(clips), action.plain, action.paste);
@@ -186,7 +189,46 @@ void ShelfCommands::perform(const ShelfKeyAction& action)
         searchTextChanged();
         break;
     }
+    case Command::itemMenu:
+        if (auto item = current.focusedClip(clips)) {
+            const std::optional<int> index = ShelfSelection::indexOf(item->id, clips);
+            if (index) // the menu hangs from the card: it comes into view first
+                m_s.strip.scrollIntoView(*index, false);
+            ClipCell* cell = index ? m_s.strip.cellForIndex(*index) : nullptr;
+            if (cell && cell->card())
+                menus().showItemMenu(*item, m_s.state.selectedIDs(), cell->card(), 0);
+        }
+        break;
+    case Command::appMenu:
+        pressHeaderButton(m_s.header.toolbar().moreButton());
+        break;
+    case Command::filters:
+        m_s.preview.close(true);
+        expandSearch();
+        pressHeaderButton(searchBox.filterButton());
+        break;
+    case Command::newBoard:
+        pressHeaderButton(m_s.header.addBoardButton());
+        break;
+    case Command::savedOnly:
+        pressHeaderButton(m_s.header.toolbar().savedButton());
+        break;
+    case Command::toggleGuide:
+        pressHeaderButton(m_s.header.toolbar().guideButton());
+        break;
+    case Command::pickScreenColour:
+        pressHeaderButton(m_s.header.toolbar().eyedropperButton());
+        break;
     }
+}
+
+void ShelfCommands::pressHeaderButton(VelmoButton* button)
+{
+    // The key does what the button does; a button the header does not show has nothing to offer.
+    if (button && button->isVisibleTo(&m_s.content) && button->isEnabled())
+        button->click();
+    else
+        QApplication::beep();
 }
 
 void ShelfCommands::performSelectionAction(SelectionActions::Action action)

@@ -33,6 +33,7 @@ class ShelfSelectionArea;
 class ShelfState;
 class ShortcutPreferences;
 struct ShelfKeyAction;
+class VelmoButton;
 
 // What the user asks of the shelf's items, in one place: each handled key gets its action in perform(), each
 // selection bar button in performSelectionAction(), and each menu row through the ShelfMenuHost operations.
@@ -118,6 +119,7 @@ Q_SIGNALS:
 private:
     // The pinboard the list shows; none on any other list.
     std::optional<Board> currentBoard() const;
+    void pressHeaderButton(VelmoButton* button);
     void expandSearch();
     void searchTextChanged();
 

@@ -130,7 +130,7 @@ void ShelfDragArea::fadeCards(const QSet<QString>& ids, bool faded)
 {
     const double seconds = VelmoTheme::reduceMotion() ? 0 : kShelfDragFadeSeconds;
     const QList<Clip>& rendered = m_s.state.renderedClips();
-    for (int index : m_s.strip.visibleIndexes()) {
+    for (int index : m_s.strip.laidOutIndexes()) {
         if (index < 0 || index >= rendered.size() || !ids.contains(rendered.at(index).id))
             continue;
         if (ClipCell* cell = m_s.strip.cellForIndex(index); cell && cell->card())

@@ -8,6 +8,7 @@
 #include "platform/PlatformTexts.h"
 #include "shelf/HeaderBackdrop.h"
 #include "shelf/KeyGuide.h"
+#include "shelf/ShelfKeys.h"
 #include "shelf/ShelfScrollView.h"
 #include "shelf/ShelfSearch.h"
 #include "shelf/ShelfTabs.h"
@@ -128,6 +129,7 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_addBoardButton = new VelmoButton(QString(), QStringLiteral("plus"), VelmoButton::Style::Quiet, m_center);
     m_addBoardButton->setAccessibleName(QStringLiteral("New pinboard"));
     m_addBoardButton->setToolTip(QStringLiteral("New pinboard"));
+    m_addBoardButton->setKeyHint(ShelfKeys::keyText(ShelfKeyAction::Command::newBoard));
     m_addBoardButton->setFixedSize(kAddBoard, kAddBoard);
     connect(m_addBoardButton, &VelmoButton::clicked, this, [this] { Q_EMIT newBoardRequested(); });
 

@@ -54,6 +54,8 @@ ShelfKeyContext ShelfKeyboard::keyContext() const
     c.bubbleEditing = m_s.preview.isEditing();
     c.bubbleTextSelected = m_s.preview.textSelected();
     c.bubblePicking = m_s.preview.isPicking();
+    c.bubbleFocused = m_s.preview.hasKeyboard();
+    c.bubbleButtonFocused = m_s.preview.buttonHasKeyboard();
     c.searchHasText = !m_s.searchBox.field()->text().isEmpty();
     c.searchExpanded = m_s.searchBox.isExpanded();
     c.layoutEdge = m_s.state.layoutEdge();

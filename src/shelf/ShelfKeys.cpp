@@ -58,6 +58,7 @@ ShelfKeyPress ShelfKeyPress::from(const QKeyEvent& event)
     press.flags = shortcut.modifiers;
     press.keyCode = shortcut.keyCode;
     press.autoRepeat = event.isAutoRepeat();
+    press.menuKey = event.key() == Qt::Key_Menu;
     if ((mods & Qt::KeypadModifier) && event.key() >= Qt::Key_0 && event.key() <= Qt::Key_9)
         press.keyCode = kKeypadDigits[event.key() - Qt::Key_0];
     const bool modified = press.flags & (KeyShortcut::command | KeyShortcut::control | KeyShortcut::option);
@@ -156,6 +157,18 @@ ShelfKeyAction ShelfKeys::decide(const ShelfKeyPress& key, const ShelfKeyContext
             return context.bubblePageEditing ? act(Command::pass) : act(Command::closeBubble);
         return act(Command::pass);
     }
+    if (context.bubbleFocused) {
+        // The bubble holds the keyboard: Tab walks its buttons, the arrows and page keys scroll its text, Return
+        // presses the button that has the keyboard.
+        if (code == tabKey && (m == 0 || m == kShift))
+            return act(Command::pass);
+        if (m == 0
+            && (code == upKey || code == downKey || code == pageUpKey || code == pageDownKey || code == homeKey
+                || code == endKey))
+            return act(Command::pass);
+        if (m == 0 && (code == returnKey || code == enterKey) && context.bubbleButtonFocused)
+            return act(Command::pass);
+    }
     if (m == 0 && context.bubblePicking) {
         switch (code) {
         case returnKey:
@@ -187,6 +200,9 @@ ShelfKeyAction ShelfKeys::decide(const ShelfKeyPress& key, const ShelfKeyContext
         if (key.chars == QLatin1String("q"))
             return act(Command::quit);
     }
+
+    if (auto a = reach(key, context))
+        return *a;
 
     if (!context.typing) {
         if (auto a = navigation(key, context))
@@ -238,6 +254,54 @@ std::optional<ShelfKeyAction> ShelfKeys::escapeChain(const ShelfKeyPress& key, c
     if (m_deselectedAt && m_clock.now() - *m_deselectedAt < narrowGrace)
         return act(Command::none);
     return act(Command::hide);
+}
+
+QString ShelfKeys::keyText(ShelfKeyAction::Command command)
+{
+    switch (command) {
+    case Command::itemMenu:
+        return QStringLiteral("Shift+F10");
+    case Command::appMenu:
+        return QStringLiteral("F10");
+    case Command::filters:
+        return QStringLiteral("Ctrl+Shift+F");
+    case Command::newBoard:
+        return QStringLiteral("Ctrl+N");
+    case Command::savedOnly:
+        return QStringLiteral("Ctrl+Shift+B");
+    case Command::toggleGuide:
+        return QStringLiteral("Ctrl+/");
+    case Command::pickScreenColour:
+        return QStringLiteral("Ctrl+Shift+I");
+    default:
+        return {};
+    }
+}
+
+std::optional<ShelfKeyAction> ShelfKeys::reach(const ShelfKeyPress& key, const ShelfKeyContext& context)
+{
+    const quint64 m = key.modifiers();
+    const QString lower = key.chars.toLower();
+    // The card's menu: the Menu key or Shift+F10, as everywhere on the desktop. In the search field they open
+    // the field's own menu.
+    if (!context.typing && ((key.menuKey && m == 0) || (key.keyCode == f10Key && m == kShift)))
+        return act(context.hasFocusedItem ? Command::itemMenu : Command::none);
+    // F10 opens the program's menu, as it opens an application's primary menu.
+    if (key.keyCode == f10Key && m == 0)
+        return act(Command::appMenu);
+    if (m == kCommand && lower == QLatin1String("n"))
+        return act(Command::newBoard);
+    if (m == kCommand && key.chars == QLatin1String("/"))
+        return act(Command::toggleGuide);
+    if (m == (kCommand | kShift)) {
+        if (lower == QLatin1String("f"))
+            return act(Command::filters);
+        if (lower == QLatin1String("b"))
+            return act(Command::savedOnly);
+        if (lower == QLatin1String("i"))
+            return act(Command::pickScreenColour);
+    }
+    return std::nullopt;
 }
 
 std::optional<ShelfKeyAction> ShelfKeys::navigation(const ShelfKeyPress& key, const ShelfKeyContext& context) const

@@ -23,6 +23,7 @@ struct ShelfKeyPress {
     // the unmodified key ("a" for Ctrl+A). Empty for keys without a character.
     QString chars;
     bool autoRepeat = false;
+    bool menuKey = false; // the Menu key (the context-menu key of PC keyboards)
 
     static ShelfKeyPress from(const QKeyEvent& event);
     // Only Ctrl of the four modifiers, ignoring Caps Lock and the like.
@@ -46,6 +47,8 @@ struct ShelfKeyContext {
     bool hasFocusedItem = false; // the focused card's item is loaded
     int itemCount = 0; // items loaded in the list
     bool onBoard = false; // the list shows a pinboard that exists
+    bool bubbleFocused = false; // the bubble's window has the keyboard (its text or one of its buttons)
+    bool bubbleButtonFocused = false; // ... and the keyboard is on one of its buttons
 };
 
 // What a key press asks the shelf to do. `pass` lets the key go on to the window (the search field, the
@@ -81,6 +84,13 @@ struct ShelfKeyAction {
         confirmDelete,
         quickPaste, // the item at position `step`, `plain`
         typeToSearch, // close the bubble, open the search box and append `text`
+        itemMenu, // the focused card's menu
+        appMenu, // the Velmo menu
+        filters, // the search box's filter popover
+        newBoard,
+        savedOnly, // shows saved items only, or the whole list again
+        toggleGuide,
+        pickScreenColour,
     };
     Command command = Command::pass;
     int step = 0;
@@ -95,9 +105,9 @@ struct ShelfKeyAction {
 };
 
 // The shelf's key handling: decides, in a fixed order, whether a key belongs to the preview bubble's modes,
-// the Escape chain, a fixed Ctrl shortcut, navigation, a key binding, Ctrl+digit quick paste, Ctrl+C or the
-// start of a search. Keeps the time of the last Escape that narrowed a multi-selection, so that an Escape
-// within a second after it does not hide the shelf. GUI thread.
+// the Escape chain, a fixed Ctrl shortcut, the keys of the header's buttons and the card's menu, navigation, a
+// key binding, Ctrl+digit quick paste, Ctrl+C or the start of a search. Keeps the time of the last Escape that narrowed
+// a multi-selection, so that an Escape within a second after it does not hide the shelf. GUI thread.
 class ShelfKeys {
 public:
     // Key codes of the stored numbering.
@@ -112,6 +122,11 @@ public:
     static constexpr quint16 rightKey = 124;
     static constexpr quint16 downKey = 125;
     static constexpr quint16 upKey = 126;
+    static constexpr quint16 pageUpKey = 116;
+    static constexpr quint16 pageDownKey = 121;
+    static constexpr quint16 homeKey = 115;
+    static constexpr quint16 endKey = 119;
+    static constexpr quint16 f10Key = 109;
     // Between narrowing a multi-selection with Escape and an Escape that may hide the shelf.
     static constexpr Scheduler::Duration narrowGrace { 1000 };
 
@@ -124,6 +139,9 @@ public:
     explicit ShelfKeys(Scheduler& clock, Bindings bindings = {});
 
     ShelfKeyAction handle(const ShelfKeyPress& key, const ShelfKeyContext& context);
+    // The keys of the commands that reach the header's buttons and the card's menu, as the user reads them
+    // ("Ctrl+N"); empty for other commands.
+    static QString keyText(ShelfKeyAction::Command command);
     // Whether a held key may repeat the command (moves, typing and the steps of the Escape chain do).
     static bool repeats(ShelfKeyAction::Command command);
 
@@ -132,6 +150,8 @@ private:
     std::optional<ShelfKeyAction> escapeChain(const ShelfKeyPress& key, const ShelfKeyContext& context);
     std::optional<ShelfKeyAction> navigation(const ShelfKeyPress& key, const ShelfKeyContext& context) const;
     std::optional<ShelfKeyAction> binding(const ShelfKeyPress& key, const ShelfKeyContext& context) const;
+    // The keys of the header's buttons and of the focused card's menu.
+    static std::optional<ShelfKeyAction> reach(const ShelfKeyPress& key, const ShelfKeyContext& context);
 
     Scheduler& m_clock;
     Bindings m_bindings;

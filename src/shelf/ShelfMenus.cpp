@@ -351,14 +351,15 @@ QList<MenuEntry> ShelfMenus::reminderRows(const Clip& item)
     return rows;
 }
 
-void ShelfMenus::showItemMenu(const Clip& clicked, const QSet<QString>& selected, QWidget* anchor)
+void ShelfMenus::showItemMenu(
+    const Clip& clicked, const QSet<QString>& selected, QWidget* anchor, std::optional<int> highlighted)
 {
     if (m_itemMenu->panel().isOpen() && !m_itemMenu->panel().isClosing()) {
         m_itemMenu->close(); // a second request closes the menu, whichever card it came from
         return;
     }
     m_itemMenu->show(anchor, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt,
-        itemMenuGroups(clicked, selected, anchor), points(itemMenuWidth));
+        itemMenuGroups(clicked, selected, anchor), points(itemMenuWidth), std::nullopt, highlighted);
 }
 
 // --- Tab menus ---------------------------------------------------------------------------------------------

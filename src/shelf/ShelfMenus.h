@@ -88,7 +88,9 @@ public:
     // clicked one, in list order, else the clicked item alone.
     QList<Clip> itemTargets(const Clip& clicked, const QSet<QString>& selected) const;
     QList<QList<MenuEntry>> itemMenuGroups(const Clip& clicked, const QSet<QString>& selected, QWidget* anchor);
-    void showItemMenu(const Clip& clicked, const QSet<QString>& selected, QWidget* anchor);
+    // `highlighted`: the row the menu's keys start on (a menu opened from the keyboard starts on its first).
+    void showItemMenu(const Clip& clicked, const QSet<QString>& selected, QWidget* anchor,
+        std::optional<int> highlighted = std::nullopt);
 
     // --- Tab menus ------------------------------------------------------------------------------------
     QList<QList<MenuEntry>> boardMenuGroups(const Board& board, QWidget* tab);

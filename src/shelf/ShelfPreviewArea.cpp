@@ -27,6 +27,16 @@ bool ShelfPreviewArea::isEditing() const { return isOpen() && m_bubble->isEditin
 
 bool ShelfPreviewArea::textSelected() const { return isOpen() && m_bubble->textSelected(); }
 
+void ShelfPreviewArea::takeKeyboard()
+{
+    if (isOpen())
+        m_bubble->takeKeyboard();
+}
+
+bool ShelfPreviewArea::hasKeyboard() const { return isOpen() && m_bubble->isActive() && !m_bubble->isEditing(); }
+
+bool ShelfPreviewArea::buttonHasKeyboard() const { return hasKeyboard() && m_bubble->buttonHasKeyboard(); }
+
 void ShelfPreviewArea::setEditing(bool on)
 {
     if (isOpen())

@@ -66,6 +66,10 @@ public:
     bool textSelected() const;
     // Starts or ends editing the open bubble's text.
     void setEditing(bool on);
+    // The open bubble takes the keyboard; whether it has it (and not for editing), and on one of its buttons.
+    void takeKeyboard();
+    bool hasKeyboard() const;
+    bool buttonHasKeyboard() const;
     // The bubble's eyedropper is on.
     bool isPicking() const { return m_bubble && m_bubble->isPicking(); }
     // The bubble, made on first use; none without a maker.

@@ -2,8 +2,10 @@
 
 #include "app/HistoryList.h"
 #include "shelf/ShelfFilters.h"
+#include "shelf/ShelfKeys.h"
 #include "theme/Motion.h"
 #include "theme/SearchBox.h"
+#include "theme/VelmoButton.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -17,6 +19,7 @@ ShelfSearch::ShelfSearch(HistoryList& history, const ApplicationIcon& icons, std
     , m_history(history)
     , m_box(new SearchBox(parent))
 {
+    m_box->filterButton()->setKeyHint(ShelfKeys::keyText(ShelfKeyAction::Command::filters));
     connect(m_box, &SearchBox::activatePressed, this, &ShelfSearch::expand);
     connect(m_box, &SearchBox::clearPressed, this, [this] {
         m_box->field()->setText(QString());

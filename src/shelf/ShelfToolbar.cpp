@@ -6,6 +6,7 @@
 #include "app/ShortcutPreferences.h"
 #include "platform/AccessibilityTrust.h"
 #include "shelf/KeyGuide.h"
+#include "shelf/ShelfKeys.h"
 #include "theme/VelmoButton.h"
 
 #include <QPointer>
@@ -23,14 +24,17 @@ ShelfToolbar::ShelfToolbar(Services services, QWidget& content, QObject* parent)
     , m_hideButton(new VelmoButton(QString(), QStringLiteral("chevron.down"), VelmoButton::Style::Quiet, &content))
 {
     m_guideButton->setAccessibleName(QStringLiteral("Keyboard shortcuts"));
+    m_guideButton->setToggle(true); // checked while the guide shows
     m_guideButton->setToolTip(QStringLiteral("Keyboard shortcuts"));
     connect(m_guideButton, &VelmoButton::clicked, this, [this] { toggleGuide(); });
 
     m_savedButton->setAccessibleName(QStringLiteral("Saved items"));
+    m_savedButton->setToggle(true); // checked while the list shows saved items only
     m_savedButton->setToolTip(QStringLiteral("Show saved items"));
     connect(m_savedButton, &VelmoButton::clicked, this, [this] { toggleSaved(); });
 
     m_eyedropperButton->setAccessibleName(QStringLiteral("Eyedropper: take a colour from the screen"));
+    m_eyedropperButton->setToggle(true); // checked while a pick runs
     m_eyedropperButton->setToolTip(QStringLiteral("Take a colour from anywhere on screen"));
     connect(
         m_eyedropperButton, &VelmoButton::clicked, this, [this] { Q_EMIT eyedropperRequested(m_eyedropperButton); });
@@ -44,6 +48,13 @@ ShelfToolbar::ShelfToolbar(Services services, QWidget& content, QObject* parent)
     connect(m_hideButton, &VelmoButton::clicked, this, [this] { Q_EMIT hideRequested(); });
 
     connect(m_guide, &KeyGuide::guideWidthChanged, this, &ShelfToolbar::guideChanged);
+
+    // The keys that press these buttons from anywhere in the shelf, for assistive technology.
+    using Command = ShelfKeyAction::Command;
+    m_guideButton->setKeyHint(ShelfKeys::keyText(Command::toggleGuide));
+    m_savedButton->setKeyHint(ShelfKeys::keyText(Command::savedOnly));
+    m_eyedropperButton->setKeyHint(ShelfKeys::keyText(Command::pickScreenColour));
+    m_moreButton->setKeyHint(ShelfKeys::keyText(Command::appMenu));
 }
 
 ShelfToolbar::~ShelfToolbar() = default;
@@ -81,7 +92,6 @@ void ShelfToolbar::toggleGuide()
 void ShelfToolbar::setGuide(bool show, bool animated)
 {
     m_guideButton->setSelected(show);
-    m_guideButton->setAccessibleDescription(show ? QStringLiteral("shown") : QStringLiteral("hidden"));
     m_guide->setShown(show, animated);
     Q_EMIT guideChanged();
 }

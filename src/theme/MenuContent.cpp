@@ -6,6 +6,8 @@
 #include "theme/VelmoButton.h"
 #include "theme/ViewAppearance.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -58,11 +60,28 @@ namespace {
     };
 } // namespace
 
+namespace {
+    // Assistive technology sees the body of a popover menu as a menu, not as a plain filler.
+    QAccessibleInterface* menuContentAccessible(const QString&, QObject* object)
+    {
+        if (auto* content = qobject_cast<MenuContent*>(object))
+            return new QAccessibleWidget(content, QAccessible::PopupMenu);
+        return nullptr;
+    }
+} // namespace
+
 MenuContent::MenuContent(const std::optional<QString>& title, const std::optional<QString>& detail,
     const QList<QList<MenuEntry>>& groups, int width, const std::optional<QString>& footer, TitleLines titleLines,
     QWidget* parent)
     : QWidget(parent)
 {
+    static const bool accessibleMenus = [] {
+        QAccessible::installFactory(&menuContentAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleMenus)
+    if (title)
+        setAccessibleName(*title);
     // The menu's width, or more where a row would otherwise cut its title (the desktop's font may be wider
     // than the one the widths were chosen for).
     int w = std::max(width, 0);

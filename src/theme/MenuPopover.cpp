@@ -4,6 +4,9 @@
 #include "theme/MenuContent.h"
 #include "theme/VelmoButton.h"
 
+#include "theme/VelmoButton.h"
+
+#include <QAccessible>
 #include <QKeyEvent>
 
 namespace velmo {
@@ -40,7 +43,15 @@ void MenuPopover::show(QWidget* anchor, AnchoredPanel::Edge edge, const std::opt
     if (m_content && m_content != content)
         m_content->deleteLater();
     m_content = content;
+    // A menu without a title is named after what opened it ("More actions", "Pinboard Trips").
+    if (content->accessibleName().isEmpty() && anchor)
+        content->setAccessibleName(anchor->accessibleName().isEmpty() ? anchor->toolTip() : anchor->accessibleName());
     m_panel.show(content, anchor, edge);
+    // The row chosen beforehand is the one the keys act on: assistive technology hears it once the menu shows.
+    if (m_panel.isOpen() && content->selectedIndex()) {
+        QAccessibleEvent event(content->rows().at(*content->selectedIndex()), QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
     if (!m_panel.isOpen() && m_content) { // the anchor was not in a window
         m_content->deleteLater();
     }

@@ -38,6 +38,14 @@ QSize PillButton::sizeHint() const
     return QSize(int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()) + icon)) + 28, 30);
 }
 
+QPainterPath PillButton::focusOutline(const QRectF& r) const
+{
+    const QRectF ring = r.adjusted(1.25, 1.25, -1.25, -1.25);
+    QPainterPath path;
+    path.addRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    return path;
+}
+
 void PillButton::paintFace(QPainter& p, const QRectF& r)
 {
     QPainterPath capsule;

@@ -19,6 +19,7 @@ public:
 
 protected:
     void paintFace(QPainter& painter, const QRectF& rect) override;
+    QPainterPath focusOutline(const QRectF& rect) const override;
 
 private:
     bool m_prominent;

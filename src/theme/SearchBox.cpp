@@ -54,6 +54,7 @@ SearchBox::SearchBox(QWidget* parent)
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
     m_clear->setToolTip(QStringLiteral("Clear search"));
     m_filter->setAccessibleName(QStringLiteral("Filter by app or date"));
+    m_filter->setToggle(true); // checked while a filter is in force
     m_filter->setToolTip(QStringLiteral("Filter by app or date"));
     m_activate->setAccessibleName(QStringLiteral("Search clipboard history"));
     m_activate->setToolTip(QStringLiteral("Search"));
@@ -92,7 +93,6 @@ void SearchBox::setFilterActive(bool on)
 {
     m_filterActive = on;
     m_filter->setSelected(on);
-    m_filter->setAccessibleDescription(on ? QStringLiteral("active") : QString());
     m_filter->setSymbol(filterSymbol(on));
     m_filter->update();
 }

@@ -1,9 +1,14 @@
 #include "theme/SoftButton.h"
 
+#include "theme/Colors.h"
 #include "theme/Motion.h"
+#include "theme/SettingsPalette.h"
 #include "theme/VelmoTheme.h"
+#include "theme/ViewAppearance.h"
 
 #include <QPainter>
+#include <QTransform>
+#include <algorithm>
 
 namespace velmo {
 
@@ -48,6 +53,47 @@ void SoftButton::paintEvent(QPaintEvent*)
         p.translate(-r.center());
     }
     paintFace(p, r);
+    if (showsFocusRing()) {
+        p.setOpacity(1);
+        drawFocusRing(p, focusOutline(r), this);
+    }
+}
+
+bool SoftButton::showsFocusRing() const
+{
+    return hasFocus() && window() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+QPainterPath SoftButton::focusOutline(const QRectF& r) const
+{
+    QPainterPath path;
+    const QRectF inner = r.adjusted(1.5, 1.5, -1.5, -1.5);
+    const qreal radius = std::min<qreal>(8, inner.height() / 2);
+    path.addRoundedRect(inner, radius, radius);
+    return path;
+}
+
+void SoftButton::drawFocusRing(QPainter& p, const QPainterPath& outline, const QWidget* view)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    QColor accent = Colors::velmoBlue();
+    accent.setAlphaF(0.85);
+    p.setPen(QPen(accent, 2.5));
+    p.drawPath(outline);
+    // A hairline of the window's colour inside the ring parts it from a face of the same colour.
+    const QColor window = ViewAppearance::resolved(view, SettingsPalette::card());
+    p.setPen(QPen(window, 1));
+    const QRectF box = outline.boundingRect();
+    const qreal sx = box.width() > 5 ? (box.width() - 4.5) / box.width() : 1;
+    const qreal sy = box.height() > 5 ? (box.height() - 4.5) / box.height() : 1;
+    QTransform shrink;
+    shrink.translate(box.center().x(), box.center().y());
+    shrink.scale(sx, sy);
+    shrink.translate(-box.center().x(), -box.center().y());
+    p.drawPath(shrink.map(outline));
+    p.restore();
 }
 
 void SoftButton::paintFace(QPainter& p, const QRectF& r)

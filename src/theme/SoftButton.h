@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPainterPath>
 #include <functional>
 
 namespace velmo {
@@ -20,12 +21,19 @@ public:
     qreal pressScale() const { return m_scale; }
     void setPressScale(qreal s);
     qreal pressedOpacity() const { return isDown() ? m_dimmed : 1.0; }
+    // Whether the focus ring shows: the button has the keyboard focus, reached by the keyboard.
+    bool showsFocusRing() const;
+    // Draws the keyboard focus ring along `outline`: an accent line with a thin line of the window's colour
+    // inside it, so that it shows on an accent face too. The kin of SoftButton draw theirs with it.
+    static void drawFocusRing(QPainter& painter, const QPainterPath& outline, const QWidget* view);
 
 protected:
     SoftButton(qreal dimmed, QWidget* parent);
     void paintEvent(QPaintEvent* event) override;
     // Paints the face of subclasses; the scale and opacity are already applied.
     virtual void paintFace(QPainter& painter, const QRectF& rect);
+    // Where the focus ring runs: by default a rounded rectangle just inside the button's edge.
+    virtual QPainterPath focusOutline(const QRectF& rect) const;
     void nextCheckState() override;
 
 private:

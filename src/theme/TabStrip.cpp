@@ -260,7 +260,6 @@ void TabStrip::select(VelmoButton* tab)
     m_current = tab;
     for (VelmoButton* b : tabs()) {
         b->setSelected(b == tab);
-        b->setAccessibleDescription(b == tab ? QStringLiteral("selected") : QString());
         b->update();
     }
     // A chosen tab that did not fit takes the place of a less important one.

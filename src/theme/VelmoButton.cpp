@@ -6,10 +6,13 @@
 #include "theme/Motion.h"
 #include "theme/SymbolImages.h"
 #include "theme/ThemeFonts.h"
+#include "theme/VelmoButtonAccessible.h"
 #include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
+#include <QAccessible>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPainter>
@@ -49,6 +52,13 @@ VelmoButton::VelmoButton(const QString& title, const std::optional<QString>& sym
     , m_style(style)
     , m_symbol(symbol)
 {
+    // Assistive technology sees tabs, menu rows and toggles as such (installed once, before the first button
+    // is asked for).
+    static const bool accessibleButtons = [] {
+        QAccessible::installFactory(&VelmoButtonAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessibleButtons)
     setText(title);
     setFont(ThemeFonts::system(style == Style::Menu ? 13 : 12, QFont::Medium));
     setFocusPolicy(Qt::TabFocus);
@@ -87,8 +97,21 @@ void VelmoButton::setCount(const QString& count)
 
 void VelmoButton::setSelected(bool on)
 {
+    const bool changed = on != m_selected;
     m_selected = on;
     update();
+    if (!changed)
+        return;
+    // A tab's choice goes out as a selection (its selected state), a toggle's as its checked state.
+    if (m_style == Style::Tab) {
+        QAccessibleEvent event(this, QAccessible::Selection);
+        QAccessible::updateAccessibility(&event);
+    } else if (m_toggle) {
+        QAccessible::State states;
+        states.checked = true;
+        QAccessibleStateChangeEvent event(this, states);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void VelmoButton::setDestructive(bool on)
@@ -99,8 +122,13 @@ void VelmoButton::setDestructive(bool on)
 
 void VelmoButton::setRowHighlighted(bool on)
 {
+    const bool changed = on != m_rowHighlighted;
     m_rowHighlighted = on;
     setHover(on);
+    if (changed && on && isVisible()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void VelmoButton::setDotColor(const std::optional<QColor>& color)
@@ -337,6 +365,18 @@ void VelmoButton::focusInEvent(QFocusEvent* event)
 {
     QAbstractButton::focusInEvent(event);
     update();
+}
+
+void VelmoButton::keyPressEvent(QKeyEvent* event)
+{
+    // Return presses the button that has the keyboard, as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isEnabled()) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void VelmoButton::focusOutEvent(QFocusEvent* event)

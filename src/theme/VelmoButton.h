@@ -33,10 +33,19 @@ public:
     QString count() const { return m_count; }
     void setCount(const QString& count);
     bool isSelected() const { return m_selected; }
+    // Selected or not; assistive technology hears the change (a tab's selection, a toggle's on/off state).
     void setSelected(bool on);
+    // A button whose selected look is an on/off state (Saved items, the key guide, the eyedropper): assistive
+    // technology sees it checkable and checked while selected.
+    bool isToggle() const { return m_toggle; }
+    void setToggle(bool on) { m_toggle = on; }
+    // The key that does what the button does ("Ctrl+N"), told to assistive technology as its key binding.
+    QString keyHint() const { return m_keyHint; }
+    void setKeyHint(const QString& keys) { m_keyHint = keys; }
     bool isDestructive() const { return m_destructive; }
     void setDestructive(bool on);
     bool rowHighlighted() const { return m_rowHighlighted; }
+    // The row a popover menu's keys act on; assistive technology hears it as the focus.
     void setRowHighlighted(bool on);
     std::optional<QColor> dotColor() const { return m_dotColor; }
     void setDotColor(const std::optional<QColor>& color);
@@ -106,6 +115,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     bool acceptsDrag(const QDropEvent* event) const;
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
@@ -125,6 +135,8 @@ private:
     QString m_accessory;
     QString m_count;
     bool m_selected = false;
+    bool m_toggle = false;
+    QString m_keyHint;
     bool m_destructive = false;
     bool m_rowHighlighted = false;
     std::optional<QColor> m_dotColor;

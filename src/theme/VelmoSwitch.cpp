@@ -49,6 +49,15 @@ QSize VelmoSwitch::sizeHint() const
 
 QRectF VelmoSwitch::faceRect() const { return QRectF(width() - 38, (height() - 22) / 2.0, 38, 22); }
 
+QPainterPath VelmoSwitch::focusOutline(const QRectF& rect) const
+{
+    // Around the track, kept inside the button where the track touches its edge.
+    const QRectF ring = faceRect().adjusted(-2.5, -2.5, 2.5, 2.5).intersected(rect.adjusted(1.25, 1.25, -1.25, -1.25));
+    QPainterPath path;
+    path.addRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    return path;
+}
+
 void VelmoSwitch::paintFace(QPainter& p, const QRectF& r)
 {
     if (!text().isEmpty()) {

@@ -20,6 +20,7 @@ public:
 
 protected:
     void paintFace(QPainter& painter, const QRectF& rect) override;
+    QPainterPath focusOutline(const QRectF& rect) const override;
     void checkStateSet() override;
 
 private:

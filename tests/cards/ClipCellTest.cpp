@@ -143,8 +143,17 @@ TEST_F(ClipCellTest, TipsNamesAndHeaderValues)
     c.saved = false;
     cell.configure(c, 8, m_env, m_loads);
     EXPECT_TRUE(card.toolTip().endsWith(QStringLiteral("Ctrl+9 to copy")));
-    EXPECT_EQ(card.accessibleName(), QStringLiteral("Text from Editor. Title t. "));
+    EXPECT_EQ(card.accessibleName(), QStringLiteral("Text from Editor. Title t."));
     EXPECT_EQ(cell.saveButton()->accessibleName(), QStringLiteral("Save item"));
+    // A title that ends its sentence itself is read without a second stop or a trailing blank.
+    for (const QString& title :
+        { QStringLiteral("See you soon."), QStringLiteral("Really?"), QStringLiteral("Wait…") }) {
+        Clip ended = c;
+        ended.title = title;
+        cell.configure(ended, 8, m_env, m_loads);
+        EXPECT_EQ(card.accessibleName(), QStringLiteral("Text from Editor. ") + title);
+    }
+    cell.configure(c, 8, m_env, m_loads);
     cell.configure(c, 9, m_env, m_loads);
     EXPECT_FALSE(card.toolTip().contains(QStringLiteral("to copy")));
     EXPECT_FALSE(card.content().shortcutIndex);

@@ -1,9 +1,11 @@
 #include "onboarding/OnboardingWindow.h"
 #include "app/Preferences.h"
 #include "app/ShortcutPreferences.h"
+#include "onboarding/OnboardingEdgeTile.h"
 #include "onboarding/OnboardingMascot.h"
 #include "onboarding/OnboardingPage.h"
 #include "onboarding/OnboardingSettingsRow.h"
+#include "onboarding/OnboardingShortcutVisual.h"
 #include "onboarding/OnboardingView.h"
 #include "onboarding/QuietButton.h"
 #include "platform/PlatformTexts.h"
@@ -388,6 +390,90 @@ namespace {
         EXPECT_EQ(one.subtitleBox().top() - one.titleRect().bottom() - 1, 10);
         // The block is centred vertically.
         EXPECT_NEAR(one.titleRect().top(), 516 - one.visualBox().bottom() - 1, 1);
+    }
+
+    // The shortcut step by keys alone: Tab reaches the edge tiles, "Change Shortcut" and Back, each drawing its
+    // focus ring; Space and Return press the one the keyboard is on, and Return on no button still goes on.
+    TEST_F(OnboardingWindowFixture, TheKeyboardReachesTheTilesTheShortcutButtonAndBack)
+    {
+        makeGuide();
+        // Keys through the window system, to whichever widget has the keyboard.
+        const auto type = [this](Qt::Key key) { QTest::keyClick(window->windowHandle(), key); };
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        type(Qt::Key_Return);
+        ASSERT_EQ(view().step(), OnboardingStep::shortcut);
+        ASSERT_TRUE(waitForStillness(window.get()));
+        auto* visual = qobject_cast<OnboardingShortcutVisual*>(view().page()->visual());
+        ASSERT_NE(visual, nullptr);
+        const QList<OnboardingEdgeTile*> tiles = visual->findChildren<OnboardingEdgeTile*>();
+        ASSERT_EQ(tiles.size(), 4);
+        // The page is read by its title and text.
+        EXPECT_EQ(view().page()->accessibleName(), QStringLiteral("Open it from anywhere"));
+        EXPECT_FALSE(view().page()->accessibleDescription().isEmpty());
+
+        QList<QWidget*> reached;
+        for (int i = 0; i < 12; ++i) {
+            type(Qt::Key_Tab);
+            if (QWidget* focus = window->focusWidget(); focus && !reached.contains(focus))
+                reached.append(focus);
+        }
+        for (QWidget* wanted :
+            { static_cast<QWidget*>(view().backButton()), static_cast<QWidget*>(visual->recordButton()),
+                static_cast<QWidget*>(tiles.at(0)), static_cast<QWidget*>(tiles.at(3)) })
+            EXPECT_TRUE(reached.contains(wanted))
+                << wanted->accessibleName().toStdString() << wanted->metaObject()->className();
+
+        // A tile with the keyboard wears the ring; Space chooses its edge, and it is chosen.
+        OnboardingEdgeTile* left = nullptr;
+        for (OnboardingEdgeTile* tile : tiles)
+            if (tile->edge() == ShelfEdge::left)
+                left = tile;
+        ASSERT_NE(left, nullptr);
+        const QImage unfocused = left->grab().toImage();
+        while (window->focusWidget() != left)
+            type(Qt::Key_Tab);
+        EXPECT_TRUE(left->showsFocusRing());
+        EXPECT_NE(left->grab().toImage(), unfocused) << "the ring shows";
+        // Pictured in every look (a change of look builds the page anew: the keyboard goes back to the tile).
+        const QString dir = QStringLiteral(VELMO_BINARY_DIR "/screenshots/onboarding");
+        QDir().mkpath(dir);
+        const auto leftTile = [&]() -> OnboardingEdgeTile* {
+            for (OnboardingEdgeTile* tile : view().page()->visual()->findChildren<OnboardingEdgeTile*>())
+                if (tile->edge() == ShelfEdge::left)
+                    return tile;
+            return nullptr;
+        };
+        for (const char* look : { "dark", "night", "light" }) {
+            VelmoTheme::apply(QString::fromLatin1(look));
+            ASSERT_TRUE(waitForStillness(window.get()));
+            for (int i = 0; i < 12 && window->focusWidget() != leftTile(); ++i)
+                type(Qt::Key_Tab);
+            ASSERT_TRUE(leftTile() && leftTile()->showsFocusRing());
+            EXPECT_TRUE(
+                window->grab().save(dir + QStringLiteral("/keyboard-tile-%1.png").arg(QString::fromLatin1(look))));
+        }
+        left = leftTile();
+        visual = qobject_cast<OnboardingShortcutVisual*>(view().page()->visual());
+        ASSERT_NE(visual, nullptr);
+        type(Qt::Key_Space);
+        EXPECT_EQ(prefs.shelf().shelfEdge(), ShelfEdge::left);
+        EXPECT_TRUE(left->selected());
+
+        // Return on "Change Shortcut" starts a recording (and on "Cancel" ends it), not the main button.
+        while (window->focusWidget() != visual->recordButton())
+            type(Qt::Key_Tab);
+        type(Qt::Key_Return);
+        EXPECT_TRUE(visual->recording());
+        EXPECT_EQ(view().step(), OnboardingStep::shortcut);
+        visual->recordButton()->click();
+        EXPECT_FALSE(visual->recording());
+
+        // Return on Back goes back.
+        while (window->focusWidget() != view().backButton())
+            type(Qt::Key_Tab);
+        type(Qt::Key_Return);
+        EXPECT_EQ(view().step(), OnboardingStep::welcome);
     }
 
     TEST_F(OnboardingWindowFixture, QuietButtonsTakeTheirColourAndDimWhileHeld)

@@ -11,6 +11,7 @@
 #include "theme/VelmoButton.h"
 #include "theme/ViewAppearance.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 
@@ -132,6 +133,41 @@ TEST_F(PreviewScreenshots, WithACompositorOverABusyBackground)
         const QString name = QStringLiteral("composited-%1").arg(QString::fromLatin1(look));
         shoot(name);
         expectBodyDrawn(name, bubble->textView()->viewport());
+    }
+    bubble->close(false);
+}
+
+// The bubble holding the keyboard: Tab walks to "Save for later", whose focus ring shows in every look, with and
+// without a compositor over a busy background.
+TEST_F(PreviewScreenshots, TheKeyboardFocusOnTheBubblesButtonsInEveryLook)
+{
+    const Clip text = stored(QStringLiteral("Tab walks the buttons of the bubble, and the one it is on says so."));
+    for (const bool composited : { false, true }) {
+        if (composited && !startCompositor())
+            GTEST_SKIP() << "picom is not installed";
+        for (const char* look : kLooks) {
+            SCOPED_TRACE(look);
+            VelmoTheme::apply(QString::fromLatin1(look));
+            shelf->update();
+            bubble->close(false);
+            bubble->show(text, shotsCard(), shelf.get());
+            settleBubble();
+            const auto saveButton
+                = [&] { return bubble->content()->findChild<VelmoButton*>(QStringLiteral("bubbleSave")); };
+            ASSERT_NE(saveButton(), nullptr);
+            const QImage resting = saveButton()->grab().toImage();
+            bubble->takeKeyboard();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bubble->isActive(); }, 5000));
+            settleBubble();
+            for (int i = 0; i < 12 && !(saveButton() && saveButton()->hasFocus()); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                settleBubble();
+            }
+            ASSERT_TRUE(saveButton() && saveButton()->hasFocus());
+            EXPECT_NE(saveButton()->grab().toImage(), resting) << "the ring shows";
+            shoot(composited ? QStringLiteral("focus-composited-%1").arg(QString::fromLatin1(look))
+                             : QStringLiteral("focus-%1").arg(QString::fromLatin1(look)));
+        }
     }
     bubble->close(false);
 }

@@ -11,13 +11,19 @@
 #include "shelf/ShelfCommands.h"
 #include "shelf/ShelfMenus.h"
 #include "shelf/ShelfPreviewArea.h"
+#include "shelf/ShelfSelectionArea.h"
 #include "shelf/ShelfState.h"
 #include "shelf/VelmoPanel.h"
 #include "support/FakeCardLoads.h"
 #include "support/SuiteWindowManager.h"
+#include "theme/AnchoredPanel.h"
+#include "theme/MenuContent.h"
+#include "theme/MenuPopover.h"
 #include "theme/VelmoButton.h"
 
+#include <QApplication>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
@@ -99,11 +105,11 @@ TEST_F(PreviewShelfX11Test, SpaceArrowsAndEscape)
     previewShelfKey(QStringLiteral("space"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown && shown->isVisible(); }, 3000));
     EXPECT_EQ(shown->clip()->id, first);
-    // Beside the card, above the shelf, and the shelf keeps the focus.
+    // Beside the card, above the shelf; opened from the keyboard, it takes the keyboard.
     const QRect shelfFrame = panel->window()->frameGeometry();
     const QRect bubbleFrame = shown->panel()->frameGeometry();
     EXPECT_LE(bubbleFrame.bottom(), shelfFrame.top());
-    EXPECT_TRUE(panel->window()->isActiveWindow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->isActive(); }, 3000));
 
     previewShelfKey(QStringLiteral("Right"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return focusedId() != first; }, 3000));
@@ -118,7 +124,108 @@ TEST_F(PreviewShelfX11Test, SpaceArrowsAndEscape)
     scheduler.advance(PreviewBubble::closeDuration);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isVisible(); }, 3000));
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_TRUE(panel->window()->isActiveWindow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->window()->isActiveWindow(); }, 3000)) << "the shelf has it back";
+}
+
+// By keys alone: Space opens the bubble with the keyboard in its long text, which Page Down and Down scroll;
+// Tab reaches its buttons and Return presses the one it is on (Save for later); Escape closes the bubble and
+// the shelf has the keyboard again. Shift+F10 opens the card's menu, whose rows Down and Return reach: "Edit
+// Text…" edits in the bubble.
+TEST_F(PreviewShelfX11Test, TheBubbleAndTheCardsMenuByKeysAlone)
+{
+    QString longText;
+    for (int i = 0; i < 120; ++i)
+        longText += QStringLiteral("line %1 of a long note\n").arg(i);
+    storeValue(store->insert(
+        plainText(longText), QStringLiteral("Editor"), QStringLiteral("org.example.Editor"), start.addSecs(100)));
+    model->history().refresh(false, true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            const ClipCell* cell = panel->collection()->cellForIndex(0);
+            return cell && cell->clip() && cell->clip()->preview.startsWith(QStringLiteral("line 0"));
+        },
+        5000));
+    const QString longId = model->history().clips().first().id;
+    panel->selection().selectOnly(longId, true);
+    ASSERT_EQ(focusedId(), longId);
+
+    previewShelfKey(QStringLiteral("space"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown && shown->isVisible() && shown->isActive(); }, 3000));
+    settleBubble();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->textView() && shown->textView()->hasFocus(); }, 3000));
+    QScrollBar* bar = shown->textView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the text is longer than the bubble";
+    const int top = bar->value();
+    previewShelfKey(QStringLiteral("Next")); // Page Down
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > top; }, 3000)) << "Page Down scrolls the text";
+    const int paged = bar->value();
+    for (int i = 0; i < 40 && bar->value() == paged; ++i) {
+        previewShelfKey(QStringLiteral("Down"));
+        QTest::qWait(20);
+    }
+    EXPECT_GT(bar->value(), paged) << "Down scrolls on";
+    EXPECT_EQ(focusedId(), longId) << "the keys stayed in the bubble";
+
+    // Tab walks the buttons up to "Save for later"; Return saves the item.
+    VelmoButton* save = shown->content()->findChild<VelmoButton*>(QStringLiteral("bubbleSave"));
+    ASSERT_NE(save, nullptr);
+    for (int i = 0; i < 12 && QApplication::focusWidget() != save; ++i) {
+        previewShelfKey(QStringLiteral("Tab"));
+        QTest::qWait(20);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), save);
+    EXPECT_TRUE(shown->isVisible()) << "Tab stayed in the bubble";
+    previewShelfKey(QStringLiteral("Return"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return save->isSelected();
+        },
+        3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            return model->history().clips().first().saved;
+        },
+        5000));
+    EXPECT_TRUE(shown->isVisible()) << "Return pressed the button, it did not paste";
+
+    previewShelfKey(QStringLiteral("Escape"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            scheduler.advance(PreviewBubble::closeDuration);
+            return !shown->isVisible();
+        },
+        3000))
+        << "open popovers: " << AnchoredPanel::openCount();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->window()->isActiveWindow(); }, 3000)) << "the shelf has it back";
+    EXPECT_TRUE(panel->collection()->hasFocus());
+
+    // Shift+F10: the card's menu, on its first row; Down to "Edit Text…", Return edits.
+    previewShelfKey(QStringLiteral("shift+F10"));
+    MenuPopover* menu = &panel->commands().menus().itemMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->panel().isOpen() && menu->content(); }, 3000));
+    ASSERT_EQ(menu->content()->selectedIndex(), 0);
+    int edit = -1;
+    for (int i = 0; i < menu->content()->rows().size(); ++i)
+        if (menu->content()->rows().at(i)->text() == QStringLiteral("Edit Text…"))
+            edit = i;
+    ASSERT_GE(edit, 0);
+    for (int i = 0; i < 20 && menu->content()->selectedIndex() != edit; ++i) {
+        previewShelfKey(QStringLiteral("Down"));
+        QTest::qWait(20);
+    }
+    ASSERT_EQ(menu->content()->selectedIndex(), edit);
+    previewShelfKey(QStringLiteral("Return"));
+    scheduler.advance(std::chrono::milliseconds(200)); // editing starts 0.15 s after the preview
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            settle();
+            scheduler.advance(std::chrono::milliseconds(50));
+            return shown->isVisible() && shown->isEditing() && shown->isActive();
+        },
+        5000));
 }
 
 TEST_F(PreviewShelfX11Test, EditTextTypingAndSaveChangesWriteTheHistoryAndTheCard)

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -158,6 +159,44 @@ namespace {
 
     // The whole of each page (below the window's fold too) in every look, written to the build tree to be looked
     // at: Shortcuts while a refused combination is shown, Privacy with key access missing.
+    // Tab walks the General page: its switches, the segments of its choices and its buttons take the keyboard
+    // and wear the focus ring, pictured in every look.
+    TEST_F(SettingsPagesX11Test, TheKeyboardFocusShowsOnSwitchesSegmentsAndButtonsInEveryLook)
+    {
+        const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots/settings");
+        QDir().mkpath(folder);
+        makeView(SettingsSection::general).show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        view->resize(780, 1100);
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        for (const char* look : { "light", "dark", "night" }) {
+            view->setAppearance(QString::fromLatin1(look));
+            ASSERT_TRUE(waitForStillness(view.get()));
+            QSet<QString> pictured;
+            for (int i = 0; i < 60; ++i) {
+                QTest::keyClick(view->windowHandle(), Qt::Key_Tab);
+                auto* focused = qobject_cast<SoftButton*>(QApplication::focusWidget());
+                if (!focused)
+                    continue;
+                // A segment is a plain SoftButton inside a SegmentedControl.
+                const QString kind
+                    = focused->parentWidget() && focused->parentWidget()->inherits("velmo::SegmentedControl")
+                    ? QStringLiteral("segment")
+                    : QString::fromLatin1(focused->metaObject()->className()).section(QStringLiteral("::"), -1);
+                EXPECT_TRUE(focused->showsFocusRing()) << kind.toStdString();
+                if (pictured.contains(kind))
+                    continue;
+                pictured.insert(kind);
+                ASSERT_TRUE(waitForStillness(view.get()));
+                const QString name = QStringLiteral("%1/focus-%2-%3.png").arg(folder, kind, QLatin1String(look));
+                EXPECT_TRUE(view->grab().save(name)) << name.toStdString();
+            }
+            for (const char* kind : { "VelmoSwitch", "segment" })
+                EXPECT_TRUE(pictured.contains(QString::fromLatin1(kind))) << kind << " never took the keyboard";
+        }
+    }
+
     TEST_F(SettingsPagesX11Test, PicturesOfTheWholePagesInEveryLook)
     {
         const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots/settings");

@@ -55,24 +55,30 @@ TEST_F(KeyGuideTest, GroupsFollowBindingsAndDirectPaste)
         bool rebuilt;
         QStringList groups;
     };
-    const QStringList defaults5 { "← → = Browse", "↵ = Copy", "Space = Preview", "Shift Ctrl = Select", "esc = Close" };
+    const QStringList defaults5 { "← → = Browse", "↵ = Copy", "Space = Preview", "Shift F10 = Actions",
+        "Shift Ctrl = Select", "esc = Close" };
     const Step steps[] = {
         { "defaults", [] {}, false, true, defaults5 },
         { "nothing changed", [] {}, false, false, defaults5 },
         { "direct paste in force", [] {}, true, true,
-            { "← → = Browse", "↵ = Paste", "Ctrl C = Copy", "Space = Preview", "Shift Ctrl = Select", "esc = Close" } },
+            { "← → = Browse", "↵ = Paste", "Ctrl C = Copy", "Space = Preview", "Shift F10 = Actions",
+                "Shift Ctrl = Select", "esc = Close" } },
         { "preview on Alt+Space",
             [this] {
                 ASSERT_TRUE(
                     shortcuts->assign({ 49, KeyShortcut::option, QStringLiteral("Space") }, ShortcutAction::preview));
             },
-            false, true, { "← → = Browse", "↵ = Copy", "Alt+Space = Preview", "Shift Ctrl = Select", "esc = Close" } },
+            false, true,
+            { "← → = Browse", "↵ = Copy", "Alt+Space = Preview", "Shift F10 = Actions", "Shift Ctrl = Select",
+                "esc = Close" } },
         { "save rebound: not shown, still rebuilt",
             [this] {
                 ASSERT_TRUE(shortcuts->assign(
                     { 1, KeyShortcut::command | KeyShortcut::shift, QStringLiteral("S") }, ShortcutAction::save));
             },
-            false, true, { "← → = Browse", "↵ = Copy", "Alt+Space = Preview", "Shift Ctrl = Select", "esc = Close" } },
+            false, true,
+            { "← → = Browse", "↵ = Copy", "Alt+Space = Preview", "Shift F10 = Actions", "Shift Ctrl = Select",
+                "esc = Close" } },
     };
     for (const Step& s : steps) {
         s.change();
@@ -139,7 +145,7 @@ TEST_F(KeyGuideTest, WithoutBindingsOrTrustTheDefaultsShowAndDirectPasteIsNotInF
                       model->demo(), *prefs },
         &content);
     EXPECT_FALSE(h.toolbar().directPasteInForce());
-    EXPECT_EQ(h.toolbar().guide()->shownGroups().size(), 5);
+    EXPECT_EQ(h.toolbar().guide()->shownGroups().size(), 6);
     EXPECT_EQ(h.toolbar().guide()->shownGroups()[0].keys, QStringList({ "←", "→" }));
 }
 

@@ -4,17 +4,23 @@
 
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
+#include "shelf/CardStrip.h"
+#include "shelf/KeyGuide.h"
 #include "shelf/SelectionBar.h"
+#include "shelf/ShelfGeometry.h"
 #include "shelf/ShelfHeader.h"
 #include "shelf/ShelfTabs.h"
+#include "shelf/ShelfToolbar.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuContent.h"
 #include "theme/MenuPopover.h"
+#include "theme/Motion.h"
 #include "theme/SearchBox.h"
 #include "theme/TabStrip.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -77,6 +83,57 @@ namespace {
         run(1000);
         key(Qt::Key_Escape);
         EXPECT_FALSE(panel.isVisible());
+    }
+
+    // The arrows walk the focus past the edge of the view on every edge and screen size: the card that scrolls
+    // in wears the focus ring, and no other card does (cells just beyond the view's edge exist before they
+    // scroll in, and must not keep what they showed when the focus moved).
+    TEST_F(PanelControllerKeysTest, TheFocusRingStaysOnTheFocusedCardAsItScrollsIntoView)
+    {
+        PanelController& panel = openShelf(30);
+        struct Case {
+            ShelfEdge edge;
+            QSize screen;
+        };
+        const Case cases[] = { { ShelfEdge::bottom, { 1024, 768 } }, { ShelfEdge::bottom, { 1280, 720 } },
+            { ShelfEdge::bottom, { 1366, 768 } }, { ShelfEdge::top, { 1280, 800 } }, { ShelfEdge::left, { 1024, 768 } },
+            { ShelfEdge::left, { 1280, 720 } }, { ShelfEdge::right, { 1366, 768 } },
+            { ShelfEdge::right, { 2560, 1440 } } };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(ShelfEdges::rawValue(c.edge).toStdString() + " on " + std::to_string(c.screen.width()) + "x"
+                + std::to_string(c.screen.height()));
+            model->prefs().shelf().setShelfEdge(c.edge);
+            panel.applyCardSize();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !Motion::isAnimating(panel.window(), "geometry"); }, 2000));
+            const QRect screen(QPoint(), c.screen);
+            panel.window()->setGeometry(ShelfGeometry::frame(c.edge, screen, screen, 1.0));
+            run();
+            panel.selection().selectOnly(model->history().clips().first().id, true);
+            run(600);
+            const Qt::Key next = ShelfEdges::isVertical(c.edge) ? Qt::Key_Down : Qt::Key_Right;
+            CardStrip& strip = *panel.collection();
+            for (int step = 1; step <= 12; ++step) {
+                key(next);
+                run(600);
+                const QString focus = panel.state().focusID();
+                ASSERT_EQ(focus, model->history().clips().at(step).id);
+                ASSERT_TRUE(strip.visibleIndexes().contains(step)) << "step " << step;
+                for (int index : strip.laidOutIndexes()) {
+                    ClipCell* cell = strip.cellForIndex(index);
+                    ASSERT_NE(cell, nullptr);
+                    EXPECT_EQ(cell->card()->isFocusedCard(), index == step)
+                        << "step " << step << ": card " << index << " of " << strip.laidOutIndexes().size();
+                    EXPECT_EQ(cell->card()->isSelected(), index == step) << "step " << step << ": card " << index;
+                }
+            }
+            // A picture of the last step, to look at.
+            const QString folder = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
+            QDir().mkpath(folder);
+            EXPECT_TRUE(panel.window()->grab().save(QStringLiteral("%1/focus-after-scroll-%2-%3x%4.png")
+                                                        .arg(folder, ShelfEdges::rawValue(c.edge))
+                                                        .arg(c.screen.width())
+                                                        .arg(c.screen.height())));
+        }
     }
 
     TEST_F(PanelControllerKeysTest, ReturnAndCtrlDigitsCopyTheRightItem)
@@ -171,6 +228,90 @@ namespace {
             asking->content()->rows().first()->click(); // Delete, then Cancel;
             waitUntil([&] { return listedIDs().size() == before - 1 && AnchoredPanel::openCount() == 0; });
             EXPECT_FALSE(listedIDs().contains(focused)) << "the focused item is gone";
+        }
+    }
+
+    // What the mouse reaches in the header and on a card, the keys reach too: each key does what its button
+    // does, and a popover it opens closes with Escape.
+    TEST_F(PanelControllerKeysTest, KeysReachTheHeadersButtonsAndTheCardsMenu)
+    {
+        PanelController& panel = openShelf(4);
+        ShelfToolbar& toolbar = panel.header()->toolbar();
+        QSignalSpy more(&toolbar, &ShelfToolbar::moreRequested);
+        QSignalSpy picks(toolbar.eyedropperButton(), &VelmoButton::clicked);
+        // Popovers close over a short fade.
+        const auto allClosed = [&] {
+            return QTest::qWaitFor(
+                [&] {
+                    settle();
+                    return AnchoredPanel::openCount() == 0;
+                },
+                3000);
+        };
+        const auto popoverOpens = [&](Qt::Key k, Qt::KeyboardModifiers mods) {
+            key(k, mods);
+            waitUntil([] { return AnchoredPanel::openCount() > 0; });
+            const bool opened = AnchoredPanel::openCount() > 0;
+            key(Qt::Key_Escape);
+            return opened && allClosed();
+        };
+
+        struct Case {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            std::function<bool()> done;
+        };
+        const Case cases[] = {
+            { "Shift+F10: the card's menu, on its first row", Qt::Key_F10, Qt::ShiftModifier,
+                [&] {
+                    key(Qt::Key_F10, Qt::ShiftModifier);
+                    MenuPopover& menu = panel.commands().menus().itemMenu();
+                    const bool ok = menu.panel().isOpen() && menu.content() && menu.content()->selectedIndex() == 0;
+                    key(Qt::Key_Escape);
+                    return ok;
+                } },
+            { "Menu: the card's menu", Qt::Key_Menu, {},
+                [&] {
+                    key(Qt::Key_Menu);
+                    const bool ok = panel.commands().menus().itemMenu().panel().isOpen();
+                    key(Qt::Key_Escape);
+                    return ok;
+                } },
+            { "Ctrl+N: the new pinboard's editor", Qt::Key_N, Qt::ControlModifier,
+                [&] { return popoverOpens(Qt::Key_N, Qt::ControlModifier); } },
+            { "Ctrl+Shift+F: the filters", Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier,
+                [&] { return popoverOpens(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier); } },
+            { "Ctrl+/: the key guide", Qt::Key_Slash, Qt::ControlModifier,
+                [&] {
+                    const bool before = toolbar.guide()->isShown();
+                    key(Qt::Key_Slash, Qt::ControlModifier);
+                    return toolbar.guide()->isShown() != before && toolbar.guideButton()->isSelected() != before;
+                } },
+            { "Ctrl+Shift+B: saved items", Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier,
+                [&] {
+                    key(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+                    const bool on = model->history().query().savedOnly;
+                    key(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+                    return on && !model->history().query().savedOnly;
+                } },
+            { "F10: the Velmo menu", Qt::Key_F10, {},
+                [&] {
+                    key(Qt::Key_F10);
+                    return more.size() == 1 && more.first().first().value<QWidget*>() == toolbar.moreButton();
+                } },
+            { "Ctrl+Shift+I: the eyedropper, where the header shows it", Qt::Key_I,
+                Qt::ControlModifier | Qt::ShiftModifier,
+                [&] {
+                    key(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+                    return picks.size() == (toolbar.eyedropperButton()->isVisibleTo(panel.window()) ? 1 : 0);
+                } },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_TRUE(c.done());
+            EXPECT_TRUE(allClosed());
+            EXPECT_TRUE(panel.isVisible());
         }
     }
 

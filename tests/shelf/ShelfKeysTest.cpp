@@ -371,6 +371,10 @@ namespace {
         const auto side = with([](ShelfKeyContext& c) { c.layoutEdge = ShelfEdge::right; });
         const auto unfocused = with([](ShelfKeyContext& c) { c.hasFocus = c.hasFocusedItem = false; });
         const auto bubble = with([](ShelfKeyContext& c) { c.bubbleOpen = true; });
+        const auto inBubble = with([](ShelfKeyContext& c) { c.bubbleFocused = c.bubbleOpen = true; });
+        const auto onBubbleButton
+            = with([](ShelfKeyContext& c) { c.bubbleFocused = c.bubbleButtonFocused = c.bubbleOpen = true; });
+        const auto typing = with([](ShelfKeyContext& c) { c.typing = true; });
         ShelfKeyAction nudgeLeft = expect(Command::nudgePicker);
         nudgeLeft.offset = QPoint(-1, 0);
         ShelfKeyAction nudgeUp = expect(Command::nudgePicker);
@@ -427,6 +431,31 @@ namespace {
             { "Backspace asks to delete", Qt::Key_Backspace, {}, {}, plain, expect(Command::confirmDelete) },
             { "Delete asks too", Qt::Key_Delete, {}, {}, plain, expect(Command::confirmDelete) },
             { "Ctrl+F searches", Qt::Key_F, ctrl, "f", plain, expect(Command::search) },
+            // The keys that reach what the mouse reaches.
+            { "Shift+F10 opens the card's menu", Qt::Key_F10, Qt::ShiftModifier, {}, plain, expect(Command::itemMenu) },
+            { "the Menu key opens it too", Qt::Key_Menu, {}, {}, plain, expect(Command::itemMenu) },
+            { "Shift+F10 without a focused item", Qt::Key_F10, Qt::ShiftModifier, {}, unfocused,
+                expect(Command::none) },
+            { "Shift+F10 in the search field is the field's", Qt::Key_F10, Qt::ShiftModifier, {}, typing,
+                expect(Command::pass) },
+            { "F10 opens the Velmo menu", Qt::Key_F10, {}, {}, plain, expect(Command::appMenu) },
+            { "Ctrl+N makes a pinboard", Qt::Key_N, ctrl, "n", plain, expect(Command::newBoard) },
+            { "Ctrl+/ shows the key guide", Qt::Key_Slash, ctrl, "/", plain, expect(Command::toggleGuide) },
+            { "Ctrl+Shift+F opens the filters", Qt::Key_F, ctrlShift, "F", plain, expect(Command::filters) },
+            { "... also while typing", Qt::Key_F, ctrlShift, "F", typing, expect(Command::filters) },
+            { "Ctrl+Shift+B shows saved items", Qt::Key_B, ctrlShift, "B", plain, expect(Command::savedOnly) },
+            { "Ctrl+Shift+I picks a colour", Qt::Key_I, ctrlShift, "I", plain, expect(Command::pickScreenColour) },
+            // The bubble holding the keyboard keeps Tab, the arrows and the page keys.
+            { "bubble: Tab walks its buttons", Qt::Key_Tab, {}, "\t", inBubble, expect(Command::pass) },
+            { "bubble: Shift+Tab walks back", Qt::Key_Backtab, Qt::ShiftModifier, {}, inBubble, expect(Command::pass) },
+            { "bubble: Page Down scrolls", Qt::Key_PageDown, {}, {}, inBubble, expect(Command::pass) },
+            { "bubble: Down scrolls", Qt::Key_Down, {}, {}, inBubble, expect(Command::pass) },
+            { "bubble: Left still moves the focus", Qt::Key_Left, {}, {}, inBubble, expect(Command::moveFocus, -1) },
+            { "bubble: Return on its text copies", Qt::Key_Return, {}, "\r", inBubble, copyPaste },
+            { "bubble: Return on a button presses it", Qt::Key_Return, {}, "\r", onBubbleButton,
+                expect(Command::pass) },
+            { "bubble: Escape closes it", Qt::Key_Escape, {}, {}, inBubble, expect(Command::closeBubble) },
+            { "bubble: Space closes it", Qt::Key_Space, {}, " ", onBubbleButton, expect(Command::closePreview) },
             { "Escape with two selected and no focus", Qt::Key_Escape, {}, {}, with([](ShelfKeyContext& c) {
                  c.selectedCount = 2;
                  c.hasFocus = false;

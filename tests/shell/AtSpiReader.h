@@ -28,10 +28,16 @@ public:
         QString path;
     };
     // The roles and states of AT-SPI's tables that the tests read.
+    static constexpr uint roleCheckBox = 7;
+    static constexpr uint roleMenuItem = 35;
+    static constexpr uint rolePageTab = 37;
+    static constexpr uint rolePopupMenu = 41;
     static constexpr uint rolePushButton = 43;
     static constexpr uint roleRadioButton = 44;
     static constexpr uint roleToggleButton = 62;
     static constexpr uint stateChecked = 4;
+    static constexpr uint stateFocused = 12;
+    static constexpr uint stateSelected = 23;
     static constexpr uint stateShowing = 25;
 
     AtSpiReader()
@@ -41,6 +47,23 @@ public:
     ~AtSpiReader() { QDBusConnection::disconnectFromBus(QStringLiteral("velmo-test-atspi")); }
 
     bool isConnected() const { return m_bus.isConnected(); }
+    // The accessibility bus, for listening to its events.
+    QDBusConnection bus() const { return m_bus; }
+
+    // Tells the registry that this reader listens to an event ("object:state-changed:focused", "focus:"):
+    // programs send only the events someone listens to.
+    bool registerEvent(const QString& event) const
+    {
+        const Node registry { QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry") };
+        QDBusMessage reply
+            = call(registry, QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"), event);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+        // Registries that also take the properties wanted with the event and the program's name.
+        reply = call(registry, QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"), event,
+            QStringList(), QString());
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
 
     // The accessibility bus brought up as a desktop session does, by its launcher (at-spi2-core), which `start`
     // runs as a helper of the test: the tests' session bus starts no service on demand. True once the launcher
@@ -162,6 +185,14 @@ public:
     QString text(const Node& node) const
     {
         const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetText"), 0, -1);
+        return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
+    }
+
+    // The key binding of the object's first action ("Ctrl+N"); empty without one.
+    QString keyBinding(const Node& node) const
+    {
+        const QDBusMessage reply
+            = call(node, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetKeyBinding"), 0);
         return reply.arguments().isEmpty() ? QString() : reply.arguments().constFirst().toString();
     }
 

@@ -48,18 +48,23 @@ namespace {
         {
             return tree.applicationOf(program.current()->processId());
         }
+        // A control that is pressed: a push button, a tab or a menu's row.
+        static bool pressable(uint role)
+        {
+            return role == AtSpiReader::rolePushButton || role == AtSpiReader::rolePageTab
+                || role == AtSpiReader::roleMenuItem;
+        }
         std::optional<AtSpiReader::Node> button(
             const AtSpiReader& tree, const AtSpiReader::Node& root, const QString& name)
         {
-            return tree.find(root, [&](const AtSpiReader::Node& node) {
-                return tree.role(node) == AtSpiReader::rolePushButton && tree.name(node) == name;
-            });
+            return tree.find(root,
+                [&](const AtSpiReader::Node& node) { return pressable(tree.role(node)) && tree.name(node) == name; });
         }
         QStringList buttonNames(const AtSpiReader& tree, const AtSpiReader::Node& root)
         {
             QStringList names;
-            for (const AtSpiReader::Node& node : tree.findAll(
-                     root, [&](const AtSpiReader::Node& n) { return tree.role(n) == AtSpiReader::rolePushButton; }))
+            for (const AtSpiReader::Node& node :
+                tree.findAll(root, [&](const AtSpiReader::Node& n) { return pressable(tree.role(n)); }))
                 names.append(tree.name(node));
             return names;
         }
@@ -99,7 +104,8 @@ namespace {
             << tree.text(*field).toStdString();
         ASSERT_TRUE(tree.press(*create));
 
-        // The new tab is in the strip, and the shelf shows it selected: the last tab, a pinboard.
+        // The new tab is in the strip, and the shelf shows it selected: the last tab, a pinboard, a tab that is
+        // selected to assistive technology too.
         std::optional<AtSpiReader::Node> tab;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return (tab = button(tree, *app, QStringLiteral("Pinboard Trips"))).has_value(); }, 10000))
@@ -113,6 +119,8 @@ namespace {
                   .next();
         ASSERT_TRUE(selected.hasMatch());
         EXPECT_EQ(selected.captured(1), selected.captured(2)) << "the new pinboard's tab comes last";
+        EXPECT_EQ(tree.role(*tab), AtSpiReader::rolePageTab);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tree.hasState(*tab, AtSpiReader::stateSelected); }, 10000));
         program.grabScreen(QStringLiteral("program-new-pinboard.png"));
     }
 

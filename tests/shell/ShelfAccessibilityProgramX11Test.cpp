@@ -1,0 +1,255 @@
+// The built program heard as a screen reader hears it, over the accessibility bus (AT-SPI), while it is driven
+// by the keyboard alone: the focused card, the chosen tab, the rows of the card's menu (opened with Shift+F10)
+// and the preview bubble (opened with Space, walked with Tab) each send their focus or state to the listener,
+// and each carries its name and states in the tree.
+#include "AtSpiReader.h"
+#include "support/ProgramTest.h"
+
+#include <QDBusMessage>
+#include <QObject>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace velmo::test {
+
+// The events the accessibility bus carries, as a screen reader receives them: the kind ("StateChanged",
+// "Focus"), its detail ("focused", "selected", "checked"), its first number and the object that sent it.
+class AtSpiEventLog final : public QObject {
+    Q_OBJECT
+public:
+    struct Event {
+        QString member;
+        QString detail;
+        int value = 0;
+        AtSpiReader::Node node;
+    };
+
+    explicit AtSpiEventLog(const AtSpiReader& reader)
+        : m_reader(reader)
+    {
+        for (const char* event : { "object:state-changed:focused", "object:state-changed:selected",
+                 "object:state-changed:checked", "object:active-descendant-changed", "focus:", "window:activate" })
+            m_registered &= reader.registerEvent(QString::fromLatin1(event));
+        QDBusConnection bus = reader.bus();
+        for (const auto& [interface, member] : { std::pair { "org.a11y.atspi.Event.Object", "StateChanged" },
+                 std::pair { "org.a11y.atspi.Event.Object", "ActiveDescendantChanged" },
+                 std::pair { "org.a11y.atspi.Event.Focus", "Focus" } })
+            m_connected &= bus.connect(QString(), QString(), QString::fromLatin1(interface),
+                QString::fromLatin1(member), this, SLOT(received(QDBusMessage)));
+    }
+
+    bool listening() const { return m_registered && m_connected; }
+    qsizetype mark() const { return m_events.size(); }
+
+    // The first event after `from` that `match` accepts, waiting for it up to `ms`.
+    std::optional<Event> waitFor(qsizetype from, const std::function<bool(const Event&)>& match, int ms = 10000)
+    {
+        std::optional<Event> found;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (qsizetype i = from; i < m_events.size() && !found; ++i)
+                    if (match(m_events.at(i)))
+                        found = m_events.at(i);
+                return found.has_value();
+            },
+            ms);
+        return found;
+    }
+
+    // A focus gained by an object with this role whose name passes `name`.
+    std::optional<Event> waitForFocus(qsizetype from, uint role, const std::function<bool(const QString&)>& name)
+    {
+        return waitFor(from, [&](const Event& e) {
+            return e.member == QLatin1String("StateChanged") && e.detail == QLatin1String("focused") && e.value == 1
+                && m_reader.role(e.node) == role && name(m_reader.name(e.node));
+        });
+    }
+
+    QString describe(qsizetype from) const
+    {
+        QStringList out;
+        for (qsizetype i = from; i < m_events.size(); ++i) {
+            const Event& e = m_events.at(i);
+            out.append(QStringLiteral("%1:%2=%3 [%4 \"%5\"]")
+                           .arg(e.member, e.detail)
+                           .arg(e.value)
+                           .arg(m_reader.role(e.node))
+                           .arg(m_reader.name(e.node)));
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+
+private Q_SLOTS:
+    void received(const QDBusMessage& message)
+    {
+        const QList<QVariant> args = message.arguments();
+        m_events.append({ message.member(), args.value(0).toString(), args.value(1).toInt(),
+            { message.service(), message.path() } });
+    }
+
+private:
+    const AtSpiReader& m_reader;
+    QList<Event> m_events;
+    bool m_registered = true;
+    bool m_connected = true;
+};
+
+namespace {
+
+    class ShelfAccessibilityProgramX11Test : public ProgramTest {
+    protected:
+        ShelfAccessibilityProgramX11Test()
+            : ProgramTest(WindowManager::openbox)
+        {
+        }
+        void SetUp() override
+        {
+            if (QStandardPaths::findExecutable(QStringLiteral("at-spi-bus-launcher"), { "/usr/libexec" }).isEmpty())
+                GTEST_SKIP() << "the desktop's accessibility bus (at-spi2-core) is not installed";
+            ProgramTest::SetUp();
+            if (IsSkipped() || HasFatalFailure())
+                return;
+            program.usualSettings();
+        }
+        std::optional<AtSpiReader::Node> programNode(const AtSpiReader& tree)
+        {
+            std::optional<AtSpiReader::Node> found;
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (const AtSpiReader::Node& app : tree.applications())
+                        if (tree.processOf(app) == program.current()->processId())
+                            found = app;
+                    return found.has_value();
+                },
+                15000);
+            return found;
+        }
+    };
+
+    TEST_F(ShelfAccessibilityProgramX11Test, KeysAndTheScreenReaderHearTheCardsTabsMenuAndBubble)
+    {
+        // The listener is known to the registry before the program asks who listens.
+        AtSpiReader tree;
+        ASSERT_TRUE(tree.isConnected()) << "no accessibility bus on this session";
+        AtSpiEventLog events(tree);
+        ASSERT_TRUE(events.listening());
+        ASSERT_TRUE(program.launch(ProgramLaunch()
+                                       .with({ QStringLiteral("--login") })
+                                       .set(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"))));
+        for (const char* text : { "oldest note", "middle note.", "newest note" })
+            ASSERT_TRUE(program.copyAndWait(QString::fromLatin1(text)));
+        const std::optional<AtSpiReader::Node> app = programNode(tree);
+        ASSERT_TRUE(app) << "the program never joined the accessibility tree";
+
+        // The hot key opens the shelf with the keyboard on the newest card: it is heard as the focus.
+        qsizetype from = events.mark();
+        ASSERT_TRUE(program.showShelf());
+        std::optional<AtSpiEventLog::Event> card = events.waitForFocus(
+            from, AtSpiReader::rolePushButton, [](const QString& name) { return name.contains("newest note"); });
+        ASSERT_TRUE(card) << events.describe(from).toStdString();
+        EXPECT_TRUE(tree.hasState(card->node, AtSpiReader::stateFocused));
+        EXPECT_TRUE(tree.hasState(card->node, AtSpiReader::stateSelected));
+
+        // Ctrl+] chooses the next tab: a page tab that is selected, and says so.
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("ctrl+bracketright")));
+        const std::optional<AtSpiEventLog::Event> tab = events.waitFor(from, [&](const AtSpiEventLog::Event& e) {
+            return e.member == QLatin1String("StateChanged") && e.detail == QLatin1String("selected") && e.value == 1
+                && tree.role(e.node) == AtSpiReader::rolePageTab;
+        });
+        ASSERT_TRUE(tab) << events.describe(from).toStdString();
+        EXPECT_TRUE(tree.hasState(tab->node, AtSpiReader::stateSelected));
+        EXPECT_EQ(tree.name(tab->node), QStringLiteral("Text"));
+        ASSERT_TRUE(program.key(QStringLiteral("ctrl+bracketleft")));
+
+        // "Saved items" is an on/off control, off; Ctrl+Shift+B turns it on and it is heard checked, then off.
+        const std::optional<AtSpiReader::Node> saved = tree.find(
+            *app, [&](const AtSpiReader::Node& node) { return tree.name(node) == QLatin1String("Saved items"); });
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(tree.role(*saved), AtSpiReader::roleCheckBox);
+        EXPECT_EQ(tree.keyBinding(*saved), QStringLiteral("Ctrl+Shift+B"));
+        EXPECT_FALSE(tree.hasState(*saved, AtSpiReader::stateChecked));
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("ctrl+shift+b")));
+        EXPECT_TRUE(events.waitFor(from, [&](const AtSpiEventLog::Event& e) {
+            return e.detail == QLatin1String("checked") && e.value == 1 && e.node.path == saved->path;
+        })) << events.describe(from).toStdString();
+        EXPECT_TRUE(tree.hasState(*saved, AtSpiReader::stateChecked));
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("ctrl+shift+b")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !tree.hasState(*saved, AtSpiReader::stateChecked); }, 10000));
+        // The whole list is back, the focus on its newest card.
+        ASSERT_TRUE(events.waitForFocus(from, AtSpiReader::rolePushButton, [](const QString& name) {
+            return name.contains("newest note");
+        })) << events.describe(from).toStdString();
+
+        // → moves the focus: the next card is heard, focused and selected, its name read without a doubled stop.
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("Right")));
+        card = events.waitForFocus(
+            from, AtSpiReader::rolePushButton, [](const QString& name) { return name.contains("middle note"); });
+        ASSERT_TRUE(card) << events.describe(from).toStdString();
+        EXPECT_TRUE(tree.hasState(card->node, AtSpiReader::stateSelected));
+        EXPECT_TRUE(tree.name(card->node).endsWith(QLatin1String("middle note.")))
+            << tree.name(card->node).toStdString();
+        const AtSpiReader::Node middle = card->node;
+
+        // Shift+F10 opens the focused card's menu on its first row, a menu item heard as the focus; ↓ the next.
+        ASSERT_TRUE(program.waitForStillScreen());
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("shift+F10")));
+        const std::optional<AtSpiEventLog::Event> firstRow
+            = events.waitForFocus(from, AtSpiReader::roleMenuItem, [](const QString& name) { return !name.isEmpty(); });
+        ASSERT_TRUE(firstRow) << events.describe(from).toStdString();
+        program.grabScreen(QStringLiteral("a11y-item-menu.png"));
+        const std::optional<AtSpiReader::Node> menu = tree.find(*app, [&](const AtSpiReader::Node& node) {
+            return tree.role(node) == AtSpiReader::rolePopupMenu && tree.hasState(node, AtSpiReader::stateShowing);
+        });
+        ASSERT_TRUE(menu) << "the rows stand in a menu";
+        EXPECT_FALSE(tree.name(*menu).isEmpty());
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("Down")));
+        const QString firstName = tree.name(firstRow->node);
+        const std::optional<AtSpiEventLog::Event> secondRow = events.waitForFocus(
+            from, AtSpiReader::roleMenuItem, [&](const QString& name) { return name != firstName; });
+        ASSERT_TRUE(secondRow) << events.describe(from).toStdString();
+        ASSERT_TRUE(program.key(QStringLiteral("Escape")));
+        ASSERT_TRUE(program.waitForStillScreen());
+
+        // Space opens the bubble with the keyboard in it; Tab walks its buttons, the save button among them
+        // named and checkable; Escape closes it and the card has the focus again.
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("space")));
+        ASSERT_TRUE(events.waitFor(from, [](const AtSpiEventLog::Event& e) {
+            return e.member == QLatin1String("Focus");
+        })) << events.describe(from).toStdString();
+        QStringList reached;
+        for (int i = 0; i < 8 && !reached.contains(QStringLiteral("Save for later")); ++i) {
+            from = events.mark();
+            ASSERT_TRUE(program.key(QStringLiteral("Tab")));
+            const std::optional<AtSpiEventLog::Event> button = events.waitFor(from, [&](const AtSpiEventLog::Event& e) {
+                const uint role = tree.role(e.node);
+                return e.member == QLatin1String("StateChanged") && e.detail == QLatin1String("focused") && e.value == 1
+                    && (role == AtSpiReader::rolePushButton || role == AtSpiReader::roleCheckBox);
+            });
+            ASSERT_TRUE(button) << events.describe(from).toStdString();
+            reached.append(tree.name(button->node));
+            if (reached.constLast() == QLatin1String("Save for later")) {
+                EXPECT_EQ(tree.role(button->node), AtSpiReader::roleCheckBox);
+                EXPECT_FALSE(tree.hasState(button->node, AtSpiReader::stateChecked));
+            }
+        }
+        EXPECT_TRUE(reached.contains(QStringLiteral("Save for later"))) << reached.join(", ").toStdString();
+        program.grabScreen(QStringLiteral("a11y-bubble-tab.png"));
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("Escape")));
+        card = events.waitForFocus(
+            from, AtSpiReader::rolePushButton, [](const QString& name) { return name.contains("middle note"); });
+        ASSERT_TRUE(card) << "the focus came back to the card\n" << events.describe(from).toStdString();
+        EXPECT_EQ(card->node.path, middle.path);
+    }
+
+} // namespace
+} // namespace velmo::test
+
+#include "ShelfAccessibilityProgramX11Test.moc"
