@@ -176,7 +176,8 @@ TEST_F(ShelfHeaderTest, TheBackdropTurnsSolidOnlyPastTwoPointsOfScroll)
 TEST_F(ShelfHeaderTest, TheStatusLineGivesWayToThePermissionButtonOnASide)
 {
     make();
-    ShelfHeader& h = makeHeader();
+    // A bottom shelf with room for the line beside the button, whatever the font's widths.
+    ShelfHeader& h = makeHeader(QSize(1600, 396));
     h.status()->setText(QStringLiteral("12 items"));
     h.setPermissionSignature(QStringLiteral("accessibility"));
     EXPECT_FALSE(h.status()->isHidden());
