@@ -109,6 +109,9 @@ namespace {
             ProgramTest::SetUp();
             if (IsSkipped() || HasFatalFailure())
                 return;
+            ASSERT_TRUE(AtSpiReader::launchBus([this](const QString& launcher, const QStringList& args) {
+                return program.startHelper(launcher, args);
+            })) << "the accessibility bus did not come up";
             program.usualSettings();
         }
         std::optional<AtSpiReader::Node> programNode(const AtSpiReader& tree)
