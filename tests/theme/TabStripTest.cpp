@@ -115,8 +115,8 @@ TEST_F(TabStripTest, PrioritiesPairWithButtonsAndNarrowStripsDropTheLowestFirst)
     auto more = make({ "All", "Text", longName, rtl });
     strip->setTabs(more, { 1000, 1000, 900, 900 });
     // Room for the required tabs, the short pinboard and the button that offers the long one.
-    const int need = more[0]->sizeHint().width() + more[1]->sizeHint().width() + 2 + 2 + more[3]->sizeHint().width()
-        + 2 + 30;
+    const int need
+        = more[0]->sizeHint().width() + more[1]->sizeHint().width() + 2 + 2 + more[3]->sizeHint().width() + 2 + 30;
     strip->resize(need, 32);
     EXPECT_FALSE(strip->isDetached(more[0]));
     EXPECT_FALSE(strip->isDetached(more[1]));
