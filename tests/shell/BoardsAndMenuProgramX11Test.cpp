@@ -2,8 +2,7 @@
 // session bus): the shelf header's "+" makes a pinboard whose tab the shelf then shows selected, and the demo
 // build's menu, opened from its icon in a real tray (trayer), offers "Meet Velmo", which opens the mascot studio.
 // The menu is a popover that never takes the keyboard, so it is read and pressed through AT-SPI, not typed at.
-#include "AtSpiReader.h"
-#include "support/ProgramTest.h"
+#include "AccessibleProgramTest.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -12,25 +11,13 @@
 namespace velmo::test {
 namespace {
 
-    class BoardsAndMenuProgramX11Test : public ProgramTest {
+    class BoardsAndMenuProgramX11Test : public AccessibleProgramTest {
     protected:
-        BoardsAndMenuProgramX11Test()
-            : ProgramTest(WindowManager::openbox)
-        {
-        }
         void SetUp() override
         {
             if (!ProgramUnderTest::installed(QStringLiteral("trayer")))
                 GTEST_SKIP() << "trayer is not installed";
-            if (QStandardPaths::findExecutable(QStringLiteral("at-spi-bus-launcher"), { "/usr/libexec" }).isEmpty())
-                GTEST_SKIP() << "the desktop's accessibility bus (at-spi2-core) is not installed";
-            ProgramTest::SetUp();
-            if (IsSkipped() || HasFatalFailure())
-                return;
-            ASSERT_TRUE(AtSpiReader::launchBus([this](const QString& launcher, const QStringList& args) {
-                return program.startHelper(launcher, args);
-            })) << "the accessibility bus did not come up";
-            program.usualSettings();
+            AccessibleProgramTest::SetUp();
         }
 
         void launch(const QStringList& arguments)

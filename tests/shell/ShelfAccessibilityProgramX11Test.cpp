@@ -2,8 +2,7 @@
 // by the keyboard alone: the focused card, the chosen tab, the rows of the card's menu (opened with Shift+F10)
 // and the preview bubble (opened with Space, walked with Tab) each send their focus or state to the listener,
 // and each carries its name and states in the tree.
-#include "AtSpiReader.h"
-#include "support/ProgramTest.h"
+#include "AccessibleProgramTest.h"
 
 #include <QDBusMessage>
 #include <QObject>
@@ -96,24 +95,8 @@ private:
 
 namespace {
 
-    class ShelfAccessibilityProgramX11Test : public ProgramTest {
+    class ShelfAccessibilityProgramX11Test : public AccessibleProgramTest {
     protected:
-        ShelfAccessibilityProgramX11Test()
-            : ProgramTest(WindowManager::openbox)
-        {
-        }
-        void SetUp() override
-        {
-            if (QStandardPaths::findExecutable(QStringLiteral("at-spi-bus-launcher"), { "/usr/libexec" }).isEmpty())
-                GTEST_SKIP() << "the desktop's accessibility bus (at-spi2-core) is not installed";
-            ProgramTest::SetUp();
-            if (IsSkipped() || HasFatalFailure())
-                return;
-            ASSERT_TRUE(AtSpiReader::launchBus([this](const QString& launcher, const QStringList& args) {
-                return program.startHelper(launcher, args);
-            })) << "the accessibility bus did not come up";
-            program.usualSettings();
-        }
         std::optional<AtSpiReader::Node> programNode(const AtSpiReader& tree)
         {
             std::optional<AtSpiReader::Node> found;

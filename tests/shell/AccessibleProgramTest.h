@@ -1,0 +1,35 @@
+#pragma once
+
+#include "AtSpiReader.h"
+#include "support/ProgramTest.h"
+
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace velmo::test {
+
+// The built program under openbox with the desktop's accessibility bus up, brought by its launcher as a desktop
+// session does (the suite's session bus starts no service on demand), and the usual settings. Skipped where
+// at-spi2-core is not installed.
+class AccessibleProgramTest : public ProgramTest {
+protected:
+    AccessibleProgramTest()
+        : ProgramTest(WindowManager::openbox)
+    {
+    }
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("at-spi-bus-launcher"), { QStringLiteral("/usr/libexec") })
+                .isEmpty())
+            GTEST_SKIP() << "the desktop's accessibility bus (at-spi2-core) is not installed";
+        ProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(AtSpiReader::launchBus([this](const QString& launcher, const QStringList& args) {
+            return program.startHelper(launcher, args);
+        })) << "the accessibility bus did not come up";
+        program.usualSettings();
+    }
+};
+
+} // namespace velmo::test
