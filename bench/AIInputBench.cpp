@@ -1,7 +1,7 @@
 // Cost of cutting a text to what the language model is given (the first 6000 user-perceived characters) and of
 // telling whether a text fits whole, for a short note, a 100 KB text and a 16 MB one, beside a grapheme count
 // over the whole text for comparison.
-#include "app/AIAssistant.h"
+#include "app/services/AIAssistant.h"
 
 #include <QTextBoundaryFinder>
 #include <benchmark/benchmark.h>

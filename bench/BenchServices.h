@@ -2,7 +2,7 @@
 
 // Quiet stand-ins for the services a benchmark of the model or the shelf does not use, and the texts its
 // histories are filled with.
-#include "app/AppModel.h"
+#include "app/model/AppModel.h"
 #include "capture/CaptureGate.h"
 #include "cards/CardLoads.h"
 #include "platform/AccessibilityTrust.h"

@@ -5,8 +5,8 @@
 #include "cards/CardLoads.h"
 #include "cards/ClipCell.h"
 #include "platform/QtScheduler.h"
-#include "shelf/CardStrip.h"
-#include "shelf/ShelfScrollView.h"
+#include "shelf/strip/CardStrip.h"
+#include "shelf/strip/ShelfScrollView.h"
 #include "theme/VelmoTheme.h"
 
 #include <QApplication>

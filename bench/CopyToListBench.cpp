@@ -3,8 +3,8 @@
 // reload) beside the store's insert alone. Each benchmark reports p50 and p95 in milliseconds. Run a Release
 // build.
 #include "BenchServices.h"
-#include "app/AppModel.h"
-#include "app/Preferences.h"
+#include "app/model/AppModel.h"
+#include "app/prefs/Preferences.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/DirectPaste.h"
 #include "platform/AccessibilityTrust.h"

@@ -1,9 +1,9 @@
 // Work done on the GUI thread when a card drag starts, once the payloads are prepared: drawing the pile
 // picture for several cards (snapshot, two back cards with soft shadows, the badge) and building the one
 // drag offer from the items. The drag start should stay well under one 60 Hz frame (16 ms).
-#include "app/DragPreparation.h"
+#include "capture/DragPreparation.h"
 #include "cards/CardDragPicture.h"
-#include "shelf/DragContent.h"
+#include "shelf/drag/DragContent.h"
 #include "theme/VelmoTheme.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Merging a selection of 30 items (texts and pictures) into one clipboard write, and preparing a drag of 30
 // items (loads from a warm cache, picture files written to a new private folder). Run a Release build.
-#include "app/DragPreparation.h"
-#include "app/PasteboardMerge.h"
+#include "capture/DragPreparation.h"
+#include "capture/PasteboardMerge.h"
 #include "platform/PrivateTempDir.h"
 
 #include <QBuffer>

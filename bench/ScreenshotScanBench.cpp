@@ -2,9 +2,9 @@
 // how long the expander takes for one typed key with a full buffer.
 #include "capture/ScreenshotWatcher.h"
 #include "capture/SnippetExpander.h"
-#include "platform/x11/InotifyFolderWatcher.h"
-#include "platform/x11/LinuxFolderBookmark.h"
-#include "platform/x11/LinuxScreenshotDetector.h"
+#include "platform/freedesktop/InotifyFolderWatcher.h"
+#include "platform/freedesktop/LinuxFolderBookmark.h"
+#include "platform/freedesktop/LinuxScreenshotDetector.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // decision, a focus move and a Shift-click range at the end of the list, the selected items of a full
 // selection. Every one of them runs on the GUI thread inside a key or mouse event.
 #include "platform/Scheduler.h"
-#include "shelf/ShelfKeys.h"
-#include "shelf/ShelfSelection.h"
+#include "shelf/keys/ShelfKeys.h"
+#include "shelf/selection/ShelfSelection.h"
 
 #include <QKeyEvent>
 #include <benchmark/benchmark.h>

@@ -4,8 +4,8 @@
 // one display frame (16 ms at 60 Hz). Each benchmark reports p50 and p95 in milliseconds. Run a Release build;
 // the window is drawn offscreen (QT_QPA_PLATFORM=offscreen is set when no platform is chosen).
 #include "BenchServices.h"
-#include "app/AppModel.h"
-#include "app/Preferences.h"
+#include "app/model/AppModel.h"
+#include "app/prefs/Preferences.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/DirectPaste.h"
 #include "cards/CardLoads.h"
@@ -21,7 +21,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/WindowStates.h"
 #include "shelf/PanelController.h"
-#include "shelf/VelmoPanel.h"
+#include "shelf/window/VelmoPanel.h"
 #include "store/HistoryStore.h"
 
 #include <QApplication>

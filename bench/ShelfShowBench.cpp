@@ -5,8 +5,8 @@
 // (QT_QPA_PLATFORM=offscreen is set when no platform is chosen), with a compositor assumed, so the shelf
 // slides in and its cards enter one after another as on a desktop.
 #include "BenchServices.h"
-#include "app/AppModel.h"
-#include "app/Preferences.h"
+#include "app/model/AppModel.h"
+#include "app/prefs/Preferences.h"
 #include "capture/DirectPaste.h"
 #include "cards/CardLoads.h"
 #include "platform/AccessibilityTrust.h"
@@ -21,7 +21,7 @@
 #include "platform/SoundPlayer.h"
 #include "platform/WindowStates.h"
 #include "shelf/PanelController.h"
-#include "shelf/VelmoPanel.h"
+#include "shelf/window/VelmoPanel.h"
 #include "store/HistoryStore.h"
 
 #include <QApplication>

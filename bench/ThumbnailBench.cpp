@@ -2,9 +2,9 @@
 // memory caches (video frames decoded again, stored thumbnails decoded again); "cached" asks a warm service.
 // FileThumbnails measures the file road (picture files, PDF first pages, movie files without a cache entry).
 // Run a Release build; the videos need gst-launch-1.0 (the tests' packages).
-#include "app/ThumbnailService.h"
+#include "app/services/ThumbnailService.h"
 #include "cards/FileThumbnails.h"
-#include "platform/x11/QtVideoFrameReader.h"
+#include "platform/media/QtVideoFrameReader.h"
 #include "store/HistoryStore.h"
 
 #include <QApplication>

@@ -1,34 +1,45 @@
 # The helpers that turn one folder into one target (the compile settings are in VelmoOptions.cmake).
 
-# velmo_library(<name> [PUBLIC_DEPS ...] [DEPS ...]): every .cpp/.h of the calling folder becomes the
-# static library velmo_<name>. Code includes a folder's headers by their path under src/ ("model/Clip.h"),
-# but src/ itself is no include root: each library gets a root of its own in the build tree that holds
-# links to its folder's headers alone, and passes it on with the library. A folder thereby sees the
-# headers of the libraries it links and nothing else (an include of anything else fails to compile).
+# velmo_library(<name> [AREAS ...] [PUBLIC_DEPS ...] [DEPS ...]): every .cpp/.h of the calling folder, and of
+# each of its AREAS (sub-folders named by their path below it), becomes the static library velmo_<name>. Code
+# includes a folder's headers by their path under src/ ("model/Clip.h", "shelf/strip/CardStrip.h"), but src/
+# itself is no include root: each library gets a root of its own in the build tree that holds links to its
+# folder's headers alone, and passes it on with the library. A folder thereby sees the headers of the
+# libraries it links and nothing else (an include of anything else fails to compile).
 # PUBLIC_DEPS are the libraries the folder's headers need, so they pass on to its users; DEPS are used by
 # the sources alone and stay private. scripts/check-includes.py holds the layer direction.
 function(velmo_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    cmake_parse_arguments(ARG "" "" "AREAS;DEPS;PUBLIC_DEPS" ${ARGN})
+    set(folders ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(area IN LISTS ARG_AREAS)
+        list(APPEND folders ${CMAKE_CURRENT_SOURCE_DIR}/${area})
+    endforeach()
+    set(sources "")
+    foreach(folder IN LISTS folders)
+        file(GLOB found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+        list(APPEND sources ${found})
+    endforeach()
     add_library(velmo_${name} STATIC ${sources})
-    velmo_include_root(velmo_${name} ${CMAKE_CURRENT_SOURCE_DIR})
+    velmo_include_root(velmo_${name} ${folders})
     target_link_libraries(velmo_${name} PUBLIC velmo_options ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
     set_property(GLOBAL APPEND PROPERTY VELMO_LIBRARIES velmo_${name})
 endfunction()
 
-# velmo_include_root(<target> <folder>): the include root of <target>, made of links to the headers of
-# <folder> (a folder under src/ or tests/) at their path below it. A header added or removed re-runs the
+# velmo_include_root(<target> <folder>...): the include root of <target>, made of links to the headers of
+# each <folder> (a folder under src/ or tests/) at their path below it. A header added or removed re-runs the
 # configuration through the glob, which renews the links.
-function(velmo_include_root target folder)
-    cmake_path(RELATIVE_PATH folder BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
-    string(REGEX REPLACE "^(src|tests)/" "" relative ${relative})
+function(velmo_include_root target)
     set(root ${PROJECT_BINARY_DIR}/include-roots/${target})
-    file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
     file(REMOVE_RECURSE ${root})
-    file(MAKE_DIRECTORY ${root}/${relative})
-    foreach(header IN LISTS headers)
-        cmake_path(GET header FILENAME file)
-        file(CREATE_LINK ${header} ${root}/${relative}/${file} SYMBOLIC)
+    foreach(folder IN LISTS ARGN)
+        cmake_path(RELATIVE_PATH folder BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE relative)
+        string(REGEX REPLACE "^(src|tests)/" "" relative ${relative})
+        file(GLOB headers CONFIGURE_DEPENDS ${folder}/*.h)
+        file(MAKE_DIRECTORY ${root}/${relative})
+        foreach(header IN LISTS headers)
+            cmake_path(GET header FILENAME file)
+            file(CREATE_LINK ${header} ${root}/${relative}/${file} SYMBOLIC)
+        endforeach()
     endforeach()
     target_include_directories(${target} PUBLIC ${root})
 endfunction()

@@ -1,5 +1,5 @@
 // The head of a PNG file in the screenshot folder, read for the tool that wrote it; and file names.
-#include "platform/x11/LinuxScreenshotDetector.h"
+#include "platform/freedesktop/LinuxScreenshotDetector.h"
 
 using namespace velmo;
 

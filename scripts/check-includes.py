@@ -5,8 +5,9 @@ Dependencies point one way:
     platform <- model <- (rules, store) <- capture <- app
              <- (theme, cards, shelf, preview, web, moodboard, settings, onboarding) <- shell
     platform <- images <- (store, capture, app, ...): the image room sees only the platform layer
-- platform/x11 is the only code under src/ that includes X11/xcb headers, and only shell/ (plus tests and
-  benchmarks) may include platform/x11;
+- platform/x11 is the only code under src/ that includes X11/xcb headers; the implementations of the platform
+  (platform/x11, platform/freedesktop, platform/media, platform/ai) are included only by shell/ (plus tests,
+  benchmarks and fuzz targets);
 - outside src/store only "store/HistoryStore.h" of the store may be included (tests/store may include
   the store's own headers);
 - src/ never includes the test support.
@@ -21,10 +22,16 @@ import sys
 # What each folder of src/ may include besides itself. Folders that do not exist yet are listed so
 # that their first file is checked too.
 UI = ["cards", "shelf", "preview", "web", "moodboard", "settings", "onboarding"]
+IMPLEMENTATIONS = ["platform/x11", "platform/freedesktop", "platform/media", "platform/ai"]
 BELOW_APP = ["app", "capture", "rules", "store", "images", "model", "platform"]
 ALLOWED = {
     "platform": [],
-    "platform/x11": ["platform"],
+    # The freedesktop implementation (D-Bus, desktop entries, XDG files) needs no X; the X11 one uses its
+    # desktop entries to name windows' applications. Media and the model client stand alone.
+    "platform/freedesktop": ["platform"],
+    "platform/x11": ["platform/freedesktop", "platform"],
+    "platform/media": ["platform"],
+    "platform/ai": ["platform"],
     "model": ["platform"],
     # Picture decoding, the store's PNG scaler and the memory caches: below the store, beside the model.
     "images": ["platform"],
@@ -35,7 +42,7 @@ ALLOWED = {
     "app": ["capture", "rules", "store", "images", "model", "platform"],
     "theme": BELOW_APP,
     **{ui: BELOW_APP + ["theme"] + [other for other in UI if other != ui] for ui in UI},
-    "shell": BELOW_APP + ["theme"] + UI + ["platform/x11"],
+    "shell": BELOW_APP + ["theme"] + UI + IMPLEMENTATIONS,
 }
 FOLDERS = set(ALLOWED)
 STORE_PUBLIC = "store/HistoryStore.h"
@@ -97,8 +104,8 @@ def check_file(root, path):
             elif target != owner and target not in ALLOWED[owner]:
                 errors.append(f"{where}: {owner} may not include {target} (dependencies point the other way)")
         elif top == "tests" and owner in ALLOWED:
-            # A test folder sees what its folder sees; any test may use the real X11 implementation.
-            if target not in (owner, "platform/x11") and target not in ALLOWED[owner]:
+            # A test folder sees what its folder sees; any test may use the real implementations.
+            if target != owner and target not in IMPLEMENTATIONS and target not in ALLOWED[owner]:
                 errors.append(f"{where}: tests/{owner} may not include {target} (dependencies point the other way)")
     return errors
 

@@ -1,8 +1,8 @@
 #include "moodboard/AppMoodboardSources.h"
 
-#include "app/AppModel.h"
-#include "app/CopyPaste.h"
-#include "app/ThumbnailService.h"
+#include "app/model/AppModel.h"
+#include "app/model/CopyPaste.h"
+#include "app/services/ThumbnailService.h"
 #include "cards/CardLoads.h"
 #include "cards/FileThumbnails.h"
 

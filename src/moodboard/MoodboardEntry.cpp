@@ -1,8 +1,8 @@
 #include "moodboard/MoodboardEntry.h"
 
-#include "app/AppModel.h"
-#include "app/CopyPaste.h"
-#include "app/MessageLine.h"
+#include "app/model/AppModel.h"
+#include "app/model/CopyPaste.h"
+#include "app/model/MessageLine.h"
 #include "model/ClipQuery.h"
 #include "moodboard/Moodboard.h"
 #include "moodboard/MoodboardFormat.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/KeyShortcut.h"
+#include "app/prefs/KeyShortcut.h"
 #include "platform/Scheduler.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "onboarding/OnboardingPreferencesVisual.h"
 
-#include "app/Preferences.h"
+#include "app/prefs/Preferences.h"
 #include "onboarding/OnboardingChoice.h"
 #include "platform/PlatformTexts.h"
 #include "platform/SettingsStore.h"

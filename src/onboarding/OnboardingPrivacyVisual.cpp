@@ -1,6 +1,6 @@
 #include "onboarding/OnboardingPrivacyVisual.h"
 
-#include "app/Preferences.h"
+#include "app/prefs/Preferences.h"
 #include "onboarding/OnboardingChoice.h"
 #include "platform/PlatformTexts.h"
 #include "theme/SettingsPalette.h"

@@ -1,8 +1,8 @@
 #include "onboarding/OnboardingShortcutVisual.h"
 
-#include "app/Preferences.h"
-#include "app/ShortcutAction.h"
-#include "app/ShortcutPreferences.h"
+#include "app/prefs/Preferences.h"
+#include "app/prefs/ShortcutAction.h"
+#include "app/prefs/ShortcutPreferences.h"
 #include "onboarding/OnboardingEdgeTile.h"
 #include "onboarding/OnboardingKeycaps.h"
 #include "onboarding/QuietButton.h"

@@ -1,7 +1,7 @@
 #include "onboarding/OnboardingView.h"
 
-#include "app/ShortcutAction.h"
-#include "app/ShortcutPreferences.h"
+#include "app/prefs/ShortcutAction.h"
+#include "app/prefs/ShortcutPreferences.h"
 #include "onboarding/OnboardingCards.h"
 #include "onboarding/OnboardingKeycaps.h"
 #include "onboarding/OnboardingMascot.h"

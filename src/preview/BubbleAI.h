@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AIAction.h"
+#include "app/services/AIAction.h"
 #include "platform/LanguageModel.h"
 #include "theme/MenuPopover.h"
 #include "theme/VelmoButton.h"

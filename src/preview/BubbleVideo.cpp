@@ -1,7 +1,7 @@
 #include "preview/BubbleVideo.h"
 
-#include "app/AppModel.h"
-#include "app/CopyPaste.h"
+#include "app/model/AppModel.h"
+#include "app/model/CopyPaste.h"
 #include "platform/FutureReply.h"
 #include "platform/PrivateTempDir.h"
 #include "platform/UniformType.h"

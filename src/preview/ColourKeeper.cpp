@@ -1,8 +1,8 @@
 #include "preview/ColourKeeper.h"
 
-#include "app/AppModel.h"
-#include "app/CaptureRoad.h"
-#include "app/CopyPaste.h"
+#include "app/model/AppModel.h"
+#include "app/model/CaptureRoad.h"
+#include "app/model/CopyPaste.h"
 #include "model/ClipboardPayload.h"
 #include "preview/ImagePalette.h"
 

@@ -2,11 +2,11 @@
 // GUI thread), the picture, the link, the colour's notations, the file, the group of files and the video.
 #include "preview/PreviewBubble.h"
 
-#include "app/AppModel.h"
-#include "app/CopyPaste.h"
-#include "app/HistoryList.h"
-#include "app/ItemEdits.h"
-#include "app/MessageLine.h"
+#include "app/model/AppModel.h"
+#include "app/model/CopyPaste.h"
+#include "app/model/HistoryList.h"
+#include "app/model/ItemEdits.h"
+#include "app/model/MessageLine.h"
 #include "cards/FileGroupView.h"
 #include "cards/FileThumbnails.h"
 #include "model/FileGroup.h"

@@ -2,7 +2,7 @@
 // the footer, and the shelf's keys while the eyedropper is on.
 #include "preview/PreviewBubble.h"
 
-#include "app/AppModel.h"
+#include "app/model/AppModel.h"
 #include "platform/FutureReply.h"
 #include "preview/BubbleEyedropper.h"
 #include "preview/ColourKeeper.h"

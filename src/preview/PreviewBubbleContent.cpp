@@ -2,11 +2,11 @@
 // the body and the footer, placed in the content area; Copy and Save for later.
 #include "preview/PreviewBubble.h"
 
-#include "app/AppModel.h"
-#include "app/CopyPaste.h"
-#include "app/HistoryList.h"
-#include "app/ItemEdits.h"
-#include "app/MessageLine.h"
+#include "app/model/AppModel.h"
+#include "app/model/CopyPaste.h"
+#include "app/model/HistoryList.h"
+#include "app/model/ItemEdits.h"
+#include "app/model/MessageLine.h"
 #include "platform/DesktopOpener.h"
 #include "platform/PlatformTexts.h"
 #include "preview/BubbleEyedropper.h"

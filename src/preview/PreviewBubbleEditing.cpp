@@ -2,11 +2,11 @@
 // save writes the new text into the history as the item's new content.
 #include "preview/PreviewBubble.h"
 
-#include "app/AppModel.h"
-#include "app/CopyPaste.h"
-#include "app/HistoryList.h"
-#include "app/ItemEdits.h"
-#include "app/MessageLine.h"
+#include "app/model/AppModel.h"
+#include "app/model/CopyPaste.h"
+#include "app/model/HistoryList.h"
+#include "app/model/ItemEdits.h"
+#include "app/model/MessageLine.h"
 #include "model/TextScan.h"
 #include "preview/BubblePanel.h"
 #include "preview/BubbleTexts.h"

@@ -2,11 +2,11 @@
 // its accent, its pulse and the notices that give way to the resting text.
 #include "preview/PreviewBubble.h"
 
-#include "app/AppModel.h"
-#include "app/CopyPaste.h"
-#include "app/HistoryList.h"
-#include "app/ItemEdits.h"
-#include "app/MessageLine.h"
+#include "app/model/AppModel.h"
+#include "app/model/CopyPaste.h"
+#include "app/model/HistoryList.h"
+#include "app/model/ItemEdits.h"
+#include "app/model/MessageLine.h"
 #include "preview/BubbleEyedropper.h"
 #include "preview/BubbleTransforms.h"
 #include "theme/Colors.h"

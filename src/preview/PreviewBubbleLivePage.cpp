@@ -1,8 +1,8 @@
 // The preview bubble: a link's live page in the link body, asked for with "Show Live Page" or shown at once
 // while link previews are on.
-#include "app/AppModel.h"
-#include "app/CopyPaste.h"
-#include "app/Preferences.h"
+#include "app/model/AppModel.h"
+#include "app/model/CopyPaste.h"
+#include "app/prefs/Preferences.h"
 #include "model/ClipPresentation.h"
 #include "platform/DesktopOpener.h"
 #include "preview/BubbleGeometry.h"

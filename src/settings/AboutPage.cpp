@@ -1,6 +1,6 @@
 #include "settings/AboutPage.h"
 
-#include "app/AppUpdater.h"
+#include "app/services/AppUpdater.h"
 #include "platform/DesktopOpener.h"
 #include "platform/PlatformTexts.h"
 #include "platform/SettingsStore.h"

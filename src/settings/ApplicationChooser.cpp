@@ -1,6 +1,6 @@
 #include "settings/ApplicationChooser.h"
 
-#include "app/ApplicationIcon.h"
+#include "app/services/ApplicationIcon.h"
 #include "platform/DesktopFiles.h"
 #include "platform/FutureReply.h"
 #include "theme/SettingsPalette.h"

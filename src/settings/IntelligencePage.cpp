@@ -1,6 +1,6 @@
 #include "settings/IntelligencePage.h"
 
-#include "app/Preferences.h"
+#include "app/prefs/Preferences.h"
 #include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "settings/SettingsRows.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AIAssistant.h"
+#include "app/services/AIAssistant.h"
 
 #include <QWidget>
 #include <optional>

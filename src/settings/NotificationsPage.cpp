@@ -1,6 +1,6 @@
 #include "settings/NotificationsPage.h"
 
-#include "app/Preferences.h"
+#include "app/prefs/Preferences.h"
 #include "platform/PlatformTexts.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"

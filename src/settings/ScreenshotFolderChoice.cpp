@@ -1,6 +1,6 @@
 #include "settings/ScreenshotFolderChoice.h"
 
-#include "app/Preferences.h"
+#include "app/prefs/Preferences.h"
 #include "capture/ScreenshotWatcher.h"
 #include "platform/FolderBookmark.h"
 #include "platform/FolderChooser.h"

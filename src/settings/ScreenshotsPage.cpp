@@ -1,6 +1,6 @@
 #include "settings/ScreenshotsPage.h"
 
-#include "app/Preferences.h"
+#include "app/prefs/Preferences.h"
 #include "platform/PlatformTexts.h"
 #include "settings/ScreenshotFolderChoice.h"
 #include "settings/SettingsRows.h"

@@ -1,8 +1,8 @@
 #include "settings/ShelfPage.h"
 
-#include "app/CopyPaste.h"
-#include "app/HistoryList.h"
-#include "app/Preferences.h"
+#include "app/model/CopyPaste.h"
+#include "app/model/HistoryList.h"
+#include "app/prefs/Preferences.h"
 #include "model/ShelfEdge.h"
 #include "platform/PlatformTexts.h"
 #include "settings/KeyAccessNotice.h"

@@ -1,6 +1,6 @@
 #include "settings/ShortcutsPage.h"
 
-#include "app/ShortcutPreferences.h"
+#include "app/prefs/ShortcutPreferences.h"
 #include "platform/PlatformTexts.h"
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ShortcutAction.h"
+#include "app/prefs/ShortcutAction.h"
 
 #include <QList>
 #include <QMap>

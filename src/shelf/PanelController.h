@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/Shelf.h"
+#include "app/model/Shelf.h"
 #include "cards/CardLoads.h"
 #include "platform/FrontApplication.h"
 #include "platform/Scheduler.h"
-#include "shelf/ShelfVisibility.h"
-#include "shelf/VelmoPanel.h"
+#include "shelf/window/ShelfVisibility.h"
+#include "shelf/window/VelmoPanel.h"
 
 #include <QDateTime>
 #include <QLocale>

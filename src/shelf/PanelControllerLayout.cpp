@@ -3,9 +3,9 @@
 #include "shelf/PanelController.h"
 
 #include "shelf/ShelfEmptyState.h"
-#include "shelf/ShelfHeader.h"
-#include "shelf/ShelfScrollView.h"
-#include "shelf/ShelfSelectionArea.h"
+#include "shelf/header/ShelfHeader.h"
+#include "shelf/strip/ShelfScrollView.h"
+#include "shelf/selection/ShelfSelectionArea.h"
 #include "shelf/ShelfState.h"
 #include "theme/FrostTint.h"
 #include "theme/ShelfSurface.h"

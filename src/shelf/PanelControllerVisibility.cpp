@@ -2,12 +2,12 @@
 // operations are handed to it.
 #include "shelf/PanelController.h"
 
-#include "app/AppModel.h"
+#include "app/model/AppModel.h"
 #include "shelf/ShelfFirstFrame.h"
 #include "shelf/ShelfMemoryRelease.h"
 #include "shelf/ShelfState.h"
-#include "shelf/ShelfVisibility.h"
-#include "shelf/ShelfWindowHost.h"
+#include "shelf/window/ShelfVisibility.h"
+#include "shelf/window/ShelfWindowHost.h"
 #include "theme/VelmoTheme.h"
 
 namespace velmo {

@@ -1,6 +1,6 @@
 #include "shelf/SequenceStart.h"
 
-#include "app/CopyPaste.h"
+#include "app/model/CopyPaste.h"
 #include "platform/AccessibilityTrust.h"
 
 #include <QPointer>

@@ -1,12 +1,12 @@
 #include "shelf/ShelfCards.h"
 
-#include "app/HistoryList.h"
-#include "app/KeyShortcut.h"
-#include "app/ShortcutPreferences.h"
+#include "app/model/HistoryList.h"
+#include "app/prefs/KeyShortcut.h"
+#include "app/prefs/ShortcutPreferences.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
-#include "shelf/CardListDiff.h"
-#include "shelf/ShelfScrollView.h"
+#include "shelf/strip/CardListDiff.h"
+#include "shelf/strip/ShelfScrollView.h"
 #include "shelf/ShelfState.h"
 #include "theme/Motion.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/ShortcutAction.h"
+#include "app/prefs/ShortcutAction.h"
 #include "cards/CardLoads.h"
 #include "cards/ClipCell.h"
 #include "model/Clip.h"
-#include "shelf/CardStrip.h"
+#include "shelf/strip/CardStrip.h"
 
 #include <QDateTime>
 #include <QMouseEvent>

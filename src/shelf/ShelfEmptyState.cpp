@@ -1,7 +1,7 @@
 #include "shelf/ShelfEmptyState.h"
 
-#include "app/CaptureSwitch.h"
-#include "app/HistoryList.h"
+#include "app/model/CaptureSwitch.h"
+#include "app/model/HistoryList.h"
 #include "shelf/ShelfReload.h"
 #include "theme/Colors.h"
 #include "theme/MascotView.h"

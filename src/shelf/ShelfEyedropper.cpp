@@ -1,8 +1,8 @@
 #include "shelf/ShelfEyedropper.h"
 
-#include "app/CaptureRoad.h"
-#include "app/CopyPaste.h"
-#include "app/MessageLine.h"
+#include "app/model/CaptureRoad.h"
+#include "app/model/CopyPaste.h"
+#include "app/model/MessageLine.h"
 #include "model/ClipboardPayload.h"
 #include "platform/PlatformTexts.h"
 #include "shelf/ItemPreview.h"

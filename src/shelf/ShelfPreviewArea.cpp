@@ -1,11 +1,11 @@
 #include "shelf/ShelfPreviewArea.h"
 
-#include "app/HistoryList.h"
-#include "shelf/CardStrip.h"
+#include "app/model/HistoryList.h"
+#include "shelf/strip/CardStrip.h"
 #include "shelf/ItemOpening.h"
 #include "shelf/ItemPreview.h"
 #include "shelf/ShelfCards.h"
-#include "shelf/ShelfSelectionArea.h"
+#include "shelf/selection/ShelfSelectionArea.h"
 #include "shelf/ShelfState.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/MascotState.h"
+#include "model/MascotState.h"
 #include "model/Board.h"
 #include "model/Clip.h"
 #include "model/ClipQuery.h"
-#include "shelf/ShelfSelection.h"
+#include "shelf/selection/ShelfSelection.h"
 
 #include <QDateTime>
 #include <QList>

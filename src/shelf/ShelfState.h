@@ -3,7 +3,7 @@
 #include "model/Clip.h"
 #include "model/ShelfEdge.h"
 #include "platform/FrontApplication.h"
-#include "shelf/ShelfSelection.h"
+#include "shelf/selection/ShelfSelection.h"
 
 #include <QList>
 #include <QObject>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/AppUpdater.h"
-#include "app/GlobalShortcut.h"
-#include "app/MascotState.h"
-#include "app/ReminderCenter.h"
-#include "app/ShortcutPreferences.h"
+#include "app/services/AppUpdater.h"
+#include "app/services/GlobalShortcut.h"
+#include "model/MascotState.h"
+#include "app/services/ReminderCenter.h"
+#include "app/prefs/ShortcutPreferences.h"
 #include "capture/DirectPaste.h"
 #include "capture/ScreenshotOwner.h"
 #include "capture/ScreenshotWatcher.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/FilePictures.h"
-#include "app/LinkMetaService.h"
-#include "app/ThumbnailService.h"
+#include "app/services/FilePictures.h"
+#include "app/services/LinkMetaService.h"
+#include "app/services/ThumbnailService.h"
 #include "cards/CardLoads.h"
 
 #include <QObject>

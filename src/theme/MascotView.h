@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MascotState.h"
+#include "model/MascotState.h"
 #include "platform/Scheduler.h"
 
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PermissionSummary.h"
+#include "app/permissions/PermissionSummary.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/LinkPreviews.h"
+#include "app/services/LinkPreviews.h"
 
 #include <QFuture>
 #include <QObject>

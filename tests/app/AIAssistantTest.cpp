@@ -1,6 +1,6 @@
-#include "app/AIAssistant.h"
+#include "app/services/AIAssistant.h"
 #include "platform/PlatformTexts.h"
-#include "platform/x11/OllamaLanguageModel.h"
+#include "platform/ai/OllamaLanguageModel.h"
 #include "support/FutureWaits.h"
 #include "support/ScriptedModelService.h"
 

@@ -3,7 +3,7 @@
 #include "support/AppModelFixture.h"
 #include "support/FakeNotificationCenter.h"
 
-#include "app/ReminderCenter.h"
+#include "app/services/ReminderCenter.h"
 #include "capture/PasteStack.h"
 #include "capture/SnippetExpander.h"
 

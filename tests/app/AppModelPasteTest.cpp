@@ -1,7 +1,7 @@
 #include "support/AppModelFixture.h"
 #include "support/PasteImages.h"
 
-#include "app/PasteboardMerge.h"
+#include "capture/PasteboardMerge.h"
 #include "capture/PasteStack.h"
 
 namespace velmo::test {

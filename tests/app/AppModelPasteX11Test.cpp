@@ -1,8 +1,8 @@
 // Copy back on a real X server: the model writes through the real X11 pasteboard, and foreign clients (xclip,
 // a Qt client, a line edit) paste what it wrote.
-#include "app/AppModel.h"
-#include "app/PasteboardMerge.h"
-#include "app/Preferences.h"
+#include "app/model/AppModel.h"
+#include "capture/PasteboardMerge.h"
+#include "app/prefs/Preferences.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/DirectPaste.h"
 #include "capture/PasteStack.h"

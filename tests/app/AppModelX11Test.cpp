@@ -1,7 +1,7 @@
 // The capture road on a real X server: xclip copies as another application, the real clipboard monitor and
 // X11 pasteboard, the real rules and detectors, and a real history file.
-#include "app/AppModel.h"
-#include "app/Preferences.h"
+#include "app/model/AppModel.h"
+#include "app/prefs/Preferences.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/DirectPaste.h"
 #include "platform/QtScheduler.h"

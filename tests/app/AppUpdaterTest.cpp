@@ -1,4 +1,4 @@
-#include "app/AppUpdater.h"
+#include "app/services/AppUpdater.h"
 
 #include "support/FakeSettingsStore.h"
 

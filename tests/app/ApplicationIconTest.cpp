@@ -1,4 +1,4 @@
-#include "app/ApplicationIcon.h"
+#include "app/services/ApplicationIcon.h"
 #include "support/TempDir.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The capture road hands a newly stored link to the link metadata service only while link previews are on;
 // the stored answer reloads the list, and a copy that is no link starts nothing.
-#include "app/CopyPaste.h"
-#include "app/LinkMetaService.h"
+#include "app/model/CopyPaste.h"
+#include "app/services/LinkMetaService.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeLinkPreviews.h"
 

@@ -1,4 +1,4 @@
-#include "app/DemoHistory.h"
+#include "app/model/DemoHistory.h"
 #include "model/ClipPresentation.h"
 #include "store/HistoryStore.h"
 #include "support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "app/PasteboardMerge.h"
+#include "capture/PasteboardMerge.h"
 #include "images/ImageDecoding.h"
 #include "support/PeakMemory.h"
 #include "support/TempDir.h"

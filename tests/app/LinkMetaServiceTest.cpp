@@ -1,5 +1,5 @@
-#include "app/LinkMetaService.h"
-#include "app/CopyPaste.h"
+#include "app/services/LinkMetaService.h"
+#include "app/model/CopyPaste.h"
 #include "store/HistoryStore.h"
 #include "support/EventMarkers.h"
 #include "support/FakeLinkPreviews.h"

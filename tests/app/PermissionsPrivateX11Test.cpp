@@ -1,4 +1,4 @@
-#include "app/PermissionSummary.h"
+#include "app/permissions/PermissionSummary.h"
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "support/PrivateXServer.h"
 

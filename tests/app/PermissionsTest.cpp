@@ -1,5 +1,5 @@
-#include "app/PermissionSummary.h"
-#include "app/VelmoPermission.h"
+#include "app/permissions/PermissionSummary.h"
+#include "app/permissions/VelmoPermission.h"
 #include "support/FakeAccessibility.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/Preferences.h"
+#include "app/prefs/Preferences.h"
 
 #include "support/FakeSettingsStore.h"
 #include "support/FakeSoundPlayer.h"

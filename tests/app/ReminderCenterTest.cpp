@@ -1,8 +1,8 @@
 // Reminder and update notifications through the real D-Bus notification centre, against a fake notification
 // service registered on a private bus of the test's own.
-#include "app/ReminderCenter.h"
+#include "app/services/ReminderCenter.h"
 #include "model/TextScan.h"
-#include "platform/x11/DBusNotificationCenter.h"
+#include "platform/freedesktop/DBusNotificationCenter.h"
 #include "support/FakeNotificationCenter.h"
 #include "support/FakeScheduler.h"
 #include "support/FakeSessionMonitor.h"

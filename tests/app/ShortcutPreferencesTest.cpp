@@ -1,5 +1,5 @@
-#include "app/ShortcutPreferences.h"
-#include "app/GlobalShortcut.h"
+#include "app/prefs/ShortcutPreferences.h"
+#include "app/services/GlobalShortcut.h"
 
 #include "support/FakeHotKeyService.h"
 #include "support/FakeSettingsStore.h"

@@ -1,7 +1,7 @@
 // A text shortcut set through the model reaches the running expander at once: typed into a real foreign
 // line edit on the test X server, the abbreviation turns into the item's text.
-#include "app/AppModel.h"
-#include "app/Preferences.h"
+#include "app/model/AppModel.h"
+#include "app/prefs/Preferences.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/DirectPaste.h"
 #include "capture/SnippetExpander.h"

@@ -1,6 +1,6 @@
-#include "app/ThumbnailService.h"
+#include "app/services/ThumbnailService.h"
 #include "model/ClipPresentation.h"
-#include "platform/x11/QtVideoFrameReader.h"
+#include "platform/media/QtVideoFrameReader.h"
 #include "store/HistoryStore.h"
 #include "support/EventMarkers.h"
 #include "support/FutureWaits.h"

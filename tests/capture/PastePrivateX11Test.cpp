@@ -2,7 +2,7 @@
 #include "capture/DirectPaste.h"
 #include "capture/PasteStack.h"
 #include "platform/QtScheduler.h"
-#include "platform/x11/ProcApplicationInfo.h"
+#include "platform/freedesktop/ProcApplicationInfo.h"
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11FrontApplication.h"
 #include "platform/x11/X11KeyPoster.h"

@@ -1,9 +1,9 @@
 #include "capture/ScreenshotWatcher.h"
 #include "capture/ScreenshotOwner.h"
 #include "platform/FolderChooser.h"
-#include "platform/x11/InotifyFolderWatcher.h"
-#include "platform/x11/LinuxFolderBookmark.h"
-#include "platform/x11/LinuxScreenshotDetector.h"
+#include "platform/freedesktop/InotifyFolderWatcher.h"
+#include "platform/freedesktop/LinuxFolderBookmark.h"
+#include "platform/freedesktop/LinuxScreenshotDetector.h"
 #include "support/FakeScheduler.h"
 #include "support/TempDir.h"
 

@@ -1,5 +1,5 @@
-#include "app/FilePictures.h"
-#include "app/ThumbnailService.h"
+#include "app/services/FilePictures.h"
+#include "app/services/ThumbnailService.h"
 #include "cards/FileThumbnails.h"
 #include "platform/VideoFrameReader.h"
 #include "store/HistoryStore.h"

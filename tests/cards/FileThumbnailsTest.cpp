@@ -1,5 +1,5 @@
 #include "cards/FileThumbnails.h"
-#include "platform/x11/PopplerPdfRenderer.h"
+#include "platform/media/PopplerPdfRenderer.h"
 #include "support/FakeScheduler.h"
 #include "support/FutureWaits.h"
 #include "support/PeakMemory.h"

@@ -1,5 +1,5 @@
-#include "app/Preferences.h"
-#include "app/ShortcutPreferences.h"
+#include "app/prefs/Preferences.h"
+#include "app/prefs/ShortcutPreferences.h"
 #include "onboarding/OnboardingChoice.h"
 #include "onboarding/OnboardingPreferencesVisual.h"
 #include "platform/PlatformTexts.h"

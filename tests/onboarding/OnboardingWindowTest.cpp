@@ -1,6 +1,6 @@
 #include "onboarding/OnboardingWindow.h"
-#include "app/Preferences.h"
-#include "app/ShortcutPreferences.h"
+#include "app/prefs/Preferences.h"
+#include "app/prefs/ShortcutPreferences.h"
 #include "onboarding/OnboardingEdgeTile.h"
 #include "onboarding/OnboardingMascot.h"
 #include "onboarding/OnboardingPage.h"

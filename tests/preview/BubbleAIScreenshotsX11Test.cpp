@@ -1,6 +1,6 @@
 #include "BubbleShotsFixture.h"
-#include "app/AIAssistant.h"
-#include "platform/x11/OllamaLanguageModel.h"
+#include "app/services/AIAssistant.h"
+#include "platform/ai/OllamaLanguageModel.h"
 #include "preview/BubbleAI.h"
 #include "support/ScriptedModelService.h"
 #include "support/ThemeFixture.h"

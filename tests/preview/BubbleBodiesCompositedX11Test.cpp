@@ -4,9 +4,9 @@
 // background shows through outside the body's rounded corners, the body shows its own surface, and text stands
 // apart from that surface.
 #include "BubbleShotsFixture.h"
-#include "app/AIAssistant.h"
-#include "app/CopyPaste.h"
-#include "platform/x11/OllamaLanguageModel.h"
+#include "app/services/AIAssistant.h"
+#include "app/model/CopyPaste.h"
+#include "platform/ai/OllamaLanguageModel.h"
 #include "preview/BubbleAI.h"
 #include "preview/BubbleEyedropper.h"
 #include "preview/BubbleShape.h"

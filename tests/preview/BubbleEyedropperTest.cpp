@@ -1,5 +1,5 @@
 #include "preview/BubbleEyedropper.h"
-#include "app/MessageLine.h"
+#include "app/model/MessageLine.h"
 #include "preview/ColorChip.h"
 #include "preview/ColourKeeper.h"
 #include "preview/EyedropperRow.h"

@@ -3,7 +3,7 @@
 #include "PreviewFixture.h"
 #include "platform/VideoPlayerFactory.h"
 #include "platform/x11/PortalDesktopAppearance.h"
-#include "platform/x11/QtVideoPlayer.h"
+#include "platform/media/QtVideoPlayer.h"
 #include "preview/BubbleShape.h"
 #include "support/ThemeFixture.h"
 #include "theme/Colors.h"

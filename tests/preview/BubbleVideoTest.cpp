@@ -2,7 +2,7 @@
 #include "PreviewFixture.h"
 #include "platform/PrivateTempDir.h"
 #include "platform/VideoPlayerFactory.h"
-#include "platform/x11/QtVideoPlayer.h"
+#include "platform/media/QtVideoPlayer.h"
 #include "preview/VideoPlaybackView.h"
 #include "support/ScopedRuntimeDir.h"
 #include "support/TestVideo.h"

@@ -1,6 +1,6 @@
 #include "BubbleShotsFixture.h"
 #include "platform/VideoPlayerFactory.h"
-#include "platform/x11/QtVideoPlayer.h"
+#include "platform/media/QtVideoPlayer.h"
 #include "preview/BubbleVideo.h"
 #include "preview/VideoPlaybackView.h"
 #include "support/ScopedRuntimeDir.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/AppModel.h"
-#include "app/CopyPaste.h"
-#include "app/HistoryList.h"
-#include "app/ItemEdits.h"
-#include "app/MessageLine.h"
+#include "app/model/AppModel.h"
+#include "app/model/CopyPaste.h"
+#include "app/model/HistoryList.h"
+#include "app/model/ItemEdits.h"
+#include "app/model/MessageLine.h"
 #include "preview/PreviewBubble.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeDesktopAppearance.h"

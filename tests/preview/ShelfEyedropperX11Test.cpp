@@ -1,12 +1,12 @@
 // The shelf's eyedropper end to end on a real X server: the header's button (clicked, or worked from the
 // keyboard) starts the screen colour picker over another client's window; Return keeps the colour in the
 // history file and on the X clipboard, Escape keeps nothing and gives the keyboard back.
-#include "app/AppModel.h"
-#include "app/CaptureRoad.h"
-#include "app/HistoryList.h"
-#include "app/MessageLine.h"
-#include "app/Preferences.h"
-#include "app/StoreMaintenance.h"
+#include "app/model/AppModel.h"
+#include "app/model/CaptureRoad.h"
+#include "app/model/HistoryList.h"
+#include "app/model/MessageLine.h"
+#include "app/prefs/Preferences.h"
+#include "app/model/StoreMaintenance.h"
 #include "capture/DirectPaste.h"
 #include "platform/QtScheduler.h"
 #include "platform/x11/X11KeyPoster.h"

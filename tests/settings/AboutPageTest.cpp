@@ -1,5 +1,5 @@
 #include "settings/AboutPage.h"
-#include "app/AppUpdater.h"
+#include "app/services/AppUpdater.h"
 #include "platform/PlatformTexts.h"
 #include "settings/AboutLink.h"
 #include "support/FakeDesktopOpener.h"

@@ -1,6 +1,6 @@
 #include "settings/IntelligencePage.h"
 #include "platform/PlatformTexts.h"
-#include "platform/x11/OllamaLanguageModel.h"
+#include "platform/ai/OllamaLanguageModel.h"
 #include "theme/SettingText.h"
 #include "theme/VelmoSwitch.h"
 

@@ -1,5 +1,5 @@
 #include "settings/PrivacyPage.h"
-#include "app/CaptureRoad.h"
+#include "app/model/CaptureRoad.h"
 #include "capture/ClipboardMonitor.h"
 #include "model/CapturePolicy.h"
 #include "platform/DesktopFiles.h"

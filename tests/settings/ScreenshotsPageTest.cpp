@@ -1,5 +1,5 @@
 #include "settings/ScreenshotsPage.h"
-#include "platform/x11/LinuxFolderBookmark.h"
+#include "platform/freedesktop/LinuxFolderBookmark.h"
 #include "settings/ScreenshotFolderChoice.h"
 #include "support/FakeFileChoosers.h"
 #include "theme/PillButton.h"

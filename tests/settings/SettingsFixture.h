@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ShortcutPreferences.h"
+#include "app/prefs/ShortcutPreferences.h"
 #include "settings/SettingsView.h"
 #include "support/AppModelFixture.h"
 #include "support/ThemeFixture.h"

@@ -1,7 +1,7 @@
 // Renders the Shelf, Screenshots, Snippets and Rules pages and the application chooser in light, dark and night
 // on the test X server, into the build tree (screenshots/settings), to be looked at; the window's canvas and
 // the cards' colour are checked in each look.
-#include "platform/x11/LinuxFolderBookmark.h"
+#include "platform/freedesktop/LinuxFolderBookmark.h"
 #include "settings/ApplicationChooser.h"
 #include "settings/GeneralPage.h"
 #include "settings/RulesPage.h"

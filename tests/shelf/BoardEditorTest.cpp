@@ -1,6 +1,6 @@
-#include "shelf/BoardEditor.h"
+#include "shelf/header/BoardEditor.h"
 
-#include "shelf/BoardSwatch.h"
+#include "shelf/header/BoardSwatch.h"
 #include "support/FakeDesktopAppearance.h"
 #include "support/FakeScheduler.h"
 #include "theme/AnchoredPanel.h"

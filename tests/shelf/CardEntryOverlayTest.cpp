@@ -1,6 +1,6 @@
 // Cards entering over the strip: hidden while their picture rises in, shown again at rest or when they
 // leave the entering set, and a picture that stands exactly where the card stands, lower by its rise.
-#include "shelf/CardEntryOverlay.h"
+#include "shelf/strip/CardEntryOverlay.h"
 
 #include <QImage>
 #include <QPainter>

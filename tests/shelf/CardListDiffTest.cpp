@@ -1,4 +1,4 @@
-#include "shelf/CardListDiff.h"
+#include "shelf/strip/CardListDiff.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>

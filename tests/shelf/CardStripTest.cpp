@@ -1,9 +1,9 @@
-#include "shelf/CardStrip.h"
+#include "shelf/strip/CardStrip.h"
 
 #include "StripTestSupport.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
-#include "shelf/FreshPlate.h"
+#include "shelf/strip/FreshPlate.h"
 #include "support/FakeDesktopAppearance.h"
 #include "theme/VelmoTheme.h"
 

@@ -1,5 +1,5 @@
 // What a drag of cards carries: which cards, which items, and the one offer made to the X drag protocol.
-#include "shelf/DragContent.h"
+#include "shelf/drag/DragContent.h"
 #include "support/PasteImages.h"
 #include "support/TempDir.h"
 

@@ -1,7 +1,7 @@
 // A drag of cards out of the shelf on a real history: which cards go and fade, leaving the shelf, and how
 // each end of the drag is settled.
-#include "shelf/DragOut.h"
-#include "shelf/DragContent.h"
+#include "shelf/drag/DragOut.h"
+#include "shelf/drag/DragContent.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeWindowStack.h"
 #include "support/PasteImages.h"

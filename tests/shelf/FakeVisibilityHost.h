@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shelf/ShelfVisibilityHost.h"
+#include "shelf/window/ShelfVisibilityHost.h"
 
 #include <QStringList>
 

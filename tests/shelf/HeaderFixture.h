@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/ApplicationIcon.h"
-#include "app/ShortcutPreferences.h"
-#include "shelf/ShelfHeader.h"
-#include "shelf/ShelfSearch.h"
-#include "shelf/ShelfToolbar.h"
+#include "app/services/ApplicationIcon.h"
+#include "app/prefs/ShortcutPreferences.h"
+#include "shelf/header/ShelfHeader.h"
+#include "shelf/header/ShelfSearch.h"
+#include "shelf/header/ShelfToolbar.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeDesktopAppearance.h"
 #include "theme/ShelfSurface.h"

@@ -1,8 +1,8 @@
 #include "MenusFixture.h"
 
 #include "platform/PlatformTexts.h"
-#include "shelf/BoardEditor.h"
-#include "shelf/ShelfMenus.h"
+#include "shelf/header/BoardEditor.h"
+#include "shelf/menus/ShelfMenus.h"
 #include "support/TempDir.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/BoardPalette.h"

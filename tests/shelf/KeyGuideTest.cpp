@@ -2,7 +2,7 @@
 // when those change, and the guide's opening and closing as the header drives it.
 #include "HeaderFixture.h"
 
-#include "shelf/KeyGuide.h"
+#include "shelf/header/KeyGuide.h"
 #include "theme/KeycapView.h"
 #include "theme/Motion.h"
 #include "theme/VelmoButton.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "RecordingMenuHost.h"
-#include "app/ShortcutPreferences.h"
-#include "shelf/ShelfMenus.h"
+#include "app/prefs/ShortcutPreferences.h"
+#include "shelf/menus/ShelfMenus.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeDesktopAppearance.h"
 #include "support/FakeDesktopOpener.h"

@@ -4,7 +4,7 @@
 #include "MenusFixture.h"
 #include "support/PopoverShotChecks.h"
 
-#include "shelf/BoardEditor.h"
+#include "shelf/header/BoardEditor.h"
 #include "theme/AnchoredPanel.h"
 
 #include <QDir>

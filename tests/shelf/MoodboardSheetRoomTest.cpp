@@ -1,7 +1,7 @@
 // The moodboard sheet over a bottom shelf on short screens: it opens above the shelf, clear of the header and
 // the selection bar, and cut to the room there, its content scrolling.
 #include "moodboard/MoodboardEntry.h"
-#include "shelf/ShelfGeometry.h"
+#include "shelf/window/ShelfGeometry.h"
 #include "theme/PopoverPlacement.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
-#include "shelf/BoardEditor.h"
-#include "shelf/ShelfMenus.h"
+#include "shelf/header/BoardEditor.h"
+#include "shelf/menus/ShelfMenus.h"
 #include "support/FakeDesktopAppearance.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuContent.h"

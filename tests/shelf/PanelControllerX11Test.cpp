@@ -5,10 +5,10 @@
 #include "support/ShotChecks.h"
 #include "support/SuiteWindowManager.h"
 
-#include "app/ShortcutPreferences.h"
+#include "app/prefs/ShortcutPreferences.h"
 #include "platform/x11/X11WindowStates.h"
-#include "shelf/DragOut.h"
-#include "shelf/ShelfDragArea.h"
+#include "shelf/drag/DragOut.h"
+#include "shelf/drag/ShelfDragArea.h"
 #include "shelf/ShelfState.h"
 
 #include <QMimeData>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shelf/ShelfMenuHost.h"
+#include "shelf/menus/ShelfMenuHost.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,5 +1,5 @@
 // Saving pictures and films of history items to disk: the writes, the folder export and the whole flow.
-#include "shelf/SaveToDisk.h"
+#include "shelf/drag/SaveToDisk.h"
 #include "support/FakeFileChoosers.h"
 #include "support/PasteImages.h"
 #include "support/TempDir.h"

@@ -2,7 +2,7 @@
 #include "ShelfFixture.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
-#include "shelf/CardStrip.h"
+#include "shelf/strip/CardStrip.h"
 
 #include <QDrag>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "shelf/SelectionBar.h"
-#include "shelf/SelectionActions.h"
+#include "shelf/selection/SelectionBar.h"
+#include "shelf/selection/SelectionActions.h"
 #include "support/FakeScheduler.h"
 #include "theme/BoardPalette.h"
 #include "theme/ThemeLabel.h"

@@ -1,19 +1,19 @@
 // Paste in sequence started from the shelf's selection, on a private X server: the model arms the paste
 // stack through the real X pasteboard and key stream, and the user's own Ctrl+V in a real X client pastes
 // the selected items one after another.
-#include "app/AppModel.h"
-#include "app/Preferences.h"
+#include "app/model/AppModel.h"
+#include "app/prefs/Preferences.h"
 #include "capture/DirectPaste.h"
 #include "capture/PasteStack.h"
 #include "platform/QtScheduler.h"
-#include "platform/x11/ProcApplicationInfo.h"
+#include "platform/freedesktop/ProcApplicationInfo.h"
 #include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/x11/X11KeyStream.h"
 #include "platform/x11/X11Pasteboard.h"
 #include "platform/x11/X11SyntheticKeys.h"
 #include "shelf/SequenceStart.h"
-#include "shelf/ShelfSelection.h"
+#include "shelf/selection/ShelfSelection.h"
 #include "store/HistoryStore.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeFrontApplication.h"

@@ -1,5 +1,5 @@
 #include "shelf/ShelfEyedropper.h"
-#include "app/MessageLine.h"
+#include "app/model/MessageLine.h"
 #include "platform/PlatformTexts.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeItemPreview.h"

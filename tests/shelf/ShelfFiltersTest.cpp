@@ -2,7 +2,7 @@
 // store's list of source applications behind it.
 #include "HeaderFixture.h"
 
-#include "shelf/ShelfFilters.h"
+#include "shelf/header/ShelfFilters.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuContent.h"
 #include "theme/MenuPopover.h"

@@ -1,4 +1,4 @@
-#include "shelf/ShelfGeometry.h"
+#include "shelf/window/ShelfGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // guide gives way a whole group at a time, and the status line keeps its whole text wherever there is room.
 #include "HeaderFixture.h"
 
-#include "shelf/KeyGuide.h"
-#include "shelf/ShelfGeometry.h"
-#include "shelf/ShelfTabs.h"
+#include "shelf/header/KeyGuide.h"
+#include "shelf/window/ShelfGeometry.h"
+#include "shelf/header/ShelfTabs.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuContent.h"
 #include "theme/MenuPopover.h"

@@ -2,10 +2,10 @@
 // the status line beside the permission button, and pictures of it in every look.
 #include "HeaderFixture.h"
 
-#include "shelf/HeaderBackdrop.h"
-#include "shelf/KeyGuide.h"
-#include "shelf/ShelfScrollView.h"
-#include "shelf/ShelfTabs.h"
+#include "shelf/header/HeaderBackdrop.h"
+#include "shelf/header/KeyGuide.h"
+#include "shelf/strip/ShelfScrollView.h"
+#include "shelf/header/ShelfTabs.h"
 #include "theme/LogoView.h"
 #include "theme/Motion.h"
 #include "theme/SearchBox.h"

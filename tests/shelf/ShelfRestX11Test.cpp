@@ -5,7 +5,7 @@
 
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
-#include "shelf/CardStrip.h"
+#include "shelf/strip/CardStrip.h"
 #include "support/FakeDesktopAppearance.h"
 #include "theme/MetalRing.h"
 #include "theme/ThemeClock.h"

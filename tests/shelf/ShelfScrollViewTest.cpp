@@ -1,4 +1,4 @@
-#include "shelf/ShelfScrollView.h"
+#include "shelf/strip/ShelfScrollView.h"
 
 #include "StripTestSupport.h"
 #include "support/FakeDesktopAppearance.h"

@@ -1,4 +1,4 @@
-#include "shelf/ShelfSelection.h"
+#include "shelf/selection/ShelfSelection.h"
 
 #include "support/TestPayloads.h"
 

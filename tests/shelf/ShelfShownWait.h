@@ -2,7 +2,7 @@
 
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
-#include "shelf/CardStrip.h"
+#include "shelf/strip/CardStrip.h"
 #include "shelf/PanelController.h"
 #include "shelf/ShelfState.h"
 #include "support/ShotChecks.h"

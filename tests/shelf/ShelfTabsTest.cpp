@@ -2,7 +2,7 @@
 #include "DropEvents.h"
 #include "HeaderFixture.h"
 
-#include "shelf/ShelfTabs.h"
+#include "shelf/header/ShelfTabs.h"
 #include "theme/BoardPalette.h"
 #include "theme/TabStrip.h"
 #include "theme/VelmoButton.h"

@@ -2,7 +2,7 @@
 #include "DropEvents.h"
 #include "HeaderFixture.h"
 
-#include "shelf/ShelfTabs.h"
+#include "shelf/header/ShelfTabs.h"
 
 using namespace velmo;
 using namespace velmo::test;

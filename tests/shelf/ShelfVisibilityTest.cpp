@@ -1,7 +1,7 @@
 // The open-and-close cycle on the fake clock, against a host that only records: waiting for the first
 // page, the hot key at every stage, the fades, "lastSeenCopy", the focus hand-back, the entry of the
 // cards and the permission button's re-check.
-#include "shelf/ShelfVisibility.h"
+#include "shelf/window/ShelfVisibility.h"
 #include "FakeVisibilityHost.h"
 #include "support/FakeFrontApplication.h"
 #include "support/FakeScheduler.h"

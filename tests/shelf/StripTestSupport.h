@@ -5,7 +5,7 @@
 #include "cards/ClipCell.h"
 #include "model/Clip.h"
 #include "platform/Scheduler.h"
-#include "shelf/CardStrip.h"
+#include "shelf/strip/CardStrip.h"
 
 #include <QCoreApplication>
 #include <QFuture>

@@ -1,7 +1,7 @@
 #include "MenusFixture.h"
 
-#include "shelf/BoardEditor.h"
-#include "shelf/BoardSwatch.h"
+#include "shelf/header/BoardEditor.h"
+#include "shelf/header/BoardSwatch.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"

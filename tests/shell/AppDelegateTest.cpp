@@ -3,7 +3,7 @@
 #include "ShellFixture.h"
 #include "support/TestImages.h"
 
-#include "app/ShortcutAction.h"
+#include "app/prefs/ShortcutAction.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/PasteStack.h"
 #include "onboarding/OnboardingView.h"

@@ -3,7 +3,7 @@
 // build tree to be looked at.
 #include "ShellFixture.h"
 
-#include "app/ShortcutAction.h"
+#include "app/prefs/ShortcutAction.h"
 #include "platform/PlatformTexts.h"
 #include "shell/ShellNotices.h"
 #include "theme/MascotStudio.h"

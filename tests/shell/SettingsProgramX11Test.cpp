@@ -4,7 +4,7 @@
 // shelf whose Return pastes into the line edit in front. The sections and the keycap are clicked where the
 // accessibility tree (AT-SPI) says they are, whatever the fonts make of the layout.
 #include "AtSpiReader.h"
-#include "app/ShortcutAction.h"
+#include "app/prefs/ShortcutAction.h"
 #include "support/ProgramTest.h"
 
 #include <QImage>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/AppModel.h"
-#include "app/Preferences.h"
-#include "platform/x11/LinuxFolderBookmark.h"
-#include "platform/x11/LinuxScreenshotDetector.h"
+#include "app/model/AppModel.h"
+#include "app/prefs/Preferences.h"
+#include "platform/freedesktop/LinuxFolderBookmark.h"
+#include "platform/freedesktop/LinuxScreenshotDetector.h"
 #include "shell/AppDelegate.h"
 #include "shell/ShellDialogs.h"
 #include "support/FakeAccessibility.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppModel.h"
-#include "app/Preferences.h"
+#include "app/model/AppModel.h"
+#include "app/prefs/Preferences.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/DirectPaste.h"
 #include "store/HistoryStore.h"

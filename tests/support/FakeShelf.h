@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/AppModel.h"
-#include "app/Shelf.h"
+#include "app/model/AppModel.h"
+#include "app/model/Shelf.h"
 #include "platform/SettingsStore.h"
 
 #include <QCoreApplication>

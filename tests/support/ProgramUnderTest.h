@@ -3,7 +3,7 @@
 // The built program as a user has it, driven from outside: an X server of the test's own, a private home, the
 // program started with arguments and environment, its log followed, keys pressed with xdotool, copies made with
 // xclip, its history file read from another process, and pictures of the screen.
-#include "platform/x11/JsonSettingsStore.h"
+#include "platform/freedesktop/JsonSettingsStore.h"
 #include "support/PrivateXServer.h"
 #include "support/TempDir.h"
 #include "support/TestPrograms.h"

@@ -1,6 +1,6 @@
 #include "platform/x11/X11WindowStack.h"
 
-#include "platform/x11/DesktopEntries.h"
+#include "platform/freedesktop/DesktopEntries.h"
 #include "platform/x11/XcbReply.h"
 
 #include <QCoreApplication>

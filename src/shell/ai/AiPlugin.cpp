@@ -1,6 +1,6 @@
 // The local language model in a module of its own: Qt Network and the libraries it brings (Kerberos, the proxy
 // resolver) are loaded with it, when the AI actions first ask for the model, and not when the program starts.
-#include "platform/x11/OllamaLanguageModel.h"
+#include "platform/ai/OllamaLanguageModel.h"
 
 #include <QtGlobal>
 

@@ -1,9 +1,9 @@
 // The sound player, the video frame reader and the video player in a module of their own: the audio and video
 // libraries they need are loaded with it, on the first sound, video picture or played video, and not when the
 // program starts.
-#include "platform/x11/QtSoundPlayer.h"
-#include "platform/x11/QtVideoFrameReader.h"
-#include "platform/x11/QtVideoPlayer.h"
+#include "platform/media/QtSoundPlayer.h"
+#include "platform/media/QtVideoFrameReader.h"
+#include "platform/media/QtVideoPlayer.h"
 
 #include <QtGlobal>
 

@@ -1,8 +1,8 @@
 // The fakes against the real implementations that need no X server: one table of behaviour runs against
 // both, so the fakes the other tests rely on stay honest.
-#include "platform/x11/InotifyFolderWatcher.h"
-#include "platform/x11/JsonSettingsStore.h"
-#include "platform/x11/LogindSessionMonitor.h"
+#include "platform/freedesktop/InotifyFolderWatcher.h"
+#include "platform/freedesktop/JsonSettingsStore.h"
+#include "platform/freedesktop/LogindSessionMonitor.h"
 #include "support/FakeFolderWatcher.h"
 #include "support/FakeSessionMonitor.h"
 #include "support/FakeSettingsStore.h"
