@@ -86,10 +86,14 @@ TEST(LinkPreviewServiceTest, tenThousandLinksInARowKeepQueueAndThreadsBounded)
         int answered = 0;
         for (const auto& future : std::as_const(futures))
             answered += future.isFinished() ? 1 : 0;
-        // All but the running and the waiting ones were answered at once, with the empty value.
+        // All but the running and the waiting ones were answered at once, with the empty value. Which links the
+        // workers took depends on when their threads started (late on a busy machine), so no one link is named.
         EXPECT_GE(answered, 10'000 - LinkPreviewService::maxWaiting - LinkPreviewService::workers);
-        ASSERT_TRUE(futures.at(100).isFinished());
-        EXPECT_FALSE(futures.at(100).result().ok);
+        for (const auto& future : std::as_const(futures)) {
+            if (future.isFinished()) {
+                EXPECT_FALSE(future.result().ok);
+            }
+        }
         EXPECT_LE(linkPreviewThreadCount() - threadsBefore, LinkPreviewService::workers + HostVetting::maxLookups + 2);
     }
     // The service's end answers the rest.
