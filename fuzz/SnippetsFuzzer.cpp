@@ -1,6 +1,6 @@
 // Text-shortcut rules: validating an abbreviation and matching typed text against abbreviations. The input is
 // split at NUL bytes: the typed text, then the abbreviations.
-#include "rules/Snippets.h"
+#include "model/Snippets.h"
 
 using namespace velmo;
 

@@ -2,8 +2,9 @@
 """Fails when an #include points against the layer direction.
 
 Dependencies point one way:
-    platform <- model <- (rules, store) <- capture <- app
-             <- (theme, cards, shelf, preview, web, moodboard, settings, onboarding) <- shell
+    platform <- model <- (rules, store) <- capture <- app <- cards <- moodboard <- shelf <- preview <- shell
+    web beside the shelf (below the preview); settings and onboarding are leaves; theme sits on platform and
+    model and serves every UI folder
     platform <- images <- (store, capture, app, ...): the image room sees only the platform layer
 - platform/x11 is the only code under src/ that includes X11/xcb headers; the implementations of the platform
   (platform/x11, platform/freedesktop, platform/media, platform/ai) are included only by shell/ (plus tests,
@@ -22,6 +23,16 @@ import sys
 # What each folder of src/ may include besides itself. Folders that do not exist yet are listed so
 # that their first file is checked too.
 UI = ["cards", "shelf", "preview", "web", "moodboard", "settings", "onboarding"]
+# The UI folders each UI folder may include.
+UI_BELOW = {
+    "cards": [],
+    "moodboard": ["cards"],
+    "shelf": ["moodboard", "cards"],
+    "web": [],
+    "preview": ["shelf", "web", "moodboard", "cards"],
+    "settings": ["cards", "moodboard"],
+    "onboarding": ["cards", "moodboard"],
+}
 IMPLEMENTATIONS = ["platform/x11", "platform/freedesktop", "platform/media", "platform/ai"]
 BELOW_APP = ["app", "capture", "rules", "store", "images", "model", "platform"]
 ALLOWED = {
@@ -40,8 +51,11 @@ ALLOWED = {
     "store": ["rules", "images", "model", "platform"],
     "capture": ["rules", "store", "images", "model", "platform"],
     "app": ["capture", "rules", "store", "images", "model", "platform"],
-    "theme": BELOW_APP,
-    **{ui: BELOW_APP + ["theme"] + [other for other in UI if other != ui] for ui in UI},
+    # The theme serves every UI folder and sits on the platform and the model only.
+    "theme": ["model", "platform"],
+    # The UI floor has an order of its own: cards < moodboard < shelf < preview, the web room beside the
+    # shelf (below the preview), settings and onboarding as leaves that nothing includes.
+    **{ui: BELOW_APP + ["theme"] + lower for ui, lower in UI_BELOW.items()},
     "shell": BELOW_APP + ["theme"] + UI + IMPLEMENTATIONS,
 }
 FOLDERS = set(ALLOWED)

@@ -1,10 +1,10 @@
 #include "capture/SnippetExpander.h"
 
+#include "model/Snippets.h"
 #include "model/TextScan.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/FrontApplication.h"
 #include "platform/KeyPoster.h"
-#include "rules/Snippets.h"
 
 #include <QLoggingCategory>
 #include <QStringView>

@@ -1,6 +1,5 @@
 #include "preview/BubbleAI.h"
 
-#include "app/services/AIAssistant.h"
 #include "app/model/AppModel.h"
 #include "app/model/CaptureRoad.h"
 #include "app/model/CopyPaste.h"
@@ -8,6 +7,7 @@
 #include "app/model/MessageLine.h"
 #include "app/prefs/Preferences.h"
 #include "app/prefs/ShelfPreferences.h"
+#include "app/services/AIAssistant.h"
 #include "model/ClipboardPayload.h"
 #include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"

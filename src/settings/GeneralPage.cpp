@@ -1,10 +1,10 @@
 #include "settings/GeneralPage.h"
 
 #include "app/model/CaptureSwitch.h"
+#include "app/model/StoreMaintenance.h"
 #include "app/prefs/Preferences.h"
 #include "app/prefs/ShortcutAction.h"
 #include "app/prefs/ShortcutPreferences.h"
-#include "app/model/StoreMaintenance.h"
 #include "platform/PlatformTexts.h"
 #include "settings/SegmentedControl.h"
 #include "settings/SettingsRows.h"

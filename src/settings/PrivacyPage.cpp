@@ -1,8 +1,8 @@
 #include "settings/PrivacyPage.h"
 
-#include "app/services/ApplicationIcon.h"
 #include "app/model/CaptureSwitch.h"
 #include "app/prefs/Preferences.h"
+#include "app/services/ApplicationIcon.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/DesktopFiles.h"
 #include "platform/DesktopOpener.h"

@@ -1,8 +1,8 @@
 #include "settings/RulesPage.h"
 
-#include "app/services/ApplicationIcon.h"
 #include "app/model/HistoryList.h"
 #include "app/prefs/Preferences.h"
+#include "app/services/ApplicationIcon.h"
 #include "platform/DesktopFiles.h"
 #include "settings/ApplicationChooser.h"
 #include "settings/RemoveButton.h"

@@ -1,7 +1,7 @@
 #include "settings/SnippetsPage.h"
 
-#include "app/prefs/Preferences.h"
 #include "app/model/TextShortcuts.h"
+#include "app/prefs/Preferences.h"
 #include "platform/PlatformTexts.h"
 #include "settings/ElidedLabel.h"
 #include "settings/KeyAccessNotice.h"

@@ -3,10 +3,10 @@
 #include "shelf/PanelController.h"
 
 #include "shelf/ShelfEmptyState.h"
-#include "shelf/header/ShelfHeader.h"
-#include "shelf/strip/ShelfScrollView.h"
-#include "shelf/selection/ShelfSelectionArea.h"
 #include "shelf/ShelfState.h"
+#include "shelf/header/ShelfHeader.h"
+#include "shelf/selection/ShelfSelectionArea.h"
+#include "shelf/strip/ShelfScrollView.h"
 #include "theme/FrostTint.h"
 #include "theme/ShelfSurface.h"
 

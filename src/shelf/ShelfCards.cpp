@@ -5,9 +5,9 @@
 #include "app/prefs/ShortcutPreferences.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
+#include "shelf/ShelfState.h"
 #include "shelf/strip/CardListDiff.h"
 #include "shelf/strip/ShelfScrollView.h"
-#include "shelf/ShelfState.h"
 #include "theme/Motion.h"
 
 #include <QPointer>

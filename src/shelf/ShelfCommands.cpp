@@ -6,25 +6,26 @@
 #include "app/model/ItemReminders.h"
 #include "app/model/MessageLine.h"
 #include "app/permissions/PermissionNeeds.h"
+#include "app/permissions/VelmoPermission.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
 #include "moodboard/MoodboardEntry.h"
-#include "shelf/strip/CardStrip.h"
-#include "shelf/selection/SelectionBar.h"
 #include "shelf/SequenceStart.h"
 #include "shelf/ShelfCards.h"
+#include "shelf/ShelfPreviewArea.h"
+#include "shelf/ShelfState.h"
 #include "shelf/drag/ShelfDragArea.h"
 #include "shelf/header/ShelfHeader.h"
+#include "shelf/header/ShelfSearch.h"
+#include "shelf/header/ShelfTabs.h"
+#include "shelf/header/ShelfToolbar.h"
 #include "shelf/keys/ShelfKeyFilter.h"
 #include "shelf/keys/ShelfKeyboard.h"
 #include "shelf/keys/ShelfKeys.h"
 #include "shelf/menus/ShelfMenus.h"
-#include "shelf/ShelfPreviewArea.h"
-#include "shelf/header/ShelfSearch.h"
+#include "shelf/selection/SelectionBar.h"
 #include "shelf/selection/ShelfSelectionArea.h"
-#include "shelf/ShelfState.h"
-#include "shelf/header/ShelfTabs.h"
-#include "shelf/header/ShelfToolbar.h"
+#include "shelf/strip/CardStrip.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuPopover.h"
 #include "theme/PermissionPanel.h"
@@ -386,16 +387,19 @@ void ShelfCommands::showPermissions(QWidget* anchor)
     if (!m_s.trust)
         return;
     if (!m_permissionPanel)
-        m_permissionPanel = new PermissionPanel(*m_s.trust, this);
+        m_permissionPanel = new PermissionPanel(this);
     // What the panel explains is read again each time it opens.
     m_s.trust->reread();
-    QList<PermissionSummary::Entry> entries;
+    QList<PermissionPanelSection> sections;
     for (const MissingPermission& missing : m_s.permissions.missingPermissions()) {
         const auto kind = missing.kind == MissingPermission::Kind::clipboard ? VelmoPermission::Kind::clipboard
                                                                              : VelmoPermission::Kind::accessibility;
-        entries.append({ VelmoPermission(kind), missing.features });
+        const VelmoPermission permission(kind);
+        sections.append({ permission.title(), permission.symbol(), permission.location(),
+            kind == VelmoPermission::Kind::accessibility, missing.features,
+            [trust = m_s.trust, permission] { permission.requestAndOpenSettings(*trust); } });
     }
-    m_permissionPanel->show(entries, anchor);
+    m_permissionPanel->show(sections, anchor);
 }
 
 } // namespace velmo

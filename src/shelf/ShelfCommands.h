@@ -2,8 +2,8 @@
 
 #include "model/Clip.h"
 #include "platform/Scheduler.h"
-#include "shelf/selection/SelectionActions.h"
 #include "shelf/menus/ShelfMenuHost.h"
+#include "shelf/selection/SelectionActions.h"
 
 #include <QObject>
 

@@ -1,12 +1,12 @@
 #include "shelf/ShelfPreviewArea.h"
 
 #include "app/model/HistoryList.h"
-#include "shelf/strip/CardStrip.h"
 #include "shelf/ItemOpening.h"
 #include "shelf/ItemPreview.h"
 #include "shelf/ShelfCards.h"
-#include "shelf/selection/ShelfSelectionArea.h"
 #include "shelf/ShelfState.h"
+#include "shelf/selection/ShelfSelectionArea.h"
+#include "shelf/strip/CardStrip.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "model/MascotState.h"
 #include "model/Board.h"
 #include "model/Clip.h"
 #include "model/ClipQuery.h"
+#include "model/MascotState.h"
 #include "shelf/selection/ShelfSelection.h"
 
 #include <QDateTime>

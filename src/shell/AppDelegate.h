@@ -1,14 +1,14 @@
 #pragma once
 
+#include "app/prefs/ShortcutPreferences.h"
 #include "app/services/AppUpdater.h"
 #include "app/services/GlobalShortcut.h"
-#include "model/MascotState.h"
 #include "app/services/ReminderCenter.h"
-#include "app/prefs/ShortcutPreferences.h"
 #include "capture/DirectPaste.h"
 #include "capture/ScreenshotOwner.h"
 #include "capture/ScreenshotWatcher.h"
 #include "model/ClipboardPayload.h"
+#include "model/MascotState.h"
 #include "settings/SettingsSection.h"
 #include "shell/AppMenuActions.h"
 #include "shell/ShellNotices.h"

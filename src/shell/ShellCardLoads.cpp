@@ -1,9 +1,9 @@
 #include "shell/ShellCardLoads.h"
 
 #include "app/model/AppModel.h"
-#include "app/services/ApplicationIcon.h"
 #include "app/model/CopyPaste.h"
 #include "app/prefs/Preferences.h"
+#include "app/services/ApplicationIcon.h"
 #include "cards/FileThumbnails.h"
 
 #include <QIcon>

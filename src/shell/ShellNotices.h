@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/MascotState.h"
 #include "model/ClipboardPayload.h"
+#include "model/MascotState.h"
 #include "theme/ToastController.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "store/HistoryDatabase.h"
 
+#include "model/Snippets.h"
 #include "model/TextScan.h"
-#include "rules/Snippets.h"
 #include "store/SqliteTransaction.h"
 
 #include <QUuid>

@@ -11,9 +11,8 @@
 
 namespace velmo {
 
-PermissionPanel::PermissionPanel(AccessibilityTrust& trust, QObject* parent)
+PermissionPanel::PermissionPanel(QObject* parent)
     : QObject(parent)
-    , m_trust(trust)
     , m_panel(new AnchoredPanel(this))
 {
 }
@@ -29,14 +28,13 @@ QString PermissionPanel::list(const QStringList& features)
     return features.mid(0, features.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + features.last();
 }
 
-QString PermissionPanel::sectionText(const VelmoPermission& permission, const QStringList& features)
+QString PermissionPanel::sectionText(const PermissionPanelSection& section)
 {
-    return QStringLiteral("Needed for ") + list(features) + QStringLiteral(". ")
-        + PlatformTexts::permissionPanelAdvice(
-            permission.location(), permission.kind() == VelmoPermission::Kind::accessibility);
+    return QStringLiteral("Needed for ") + list(section.features) + QStringLiteral(". ")
+        + PlatformTexts::permissionPanelAdvice(section.location, section.keyAccess);
 }
 
-void PermissionPanel::show(const QList<PermissionSummary::Entry>& missing, QWidget* anchor)
+void PermissionPanel::show(const QList<PermissionPanelSection>& missing, QWidget* anchor)
 {
     if (m_panel->isOpen() && !m_panel->isClosing()) {
         m_panel->close();
@@ -57,26 +55,25 @@ void PermissionPanel::show(const QList<PermissionSummary::Entry>& missing, QWidg
     outer->addWidget(title);
 
     QPointer<PermissionPanel> self(this);
-    for (const PermissionSummary::Entry& entry : missing) {
+    for (const PermissionPanelSection& entry : missing) {
         auto* section = new QVBoxLayout;
         section->setSpacing(6);
-        auto* heading = new ThemeLabel(
-            entry.permission.title(), ThemeFonts::system(12.5, QFont::DemiBold), Colors::velmoInk(), stack);
+        auto* heading
+            = new ThemeLabel(entry.title, ThemeFonts::system(12.5, QFont::DemiBold), Colors::velmoInk(), stack);
         heading->setObjectName(QStringLiteral("heading"));
-        auto* text = new ThemeLabel(
-            sectionText(entry.permission, entry.features), ThemeFonts::system(11.5), Colors::velmoSecondary(), stack);
+        auto* text = new ThemeLabel(sectionText(entry), ThemeFonts::system(11.5), Colors::velmoSecondary(), stack);
         text->setObjectName(QStringLiteral("text"));
         text->setWordWrap(true);
         text->setMaximumWidth(width - 32);
-        const VelmoPermission permission = entry.permission;
-        auto* button = new VelmoButton(QStringLiteral("Allow ") + permission.title() + QChar(0x2026),
-            permission.symbol(), VelmoButton::Style::Primary, stack);
+        auto* button = new VelmoButton(
+            QStringLiteral("Allow ") + entry.title + QChar(0x2026), entry.symbol, VelmoButton::Style::Primary, stack);
         button->setObjectName(QStringLiteral("allow"));
         button->setFont(ThemeFonts::system(12, QFont::DemiBold));
         button->setFixedHeight(qRound(28 * s));
-        connect(button, &VelmoButton::clicked, this, [self, permission] {
-            permission.requestAndOpenSettings(self->m_trust);
-            if (self) // opening the settings may have closed the program's windows
+        connect(button, &VelmoButton::clicked, this, [self, request = entry.request] {
+            if (request)
+                request();
+            if (self) // asking may have closed the program's windows, and this panel with them
                 self->m_panel->close();
         });
         section->addWidget(heading);

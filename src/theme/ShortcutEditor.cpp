@@ -1,8 +1,8 @@
 #include "theme/ShortcutEditor.h"
 
+#include "model/Snippets.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/PlatformTexts.h"
-#include "rules/Snippets.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/Colors.h"
 #include "theme/EditorKeys.h"

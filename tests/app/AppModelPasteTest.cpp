@@ -1,8 +1,8 @@
 #include "support/AppModelFixture.h"
 #include "support/PasteImages.h"
 
-#include "capture/PasteboardMerge.h"
 #include "capture/PasteStack.h"
+#include "capture/PasteboardMerge.h"
 
 namespace velmo::test {
 namespace {

@@ -1,11 +1,11 @@
 // Copy back on a real X server: the model writes through the real X11 pasteboard, and foreign clients (xclip,
 // a Qt client, a line edit) paste what it wrote.
 #include "app/model/AppModel.h"
-#include "capture/PasteboardMerge.h"
 #include "app/prefs/Preferences.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/DirectPaste.h"
 #include "capture/PasteStack.h"
+#include "capture/PasteboardMerge.h"
 #include "platform/QtScheduler.h"
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/x11/X11Pasteboard.h"

@@ -1,5 +1,5 @@
-#include "app/services/GlobalShortcut.h"
 #include "app/prefs/ShortcutPreferences.h"
+#include "app/services/GlobalShortcut.h"
 #include "platform/x11/X11HotKeyService.h"
 
 #include "support/FakeSettingsStore.h"

@@ -1,4 +1,4 @@
-#include "rules/Snippets.h"
+#include "model/Snippets.h"
 
 #include <gtest/gtest.h>
 

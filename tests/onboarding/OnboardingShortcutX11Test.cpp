@@ -1,9 +1,9 @@
 // The shortcut step on a real X server: a combination another client has grabbed is refused by the server,
 // the page says so and keeps recording, and the old hot key stays grabbed and working.
-#include "app/services/GlobalShortcut.h"
 #include "app/prefs/Preferences.h"
 #include "app/prefs/ShortcutAction.h"
 #include "app/prefs/ShortcutPreferences.h"
+#include "app/services/GlobalShortcut.h"
 #include "onboarding/OnboardingKeycaps.h"
 #include "onboarding/OnboardingShortcutVisual.h"
 #include "onboarding/QuietButton.h"

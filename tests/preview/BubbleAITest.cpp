@@ -1,7 +1,7 @@
 #include "preview/BubbleAI.h"
 #include "PreviewFixture.h"
-#include "app/services/AIAssistant.h"
 #include "app/model/CaptureRoad.h"
+#include "app/services/AIAssistant.h"
 #include "platform/PlatformTexts.h"
 #include "platform/ai/OllamaLanguageModel.h"
 #include "preview/BubbleTransforms.h"

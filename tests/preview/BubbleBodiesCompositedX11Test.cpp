@@ -4,8 +4,8 @@
 // background shows through outside the body's rounded corners, the body shows its own surface, and text stands
 // apart from that surface.
 #include "BubbleShotsFixture.h"
-#include "app/services/AIAssistant.h"
 #include "app/model/CopyPaste.h"
+#include "app/services/AIAssistant.h"
 #include "platform/ai/OllamaLanguageModel.h"
 #include "preview/BubbleAI.h"
 #include "preview/BubbleEyedropper.h"

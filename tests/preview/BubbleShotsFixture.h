@@ -2,8 +2,9 @@
 
 #include "PreviewFixture.h"
 #include "platform/VideoPlayerFactory.h"
-#include "platform/x11/PortalDesktopAppearance.h"
+#include "platform/freedesktop/PortalDesktopAppearance.h"
 #include "platform/media/QtVideoPlayer.h"
+#include "platform/x11/X11Compositor.h"
 #include "preview/BubbleShape.h"
 #include "support/ThemeFixture.h"
 #include "theme/Colors.h"
@@ -126,7 +127,8 @@ protected:
                 QStringLiteral("--shadow") });
         EXPECT_TRUE(m_picom->waitForStarted(5000));
         // picom takes the compositing manager's selection once it composites the screen.
-        PortalDesktopAppearance desktop;
+        X11Compositor compositor;
+        PortalDesktopAppearance desktop(compositor);
         EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.compositing(); }, 10'000)) << "picom composites";
         m_desktop.setCompositing(true);
         m_desktop.setReduceTransparency(desktop.reduceTransparency());

@@ -3,12 +3,12 @@
 // holds is refused with the page's sentence while the old grab stays (so is "Restore Defaults" while another
 // client holds the default); "Show in Folder" asks a file manager on
 // the test's private session bus to show the history's folder.
-#include "app/services/AIAssistant.h"
 #include "app/model/CaptureSwitch.h"
+#include "app/services/AIAssistant.h"
 #include "app/services/GlobalShortcut.h"
 #include "platform/PlatformTexts.h"
-#include "platform/freedesktop/FreedesktopOpener.h"
 #include "platform/ai/OllamaLanguageModel.h"
+#include "platform/freedesktop/FreedesktopOpener.h"
 #include "platform/x11/X11HotKeyService.h"
 #include "settings/IntelligencePage.h"
 #include "settings/PrivacyPage.h"

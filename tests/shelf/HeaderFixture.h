@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/services/ApplicationIcon.h"
 #include "app/prefs/ShortcutPreferences.h"
+#include "app/services/ApplicationIcon.h"
 #include "shelf/header/ShelfHeader.h"
 #include "shelf/header/ShelfSearch.h"
 #include "shelf/header/ShelfToolbar.h"

@@ -7,9 +7,9 @@
 
 #include "app/prefs/ShortcutPreferences.h"
 #include "platform/x11/X11WindowStates.h"
+#include "shelf/ShelfState.h"
 #include "shelf/drag/DragOut.h"
 #include "shelf/drag/ShelfDragArea.h"
-#include "shelf/ShelfState.h"
 
 #include <QMimeData>
 #include <QProcess>

@@ -4,8 +4,8 @@
 #include "HeaderFixture.h"
 
 #include "shelf/header/KeyGuide.h"
-#include "shelf/window/ShelfGeometry.h"
 #include "shelf/header/ShelfTabs.h"
+#include "shelf/window/ShelfGeometry.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuContent.h"
 #include "theme/MenuPopover.h"

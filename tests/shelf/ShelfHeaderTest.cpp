@@ -4,8 +4,8 @@
 
 #include "shelf/header/HeaderBackdrop.h"
 #include "shelf/header/KeyGuide.h"
-#include "shelf/strip/ShelfScrollView.h"
 #include "shelf/header/ShelfTabs.h"
+#include "shelf/strip/ShelfScrollView.h"
 #include "theme/LogoView.h"
 #include "theme/Motion.h"
 #include "theme/SearchBox.h"

@@ -1,8 +1,8 @@
 // The shelf's key handling with real key events: presses go through the window system to a real window,
 // where the key monitor sees them before the search field does.
 #include "shelf/keys/ShelfKeys.h"
-#include "shelf/strip/DigitBadges.h"
 #include "shelf/keys/ShelfKeyFilter.h"
+#include "shelf/strip/DigitBadges.h"
 #include "support/FakeScheduler.h"
 
 #include <QKeyEvent>

@@ -2,9 +2,9 @@
 
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
-#include "shelf/strip/CardStrip.h"
 #include "shelf/PanelController.h"
 #include "shelf/ShelfState.h"
+#include "shelf/strip/CardStrip.h"
 #include "support/ShotChecks.h"
 
 #include <QTest>

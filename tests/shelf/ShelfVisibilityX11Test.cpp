@@ -5,7 +5,8 @@
 #include "support/SuiteWindowManager.h"
 #include "support/TestPrograms.h"
 
-#include "platform/x11/PortalDesktopAppearance.h"
+#include "platform/freedesktop/PortalDesktopAppearance.h"
+#include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11FrontApplication.h"
 #include "platform/x11/X11WindowStates.h"
 #include "theme/VelmoTheme.h"
@@ -79,7 +80,8 @@ namespace {
         }
 
         static inline QProcess* s_wm = nullptr;
-        PortalDesktopAppearance m_appearance;
+        X11Compositor m_compositor;
+        PortalDesktopAppearance m_appearance { m_compositor };
         X11WindowStates m_states;
         std::unique_ptr<X11FrontApplication> m_front;
         std::unique_ptr<PanelController> m_panel;

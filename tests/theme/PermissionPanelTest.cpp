@@ -1,6 +1,6 @@
 #include "support/ThemeFixture.h"
 
-#include "support/FakeAccessibility.h"
+#include "platform/PlatformTexts.h"
 #include "support/FakeScheduler.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/PermissionPanel.h"
@@ -13,10 +13,22 @@
 
 using namespace velmo;
 using namespace velmo::test;
-using Kind = VelmoPermission::Kind;
-using Entry = PermissionSummary::Entry;
-
 namespace {
+
+enum class Kind { accessibility, clipboard };
+
+// The sections the shelf gives the panel for its two permissions; `requests` counts the presses of Allow.
+PermissionPanelSection section(Kind kind, const QStringList& features, int* requests = nullptr)
+{
+    const bool keys = kind == Kind::accessibility;
+    return { keys ? QStringLiteral("Accessibility") : QStringLiteral("Clipboard access"),
+        keys ? QStringLiteral("hand.raised.fill") : QStringLiteral("doc.on.clipboard"),
+        keys ? PlatformTexts::accessibilityLocation() : PlatformTexts::clipboardAccessLocation(), keys, features,
+        [requests] {
+            if (requests)
+                ++*requests;
+        } };
+}
 
 class PermissionPanelTest : public ThemeFixture {
 protected:
@@ -43,10 +55,10 @@ protected:
     }
 
     FakeScheduler clock;
-    FakeAccessibility trust;
+    int requests = 0;
     QWidget window;
     QWidget* anchor = nullptr;
-    std::unique_ptr<PermissionPanel> panel = std::make_unique<PermissionPanel>(trust);
+    std::unique_ptr<PermissionPanel> panel = std::make_unique<PermissionPanel>();
 };
 
 } // namespace
@@ -66,8 +78,8 @@ TEST(PermissionPanelList, FeatureListJoining)
 
 TEST_F(PermissionPanelTest, SectionsTextsAndButtons)
 {
-    panel->show(
-        { { Kind::accessibility, { "pasting directly into apps" } }, { Kind::clipboard, { "saving what you copy" } } },
+    panel->show({ section(Kind::accessibility, { "pasting directly into apps" }, &requests),
+                    section(Kind::clipboard, { "saving what you copy" }, &requests) },
         anchor);
     ASSERT_TRUE(panel->panel()->isOpen());
     EXPECT_EQ(AnchoredPanel::openCount(), 1);
@@ -105,9 +117,8 @@ TEST_F(PermissionPanelTest, SectionsTextsAndButtons)
     EXPECT_GE(panel->content()->height(), buttons[1]->geometry().bottom() + 16);
 
     // Pressing a button asks for the permission and closes the panel.
-    trust.trusted = false;
     buttons[0]->click();
-    EXPECT_EQ(trust.requests, 1);
+    EXPECT_EQ(requests, 1);
     EXPECT_TRUE(panel->panel()->isClosing());
     clock.advance(std::chrono::milliseconds(100));
     EXPECT_FALSE(panel->panel()->isOpen());
@@ -116,7 +127,7 @@ TEST_F(PermissionPanelTest, SectionsTextsAndButtons)
 
 TEST_F(PermissionPanelTest, TogglesIgnoresEmptyListsAndAnchorsOutsideWindows)
 {
-    const QList<Entry> one { { Kind::accessibility, {} } };
+    const QList<PermissionPanelSection> one { section(Kind::accessibility, {}) };
     panel->show({}, anchor);
     EXPECT_FALSE(panel->panel()->isOpen());
 
@@ -144,7 +155,7 @@ TEST_F(PermissionPanelTest, LongAndRightToLeftFeatureNamesStayInsideThePanel)
 {
     const QString longName = QStringLiteral("pasting very long feature names ").repeated(12);
     const QString rtl = QString::fromUtf8("הדבקה ישירה ביישומים");
-    panel->show({ { Kind::accessibility, { longName, rtl } } }, anchor);
+    panel->show({ section(Kind::accessibility, { longName, rtl }) }, anchor);
     ASSERT_TRUE(panel->panel()->isOpen());
     const auto texts = labels("text");
     ASSERT_EQ(texts.size(), 1);

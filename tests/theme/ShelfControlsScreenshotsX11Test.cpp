@@ -5,6 +5,7 @@
 #include "support/ShotChecks.h"
 #include "support/ThemeFixture.h"
 
+#include "platform/PlatformTexts.h"
 #include "support/FakeAccessibility.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/Colors.h"
@@ -200,10 +201,12 @@ TEST_F(ShelfShots, PermissionPanelAndShortcutEditorInEveryLook)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
         FakeAccessibility trust;
-        PermissionPanel panel(trust);
-        panel.show({ { VelmoPermission::Kind::accessibility,
-                         { "Paste in Sequence", "text shortcuts", "pasting directly into apps" } },
-                       { VelmoPermission::Kind::clipboard, { "saving what you copy" } } },
+        PermissionPanel panel;
+        panel.show({ { QStringLiteral("Accessibility"), QStringLiteral("hand.raised.fill"),
+                         PlatformTexts::accessibilityLocation(), true,
+                         { "Paste in Sequence", "text shortcuts", "pasting directly into apps" }, {} },
+                       { QStringLiteral("Clipboard access"), QStringLiteral("doc.on.clipboard"),
+                           PlatformTexts::clipboardAccessLocation(), false, { "saving what you copy" }, {} } },
             anchor);
         ASSERT_TRUE(panel.panel()->isOpen());
         savePopover(*panel.panel(), QStringLiteral("permissions-") + QString::fromLatin1(look));

@@ -8,9 +8,10 @@
 #include "app/model/ItemReminders.h"
 #include "app/model/MessageLine.h"
 #include "app/model/ModelBasis.h"
-#include "app/prefs/Preferences.h"
 #include "app/model/StoreMaintenance.h"
 #include "app/model/TextShortcuts.h"
+#include "app/permissions/PermissionSummary.h"
+#include "app/prefs/Preferences.h"
 #include "capture/ClipboardMonitor.h"
 #include "platform/AccessibilityTrust.h"
 
@@ -101,18 +102,23 @@ void AppModel::shutdown()
 
 QList<MissingPermission> AppModel::missingPermissions() const
 {
-    if (m_basis->demo() || m_trust.isTrusted())
-        return {};
-    QStringList features;
-    if (m_paste->sequenceWanted())
-        features.append(QStringLiteral("Paste in Sequence"));
-    if (m_prefs.capture().snippets() && !m_shortcuts->snippets().isEmpty())
-        features.append(QStringLiteral("text shortcuts"));
-    if (m_paste->directPaste())
-        features.append(QStringLiteral("pasting directly into apps"));
-    if (features.isEmpty())
-        return {};
-    return { MissingPermission { MissingPermission::Kind::accessibility, features } };
+    PermissionSummary summary;
+    summary.demo = m_basis->demo();
+    summary.sequenceWanted = m_paste->sequenceWanted();
+    summary.snippetsOn = m_prefs.capture().snippets();
+    summary.hasSnippets = !m_shortcuts->snippets().isEmpty();
+    summary.directPaste = m_paste->directPaste();
+    summary.capturing = m_switch->capturing();
+    // X11 never asks before a program reads the clipboard.
+    summary.clipboardGuarded = false;
+    QList<MissingPermission> missing;
+    for (const PermissionSummary::Entry& entry : summary.missing(m_trust)) {
+        const auto kind = entry.permission.kind() == VelmoPermission::Kind::clipboard
+            ? MissingPermission::Kind::clipboard
+            : MissingPermission::Kind::accessibility;
+        missing.append({ kind, entry.features });
+    }
+    return missing;
 }
 
 } // namespace velmo

@@ -6,13 +6,13 @@
 #include "app/model/HistoryList.h"
 #include "app/model/ItemEdits.h"
 #include "app/model/ItemReminders.h"
-#include "model/MascotState.h"
 #include "app/model/MessageLine.h"
-#include "app/permissions/MissingPermission.h"
 #include "app/model/ModelBasis.h"
-#include "app/permissions/PermissionNeeds.h"
 #include "app/model/StoreMaintenance.h"
 #include "app/model/TextShortcuts.h"
+#include "app/permissions/MissingPermission.h"
+#include "app/permissions/PermissionNeeds.h"
+#include "model/MascotState.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/MascotState.h"
 #include "capture/CaptureGate.h"
 #include "model/ClipboardPayload.h"
+#include "model/MascotState.h"
 #include "model/StoreError.h"
 #include "platform/Scheduler.h"
 

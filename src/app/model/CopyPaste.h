@@ -1,12 +1,12 @@
 #pragma once
 
 #include "capture/DragPreparation.h"
-#include "model/MascotState.h"
 #include "capture/PasteStep.h"
 #include "images/BoundedCache.h"
 #include "model/Clip.h"
 #include "model/ClipboardPayload.h"
 #include "model/LinkMeta.h"
+#include "model/MascotState.h"
 #include "platform/FrontApplication.h"
 
 #include <QList>

@@ -6,9 +6,9 @@
 #include "app/model/ItemReminders.h"
 #include "app/model/MessageLine.h"
 #include "app/model/ModelBasis.h"
-#include "app/services/ReminderCenter.h"
 #include "app/model/StoreMaintenance.h"
 #include "app/model/TextShortcuts.h"
+#include "app/services/ReminderCenter.h"
 #include "platform/FutureReply.h"
 #include "store/HistoryStore.h"
 

@@ -1,4 +1,4 @@
-#include "platform/x11/PortalDesktopAppearance.h"
+#include "platform/freedesktop/PortalDesktopAppearance.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -7,9 +7,6 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 namespace velmo {
 
@@ -31,8 +28,9 @@ namespace {
     }
 } // namespace
 
-PortalDesktopAppearance::PortalDesktopAppearance(QObject* parent)
+PortalDesktopAppearance::PortalDesktopAppearance(const Compositor& compositor, QObject* parent)
     : DesktopAppearance(parent)
+    , m_compositor(compositor)
 {
     // The answers come later, while the program goes on starting: until then every value is the desktop
     // default, and each answer is announced like a change.
@@ -89,62 +87,16 @@ void PortalDesktopAppearance::take(const QString& group, const QString& key, con
     Q_EMIT changed();
 }
 
-bool PortalDesktopAppearance::reduceTransparency() const { return !compositing() || !blurOffered(); }
-
-namespace {
-    Display* portalAppearanceDisplay()
-    {
-        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        return x11 ? x11->display() : nullptr;
-    }
-} // namespace
-
-bool PortalDesktopAppearance::compositing() const
+bool PortalDesktopAppearance::reduceTransparency() const
 {
-    // A compositing manager owns the selection _NET_WM_CM_S<screen>.
-    Display* display = portalAppearanceDisplay();
-    if (!display)
-        return false;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
-    const Atom atom = XInternAtom(display, name.constData(), False);
-    return XGetSelectionOwner(display, atom) != None;
+    return !m_compositor.compositing() || !m_compositor.blurOffered();
 }
 
-bool PortalDesktopAppearance::blurOffered() const
-{
-    Display* display = portalAppearanceDisplay();
-    if (!display)
-        return false;
-    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
-    const Atom blur = XInternAtom(display, "_KDE_NET_WM_BLUR_BEHIND_REGION", True);
-    if (supported == None || blur == None)
-        return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(
-        display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after, &data);
-    bool found = false;
-    if (status == Success && data && type == XA_ATOM && format == 32) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        found = std::find(atoms, atoms + count, blur) != atoms + count;
-    }
-    if (data)
-        XFree(data);
-    return found;
-}
+bool PortalDesktopAppearance::compositing() const { return m_compositor.compositing(); }
 
 bool PortalDesktopAppearance::requestBlurBehind(QWindow* window) const
 {
-    Display* display = portalAppearanceDisplay();
-    if (!window || !display || !compositing() || !blurOffered())
-        return false;
-    // An empty region asks for the whole window.
-    const Atom blur = XInternAtom(display, "_KDE_NET_WM_BLUR_BEHIND_REGION", False);
-    XChangeProperty(display, Window(window->winId()), blur, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
-    XFlush(display);
-    return true;
+    return m_compositor.requestBlurBehind(window);
 }
 
 } // namespace velmo

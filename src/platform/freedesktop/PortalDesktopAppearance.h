@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Compositor.h"
 #include "platform/DesktopAppearance.h"
 
 #include <QDBusVariant>
@@ -9,13 +10,13 @@ namespace velmo {
 
 // The desktop's appearance from the XDG desktop portal's settings (colour scheme, contrast, animations),
 // followed through its SettingChanged signal. Reduce transparency is on unless a compositing manager runs that
-// blurs behind windows on request (KWin's blur-behind property); X11 has no common blur, and an unblurred tint
+// blurs behind windows on request (asked of the compositor given); X11 has no common blur, and an unblurred tint
 // leaves text unreadable over a busy desktop. Without a portal every value is the desktop default. The portal is
 // asked without waiting (it may have to be started first): its answers arrive as changes. GUI thread.
 class PortalDesktopAppearance final : public DesktopAppearance {
     Q_OBJECT
 public:
-    explicit PortalDesktopAppearance(QObject* parent = nullptr);
+    explicit PortalDesktopAppearance(const Compositor& compositor, QObject* parent = nullptr);
 
     std::optional<ColorScheme> colorScheme() const override { return m_scheme; }
     bool reduceMotion() const override { return m_reduceMotion; }
@@ -28,12 +29,11 @@ private Q_SLOTS:
     void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
-    // Whether the window manager lists the blur-behind property among those it supports.
-    bool blurOffered() const;
     void take(const QString& group, const QString& key, const QVariant& value);
     // Asks the portal for one setting (the older Read method where ReadOne is unknown).
     void ask(const QString& group, const QString& key, bool older);
 
+    const Compositor& m_compositor;
     std::optional<ColorScheme> m_scheme;
     bool m_reduceMotion = false;
     bool m_contrast = false;

@@ -7,11 +7,6 @@
 // belongs in this list too.
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusVariant>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>

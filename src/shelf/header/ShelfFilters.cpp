@@ -1,7 +1,7 @@
 #include "shelf/header/ShelfFilters.h"
 
-#include "app/services/ApplicationIcon.h"
 #include "app/model/HistoryList.h"
+#include "app/services/ApplicationIcon.h"
 #include "theme/MenuPopover.h"
 
 #include <QPointer>

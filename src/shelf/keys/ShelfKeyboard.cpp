@@ -2,11 +2,11 @@
 
 #include "app/model/HistoryList.h"
 #include "app/prefs/ShortcutPreferences.h"
-#include "shelf/strip/DigitBadges.h"
 #include "shelf/ShelfCards.h"
-#include "shelf/keys/ShelfKeyFilter.h"
 #include "shelf/ShelfPreviewArea.h"
 #include "shelf/ShelfState.h"
+#include "shelf/keys/ShelfKeyFilter.h"
+#include "shelf/strip/DigitBadges.h"
 #include "shelf/window/ShelfVisibility.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/SearchBox.h"

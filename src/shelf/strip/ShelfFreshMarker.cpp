@@ -1,11 +1,11 @@
 #include "shelf/strip/ShelfFreshMarker.h"
 
 #include "app/model/HistoryList.h"
+#include "shelf/ShelfReload.h"
+#include "shelf/ShelfState.h"
 #include "shelf/strip/CardStrip.h"
 #include "shelf/strip/FreshPlate.h"
 #include "shelf/window/ShelfGeometry.h"
-#include "shelf/ShelfReload.h"
-#include "shelf/ShelfState.h"
 #include "theme/Motion.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoButton.h"

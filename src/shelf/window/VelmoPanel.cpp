@@ -1,7 +1,7 @@
 #include "shelf/window/VelmoPanel.h"
 
-#include "shelf/window/ShelfGeometry.h"
 #include "shelf/strip/ShelfScrollView.h"
+#include "shelf/window/ShelfGeometry.h"
 
 #include <QEvent>
 #include <QWheelEvent>

@@ -13,11 +13,12 @@
 #include "platform/freedesktop/LinuxFolderBookmark.h"
 #include "platform/freedesktop/LinuxScreenshotDetector.h"
 #include "platform/freedesktop/LogindSessionMonitor.h"
-#include "platform/x11/PortalDesktopAppearance.h"
+#include "platform/freedesktop/PortalDesktopAppearance.h"
 #include "platform/freedesktop/ProcApplicationInfo.h"
 #include "platform/freedesktop/QtFolderChooser.h"
 #include "platform/freedesktop/QtSaveFileChooser.h"
 #include "platform/x11/X11AccessibilityTrust.h"
+#include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11DisplayProbe.h"
 #include "platform/x11/X11FrontApplication.h"
 #include "platform/x11/X11HotKeyService.h"
@@ -228,7 +229,8 @@ int main(int argc, char** argv)
     InotifyFolderWatcher folders;
     LinuxFolderBookmark bookmarks;
     LinuxScreenshotDetector screenshotDetector;
-    PortalDesktopAppearance desktop;
+    X11Compositor compositor;
+    PortalDesktopAppearance desktop(compositor);
     X11PointerWatch pointerWatch;
     ThemePointer::set(&pointerWatch);
     FreedesktopOpener opener;

@@ -1,6 +1,7 @@
 // The desktop appearance read from a portal on the test's private session bus: a fake settings portal in
 // this process answers ReadOne and announces SettingChanged.
-#include "platform/x11/PortalDesktopAppearance.h"
+#include "platform/freedesktop/PortalDesktopAppearance.h"
+#include "platform/x11/X11Compositor.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -83,7 +84,9 @@ TEST(PortalDesktopAppearance, ReadsAndFollowsThePortal)
         QStringLiteral("/org/freedesktop/portal/desktop"), &portal, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
 
-    PortalDesktopAppearance desktop;
+    X11Compositor compositor;
+
+    PortalDesktopAppearance desktop(compositor);
     QTRY_COMPARE(desktop.colorScheme(), DesktopAppearance::ColorScheme::Dark);
     QTRY_VERIFY(desktop.reduceMotion());
     EXPECT_FALSE(desktop.increaseContrast());
@@ -126,7 +129,8 @@ TEST(PortalDesktopAppearance, ALatePortalNeverHoldsTheStartAndItsAnswersArriveAs
     ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
 
     {
-        PortalDesktopAppearance desktop;
+        X11Compositor compositor;
+        PortalDesktopAppearance desktop(compositor);
         EXPECT_EQ(portal.asked, 0) << "the constructor waited for the portal";
         EXPECT_FALSE(desktop.colorScheme().has_value());
         QTRY_COMPARE(portal.held.size(), 3);
@@ -145,7 +149,8 @@ TEST(PortalDesktopAppearance, ALatePortalNeverHoldsTheStartAndItsAnswersArriveAs
 
 TEST(PortalDesktopAppearance, WithoutAPortalEverythingIsTheDefault)
 {
-    PortalDesktopAppearance desktop;
+    X11Compositor compositor;
+    PortalDesktopAppearance desktop(compositor);
     EXPECT_FALSE(desktop.colorScheme().has_value());
     EXPECT_FALSE(desktop.reduceMotion());
     EXPECT_FALSE(desktop.increaseContrast());
@@ -181,7 +186,9 @@ TEST(PortalDesktopAppearance, TranslucencyOnlyWhereTheCompositorBlurs)
     };
     const std::optional<QByteArray> supportedBefore = property(screen->root, supported);
 
-    PortalDesktopAppearance desktop;
+    X11Compositor compositor;
+
+    PortalDesktopAppearance desktop(compositor);
     QWindow window;
     window.resize(100, 60);
     window.show();
