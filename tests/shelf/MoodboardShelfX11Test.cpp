@@ -6,14 +6,15 @@
 #include "ShelfShownWait.h"
 #include "app/model/AppModel.h"
 #include "app/model/HistoryList.h"
-#include "app/prefs/Preferences.h"
 #include "app/model/StoreMaintenance.h"
+#include "app/prefs/Preferences.h"
 #include "app/services/ThumbnailService.h"
 #include "capture/DirectPaste.h"
 #include "moodboard/AppMoodboardSources.h"
 #include "moodboard/MoodboardEntry.h"
 #include "moodboard/MoodboardPreview.h"
 #include "moodboard/MoodboardView.h"
+#include "platform/FutureReply.h"
 #include "platform/QtScheduler.h"
 #include "platform/VideoFrameReader.h"
 #include "platform/freedesktop/ProcApplicationInfo.h"
@@ -25,8 +26,8 @@
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/X11WindowStates.h"
 #include "shelf/PanelController.h"
-#include "shelf/selection/ShelfSelectionArea.h"
 #include "shelf/ShelfState.h"
+#include "shelf/selection/ShelfSelectionArea.h"
 #include "shelf/window/VelmoPanel.h"
 #include "store/HistoryStore.h"
 #include "support/FakeCardLoads.h"
@@ -127,7 +128,7 @@ protected:
                   .result()
                   .value();
         bool done = false;
-        model->history().refresh(false, true, [&] { done = true; });
+        whenReady(model->history().refresh(false, true), model.get(), [&] { done = true; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
         return id;
     }

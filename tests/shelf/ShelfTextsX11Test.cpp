@@ -5,10 +5,10 @@
 
 #include "cards/ClipCell.h"
 #include "platform/freedesktop/QtSaveFileChooser.h"
-#include "shelf/strip/CardStrip.h"
 #include "shelf/header/ShelfHeader.h"
-#include "shelf/menus/ShelfMenus.h"
 #include "shelf/header/ShelfTabs.h"
+#include "shelf/menus/ShelfMenus.h"
+#include "shelf/strip/CardStrip.h"
 #include "support/FakeDesktopAppearance.h"
 #include "support/ShotChecks.h"
 #include "theme/AnchoredPanel.h"
@@ -55,7 +55,7 @@ namespace {
             panel.setLocale(QLocale::c());
             ids = add(8);
             for (const QString& name : boards)
-                model->edits().createBoard(name, 0, {}, [](const Board&) {});
+                model->edits().createBoard(name, 0, {});
             settle();
             refresh();
             panel.show(false);

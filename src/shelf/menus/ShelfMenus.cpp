@@ -4,15 +4,16 @@
 #include "app/model/HistoryList.h"
 #include "app/model/ItemReminders.h"
 #include "app/model/MessageLine.h"
-#include "app/services/ReminderCenter.h"
+#include "app/model/TextShortcuts.h"
 #include "app/prefs/ShortcutAction.h"
 #include "app/prefs/ShortcutPreferences.h"
-#include "app/model/TextShortcuts.h"
+#include "app/services/ReminderCenter.h"
 #include "model/ClipPresentation.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
-#include "shelf/header/BoardEditor.h"
 #include "shelf/ItemOpening.h"
+#include "shelf/header/BoardEditor.h"
 #include "shelf/menus/ShelfMenuHost.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/BoardPalette.h"
@@ -469,18 +470,17 @@ void ShelfMenus::createBoard(const QList<Clip>& pinning, QWidget* anchor)
         at, std::nullopt, int(m_history.boards().size()) + 1, [self, pinning](const QString& name, int color) {
             if (!self)
                 return;
-            self->m_edits.createBoard(name, color, pinning, [self, pinning](const Board& board) {
-                if (!self)
-                    return;
-                if (pinning.isEmpty()) {
-                    self->m_host.chooseBoard(board);
-                    return;
-                }
-                self->m_line.setMessage(pinning.size() == 1 ? QStringLiteral("Pinned to ") + board.name
-                                                            : QStringLiteral("Pinned ")
-                            + QString::number(pinning.size()) + QStringLiteral(" items to ") + board.name);
-                self->m_host.reload();
-            });
+            whenReady(
+                self->m_edits.createBoard(name, color, pinning), self.data(), [self, pinning](const Board& board) {
+                    if (pinning.isEmpty()) {
+                        self->m_host.chooseBoard(board);
+                        return;
+                    }
+                    self->m_line.setMessage(pinning.size() == 1 ? QStringLiteral("Pinned to ") + board.name
+                                                                : QStringLiteral("Pinned ")
+                                + QString::number(pinning.size()) + QStringLiteral(" items to ") + board.name);
+                    self->m_host.reload();
+                });
         });
 }
 
@@ -627,10 +627,8 @@ ShelfMenus::Confirmation ShelfMenus::deleteBoardConfirmation(const Board& board)
 
 void ShelfMenus::confirmClear(std::optional<ClipKind> kind, bool code, const ItemEdits::Noun& noun)
 {
-    QPointer<ShelfMenus> self(this);
-    m_edits.clearableCount(kind, code, this, [self, kind, code, noun](ItemEdits::ClearableCount count) {
-        if (self)
-            self->confirm(self->clearConfirmation(kind, code, noun, count));
+    whenReady(m_edits.clearableCount(kind, code), this, [this, kind, code, noun](ItemEdits::ClearableCount count) {
+        confirm(clearConfirmation(kind, code, noun, count));
     });
 }
 

@@ -7,17 +7,18 @@
 #include "app/prefs/ShelfPreferences.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
+#include "platform/FutureReply.h"
 #include "platform/WindowStates.h"
-#include "shelf/strip/CardEntryOverlay.h"
-#include "shelf/strip/CardStrip.h"
 #include "shelf/PanelController.h"
 #include "shelf/ShelfCards.h"
 #include "shelf/ShelfEmptyState.h"
-#include "shelf/window/ShelfGeometry.h"
-#include "shelf/header/ShelfHeader.h"
-#include "shelf/strip/ShelfScrollView.h"
-#include "shelf/header/ShelfSearch.h"
 #include "shelf/ShelfState.h"
+#include "shelf/header/ShelfHeader.h"
+#include "shelf/header/ShelfSearch.h"
+#include "shelf/strip/CardEntryOverlay.h"
+#include "shelf/strip/CardStrip.h"
+#include "shelf/strip/ShelfScrollView.h"
+#include "shelf/window/ShelfGeometry.h"
 #include "shelf/window/ShelfWindowMotion.h"
 #include "shelf/window/VelmoPanel.h"
 #include "theme/LogoView.h"
@@ -112,7 +113,10 @@ void ShelfWindowHost::placeWindow(const ShelfPlacement& p)
     m_s.shelf.applyLayout(p.edge);
 }
 
-void ShelfWindowHost::loadFirstPage(std::function<void()> done) { m_s.history.refresh(false, true, std::move(done)); }
+void ShelfWindowHost::loadFirstPage(std::function<void()> done)
+{
+    whenReady(m_s.history.refresh(false, true), &m_s.window, std::move(done));
+}
 
 void ShelfWindowHost::renderFirstPage()
 {
