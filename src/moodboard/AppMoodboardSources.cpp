@@ -6,9 +6,6 @@
 #include "cards/CardLoads.h"
 #include "cards/FileThumbnails.h"
 
-#include <QPromise>
-#include <memory>
-
 namespace velmo {
 
 AppMoodboardSources::AppMoodboardSources(

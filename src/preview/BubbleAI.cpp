@@ -325,19 +325,19 @@ void BubbleAI::replace(const QString& text)
         return;
     const QString id = m_itemID;
     const quint64 generation = m_generation;
-    whenReady(
-        bubble->model().edits().replaceText(*bubble->m_clip, text), this, [this, id, text, generation](bool stored) {
-            // Taken only while the bubble still shows that item's answer: another item, a close or a way back
-            // meanwhile leaves the bubble as it is (the store has the new text either way).
-            if (!stored || !m_bubble || generation != m_generation)
-                return;
-            PreviewBubble* shown = m_bubble;
-            if (!shown->m_clip || shown->m_clip->id != id)
-                return;
-            shown->tookReplacedText(text);
-            leaveAI();
-            shown->setSubtitle(QStringLiteral("✦ Item updated"), true, false);
-        });
+    auto replaced = bubble->model().edits().replaceText(*bubble->m_clip, text);
+    whenReady(replaced, this, [this, id, text, generation](bool stored) {
+        // Taken only while the bubble still shows that item's answer: another item, a close or a way back
+        // meanwhile leaves the bubble as it is (the store has the new text either way).
+        if (!stored || !m_bubble || generation != m_generation)
+            return;
+        PreviewBubble* shown = m_bubble;
+        if (!shown->m_clip || shown->m_clip->id != id)
+            return;
+        shown->tookReplacedText(text);
+        leaveAI();
+        shown->setSubtitle(QStringLiteral("✦ Item updated"), true, false);
+    });
 }
 
 void BubbleAI::saveAsNew(const QString& text)

@@ -23,11 +23,11 @@ bool ColourKeeper::keep(quint32 colour, QObject* context, std::function<void(boo
     if (!m_model.paste().copyTextKeepingShelf(text))
         return false;
     const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
-    whenReady(
-        m_model.capture().store(payload, sourceName, sourceID, false), context, [stored = std::move(stored)](bool ok) {
-            if (stored)
-                stored(ok);
-        });
+    auto kept = m_model.capture().store(payload, sourceName, sourceID, false);
+    whenReady(kept, context, [stored = std::move(stored)](bool ok) {
+        if (stored)
+            stored(ok);
+    });
     return true;
 }
 

@@ -122,46 +122,45 @@ void PreviewBubble::loadFullText(const Clip& clip, bool code)
     const quint64 generation = m_contentGeneration;
     const QString id = clip.id;
     QPointer<PreviewBubble> self(this);
-    whenReady(m_services.model.paste().payload(id), this,
-        [self, generation, id, code](std::optional<ClipboardPayload> payload) {
-            if (!self || !payload || generation != self->m_contentGeneration)
-                return;
-            // A long text takes a while to decode and to fill a document with: off the GUI thread. Code is
-            // coloured on the GUI thread, and only up to the highlight limit.
-            QThread* gui = self->thread();
-            const QFont font = PreviewText::proseFont();
-            auto prepared = QtConcurrent::run([payload = std::move(*payload), code, gui, font] {
-                LoadedText loaded;
-                loaded.text = payload.text();
-                if (loaded.text && !code)
-                    loaded.document = std::shared_ptr<QTextDocument*>(
-                        new QTextDocument*(PreviewText::proseDocument(*loaded.text, font, gui)),
-                        [](QTextDocument** doc) {
-                            if (*doc)
-                                (*doc)->deleteLater();
-                            delete doc;
-                        });
-                return loaded;
-            });
-            whenReady(prepared, self.data(), [self, generation, id, code](LoadedText loaded) {
-                if (!self || !loaded.text || generation != self->m_contentGeneration || !self->m_clip
-                    || self->m_clip->id != id)
-                    return;
-                self->m_fullText = *loaded.text;
-                self->m_fullTextLoaded = true;
-                if (self->m_editWhenLoaded) {
-                    self->m_editWhenLoaded = false;
-                    self->setEditing(true);
-                } else if (!self->m_editing) {
-                    if (QTextDocument* doc = code ? nullptr : loaded.take())
-                        self->showDocument(doc);
-                    else
-                        self->showText(*loaded.text, code);
-                }
-                if (self)
-                    Q_EMIT self->fullTextArrived();
-            });
+    auto reading = m_services.model.paste().payload(id);
+    whenReady(reading, this, [self, generation, id, code](std::optional<ClipboardPayload> payload) {
+        if (!self || !payload || generation != self->m_contentGeneration)
+            return;
+        // A long text takes a while to decode and to fill a document with: off the GUI thread. Code is
+        // coloured on the GUI thread, and only up to the highlight limit.
+        QThread* gui = self->thread();
+        const QFont font = PreviewText::proseFont();
+        auto prepared = QtConcurrent::run([payload = std::move(*payload), code, gui, font] {
+            LoadedText loaded;
+            loaded.text = payload.text();
+            if (loaded.text && !code)
+                loaded.document = std::shared_ptr<QTextDocument*>(
+                    new QTextDocument*(PreviewText::proseDocument(*loaded.text, font, gui)), [](QTextDocument** doc) {
+                        if (*doc)
+                            (*doc)->deleteLater();
+                        delete doc;
+                    });
+            return loaded;
         });
+        whenReady(prepared, self.data(), [self, generation, id, code](LoadedText loaded) {
+            if (!self || !loaded.text || generation != self->m_contentGeneration || !self->m_clip
+                || self->m_clip->id != id)
+                return;
+            self->m_fullText = *loaded.text;
+            self->m_fullTextLoaded = true;
+            if (self->m_editWhenLoaded) {
+                self->m_editWhenLoaded = false;
+                self->setEditing(true);
+            } else if (!self->m_editing) {
+                if (QTextDocument* doc = code ? nullptr : loaded.take())
+                    self->showDocument(doc);
+                else
+                    self->showText(*loaded.text, code);
+            }
+            if (self)
+                Q_EMIT self->fullTextArrived();
+        });
+    });
 }
 
 QWidget* PreviewBubble::makeImageBody(const Clip& clip)

@@ -203,31 +203,33 @@ QFuture<Board> ItemEdits::createBoard(const QString& name, int color, const QLis
     // Unanswered, the promise goes with the continuation that holds it and the future ends cancelled.
     auto made = std::make_shared<QPromise<Board>>();
     made->start();
-    whenReady(std::move(reply), this, [this, ids = idsOf(pinning), made](const StoreResult<Board>& created) {
-        if (!created) {
-            m_parts.maintenance.report(created.error());
-            return;
-        }
-        const Board board = *created;
-        auto finish = [this, board, made] {
-            m_parts.history.refresh(false, false);
-            made->addResult(board);
-            made->finish();
-        };
-        if (ids.isEmpty() || !m_basis.store()) {
-            finish();
-            return;
-        }
-        whenReady(
-            m_basis.store()->pin(ids, board.id, m_basis.now()), this, [this, finish](const StoreResult<void>& pinned) {
-                if (!pinned) {
-                    m_parts.maintenance.report(pinned.error());
-                    return;
-                }
+    QFuture<Board> answer = made->future();
+    whenReady(std::move(reply), this,
+        [this, ids = idsOf(pinning), made = std::move(made)](const StoreResult<Board>& created) {
+            if (!created) {
+                m_parts.maintenance.report(created.error());
+                return;
+            }
+            const Board board = *created;
+            auto finish = [this, board, made] {
+                m_parts.history.refresh(false, false);
+                made->addResult(board);
+                made->finish();
+            };
+            if (ids.isEmpty() || !m_basis.store()) {
                 finish();
-            });
-    });
-    return made->future();
+                return;
+            }
+            whenReady(m_basis.store()->pin(ids, board.id, m_basis.now()), this,
+                [this, finish](const StoreResult<void>& pinned) {
+                    if (!pinned) {
+                        m_parts.maintenance.report(pinned.error());
+                        return;
+                    }
+                    finish();
+                });
+        });
+    return answer;
 }
 
 void ItemEdits::updateBoard(const Board& board, const QString& name, int color)

@@ -470,17 +470,17 @@ void ShelfMenus::createBoard(const QList<Clip>& pinning, QWidget* anchor)
         at, std::nullopt, int(m_history.boards().size()) + 1, [self, pinning](const QString& name, int color) {
             if (!self)
                 return;
-            whenReady(
-                self->m_edits.createBoard(name, color, pinning), self.data(), [self, pinning](const Board& board) {
-                    if (pinning.isEmpty()) {
-                        self->m_host.chooseBoard(board);
-                        return;
-                    }
-                    self->m_line.setMessage(pinning.size() == 1 ? QStringLiteral("Pinned to ") + board.name
-                                                                : QStringLiteral("Pinned ")
-                                + QString::number(pinning.size()) + QStringLiteral(" items to ") + board.name);
-                    self->m_host.reload();
-                });
+            auto making = self->m_edits.createBoard(name, color, pinning);
+            whenReady(making, self.data(), [self, pinning](const Board& board) {
+                if (pinning.isEmpty()) {
+                    self->m_host.chooseBoard(board);
+                    return;
+                }
+                self->m_line.setMessage(pinning.size() == 1 ? QStringLiteral("Pinned to ") + board.name
+                                                            : QStringLiteral("Pinned ")
+                            + QString::number(pinning.size()) + QStringLiteral(" items to ") + board.name);
+                self->m_host.reload();
+            });
         });
 }
 
