@@ -61,7 +61,8 @@ public:
     // Answers whether the new text was stored.
     QFuture<bool> replaceText(const Clip& item, const QString& text);
 
-    // Answers with the new pinboard once it exists with `pinning` pinned to it; no answer when that failed.
+    // Answers with the new pinboard once it exists with `pinning` pinned to it; a failure is reported, and the
+    // future ends cancelled.
     QFuture<Board> createBoard(const QString& name, int color, const QList<Clip>& pinning);
     void updateBoard(const Board& board, const QString& name, int color);
     void deleteBoard(const Board& board);
