@@ -6,9 +6,6 @@
 #include "cards/CardLoads.h"
 #include "cards/FileThumbnails.h"
 
-#include <QPromise>
-#include <memory>
-
 namespace velmo {
 
 AppMoodboardSources::AppMoodboardSources(
@@ -37,14 +34,7 @@ QFuture<std::optional<LinkMeta>> AppMoodboardSources::linkMeta(const Clip& clip)
 
 QFuture<std::optional<ClipboardPayload>> AppMoodboardSources::payload(const QString& id)
 {
-    auto promise = std::make_shared<QPromise<std::optional<ClipboardPayload>>>();
-    QFuture<std::optional<ClipboardPayload>> future = promise->future();
-    promise->start();
-    m_model.paste().payload(id, this, [promise](std::optional<ClipboardPayload> payload) {
-        promise->addResult(std::move(payload));
-        promise->finish();
-    });
-    return future;
+    return m_model.paste().payload(id);
 }
 
 QFuture<std::optional<QImage>> AppMoodboardSources::fileThumbnail(

@@ -325,17 +325,17 @@ void BubbleAI::replace(const QString& text)
         return;
     const QString id = m_itemID;
     const quint64 generation = m_generation;
-    QPointer<BubbleAI> self(this);
-    bubble->model().edits().replaceText(*bubble->m_clip, text, [self, id, text, generation](bool stored) {
+    auto replaced = bubble->model().edits().replaceText(*bubble->m_clip, text);
+    whenReady(replaced, this, [this, id, text, generation](bool stored) {
         // Taken only while the bubble still shows that item's answer: another item, a close or a way back
         // meanwhile leaves the bubble as it is (the store has the new text either way).
-        if (!self || !stored || !self->m_bubble || generation != self->m_generation)
+        if (!stored || !m_bubble || generation != m_generation)
             return;
-        PreviewBubble* shown = self->m_bubble;
+        PreviewBubble* shown = m_bubble;
         if (!shown->m_clip || shown->m_clip->id != id)
             return;
         shown->tookReplacedText(text);
-        self->leaveAI();
+        leaveAI();
         shown->setSubtitle(QStringLiteral("✦ Item updated"), true, false);
     });
 }
@@ -347,19 +347,18 @@ void BubbleAI::saveAsNew(const QString& text)
         return;
     const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
     const quint64 generation = m_generation;
-    QPointer<BubbleAI> self(this);
     AppModel& model = bubble->model();
     // Told only once the store has answered: a refused store says so instead.
-    model.capture().store(payload, PlatformTexts::aiServiceName(), sourceID, false,
-        [self, generation, line = QPointer<MessageLine>(&model.line())](bool stored) {
-            if (!self || !self->m_bubble || generation != self->m_generation || !self->m_showingAI)
+    whenReady(model.capture().store(payload, PlatformTexts::aiServiceName(), sourceID, false), this,
+        [this, generation, line = QPointer<MessageLine>(&model.line())](bool stored) {
+            if (!m_bubble || generation != m_generation || !m_showingAI)
                 return;
             if (stored) {
-                self->m_bubble->setSubtitle(QStringLiteral("✦ Saved as a new item"), true, false);
+                m_bubble->setSubtitle(QStringLiteral("✦ Saved as a new item"), true, false);
                 return;
             }
             const QString why = line ? line->message() : QString();
-            self->m_bubble->setSubtitle(
+            m_bubble->setSubtitle(
                 QStringLiteral("✦ ") + (why.isEmpty() ? QStringLiteral("The answer wasn’t saved.") : why), false,
                 false);
         });

@@ -57,19 +57,18 @@ void BubbleVideo::load(const Clip& clip, QWidget* container, QLabel* status)
         if (status)
             grid->addWidget(status, 0, 0, Qt::AlignCenter);
     }
-    QPointer<BubbleVideo> self(this);
     QPointer<QWidget> box(container);
     QPointer<QLabel> label(status);
     const QString id = clip.id;
-    m_model.paste().payload(id, this, [self, load, id, box, label](std::optional<ClipboardPayload> payload) {
+    whenReady(m_model.paste().payload(id), this, [this, load, id, box, label](std::optional<ClipboardPayload> payload) {
         // An item gone from the history leaves the label at its loading text.
-        if (!self || !payload || self->m_load != load)
+        if (!payload || m_load != load)
             return;
-        whenReady(QtConcurrent::run([payload = std::move(*payload), load] { return findSource(payload, load); }),
-            self.data(), [self, load, id, box, label](Source source) {
-                if (!self || self->m_load != load)
+        whenReady(QtConcurrent::run([payload = std::move(*payload), load] { return findSource(payload, load); }), this,
+            [this, load, id, box, label](Source source) {
+                if (m_load != load)
                     return; // stop() has removed a file written meanwhile
-                self->play(id, std::move(source), box, label);
+                play(id, std::move(source), box, label);
             });
     });
 }

@@ -4,9 +4,8 @@
 #include "app/model/CaptureRoad.h"
 #include "app/model/CopyPaste.h"
 #include "model/ClipboardPayload.h"
+#include "platform/FutureReply.h"
 #include "preview/ImagePalette.h"
-
-#include <QPointer>
 
 namespace velmo {
 
@@ -24,9 +23,9 @@ bool ColourKeeper::keep(quint32 colour, QObject* context, std::function<void(boo
     if (!m_model.paste().copyTextKeepingShelf(text))
         return false;
     const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
-    QPointer<QObject> guard(context);
-    m_model.capture().store(payload, sourceName, sourceID, false, [guard, stored = std::move(stored)](bool ok) {
-        if (guard && stored)
+    auto kept = m_model.capture().store(payload, sourceName, sourceID, false);
+    whenReady(kept, context, [stored = std::move(stored)](bool ok) {
+        if (stored)
             stored(ok);
     });
     return true;

@@ -122,7 +122,8 @@ void PreviewBubble::loadFullText(const Clip& clip, bool code)
     const quint64 generation = m_contentGeneration;
     const QString id = clip.id;
     QPointer<PreviewBubble> self(this);
-    m_services.model.paste().payload(id, this, [self, generation, id, code](std::optional<ClipboardPayload> payload) {
+    auto reading = m_services.model.paste().payload(id);
+    whenReady(reading, this, [self, generation, id, code](std::optional<ClipboardPayload> payload) {
         if (!self || !payload || generation != self->m_contentGeneration)
             return;
         // A long text takes a while to decode and to fill a document with: off the GUI thread. Code is

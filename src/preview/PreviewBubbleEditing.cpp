@@ -8,6 +8,7 @@
 #include "app/model/ItemEdits.h"
 #include "app/model/MessageLine.h"
 #include "model/TextScan.h"
+#include "platform/FutureReply.h"
 #include "preview/BubblePanel.h"
 #include "preview/BubbleTexts.h"
 #include "preview/PreviewText.h"
@@ -74,15 +75,14 @@ void PreviewBubble::commitEdit()
     ++m_saveCount;
     // The save belongs to this item: when it ends, only a bubble that still shows the item takes it.
     const QString id = m_clip->id;
-    QPointer<PreviewBubble> self(this);
-    m_services.model.edits().replaceText(*m_clip, text, [self, id, text](bool stored) {
-        if (!self || !stored || !self->m_clip || self->m_clip->id != id)
+    whenReady(m_services.model.edits().replaceText(*m_clip, text), this, [this, id, text](bool stored) {
+        if (!stored || !m_clip || m_clip->id != id)
             return;
-        self->tookReplacedText(text);
-        if (self->m_editing)
-            self->setEditing(false);
+        tookReplacedText(text);
+        if (m_editing)
+            setEditing(false);
         else
-            self->showText(text, self->m_presentationKind == ClipPresentation::code);
+            showText(text, m_presentationKind == ClipPresentation::code);
     });
 }
 

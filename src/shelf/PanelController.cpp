@@ -12,6 +12,7 @@
 #include "capture/PasteStack.h"
 #include "moodboard/MoodboardEntry.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/FutureReply.h"
 #include "platform/WindowStates.h"
 #include "shelf/ItemPreview.h"
 #include "shelf/ShelfCards.h"
@@ -406,11 +407,9 @@ void PanelController::reveal(const QString& id)
     fresh.orderByCreated = m_model.prefs().shelf().sortOrder() == Preferences::SortOrder::firstCopied;
     m_model.history().setQuery(fresh);
     QPointer<PanelController> self(this);
-    m_model.history().refresh(false, false, [self, id] {
-        if (!self)
-            return;
-        self->m_model.history().loadUntil(id, kPanelRevealPages, [self, id](bool found) {
-            if (!self || !found)
+    whenReady(m_model.history().refresh(false, false), this, [self, id] {
+        whenReady(self->m_model.history().loadUntil(id, kPanelRevealPages), self.data(), [self, id](bool found) {
+            if (!found)
                 return;
             self->reload(false);
             self->m_services.scheduler.after(Scheduler::Duration(0), [self, id] {

@@ -2,8 +2,7 @@
 
 #include "app/model/CopyPaste.h"
 #include "platform/AccessibilityTrust.h"
-
-#include <QPointer>
+#include "platform/FutureReply.h"
 
 namespace velmo::SequenceStart {
 
@@ -15,12 +14,11 @@ Outcome start(CopyPaste& paste, AccessibilityTrust& trust, const QList<Clip>& it
         paste.setSequenceWanted(true);
         return Outcome::needsTrust;
     }
-    QPointer<CopyPaste> guard(&paste);
-    paste.startStack(items, [guard, armed = std::move(armed)](bool started) {
+    whenReady(paste.startStack(items), &paste, [&paste, armed = std::move(armed)](bool started) {
         // A stack that did not start was reported in the model's message line.
-        if (!started || !guard)
+        if (!started)
             return;
-        guard->setSequenceWanted(false);
+        paste.setSequenceWanted(false);
         if (armed)
             armed();
     });

@@ -4,6 +4,7 @@
 #include "app/model/CopyPaste.h"
 #include "app/model/MessageLine.h"
 #include "model/ClipboardPayload.h"
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "shelf/ItemPreview.h"
 #include "theme/VelmoButton.h"
@@ -54,14 +55,13 @@ void ShelfEyedropper::keep(quint32 colour)
     if (!m_paste.copyTextKeepingShelf(text))
         return;
     const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
-    QPointer<ShelfEyedropper> self(this);
     // Confirmed once the history has the item; a refusal is reported by the model.
-    m_capture.store(payload, QStringLiteral("Velmo Colours"), QStringLiteral("app.velmo.colours"), false,
-        [self, text](bool stored) {
-            if (!self || !stored)
+    whenReady(m_capture.store(payload, QStringLiteral("Velmo Colours"), QStringLiteral("app.velmo.colours"), false),
+        this, [this, text](bool stored) {
+            if (!stored)
                 return;
-            self->m_line.setMessage(QStringLiteral("Copied ") + text + QStringLiteral(" · saved to the shelf"));
-            Q_EMIT self->reloadRequested();
+            m_line.setMessage(QStringLiteral("Copied ") + text + QStringLiteral(" · saved to the shelf"));
+            Q_EMIT reloadRequested();
         });
 }
 

@@ -388,7 +388,7 @@ void AppDelegate::showOnboarding()
                     return std::make_pair(LoginItem::isEnabled(program), result.error());
                 return std::make_pair(on, result->value_or(QString()));
             },
-            [this](std::function<void(bool)> done) { m_reminders.authorize(std::move(done)); },
+            [this](std::function<void(bool)> done) { whenReady(m_reminders.authorize(), this, std::move(done)); },
             [this](std::function<void(std::optional<QByteArray>)> done) {
                 if (m_options.folderChooser)
                     ScreenshotWatcher::chooseFolder(*m_options.folderChooser, m_services.bookmarks, std::move(done));
@@ -491,7 +491,7 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
             [program] { return LoginItem::isEnabled(program); },
             [self = QPointer<AppDelegate>(this)](std::function<void(bool)> answer) {
                 if (self)
-                    self->m_reminders.authorize(std::move(answer));
+                    whenReady(self->m_reminders.authorize(), self.data(), std::move(answer));
             } };
         services.folderChooser = m_options.folderChooser;
         services.bookmarks = &m_services.bookmarks;

@@ -1,5 +1,6 @@
 // Item edits and clearing, pinboards, text shortcuts, reminders and paste in sequence, on a real history file
 // with fake platform services.
+#include "platform/FutureReply.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeNotificationCenter.h"
 
@@ -205,7 +206,8 @@ TEST_F(AppModelEditsTest, PinboardNamesAreCleanedAndColoursKeptAsGiven)
     AppModel& m = make();
     const QString id = add(QStringLiteral("pinned"));
     std::optional<Board> made;
-    m.edits().createBoard(QStringLiteral("  Trip  "), 3, { clip(id), clip(id) }, [&](const Board& b) { made = b; });
+    whenReady(m.edits().createBoard(QStringLiteral("  Trip  "), 3, { clip(id), clip(id) }), &m,
+        [&](const Board& b) { made = b; });
     settle();
     ASSERT_TRUE(made);
     EXPECT_EQ(made->name, QStringLiteral("Trip"));
@@ -236,7 +238,7 @@ TEST_F(AppModelEditsTest, PinboardNamesAreCleanedAndColoursKeptAsGiven)
     EXPECT_EQ(Board::paletteIndex(-10), 8);
 
     std::optional<Board> blank;
-    m.edits().createBoard(QStringLiteral("\n\t"), 1, {}, [&](const Board& b) { blank = b; });
+    whenReady(m.edits().createBoard(QStringLiteral("\n\t"), 1, {}), &m, [&](const Board& b) { blank = b; });
     settle();
     ASSERT_TRUE(blank);
     EXPECT_EQ(blank->name, QStringLiteral("Untitled"));
@@ -422,7 +424,7 @@ TEST_F(AppModelEditsTest, PasteInSequenceGoesInCopyOrderSkipsVanishedItemsAndSto
     storeValue(store->remove(ten));
 
     std::optional<bool> started;
-    m.paste().startStack({ clip(eleven), gone, clip(nine) }, [&](bool ok) { started = ok; });
+    whenReady(m.paste().startStack({ clip(eleven), gone, clip(nine) }), &m, [&](bool ok) { started = ok; });
     settle();
     ASSERT_TRUE(started);
     EXPECT_TRUE(*started);
@@ -432,14 +434,14 @@ TEST_F(AppModelEditsTest, PasteInSequenceGoesInCopyOrderSkipsVanishedItemsAndSto
     m.paste().stack().stop(true);
 
     std::optional<bool> none;
-    m.paste().startStack({ gone }, [&](bool ok) { none = ok; });
+    whenReady(m.paste().startStack({ gone }), &m, [&](bool ok) { none = ok; });
     settle();
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none);
 
     sql(QStringLiteral("UPDATE clips SET payload=x'00' WHERE id='%1'").arg(nine));
     std::optional<bool> broken;
-    m.paste().startStack({ clip(nine), clip(eleven) }, [&](bool ok) { broken = ok; });
+    whenReady(m.paste().startStack({ clip(nine), clip(eleven) }), &m, [&](bool ok) { broken = ok; });
     settle();
     ASSERT_TRUE(broken);
     EXPECT_FALSE(*broken) << "an unreadable item is an error, not a vanished one";
@@ -497,3 +499,111 @@ TEST(ReminderPresetsTest, FixedClocksDaylightSavingAndZones)
 }
 
 } // namespace
+
+// --- Answers and the callers that wait for them ----------------------------------------------------------------
+
+// Every asynchronous answer of the model reaches its caller through the caller's context: a caller gone before
+// the answer is never called, while the work it asked for is done all the same.
+TEST_F(AppModelEditsTest, AnAnswerReachesItsCallerOnlyWhileTheCallerLives)
+{
+    AppModel& m = make();
+    const QString one = add(QStringLiteral("one"), 60);
+    const QString two = add(QStringLiteral("two"));
+    m.history().refresh(false, true);
+    settle();
+    int run = 0; // each run writes texts of its own
+    const auto numbered = [&](const char* text) { return QString::fromLatin1(text) + QString::number(run); };
+    struct Case {
+        const char* name;
+        // Asks once; the continuation, bound to `caller`, sets `answered` when the answer is the expected one.
+        std::function<void(QObject* caller, bool& answered)> ask;
+        // Whether the work was done; none for a plain read.
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        { "a capture",
+            [&](QObject* caller, bool& answered) {
+                whenReady(m.capture().store(plainText(numbered("captured ")), QStringLiteral("Editor"),
+                              QStringLiteral("org.example.Editor"), false),
+                    caller, [&answered](bool stored) { answered = stored; });
+            },
+            [&] { return storedTexts().contains(numbered("captured ")); } },
+        { "a reload",
+            [&](QObject* caller, bool& answered) {
+                whenReady(m.history().refresh(false, true), caller, [&answered] { answered = true; });
+            },
+            {} },
+        { "paging until an item",
+            [&](QObject* caller, bool& answered) {
+                whenReady(m.history().loadUntil(one, 1), caller, [&answered](bool found) { answered = found; });
+            },
+            {} },
+        { "the source applications",
+            [&](QObject* caller, bool& answered) {
+                whenReady(m.history().loadSources(), caller,
+                    [&answered](const QList<ClipSource>& sources) { answered = !sources.isEmpty(); });
+            },
+            [&] { return !m.history().sources().isEmpty(); } },
+        { "what a clear would delete",
+            [&](QObject* caller, bool& answered) {
+                whenReady(m.edits().clearableCount(std::nullopt, false), caller,
+                    [&answered](const ItemEdits::ClearableCount& count) { answered = count.deletable >= 2; });
+            },
+            {} },
+        { "a replaced text",
+            [&](QObject* caller, bool& answered) {
+                whenReady(m.edits().replaceText(clip(one), numbered("replaced ")), caller,
+                    [&answered](bool stored) { answered = stored; });
+            },
+            [&] { return clip(one).preview == numbered("replaced "); } },
+        { "a new pinboard",
+            [&](QObject* caller, bool& answered) {
+                whenReady(m.edits().createBoard(QStringLiteral("Asked"), 2, { clip(two) }), caller,
+                    [&answered](const Board& made) { answered = made.name == QStringLiteral("Asked"); });
+            },
+            [&] { return clip(two).boardIDs.size() == storeValue(store->boards()).size(); } },
+        { "a paste in sequence",
+            [&](QObject* caller, bool& answered) {
+                whenReady(m.paste().startStack({ clip(one), clip(two) }), caller,
+                    [&answered](bool started) { answered = started; });
+            },
+            [&] {
+                const bool running = m.paste().stack().stepCount() == 2;
+                m.paste().stack().stop(true);
+                return running;
+            } },
+        { "a stored payload",
+            [&](QObject* caller, bool& answered) {
+                whenReady(m.paste().payload(two), caller, [&answered](const std::optional<ClipboardPayload>& payload) {
+                    answered = payload && payload->text() == QStringLiteral("two");
+                });
+            },
+            {} },
+        { "a reminder",
+            [&](QObject* caller, bool& answered) {
+                whenReady(center.schedule(two, QStringLiteral("two"), QString(), clock().addSecs(600)), caller,
+                    [&answered](bool set) { answered = set; });
+            },
+            [&] {
+                const bool pending = center.isPending(two);
+                center.cancel(two);
+                return pending;
+            } },
+    };
+    for (const Case& c : cases) {
+        for (const bool callerLives : { true, false }) {
+            ++run;
+            SCOPED_TRACE(std::string(c.name) + (callerLives ? ", caller alive" : ", caller gone"));
+            auto caller = std::make_unique<QObject>();
+            bool answered = false;
+            c.ask(caller.get(), answered);
+            if (!callerLives)
+                caller.reset();
+            settle();
+            EXPECT_EQ(answered, callerLives);
+            if (c.done) {
+                EXPECT_TRUE(c.done());
+            }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 
 #include "capture/PasteStack.h"
 #include "capture/PasteboardMerge.h"
+#include "platform/FutureReply.h"
 
 namespace velmo::test {
 namespace {
@@ -141,7 +142,8 @@ namespace {
     {
         const Clip picItem = item(picture(pastePng(8, 8))), textItem = item(text("old"));
         std::optional<ClipboardPayload> answered;
-        model->paste().payload(textItem.id, model.get(), [&](std::optional<ClipboardPayload> p) { answered = p; });
+        whenReady(
+            model->paste().payload(textItem.id), model.get(), [&](std::optional<ClipboardPayload> p) { answered = p; });
         settle();
         EXPECT_EQ(answered, text("old"));
 
@@ -153,7 +155,7 @@ namespace {
 
         // The text changes: no cached or prepared copy carries the old one any more.
         bool replaced = false;
-        model->edits().replaceText(textItem, "new", [&](bool ok) { replaced = ok; });
+        whenReady(model->edits().replaceText(textItem, "new"), model.get(), [&](bool ok) { replaced = ok; });
         settle();
         ASSERT_TRUE(replaced);
         EXPECT_TRUE(model->paste().cachedPayloads({ textItem.id }).isEmpty());

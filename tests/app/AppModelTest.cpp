@@ -4,6 +4,7 @@
 #include "capture/PasteStack.h"
 #include "capture/SnippetExpander.h"
 #include "model/CapturePolicy.h"
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 
 #include <limits>
@@ -554,13 +555,13 @@ TEST_F(AppModelListTest, TwoQuickRefreshesApplyOneResultAndCompleteBoth)
     AppModel& m = make();
     changes->clear();
     int completed = 0;
-    m.history().refresh(true, false, [&] { ++completed; });
+    whenReady(m.history().refresh(true, false), &m, [&] { ++completed; });
     {
         ClipQuery edited = m.history().query();
         edited.text = QStringLiteral("item 3");
         m.history().setQuery(edited);
     }
-    m.history().refresh(true, false, [&] { ++completed; });
+    whenReady(m.history().refresh(true, false), &m, [&] { ++completed; });
     scheduler.advance(HistoryList::debounceDelay);
     settle();
     EXPECT_EQ(completed, 2);
@@ -580,7 +581,7 @@ TEST_F(AppModelListTest, AStaleResultIsDropped)
         edited.text = QStringLiteral("item 1");
         m.history().setQuery(edited);
     }
-    m.history().refresh(false, false, [&] { firstDone = true; });
+    whenReady(m.history().refresh(false, false), &m, [&] { firstDone = true; });
     {
         ClipQuery edited = m.history().query();
         edited.text = QStringLiteral("item 4");
@@ -652,7 +653,7 @@ TEST_F(AppModelListTest, ADeletedPinboardAsTheFilterFallsBackToEverything)
     storeValue(store->deleteBoard(pinboard.id));
     changes->clear();
     int completed = 0;
-    m.history().refresh(false, false, [&] { ++completed; });
+    whenReady(m.history().refresh(false, false), &m, [&] { ++completed; });
     settle();
     EXPECT_FALSE(m.history().query().boardID);
     EXPECT_EQ(m.history().clips().size(), 3);
@@ -671,10 +672,10 @@ TEST_F(AppModelListTest, LoadUntilStopsAfterItsPages)
     last.limit = 1;
     last.offset = 299;
     const QString oldest = storeValue(store->query(last)).first().id;
-    m.history().loadUntil(QStringLiteral("no-such-item"), 2, [&](bool found) { answers.append(found); });
+    whenReady(m.history().loadUntil(QStringLiteral("no-such-item"), 2), &m, [&](bool found) { answers.append(found); });
     settle();
     EXPECT_EQ(m.history().clips().size(), 240);
-    m.history().loadUntil(oldest, 40, [&](bool found) { answers.append(found); });
+    whenReady(m.history().loadUntil(oldest, 40), &m, [&](bool found) { answers.append(found); });
     settle();
     EXPECT_EQ(answers, QList<bool>({ false, true }));
 }

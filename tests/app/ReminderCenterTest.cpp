@@ -2,6 +2,7 @@
 // service registered on a private bus of the test's own.
 #include "app/services/ReminderCenter.h"
 #include "model/TextScan.h"
+#include "platform/FutureReply.h"
 #include "platform/freedesktop/DBusNotificationCenter.h"
 #include "support/FakeNotificationCenter.h"
 #include "support/FakeScheduler.h"
@@ -125,7 +126,8 @@ protected:
     bool schedule(const QString& id, const QString& title, const QString& source, int inSeconds)
     {
         std::optional<bool> answer;
-        reminders->schedule(id, title, source, wall.addSecs(inSeconds), [&](bool ok) { answer = ok; });
+        whenReady(reminders->schedule(id, title, source, wall.addSecs(inSeconds)), reminders.get(),
+            [&](bool ok) { answer = ok; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
         return answer.value_or(false);
     }
@@ -309,7 +311,7 @@ TEST_F(ReminderNotificationsTest, TheUpdateNoticeAsksForAnUpdateCheck)
     QSignalSpy checks(reminders.get(), &ReminderCenter::updateCheckRequested);
     QSignalSpy opened(reminders.get(), &ReminderCenter::openRequested);
     std::optional<bool> answer;
-    reminders->announceUpdate(QStringLiteral("2.1"), [&](bool ok) { answer = ok; });
+    whenReady(reminders->announceUpdate(QStringLiteral("2.1")), reminders.get(), [&](bool ok) { answer = ok; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
     EXPECT_TRUE(*answer);
     ASSERT_TRUE(notifiedCount(1));
@@ -401,7 +403,8 @@ TEST(ReminderCenterTest, ARefusedNewTimeKeepsTheEarlierReminder)
     const QString id = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
     const auto schedule = [&](const QDateTime& at) {
         std::optional<bool> answer;
-        reminders.schedule(id, QStringLiteral("t"), QString(), at, [&](bool ok) { answer = ok; });
+        whenReady(
+            reminders.schedule(id, QStringLiteral("t"), QString(), at), &reminders, [&](bool ok) { answer = ok; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
         return answer.value_or(false);
     };
@@ -426,7 +429,8 @@ TEST(ReminderCenterTest, ARefusedNewTimeKeepsTheEarlierReminder)
     ASSERT_TRUE(schedule(wall.addSecs(60)));
     std::optional<bool> answer;
     const QDateTime second = wall.addSecs(3600);
-    reminders.schedule(id, QStringLiteral("t"), QString(), second, [&](bool ok) { answer = ok; });
+    whenReady(
+        reminders.schedule(id, QStringLiteral("t"), QString(), second), &reminders, [&](bool ok) { answer = ok; });
     pass(60);
     EXPECT_EQ(notifications.posted.size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
@@ -438,7 +442,8 @@ TEST(ReminderCenterTest, ARefusedNewTimeKeepsTheEarlierReminder)
     QSignalSpy fired(&reminders, &ReminderCenter::fired);
     notifications.allowed = false;
     answer.reset();
-    reminders.schedule(id, QStringLiteral("t"), QString(), wall.addSecs(7200), [&](bool ok) { answer = ok; });
+    whenReady(reminders.schedule(id, QStringLiteral("t"), QString(), wall.addSecs(7200)), &reminders,
+        [&](bool ok) { answer = ok; });
     pass(3600);
     EXPECT_EQ(fired.size(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
@@ -458,12 +463,13 @@ TEST(ReminderCenterTest, WakingShowsWhatFellDueDuringSleepAndLongWaitsFollowTheW
     ReminderCenter reminders(notifications, scheduler, session, [&] { return wall; });
     std::optional<bool> answer;
     const QString id = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
-    reminders.schedule(id, QStringLiteral("t"), QString(), wall.addSecs(7200), [&](bool ok) { answer = ok; });
+    whenReady(reminders.schedule(id, QStringLiteral("t"), QString(), wall.addSecs(7200)), &reminders,
+        [&](bool ok) { answer = ok; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
     const QDateTime laterDue = wall.addDays(40);
     std::optional<bool> laterAnswer;
-    reminders.schedule(
-        QStringLiteral("later"), QStringLiteral("u"), QString(), laterDue, [&](bool ok) { laterAnswer = ok; });
+    whenReady(reminders.schedule(QStringLiteral("later"), QStringLiteral("u"), QString(), laterDue), &reminders,
+        [&](bool ok) { laterAnswer = ok; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return laterAnswer.has_value(); }, 5000));
 
     wall = wall.addSecs(7200); // asleep: the timers did not move

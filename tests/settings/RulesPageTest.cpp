@@ -6,6 +6,7 @@
 #include "theme/VelmoSwitch.h"
 
 #include "SettingsFixture.h"
+#include "platform/FutureReply.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -36,7 +37,7 @@ namespace {
         Board makeBoard(const QString& name)
         {
             Board made;
-            model->edits().createBoard(name, 0, {}, [&](const Board& b) { made = b; });
+            whenReady(model->edits().createBoard(name, 0, {}), model.get(), [&](const Board& b) { made = b; });
             settle();
             return made;
         }

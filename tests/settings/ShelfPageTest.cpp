@@ -9,6 +9,7 @@
 #include "theme/VelmoSwitch.h"
 
 #include "SettingsFixture.h"
+#include "platform/FutureReply.h"
 
 #include <QLabel>
 #include <QTest>
@@ -33,7 +34,7 @@ namespace {
         Board makeBoard(const QString& name, int color)
         {
             Board made;
-            model->edits().createBoard(name, color, {}, [&](const Board& b) { made = b; });
+            whenReady(model->edits().createBoard(name, color, {}), model.get(), [&](const Board& b) { made = b; });
             settle();
             return made;
         }

@@ -9,6 +9,7 @@
 #include "capture/DirectPaste.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
+#include "platform/FutureReply.h"
 #include "platform/QtScheduler.h"
 #include "platform/freedesktop/ProcApplicationInfo.h"
 #include "platform/x11/X11AccessibilityTrust.h"
@@ -104,7 +105,7 @@ protected:
                   .result()
                   .value();
         bool done = false;
-        model->history().refresh(false, true, [&] { done = true; });
+        whenReady(model->history().refresh(false, true), model.get(), [&] { done = true; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
         return id;
     }

@@ -2,6 +2,7 @@
 
 #include "app/prefs/ShortcutPreferences.h"
 #include "app/services/ApplicationIcon.h"
+#include "platform/FutureReply.h"
 #include "shelf/header/ShelfHeader.h"
 #include "shelf/header/ShelfSearch.h"
 #include "shelf/header/ShelfToolbar.h"
@@ -77,7 +78,7 @@ protected:
     Board makeBoard(const QString& name, int color = 0)
     {
         std::optional<Board> made;
-        model->edits().createBoard(name, color, {}, [&](const Board& b) { made = b; });
+        whenReady(model->edits().createBoard(name, color, {}), model.get(), [&](const Board& b) { made = b; });
         settle();
         EXPECT_TRUE(made.has_value());
         return made.value_or(Board {});

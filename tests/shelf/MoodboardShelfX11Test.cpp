@@ -14,6 +14,7 @@
 #include "moodboard/MoodboardEntry.h"
 #include "moodboard/MoodboardPreview.h"
 #include "moodboard/MoodboardView.h"
+#include "platform/FutureReply.h"
 #include "platform/QtScheduler.h"
 #include "platform/VideoFrameReader.h"
 #include "platform/freedesktop/ProcApplicationInfo.h"
@@ -127,7 +128,7 @@ protected:
                   .result()
                   .value();
         bool done = false;
-        model->history().refresh(false, true, [&] { done = true; });
+        whenReady(model->history().refresh(false, true), model.get(), [&] { done = true; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
         return id;
     }

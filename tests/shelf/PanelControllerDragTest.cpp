@@ -2,6 +2,7 @@
 #include "ShelfFixture.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
+#include "platform/FutureReply.h"
 #include "shelf/drag/DragContent.h"
 #include "shelf/drag/SaveToDisk.h"
 #include "shelf/header/ShelfHeader.h"
@@ -66,7 +67,7 @@ protected:
     std::pair<Board, VelmoButton*> pinboard(const QString& name)
     {
         std::optional<Board> made;
-        model->edits().createBoard(name, 0, {}, [&](const Board& created) { made = created; });
+        whenReady(model->edits().createBoard(name, 0, {}), model.get(), [&](const Board& created) { made = created; });
         waitUntil([&] { return made.has_value(); });
         refresh();
         run();

@@ -6,6 +6,7 @@
 #include "capture/PasteStack.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
+#include "platform/FutureReply.h"
 #include "shelf/header/BoardEditor.h"
 #include "shelf/header/HeaderBackdrop.h"
 #include "shelf/header/KeyGuide.h"
@@ -56,8 +57,8 @@ TEST_F(PanelControllerHeaderTest, ReloadsFillTheTabsAndFollowThePinboards)
     EXPECT_EQ(tabs.strip()->current(), tabs.allButton());
 
     std::optional<Board> made;
-    model->edits().createBoard(
-        QStringLiteral("Ideas"), 1, model->history().clips().mid(0, 2), [&](const Board& b) { made = b; });
+    whenReady(model->edits().createBoard(QStringLiteral("Ideas"), 1, model->history().clips().mid(0, 2)), model.get(),
+        [&](const Board& b) { made = b; });
     waitUntil([&] { return made && tabs.boardButton(made->id); });
     EXPECT_EQ(tabs.orderedTabs().last()->text(), QStringLiteral("Ideas"));
     EXPECT_EQ(tabs.boardButton(made->id)->count(), QStringLiteral("2"));
@@ -200,7 +201,8 @@ TEST_F(PanelControllerHeaderTest, NothingInTheHeaderOverlapsAtAnyWidth)
     refresh();
     for (const char* name : { "Ideas", "Reading list" }) {
         std::optional<Board> made;
-        model->edits().createBoard(QString::fromLatin1(name), 2, {}, [&](const Board& b) { made = b; });
+        whenReady(model->edits().createBoard(QString::fromLatin1(name), 2, {}), model.get(),
+            [&](const Board& b) { made = b; });
         waitUntil([&] { return made.has_value(); });
     }
     refresh();
@@ -381,7 +383,8 @@ TEST_F(PanelControllerHeaderTest, TheOpenGuideLeavesThePinboardTabsInReach)
     refresh();
     for (const char* name : { "Ideas", "Reading list", "Recipes" }) {
         std::optional<Board> made;
-        model->edits().createBoard(QString::fromLatin1(name), 4, {}, [&](const Board& b) { made = b; });
+        whenReady(model->edits().createBoard(QString::fromLatin1(name), 4, {}), model.get(),
+            [&](const Board& b) { made = b; });
         waitUntil([&] { return made.has_value(); });
     }
     refresh();

@@ -4,6 +4,7 @@
 
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
+#include "platform/FutureReply.h"
 #include "shelf/header/KeyGuide.h"
 #include "shelf/header/ShelfHeader.h"
 #include "shelf/header/ShelfTabs.h"
@@ -340,8 +341,8 @@ namespace {
         // More tabs than the strip has room for: the last ones are dropped from view.
         QList<Board> boards;
         for (int i = 0; i < 3; ++i)
-            model->edits().createBoard(QStringLiteral("A rather long pinboard name %1").arg(i), i % 9, {},
-                [&](const Board& b) { boards.append(b); });
+            whenReady(model->edits().createBoard(QStringLiteral("A rather long pinboard name %1").arg(i), i % 9, {}),
+                model.get(), [&](const Board& b) { boards.append(b); });
         waitUntil([&] { return boards.size() == 3; });
         refresh();
         panel.show(false);

@@ -5,6 +5,7 @@
 #include "app/prefs/Preferences.h"
 #include "capture/DirectPaste.h"
 #include "capture/PasteStack.h"
+#include "platform/FutureReply.h"
 #include "platform/QtScheduler.h"
 #include "platform/freedesktop/ProcApplicationInfo.h"
 #include "platform/x11/X11AccessibilityTrust.h"
@@ -72,7 +73,7 @@ protected:
         for (const char* text : { "one ", "two ", "three" })
             ASSERT_TRUE(store->insert(textPayload(text), "App", "app", start.addSecs(i++)).result().has_value());
         bool loaded = false;
-        model->history().refresh(false, true, [&] { loaded = true; });
+        whenReady(model->history().refresh(false, true), model.get(), [&] { loaded = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return loaded && model->history().clips().size() == 3; }, 10000));
     }
     void TearDown() override

@@ -55,7 +55,7 @@ namespace {
             panel.setLocale(QLocale::c());
             ids = add(8);
             for (const QString& name : boards)
-                model->edits().createBoard(name, 0, {}, [](const Board&) {});
+                model->edits().createBoard(name, 0, {});
             settle();
             refresh();
             panel.show(false);

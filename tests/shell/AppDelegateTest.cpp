@@ -1,6 +1,7 @@
 // The shell's start-up, hot key, settings subscriptions and screenshot intake, on fakes of the platform
 // with a real history file.
 #include "ShellFixture.h"
+#include "platform/FutureReply.h"
 #include "support/TestImages.h"
 
 #include "app/prefs/ShortcutAction.h"
@@ -555,7 +556,7 @@ TEST_F(AppDelegateTest, PasteInSequenceNoticesTakeTheNoticePlacementAtEachShow)
         delegate->prefs().notices().setToastPlacement(setting);
         const quint64 shown = delegate->toast().generation();
         std::optional<bool> started;
-        model.paste().startStack(model.history().clips(), [&](bool ok) { started = ok; });
+        whenReady(model.paste().startStack(model.history().clips()), &model, [&](bool ok) { started = ok; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return started.has_value(); }, 10000));
         ASSERT_TRUE(*started);
         EXPECT_GT(delegate->toast().generation(), shown) << "the sequence showed its notice";

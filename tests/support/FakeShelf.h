@@ -2,6 +2,7 @@
 
 #include "app/model/AppModel.h"
 #include "app/model/Shelf.h"
+#include "platform/FutureReply.h"
 #include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -55,8 +56,10 @@ public:
     void reveal(const QString& id) override
     {
         m_visible = true;
-        m_model.history().refresh(false, true, [this, id] {
-            m_model.history().loadUntil(id, 40, [this, id](bool found) { revealed.append({ id, found }); });
+        whenReady(m_model.history().refresh(false, true), this, [this, id] {
+            whenReady(m_model.history().loadUntil(id, 40), this, [this, id](bool found) {
+                revealed.append({ id, found });
+            });
         });
     }
     void rememberFrontmostApplication() override

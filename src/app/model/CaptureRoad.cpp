@@ -12,6 +12,7 @@
 #include "rules/SensitiveContent.h"
 #include "store/HistoryStore.h"
 
+#include <QPromise>
 #include <QTimer>
 #include <algorithm>
 
@@ -19,28 +20,28 @@ namespace velmo {
 
 // One capture handed to the store: counted while it lives, however its task ends.
 struct CaptureRoad::PendingCapture {
-    PendingCapture(CaptureRoad* owner, std::function<void(bool)> whenDone)
+    explicit PendingCapture(CaptureRoad* owner)
         : road(owner)
-        , done(std::move(whenDone))
     {
+        stored.start();
     }
     ~PendingCapture() { release(); }
-    // Ends the count once and tells the caller whether the item was stored; every end of the store task calls
-    // it, and the destructor catches any path missed.
-    void release(bool stored = false)
+    // Ends the count once and answers the caller whether the item was stored; every end of the store task
+    // calls it, and the destructor catches any path missed.
+    void release(bool wasStored = false)
     {
         if (released)
             return;
         released = true;
         if (road)
             road->endCapture();
-        if (done)
-            std::exchange(done, {})(stored);
+        stored.addResult(wasStored);
+        stored.finish();
     }
     PendingCapture(const PendingCapture&) = delete;
     PendingCapture& operator=(const PendingCapture&) = delete;
     QPointer<CaptureRoad> road;
-    std::function<void(bool)> done;
+    QPromise<bool> stored;
     bool released = false;
 };
 
@@ -94,10 +95,10 @@ void CaptureRoad::capture(const ClipboardPayload& payload, const QString& source
     store(kept, source, sourceID, true);
 }
 
-std::shared_ptr<CaptureRoad::PendingCapture> CaptureRoad::beginCapture(std::function<void(bool)> done)
+std::shared_ptr<CaptureRoad::PendingCapture> CaptureRoad::beginCapture()
 {
     ++m_pendingCaptures;
-    return std::make_shared<PendingCapture>(this, std::move(done));
+    return std::make_shared<PendingCapture>(this);
 }
 
 void CaptureRoad::endCapture()
@@ -105,32 +106,33 @@ void CaptureRoad::endCapture()
     m_pendingCaptures = std::max(0, m_pendingCaptures - 1);
     // A copy held back while two were in flight is read at once rather than on a later poll.
     if (m_pendingCaptures < maxPendingCaptures && m_monitor && !m_basis.isShutDown()) {
-        QPointer<CaptureRoad> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self && !self->m_basis.isShutDown())
-                self->m_monitor->check();
+        QTimer::singleShot(0, this, [this] {
+            if (!m_basis.isShutDown())
+                m_monitor->check();
         });
     }
 }
 
-void CaptureRoad::store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce,
-    std::function<void(bool)> done)
+QFuture<bool> CaptureRoad::store(
+    const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce)
 {
-    WaitingCapture capture { payload, source, sourceID, announce, beginCapture(std::move(done)), m_basis.now() };
+    WaitingCapture capture { payload, source, sourceID, announce, beginCapture(), m_basis.now() };
+    QFuture<bool> stored = capture.token->stored.future();
     if (m_basis.isShutDown()) {
         capture.token->release();
-        return;
+        return stored;
     }
     if (!m_basis.store()) {
         m_waitingForStore.append(std::move(capture));
-        return;
+        return stored;
     }
     if (!m_held.empty()) {
         // Copies keep their order: a new one waits behind the held ones until the next try.
         hold(std::move(capture), std::nullopt);
-        return;
+        return stored;
     }
     insert(std::move(capture));
+    return stored;
 }
 
 void CaptureRoad::storeOpened()

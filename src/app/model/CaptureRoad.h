@@ -7,12 +7,12 @@
 #include "platform/Scheduler.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,10 +58,9 @@ public:
 
     // The one entry into the history for new contents (the monitor's copies, screenshots): counts one pending
     // capture until the store task ends on any path, inserts, applies auto-pin rules, reloads the list and,
-    // with `announce`, tells the mascot, plays the capture sound and signals captured(). `done` hears once
-    // whether the item was stored.
-    void store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce,
-        std::function<void(bool)> done = {});
+    // with `announce`, tells the mascot, plays the capture sound and signals captured(). Answers whether the
+    // item was stored.
+    QFuture<bool> store(const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce);
     int pendingCaptures() const { return m_pendingCaptures; }
     // Copies waiting in memory for the history to take them, and how many older ones were dropped meanwhile.
     int heldCopies() const { return int(m_held.size()); }
@@ -105,7 +104,7 @@ private:
     };
 
     void capture(const ClipboardPayload& payload, const QString& source, const QString& sourceID);
-    std::shared_ptr<PendingCapture> beginCapture(std::function<void(bool)> done = {});
+    std::shared_ptr<PendingCapture> beginCapture();
     void endCapture();
     void insert(WaitingCapture capture);
     void pinNext(const QString& id, QStringList boardIDs, WaitingCapture capture);

@@ -173,19 +173,22 @@ bool CopyPaste::placeMoodboard(const ClipboardPayload& payload, bool paste)
     return true;
 }
 
-void CopyPaste::startStack(const QList<Clip>& items, std::function<void(bool)> completion)
+QFuture<bool> CopyPaste::startStack(const QList<Clip>& items)
 {
-    readStackItems(ModelBasis::inCopyOrder(items), {}, std::move(completion));
+    auto started = std::make_shared<QPromise<bool>>();
+    started->start();
+    QFuture<bool> answer = started->future();
+    readStackItems(ModelBasis::inCopyOrder(items), {}, std::move(started));
+    return answer;
 }
 
 // Reads the items' payloads one after another; an item that is gone is left out, while a failing read stops
 // the whole sequence with the error.
-void CopyPaste::readStackItems(QList<Clip> items, QList<PasteStep> steps, std::function<void(bool)> completion)
+void CopyPaste::readStackItems(QList<Clip> items, QList<PasteStep> steps, std::shared_ptr<QPromise<bool>> started)
 {
     if (items.isEmpty()) {
-        const bool started = stack().start(steps);
-        if (completion)
-            completion(started);
+        started->addResult(stack().start(steps));
+        started->finish();
         return;
     }
     const Clip item = items.takeFirst();
@@ -193,28 +196,26 @@ void CopyPaste::readStackItems(QList<Clip> items, QList<PasteStep> steps, std::f
         = m_basis.store() ? m_basis.store()->payload(item.id) : ClosedStore::reply<std::optional<ClipboardPayload>>();
     whenReady(std::move(reply), this,
         [this, items = std::move(items), steps = std::move(steps), label = copyPasteLabelOf(item),
-            completion = std::move(completion)](const StoreResult<std::optional<ClipboardPayload>>& result) mutable {
+            started = std::move(started)](const StoreResult<std::optional<ClipboardPayload>>& result) mutable {
             if (!result) {
                 m_maintenance.report(result.error());
-                if (completion)
-                    completion(false);
+                started->addResult(false);
+                started->finish();
                 return;
             }
             if (*result)
                 steps.append(PasteStep { **result, label });
-            readStackItems(std::move(items), std::move(steps), std::move(completion));
+            readStackItems(std::move(items), std::move(steps), std::move(started));
         });
 }
 
-void CopyPaste::payload(const QString& id, QObject* context, std::function<void(std::optional<ClipboardPayload>)> done)
+QFuture<std::optional<ClipboardPayload>> CopyPaste::payload(const QString& id)
 {
-    if (!m_basis.store()) {
-        done(std::nullopt);
-        return;
-    }
-    whenReady(m_basis.store()->payload(id), context,
-        [done = std::move(done)](
-            const StoreResult<std::optional<ClipboardPayload>>& result) { done(result ? *result : std::nullopt); });
+    if (!m_basis.store())
+        return QtFuture::makeReadyFuture(std::optional<ClipboardPayload>());
+    // A plain conversion of the store's answer: it runs where the store answers and touches nothing else.
+    return m_basis.store()->payload(id).then(QtFuture::Launch::Sync,
+        [](const StoreResult<std::optional<ClipboardPayload>>& result) { return result ? *result : std::nullopt; });
 }
 
 std::optional<QString> CopyPaste::dragRoot()

@@ -9,8 +9,10 @@
 #include "model/MascotState.h"
 #include "platform/FrontApplication.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -75,12 +77,13 @@ public:
     bool copyTextKeepingShelf(const QString& text);
     bool offerDroppedText(const QString& text);
     bool placeMoodboard(const ClipboardPayload& payload, bool paste);
-    // Reads the items' payloads in copy order and starts a paste in sequence with them.
-    void startStack(const QList<Clip>& items, std::function<void(bool)> completion);
+    // Reads the items' payloads in copy order and starts a paste in sequence with them; answers whether it
+    // started.
+    QFuture<bool> startStack(const QList<Clip>& items);
     PasteStack& stack();
 
-    // One stored payload, answered on the thread of `context` while it lives; none on any store error.
-    void payload(const QString& id, QObject* context, std::function<void(std::optional<ClipboardPayload>)> done);
+    // One stored payload; none on any store error.
+    QFuture<std::optional<ClipboardPayload>> payload(const QString& id);
     QList<ClipboardPayload> payloadsBlocking(const QStringList& ids, std::chrono::milliseconds timeout);
     QList<ClipboardPayload> cachedPayloads(const QStringList& ids);
     void prepareDrag(const QStringList& ids);
@@ -108,7 +111,7 @@ Q_SIGNALS:
     void mascotEvent(velmo::MascotState state);
 
 private:
-    void readStackItems(QList<Clip> items, QList<PasteStep> steps, std::function<void(bool)> completion);
+    void readStackItems(QList<Clip> items, QList<PasteStep> steps, std::shared_ptr<QPromise<bool>> started);
     void fail(const QString& sentence);
 
     ModelBasis& m_basis;

@@ -8,7 +8,6 @@
 
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -24,7 +23,8 @@ namespace {
 struct HistoryList::Load {
     quint64 generation = 0;
     ClipQuery request;
-    std::function<void()> completion;
+    // Finished once, when the reload ends on any path; a reload that gives way to another hands it on.
+    std::shared_ptr<QPromise<void>> reloaded;
     Scheduler::TaskId debounceTimer = 0;
     bool started = false;
     int outstanding = 0;
@@ -36,8 +36,8 @@ struct HistoryList::Load {
 
     void complete()
     {
-        if (auto done = std::exchange(completion, {}))
-            done();
+        if (auto answer = std::exchange(reloaded, {}))
+            answer->finish();
     }
 };
 
@@ -91,15 +91,23 @@ void HistoryList::cancelSearchTask()
         return;
     std::shared_ptr<Load> old = std::exchange(m_searchTask, {});
     if (!old->started) {
-        // Cancelled while it waited: nothing reached the store, so only its completion is left to call.
+        // Cancelled while it waited: nothing reached the store, so only its answer is left to give.
         m_scheduler.cancel(old->debounceTimer);
         old->debounceTimer = 0;
-        if (old->completion)
-            QTimer::singleShot(0, this, [old] { old->complete(); });
+        old->complete();
     }
 }
 
-void HistoryList::refresh(bool debounce, bool fromStart, std::function<void()> completion)
+QFuture<void> HistoryList::refresh(bool debounce, bool fromStart)
+{
+    auto reloaded = std::make_shared<QPromise<void>>();
+    reloaded->start();
+    QFuture<void> answer = reloaded->future();
+    reload(debounce, fromStart, std::move(reloaded));
+    return answer;
+}
+
+void HistoryList::reload(bool debounce, bool fromStart, std::shared_ptr<QPromise<void>> reloaded)
 {
     const quint64 generation = ++m_generation;
     cancelSearchTask();
@@ -120,15 +128,14 @@ void HistoryList::refresh(bool debounce, bool fromStart, std::function<void()> c
     auto load = std::make_shared<Load>();
     load->generation = generation;
     load->request = request;
-    load->completion = std::move(completion);
+    load->reloaded = std::move(reloaded);
     m_searchTask = load;
 
     if (!m_basis.store() || m_basis.isShutDown()) {
         // Nothing to read yet: the reload that follows the opening of the history brings the list.
         m_refreshing = false;
         m_searchTask.reset();
-        if (load->completion)
-            QTimer::singleShot(0, this, [load] { load->complete(); });
+        load->complete();
         return;
     }
     if (debounce) {
@@ -239,7 +246,7 @@ void HistoryList::finishLoad(const std::shared_ptr<Load>& load)
         if (!exists) {
             // The pinboard on screen was deleted: list everything instead, and let that reload announce it.
             m_query.boardID.reset();
-            refresh(false, false, std::exchange(load->completion, {}));
+            reload(false, false, std::exchange(load->reloaded, {}));
             return;
         }
     }
@@ -281,47 +288,50 @@ void HistoryList::loadMore()
         });
 }
 
-void HistoryList::loadUntil(const QString& id, int pages, std::function<void(bool)> completion)
+QFuture<bool> HistoryList::loadUntil(const QString& id, int pages)
+{
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
+    QFuture<bool> found = answer->future();
+    loadPagesUntil(id, pages, std::move(answer));
+    return found;
+}
+
+void HistoryList::loadPagesUntil(const QString& id, int pages, std::shared_ptr<QPromise<bool>> answer)
 {
     const bool listed = std::any_of(m_clips.cbegin(), m_clips.cend(), [&](const Clip& clip) { return clip.id == id; });
-    if (listed) {
-        completion(true);
-        return;
-    }
-    if (!m_hasMore || pages <= 0 || !m_basis.store()) {
-        completion(false);
+    if (listed || !m_hasMore || pages <= 0 || !m_basis.store()) {
+        answer->addResult(listed);
+        answer->finish();
         return;
     }
     const quint64 generation = m_generation;
     ClipQuery page = m_query;
     page.offset = int(m_clips.size());
     whenReady(m_basis.store()->query(page), this,
-        [this, generation, id, pages, completion = std::move(completion), limit = page.limit](
+        [this, generation, id, pages, answer = std::move(answer), limit = page.limit](
             const StoreResult<QList<Clip>>& result) mutable {
             if (!result || generation != m_generation) {
-                completion(false);
+                answer->addResult(false);
+                answer->finish();
                 return;
             }
             appendPage(*result, limit);
-            loadUntil(id, pages - 1, std::move(completion));
+            loadPagesUntil(id, pages - 1, std::move(answer));
         });
 }
 
-void HistoryList::loadSources(QObject* context, std::function<void(const QList<ClipSource>&)> done)
+QFuture<QList<ClipSource>> HistoryList::loadSources()
 {
     HistoryStore* store = m_basis.store();
     if (!store) {
         m_sources.clear();
-        done(m_sources);
-        return;
+        return QtFuture::makeReadyFuture(m_sources);
     }
-    whenReady(store->sources(), this,
-        [this, context = QPointer<QObject>(context), done = std::move(done)](
-            const StoreResult<QList<ClipSource>>& result) {
-            m_sources = result ? *result : QList<ClipSource> {};
-            if (context)
-                done(m_sources);
-        });
+    return continueOn(store->sources(), this, [this](const StoreResult<QList<ClipSource>>& result) {
+        m_sources = result ? *result : QList<ClipSource> {};
+        return m_sources;
+    });
 }
 
 } // namespace velmo

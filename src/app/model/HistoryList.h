@@ -9,10 +9,11 @@
 #include "platform/Scheduler.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace velmo {
@@ -37,11 +38,12 @@ public:
         QObject* parent = nullptr);
     ~HistoryList() override;
 
-    // Reloads the list, the counts, the total and the pinboards. `completion` runs exactly once, on every
-    // outcome (applied, superseded, cancelled, failed).
-    void refresh(bool debounce, bool fromStart, std::function<void()> completion = {});
+    // Reloads the list, the counts, the total and the pinboards. The future finishes once the reload has
+    // ended, on every outcome (applied, superseded, cancelled, failed).
+    QFuture<void> refresh(bool debounce, bool fromStart);
     void loadMore();
-    void loadUntil(const QString& id, int pages, std::function<void(bool)> completion);
+    // Pages on until item `id` is listed or `pages` pages were read; answers whether it is listed.
+    QFuture<bool> loadUntil(const QString& id, int pages);
     // Stops the reload in progress; one still on the store is dropped when it comes back.
     void shutdown();
 
@@ -58,9 +60,9 @@ public:
     const QList<Board>& boards() const { return m_boards; }
     // The applications the history holds copies from, as last read by loadSources().
     const QList<ClipSource>& sources() const { return m_sources; }
-    // Reads the list of source applications again; `done` runs once with it (empty without a history or on
-    // a failed read) on the thread of `context`, while it lives.
-    void loadSources(QObject* context, std::function<void(const QList<ClipSource>&)> done);
+    // Reads the list of source applications again and answers with it (empty without a history or on a
+    // failed read).
+    QFuture<QList<ClipSource>> loadSources();
     bool isRefreshing() const { return m_refreshing; }
     bool isLoadingMore() const { return m_loadingMore; }
     quint64 generation() const { return m_generation; }
@@ -80,6 +82,8 @@ private:
     struct Load;
 
     void cancelSearchTask();
+    void reload(bool debounce, bool fromStart, std::shared_ptr<QPromise<void>> reloaded);
+    void loadPagesUntil(const QString& id, int pages, std::shared_ptr<QPromise<bool>> answer);
     void startLoad(const std::shared_ptr<Load>& load);
     void loadPage(const std::shared_ptr<Load>& load);
     void partDone(const std::shared_ptr<Load>& load);
@@ -99,7 +103,7 @@ private:
     QList<ClipSource> m_sources;
     QDateTime m_freshCutoff;
 
-    // The running reload: its generation, its debounce timer while it waits, its completion until it is called.
+    // The running reload: its generation, its debounce timer while it waits, its answer until it is finished.
     std::shared_ptr<Load> m_searchTask;
     quint64 m_generation = 0;
     bool m_refreshing = false;

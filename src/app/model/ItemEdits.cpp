@@ -13,7 +13,6 @@
 #include "store/HistoryStore.h"
 
 #include <QSet>
-#include <QTimer>
 #include <algorithm>
 
 namespace velmo {
@@ -143,23 +142,19 @@ void ItemEdits::clear(std::optional<ClipKind> kind, bool codeOnly, const Noun& n
         });
 }
 
-void ItemEdits::clearableCount(
-    std::optional<ClipKind> kind, bool codeOnly, QObject* context, std::function<void(ClearableCount)> done)
+QFuture<ItemEdits::ClearableCount> ItemEdits::clearableCount(std::optional<ClipKind> kind, bool codeOnly)
 {
     HistoryStore* store = m_basis.store();
-    if (!store) {
-        QTimer::singleShot(0, context, [done = std::move(done)] { done(ClearableCount {}); });
-        return;
-    }
+    if (!store)
+        return QtFuture::makeReadyFuture(ClearableCount {});
     auto counts = store->clearableCount(kind, codeOnly);
     auto kept = store->keptItems(kind, codeOnly);
-    whenReady(std::move(counts), context,
-        [context, kept, done = std::move(done)](const StoreResult<std::pair<int, int>>& deletable) mutable {
-            const int n = deletable ? deletable->first : 0;
-            whenReady(std::move(kept), context, [n, done = std::move(done)](const StoreResult<KeptItems>& items) {
-                done(ClearableCount { n, items ? *items : KeptItems {} });
-            });
+    return continueOn(std::move(counts), this, [this, kept](const StoreResult<std::pair<int, int>>& deletable) {
+        const int n = deletable ? deletable->first : 0;
+        return continueOn(kept, this, [n](const StoreResult<KeptItems>& items) {
+            return ClearableCount { n, items ? *items : KeptItems {} };
         });
+    }).unwrap();
 }
 
 QString ItemEdits::keptDescription(const KeptItems& kept)
@@ -181,46 +176,45 @@ QString ItemEdits::keptDescription(const KeptItems& kept)
     return parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
-void ItemEdits::replaceText(const Clip& item, const QString& text, std::function<void(bool)> completion)
+QFuture<bool> ItemEdits::replaceText(const Clip& item, const QString& text)
 {
     HistoryStore* store = m_basis.store();
     auto reply = store ? store->replaceText(item.id, text) : ClosedStore::reply<void>();
-    whenReady(std::move(reply), this,
-        [this, id = item.id, hadShortcut = item.abbreviation.has_value(), completion = std::move(completion)](
-            const StoreResult<void>& result) {
+    return continueOn(std::move(reply), this,
+        [this, id = item.id, hadShortcut = item.abbreviation.has_value()](const StoreResult<void>& result) {
             if (!result) {
                 m_parts.maintenance.report(result.error());
-                if (completion)
-                    completion(false);
-                return;
+                return false;
             }
             m_parts.payloads.forgetPayload(id);
             m_parts.history.refresh(false, false);
             if (hadShortcut)
                 m_parts.shortcuts.reloadSnippets();
-            if (completion)
-                completion(true);
+            return true;
         });
 }
 
 // --- Pinboards ---------------------------------------------------------------------------------------------
 
-void ItemEdits::createBoard(
-    const QString& name, int color, const QList<Clip>& pinning, std::function<void(const Board&)> completion)
+QFuture<Board> ItemEdits::createBoard(const QString& name, int color, const QList<Clip>& pinning)
 {
     HistoryStore* store = m_basis.store();
     auto reply = store ? store->createBoard(name, color) : ClosedStore::reply<Board>();
+    // Unanswered, the promise goes with the continuation that holds it and the future ends cancelled.
+    auto made = std::make_shared<QPromise<Board>>();
+    made->start();
+    QFuture<Board> answer = made->future();
     whenReady(std::move(reply), this,
-        [this, ids = idsOf(pinning), completion = std::move(completion)](const StoreResult<Board>& created) {
+        [this, ids = idsOf(pinning), made = std::move(made)](const StoreResult<Board>& created) {
             if (!created) {
                 m_parts.maintenance.report(created.error());
                 return;
             }
             const Board board = *created;
-            auto finish = [this, board, completion] {
+            auto finish = [this, board, made] {
                 m_parts.history.refresh(false, false);
-                if (completion)
-                    completion(board);
+                made->addResult(board);
+                made->finish();
             };
             if (ids.isEmpty() || !m_basis.store()) {
                 finish();
@@ -235,6 +229,7 @@ void ItemEdits::createBoard(
                     finish();
                 });
         });
+    return answer;
 }
 
 void ItemEdits::updateBoard(const Board& board, const QString& name, int color)

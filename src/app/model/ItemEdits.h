@@ -4,10 +4,10 @@
 #include "model/Clip.h"
 #include "model/KeptItems.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <optional>
 
 namespace velmo {
@@ -56,13 +56,14 @@ public:
     void eraseHistory();
     void clear(std::optional<ClipKind> kind, bool codeOnly, const Noun& noun, bool includeKept);
     // For a confirmation: never fails (a failure counts as zero).
-    void clearableCount(
-        std::optional<ClipKind> kind, bool codeOnly, QObject* context, std::function<void(ClearableCount)> done);
+    QFuture<ClearableCount> clearableCount(std::optional<ClipKind> kind, bool codeOnly);
     static QString keptDescription(const KeptItems& kept);
-    void replaceText(const Clip& item, const QString& text, std::function<void(bool)> completion);
+    // Answers whether the new text was stored.
+    QFuture<bool> replaceText(const Clip& item, const QString& text);
 
-    void createBoard(
-        const QString& name, int color, const QList<Clip>& pinning, std::function<void(const Board&)> completion = {});
+    // Answers with the new pinboard once it exists with `pinning` pinned to it; a failure is reported, and the
+    // future ends cancelled.
+    QFuture<Board> createBoard(const QString& name, int color, const QList<Clip>& pinning);
     void updateBoard(const Board& board, const QString& name, int color);
     void deleteBoard(const Board& board);
     void pin(const QStringList& ids, const Board& board);

@@ -10,8 +10,6 @@
 #include "platform/PlatformTexts.h"
 #include "store/HistoryStore.h"
 
-#include <QPointer>
-
 namespace velmo {
 
 ItemReminders::ItemReminders(ModelBasis& basis, ReminderCenter* center, HistoryList& history,
@@ -66,28 +64,25 @@ void ItemReminders::remind(const Clip& item, const QDateTime& at)
         return;
     }
     const QString title = item.linkTitle && !item.linkTitle->isEmpty() ? *item.linkTitle : item.title;
-    QPointer<ItemReminders> self(this);
-    m_center->schedule(item.id, title, item.source, at, [self, id = item.id, at](bool scheduled) {
-        if (!self)
-            return;
+    whenReady(m_center->schedule(item.id, title, item.source, at), this, [this, id = item.id, at](bool scheduled) {
         if (!scheduled) {
-            self->m_line.setMessage(notificationsRefused());
-            Q_EMIT self->changed();
+            m_line.setMessage(notificationsRefused());
+            Q_EMIT changed();
             return;
         }
-        HistoryStore* store = self->m_basis.store();
+        HistoryStore* store = m_basis.store();
         auto reply = store ? store->setReminder(id, at) : ClosedStore::reply<bool>();
-        whenReady(std::move(reply), self.data(), [self, id](const StoreResult<bool>& stored) {
+        whenReady(std::move(reply), this, [this, id](const StoreResult<bool>& stored) {
             if (!stored || !*stored) {
                 // A reminder with no row would fire for an item the history no longer shows.
-                self->m_center->cancel(id);
+                m_center->cancel(id);
                 if (!stored)
-                    self->m_maintenance.report(stored.error());
+                    m_maintenance.report(stored.error());
                 else
-                    self->m_history.refresh(false, false);
+                    m_history.refresh(false, false);
                 return;
             }
-            self->m_history.refresh(false, false);
+            m_history.refresh(false, false);
         });
     });
 }

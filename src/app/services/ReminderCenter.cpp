@@ -1,18 +1,34 @@
 #include "app/services/ReminderCenter.h"
 
 #include "model/TextScan.h"
+#include "platform/FutureReply.h"
 #include "platform/SessionMonitor.h"
 
 #include <QPointer>
+#include <QPromise>
 #include <QSet>
 #include <QUuid>
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace velmo {
 
 namespace {
     const QString kReminderPrefix = QStringLiteral("reminder.");
+
+    // The notification service's answer to `ask` as a future; cancelled should the service drop the question.
+    QFuture<bool> reminderServiceAnswer(const std::function<void(NotificationCenter::Answer)>& ask)
+    {
+        auto answer = std::make_shared<QPromise<bool>>();
+        answer->start();
+        QFuture<bool> answered = answer->future();
+        ask([answer](bool value) {
+            answer->addResult(value);
+            answer->finish();
+        });
+        return answered;
+    }
 
     // The first moment on `date` at which the clock of `zone` reads `time`: of two such moments the earlier;
     // when the clock skips that time, the moment it jumps past it.
@@ -73,27 +89,26 @@ QDateTime ReminderCenter::dueOf(const QString& id) const
     return it == m_pending.cend() ? QDateTime() : it->due;
 }
 
-void ReminderCenter::authorize(Answer done) { m_center.authorize(std::move(done)); }
+QFuture<bool> ReminderCenter::authorize()
+{
+    return reminderServiceAnswer([this](NotificationCenter::Answer done) { m_center.authorize(std::move(done)); });
+}
 
-void ReminderCenter::schedule(
-    const QString& id, const QString& title, const QString& source, const QDateTime& at, Answer done)
+QFuture<bool> ReminderCenter::schedule(
+    const QString& id, const QString& title, const QString& source, const QDateTime& at)
 {
     // The earlier reminder stays until the new one is set: a refusal keeps it as it was. While the service is
     // asked it is held, so that it cannot show just before it is replaced; a notification of it still on
     // screen is replaced when the new one shows.
     if (auto it = m_pending.find(id); it != m_pending.end())
         ++it->held;
-    QPointer<ReminderCenter> self(this);
-    m_center.authorize([self, id, title, source, at, done = std::move(done)](bool allowed) {
-        if (!self)
-            return;
+    return continueOn(authorize(), this, [this, id, title, source, at](bool allowed) {
         if (!allowed) {
-            self->release(id);
-            done(false);
-            return;
+            release(id);
+            return false;
         }
-        self->restore(id, title, source, at);
-        done(true);
+        restore(id, title, source, at);
+        return true;
     });
 }
 
@@ -178,18 +193,15 @@ void ReminderCenter::cancelAllBut(const QSet<QString>& keep)
             cancel(id);
 }
 
-void ReminderCenter::announceUpdate(const QString& version, Answer done)
+QFuture<bool> ReminderCenter::announceUpdate(const QString& version)
 {
-    QPointer<ReminderCenter> self(this);
-    m_center.authorize([self, version, done = std::move(done)](bool allowed) {
-        if (!self)
-            return;
-        if (!allowed) {
-            done(false);
-            return;
-        }
-        self->m_center.post(updateRequest(version), done);
-    });
+    return continueOn(authorize(), this, [this, version](bool allowed) {
+        if (!allowed)
+            return QtFuture::makeReadyFuture(false);
+        return reminderServiceAnswer([this, version](NotificationCenter::Answer done) {
+            m_center.post(updateRequest(version), std::move(done));
+        });
+    }).unwrap();
 }
 
 void ReminderCenter::withdrawUpdate() { m_center.withdraw(QString::fromLatin1(updateIdentifier)); }

@@ -4,6 +4,7 @@
 #include "platform/Scheduler.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -27,7 +28,6 @@ public:
         QDateTime at;
         bool operator==(const Preset&) const = default;
     };
-    using Answer = std::function<void(bool)>;
 
     static constexpr qsizetype bodyLength = 180; // user-perceived characters
     // A timer never waits longer than this before it looks at the wall clock again.
@@ -39,9 +39,9 @@ public:
     ~ReminderCenter() override;
 
     // Whether notifications can be shown (the desktop has a notification service that answers).
-    void authorize(Answer done);
-    // Sets the reminder of item `id` for `at`, replacing an earlier one; `done` gets whether it was set.
-    void schedule(const QString& id, const QString& title, const QString& source, const QDateTime& at, Answer done);
+    QFuture<bool> authorize();
+    // Sets the reminder of item `id` for `at`, replacing an earlier one; answers whether it was set.
+    QFuture<bool> schedule(const QString& id, const QString& title, const QString& source, const QDateTime& at);
     // Sets a stored reminder again without asking the service first: the service is asked when it falls due,
     // so a reminder set again at launch still shows once a notification service has started meanwhile.
     void restore(const QString& id, const QString& title, const QString& source, const QDateTime& at);
@@ -51,8 +51,8 @@ public:
     void cancel(const QString& id);
     // Withdraws every reminder whose item is not among `keep`.
     void cancelAllBut(const QSet<QString>& keep);
-    // Tells the user that `version` is available; `done` gets whether the notice was shown.
-    void announceUpdate(const QString& version, Answer done);
+    // Tells the user that `version` is available; answers whether the notice was shown.
+    QFuture<bool> announceUpdate(const QString& version);
     void withdrawUpdate();
 
     bool isPending(const QString& id) const { return m_pending.contains(id); }

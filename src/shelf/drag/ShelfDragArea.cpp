@@ -7,6 +7,7 @@
 #include "capture/ScreenshotWatcher.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
+#include "platform/FutureReply.h"
 #include "platform/WindowStack.h"
 #include "shelf/ShelfCards.h"
 #include "shelf/ShelfPreviewArea.h"
@@ -173,13 +174,9 @@ void ShelfDragArea::saveToDisk(const QList<Clip>& clips)
         return;
     if (!m_saver) {
         SaveToDisk::Services services;
-        QPointer<ShelfDragArea> self(this);
-        services.loadPayload = [self](const QString& id, std::function<void(std::optional<ClipboardPayload>)> done) {
-            if (!self) {
-                done(std::nullopt);
-                return;
-            }
-            self->m_s.paste.payload(id, self, std::move(done));
+        // The saver is a child of this area: it asks only while the area lives.
+        services.loadPayload = [this](const QString& id, std::function<void(std::optional<ClipboardPayload>)> done) {
+            whenReady(m_s.paste.payload(id), this, std::move(done));
         };
         services.startFolder = [] { return ScreenshotWatcher::suggestedFolder(); };
         m_saver = new SaveToDisk(std::move(services), *m_s.saveChooser, *m_s.folderChooser, this);

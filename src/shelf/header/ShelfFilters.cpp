@@ -2,6 +2,7 @@
 
 #include "app/model/HistoryList.h"
 #include "app/services/ApplicationIcon.h"
+#include "platform/FutureReply.h"
 #include "theme/MenuPopover.h"
 
 #include <QPointer>
@@ -141,7 +142,8 @@ ShelfFilters::~ShelfFilters() = default;
 void ShelfFilters::show(QWidget* anchor)
 {
     QPointer<QWidget> weakAnchor(anchor);
-    m_history.loadSources(this, [this, weakAnchor](const QList<ClipSource>& sources) { present(weakAnchor, sources); });
+    whenReady(m_history.loadSources(), this,
+        [this, weakAnchor](const QList<ClipSource>& sources) { present(weakAnchor, sources); });
 }
 
 void ShelfFilters::present(QWidget* anchor, const QList<ClipSource>& sources)

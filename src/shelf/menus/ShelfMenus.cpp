@@ -10,6 +10,7 @@
 #include "app/services/ReminderCenter.h"
 #include "model/ClipPresentation.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "shelf/ItemOpening.h"
 #include "shelf/header/BoardEditor.h"
@@ -469,9 +470,8 @@ void ShelfMenus::createBoard(const QList<Clip>& pinning, QWidget* anchor)
         at, std::nullopt, int(m_history.boards().size()) + 1, [self, pinning](const QString& name, int color) {
             if (!self)
                 return;
-            self->m_edits.createBoard(name, color, pinning, [self, pinning](const Board& board) {
-                if (!self)
-                    return;
+            auto making = self->m_edits.createBoard(name, color, pinning);
+            whenReady(making, self.data(), [self, pinning](const Board& board) {
                 if (pinning.isEmpty()) {
                     self->m_host.chooseBoard(board);
                     return;
@@ -627,10 +627,8 @@ ShelfMenus::Confirmation ShelfMenus::deleteBoardConfirmation(const Board& board)
 
 void ShelfMenus::confirmClear(std::optional<ClipKind> kind, bool code, const ItemEdits::Noun& noun)
 {
-    QPointer<ShelfMenus> self(this);
-    m_edits.clearableCount(kind, code, this, [self, kind, code, noun](ItemEdits::ClearableCount count) {
-        if (self)
-            self->confirm(self->clearConfirmation(kind, code, noun, count));
+    whenReady(m_edits.clearableCount(kind, code), this, [this, kind, code, noun](ItemEdits::ClearableCount count) {
+        confirm(clearConfirmation(kind, code, noun, count));
     });
 }
 

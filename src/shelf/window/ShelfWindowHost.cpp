@@ -7,6 +7,7 @@
 #include "app/prefs/ShelfPreferences.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
+#include "platform/FutureReply.h"
 #include "platform/WindowStates.h"
 #include "shelf/PanelController.h"
 #include "shelf/ShelfCards.h"
@@ -112,7 +113,10 @@ void ShelfWindowHost::placeWindow(const ShelfPlacement& p)
     m_s.shelf.applyLayout(p.edge);
 }
 
-void ShelfWindowHost::loadFirstPage(std::function<void()> done) { m_s.history.refresh(false, true, std::move(done)); }
+void ShelfWindowHost::loadFirstPage(std::function<void()> done)
+{
+    whenReady(m_s.history.refresh(false, true), &m_s.window, std::move(done));
+}
 
 void ShelfWindowHost::renderFirstPage()
 {
