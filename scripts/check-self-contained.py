@@ -11,7 +11,13 @@ those of the target that sees its folder with the most include roots (a header m
 users link, as a test helper needs the libraries of the tests). It needs a tree that has been built (the
 sources include the moc files of their target).
 
-Usage: scripts/check-self-contained.py <build-dir> [-j N] [path ...]   (paths: check only the files below them)
+With --headers it checks the headers alone, each one of them (also those a source includes first), without
+the sanitizer and debug flags of the tree: the cheap form that CI runs every time (a header costs about a
+second, a source several), which needs only a configured tree. A source that forgets an include its own
+header does not make is left to the full check.
+
+Usage: scripts/check-self-contained.py <build-dir> [--headers] [-j N] [path ...]   (paths: check only the files
+below them)
 Prints each file that does not compile alone with the compiler's first lines, and exits 1 if there is any.
 """
 import argparse
@@ -30,14 +36,20 @@ INCLUDED = re.compile(r'^#include "(/[^"]+\.(?:cpp|cxx|cc))"$', re.MULTILINE)
 FIRST_INCLUDE = re.compile(r'^#include "([^"]+)"', re.MULTILINE)
 
 
-def compile_alone(arguments, batch, source, directory):
-    """The unity batch's compile arguments with the batch swapped for `source` and no object written."""
+# Flags that change nothing about whether a file compiles, only what it costs: sanitizers, debug information
+# and optimisation.
+COSTLY = re.compile(r"-f(no-)?sanitize.*|-g.*|-O.*|-fno-omit-frame-pointer")
+
+
+def compile_alone(arguments, batch, source, directory, light=False):
+    """The unity batch's compile arguments with the batch swapped for `source` and no object written; `light`
+    leaves out the flags in COSTLY."""
     out = []
     rest = iter(arguments)
     for arg in rest:
         if arg == "-o":
             next(rest, None)
-        elif arg != "-c" and arg != batch:
+        elif arg != "-c" and arg != batch and not (light and COSTLY.fullmatch(arg)):
             out.append(arg)
     return out + ["-fsyntax-only", str(source)], directory
 
@@ -49,6 +61,7 @@ def include_roots(arguments):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build")
+    parser.add_argument("--headers", action="store_true", help="check every header alone, and no source")
     parser.add_argument("-j", type=int, default=os.cpu_count() or 2)
     parser.add_argument("paths", nargs="*", help="check only the files below these paths")
     args = parser.parse_args()
@@ -102,10 +115,11 @@ def main():
 
     with tempfile.TemporaryDirectory(prefix="velmo-self-contained.") as scratch:
         jobs = []
+        light = args.headers
         for source, (arguments, batch, directory) in sorted(sources.items()):
-            if chosen(source):
+            if chosen(source) and not args.headers:
                 jobs.append((source, [compile_alone(arguments, batch, source, directory)]))
-        covered = {first_include(source) for source in sources}
+        covered = set() if args.headers else {first_include(source) for source in sources}
         for folder, (arguments, batch, directory) in sorted(folders.items()):
             user = None
             for header in sorted(folder.glob("*.h")):
@@ -113,10 +127,10 @@ def main():
                     continue
                 alone = pathlib.Path(scratch) / (header.parent.name + "_" + header.stem + ".cpp")
                 alone.write_text(f'#include "{header}"\n')
-                tries = [compile_alone(arguments, batch, alone, directory)]
+                tries = [compile_alone(arguments, batch, alone, directory, light)]
                 user = user or widest_user(folder, arguments)
                 if user:
-                    tries.append(compile_alone(user[0], user[1], alone, user[2]))
+                    tries.append(compile_alone(user[0], user[1], alone, user[2], light))
                 jobs.append((header, tries))
 
         def run(job):

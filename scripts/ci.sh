@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Everything CI checks, in order: includes follow the layer direction, the code is formatted, every test
-# passes with warnings as errors under AddressSanitizer + UndefinedBehaviorSanitizer, every source and header
-# compiles on its own, the web helper and its page tests pass in a build without sanitizers (the web engine's
-# processes carry none), the fuzz targets run clean for a short time, and the tests that run our own threads
-# (store, pasteboard reader, key stream, capture, application model, cards, shell) pass under ThreadSanitizer.
+# passes with warnings as errors under AddressSanitizer + UndefinedBehaviorSanitizer, every header (and on
+# request every source) compiles on its own, the web helper and its page tests pass in a build without
+# sanitizers (the web engine's processes carry none), the fuzz targets run clean for a short time, and the
+# tests that run our own threads (store, pasteboard reader, key stream, capture, application model, file
+# thumbnails, the shell's modules and picture helper) pass under ThreadSanitizer.
 # Usage: scripts/ci.sh   (build trees: build-ci, build-web, build-fuzz and build-tsan at the repository root)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,14 +40,17 @@ export VELMO_UNITY_BATCH_SIZE=0
 scripts/test.sh "$root/build-ci" -DVELMO_WERROR=ON -DVELMO_SANITIZE=ON -DVELMO_BENCH=OFF \
     -DVELMO_UNITY_BATCH_SIZE="$VELMO_UNITY_BATCH_SIZE"
 
-# The unity batches would hide an include that a file forgot: every source and header is compiled on its own,
-# syntax only, with the flags of the tree just built. It costs about as much as the build itself, more than two
-# cores leave room for within CI's time, so CI runs it only when asked (VELMO_CI_SELF_CONTAINED=1).
+# The unity batches would hide an include that a file forgot. Every header of src/ is compiled on its own, syntax
+# only, with the flags of the tree just built less its sanitizers (a second or two of CPU a header). The full
+# check, which compiles every source alone as well, costs about as much as the build itself, more than two cores
+# leave room for within CI's time, so CI runs it only when asked (VELMO_CI_SELF_CONTAINED=1).
 if [[ ${VELMO_CI_SELF_CONTAINED:-0} != 0 ]]; then
     echo "== every source and header compiles on its own"
     step "sources and headers compile alone" python3 scripts/check-self-contained.py "$root/build-ci"
+else
+    echo "== every header of src/ compiles on its own"
+    step "headers compile alone" python3 scripts/check-self-contained.py --headers "$root/build-ci" src
 fi
-
 
 # VELMO_CI_WEB=0 leaves out the web helper's build without sanitizers and the page tests that drive it.
 if [[ ${VELMO_CI_WEB:-1} != 0 ]]; then

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the tests that run our own threads (the store's writer thread, the pasteboard reader, the key
 # stream, file thumbnails made on Qt's thread pool, the model's drag preparation workers, the link fetch
-# workers and their name lookups, the media module the shell loads and the picture helper that runs it) with
-# ThreadSanitizer and runs them, the X11 ones on a private Xvfb server. Ends with the list of the test binaries that failed, so that a log cut at
-# its head still says what failed.
+# workers and their name lookups, the modules the shell loads and the picture helper that runs them) with
+# ThreadSanitizer and runs them, the X11 ones on a private Xvfb server. The thumbnails' and the shell's threaded
+# tests are programs of their own (tests/cards/threads, tests/shell/threads), so no UI library is built here.
+# Ends with the list of the test binaries that failed, so that a log cut at its head still says what failed.
 # Suppressions: tests/tsan.supp.
 # Usage: scripts/tsan.sh [build-dir]
 set -euo pipefail
@@ -12,7 +13,8 @@ build=${1:-"$root/build-tsan"}
 
 targets=(store_tests store_writer capture_tests capture_x11_tests capture_private_x11_tests platform_x11_x11_tests
          platform_x11_private_x11_tests velmo_lineedit_helper
-         clipboard_test_owner cards_tests app_tests shell_tests web_tests velmo_media velmo_pdf velmo-picture-helper)
+         clipboard_test_owner cards_threads_tests app_tests shell_threads_tests web_tests velmo_media velmo_pdf velmo_ai
+         velmo-picture-helper)
 source "$root/scripts/steps.sh"
 name=$(basename "$build")
 step "$name: configure" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMO_TSAN=ON \
@@ -53,8 +55,8 @@ run_lane() {
 
 # Two lanes side by side: the tests without X, and the X11 tests, which share one server's clipboard and
 # focus and so run one after the other on their own server.
-run_lane plain offscreen tests/store/store_tests tests/capture/capture_tests tests/cards/cards_tests \
-    tests/app/app_tests tests/shell/shell_tests tests/web/web_tests &
+run_lane plain offscreen tests/store/store_tests tests/capture/capture_tests tests/cards/threads/cards_threads_tests \
+    tests/app/app_tests tests/shell/threads/shell_threads_tests tests/web/web_tests &
 run_lane x11 xcb tests/capture/capture_x11_tests tests/capture/capture_private_x11_tests \
     tests/platform/x11/platform_x11_x11_tests tests/platform/x11/platform_x11_private_x11_tests &
 wait

@@ -26,4 +26,4 @@ export QT_QPA_PLATFORM=xcb
 
 cd "$build"
 step "$name: page tests" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- \
-    bash -c 'tests/web/web_x11_tests && tests/preview/preview_x11_tests --gtest_filter="LivePage*"'
+    bash -c 'tests/web/helper/web_x11_tests && tests/preview/preview_x11_tests --gtest_filter="LivePage*"'
