@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSet>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
