@@ -6,7 +6,8 @@
 #include "model/ClipboardPayload.h"
 #include "preview/ImagePalette.h"
 
-#include <QPointer>
+#include <QPromise>
+#include <memory>
 
 namespace velmo {
 
@@ -18,18 +19,19 @@ ColourKeeper::ColourKeeper(AppModel& model)
 {
 }
 
-bool ColourKeeper::keep(quint32 colour, QObject* context, std::function<void(bool stored)> stored)
+std::optional<QFuture<bool>> ColourKeeper::keep(quint32 colour)
 {
     const QString text = ImagePalette::hex(colour);
     if (!m_model.paste().copyTextKeepingShelf(text))
-        return false;
+        return std::nullopt;
     const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
-    QPointer<QObject> guard(context);
-    m_model.capture().store(payload, sourceName, sourceID, false, [guard, stored = std::move(stored)](bool ok) {
-        if (guard && stored)
-            stored(ok);
+    auto stored = std::make_shared<QPromise<bool>>();
+    stored->start();
+    m_model.capture().store(payload, sourceName, sourceID, false, [stored](bool ok) {
+        stored->addResult(ok);
+        stored->finish();
     });
-    return true;
+    return stored->future();
 }
 
 } // namespace velmo

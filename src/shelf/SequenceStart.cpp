@@ -4,27 +4,31 @@
 #include "platform/AccessibilityTrust.h"
 
 #include <QPointer>
+#include <QPromise>
+#include <memory>
 
 namespace velmo::SequenceStart {
 
-Outcome start(CopyPaste& paste, AccessibilityTrust& trust, const QList<Clip>& items, std::function<void()> armed)
+Start start(CopyPaste& paste, AccessibilityTrust& trust, const QList<Clip>& items)
 {
     if (items.size() < 2)
-        return Outcome::tooFew;
+        return { Outcome::tooFew, QFuture<void>() };
     if (!trust.isTrusted()) {
         paste.setSequenceWanted(true);
-        return Outcome::needsTrust;
+        return { Outcome::needsTrust, QFuture<void>() };
     }
+    // Let go unfinished (the stack did not start), the promise cancels its future.
+    auto armed = std::make_shared<QPromise<void>>();
+    armed->start();
     QPointer<CopyPaste> guard(&paste);
-    paste.startStack(items, [guard, armed = std::move(armed)](bool started) {
+    paste.startStack(items, [guard, armed](bool started) {
         // A stack that did not start was reported in the model's message line.
         if (!started || !guard)
             return;
         guard->setSequenceWanted(false);
-        if (armed)
-            armed();
+        armed->finish();
     });
-    return Outcome::starting;
+    return { Outcome::starting, armed->future() };
 }
 
 } // namespace velmo::SequenceStart

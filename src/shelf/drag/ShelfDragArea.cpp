@@ -22,6 +22,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPromise>
 #include <QWindow>
 
 namespace velmo {
@@ -97,6 +98,7 @@ void ShelfDragArea::bind(ClipCell& cell, const Clip& clip)
         return;
     // Cells are reused: the connection is made once per card.
     connect(card, &CardView::dragMoved, this, &ShelfDragArea::cardDragMoved, Qt::UniqueConnection);
+    // Kept: the card keeps these, and its drag's end comes out of a nested event loop in which the shelf may go.
     QPointer<ShelfDragArea> self(this);
     QPointer<CardView> view(card);
     card->dragData = [self, view, clip]() -> CardView::DragStart {
@@ -173,13 +175,15 @@ void ShelfDragArea::saveToDisk(const QList<Clip>& clips)
         return;
     if (!m_saver) {
         SaveToDisk::Services services;
-        QPointer<ShelfDragArea> self(this);
-        services.loadPayload = [self](const QString& id, std::function<void(std::optional<ClipboardPayload>)> done) {
-            if (!self) {
-                done(std::nullopt);
-                return;
-            }
-            self->m_s.paste.payload(id, self, std::move(done));
+        // The saver is ours: it never loads once we are gone.
+        services.loadPayload = [this](const QString& id) {
+            auto loaded = std::make_shared<QPromise<std::optional<ClipboardPayload>>>();
+            loaded->start();
+            m_s.paste.payload(id, this, [loaded](std::optional<ClipboardPayload> payload) {
+                loaded->addResult(std::move(payload));
+                loaded->finish();
+            });
+            return loaded->future();
         };
         services.startFolder = [] { return ScreenshotWatcher::suggestedFolder(); };
         m_saver = new SaveToDisk(std::move(services), *m_s.saveChooser, *m_s.folderChooser, this);

@@ -20,11 +20,14 @@
 #include "shelf/ShelfState.h"
 #include "shelf/window/ShelfWindowMotion.h"
 #include "shelf/window/VelmoPanel.h"
+
 #include "theme/LogoView.h"
 #include "theme/MascotView.h"
 #include "theme/Motion.h"
 #include "theme/SearchBox.h"
 #include "theme/VelmoButton.h"
+#include <QPromise>
+#include <memory>
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -112,7 +115,13 @@ void ShelfWindowHost::placeWindow(const ShelfPlacement& p)
     m_s.shelf.applyLayout(p.edge);
 }
 
-void ShelfWindowHost::loadFirstPage(std::function<void()> done) { m_s.history.refresh(false, true, std::move(done)); }
+QFuture<void> ShelfWindowHost::loadFirstPage()
+{
+    auto loaded = std::make_shared<QPromise<void>>();
+    loaded->start();
+    m_s.history.refresh(false, true, [loaded] { loaded->finish(); });
+    return loaded->future();
+}
 
 void ShelfWindowHost::renderFirstPage()
 {
