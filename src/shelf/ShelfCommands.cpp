@@ -9,6 +9,7 @@
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
 #include "moodboard/MoodboardEntry.h"
+#include "platform/AccessibilityTrust.h"
 #include "platform/FutureReply.h"
 #include "shelf/strip/CardStrip.h"
 #include "shelf/selection/SelectionBar.h"
