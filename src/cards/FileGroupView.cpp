@@ -2,6 +2,7 @@
 
 #include "cards/CardDragPicture.h"
 #include "cards/FileThumbnails.h"
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "theme/Colors.h"
 #include "theme/SymbolImages.h"
@@ -149,19 +150,12 @@ FileTile::FileTile(const QUrl& url, const Thumbnail& thumbnail, QWidget* parent)
     resizeEvent(nullptr);
 
     const Thumbnail load = thumbnail ? thumbnail : systemThumbnail();
-    const QFuture<std::optional<QImage>> future = load(url);
-    auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
-    QPointer<FileTile> self(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [self, watcher] {
-        watcher->deleteLater();
-        if (!self || watcher->future().isCanceled() || watcher->future().resultCount() == 0)
-            return;
-        if (const auto image = watcher->future().result(); image && !image->isNull()) {
-            self->m_image = *image;
-            self->resizeEvent(nullptr);
+    whenSettled(load(url), this, [this](const std::optional<QImage>& image) {
+        if (image && !image->isNull()) {
+            m_image = *image;
+            resizeEvent(nullptr);
         }
     });
-    watcher->setFuture(future);
 }
 
 QString FileTile::name() const { return lastComponent(m_url); }

@@ -72,21 +72,18 @@ void MoodboardEntry::show(const QList<Clip>& clips, const std::optional<QString>
     if (!state.window || !state.content)
         return;
     QPointer<QWidget> anchorView(anchor);
-    QPointer<MoodboardEntry> self(this);
     whenReady(MoodboardItems::items(clips, m_sources, this), this,
-        [self, state, anchorView, title](const QList<MoodboardItem>& items) {
-            if (!self)
-                return;
+        [this, state, anchorView, title](const QList<MoodboardItem>& items) {
             if (items.isEmpty()) {
-                self->m_model.line().setMessage(
+                m_model.line().setMessage(
                     QStringLiteral("Nothing to arrange · moodboards use images, links, colours and short text"));
-                Q_EMIT self->statusChanged();
+                Q_EMIT statusChanged();
                 return;
             }
-            const MoodboardOptions options = MoodboardOptions::load(self->m_model.defaults());
+            const MoodboardOptions options = MoodboardOptions::load(m_model.defaults());
             auto built = QtConcurrent::run([items, options, title] { return Moodboard(items, options, title); });
-            whenReady(built, self.data(), [self, state, anchorView](const Moodboard& board) {
-                if (!self || !state.window || !state.content)
+            whenReady(built, this, [this, state, anchorView](const Moodboard& board) {
+                if (!state.window || !state.content)
                     return;
                 QScreen* screen = state.window->screen();
                 const QRect visible = screen ? screen->availableGeometry() : QRect(0, 0, 1440, 900);
@@ -94,16 +91,15 @@ void MoodboardEntry::show(const QList<Clip>& clips, const std::optional<QString>
                 const std::optional<QString> id
                     = state.target ? std::optional<QString>(state.target->identifier) : std::nullopt;
                 const auto recommended = MoodboardFormats::recommended(id);
-                const MoodboardFormat first
-                    = recommended.value_or(MoodboardFormats::webFormat(self->m_model.defaults()));
-                const bool pastes = self->m_model.paste().directPaste() && self->m_trust && self->m_trust->isTrusted();
+                const MoodboardFormat first = recommended.value_or(MoodboardFormats::webFormat(m_model.defaults()));
+                const bool pastes = m_model.paste().directPaste() && m_trust && m_trust->isTrusted();
                 std::optional<QString> targetName;
                 if (pastes && state.target && !state.target->name.isEmpty())
                     targetName = state.target->name;
                 auto* view
                     = new MoodboardView(MoodboardView::Setup { board, recommended, first, targetName, pastes, size },
-                        self->m_model.defaults(), self->m_scheduler);
-                self->present(state, anchorView, view);
+                        m_model.defaults(), m_scheduler);
+                present(state, anchorView, view);
             });
         });
 }
@@ -151,10 +147,9 @@ void MoodboardEntry::showBoard(const Board& board)
     query.boardID = board.id;
     query.limit = MoodboardItems::maxItems;
     const QString name = board.name;
-    QPointer<MoodboardEntry> self(this);
-    whenReady(store->query(query), this, [self, name](const StoreResult<QList<Clip>>& clips) {
-        if (self && clips)
-            self->show(*clips, name, nullptr);
+    whenReady(store->query(query), this, [this, name](const StoreResult<QList<Clip>>& clips) {
+        if (clips)
+            show(*clips, name, nullptr);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "moodboard/MoodboardPreview.h"
 #include "moodboard/MoodboardStyle.h"
 #include "moodboard/SwatchButton.h"
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "platform/SettingsStore.h"
 #include "theme/Colors.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPromise>
 #include <QTextLayout>
 #include <QThreadPool>
 #include <QWindow>
@@ -150,11 +152,9 @@ void MoodboardView::build()
     const double W = width() / ThemeFonts::pointScale();
     const double H = height() / ThemeFonts::pointScale();
     const double x0 = W - 234;
-    QPointer<MoodboardView> self(this);
-
     m_preview = new MoodboardPreview(this);
     m_preview->setGeometry(moodboardPoints(14, 14, std::max(W - 258, 1.0), std::max(H - 28, 1.0)));
-    m_preview->files = [self]() -> std::optional<QUrl> { return self ? self->exportFile() : std::nullopt; };
+    m_preview->files = [this]() -> std::optional<QUrl> { return exportFile(); };
 
     auto* mascot = new MascotView(this);
     mascot->setGeometry(moodboardPoints(x0 + 5, 21, 20, 20));
@@ -172,7 +172,7 @@ void MoodboardView::build()
     headingAt(QStringLiteral("Layout"), 66);
     const QList<MoodboardOptions::Layout> layouts { MoodboardOptions::Layout::masonry, MoodboardOptions::Layout::grid };
     const auto layoutRow = segmentRow({ QStringLiteral("Masonry"), QStringLiteral("Grid") }, 87,
-        [self, layouts](int i) { self->changeOptions([&](MoodboardOptions& o) { o.layout = layouts[i]; }); });
+        [this, layouts](int i) { changeOptions([&](MoodboardOptions& o) { o.layout = layouts[i]; }); });
     for (int i = 0; i < layouts.size(); ++i)
         m_layoutButtons[layouts[i]] = layoutRow[i];
 
@@ -180,7 +180,7 @@ void MoodboardView::build()
     const QList<MoodboardOptions::Spacing> spacings { MoodboardOptions::Spacing::tight,
         MoodboardOptions::Spacing::regular, MoodboardOptions::Spacing::airy };
     const auto spacingRow = segmentRow({ QStringLiteral("Tight"), QStringLiteral("Regular"), QStringLiteral("Airy") },
-        144, [self, spacings](int i) { self->changeOptions([&](MoodboardOptions& o) { o.spacing = spacings[i]; }); });
+        144, [this, spacings](int i) { changeOptions([&](MoodboardOptions& o) { o.spacing = spacings[i]; }); });
     for (int i = 0; i < spacings.size(); ++i)
         m_spacingButtons[spacings[i]] = spacingRow[i];
 
@@ -215,7 +215,7 @@ void MoodboardView::build()
     headingAt(m_pastes ? QStringLiteral("Paste as") : QStringLiteral("Copy as"), 281);
     const QList<MoodboardFormat> formats { MoodboardFormat::image, MoodboardFormat::pdf, MoodboardFormat::layers };
     const auto formatRow = segmentRow({ QStringLiteral("Image"), QStringLiteral("PDF"), QStringLiteral("Layers") }, 302,
-        [self, formats](int i) { self->chooseFormat(formats[i]); });
+        [this, formats](int i) { chooseFormat(formats[i]); });
     for (int i = 0; i < formats.size(); ++i)
         m_formatButtons[formats[i]] = formatRow[i];
 
@@ -327,21 +327,21 @@ void MoodboardView::startRender()
     const double ratio = handle ? handle->devicePixelRatio() : 2.0;
     const double pixelWidth = m_preview->width() * ratio;
     m_lastRenderWidth = pixelWidth;
-    QPointer<MoodboardView> self(this);
-    m_executor([self, board, pixelWidth, generation] {
+    // The render worker answers through a promise: a job it drops unrun cancels the answer.
+    auto rendered = std::make_shared<QPromise<std::optional<QImage>>>();
+    rendered->start();
+    whenReady(rendered->future(), this, [this, generation](const std::optional<QImage>& picture) {
+        if (m_renderGeneration != generation)
+            return;
+        m_preview->setImage(picture.value_or(QImage()));
+        m_shownGeneration = generation;
+        Q_EMIT previewShown(generation);
+    });
+    m_executor([rendered, board, pixelWidth] {
         const double boardWidth = board.layout().size.width();
         const double scale = std::min(boardWidth >= 1 ? pixelWidth / boardWidth : pixelWidth, 1.0);
-        std::optional<QImage> picture = MoodboardPainter::bitmap(board, scale);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, picture = std::move(picture)] {
-                if (!self || self->m_renderGeneration != generation)
-                    return;
-                self->m_preview->setImage(picture.value_or(QImage()));
-                self->m_shownGeneration = generation;
-                Q_EMIT self->previewShown(generation);
-            },
-            Qt::QueuedConnection);
+        rendered->addResult(MoodboardPainter::bitmap(board, scale));
+        rendered->finish();
     });
 }
 
@@ -369,23 +369,20 @@ void MoodboardView::send(bool paste)
     if (m_sending)
         return;
     m_sending = true;
-    QPointer<MoodboardView> self(this);
-    m_executor([self, board = m_board, format = m_format, paste] {
-        std::optional<ClipboardPayload> payload = MoodboardPainter::payload(board, format);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, paste, payload = std::move(payload)] {
-                if (!self)
-                    return;
-                self->m_sending = false;
-                if (!payload)
-                    return;
-                if (paste)
-                    Q_EMIT self->pasteReady(*payload);
-                else
-                    Q_EMIT self->copyReady(*payload);
-            },
-            Qt::QueuedConnection);
+    auto made = std::make_shared<QPromise<std::optional<ClipboardPayload>>>();
+    made->start();
+    whenReady(made->future(), this, [this, paste](const std::optional<ClipboardPayload>& payload) {
+        m_sending = false;
+        if (!payload)
+            return;
+        if (paste)
+            Q_EMIT pasteReady(*payload);
+        else
+            Q_EMIT copyReady(*payload);
+    });
+    m_executor([made, board = m_board, format = m_format] {
+        made->addResult(MoodboardPainter::payload(board, format));
+        made->finish();
     });
 }
 

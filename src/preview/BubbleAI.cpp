@@ -72,10 +72,12 @@ namespace {
         return {};
     }
 
-    VelmoButton* bubbleAIFooterButton(const QString& title, VelmoButton::Style style, std::function<void()> action)
+    // The button belongs to the bubble's footer; its action is bound to `context`, and goes with it.
+    VelmoButton* bubbleAIFooterButton(
+        const QString& title, VelmoButton::Style style, QObject* context, std::function<void()> action)
     {
         auto* button = new VelmoButton(title, std::nullopt, style);
-        QObject::connect(button, &VelmoButton::clicked, button, std::move(action));
+        QObject::connect(button, &VelmoButton::clicked, context, std::move(action));
         button->setObjectName(QStringLiteral("bubbleAIFooter"));
         button->setFont(ThemeFonts::system(11.5, QFont::Medium));
         button->setFixedHeight(24);
@@ -168,15 +170,12 @@ void BubbleAI::toggleMenu()
     const bool code = m_bubble->presentationKind() == ClipPresentation::code;
     const QString language = m_assistant.localLanguageCode();
     QList<MenuEntry> entries;
-    QPointer<BubbleAI> self(this);
+    // The rows live in our own menu: they never run once we are gone.
     for (AIAction action : AIActions::actions(code, language)) {
         MenuEntry entry;
         entry.title = AIActions::title(action, language);
         entry.symbol = bubbleAISymbol(action);
-        entry.action = [self, action] {
-            if (self)
-                self->runAI(action);
-        };
+        entry.action = [this, action] { runAI(action); };
         entries.append(entry);
     }
     // Showing the menu while it is open closes it.
@@ -206,12 +205,9 @@ void BubbleAI::runAI(AIAction action)
     bubble->setProseLayout(true);
     bubble->setSubtitle(progressLine(action), true, true);
     bubble->showText(QString(), false);
-    QPointer<BubbleAI> self(this);
-    auto* stop = bubbleAIFooterButton(QStringLiteral("Stop"), VelmoButton::Style::Pill, [self, action] {
-        if (!self)
-            return;
-        self->stopRun();
-        self->finishAI(action, std::nullopt, true);
+    auto* stop = bubbleAIFooterButton(QStringLiteral("Stop"), VelmoButton::Style::Pill, this, [this, action] {
+        stopRun();
+        finishAI(action, std::nullopt, true);
     });
     setFooter({ stop });
 
@@ -265,39 +261,32 @@ void BubbleAI::finishAI(AIAction action, std::optional<LanguageModelRun::Error> 
     PreviewBubble* bubble = m_bubble;
     drawAnswer(); // the last of the answer, when it was still waiting to be drawn
     qCInfo(lcBubbleAI) << "an AI answer ended:" << (error ? "failed" : cancelled ? "stopped" : "finished");
-    QPointer<BubbleAI> self(this);
-    auto back = [self] {
-        if (self)
-            self->leaveAI();
-    };
+    auto back = [this] { leaveAI(); };
     if (error) {
         bubble->setSubtitle(QStringLiteral("✦ ") + AIAssistant::message(*error), false, false);
-        setFooter({ bubbleAIFooterButton(QStringLiteral("Back"), VelmoButton::Style::Pill, back) });
+        setFooter({ bubbleAIFooterButton(QStringLiteral("Back"), VelmoButton::Style::Pill, this, back) });
         return;
     }
     const QString title = AIActions::title(action, m_assistant.localLanguageCode());
     bubble->setSubtitle(cancelled ? QStringLiteral("✦ Stopped") : QStringLiteral("✦ ") + title, true, false);
     const QString result = m_result.trimmed();
     if (result.isEmpty()) {
-        setFooter({ bubbleAIFooterButton(QStringLiteral("Back"), VelmoButton::Style::Pill, back) });
+        setFooter({ bubbleAIFooterButton(QStringLiteral("Back"), VelmoButton::Style::Pill, this, back) });
         return;
     }
     QList<QWidget*> buttons;
-    buttons.append(bubbleAIFooterButton(QStringLiteral("Copy Result"), VelmoButton::Style::Primary, [self, result] {
-        if (self && self->m_bubble)
-            self->m_bubble->model().paste().copyText(result);
-    }));
+    buttons.append(
+        bubbleAIFooterButton(QStringLiteral("Copy Result"), VelmoButton::Style::Primary, this, [this, result] {
+            if (m_bubble)
+                m_bubble->model().paste().copyText(result);
+        }));
     // Only when the model saw the whole text, counted as the model's input is cut.
     if (action != AIAction::explainCode && AIAssistant::withinInputLimit(bubble->fullText()))
-        buttons.append(bubbleAIFooterButton(QStringLiteral("Replace Item"), VelmoButton::Style::Pill, [self, result] {
-            if (self)
-                self->replace(result);
-        }));
-    buttons.append(bubbleAIFooterButton(QStringLiteral("Save as New"), VelmoButton::Style::Pill, [self, result] {
-        if (self)
-            self->saveAsNew(result);
-    }));
-    buttons.append(bubbleAIFooterButton(QStringLiteral("Back"), VelmoButton::Style::Pill, back));
+        buttons.append(bubbleAIFooterButton(
+            QStringLiteral("Replace Item"), VelmoButton::Style::Pill, this, [this, result] { replace(result); }));
+    buttons.append(bubbleAIFooterButton(
+        QStringLiteral("Save as New"), VelmoButton::Style::Pill, this, [this, result] { saveAsNew(result); }));
+    buttons.append(bubbleAIFooterButton(QStringLiteral("Back"), VelmoButton::Style::Pill, this, back));
     setFooter(buttons);
 }
 

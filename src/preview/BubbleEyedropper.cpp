@@ -110,13 +110,12 @@ void BubbleEyedropper::setPicking(bool on)
     const quint64 generation = ++m_pictureGeneration;
     if (!m_loadPicture)
         return;
-    QPointer<BubbleEyedropper> self(this);
     const QString id = *m_item;
-    m_loadPicture(id, this, [self, generation, id](QImage picture) {
-        if (!self || self->m_pictureGeneration != generation || self->m_item != id || picture.isNull())
+    whenReady(m_loadPicture(id), this, [this, generation, id](const QImage& picture) {
+        if (m_pictureGeneration != generation || m_item != id || picture.isNull())
             return;
-        if (self->m_picker)
-            self->m_picker->setImage(picture);
+        if (m_picker)
+            m_picker->setImage(picture);
     });
 }
 
@@ -136,15 +135,15 @@ void BubbleEyedropper::take(quint32 colour, bool picked)
 {
     colour &= 0xFFFFFFu;
     const QString text = ImagePalette::hex(colour);
-    QPointer<BubbleEyedropper> self(this);
+    const std::optional<QFuture<bool>> stored = m_keeper.keep(colour);
+    if (!stored)
+        return;
     // The notice waits for the history's answer: a refused save is reported by the model, not confirmed here.
-    const bool copied = m_keeper.keep(colour, this, [self, text, picked](bool stored) {
-        if (self && stored)
-            Q_EMIT self->noticed(QString(picked ? QStringLiteral("Picked ") : QStringLiteral("Copied ")) + text
+    whenReady(*stored, this, [this, text, picked](bool kept) {
+        if (kept)
+            Q_EMIT noticed(QString(picked ? QStringLiteral("Picked ") : QStringLiteral("Copied ")) + text
                 + QStringLiteral(" · saved to the shelf"));
     });
-    if (!copied)
-        return;
     if (picked && m_item) {
         QList<quint32>& list = m_picked[*m_item];
         list.removeAll(colour);
@@ -157,19 +156,16 @@ void BubbleEyedropper::loadPalette(const QString& id, const QImage& image)
 {
     if (m_palettes.contains(id) || image.isNull())
         return;
-    QPointer<BubbleEyedropper> self(this);
     // The computation is not cancelled: its result is kept even when another item is shown by then.
     whenReady(QtConcurrent::run([image] { return ImagePalette::colors(image, 8); }), this,
-        [self, id](const QList<quint32>& colours) {
-            if (!self)
-                return;
-            if (self->m_palettes.size() > maxPalettes)
-                self->m_palettes.clear();
-            self->m_palettes.insert(id, colours);
-            Q_EMIT self->paletteStored(id);
-            if (self->m_item == id && self->m_row) {
-                self->fillPalette(false);
-                Motion::crossfade(self->m_row->strip(), 0.18);
+        [this, id](const QList<quint32>& colours) {
+            if (m_palettes.size() > maxPalettes)
+                m_palettes.clear();
+            m_palettes.insert(id, colours);
+            Q_EMIT paletteStored(id);
+            if (m_item == id && m_row) {
+                fillPalette(false);
+                Motion::crossfade(m_row->strip(), 0.18);
             }
         });
 }

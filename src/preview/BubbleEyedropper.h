@@ -3,6 +3,7 @@
 #include "preview/EyedropperRow.h"
 #include "preview/PixelPicker.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -24,9 +25,8 @@ class ColourKeeper;
 class BubbleEyedropper final : public QObject {
     Q_OBJECT
 public:
-    // Loads the item's full picture (at most 8192 pixels on its long side) and answers on `context`'s thread,
-    // with a null image when there is none.
-    using PictureLoader = std::function<void(const QString& id, QObject* context, std::function<void(QImage)> done)>;
+    // Loads the item's full picture (at most 8192 pixels on its long side); a null image when there is none.
+    using PictureLoader = std::function<QFuture<QImage>(const QString& id)>;
 
     static constexpr int maxPalettes = 40;
     static QString pickingHint();

@@ -17,18 +17,13 @@ ColourKeeper::ColourKeeper(AppModel& model)
 {
 }
 
-bool ColourKeeper::keep(quint32 colour, QObject* context, std::function<void(bool stored)> stored)
+std::optional<QFuture<bool>> ColourKeeper::keep(quint32 colour)
 {
     const QString text = ImagePalette::hex(colour);
     if (!m_model.paste().copyTextKeepingShelf(text))
-        return false;
+        return std::nullopt;
     const ClipboardPayload payload({ { Representation { QStringLiteral("public.utf8-plain-text"), text.toUtf8() } } });
-    auto kept = m_model.capture().store(payload, sourceName, sourceID, false);
-    whenReady(kept, context, [stored = std::move(stored)](bool ok) {
-        if (stored)
-            stored(ok);
-    });
-    return true;
+    return m_model.capture().store(payload, sourceName, sourceID, false);
 }
 
 } // namespace velmo

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
+#include <QFuture>
 #include <QString>
-#include <functional>
+#include <optional>
 
 namespace velmo {
 
@@ -17,9 +17,9 @@ public:
 
     explicit ColourKeeper(AppModel& model);
 
-    // False when the clipboard refused the text: nothing is stored and `stored` is never called. Otherwise
-    // `stored` hears, on the thread of `context` while it lives, whether the history kept the item.
-    bool keep(quint32 colour, QObject* context, std::function<void(bool stored)> stored);
+    // None when the clipboard refused the text: nothing is stored. Otherwise the future tells whether the
+    // history kept the item.
+    std::optional<QFuture<bool>> keep(quint32 colour);
 
 private:
     AppModel& m_model;

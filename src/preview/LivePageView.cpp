@@ -119,11 +119,7 @@ void LivePageView::handle(qint64 id, const QCborMap& event)
     if (op == QLatin1String("liveProgress")) {
         setProgress(double(event.value(QStringLiteral("value")).toInteger()) / 100.0);
     } else if (op == QLatin1String("liveCommit")) {
-        QPointer<LivePageView> self(this);
-        QTimer::singleShot(revealDelayMs, this, [self] {
-            if (self)
-                self->reveal();
-        });
+        QTimer::singleShot(revealDelayMs, this, [this] { reveal(); });
     } else if (op == QLatin1String("liveFinish")) {
         reveal();
         complete();
@@ -184,12 +180,9 @@ void LivePageView::complete()
         return;
     m_completed = true;
     setProgress(1.0);
-    QPointer<LivePageView> self(this);
-    QTimer::singleShot(barFadeDelayMs, this, [self] {
-        if (!self)
-            return;
-        self->m_barVisible = false;
-        self->m_strip->hide();
+    QTimer::singleShot(barFadeDelayMs, this, [this] {
+        m_barVisible = false;
+        m_strip->hide();
     });
 }
 

@@ -176,15 +176,14 @@ QWidget* PreviewBubble::makeImageBody(const Clip& clip)
         return picture;
     }
     const quint64 generation = m_contentGeneration;
-    QPointer<PreviewBubble> self(this);
     QPointer<BubblePicture> view(picture);
     const QString id = clip.id;
-    whenReady(m_services.previewImage(clip), this, [self, view, generation, id](const std::optional<QImage>& image) {
-        if (!self || !view || generation != self->m_contentGeneration)
+    whenReady(m_services.previewImage(clip), this, [this, view, generation, id](const std::optional<QImage>& image) {
+        if (!view || generation != m_contentGeneration)
             return;
         if (image && !image->isNull())
             view->setImage(*image);
-        self->pictureShown(id, view->image());
+        pictureShown(id, view->image());
     });
     return picture;
 }
@@ -352,15 +351,13 @@ QWidget* PreviewBubble::makeFileBody(const Clip& clip)
 QWidget* PreviewBubble::makeFilesBody(const Clip& clip)
 {
     const QList<QUrl> urls = FileGroup::urls(clip.preview);
-    QPointer<PreviewBubble> self(this);
     const QString id = clip.id;
-    auto all = [self, id, urls]() -> QList<QUrl> {
-        if (self) {
-            const QList<ClipboardPayload> payloads
-                = self->m_services.model.paste().payloadsBlocking({ id }, std::chrono::milliseconds(1500));
-            if (!payloads.isEmpty() && !payloads.first().fileURLs().isEmpty())
-                return payloads.first().fileURLs();
-        }
+    // The view is ours (it goes with the bubble's content): it asks only while we live.
+    auto all = [this, id, urls]() -> QList<QUrl> {
+        const QList<ClipboardPayload> payloads
+            = m_services.model.paste().payloadsBlocking({ id }, std::chrono::milliseconds(1500));
+        if (!payloads.isEmpty() && !payloads.first().fileURLs().isEmpty())
+            return payloads.first().fileURLs();
         return urls;
     };
     auto* view = new FileGroupView(urls, FileGroup::count(clip.title, clip.preview), all);

@@ -27,16 +27,13 @@ void PreviewBubble::makeEyedropper()
     });
     connect(m_eyedropper.get(), &BubbleEyedropper::noticed, this, &PreviewBubble::notice);
     AppModel* model = &m_services.model;
-    m_eyedropper->setPictureLoader([model](const QString& id, QObject* context, std::function<void(QImage)> done) {
+    m_eyedropper->setPictureLoader([this, model](const QString& id) {
         HistoryStore* store = model->historyStore();
-        if (!store) {
-            done(QImage());
-            return;
-        }
-        whenReady(
-            store->fullImage(id), context, [done = std::move(done)](const StoreResult<std::optional<QImage>>& picture) {
-                done(picture && *picture ? **picture : QImage());
-            });
+        if (!store)
+            return QtFuture::makeReadyFuture(QImage());
+        return continueOn(store->fullImage(id), this, [](const StoreResult<std::optional<QImage>>& picture) {
+            return picture && *picture ? **picture : QImage();
+        });
     });
 }
 

@@ -31,11 +31,13 @@
 namespace velmo {
 
 namespace {
-    VelmoButton* previewContentIconButton(const QString& symbol, const QString& tip, std::function<void()> action)
+    // The buttons' actions are bound to `context` and go with it.
+    VelmoButton* previewContentIconButton(
+        const QString& symbol, const QString& tip, QObject* context, std::function<void()> action)
     {
         auto* button = new VelmoButton(QString(), symbol, VelmoButton::Style::Quiet);
         if (action)
-            QObject::connect(button, &VelmoButton::clicked, button, std::move(action));
+            QObject::connect(button, &VelmoButton::clicked, context, std::move(action));
         button->setFixedSize(32, 32);
         button->setToolTip(tip);
         button->setAccessibleName(tip);
@@ -43,10 +45,10 @@ namespace {
     }
 
     VelmoButton* previewContentTextButton(
-        const QString& title, VelmoButton::Style style, QSize size, std::function<void()> action)
+        const QString& title, VelmoButton::Style style, QSize size, QObject* context, std::function<void()> action)
     {
         auto* button = new VelmoButton(title, std::nullopt, style);
-        QObject::connect(button, &VelmoButton::clicked, button, std::move(action));
+        QObject::connect(button, &VelmoButton::clicked, context, std::move(action));
         button->setFont(ThemeFonts::system(12, QFont::DemiBold));
         // At least the given size; wider where the desktop's font needs it.
         button->setFixedSize(std::max(size.width(), button->sizeHint().width()), size.height());
@@ -144,7 +146,6 @@ QWidget* PreviewBubble::makeHeaderButtons(const Clip& clip)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    QPointer<PreviewBubble> self(this);
     const ClipPresentation kind = m_presentationKind;
     QList<VelmoButton*> others;
 
@@ -153,23 +154,23 @@ QWidget* PreviewBubble::makeHeaderButtons(const Clip& clip)
         if (VelmoButton* ai = m_services.makeAIButton(*this))
             others.append(ai);
     if (textual)
-        others.append(previewContentIconButton(QStringLiteral("pencil"), QStringLiteral("Edit text"), [self] {
-            if (self)
-                self->setEditing(true);
-        }));
+        others.append(previewContentIconButton(
+            QStringLiteral("pencil"), QStringLiteral("Edit text"), this, [this] { setEditing(true); }));
     if (kind == ClipPresentation::link)
         if (const std::optional<QUrl> url = BubbleTexts::itemUrl(clip.preview))
-            others.append(previewContentIconButton(QStringLiteral("safari"), QStringLiteral("Open link"), [self, url] {
-                if (self && self->m_services.opener)
-                    self->m_services.opener->openUrl(*url);
-            }));
+            others.append(
+                previewContentIconButton(QStringLiteral("safari"), QStringLiteral("Open link"), this, [this, url] {
+                    if (m_services.opener)
+                        m_services.opener->openUrl(*url);
+                }));
     if (const std::optional<QUrl> file = BubbleTexts::fileUrl(clip.preview))
-        others.append(previewContentIconButton(QStringLiteral("folder"), PlatformTexts::revealFileTip(), [self, file] {
-            if (self && self->m_services.opener)
-                self->m_services.opener->reveal(file->toLocalFile());
-        }));
+        others.append(
+            previewContentIconButton(QStringLiteral("folder"), PlatformTexts::revealFileTip(), this, [this, file] {
+                if (m_services.opener)
+                    m_services.opener->reveal(file->toLocalFile());
+            }));
     auto* save = previewContentIconButton(clip.saved ? QStringLiteral("bookmark.fill") : QStringLiteral("bookmark"),
-        clip.saved ? QStringLiteral("Remove from Saved") : QStringLiteral("Save for later"), {});
+        clip.saved ? QStringLiteral("Remove from Saved") : QStringLiteral("Save for later"), this, {});
     save->setObjectName(QStringLiteral("bubbleSave"));
     // One name whatever the state; whether the item is saved is the button's checked state.
     save->setAccessibleName(QStringLiteral("Save for later"));
@@ -178,22 +179,15 @@ QWidget* PreviewBubble::makeHeaderButtons(const Clip& clip)
     connect(save, &VelmoButton::clicked, this, [this, save] { toggleSavedButton(save); });
     others.append(save);
 
-    auto* copy = previewContentTextButton(QStringLiteral("Copy"), VelmoButton::Style::Primary, { 76, 30 }, [self] {
-        if (self)
-            self->copyCurrent();
-    });
+    auto* copy = previewContentTextButton(
+        QStringLiteral("Copy"), VelmoButton::Style::Primary, { 76, 30 }, this, [this] { copyCurrent(); });
     copy->setObjectName(QStringLiteral("bubbleCopy"));
     copy->setToolTip(QStringLiteral("Copy (↵)"));
-    auto* cancel = previewContentTextButton(QStringLiteral("Cancel"), VelmoButton::Style::Pill, { 72, 28 }, [self] {
-        if (self)
-            self->setEditing(false);
-    });
+    auto* cancel = previewContentTextButton(
+        QStringLiteral("Cancel"), VelmoButton::Style::Pill, { 72, 28 }, this, [this] { setEditing(false); });
     cancel->setObjectName(QStringLiteral("bubbleCancel"));
-    auto* commit
-        = previewContentTextButton(QStringLiteral("Save Changes"), VelmoButton::Style::Primary, { 112, 28 }, [self] {
-              if (self)
-                  self->commitEdit();
-          });
+    auto* commit = previewContentTextButton(
+        QStringLiteral("Save Changes"), VelmoButton::Style::Primary, { 112, 28 }, this, [this] { commitEdit(); });
     commit->setObjectName(QStringLiteral("bubbleSaveChanges"));
     cancel->hide();
     commit->hide();

@@ -49,11 +49,7 @@ QWidget* PreviewBubble::makeLivePageBody(const Clip& clip)
             opener->openUrl(link);
     });
     // Escape, and Space outside the page's text fields, close the bubble as they do elsewhere in it.
-    QPointer<PreviewBubble> self(this);
-    connect(page, &LivePageView::programKey, this, [self](Qt::Key) {
-        if (self)
-            self->close(true);
-    });
+    connect(page, &LivePageView::programKey, this, [this](Qt::Key) { close(true); });
     m_livePage = page;
     return page;
 }

@@ -66,18 +66,14 @@ ScreenOverlay* ScreenColorPicker::overlayAt(const QPoint& global) const
     return nullptr;
 }
 
-void ScreenColorPicker::start(
-    std::function<void(quint32)> onPick, std::function<void()> onEnd, std::function<void()> onFailed)
+QFuture<ScreenPicker::Outcome> ScreenColorPicker::start()
 {
-    if (m_active) {
-        if (onFailed)
-            onFailed();
-        return;
-    }
+    if (m_active)
+        return QtFuture::makeReadyFuture(Outcome { std::nullopt, true });
     m_active = true;
-    m_onPick = std::move(onPick);
-    m_onEnd = std::move(onEnd);
-    m_onFailed = std::move(onFailed);
+    m_answer = std::make_unique<QPromise<Outcome>>();
+    m_answer->start();
+    QFuture<Outcome> answer = m_answer->future();
     QPointer<ScreenColorPicker> self(this);
     m_task = m_scheduler.after(Scheduler::Duration(0), [self] {
         if (!self || !self->m_active)
@@ -97,6 +93,7 @@ void ScreenColorPicker::start(
             }
         });
     });
+    return answer;
 }
 
 void ScreenColorPicker::hideOwnWindows()
@@ -205,15 +202,11 @@ void ScreenColorPicker::takeInput(int attempt)
     fail();
 }
 
-void ScreenColorPicker::fail()
-{
-    std::function<void()> failed = std::exchange(m_onFailed, {});
-    finish(std::nullopt);
-    if (failed)
-        failed();
-}
+void ScreenColorPicker::fail() { end(Outcome { std::nullopt, true }); }
 
-void ScreenColorPicker::finish(std::optional<quint32> colour)
+void ScreenColorPicker::finish(std::optional<quint32> colour) { end(Outcome { colour, false }); }
+
+void ScreenColorPicker::end(Outcome outcome)
 {
     if (!m_active)
         return;
@@ -224,9 +217,6 @@ void ScreenColorPicker::finish(std::optional<quint32> colour)
         m_filtering = false;
     }
     m_input.reset();
-    std::function<void(quint32)> pick = std::exchange(m_onPick, {});
-    std::function<void()> end = std::exchange(m_onEnd, {});
-    m_onFailed = {};
     for (const QPointer<ScreenOverlay>& overlay : std::exchange(m_overlays, {})) {
         if (!overlay)
             continue;
@@ -235,10 +225,10 @@ void ScreenColorPicker::finish(std::optional<quint32> colour)
         overlay->deleteLater();
     }
     restoreOwnWindows();
-    if (end)
-        end();
-    if (colour && pick)
-        pick(*colour);
+    if (const std::unique_ptr<QPromise<Outcome>> answer = std::move(m_answer)) {
+        answer->addResult(outcome);
+        answer->finish();
+    }
 }
 
 bool ScreenColorPicker::eventFilter(QObject* watched, QEvent* event)

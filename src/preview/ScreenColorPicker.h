@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QRect>
 #include <functional>
 #include <memory>
@@ -40,10 +41,9 @@ public:
     ~ScreenColorPicker() override;
 
     bool isActive() const override { return m_active; }
-    void start(
-        std::function<void(quint32)> onPick, std::function<void()> onEnd, std::function<void()> onFailed) override;
-    // Ends the pick (once): input given back, overlays gone and our windows back, then `onEnd`, then `onPick`
-    // with the colour when there is one.
+    QFuture<Outcome> start() override;
+    // Ends the pick (once): input given back, overlays gone and our windows back, then the start's future
+    // answers with the colour, if there is one.
     void finish(std::optional<quint32> colour);
 
     // Every screen of the display, read now.
@@ -65,15 +65,14 @@ private:
     void show(const QList<Capture>& captures);
     void takeInput(int attempt);
     void fail();
+    void end(Outcome outcome);
     void handleKey(int key);
 
     PickerGrab& m_grab;
     Scheduler& m_scheduler;
     Freeze m_freeze;
     bool m_active = false;
-    std::function<void(quint32)> m_onPick;
-    std::function<void()> m_onEnd;
-    std::function<void()> m_onFailed;
+    std::unique_ptr<QPromise<Outcome>> m_answer; // the running pick's
     QList<QPointer<ScreenOverlay>> m_overlays;
     QList<QPointer<QWidget>> m_hidden;
     // Holds the grabs; going away (finish, a failure, the picker's own end) always gives them back.

@@ -36,11 +36,9 @@ QList<ApplicationChooser::Application> ApplicationChooser::installed(const QStri
     return applications;
 }
 
-ApplicationChooser::ApplicationChooser(
-    const QString& prompt, const QStringList& applicationFolders, Completion chosen, QWidget* parent)
+ApplicationChooser::ApplicationChooser(const QString& prompt, const QStringList& applicationFolders, QWidget* parent)
     : QDialog(parent, Qt::Window)
     , m_applications(installed(applicationFolders))
-    , m_chosen(std::move(chosen))
 {
     setWindowTitle(QStringLiteral("Applications"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -142,10 +140,10 @@ void ApplicationChooser::confirm()
         return;
     const QString id = item->data(Qt::UserRole).toString();
     const QString name = item->text();
-    Completion chosen = std::exchange(m_chosen, {});
+    if (std::exchange(m_answered, true))
+        return;
     accept();
-    if (chosen)
-        chosen(id, name);
+    Q_EMIT chosen(id, name);
 }
 
 } // namespace velmo

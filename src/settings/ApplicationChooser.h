@@ -13,8 +13,8 @@ class QPushButton;
 namespace velmo {
 
 // Lets the user pick an installed application from the desktop entries of the applications folders (name,
-// icon, desktop ID), narrowed by a search field. A free-standing window that does not block its owner; the
-// completion runs once, on the confirming button or a double click, with the desktop ID and the name. The
+// icon, desktop ID), narrowed by a search field. A free-standing window that does not block its owner; chosen()
+// is emitted once, on the confirming button or a double click, with the desktop ID and the name. The
 // entries are read as data: nothing of them is ever run. GUI thread.
 class ApplicationChooser final : public QDialog {
     Q_OBJECT
@@ -24,15 +24,12 @@ public:
         QString name;
         QString icon; // the entry's Icon key
     };
-    using Completion = std::function<void(const QString& id, const QString& name)>;
-
     // The applications of the folders that menus list (Type=Application, not NoDisplay), each ID once (earlier
     // folders win), with an ID that can name a desktop file; sorted by name, then ID.
     static QList<Application> installed(const QStringList& applicationFolders);
 
     // `prompt` is the confirming button's title.
-    ApplicationChooser(
-        const QString& prompt, const QStringList& applicationFolders, Completion chosen, QWidget* parent = nullptr);
+    ApplicationChooser(const QString& prompt, const QStringList& applicationFolders, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
     QListWidget* list() const { return m_list; }
@@ -41,6 +38,8 @@ public:
     QStringList shownIDs() const;
 
 Q_SIGNALS:
+    // The user confirmed an application (once; the window closes).
+    void chosen(const QString& id, const QString& name);
     // The pictures entries name by their path are decoded and shown.
     void iconsLoaded();
 
@@ -49,7 +48,7 @@ private:
     void confirm();
 
     QList<Application> m_applications;
-    Completion m_chosen;
+    bool m_answered = false;
     QLineEdit* m_search;
     QListWidget* m_list;
     QPushButton* m_choose;

@@ -284,9 +284,9 @@ void PrivacyPage::addApplication()
     }
     // The chooser belongs to the window, not the page: what it picks counts even after the section changed.
     CaptureSwitch* capture = &m_view.services().capture;
-    auto* chooser = new ApplicationChooser(
-        QStringLiteral("Ignore App"), DesktopFiles::applicationFolders(),
-        [capture](const QString& id, const QString&) { privacyIgnoreApplication(*capture, id); }, &m_view);
+    auto* chooser = new ApplicationChooser(QStringLiteral("Ignore App"), DesktopFiles::applicationFolders(), &m_view);
+    connect(chooser, &ApplicationChooser::chosen, &m_view,
+        [capture](const QString& id, const QString&) { privacyIgnoreApplication(*capture, id); });
     chooser->setObjectName(QStringLiteral("ignoreAppChooser"));
     chooser->setWindowTitle(PlatformTexts::ignoreAppChooserTitle());
     chooser->show();

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace velmo {
 
@@ -243,7 +244,7 @@ void RulesPage::pickApp(AppList list)
     Preferences& prefs = m_view.services().prefs;
     HistoryList& history = m_view.services().history;
     // The answer may come after the user left this section: it goes to the rules, not to the page.
-    ApplicationChooser::Completion done;
+    std::function<void(const QString&, const QString&)> done;
     if (list == AppList::retention)
         done = [&prefs](const QString& id, const QString& name) {
             if (const auto changed = addingRetention(prefs.capture().rules(), id, name))
@@ -254,8 +255,8 @@ void RulesPage::pickApp(AppList list)
             if (const auto changed = addingAutoPin(prefs.capture().rules(), id, name, history.boards()))
                 prefs.capture().setRules(*changed);
         };
-    auto* chooser = new ApplicationChooser(
-        QStringLiteral("Choose App"), DesktopFiles::applicationFolders(), std::move(done), &m_view);
+    auto* chooser = new ApplicationChooser(QStringLiteral("Choose App"), DesktopFiles::applicationFolders(), &m_view);
+    connect(chooser, &ApplicationChooser::chosen, &m_view, std::move(done));
     chooser->show();
 }
 

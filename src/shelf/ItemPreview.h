@@ -2,6 +2,7 @@
 
 #include "model/Clip.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QRect>
 #include <functional>
@@ -61,14 +62,19 @@ Q_SIGNALS:
 // pick runs.
 class ScreenPicker {
 public:
+    // How a pick ended: with the colour 0xRRGGBB taken, without one (Escape), or failed because no screen could
+    // be captured or the input could not be taken.
+    struct Outcome {
+        std::optional<quint32> colour;
+        bool failed = false;
+    };
+
     virtual ~ScreenPicker() = default;
     // A pick runs.
     virtual bool isActive() const = 0;
-    // Begins a pick. `onEnd` comes first whenever it ends, then `onPick` with the colour 0xRRGGBB when one was
-    // taken, or `onFailed` when no screen could be captured or the input could not be taken. While a pick runs,
-    // a start calls its `onFailed` at once and changes nothing.
-    virtual void start(std::function<void(quint32)> onPick, std::function<void()> onEnd, std::function<void()> onFailed)
-        = 0;
+    // Begins a pick; the future answers when it has ended, everything given back. While a pick runs, a start
+    // changes nothing and answers a failure at once.
+    virtual QFuture<Outcome> start() = 0;
 };
 
 } // namespace velmo

@@ -104,12 +104,11 @@ void PanelController::buildWindow()
     m_state = new ShelfState(this);
 
     // The header: toolbar, tabs, search, key guide; wired to the parts once they are built.
-    QPointer<PanelController> self(this);
-    m_header
-        = new ShelfHeader(ShelfHeader::Services { m_model.history(), m_model.edits(), m_model.paste(), m_model.line(),
-                              m_model.demo(), m_model.prefs(), m_services.shortcuts, m_services.trust, nullptr,
-                              [self] { return self ? self->now() : QDateTime::currentDateTime(); } },
-            m_content);
+    // The header lives in our window, which goes with us: its clock asks only while we live.
+    m_header = new ShelfHeader(
+        ShelfHeader::Services { m_model.history(), m_model.edits(), m_model.paste(), m_model.line(), m_model.demo(),
+            m_model.prefs(), m_services.shortcuts, m_services.trust, nullptr, [this] { return now(); } },
+        m_content);
 
     // The card strip.
     m_scroll = new ShelfScrollView(m_services.scheduler, m_content);

@@ -4,25 +4,30 @@
 #include "platform/AccessibilityTrust.h"
 #include "platform/FutureReply.h"
 
+#include <QPromise>
+#include <memory>
+
 namespace velmo::SequenceStart {
 
-Outcome start(CopyPaste& paste, AccessibilityTrust& trust, const QList<Clip>& items, std::function<void()> armed)
+Start start(CopyPaste& paste, AccessibilityTrust& trust, const QList<Clip>& items)
 {
     if (items.size() < 2)
-        return Outcome::tooFew;
+        return { Outcome::tooFew, QFuture<void>() };
     if (!trust.isTrusted()) {
         paste.setSequenceWanted(true);
-        return Outcome::needsTrust;
+        return { Outcome::needsTrust, QFuture<void>() };
     }
-    whenReady(paste.startStack(items), &paste, [&paste, armed = std::move(armed)](bool started) {
+    // Let go unfinished (the stack did not start), the promise cancels its future.
+    auto armed = std::make_shared<QPromise<void>>();
+    armed->start();
+    whenReady(paste.startStack(items), &paste, [&paste, armed](bool started) {
         // A stack that did not start was reported in the model's message line.
         if (!started)
             return;
         paste.setSequenceWanted(false);
-        if (armed)
-            armed();
+        armed->finish();
     });
-    return Outcome::starting;
+    return { Outcome::starting, armed->future() };
 }
 
 } // namespace velmo::SequenceStart

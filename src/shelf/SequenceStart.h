@@ -2,8 +2,8 @@
 
 #include "model/Clip.h"
 
+#include <QFuture>
 #include <QList>
-#include <functional>
 
 namespace velmo {
 
@@ -18,12 +18,17 @@ namespace SequenceStart {
     enum class Outcome {
         tooFew, // fewer than two items: nothing happens
         needsTrust, // not trusted: the model wants the sequence; the shelf is to reload and explain the permission
-        starting, // the model reads the items; `armed` runs once the stack is armed
+        starting, // the model reads the items; `armed` finishes once the stack is armed
     };
 
-    // `armed` runs at most once, when the stack is armed: the shelf hides and gives focus back to the previous
-    // application.
-    Outcome start(CopyPaste& paste, AccessibilityTrust& trust, const QList<Clip>& items, std::function<void()> armed);
+    struct Start {
+        Outcome outcome;
+        // Finishes when the stack is armed (the shelf hides and gives focus back to the previous application);
+        // ends cancelled when it is not.
+        QFuture<void> armed;
+    };
+
+    Start start(CopyPaste& paste, AccessibilityTrust& trust, const QList<Clip>& items);
 } // namespace SequenceStart
 
 } // namespace velmo

@@ -25,6 +25,8 @@ ShelfCards::ShelfCards(Services services, QObject* parent)
 {
     connect(&m_s.state, &ShelfState::selectionChanged, this, &ShelfCards::showSelection);
     connect(&m_s.strip, &CardStrip::cellMade, this, &ShelfCards::wire);
+    // A batch that has settled shows its cards as they are now.
+    connect(&m_s.strip, &CardStrip::batchFinished, this, &ShelfCards::refreshVisible);
     // The strip's own focus event reaches assistive technology after it took the keyboard: the focused card
     // is told after that.
     connect(
@@ -121,11 +123,7 @@ void ShelfCards::update(const QString& scope, bool force, bool visible)
         StripBatch batch;
         batch.deletes = update.changes.removals;
         batch.inserts = update.changes.insertions;
-        QPointer<ShelfCards> self(this);
-        m_s.strip.performBatchUpdates(batch, [self] {
-            if (self)
-                self->refreshVisible();
-        });
+        m_s.strip.performBatchUpdates(batch);
         refreshVisible();
         return;
     }

@@ -10,6 +10,8 @@
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
 #include "moodboard/MoodboardEntry.h"
+#include "platform/AccessibilityTrust.h"
+#include "platform/FutureReply.h"
 #include "shelf/SequenceStart.h"
 #include "shelf/ShelfCards.h"
 #include "shelf/ShelfPreviewArea.h"
@@ -309,12 +311,9 @@ void ShelfCommands::startStack(const QList<Clip>& items)
 {
     if (!m_s.trust)
         return;
-    QPointer<ShelfCommands> self(this);
-    const SequenceStart::Outcome outcome = SequenceStart::start(m_s.paste, *m_s.trust, items, [self] {
-        if (self)
-            Q_EMIT self->hideRequested(true);
-    });
-    if (outcome != SequenceStart::Outcome::needsTrust)
+    const SequenceStart::Start started = SequenceStart::start(m_s.paste, *m_s.trust, items);
+    whenReady(started.armed, this, [this] { Q_EMIT hideRequested(true); });
+    if (started.outcome != SequenceStart::Outcome::needsTrust)
         return;
     // The missing permission now names paste in sequence: the shelf shows it, and explains it at the bar's
     // Paste in Sequence button, or at the header's button when the bar is gone.

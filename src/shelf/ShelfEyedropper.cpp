@@ -33,20 +33,13 @@ void ShelfEyedropper::pick()
         m_button->setSelected(true);
         m_button->update();
     }
-    QPointer<ShelfEyedropper> self(this);
-    m_picker->start(
-        [self](quint32 colour) {
-            if (self)
-                self->keep(colour);
-        },
-        [self] {
-            if (self)
-                self->ended();
-        },
-        [self] {
-            if (self)
-                self->failed();
-        });
+    whenReady(m_picker->start(), this, [this](const ScreenPicker::Outcome& outcome) {
+        ended();
+        if (outcome.colour)
+            keep(*outcome.colour);
+        else if (outcome.failed)
+            failed();
+    });
 }
 
 void ShelfEyedropper::keep(quint32 colour)

@@ -200,11 +200,7 @@ void AnchoredPanel::appStateChanged()
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         return;
     // A click in another application: close on the next turn.
-    QPointer<AnchoredPanel> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->close();
-    });
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void AnchoredPanel::pressedAnywhere()
@@ -214,11 +210,7 @@ void AnchoredPanel::pressedAnywhere()
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible() && window->frameGeometry().contains(at))
             return;
-    QPointer<AnchoredPanel> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->close();
-    });
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void AnchoredPanel::stopPointerWatch()

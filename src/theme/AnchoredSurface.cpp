@@ -134,10 +134,9 @@ void AnchoredSurface::setEntranceScale(qreal scale)
     update();
     // The spring's last frame lands exactly on 1; the picture gives way to the live content once it has ended.
     if (qFuzzyCompare(scale, 1.0) && !m_entrancePicture.isNull()) {
-        QPointer<AnchoredSurface> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self && !Motion::isAnimating(self, "entranceScale"))
-                self->endEntrance();
+        QTimer::singleShot(0, this, [this] {
+            if (!Motion::isAnimating(this, "entranceScale"))
+                endEntrance();
         });
     }
 }

@@ -241,15 +241,9 @@ void VelmoButton::pop()
 {
     if (VelmoTheme::reduceMotion())
         return;
-    QPointer<VelmoButton> self(this);
-    QTimer::singleShot(40, this, [self] {
-        if (!self)
-            return;
-        self->springScale(1.22, 520, 36);
-        QTimer::singleShot(110, self, [self] {
-            if (self)
-                self->springScale(1.0, 420, 24);
-        });
+    QTimer::singleShot(40, this, [this] {
+        springScale(1.22, 520, 36);
+        QTimer::singleShot(110, this, [this] { springScale(1.0, 420, 24); });
     });
 }
 

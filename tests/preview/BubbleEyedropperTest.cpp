@@ -8,7 +8,9 @@
 #include "support/AppModelFixture.h"
 #include "theme/VelmoButton.h"
 
+#include <QPromise>
 #include <QSignalSpy>
+#include <memory>
 
 namespace velmo::test {
 namespace {
@@ -167,11 +169,18 @@ namespace {
     TEST_F(BubbleEyedropperTest, PickingModeAndFullPicture)
     {
         QList<QString> loads;
-        std::function<void(QImage)> answer;
-        dropper->setPictureLoader([&](const QString& id, QObject*, std::function<void(QImage)> done) {
+        std::shared_ptr<QPromise<QImage>> answer;
+        dropper->setPictureLoader([&](const QString& id) {
             loads.append(id);
-            answer = std::move(done);
+            answer = std::make_shared<QPromise<QImage>>();
+            answer->start();
+            return answer->future();
         });
+        const auto give = [](const std::shared_ptr<QPromise<QImage>>& load, const QImage& full) {
+            load->addResult(full);
+            load->finish();
+            QCoreApplication::sendPostedEvents();
+        };
         PixelPicker* picker = dropper->picker();
         ASSERT_TRUE(picker);
         EXPECT_TRUE(picker->isHidden());
@@ -182,7 +191,7 @@ namespace {
         EXPECT_EQ(subtitles.last(), std::make_pair(BubbleEyedropper::pickingHint(), true));
         EXPECT_EQ(picker->image().pixel(0, 0), qRgb(0, 0, 15)) << "the shown picture works at once";
         EXPECT_EQ(loads, QStringList { "item-1" });
-        answer(eyedropperFlat(qRgb(9, 9, 9), 800, 400));
+        give(answer, eyedropperFlat(qRgb(9, 9, 9), 800, 400));
         EXPECT_EQ(picker->image().width(), 800) << "the full picture replaces it";
 
         // The button toggles; off brings the resting subtitle back and drops the picture.
@@ -198,7 +207,7 @@ namespace {
         auto late = answer;
         dropper->showItem(QStringLiteral("item-2"));
         EXPECT_FALSE(dropper->isPicking());
-        late(eyedropperFlat(qRgb(1, 1, 1), 900, 10));
+        give(late, eyedropperFlat(qRgb(1, 1, 1), 900, 10));
         EXPECT_NE(picker->image().width(), 900);
         // The picker follows the picture view's size.
         picture.show();

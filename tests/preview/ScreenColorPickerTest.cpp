@@ -34,10 +34,16 @@ namespace {
             QCursor::setPos(-500, -500);
         }
 
+        // Starts a pick whose answer the log hears as soon as it is given: the end, then the colour or the failure.
         void start()
         {
-            picker.start([this](quint32 c) { log.append(QStringLiteral("pick %1").arg(c, 6, 16, QLatin1Char('0'))); },
-                [this] { log.append(QStringLiteral("end")); }, [this] { log.append(QStringLiteral("failed")); });
+            picker.start().then(QtFuture::Launch::Sync, [this](const ScreenPicker::Outcome& outcome) {
+                log.append(QStringLiteral("end"));
+                if (outcome.colour)
+                    log.append(QStringLiteral("pick %1").arg(*outcome.colour, 6, 16, QLatin1Char('0')));
+                else if (outcome.failed)
+                    log.append(QStringLiteral("failed"));
+            });
         }
         // Runs the start: our windows hidden, the settle time, the capture, the overlays and the grab.
         void run() { scheduler.advance(ScreenColorPicker::settleTime + milliseconds(50)); }
@@ -104,14 +110,16 @@ namespace {
     TEST_F(ScreenColorPickerTest, SecondStartFailsAtOnce)
     {
         start();
-        picker.start([this](quint32) { log.append("second pick"); }, [this] { log.append("second end"); },
-            [this] { log.append("second failed"); });
-        EXPECT_EQ(log, QStringList { "second failed" });
+        const QFuture<ScreenPicker::Outcome> second = picker.start();
+        ASSERT_TRUE(second.isFinished());
+        EXPECT_TRUE(second.result().failed);
+        EXPECT_FALSE(second.result().colour);
+        EXPECT_TRUE(log.isEmpty());
         EXPECT_TRUE(picker.isActive());
         run();
         EXPECT_EQ(picker.overlays().size(), 1) << "the running pick goes on";
         picker.finish(std::nullopt);
-        EXPECT_EQ(log, (QStringList { "second failed", "end" }));
+        EXPECT_EQ(log, QStringList { "end" });
     }
 
     TEST_F(ScreenColorPickerTest, FailuresEndThePickAndGiveTheInputBack)

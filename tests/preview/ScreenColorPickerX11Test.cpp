@@ -60,10 +60,16 @@ namespace {
             pickerStop(window);
         }
 
+        // Starts a pick whose answer the log hears as soon as it is given: the end, then the colour or the failure.
         void start()
         {
-            picker->start([this](quint32 c) { log.append(QStringLiteral("pick %1").arg(c, 6, 16, QLatin1Char('0'))); },
-                [this] { log.append(QStringLiteral("end")); }, [this] { log.append(QStringLiteral("failed")); });
+            picker->start().then(QtFuture::Launch::Sync, [this](const ScreenPicker::Outcome& outcome) {
+                log.append(QStringLiteral("end"));
+                if (outcome.colour)
+                    log.append(QStringLiteral("pick %1").arg(*outcome.colour, 6, 16, QLatin1Char('0')));
+                else if (outcome.failed)
+                    log.append(QStringLiteral("failed"));
+            });
         }
         // Until the overlays are up and the input is ours (or the pick has ended).
         bool waitForPicking()
@@ -118,12 +124,14 @@ namespace {
         EXPECT_EQ(line, "refused");
         pickerStop(holder);
 
-        picker->start([this](quint32) { log.append("second pick"); }, [] {}, [this] { log.append("second failed"); });
-        EXPECT_EQ(log, QStringList { "second failed" }) << "a second start fails at once";
+        const QFuture<ScreenPicker::Outcome> second = picker->start();
+        ASSERT_TRUE(second.isFinished()) << "a second start fails at once";
+        EXPECT_TRUE(second.result().failed);
+        EXPECT_TRUE(log.isEmpty());
 
         xdotool({ "key", "Escape" });
         ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->isActive(); }, 5000));
-        EXPECT_EQ(log, (QStringList { "second failed", "end" }));
+        EXPECT_EQ(log, QStringList { "end" });
         holder = pickerClient(kKeyboardHolder, {}, &line);
         EXPECT_EQ(line, "grabbed");
     }

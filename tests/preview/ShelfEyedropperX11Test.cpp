@@ -186,7 +186,8 @@ namespace {
         EXPECT_TRUE(picker.isActive()) << "a letter is swallowed";
         shelfPickerRun(QStringLiteral("xdotool"), { "key", "Escape" });
         ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.isActive(); }, 5000));
-        EXPECT_FALSE(button->isSelected());
+        // The eyedropper hears the end on its next turn.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !button->isSelected(); }, 5000));
         QByteArray line;
         holder = shelfPickerClient(kShelfKeyboardHolder, {}, &line);
         EXPECT_EQ(line, "grabbed") << "another client can take the keyboard at once";

@@ -266,7 +266,7 @@ namespace {
             "[Desktop Entry]\nType=Application\nName=Pipe\nIcon=" + fifo.toUtf8() + "\n");
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = privacyPeakKiB();
-        ApplicationChooser chooser(QStringLiteral("Ignore App"), DesktopFiles::applicationFolders(), {});
+        ApplicationChooser chooser(QStringLiteral("Ignore App"), DesktopFiles::applicationFolders());
         const qint64 placeholder = chooser.list()->item(0)->icon().cacheKey();
         EXPECT_EQ(chooser.list()->item(1)->icon().cacheKey(), placeholder) << "nothing decoded on the GUI thread";
         QSignalSpy loaded(&chooser, &ApplicationChooser::iconsLoaded);

@@ -307,20 +307,18 @@ namespace {
     {
         load(10);
         ClipCell* firstCell = strip->cellForIndex(0);
-        int completions = 0;
         QSignalSpy finished(strip, &CardStrip::batchFinished);
         source.ids.prepend(100); // a new item at the front
-        strip->performBatchUpdates({ {}, { 0 }, {} }, [&] { ++completions; });
+        strip->performBatchUpdates({ {}, { 0 }, {} });
         EXPECT_TRUE(strip->isAnimatingBatch());
         EXPECT_EQ(strip->metrics().count, 11);
         clock.advance(100ms);
         const int midway = firstCell->card()->x();
         EXPECT_GT(midway, 0);
         EXPECT_LT(midway, 300);
-        EXPECT_EQ(completions, 0);
+        EXPECT_EQ(finished.count(), 0);
         clock.advance(250ms);
         EXPECT_FALSE(strip->isAnimatingBatch());
-        EXPECT_EQ(completions, 1);
         EXPECT_EQ(finished.count(), 1);
         EXPECT_EQ(strip->cellForIndex(1), firstCell); // the card kept its cell
         EXPECT_EQ(firstCell->card()->x(), 300);
@@ -351,11 +349,11 @@ namespace {
             load(10);
             if (hidden)
                 window.hide();
-            int completions = 0;
+            QSignalSpy completions(strip, &CardStrip::batchFinished);
             source.ids.prepend(100);
-            strip->performBatchUpdates({ {}, { 0 }, {} }, [&] { ++completions; });
+            strip->performBatchUpdates({ {}, { 0 }, {} });
             EXPECT_FALSE(strip->isAnimatingBatch());
-            EXPECT_EQ(completions, 1);
+            EXPECT_EQ(completions.count(), 1);
             EXPECT_EQ(shownId(0), "clip-100");
             EXPECT_EQ(cardX(1), 300);
             window.show();
@@ -365,10 +363,10 @@ namespace {
     TEST_F(CardStripTest, BatchThatDoesNotFitTheListReloads)
     {
         load(10);
-        int completions = 0;
+        QSignalSpy completions(strip, &CardStrip::batchFinished);
         source.ids.append(50);
-        strip->performBatchUpdates({ {}, { 3, 4 }, {} }, [&] { ++completions; }); // two inserts for one item
-        EXPECT_EQ(completions, 1);
+        strip->performBatchUpdates({ {}, { 3, 4 }, {} }); // two inserts for one item
+        EXPECT_EQ(completions.count(), 1);
         EXPECT_EQ(strip->metrics().count, 11);
         EXPECT_FALSE(strip->isAnimatingBatch());
         for (int i : strip->visibleIndexes())
@@ -378,13 +376,13 @@ namespace {
     TEST_F(CardStripTest, ScrollingDuringABatchFinishesIt)
     {
         load(10);
-        int completions = 0;
+        QSignalSpy completions(strip, &CardStrip::batchFinished);
         source.ids.prepend(100);
-        strip->performBatchUpdates({ {}, { 0 }, {} }, [&] { ++completions; });
+        strip->performBatchUpdates({ {}, { 0 }, {} });
         clock.advance(50ms);
         sendWheel(view, {}, { 0, -40 });
         EXPECT_FALSE(strip->isAnimatingBatch());
-        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(completions.count(), 1);
         for (int i : strip->visibleIndexes())
             EXPECT_EQ(strip->cellForIndex(i)->card()->x(), 300 * i - 40);
     }

@@ -2,7 +2,10 @@
 
 #include "shelf/window/ShelfVisibilityHost.h"
 
+#include <QCoreApplication>
+#include <QPromise>
 #include <QStringList>
+#include <memory>
 
 namespace velmo::test {
 
@@ -23,7 +26,7 @@ public:
     bool mouseIgnored = false;
     std::optional<RunningApplication> pasteTarget;
     QDateTime freshCutoff;
-    QList<std::function<void()>> loads;
+    QList<std::shared_ptr<QPromise<void>>> loads;
     QList<CardEntry> cards;
     int entryFrames = 0;
     bool permissionButtonShown = false;
@@ -47,7 +50,12 @@ public:
         opacity = running->opacity;
         running.reset();
     }
-    void completeLoad(int index = 0) { loads.at(index)(); }
+    // Finishes a load and lets the cycle hear it.
+    void completeLoad(int index = 0)
+    {
+        loads.at(index)->finish();
+        QCoreApplication::sendPostedEvents();
+    }
 
     bool isWindowVisible() const override { return visible; }
     QRect windowFrame() const override { return frame; }
@@ -67,10 +75,12 @@ public:
         edge = p.edge;
         log << QStringLiteral("placeWindow");
     }
-    void loadFirstPage(std::function<void()> done) override
+    QFuture<void> loadFirstPage() override
     {
-        loads.append(std::move(done));
+        loads.append(std::make_shared<QPromise<void>>());
+        loads.last()->start();
         log << QStringLiteral("loadFirstPage");
+        return loads.last()->future();
     }
     void renderFirstPage() override { log << QStringLiteral("renderFirstPage"); }
     void orderFront(const QRect& f, double o) override

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -147,9 +148,10 @@ protected:
         payloads.insert(QStringLiteral("pic2"), picture(pastePng(5, 5)));
         payloads.insert(QStringLiteral("text"), text("words"));
         SaveToDisk::Services services;
-        services.loadPayload = [this](const QString& id, std::function<void(std::optional<ClipboardPayload>)> done) {
+        services.loadPayload = [this](const QString& id) {
             loads.append(id);
-            done(payloads.contains(id) ? std::optional(payloads.value(id)) : std::nullopt);
+            return QtFuture::makeReadyFuture(
+                payloads.contains(id) ? std::optional(payloads.value(id)) : std::optional<ClipboardPayload>());
         };
         services.startFolder = [this] { return dir.path(); };
         saver = std::make_unique<SaveToDisk>(services, choosers, choosers);
@@ -161,6 +163,13 @@ protected:
             saver.get(), &SaveToDisk::filesSaved, saver.get(), [this](const QStringList& paths) { saved = paths; });
         QObject::connect(saver.get(), &SaveToDisk::reported, saver.get(),
             [this](const QString& message) { messages.append(message); });
+    }
+
+    // Starts a save and waits until its items are loaded: the chooser is asked, or the save has ended.
+    void save(const QList<Clip>& clips)
+    {
+        saver->save(clips);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !choosers.requests.isEmpty() || !saver->isRunning(); }));
     }
 
     Clip clip(const QString& id)
@@ -179,7 +188,7 @@ protected:
 
 TEST_F(SaveFlow, OneItemGoesThroughTheSaveChooser)
 {
-    saver->save({ clip("pic") });
+    save({ clip("pic") });
     EXPECT_EQ(events, QStringList { "hide" });
     ASSERT_EQ(choosers.requests.size(), 1);
     const auto& request = choosers.requests.first();
@@ -197,7 +206,7 @@ TEST_F(SaveFlow, OneItemGoesThroughTheSaveChooser)
 
 TEST_F(SaveFlow, SeveralItemsGoIntoAFolderAndTextsAreSkipped)
 {
-    saver->save({ clip("pic"), clip("text"), clip("pic2") });
+    save({ clip("pic"), clip("text"), clip("pic2") });
     EXPECT_EQ(loads, (QStringList { "pic", "text", "pic2" }));
     ASSERT_EQ(choosers.requests.size(), 1);
     EXPECT_TRUE(choosers.requests.first().folder);
@@ -213,20 +222,20 @@ TEST_F(SaveFlow, SeveralItemsGoIntoAFolderAndTextsAreSkipped)
 
 TEST_F(SaveFlow, CancelNothingToSaveAndAFailedWrite)
 {
-    saver->save({ clip("pic") });
+    save({ clip("pic") });
     choosers.answer(std::nullopt);
     EXPECT_EQ(events, (QStringList { "hide", "restore" }));
     EXPECT_TRUE(saved.isEmpty());
     EXPECT_TRUE(messages.isEmpty());
 
     events.clear();
-    saver->save({ clip("text"), clip("gone") });
+    save({ clip("text"), clip("gone") });
     EXPECT_TRUE(choosers.requests.isEmpty()) << "no chooser for nothing";
     EXPECT_EQ(events, QStringList { "hide" }) << "the front application is not touched";
     EXPECT_EQ(messages, QStringList { SaveToDisk::nothingToSave() });
 
     messages.clear();
-    saver->save({ clip("pic") });
+    save({ clip("pic") });
     choosers.answer(at("missing-folder/x.png"));
     EXPECT_TRUE(saved.isEmpty());
     ASSERT_EQ(messages.size(), 1);

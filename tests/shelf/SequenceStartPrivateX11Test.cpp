@@ -121,11 +121,11 @@ TEST_F(SequenceStartX11Test, SelectedItemsArriveOneByOneInCopyOrder)
     selection.click(clips.at(2), { false, true, false, 1 }, clips);
     ASSERT_EQ(selection.selectedClips(clips).size(), 3);
 
-    int hidden = 0;
-    const auto outcome
-        = SequenceStart::start(model->paste(), *trust, selection.selectedClips(clips), [&] { ++hidden; });
-    ASSERT_EQ(outcome, SequenceStart::Outcome::starting);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hidden == 1; }, 10000)) << model->line().message().toStdString();
+    const SequenceStart::Start started = SequenceStart::start(model->paste(), *trust, selection.selectedClips(clips));
+    ASSERT_EQ(started.outcome, SequenceStart::Outcome::starting);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.armed.isFinished(); }, 10000))
+        << model->line().message().toStdString();
+    EXPECT_FALSE(started.armed.isCanceled()) << model->line().message().toStdString();
     EXPECT_FALSE(model->paste().sequenceWanted());
 
     const struct {
@@ -149,16 +149,14 @@ TEST_F(SequenceStartX11Test, WithoutTrustOrWithOneItemNothingIsArmed)
 {
     FakeAccessibility untrusted;
     untrusted.trusted = false;
-    int hidden = 0;
-    const auto armed = [&] { ++hidden; };
-
-    EXPECT_EQ(SequenceStart::start(model->paste(), *trust, { model->history().clips().at(0) }, armed),
-        SequenceStart::Outcome::tooFew);
-    EXPECT_EQ(SequenceStart::start(model->paste(), untrusted, model->history().clips(), armed),
-        SequenceStart::Outcome::needsTrust);
+    const SequenceStart::Start one = SequenceStart::start(model->paste(), *trust, { model->history().clips().at(0) });
+    EXPECT_EQ(one.outcome, SequenceStart::Outcome::tooFew);
+    const SequenceStart::Start unwatched = SequenceStart::start(model->paste(), untrusted, model->history().clips());
+    EXPECT_EQ(unwatched.outcome, SequenceStart::Outcome::needsTrust);
     EXPECT_TRUE(model->paste().sequenceWanted()) << "the missing permission now names paste in sequence";
     ASSERT_TRUE(waitPastPostedEvents()); // anything either call set off has run
-    EXPECT_EQ(hidden, 0) << "the shelf stays open";
+    EXPECT_TRUE(one.armed.isCanceled()) << "the shelf stays open";
+    EXPECT_TRUE(unwatched.armed.isCanceled()) << "the shelf stays open";
     EXPECT_TRUE(model->paste().stack().isIdle());
 }
 

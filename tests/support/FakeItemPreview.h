@@ -2,9 +2,12 @@
 
 #include "shelf/ItemPreview.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QPoint>
+#include <QPromise>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -62,34 +65,29 @@ public:
 class FakeScreenPicker final : public ScreenPicker {
 public:
     bool isActive() const override { return active; }
-    void start(std::function<void(quint32)> pick, std::function<void()> end, std::function<void()> failed) override
+    QFuture<Outcome> start() override
     {
         ++starts;
-        if (active) {
-            failed();
-            return;
-        }
+        if (active)
+            return QtFuture::makeReadyFuture(Outcome { std::nullopt, true });
         active = true;
-        onPick = std::move(pick);
-        onEnd = std::move(end);
-        onFailed = std::move(failed);
+        answer = std::make_shared<QPromise<Outcome>>();
+        answer->start();
+        return answer->future();
     }
-    // Ends the pick as the real picker does: the end first, then the colour or the failure.
+    // Ends the pick as the real picker does, with the colour or the failure, and lets the starter hear it.
     void end(std::optional<quint32> colour, bool failed = false)
     {
         active = false;
-        auto pick = std::exchange(onPick, {});
-        auto failure = std::exchange(onFailed, {});
-        std::exchange(onEnd, {})();
-        if (colour)
-            pick(*colour);
-        else if (failed)
-            failure();
+        if (const std::shared_ptr<QPromise<Outcome>> running = std::exchange(answer, {})) {
+            running->addResult(Outcome { colour, failed });
+            running->finish();
+        }
+        QCoreApplication::sendPostedEvents();
     }
     bool active = false;
     int starts = 0;
-    std::function<void(quint32)> onPick;
-    std::function<void()> onEnd, onFailed;
+    std::shared_ptr<QPromise<Outcome>> answer; // the running pick's
 };
 
 } // namespace velmo::test

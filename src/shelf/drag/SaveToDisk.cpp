@@ -1,6 +1,7 @@
 #include "shelf/drag/SaveToDisk.h"
 
 #include "platform/FolderChooser.h"
+#include "platform/FutureReply.h"
 #include "platform/PictureCheck.h"
 #include "platform/SaveFileChooser.h"
 
@@ -212,15 +213,14 @@ void SaveToDisk::loadNext(QList<Clip> rest, QList<Export> exports)
         loadNext(rest, exports);
         return;
     }
-    QPointer<SaveToDisk> self(this);
-    m_services.loadPayload(clip.id, [self, clip, rest, exports](std::optional<ClipboardPayload> payload) mutable {
-        if (!self)
-            return;
-        if (payload)
-            if (auto item = exportOf(*payload, clip.created))
-                exports.append(*item);
-        self->loadNext(rest, exports);
-    });
+    // A load that ends without an answer counts as an item that is gone.
+    whenSettled(m_services.loadPayload(clip.id), this,
+        [this, clip, rest, exports](const std::optional<ClipboardPayload>& payload) mutable {
+            if (payload)
+                if (auto item = exportOf(*payload, clip.created))
+                    exports.append(*item);
+            loadNext(rest, exports);
+        });
 }
 
 void SaveToDisk::choose(const QList<Export>& exports)

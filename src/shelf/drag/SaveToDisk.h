@@ -4,6 +4,7 @@
 #include "model/ClipExport.h"
 #include "model/ClipboardPayload.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -30,8 +31,8 @@ public:
 
     // The services the save uses; without a loader nothing is found to save.
     struct Services {
-        // Loads one item's stored payload and answers once, on the GUI thread (none when it is gone).
-        std::function<void(const QString& id, std::function<void(std::optional<ClipboardPayload>)>)> loadPayload;
+        // Loads one item's stored payload (none when it is gone).
+        std::function<QFuture<std::optional<ClipboardPayload>>(const QString& id)> loadPayload;
         // The folder the choosers open in (the choosers' own choice when unset).
         std::function<QString()> startFolder;
     };

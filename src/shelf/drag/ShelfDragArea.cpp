@@ -23,6 +23,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPromise>
 #include <QWindow>
 
 namespace velmo {
@@ -98,6 +99,7 @@ void ShelfDragArea::bind(ClipCell& cell, const Clip& clip)
         return;
     // Cells are reused: the connection is made once per card.
     connect(card, &CardView::dragMoved, this, &ShelfDragArea::cardDragMoved, Qt::UniqueConnection);
+    // Kept: the card keeps these, and its drag's end comes out of a nested event loop in which the shelf may go.
     QPointer<ShelfDragArea> self(this);
     QPointer<CardView> view(card);
     card->dragData = [self, view, clip]() -> CardView::DragStart {
@@ -174,10 +176,8 @@ void ShelfDragArea::saveToDisk(const QList<Clip>& clips)
         return;
     if (!m_saver) {
         SaveToDisk::Services services;
-        // The saver is a child of this area: it asks only while the area lives.
-        services.loadPayload = [this](const QString& id, std::function<void(std::optional<ClipboardPayload>)> done) {
-            whenReady(m_s.paste.payload(id), this, std::move(done));
-        };
+        // The saver is ours: it never loads once we are gone.
+        services.loadPayload = [this](const QString& id) { return m_s.paste.payload(id); };
         services.startFolder = [] { return ScreenshotWatcher::suggestedFolder(); };
         m_saver = new SaveToDisk(std::move(services), *m_s.saveChooser, *m_s.folderChooser, this);
         connect(m_saver, &SaveToDisk::hideRequested, this, &ShelfDragArea::hideRequested);

@@ -120,6 +120,7 @@ void ShelfTabs::rebuild()
 {
     m_renderedBoards = m_history.boards();
     QHash<QString, QPointer<VelmoButton>> buttons;
+    // Kept: a tab's drop handler is called by the tab, which the strip may hold on to after we are gone.
     QPointer<ShelfTabs> self(this);
     for (const Board& board : m_renderedBoards) {
         VelmoButton* button = m_boardButtons.value(board.id);

@@ -367,39 +367,28 @@ void ShelfMenus::showItemMenu(
 
 QList<QList<MenuEntry>> ShelfMenus::boardMenuGroups(const Board& board, QWidget* tab)
 {
-    QPointer<ShelfMenus> self(this);
+    // The rows live in our own popover: they never run once we are gone.
     QPointer<QWidget> view(tab);
     ShelfMenuHost* host = &m_host;
     MenuEntry edit
-        = row(QStringLiteral("Edit Pinboard") + kEllipsis, QStringLiteral("pencil"), QString(), [self, view, board] {
-              if (!self)
-                  return;
-              self->later([self, view, board] {
+        = row(QStringLiteral("Edit Pinboard") + kEllipsis, QStringLiteral("pencil"), QString(), [this, view, board] {
+              later([this, view, board] {
                   if (!view)
                       return;
-                  QPointer<ItemEdits> edits(&self->m_edits);
-                  self->m_boardEditor->show(view, board, board.color, [edits, board](const QString& name, int color) {
+                  QPointer<ItemEdits> edits(&m_edits);
+                  m_boardEditor->show(view, board, board.color, [edits, board](const QString& name, int color) {
                       if (edits)
                           edits->updateBoard(board, name, color);
                   });
               });
           });
     MenuEntry moodboard = row(QStringLiteral("Paste Board as Moodboard") + kEllipsis, QStringLiteral("square.grid.3x2"),
-        QString(), [self, host, board] {
-            if (self)
-                self->later([host, board] { host->showBoardAsMoodboard(board); });
-        });
+        QString(), [this, host, board] { later([host, board] { host->showBoardAsMoodboard(board); }); });
     moodboard.enabled = m_history.counts().boards.value(board.id, 0) > 0;
-    MenuEntry empty
-        = row(QStringLiteral("Remove All Items") + kEllipsis, QStringLiteral("pin.slash"), QString(), [self, board] {
-              if (self)
-                  self->confirmEmptyBoard(board);
-          });
-    MenuEntry remove
-        = row(QStringLiteral("Delete Pinboard") + kEllipsis, QStringLiteral("trash"), QString(), [self, board] {
-              if (self)
-                  self->confirmDeleteBoard(board);
-          });
+    MenuEntry empty = row(QStringLiteral("Remove All Items") + kEllipsis, QStringLiteral("pin.slash"), QString(),
+        [this, board] { confirmEmptyBoard(board); });
+    MenuEntry remove = row(QStringLiteral("Delete Pinboard") + kEllipsis, QStringLiteral("trash"), QString(),
+        [this, board] { confirmDeleteBoard(board); });
     remove.destructive = true;
     return { { edit }, { moodboard }, { empty, remove } };
 }
@@ -418,13 +407,10 @@ void ShelfMenus::showBoardMenu(const Board& board, QWidget* tab)
 QList<QList<MenuEntry>> ShelfMenus::clearMenuGroups(std::optional<ClipKind> kind, bool code, const QString& title)
 {
     const ItemEdits::Noun noun = nouns(title);
-    QPointer<ShelfMenus> self(this);
     const QString rowTitle = (!kind && !code) ? QStringLiteral("Delete All Items") + kEllipsis
                                               : QStringLiteral("Delete All ") + capitalised(noun.many) + kEllipsis;
-    MenuEntry clear = row(rowTitle, QStringLiteral("trash"), QString(), [self, kind, code, noun] {
-        if (self)
-            self->confirmClear(kind, code, noun);
-    });
+    MenuEntry clear = row(
+        rowTitle, QStringLiteral("trash"), QString(), [this, kind, code, noun] { confirmClear(kind, code, noun); });
     clear.destructive = true;
     clear.enabled = !m_demo;
     return { { clear } };
@@ -442,12 +428,8 @@ void ShelfMenus::showClearMenu(std::optional<ClipKind> kind, bool code, const QS
 
 QList<QList<MenuEntry>> ShelfMenus::snippetsMenuGroups()
 {
-    QPointer<ShelfMenus> self(this);
     MenuEntry removeAll = row(QStringLiteral("Remove All Text Shortcuts") + kEllipsis,
-        QStringLiteral("keyboard.badge.ellipsis"), QString(), [self] {
-            if (self)
-                self->confirm(self->snippetsConfirmation());
-        });
+        QStringLiteral("keyboard.badge.ellipsis"), QString(), [this] { confirm(snippetsConfirmation()); });
     removeAll.enabled = !m_demo && !m_textShortcuts.snippets().isEmpty();
     return { { removeAll } };
 }
@@ -603,21 +585,18 @@ ShelfMenus::Confirmation ShelfMenus::emptyBoardConfirmation(const Board& board)
 
 ShelfMenus::Confirmation ShelfMenus::deleteBoardConfirmation(const Board& board)
 {
-    QPointer<ShelfMenus> self(this);
     Confirmation card;
     card.title = QStringLiteral("Delete ") + quoted(board.name) + QStringLiteral("?");
     card.detail
         = QStringLiteral("The pinboard is removed. Its items stay in your history and follow your normal retention.");
-    MenuEntry remove = row(QStringLiteral("Delete Pinboard"), QStringLiteral("trash"), kReturn, [self, board] {
-        if (!self)
-            return;
+    MenuEntry remove = row(QStringLiteral("Delete Pinboard"), QStringLiteral("trash"), kReturn, [this, board] {
         // The shelf stops showing the pinboard before it goes.
-        if (self->m_history.query().boardID == board.id) {
-            ClipQuery query = self->m_history.query();
+        if (m_history.query().boardID == board.id) {
+            ClipQuery query = m_history.query();
             query.boardID.reset();
-            self->m_history.setQuery(query);
+            m_history.setQuery(query);
         }
-        self->m_edits.deleteBoard(board);
+        m_edits.deleteBoard(board);
     });
     remove.destructive = true;
     card.actions.append(remove);
@@ -672,13 +651,12 @@ void ShelfMenus::confirm(const Confirmation& confirmation)
     m_confirmationAnchor->setGeometry(at.x(), at.y(), 1, 1);
     m_confirmationAnchor->show();
 
-    QPointer<ShelfMenus> self(this);
-    later([self, confirmation, top] {
-        if (!self->m_confirmationAnchor)
+    later([this, confirmation, top] {
+        if (!m_confirmationAnchor)
             return;
-        MenuPopover* popover = self->m_deleteConfirmation;
+        MenuPopover* popover = m_deleteConfirmation;
         const bool wasOpen = popover->panel().isOpen() && !popover->panel().isClosing();
-        popover->show(self->m_confirmationAnchor, top ? AnchoredPanel::Edge::Below : AnchoredPanel::Edge::Above,
+        popover->show(m_confirmationAnchor, top ? AnchoredPanel::Edge::Below : AnchoredPanel::Edge::Above,
             confirmation.title, confirmation.detail, { confirmation.actions }, points(confirmation.width), std::nullopt,
             0);
         if (wasOpen || !popover->content() || popover->content()->rows().isEmpty())

@@ -182,30 +182,20 @@ void ShelfSelectionArea::showPinMenu()
     QStringList ids;
     for (const Clip& item : items)
         ids.append(item.id);
-    QPointer<ShelfSelectionArea> self(this);
+    // The rows live in our own popover: they never run once we are gone.
     const QList<MenuEntry> rows = SelectionActions::pinMenuRows(
-        int(items.size()), m_s.history.boards(),
-        [self, ids](const Board& board) {
-            if (self)
-                self->m_s.edits.pin(ids, board);
-        },
-        [self, items, anchor = QPointer<VelmoButton>(anchor)] {
+        int(items.size()), m_s.history.boards(), [this, ids](const Board& board) { m_s.edits.pin(ids, board); },
+        [this, items, anchor = QPointer<VelmoButton>(anchor)] {
             // The editor opens on a later turn, after this menu has gone.
-            QTimer::singleShot(0, self, [self, items, anchor] {
-                if (self)
-                    Q_EMIT self->createBoardRequested(items, anchor);
-            });
+            QTimer::singleShot(0, this, [this, items, anchor] { Q_EMIT createBoardRequested(items, anchor); });
         });
     m_pinMenu->show(anchor, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt, { rows }, 230);
 }
 
 void ShelfSelectionArea::confirmDelete(const QList<Clip>& clips)
 {
-    QPointer<ShelfSelectionArea> self(this);
-    const auto confirmation = SelectionActions::deleteConfirmation(clips, [self, clips] {
-        if (self)
-            self->m_s.edits.remove(clips);
-    });
+    // Its rows live in our own popover.
+    const auto confirmation = SelectionActions::deleteConfirmation(clips, [this, clips] { m_s.edits.remove(clips); });
     if (!confirmation)
         return;
     if (!m_confirmMenu) {

@@ -89,7 +89,6 @@ struct CardStrip::Batch {
     QList<Slide> slides;
     QList<Ghost> ghosts;
     Scheduler::Duration start {};
-    std::function<void()> completion;
     qreal progress = 0;
 };
 
@@ -320,7 +319,7 @@ void CardStrip::reconfigureVisibleCells()
     restackCards();
 }
 
-void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void()> completion)
+void CardStrip::performBatchUpdates(const StripBatch& batch)
 {
     finishBatch();
     const int oldCount = m_metrics.count;
@@ -328,8 +327,6 @@ void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void(
     const std::optional<std::vector<int>> mapping = batch.oldToNew(oldCount, newCount);
     if (!mapping) {
         reloadData();
-        if (completion)
-            completion();
         Q_EMIT batchFinished();
         return;
     }
@@ -346,7 +343,6 @@ void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void(
 
     const bool animate = !VelmoTheme::reduceMotion() && isVisible();
     auto running = std::make_unique<Batch>();
-    running->completion = std::move(completion);
     QHash<int, ClipCell*> before = m_visible;
     m_visible.clear();
     m_metrics.count = newCount;
@@ -394,11 +390,8 @@ void CardStrip::performBatchUpdates(const StripBatch& batch, std::function<void(
         }
     }
     if (!animate || (running->slides.isEmpty() && running->ghosts.isEmpty())) {
-        auto done = std::move(running->completion);
         placeCells();
         m_hover->sync();
-        if (done)
-            done();
         Q_EMIT batchFinished();
         if (isNearEnd())
             Q_EMIT nearEnd();
@@ -444,8 +437,6 @@ void CardStrip::finishBatch()
     update();
     placeCells();
     m_hover->sync();
-    if (done->completion)
-        done->completion();
     Q_EMIT batchFinished();
 }
 

@@ -104,10 +104,10 @@ public:
     // Refills the visible cells without changing the layout.
     void reconfigureVisibleCells();
     // Applies a batch: items slide to their new places, inserted cards fade in and deleted ones fade out over
-    // 0.3 s (at once under Reduce Motion or while the strip is not visible); `completion` runs when the batch
-    // has settled. A batch that does not fit the counts reloads instead. A batch arriving while one runs
+    // 0.3 s (at once under Reduce Motion or while the strip is not visible); batchFinished() tells when the
+    // batch has settled. A batch that does not fit the counts reloads instead. A batch arriving while one runs
     // finishes the running one first.
-    void performBatchUpdates(const StripBatch& batch, std::function<void()> completion = {});
+    void performBatchUpdates(const StripBatch& batch);
     bool isAnimatingBatch() const { return m_batch != nullptr; }
 
     // Brings an item into view with the scroll margins, animated over 0.28 s (at once under Reduce Motion);

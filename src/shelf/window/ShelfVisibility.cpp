@@ -1,5 +1,6 @@
 #include "shelf/window/ShelfVisibility.h"
 
+#include "platform/FutureReply.h"
 #include "platform/SettingsStore.h"
 #include "theme/Motion.h"
 
@@ -130,11 +131,7 @@ void ShelfVisibility::show(bool animated)
         m_fallback = 0;
         presentPending(token);
     });
-    QPointer<ShelfVisibility> self(this);
-    m_s.host.loadFirstPage([self, token] {
-        if (self)
-            self->presentPending(token);
-    });
+    whenReady(m_s.host.loadFirstPage(), this, [this, token] { presentPending(token); });
 }
 
 void ShelfVisibility::presentPending(quint64 token)

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QEasingCurve>
+#include <QFuture>
 #include <QList>
 #include <QRect>
 #include <functional>
@@ -63,8 +64,8 @@ public:
     virtual void applyDefaultList() = 0;
     // Sets the hidden window's frame and lays its content out for the edge.
     virtual void placeWindow(const ShelfPlacement& placement) = 0;
-    // Loads the first page of the list; `done` runs exactly once, whatever the outcome.
-    virtual void loadFirstPage(std::function<void()> done) = 0;
+    // Loads the first page of the list; the future finishes once it is loaded, whatever the outcome.
+    virtual QFuture<void> loadFirstPage() = 0;
     // Shows the loaded list in the strip, scrolled to its start.
     virtual void renderFirstPage() = 0;
     // Stops any window animation, gives the window this frame and opacity, maps it and makes it key and

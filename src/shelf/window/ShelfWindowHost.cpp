@@ -21,11 +21,14 @@
 #include "shelf/window/ShelfGeometry.h"
 #include "shelf/window/ShelfWindowMotion.h"
 #include "shelf/window/VelmoPanel.h"
+
 #include "theme/LogoView.h"
 #include "theme/MascotView.h"
 #include "theme/Motion.h"
 #include "theme/SearchBox.h"
 #include "theme/VelmoButton.h"
+#include <QPromise>
+#include <memory>
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -113,10 +116,7 @@ void ShelfWindowHost::placeWindow(const ShelfPlacement& p)
     m_s.shelf.applyLayout(p.edge);
 }
 
-void ShelfWindowHost::loadFirstPage(std::function<void()> done)
-{
-    whenReady(m_s.history.refresh(false, true), &m_s.window, std::move(done));
-}
+QFuture<void> ShelfWindowHost::loadFirstPage() { return m_s.history.refresh(false, true); }
 
 void ShelfWindowHost::renderFirstPage()
 {

@@ -61,7 +61,7 @@ public:
     std::optional<ShelfPlacement> placement() const override;
     void applyDefaultList() override;
     void placeWindow(const ShelfPlacement& placement) override;
-    void loadFirstPage(std::function<void()> done) override;
+    QFuture<void> loadFirstPage() override;
     void renderFirstPage() override;
     void orderFront(const QRect& frame, double opacity) override;
     void animateWindow(const QRect& frame, double opacity, double seconds, const QEasingCurve& curve) override;
