@@ -203,6 +203,16 @@ void PanelController::applicationStateChanged(Qt::ApplicationState state)
     // focus since it opened was left for another program.
     if (state == Qt::ApplicationActive || !m_window || !m_window->isVisible() || !m_state->activeSinceShow())
         return;
+    // Qt tells of a lost focus 0.4 s late, and later still on a busy machine: a shelf shown again within that
+    // time took over the focus of the last opening, and the news of its loss may come only now. The window
+    // manager tells: it names the shelf active (it gave the shelf the keys), or still the window the shelf opened
+    // over (it has not got to the shelf yet).
+    if (m_state->focusLeftOver()) {
+        m_state->setFocusLeftOver(false); // the one deferred end there can be
+        const FrontApplication::WindowId active = m_services.front.activeWindow();
+        if (active == FrontApplication::WindowId(m_window->internalWinId()) || active == m_visibility->previousWindow())
+            return;
+    }
     if (m_drag->draggingOut())
         return;
     if (m_services.screenPicker && m_services.screenPicker->isActive())

@@ -64,6 +64,10 @@ public:
     // The window had the keyboard focus since the shelf last opened.
     bool activeSinceShow() const { return m_activeSinceShow; }
     void setActiveSinceShow(bool active) { m_activeSinceShow = active; }
+    // The shelf was shown again while Qt still held its focus from before the last hide: Qt's news that this
+    // focus was lost may still come, after the shelf counts as active.
+    bool focusLeftOver() const { return m_focusLeftOver; }
+    void setFocusLeftOver(bool leftOver) { m_focusLeftOver = leftOver; }
     // The shelf closes: what lives only while it is open (plate, badges, preview, popovers, editors) shuts.
     void close() { Q_EMIT closing(); }
 
@@ -83,6 +87,7 @@ private:
     bool m_draggingCards = false;
     std::optional<RunningApplication> m_pasteTarget;
     bool m_activeSinceShow = false;
+    bool m_focusLeftOver = false;
 };
 
 } // namespace velmo

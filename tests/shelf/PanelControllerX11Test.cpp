@@ -1,6 +1,7 @@
 // The shelf window on a real X server with a real window manager (openbox): the window manager keeps it
 // above other windows, on every desktop and off taskbars and pagers, and activating another program's
-// window hides it, except while a drag out, a colour pick or a key binding recording runs.
+// window hides it, except while a drag out, a colour pick or a key binding recording runs, and Qt's late news of
+// the focus lost by the last opening does not close a shelf shown again.
 #include "ShelfFixture.h"
 #include "support/ShotChecks.h"
 #include "support/SuiteWindowManager.h"
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <csignal>
 
 namespace velmo::test {
 namespace {
@@ -168,6 +170,55 @@ namespace {
             activateOther();
             EXPECT_EQ(panel->isVisible(), c.staysOpen);
             c.underWay(false);
+            hideShelf();
+        }
+    }
+
+    TEST_F(PanelControllerX11Test, LateNewsOfTheLastOpeningsLostFocusLeavesTheShelfShownAgainOpen)
+    {
+        struct Case {
+            const char* name;
+            bool granted; // the window manager names the new shelf active when the news comes
+        };
+        const Case cases[] = {
+            { "the window manager has not got to the shelf yet", false },
+            { "the window manager gave the shelf the keys", true },
+        };
+        // Another program's window is in front when the shelf opens.
+        front.front = RunningApplication { QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 1 };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            front.active = 0x5a5a01;
+            front.refuseActivation = !c.granted;
+            open();
+            // A window manager busy elsewhere maps and focuses nothing for now; it is let go however the test ends.
+            const pid_t wm = pid_t(s_wm->processId());
+            ASSERT_EQ(::kill(wm, SIGSTOP), 0);
+            struct Resume {
+                pid_t pid;
+                ~Resume() { ::kill(pid, SIGCONT); }
+            } resume { wm };
+            // Hidden and at once shown again, as by the hot key: with no event read in between, Qt has not yet told
+            // that the hide took the focus. The fade's end and the show's fallback run on the test's clock.
+            panel->hide(false);
+            scheduler.advance(Scheduler::Duration(1000));
+            ASSERT_FALSE(panel->window()->isVisible());
+            panel->show(false);
+            scheduler.advance(Scheduler::Duration(1000));
+            ASSERT_TRUE(panel->window()->isVisible());
+            ASSERT_EQ(QGuiApplication::focusWindow(), panel->window()->windowHandle()) << "Qt still has the old focus";
+            // Qt's news of that lost focus comes now, while the real window manager is held.
+            ASSERT_TRUE(
+                QTest::qWaitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 10000));
+            ASSERT_TRUE(waitPastPostedEvents());
+            EXPECT_TRUE(panel->isVisible()) << "the news of the last opening closed the new one";
+            ::kill(wm, SIGCONT);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(panel->window())) << "the shelf has the keyboard";
+            EXPECT_TRUE(panel->isVisible());
+
+            // With the keys given, a later move to another program still closes the shelf.
+            activateOther();
+            EXPECT_FALSE(panel->isVisible());
             hideShelf();
         }
     }

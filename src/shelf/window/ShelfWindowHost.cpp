@@ -131,7 +131,7 @@ void ShelfWindowHost::orderFront(const QRect& frame, double opacity)
     if (!m_window)
         return;
     applyWindowStates();
-    ShelfWindowMotion::orderFront(m_window, frame, opacity);
+    m_s.state.setFocusLeftOver(ShelfWindowMotion::orderFront(m_window, frame, opacity));
     applyWindowStates();
     m_s.strip.setFocus();
 }

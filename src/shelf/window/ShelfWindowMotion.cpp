@@ -17,10 +17,10 @@ namespace {
     }
 } // namespace
 
-void orderFront(QWidget* window, const QRect& frame, double opacity)
+bool orderFront(QWidget* window, const QRect& frame, double opacity)
 {
     if (!window)
-        return;
+        return false;
     stop(window);
     window->setGeometry(frame);
     window->setWindowOpacity(opacity);
@@ -31,8 +31,10 @@ void orderFront(QWidget* window, const QRect& frame, double opacity)
     // for a moment in case the focus comes back, and the focus-in that then comes changes nothing for it,
     // while hiding the widget already cleared the active window. Left alone the shelf would hold the keyboard
     // without being active. Should the window manager refuse the focus, Qt's deferred focus-out clears both.
-    if (QGuiApplication::focusWindow() == window->windowHandle() && QApplication::activeWindow() != window)
-        QApplication::setActiveWindow(window);
+    if (QGuiApplication::focusWindow() != window->windowHandle() || QApplication::activeWindow() == window)
+        return false;
+    QApplication::setActiveWindow(window);
+    return true;
 }
 
 void animate(QWidget* window, const QRect& frame, double opacity, double seconds, const QEasingCurve& curve)

@@ -12,8 +12,9 @@ namespace velmo::ShelfWindowMotion {
 // at once.
 
 // Stops any running slide or fade, then gives the window its frame and opacity before mapping it (so the
-// first picture is already the right one), raises it and asks for the keyboard focus.
-void orderFront(QWidget* window, const QRect& frame, double opacity);
+// first picture is already the right one), raises it and asks for the keyboard focus. True when the window took
+// over Qt's focus left from before a hide, whose deferred end may still be told.
+bool orderFront(QWidget* window, const QRect& frame, double opacity);
 // Animates frame and opacity from what they are now.
 void animate(QWidget* window, const QRect& frame, double opacity, double seconds, const QEasingCurve& curve);
 // Stops any running slide or fade, unmaps the window, then puts back opacity 1 and the frame unseen.
