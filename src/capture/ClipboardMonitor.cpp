@@ -96,13 +96,10 @@ void ClipboardMonitor::scheduleLook()
 {
     if (m_timer != 0)
         return;
-    QPointer<ClipboardMonitor> self(this);
-    m_timer = m_scheduler.after(pollInterval, [self] {
-        if (!self)
-            return;
-        self->m_timer = 0;
-        ++self->m_timerWakeups;
-        self->check();
+    m_timer = m_scheduler.after(pollInterval, this, [this] {
+        m_timer = 0;
+        ++m_timerWakeups;
+        check();
     });
 }
 

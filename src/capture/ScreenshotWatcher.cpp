@@ -110,7 +110,7 @@ void ScreenshotWatcher::renew(const QString& path)
         return; // the watch goes on with the folder found
     m_bookmark = *fresh;
     m_scheduler.cancel(m_renewWork);
-    m_renewWork = m_scheduler.after(Scheduler::Duration(0), [this, data = *fresh] {
+    m_renewWork = m_scheduler.after(Scheduler::Duration(0), this, [this, data = *fresh] {
         m_renewWork = 0;
         Q_EMIT bookmarkRenewed(data);
     });
@@ -130,7 +130,7 @@ void ScreenshotWatcher::handle(bool folderGone)
 void ScreenshotWatcher::scheduleScan()
 {
     m_scheduler.cancel(m_scanWork);
-    m_scanWork = m_scheduler.after(settleTime, [this] {
+    m_scanWork = m_scheduler.after(settleTime, this, [this] {
         m_scanWork = 0;
         if (m_lost)
             recover();

@@ -254,7 +254,7 @@ void SnippetExpander::paste(QList<ClipboardPayload> remaining, std::function<voi
         completion(true);
         return;
     }
-    m_pasteWork = m_scheduler.after(pasteInterval, [this, remaining = std::move(remaining), completion] {
+    m_pasteWork = m_scheduler.after(pasteInterval, this, [this, remaining = std::move(remaining), completion] {
         m_pasteWork = 0;
         paste(remaining, completion);
     });
@@ -273,7 +273,7 @@ void SnippetExpander::finish(
     m_pendingRestore = saved;
     const qint64 noted = m_monitor.changeCount();
     m_scheduler.cancel(m_restoreWork);
-    m_restoreWork = m_scheduler.after(restoreDelay, [this, noted] {
+    m_restoreWork = m_scheduler.after(restoreDelay, this, [this, noted] {
         m_restoreWork = 0;
         const auto items = std::move(m_pendingRestore);
         m_pendingRestore.reset();

@@ -2,10 +2,10 @@
 
 #include "app/model/CaptureSwitch.h"
 #include "app/model/ItemEdits.h"
-#include "app/prefs/Preferences.h"
-#include "app/prefs/ShortcutPreferences.h"
 #include "app/model/StoreMaintenance.h"
 #include "app/model/TextShortcuts.h"
+#include "app/prefs/Preferences.h"
+#include "app/prefs/ShortcutPreferences.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/PlatformTexts.h"
 #include "platform/SettingsStore.h"
@@ -461,7 +461,7 @@ void SettingsView::recheck()
 
 void SettingsView::scheduleRecheck()
 {
-    m_recheckTask = m_services.scheduler.after(permissionRecheck, [this] {
+    m_recheckTask = m_services.scheduler.after(permissionRecheck, this, [this] {
         m_recheckTask = 0;
         recheck();
         scheduleRecheck();

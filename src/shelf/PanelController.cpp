@@ -4,35 +4,36 @@
 #include "app/model/CaptureSwitch.h"
 #include "app/model/CopyPaste.h"
 #include "app/model/HistoryList.h"
-#include "app/prefs/KeyShortcut.h"
 #include "app/model/MessageLine.h"
+#include "app/prefs/KeyShortcut.h"
 #include "app/prefs/Preferences.h"
 #include "app/prefs/ShortcutPreferences.h"
 #include "capture/DirectPaste.h"
 #include "capture/PasteStack.h"
 #include "moodboard/MoodboardEntry.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/FutureReply.h"
 #include "platform/WindowStates.h"
-#include "shelf/strip/CardStrip.h"
 #include "shelf/ItemPreview.h"
 #include "shelf/ShelfCards.h"
 #include "shelf/ShelfCommands.h"
-#include "shelf/drag/ShelfDragArea.h"
 #include "shelf/ShelfEmptyState.h"
-#include "shelf/header/ShelfFilters.h"
-#include "shelf/strip/ShelfFreshMarker.h"
-#include "shelf/window/ShelfGeometry.h"
-#include "shelf/header/ShelfHeader.h"
-#include "shelf/keys/ShelfKeyFilter.h"
-#include "shelf/keys/ShelfKeyboard.h"
 #include "shelf/ShelfPreviewArea.h"
 #include "shelf/ShelfReload.h"
-#include "shelf/strip/ShelfScrollView.h"
-#include "shelf/header/ShelfSearch.h"
-#include "shelf/selection/ShelfSelectionArea.h"
 #include "shelf/ShelfState.h"
+#include "shelf/drag/ShelfDragArea.h"
+#include "shelf/header/ShelfFilters.h"
+#include "shelf/header/ShelfHeader.h"
+#include "shelf/header/ShelfSearch.h"
 #include "shelf/header/ShelfTabs.h"
 #include "shelf/header/ShelfToolbar.h"
+#include "shelf/keys/ShelfKeyFilter.h"
+#include "shelf/keys/ShelfKeyboard.h"
+#include "shelf/selection/ShelfSelectionArea.h"
+#include "shelf/strip/CardStrip.h"
+#include "shelf/strip/ShelfFreshMarker.h"
+#include "shelf/strip/ShelfScrollView.h"
+#include "shelf/window/ShelfGeometry.h"
 #include "theme/LogoView.h"
 #include "theme/MascotView.h"
 #include "theme/Motion.h"
@@ -221,14 +222,12 @@ void PanelController::handleCopied(bool paste)
     Q_EMIT restoreFeedback(pasting ? MascotState::pasting : MascotState::copied);
     if (!pasting)
         return;
-    QPointer<AppModel> model(&m_model);
-    m_services.directPaste->paste(
-        target, 0, Scheduler::Duration(120), [] { return true; },
-        [model, target] {
-            if (model)
+    AppModel* model = &m_model;
+    whenReady(m_services.directPaste->paste(target, 0, Scheduler::Duration(120), [] { return true; }), model,
+        [model, target](bool posted) {
+            if (posted)
                 model->paste().stack().firstPasted(target);
-        },
-        [] {});
+        });
 }
 
 // --- Geometry -------------------------------------------------------------------------------------------
@@ -413,10 +412,8 @@ void PanelController::reveal(const QString& id)
             if (!self || !found)
                 return;
             self->reload(false);
-            self->m_services.scheduler.after(Scheduler::Duration(0), [self, id] {
-                if (self)
-                    self->m_selection->selectOnly(id, true);
-            });
+            self->m_services.scheduler.after(
+                Scheduler::Duration(0), self, [self, id] { self->m_selection->selectOnly(id, true); });
         });
     });
 }

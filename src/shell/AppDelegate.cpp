@@ -1,11 +1,11 @@
 #include "shell/AppDelegate.h"
 
-#include "app/services/AIAssistant.h"
 #include "app/model/AppModel.h"
-#include "app/services/ApplicationIcon.h"
 #include "app/model/DemoHistory.h"
-#include "app/prefs/Preferences.h"
 #include "app/model/Shelf.h"
+#include "app/prefs/Preferences.h"
+#include "app/services/AIAssistant.h"
+#include "app/services/ApplicationIcon.h"
 #include "onboarding/OnboardingWindow.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/FutureReply.h"
@@ -222,10 +222,9 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
     qCInfo(lcShell) << "launched; hot key" << (m_shortcut.isRegistered() ? "live" : "unavailable");
     // What the start-up allocated and let go of (the first pages, the fonts' lookups) goes back to the system
     // once the first list is in; so do the history's cached pages, which the next query reads again.
-    QPointer<AppDelegate> self(this);
-    m_services.scheduler.after(std::chrono::seconds(3), [self] {
-        if (self && self->m_store)
-            self->m_store->releaseMemory();
+    m_services.scheduler.after(std::chrono::seconds(3), this, [this] {
+        if (m_store)
+            m_store->releaseMemory();
         MemoryReturn::trim();
     });
     Q_EMIT launched();
@@ -399,9 +398,9 @@ void AppDelegate::showOnboarding()
             if (m_onboarding)
                 m_onboarding.release()->deleteLater();
             if (openTray)
-                m_services.scheduler.after(std::chrono::milliseconds(250), [self = QPointer<AppDelegate>(this)] {
-                    if (self && self->m_panel)
-                        self->m_panel->show(true);
+                m_services.scheduler.after(std::chrono::milliseconds(250), this, [this] {
+                    if (m_panel)
+                        m_panel->show(true);
                 });
         });
     }

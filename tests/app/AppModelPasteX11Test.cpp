@@ -1,11 +1,11 @@
 // Copy back on a real X server: the model writes through the real X11 pasteboard, and foreign clients (xclip,
 // a Qt client, a line edit) paste what it wrote.
 #include "app/model/AppModel.h"
-#include "capture/PasteboardMerge.h"
 #include "app/prefs/Preferences.h"
 #include "capture/ClipboardMonitor.h"
 #include "capture/DirectPaste.h"
 #include "capture/PasteStack.h"
+#include "capture/PasteboardMerge.h"
 #include "platform/QtScheduler.h"
 #include "platform/x11/X11KeyPoster.h"
 #include "platform/x11/X11Pasteboard.h"
@@ -206,8 +206,8 @@ TEST_F(AppModelPasteX11Test, DirectPasteIntoALineEdit)
     model->paste().setPasteTarget(target);
     QObject::connect(&model->paste(), &CopyPaste::copied, model.get(), [&](bool paste) {
         if (paste) {
-            direct->paste(
-                target, 0, std::chrono::milliseconds(50), [] { return true; }, [] {}, [] { ADD_FAILURE(); });
+            direct->paste(target, 0, std::chrono::milliseconds(50), [] { return true; })
+                .then(QtFuture::Launch::Sync, [](bool posted) { EXPECT_TRUE(posted); });
         }
     });
     copyBack({ item(text("one")), item(text("two")) }, true);

@@ -1,12 +1,12 @@
 #include "app/model/CaptureRoad.h"
 
-#include "app/services/FilePictures.h"
 #include "app/model/HistoryList.h"
-#include "app/services/LinkMetaService.h"
 #include "app/model/MessageLine.h"
 #include "app/model/ModelBasis.h"
-#include "app/prefs/Preferences.h"
 #include "app/model/StoreMaintenance.h"
+#include "app/prefs/Preferences.h"
+#include "app/services/FilePictures.h"
+#include "app/services/LinkMetaService.h"
 #include "capture/ClipboardMonitor.h"
 #include "platform/FutureReply.h"
 #include "rules/SensitiveContent.h"
@@ -251,12 +251,9 @@ void CaptureRoad::hold(WaitingCapture capture, const std::optional<StoreError>& 
         Q_EMIT copiesHeld(m_heldCause);
     }
     m_scheduler.cancel(m_heldRetry);
-    QPointer<CaptureRoad> self(this);
-    m_heldRetry = m_scheduler.after(heldRetry, [self] {
-        if (!self)
-            return;
-        self->m_heldRetry = 0;
-        self->storeHeld();
+    m_heldRetry = m_scheduler.after(heldRetry, this, [this] {
+        m_heldRetry = 0;
+        storeHeld();
     });
 }
 

@@ -132,11 +132,9 @@ void HistoryList::refresh(bool debounce, bool fromStart, std::function<void()> c
         return;
     }
     if (debounce) {
-        QPointer<HistoryList> self(this);
-        load->debounceTimer = m_scheduler.after(debounceDelay, [self, load] {
+        load->debounceTimer = m_scheduler.after(debounceDelay, this, [this, load] {
             load->debounceTimer = 0;
-            if (self)
-                self->startLoad(load);
+            startLoad(load);
         });
         return;
     }

@@ -130,15 +130,12 @@ void ReminderCenter::arm(const QString& id)
     }
     // Long waits are cut into pieces so that a changed wall clock is noticed within the hour.
     const Scheduler::Duration wait = std::min(Scheduler::Duration(left), longestWait);
-    QPointer<ReminderCenter> self(this);
-    it->timer = m_scheduler.after(wait, [self, id] {
-        if (!self)
-            return;
-        auto pending = self->m_pending.find(id);
-        if (pending == self->m_pending.end())
+    it->timer = m_scheduler.after(wait, this, [this, id] {
+        auto pending = m_pending.find(id);
+        if (pending == m_pending.end())
             return;
         pending->timer = 0;
-        self->arm(id);
+        arm(id);
     });
 }
 

@@ -4,15 +4,15 @@
 #include "app/model/HistoryList.h"
 #include "app/model/ItemReminders.h"
 #include "app/model/MessageLine.h"
-#include "app/services/ReminderCenter.h"
+#include "app/model/TextShortcuts.h"
 #include "app/prefs/ShortcutAction.h"
 #include "app/prefs/ShortcutPreferences.h"
-#include "app/model/TextShortcuts.h"
+#include "app/services/ReminderCenter.h"
 #include "model/ClipPresentation.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/PlatformTexts.h"
-#include "shelf/header/BoardEditor.h"
 #include "shelf/ItemOpening.h"
+#include "shelf/header/BoardEditor.h"
 #include "shelf/menus/ShelfMenuHost.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/BoardPalette.h"
@@ -112,11 +112,7 @@ ShelfMenus::~ShelfMenus() { delete m_confirmationAnchor; }
 
 void ShelfMenus::later(std::function<void()> work)
 {
-    QPointer<ShelfMenus> self(this);
-    m_scheduler.after(Scheduler::Duration(0), [self, work = std::move(work)] {
-        if (self)
-            work();
-    });
+    m_scheduler.after(Scheduler::Duration(0), this, [work = std::move(work)] { work(); });
 }
 
 QString ShelfMenus::binding(int action) const
@@ -302,10 +298,7 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
             keeping.append(row(QStringLiteral("Edit Text") + kEllipsis, QStringLiteral("pencil"), QString(),
                 guarded([self, host, item] {
                     host->showPreview(item);
-                    self->m_scheduler.after(editingDelay, [self, host] {
-                        if (self)
-                            host->setPreviewEditing(true);
-                    });
+                    self->m_scheduler.after(editingDelay, self, [host] { host->setPreviewEditing(true); });
                 })));
         }
     }

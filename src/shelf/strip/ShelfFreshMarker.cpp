@@ -1,11 +1,11 @@
 #include "shelf/strip/ShelfFreshMarker.h"
 
 #include "app/model/HistoryList.h"
+#include "shelf/ShelfReload.h"
+#include "shelf/ShelfState.h"
 #include "shelf/strip/CardStrip.h"
 #include "shelf/strip/FreshPlate.h"
 #include "shelf/window/ShelfGeometry.h"
-#include "shelf/ShelfReload.h"
-#include "shelf/ShelfState.h"
 #include "theme/Motion.h"
 #include "theme/ThemeFonts.h"
 #include "theme/VelmoButton.h"
@@ -45,12 +45,9 @@ void ShelfFreshMarker::schedule()
 {
     if (m_task)
         return;
-    QPointer<ShelfFreshMarker> self(this);
-    m_task = m_scheduler.after(Scheduler::Duration(0), [self] {
-        if (!self)
-            return;
-        self->m_task = 0;
-        self->update();
+    m_task = m_scheduler.after(Scheduler::Duration(0), this, [this] {
+        m_task = 0;
+        update();
     });
 }
 
