@@ -1,6 +1,7 @@
 #include "app/services/ReminderCenter.h"
 
 #include "model/TextScan.h"
+#include "platform/FutureReply.h"
 #include "platform/SessionMonitor.h"
 
 #include <QPointer>
@@ -73,7 +74,7 @@ QDateTime ReminderCenter::dueOf(const QString& id) const
     return it == m_pending.cend() ? QDateTime() : it->due;
 }
 
-void ReminderCenter::authorize(Answer done) { m_center.authorize(std::move(done)); }
+void ReminderCenter::authorize(Answer done) { whenSettled(m_center.authorize(), this, std::move(done)); }
 
 void ReminderCenter::schedule(
     const QString& id, const QString& title, const QString& source, const QDateTime& at, Answer done)
@@ -83,16 +84,13 @@ void ReminderCenter::schedule(
     // screen is replaced when the new one shows.
     if (auto it = m_pending.find(id); it != m_pending.end())
         ++it->held;
-    QPointer<ReminderCenter> self(this);
-    m_center.authorize([self, id, title, source, at, done = std::move(done)](bool allowed) {
-        if (!self)
-            return;
+    whenSettled(m_center.authorize(), this, [this, id, title, source, at, done = std::move(done)](bool allowed) {
         if (!allowed) {
-            self->release(id);
+            release(id);
             done(false);
             return;
         }
-        self->restore(id, title, source, at);
+        restore(id, title, source, at);
         done(true);
     });
 }
@@ -149,7 +147,7 @@ void ReminderCenter::rearmAll()
 void ReminderCenter::fire(const QString& id, const QString& title, const QString& source)
 {
     const NotificationRequest request = reminderRequest(id, title, source);
-    m_center.post(request, [](bool) {});
+    m_center.post(request);
     Q_EMIT fired(id, request.body);
 }
 
@@ -177,15 +175,12 @@ void ReminderCenter::cancelAllBut(const QSet<QString>& keep)
 
 void ReminderCenter::announceUpdate(const QString& version, Answer done)
 {
-    QPointer<ReminderCenter> self(this);
-    m_center.authorize([self, version, done = std::move(done)](bool allowed) {
-        if (!self)
-            return;
+    whenSettled(m_center.authorize(), this, [this, version, done = std::move(done)](bool allowed) {
         if (!allowed) {
             done(false);
             return;
         }
-        self->m_center.post(updateRequest(version), done);
+        whenSettled(m_center.post(updateRequest(version)), this, done);
     });
 }
 
