@@ -256,12 +256,13 @@ QString ScreenshotWatcher::suggestedFolder()
     return QDir::homePath();
 }
 
-void ScreenshotWatcher::chooseFolder(
-    FolderChooser& chooser, FolderBookmark& bookmarks, std::function<void(std::optional<QByteArray>)> completion)
+QFuture<std::optional<QByteArray>> ScreenshotWatcher::chooseFolder(FolderChooser& chooser, FolderBookmark& bookmarks)
 {
-    chooser.chooseFolder(suggestedFolder(), QStringLiteral("Use Folder"), PlatformTexts::screenshotFolderMessage(),
-        [&bookmarks, completion = std::move(completion)](
-            const std::optional<QString>& path) { completion(path ? bookmarks.make(*path) : std::nullopt); });
+    // The bookmark is made as the answer comes, by the bookmark service alone, which outlives every chooser.
+    return chooser
+        .chooseFolder(suggestedFolder(), QStringLiteral("Use Folder"), PlatformTexts::screenshotFolderMessage())
+        .then(QtFuture::Launch::Sync,
+            [&bookmarks](const std::optional<QString>& path) { return path ? bookmarks.make(*path) : std::nullopt; });
 }
 
 } // namespace velmo

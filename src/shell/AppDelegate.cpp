@@ -390,7 +390,8 @@ void AppDelegate::showOnboarding()
             [this](std::function<void(bool)> done) { m_reminders.authorize(std::move(done)); },
             [this](std::function<void(std::optional<QByteArray>)> done) {
                 if (m_options.folderChooser)
-                    ScreenshotWatcher::chooseFolder(*m_options.folderChooser, m_services.bookmarks, std::move(done));
+                    whenSettled(ScreenshotWatcher::chooseFolder(*m_options.folderChooser, m_services.bookmarks), this,
+                        std::move(done));
             } };
         m_onboarding = std::make_unique<OnboardingWindow>(std::move(services), [this](bool openTray) {
             qCInfo(lcShell) << "onboarding guide ended" << (openTray ? "with the shelf" : "closed");

@@ -5,10 +5,10 @@
 
 #include "cards/ClipCell.h"
 #include "platform/freedesktop/QtSaveFileChooser.h"
-#include "shelf/strip/CardStrip.h"
 #include "shelf/header/ShelfHeader.h"
-#include "shelf/menus/ShelfMenus.h"
 #include "shelf/header/ShelfTabs.h"
+#include "shelf/menus/ShelfMenus.h"
+#include "shelf/strip/CardStrip.h"
 #include "support/FakeDesktopAppearance.h"
 #include "support/ShotChecks.h"
 #include "theme/AnchoredPanel.h"
@@ -205,8 +205,7 @@ namespace {
         for (const char* look : kShelfTextLooks) {
             VelmoTheme::apply(QString::fromLatin1(look));
             QtSaveFileChooser chooser;
-            chooser.chooseFile(
-                QDir::tempPath(), QStringLiteral("Image.png"), QStringLiteral("png"), [](std::optional<QString>) {});
+            chooser.chooseFile(QDir::tempPath(), QStringLiteral("Image.png"), QStringLiteral("png"));
             ASSERT_TRUE(chooser.dialog());
             // The desktop's own chooser (the portal's, where the platform theme offers it) is never ruled out.
             EXPECT_FALSE(chooser.dialog()->testOption(QFileDialog::DontUseNativeDialog));
