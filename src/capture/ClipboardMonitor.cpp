@@ -7,7 +7,8 @@
 
 #include <QHash>
 #include <QLoggingCategory>
-#include <QPointer>
+#include <QPromise>
+#include <memory>
 
 namespace velmo {
 
@@ -241,21 +242,22 @@ bool ClipboardMonitor::restore(const SavedItems& saved)
     return accepted;
 }
 
-void ClipboardMonitor::contents(QObject* context, std::function<void(std::optional<SavedItems>)> done)
+QFuture<std::optional<ClipboardMonitor::SavedItems>> ClipboardMonitor::contents()
 {
     Pasteboard* board = &m_board;
-    QPointer<QObject> receiver(context);
-    m_reader->run([this, board, receiver, done = std::move(done), stop = m_reader->stopToken()]() mutable {
+    auto answer = std::make_shared<QPromise<std::optional<SavedItems>>>();
+    answer->start();
+    m_reader->run([this, board, answer, stop = m_reader->stopToken()]() mutable {
         const auto handle = board->open(stop);
         auto saved = contents(*handle);
-        // Through the monitor, which outlives this job; the receiver is asked on its own thread.
-        postBack([receiver, done = std::move(done), saved = std::move(saved)]() mutable {
-            if (!receiver)
-                return;
-            QMetaObject::invokeMethod(
-                receiver.data(), [done = std::move(done), saved = std::move(saved)] { done(saved); });
+        // Answered through the monitor, which outlives this job, on its own thread; a job or a reply dropped
+        // when the monitor goes lets the answer go cancelled.
+        postBack([answer, saved = std::move(saved)]() mutable {
+            answer->addResult(std::move(saved));
+            answer->finish();
         });
     });
+    return answer->future();
 }
 
 std::optional<ClipboardMonitor::SavedItems> ClipboardMonitor::contents(PasteboardContents& board)

@@ -3,6 +3,7 @@
 #include "model/TextScan.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/FrontApplication.h"
+#include "platform/FutureReply.h"
 #include "platform/KeyPoster.h"
 #include "rules/Snippets.h"
 
@@ -227,8 +228,8 @@ void SnippetExpander::expand(const QString& abbreviation, const QList<Snippet>& 
         proceed(m_pendingRestore);
         return;
     }
-    m_monitor.contents(
-        this, [proceed](std::optional<ClipboardMonitor::SavedItems> saved) { proceed(std::move(saved)); });
+    whenReady(m_monitor.contents(), this,
+        [proceed](std::optional<ClipboardMonitor::SavedItems> saved) { proceed(std::move(saved)); });
 }
 
 void SnippetExpander::paste(QList<ClipboardPayload> remaining, std::function<void(bool)> completion)
