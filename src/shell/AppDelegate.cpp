@@ -489,17 +489,12 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
             m_model->shortcuts(), m_model->history(), m_model->paste(), m_model->demo(), *m_prefs, m_shortcuts,
             m_services.defaults, m_services.scheduler, [program](bool on) { return LoginItem::set(on, program); },
             [program] { return LoginItem::isEnabled(program); },
-            [self = QPointer<AppDelegate>(this)](std::function<void(bool)> answer) {
-                if (self)
-                    self->m_reminders.authorize(std::move(answer));
-            } };
+            [this](std::function<void(bool)> answer) { m_reminders.authorize(std::move(answer)); } };
         services.folderChooser = m_options.folderChooser;
         services.bookmarks = &m_services.bookmarks;
         services.trust = &m_services.trust;
-        services.explainKeyAccess = [self = QPointer<AppDelegate>(this)] {
-            if (self)
-                self->m_dialogs.explainKeyAccess();
-        };
+        // The settings window is the delegate's own and goes before it.
+        services.explainKeyAccess = [this] { m_dialogs.explainKeyAccess(); };
         services.assistant = m_assistant.get();
         services.opener = m_services.opener;
         services.updater = &m_updater;
