@@ -22,7 +22,7 @@ using namespace velmo;
 class ManualScheduler final : public Scheduler {
 public:
     Duration now() const override { return m_now; }
-    TaskId after(Duration delay, std::function<void()> task) override
+    TaskId after(Duration delay, QObject*, std::function<void()> task) override
     {
         m_tasks.emplace(m_next, std::make_pair(m_now + delay, std::move(task)));
         return m_next++;

@@ -18,7 +18,7 @@ constexpr int kItems = 2000;
 class StillClock final : public Scheduler {
 public:
     Duration now() const override { return Duration(0); }
-    TaskId after(Duration, std::function<void()>) override { return 1; }
+    TaskId after(Duration, QObject*, std::function<void()>) override { return 1; }
     void cancel(TaskId) override { }
 };
 

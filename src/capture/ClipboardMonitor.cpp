@@ -7,7 +7,8 @@
 
 #include <QHash>
 #include <QLoggingCategory>
-#include <QPointer>
+#include <QPromise>
+#include <memory>
 
 namespace velmo {
 
@@ -96,13 +97,10 @@ void ClipboardMonitor::scheduleLook()
 {
     if (m_timer != 0)
         return;
-    QPointer<ClipboardMonitor> self(this);
-    m_timer = m_scheduler.after(pollInterval, [self] {
-        if (!self)
-            return;
-        self->m_timer = 0;
-        ++self->m_timerWakeups;
-        self->check();
+    m_timer = m_scheduler.after(pollInterval, this, [this] {
+        m_timer = 0;
+        ++m_timerWakeups;
+        check();
     });
 }
 
@@ -244,21 +242,22 @@ bool ClipboardMonitor::restore(const SavedItems& saved)
     return accepted;
 }
 
-void ClipboardMonitor::contents(QObject* context, std::function<void(std::optional<SavedItems>)> done)
+QFuture<std::optional<ClipboardMonitor::SavedItems>> ClipboardMonitor::contents()
 {
     Pasteboard* board = &m_board;
-    QPointer<QObject> receiver(context);
-    m_reader->run([this, board, receiver, done = std::move(done), stop = m_reader->stopToken()]() mutable {
+    auto answer = std::make_shared<QPromise<std::optional<SavedItems>>>();
+    answer->start();
+    m_reader->run([this, board, answer, stop = m_reader->stopToken()]() mutable {
         const auto handle = board->open(stop);
         auto saved = contents(*handle);
-        // Through the monitor, which outlives this job; the receiver is asked on its own thread.
-        postBack([receiver, done = std::move(done), saved = std::move(saved)]() mutable {
-            if (!receiver)
-                return;
-            QMetaObject::invokeMethod(
-                receiver.data(), [done = std::move(done), saved = std::move(saved)] { done(saved); });
+        // Answered through the monitor, which outlives this job, on its own thread; a job or a reply dropped
+        // when the monitor goes lets the answer go cancelled.
+        postBack([answer, saved = std::move(saved)]() mutable {
+            answer->addResult(std::move(saved));
+            answer->finish();
         });
     });
+    return answer->future();
 }
 
 std::optional<ClipboardMonitor::SavedItems> ClipboardMonitor::contents(PasteboardContents& board)

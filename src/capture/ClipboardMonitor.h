@@ -8,6 +8,7 @@
 #include "platform/Scheduler.h"
 #include "platform/SessionMonitor.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -65,10 +66,10 @@ public:
         ReadHandler onRead = {}, bool eager = false);
     // Puts back items saved by contents(); false for an empty list.
     bool restore(const SavedItems& items);
-    // Saves the current contents for a later restore, read off the GUI thread; `done` runs on the thread of
-    // `context` while it lives, with none when they cannot be saved (no items, over 100 items, a file
-    // promise, over 32 MiB).
-    void contents(QObject* context, std::function<void(std::optional<SavedItems>)> done);
+    // Saves the current contents for a later restore, read off the GUI thread; the answer finishes on the
+    // monitor's thread, with none when they cannot be saved (no items, over 100 items, a file promise, over
+    // 32 MiB), and ends cancelled when the monitor goes first.
+    QFuture<std::optional<SavedItems>> contents();
     // The synchronous body of contents(), for the reader thread.
     static std::optional<SavedItems> contents(PasteboardContents& board);
 
@@ -96,7 +97,7 @@ private:
     void handleSession(bool sleeping);
     void finishRead(quint64 generation, qint64 changeCount, const QString& name, const QString& sourceID,
         const tl::expected<std::optional<ClipboardPayload>, ClipboardReadError>& result);
-    // Called on the reader thread: runs `reply` on the monitor's thread.
+    // Called on the reader thread: runs `reply` on the monitor's thread (a hand-off, not a completion).
     void postBack(std::function<void()> reply);
 
     Pasteboard& m_board;

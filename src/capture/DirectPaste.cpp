@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QPointer>
 
 namespace velmo {
 
@@ -48,26 +47,37 @@ DirectPaste::DirectPaste(Scheduler& scheduler, FrontApplication& front, Accessib
 {
 }
 
-void DirectPaste::paste(std::optional<RunningApplication> target, int attempt, Scheduler::Duration settle,
-    Allowed allowed, Callback posted, Callback failed)
+QFuture<bool> DirectPaste::paste(
+    std::optional<RunningApplication> target, int attempt, Scheduler::Duration settle, Allowed allowed)
 {
-    auto fail = [&failed] {
-        if (failed)
-            failed();
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
+    QFuture<bool> future = answer->future();
+    tryPaste(std::move(target), attempt, settle, std::move(allowed), std::move(answer));
+    return future;
+}
+
+void DirectPaste::tryPaste(std::optional<RunningApplication> target, int attempt, Scheduler::Duration settle,
+    Allowed allowed, std::shared_ptr<QPromise<bool>> answer)
+{
+    if (answer->isCanceled()) {
+        answer->finish(); // called off by the caller
+        return;
+    }
+    auto end = [&answer](bool posted) {
+        answer->addResult(posted);
+        answer->finish();
     };
+    auto fail = [&end] { end(false); };
     if ((allowed && !allowed()) || !m_trust.isTrusted())
         return fail();
 
-    auto again = [this, target, allowed, posted, failed](
-                     Scheduler::Duration delay, int nextAttempt, Scheduler::Duration nextSettle) {
-        QPointer<DirectPaste> self(this);
-        m_scheduler.after(delay, [self, target, nextAttempt, nextSettle, allowed, posted, failed] {
-            if (self)
-                self->paste(target, nextAttempt, nextSettle, allowed, posted, failed);
-            else if (failed)
-                failed();
-        });
-    };
+    auto again
+        = [this, target, allowed, answer](Scheduler::Duration delay, int nextAttempt, Scheduler::Duration nextSettle) {
+              m_scheduler.after(delay, this, [this, target, nextAttempt, nextSettle, allowed, answer] {
+                  tryPaste(target, nextAttempt, nextSettle, allowed, answer);
+              });
+          };
 
     if (target) {
         const std::optional<RunningApplication> front = m_front.frontmost();
@@ -85,8 +95,7 @@ void DirectPaste::paste(std::optional<RunningApplication> target, int attempt, S
         qCWarning(lcDirectPaste, "paste keystroke could not be posted");
         return fail();
     }
-    if (posted)
-        posted();
+    end(true);
 }
 
 quint32 DirectPaste::pasteKeyCode() { return m_poster.pasteKeyCode(); }

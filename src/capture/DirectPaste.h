@@ -3,10 +3,13 @@
 #include "platform/FrontApplication.h"
 #include "platform/Scheduler.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QPromise>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmo {
@@ -20,7 +23,6 @@ class KeyPoster;
 class DirectPaste : public QObject {
     Q_OBJECT
 public:
-    using Callback = std::function<void()>;
     using Allowed = std::function<bool()>;
 
     static constexpr Scheduler::Duration retryInterval { 25 };
@@ -31,11 +33,12 @@ public:
         ApplicationInfo& info, QObject* parent = nullptr);
 
     // Waits (in steps of retryInterval) for `target` to be in front, settles, tests again and posts Ctrl+V.
-    // Exactly one of `posted` and `failed` is called; `failed` when `allowed` answers false, trust is
-    // missing, the target quit or never came to the front, or the keystroke could not be posted. Without a
-    // target, posts at once (after `settle`).
-    void paste(std::optional<RunningApplication> target, int attempt, Scheduler::Duration settle, Allowed allowed,
-        Callback posted, Callback failed);
+    // The answer is true once the keystroke was posted; false when `allowed` answers false, trust is missing,
+    // the target quit or never came to the front, or the keystroke could not be posted. Without a target, posts
+    // at once (after `settle`). A caller that cancels the answer calls the paste off: `allowed` is not asked
+    // again. The answer ends cancelled when the paster goes first.
+    QFuture<bool> paste(
+        std::optional<RunningApplication> target, int attempt, Scheduler::Duration settle, Allowed allowed);
 
     // The key code that types "v" in the current layout; read anew on every call.
     quint32 pasteKeyCode();
@@ -51,6 +54,9 @@ public:
     void openSettings();
 
 private:
+    void tryPaste(std::optional<RunningApplication> target, int attempt, Scheduler::Duration settle, Allowed allowed,
+        std::shared_ptr<QPromise<bool>> answer);
+
     Scheduler& m_scheduler;
     FrontApplication& m_front;
     AccessibilityTrust& m_trust;

@@ -3,6 +3,7 @@
 #include "capture/ClipboardMonitor.h"
 #include "capture/DirectPaste.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/FutureReply.h"
 #include "platform/KeyPoster.h"
 #include "platform/NoticeSink.h"
 #include "platform/PlatformTexts.h"
@@ -49,13 +50,10 @@ PasteStack::PasteStack(Services services, QObject* parent)
     , m_scheduler(services.scheduler)
 {
     QPointer<DirectPaste> direct(&m_directPaste);
-    sendPaste = [direct](const std::optional<RunningApplication>& app, std::function<bool()> allowed,
-                    std::function<void()> posted, std::function<void()> failed) {
-        if (!direct) {
-            failed();
-            return;
-        }
-        direct->paste(app, 0, Scheduler::Duration::zero(), std::move(allowed), std::move(posted), std::move(failed));
+    sendPaste = [direct](const std::optional<RunningApplication>& app, std::function<bool()> allowed) -> QFuture<bool> {
+        if (!direct)
+            return QtFuture::makeReadyFuture(false);
+        return direct->paste(app, 0, Scheduler::Duration::zero(), std::move(allowed));
     };
     takesOneFilePerPaste = [direct](const std::optional<RunningApplication>& app) {
         return direct && direct->takesOneFilePerPaste(app);
@@ -68,6 +66,8 @@ PasteStack::~PasteStack()
 {
     removeKeyMonitor();
     cancelAdvance();
+    // The keystroke's test of the run reads this object: it is called off first.
+    cancelUnfinished(m_sendingPaste);
 }
 
 // ---- shared pieces ---------------------------------------------------------------------------------------
@@ -169,11 +169,8 @@ void PasteStack::cancelAdvance()
 void PasteStack::schedule(Scheduler::Duration delay, std::function<void()> work)
 {
     cancelAdvance();
-    QPointer<PasteStack> self(this);
-    m_advanceWork = m_scheduler.after(delay, [self, work = std::move(work)] {
-        if (!self)
-            return;
-        self->m_advanceWork = 0;
+    m_advanceWork = m_scheduler.after(delay, this, [this, work = std::move(work)] {
+        m_advanceWork = 0;
         work();
     });
 }
@@ -378,24 +375,23 @@ void PasteStack::stepAction(int run)
     if (!secure && writeStep(m_index, true)) {
         qCInfo(lcPaste, "step %d/%d written: %s", m_index + 1, int(m_items.size()), qUtf8Printable(typesOf(m_index)));
         m_expectedChange = m_board.changeCount();
-        QPointer<PasteStack> self(this);
         // A stop while the keystroke still waits for the target calls it off: it would paste a step the
         // user no longer wants.
-        sendPaste(
-            m_target, [self, run] { return self && self->m_run == run; },
-            [self, run] {
-                if (self && self->m_run == run)
-                    self->pasteNext();
-            },
-            [self, run] {
-                if (!self || self->m_run != run)
-                    return;
-                qCInfo(lcPaste, "stopped: could not paste into target");
-                self->stop(false,
-                    QStringLiteral("%1 pasted · %2 wasn’t in front")
-                        .arg(self->m_index)
-                        .arg(nameOr(self->m_target, QStringLiteral("the app"))));
-            });
+        cancelUnfinished(m_sendingPaste);
+        m_sendingPaste = sendPaste(m_target, [this, run] { return m_run == run; });
+        whenSettled(m_sendingPaste, this, [this, run](bool posted) {
+            if (m_run != run)
+                return;
+            if (posted) {
+                pasteNext();
+                return;
+            }
+            qCInfo(lcPaste, "stopped: could not paste into target");
+            stop(false,
+                QStringLiteral("%1 pasted · %2 wasn’t in front")
+                    .arg(m_index)
+                    .arg(nameOr(m_target, QStringLiteral("the app"))));
+        });
         return;
     }
     qCInfo(lcPaste, "stopped: secure input %s or write failed", yesNo(secure));

@@ -6,6 +6,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/Scheduler.h"
 
+#include <QFuture>
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
@@ -26,10 +27,10 @@ class NoticeSink;
 class PasteStack : public QObject {
     Q_OBJECT
 public:
-    // Posts one paste keystroke into `app`; `allowed` is asked before every attempt, and exactly one of
-    // `posted` and `failed` is called.
-    using SendPaste = std::function<void(const std::optional<RunningApplication>& app, std::function<bool()> allowed,
-        std::function<void()> posted, std::function<void()> failed)>;
+    // Posts one paste keystroke into `app`; `allowed` is asked before every attempt. The answer is whether it
+    // was posted; cancelling it calls the paste off, and `allowed` is not asked again.
+    using SendPaste
+        = std::function<QFuture<bool>(const std::optional<RunningApplication>& app, std::function<bool()> allowed)>;
     using OneFileTest = std::function<bool(const std::optional<RunningApplication>& app)>;
 
     static constexpr Scheduler::Duration keyStepDelay { 600 };
@@ -149,6 +150,8 @@ private:
     int m_index = 0;
     QMetaObject::Connection m_keyMonitor;
     Scheduler::TaskId m_advanceWork = 0;
+    // The keystroke of the step being pasted, while it waits for the target.
+    QFuture<bool> m_sendingPaste;
     qint64 m_expectedChange = 0;
     quint32 m_pasteKey = 0;
     bool m_pastesAll = false;

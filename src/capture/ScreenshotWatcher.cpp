@@ -110,7 +110,7 @@ void ScreenshotWatcher::renew(const QString& path)
         return; // the watch goes on with the folder found
     m_bookmark = *fresh;
     m_scheduler.cancel(m_renewWork);
-    m_renewWork = m_scheduler.after(Scheduler::Duration(0), [this, data = *fresh] {
+    m_renewWork = m_scheduler.after(Scheduler::Duration(0), this, [this, data = *fresh] {
         m_renewWork = 0;
         Q_EMIT bookmarkRenewed(data);
     });
@@ -130,7 +130,7 @@ void ScreenshotWatcher::handle(bool folderGone)
 void ScreenshotWatcher::scheduleScan()
 {
     m_scheduler.cancel(m_scanWork);
-    m_scanWork = m_scheduler.after(settleTime, [this] {
+    m_scanWork = m_scheduler.after(settleTime, this, [this] {
         m_scanWork = 0;
         if (m_lost)
             recover();
@@ -256,12 +256,13 @@ QString ScreenshotWatcher::suggestedFolder()
     return QDir::homePath();
 }
 
-void ScreenshotWatcher::chooseFolder(
-    FolderChooser& chooser, FolderBookmark& bookmarks, std::function<void(std::optional<QByteArray>)> completion)
+QFuture<std::optional<QByteArray>> ScreenshotWatcher::chooseFolder(FolderChooser& chooser, FolderBookmark& bookmarks)
 {
-    chooser.chooseFolder(suggestedFolder(), QStringLiteral("Use Folder"), PlatformTexts::screenshotFolderMessage(),
-        [&bookmarks, completion = std::move(completion)](
-            const std::optional<QString>& path) { completion(path ? bookmarks.make(*path) : std::nullopt); });
+    // The bookmark is made as the answer comes, by the bookmark service alone, which outlives every chooser.
+    return chooser
+        .chooseFolder(suggestedFolder(), QStringLiteral("Use Folder"), PlatformTexts::screenshotFolderMessage())
+        .then(QtFuture::Launch::Sync,
+            [&bookmarks](const std::optional<QString>& path) { return path ? bookmarks.make(*path) : std::nullopt; });
 }
 
 } // namespace velmo

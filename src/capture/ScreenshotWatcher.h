@@ -6,6 +6,7 @@
 #include "platform/Scheduler.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -50,9 +51,8 @@ public:
     // the home folder.
     static QString suggestedFolder();
     // Lets the user pick the folder and answers with a bookmark for it; none when the user cancelled or no
-    // bookmark could be made.
-    static void chooseFolder(
-        FolderChooser& chooser, FolderBookmark& bookmarks, std::function<void(std::optional<QByteArray>)> completion);
+    // bookmark could be made (cancelled when the chooser went unanswered). `bookmarks` outlives the chooser.
+    static QFuture<std::optional<QByteArray>> chooseFolder(FolderChooser& chooser, FolderBookmark& bookmarks);
 
 Q_SIGNALS:
     // The file URL of a new screenshot.

@@ -4,6 +4,7 @@
 #include "model/TextScan.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/FrontApplication.h"
+#include "platform/FutureReply.h"
 #include "platform/KeyPoster.h"
 
 #include <QLoggingCategory>
@@ -227,8 +228,8 @@ void SnippetExpander::expand(const QString& abbreviation, const QList<Snippet>& 
         proceed(m_pendingRestore);
         return;
     }
-    m_monitor.contents(
-        this, [proceed](std::optional<ClipboardMonitor::SavedItems> saved) { proceed(std::move(saved)); });
+    whenReady(m_monitor.contents(), this,
+        [proceed](std::optional<ClipboardMonitor::SavedItems> saved) { proceed(std::move(saved)); });
 }
 
 void SnippetExpander::paste(QList<ClipboardPayload> remaining, std::function<void(bool)> completion)
@@ -254,7 +255,7 @@ void SnippetExpander::paste(QList<ClipboardPayload> remaining, std::function<voi
         completion(true);
         return;
     }
-    m_pasteWork = m_scheduler.after(pasteInterval, [this, remaining = std::move(remaining), completion] {
+    m_pasteWork = m_scheduler.after(pasteInterval, this, [this, remaining = std::move(remaining), completion] {
         m_pasteWork = 0;
         paste(remaining, completion);
     });
@@ -273,7 +274,7 @@ void SnippetExpander::finish(
     m_pendingRestore = saved;
     const qint64 noted = m_monitor.changeCount();
     m_scheduler.cancel(m_restoreWork);
-    m_restoreWork = m_scheduler.after(restoreDelay, [this, noted] {
+    m_restoreWork = m_scheduler.after(restoreDelay, this, [this, noted] {
         m_restoreWork = 0;
         const auto items = std::move(m_pendingRestore);
         m_pendingRestore.reset();

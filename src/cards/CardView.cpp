@@ -193,11 +193,7 @@ void CardView::pulse()
         return;
     Motion::spring(this, "elevationScale", 0.95, kSettle);
     Motion::spring(this, "lift", 0.0, kSettle);
-    QPointer<CardView> self(this);
-    ThemeClock::get().after(std::chrono::milliseconds(90), [self] {
-        if (self)
-            self->updateElevation(true);
-    });
+    ThemeClock::get().after(std::chrono::milliseconds(90), this, [this] { updateElevation(true); });
 }
 
 bool CardView::accessibilityPerformPress()

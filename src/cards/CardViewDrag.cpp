@@ -84,10 +84,7 @@ bool CardView::maybeStartDrag(QPointF pos)
     m_drag.hotSpot = down + QPointF(margin, margin);
     m_drag.alpha = 1;
     m_drag.lastPointer = QCursor::pos();
-    m_drag.followTask = ThemeClock::get().after(kFrame, [self = QPointer<CardView>(this)] {
-        if (self)
-            self->followPointer();
-    });
+    m_drag.followTask = ThemeClock::get().after(kFrame, this, [this] { followPointer(); });
 
     // The drag belongs to the application, not to the card: a card that goes away while the drag runs
     // must not take the running drag with it.
@@ -118,10 +115,7 @@ void CardView::followPointer()
     }
     if (!m_drag.active)
         return;
-    m_drag.followTask = ThemeClock::get().after(kFrame, [self = QPointer<CardView>(this)] {
-        if (self)
-            self->followPointer();
-    });
+    m_drag.followTask = ThemeClock::get().after(kFrame, this, [this] { followPointer(); });
 }
 
 void CardView::setDragFaded(bool faded)
@@ -149,10 +143,8 @@ void CardView::fadeStep(qreal start, qreal target, std::chrono::milliseconds t0,
         m_drag.fadeTask = 0;
         return;
     }
-    m_drag.fadeTask = clock.after(kFrame, [self = QPointer<CardView>(this), start, target, t0, duration] {
-        if (self)
-            self->fadeStep(start, target, t0, duration);
-    });
+    m_drag.fadeTask
+        = clock.after(kFrame, this, [this, start, target, t0, duration] { fadeStep(start, target, t0, duration); });
 }
 
 void CardView::endDrag()

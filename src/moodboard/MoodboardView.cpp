@@ -310,12 +310,9 @@ void MoodboardView::scheduleRender()
 {
     if (m_renderTask)
         m_scheduler.cancel(m_renderTask);
-    QPointer<MoodboardView> self(this);
-    m_renderTask = m_scheduler.after(renderDelay, [self] {
-        if (self) {
-            self->m_renderTask = 0;
-            self->startRender();
-        }
+    m_renderTask = m_scheduler.after(renderDelay, this, [this] {
+        m_renderTask = 0;
+        startRender();
     });
 }
 

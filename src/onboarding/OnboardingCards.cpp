@@ -108,9 +108,9 @@ void OnboardingCards::showEvent(QShowEvent*)
         setShown(2);
         return;
     }
-    m_task = m_scheduler.after(std::chrono::milliseconds(300), [this] {
+    m_task = m_scheduler.after(std::chrono::milliseconds(300), this, [this] {
         setShown(1);
-        m_task = m_scheduler.after(std::chrono::milliseconds(160), [this] {
+        m_task = m_scheduler.after(std::chrono::milliseconds(160), this, [this] {
             m_task = 0;
             setShown(2);
         });

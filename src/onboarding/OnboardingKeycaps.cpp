@@ -152,8 +152,8 @@ void OnboardingKeycaps::play()
     using std::chrono::milliseconds;
     const int count = int(caps().size());
     for (int i = 0; i < count; ++i)
-        m_tasks << m_scheduler.after(milliseconds(450 + 110 * i), [this, i] { setPressed(i); });
-    m_tasks << m_scheduler.after(milliseconds(450 + 110 * count + 180), [this] {
+        m_tasks << m_scheduler.after(milliseconds(450 + 110 * i), this, [this, i] { setPressed(i); });
+    m_tasks << m_scheduler.after(milliseconds(450 + 110 * count + 180), this, [this] {
         m_tasks.clear();
         setPressed(-1);
     });

@@ -28,10 +28,10 @@ void OnboardingMascot::resizeEvent(QResizeEvent*) { m_mascot->setGeometry(rect()
 void OnboardingMascot::showEvent(QShowEvent*)
 {
     cancel();
-    m_play = m_scheduler.after(m_delay, [this] {
+    m_play = m_scheduler.after(m_delay, this, [this] {
         m_play = 0;
         m_mascot->respond(m_state);
-        m_blink = m_scheduler.after(std::chrono::milliseconds(1400), [this] {
+        m_blink = m_scheduler.after(std::chrono::milliseconds(1400), this, [this] {
             m_blink = 0;
             m_mascot->respond(MascotState::blink);
         });

@@ -66,7 +66,7 @@ void OnboardingPreferencesVisual::pollReminders()
             self->m_remindersRefused = false;
         self->refresh();
     });
-    m_poll = m_services.scheduler.after(std::chrono::seconds(1), [this] {
+    m_poll = m_services.scheduler.after(std::chrono::seconds(1), this, [this] {
         m_poll = 0;
         if (isVisible())
             pollReminders();

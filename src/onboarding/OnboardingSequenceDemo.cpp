@@ -62,7 +62,7 @@ void OnboardingSequenceDemo::stop()
 
 void OnboardingSequenceDemo::after(int ms, std::function<void()> next)
 {
-    m_task = m_scheduler.after(std::chrono::milliseconds(ms), [this, next = std::move(next)] {
+    m_task = m_scheduler.after(std::chrono::milliseconds(ms), this, [this, next = std::move(next)] {
         m_task = 0;
         next();
     });

@@ -150,7 +150,7 @@ void OnboardingView::slideToNewPage()
     Motion::fade(m_page, 1, 0.3);
     const QPointer<QLabel> picture(leaving);
     const QPointer<OnboardingPage> page(m_page);
-    m_services.scheduler.after(std::chrono::milliseconds(450), [picture, page] {
+    m_services.scheduler.after(std::chrono::milliseconds(450), this, [picture, page] {
         delete picture.data();
         // The page draws without an effect once it is in place.
         if (page)
@@ -330,7 +330,7 @@ void OnboardingView::schedulePoll()
 {
     if (m_poll)
         m_services.scheduler.cancel(m_poll);
-    m_poll = m_services.scheduler.after(std::chrono::seconds(1), [this] {
+    m_poll = m_services.scheduler.after(std::chrono::seconds(1), this, [this] {
         m_poll = 0;
         refreshPermissions();
         if (isVisible())

@@ -2,6 +2,7 @@
 
 #include "platform/Scheduler.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
@@ -105,7 +106,9 @@ QFuture<T> withTimeLimit(QFuture<T> work, std::chrono::milliseconds limit, Sched
             race->dropped = std::move(dropped);
         }
     }
-    scheduler.after(limit, [race, fallback]() { race->settle(fallback, true); });
+    // The time-out belongs to no caller: it must come even when whoever waits on the answer is gone, so that
+    // the work is still given up on. It lives as long as the program.
+    scheduler.after(limit, QCoreApplication::instance(), [race, fallback]() { race->settle(fallback, true); });
     return answer;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
-#include <functional>
 
 namespace velmo {
 
@@ -20,17 +20,17 @@ struct NotificationRequest {
 };
 
 // The desktop's notification service: shows, replaces and withdraws the program's notifications and tells
-// when the user opened one. GUI thread; answers arrive later on the GUI thread, never within the call.
+// when the user opened one. GUI thread; answers finish later on the GUI thread, never within the call, and end
+// cancelled when the centre goes first.
 class NotificationCenter : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    using Answer = std::function<void(bool)>;
 
     // Whether notifications can be shown now; false when there is no service or it refuses.
-    virtual void authorize(Answer done) = 0;
-    // Shows the notification at once; `done` gets whether the service took it.
-    virtual void post(const NotificationRequest& request, Answer done) = 0;
+    virtual QFuture<bool> authorize() = 0;
+    // Shows the notification at once; the answer is whether the service took it.
+    virtual QFuture<bool> post(const NotificationRequest& request) = 0;
     // Takes the notification shown under `identifier` off the screen; nothing when none is shown.
     virtual void withdraw(const QString& identifier) = 0;
 

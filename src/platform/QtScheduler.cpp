@@ -12,13 +12,16 @@ QtScheduler::QtScheduler(QObject* parent)
 
 Scheduler::Duration QtScheduler::now() const { return Duration(m_clock.elapsed()); }
 
-Scheduler::TaskId QtScheduler::after(Duration delay, std::function<void()> task)
+Scheduler::TaskId QtScheduler::after(Duration delay, QObject* context, std::function<void()> task)
 {
+    Q_ASSERT(context);
     const TaskId id = m_next++;
+    if (!m_watched.contains(context))
+        m_watched.insert(context, connect(context, &QObject::destroyed, this, [this, context] { forget(context); }));
     // Short delays (paste steps, settling) need precision; the coarse timer may be 5% late.
     const int timer = startTimer(std::chrono::milliseconds(std::max<qint64>(0, delay.count())),
         delay.count() < 1000 ? Qt::PreciseTimer : Qt::CoarseTimer);
-    m_byTimer.insert(timer, Task { id, std::move(task) });
+    m_byTimer.insert(timer, Task { id, context, std::move(task) });
     m_timerOf.insert(id, timer);
     return id;
 }
@@ -31,6 +34,20 @@ void QtScheduler::cancel(TaskId id)
     killTimer(it.value());
     m_byTimer.remove(it.value());
     m_timerOf.erase(it);
+}
+
+void QtScheduler::forget(QObject* context)
+{
+    m_watched.remove(context);
+    for (auto it = m_byTimer.begin(); it != m_byTimer.end();) {
+        if (it->context != context) {
+            ++it;
+            continue;
+        }
+        killTimer(it.key());
+        m_timerOf.remove(it->id);
+        it = m_byTimer.erase(it);
+    }
 }
 
 void QtScheduler::timerEvent(QTimerEvent* event)

@@ -15,7 +15,7 @@ public:
     explicit QtScheduler(QObject* parent = nullptr);
 
     Duration now() const override;
-    TaskId after(Duration delay, std::function<void()> task) override;
+    TaskId after(Duration delay, QObject* context, std::function<void()> task) override;
     void cancel(TaskId id) override;
 
 protected:
@@ -24,11 +24,17 @@ protected:
 private:
     struct Task {
         TaskId id;
+        QObject* context;
         std::function<void()> run;
     };
+    // Drops every task of a context that is being destroyed.
+    void forget(QObject* context);
+
     QElapsedTimer m_clock;
     QHash<int, Task> m_byTimer;
     QHash<TaskId, int> m_timerOf;
+    // Contexts whose destruction is followed: one hook each, kept while the context lives.
+    QHash<QObject*, QMetaObject::Connection> m_watched;
     TaskId m_next = 1;
 };
 

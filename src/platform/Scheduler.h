@@ -4,6 +4,8 @@
 #include <chrono>
 #include <functional>
 
+class QObject;
+
 namespace velmo {
 
 // The one clock and timer service of the program: every delay, poll and time-out goes through it so that
@@ -17,8 +19,9 @@ public:
 
     // Monotonic time since an arbitrary fixed point; never goes back.
     virtual Duration now() const = 0;
-    // Runs `task` once, no earlier than `delay` from now. Tasks due at the same time run in the order given.
-    virtual TaskId after(Duration delay, std::function<void()> task) = 0;
+    // Runs `task` once, no earlier than `delay` from now, unless `context` (not null, on the GUI thread) is
+    // destroyed first: then the task is forgotten and never runs. Tasks due at the same time run in the order given.
+    virtual TaskId after(Duration delay, QObject* context, std::function<void()> task) = 0;
     // Forgets a task that has not run yet; unknown or finished ids are ignored.
     virtual void cancel(TaskId id) = 0;
 };

@@ -256,11 +256,8 @@ void PreviewBubble::close(bool animated)
     }
     Motion::animate(m_shape, "growScale", 0.55, 0.16, Motion::exit());
     Motion::animate(m_panel, "windowOpacity", 0.0, 0.16, Motion::exit());
-    QPointer<PreviewBubble> self(this);
-    m_closeTask = m_services.scheduler.after(closeDuration, [self, generation, parent, wasActive] {
-        if (self)
-            self->finishClose(generation, parent, wasActive);
-    });
+    m_closeTask = m_services.scheduler.after(
+        closeDuration, this, [this, generation, parent, wasActive] { finishClose(generation, parent, wasActive); });
 }
 
 void PreviewBubble::finishClose(quint64 generation, QPointer<QWidget> parent, bool wasActive)

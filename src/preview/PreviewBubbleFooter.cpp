@@ -109,16 +109,15 @@ void PreviewBubble::notice(const QString& text)
 {
     m_services.scheduler.cancel(m_noticeTask);
     setSubtitle(text, true, false);
-    QPointer<PreviewBubble> self(this);
     const quint64 generation = m_contentGeneration;
-    m_noticeTask = m_services.scheduler.after(noticeDuration, [self, generation] {
-        if (!self || generation != self->m_contentGeneration)
+    m_noticeTask = m_services.scheduler.after(noticeDuration, this, [this, generation] {
+        if (generation != m_contentGeneration)
             return;
-        self->m_noticeTask = 0;
-        if (self->isPicking())
-            self->setSubtitle(BubbleEyedropper::pickingHint(), true, false);
+        m_noticeTask = 0;
+        if (isPicking())
+            setSubtitle(BubbleEyedropper::pickingHint(), true, false);
         else
-            self->setSubtitle(self->m_subtitleText, false, false);
+            setSubtitle(m_subtitleText, false, false);
     });
 }
 

@@ -74,22 +74,21 @@ QFuture<ScreenPicker::Outcome> ScreenColorPicker::start()
     m_answer = std::make_unique<QPromise<Outcome>>();
     m_answer->start();
     QFuture<Outcome> answer = m_answer->future();
-    QPointer<ScreenColorPicker> self(this);
-    m_task = m_scheduler.after(Scheduler::Duration(0), [self] {
-        if (!self || !self->m_active)
+    m_task = m_scheduler.after(Scheduler::Duration(0), this, [this] {
+        if (!m_active)
             return;
-        self->m_task = 0;
-        if (!self->m_grab.available()) {
+        m_task = 0;
+        if (!m_grab.available()) {
             qCInfo(lcScreenPicker) << "no X server to read the screens from";
-            self->fail();
+            fail();
             return;
         }
-        self->hideOwnWindows();
-        self->m_grab.flush();
-        self->m_task = self->m_scheduler.after(settleTime, [self] {
-            if (self && self->m_active) {
-                self->m_task = 0;
-                self->capture();
+        hideOwnWindows();
+        m_grab.flush();
+        m_task = m_scheduler.after(settleTime, this, [this] {
+            if (m_active) {
+                m_task = 0;
+                capture();
             }
         });
     });
@@ -189,12 +188,9 @@ void ScreenColorPicker::takeInput(int attempt)
         return;
     }
     if (outcome == PickerGrab::Outcome::notViewable && attempt + 1 < kScreenPickerGrabTries) {
-        QPointer<ScreenColorPicker> self(this);
-        m_task = m_scheduler.after(Scheduler::Duration(10), [self, attempt] {
-            if (self) {
-                self->m_task = 0;
-                self->takeInput(attempt + 1);
-            }
+        m_task = m_scheduler.after(Scheduler::Duration(10), this, [this, attempt] {
+            m_task = 0;
+            takeInput(attempt + 1);
         });
         return;
     }

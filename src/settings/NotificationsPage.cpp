@@ -172,7 +172,7 @@ void NotificationsPage::volumeMoved(int position)
     if (m_volumeWrite)
         return;
     writeVolume();
-    m_volumeWrite = m_view.services().scheduler.after(volumeWriteInterval, [this] {
+    m_volumeWrite = m_view.services().scheduler.after(volumeWriteInterval, this, [this] {
         m_volumeWrite = 0;
         if (m_view.services().prefs.notices().soundVolume() != m_pendingVolume)
             writeVolume();

@@ -4,6 +4,7 @@
 #include "capture/ScreenshotWatcher.h"
 #include "platform/FolderBookmark.h"
 #include "platform/FolderChooser.h"
+#include "platform/FutureReply.h"
 #include "settings/SettingsView.h"
 
 #include <QFileInfo>
@@ -40,7 +41,7 @@ void ScreenshotFolderChoice::choose(bool enableAfter)
     m_open = true;
     Q_EMIT openChanged(true);
     Preferences& prefs = services.prefs;
-    ScreenshotWatcher::chooseFolder(*services.folderChooser, *services.bookmarks,
+    whenSettled(ScreenshotWatcher::chooseFolder(*services.folderChooser, *services.bookmarks), &prefs,
         [self = QPointer<ScreenshotFolderChoice>(this), &prefs, enableAfter](
             const std::optional<QByteArray>& bookmark) {
             if (self) {

@@ -7,6 +7,7 @@
 #include "app/prefs/Preferences.h"
 #include "app/prefs/ShortcutPreferences.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "platform/SettingsStore.h"
 #include "settings/AboutPage.h"
@@ -140,7 +141,6 @@ SettingsView::SettingsView(Services services, SettingsSection section, QWidget* 
 
 SettingsView::~SettingsView()
 {
-    *m_alive = false;
     if (m_recheckTask)
         m_services.scheduler.cancel(m_recheckTask);
     // The pages (those still waiting for deletion too) reach the services as they go: they go first.
@@ -411,10 +411,7 @@ void SettingsView::requestNotifications()
     if (m_requestingNotifications || !m_services.notificationStatus)
         return;
     m_requestingNotifications = true;
-    std::weak_ptr<bool> alive = m_alive;
-    m_services.notificationStatus([this, alive](bool answered) {
-        if (alive.expired())
-            return;
+    whenSettled(m_services.notificationStatus(), this, [this](bool answered) {
         m_requestingNotifications = false;
         if (answered) {
             setNotificationsAllowed(true);
@@ -452,16 +449,12 @@ void SettingsView::recheck()
     m_services.textShortcuts.updateExpander();
     if (!m_services.notificationStatus)
         return;
-    std::weak_ptr<bool> alive = m_alive;
-    m_services.notificationStatus([this, alive](bool answered) {
-        if (!alive.expired())
-            setNotificationsAllowed(answered);
-    });
+    whenSettled(m_services.notificationStatus(), this, [this](bool answered) { setNotificationsAllowed(answered); });
 }
 
 void SettingsView::scheduleRecheck()
 {
-    m_recheckTask = m_services.scheduler.after(permissionRecheck, [this] {
+    m_recheckTask = m_services.scheduler.after(permissionRecheck, this, [this] {
         m_recheckTask = 0;
         recheck();
         scheduleRecheck();

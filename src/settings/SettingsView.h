@@ -4,6 +4,7 @@
 #include "settings/AboutLink.h"
 #include "settings/SettingsSection.h"
 
+#include <QFuture>
 #include <QList>
 #include <QMessageBox>
 #include <QPoint>
@@ -72,8 +73,8 @@ public:
         std::function<tl::expected<std::optional<QString>, QString>(bool)> setLoginItem;
         // Whether the autostart entry runs this program now.
         std::function<bool()> loginItemEnabled;
-        // Answers (later, on the GUI thread) whether a notification server answers on the session bus.
-        std::function<void(std::function<void(bool)>)> notificationStatus;
+        // Asks whether a notification server answers on the session bus; the answer comes later.
+        std::function<QFuture<bool>()> notificationStatus;
         // The screenshot folder's chooser and its bookmarks; without them no folder can be chosen.
         FolderChooser* folderChooser = nullptr;
         FolderBookmark* bookmarks = nullptr;
@@ -210,7 +211,6 @@ private:
     Scheduler::TaskId m_recheckTask = 0;
     QPointer<QMessageBox> m_eraseConfirmation;
     // Answers of the notification server that arrive after the view is gone are dropped.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace velmo

@@ -231,14 +231,12 @@ void PanelController::handleCopied(bool paste)
     Q_EMIT restoreFeedback(pasting ? MascotState::pasting : MascotState::copied);
     if (!pasting)
         return;
-    QPointer<AppModel> model(&m_model);
-    m_services.directPaste->paste(
-        target, 0, Scheduler::Duration(120), [] { return true; },
-        [model, target] {
-            if (model)
+    AppModel* model = &m_model;
+    whenReady(m_services.directPaste->paste(target, 0, Scheduler::Duration(120), [] { return true; }), model,
+        [model, target](bool posted) {
+            if (posted)
                 model->paste().stack().firstPasted(target);
-        },
-        [] {});
+        });
 }
 
 // --- Geometry -------------------------------------------------------------------------------------------
@@ -421,10 +419,8 @@ void PanelController::reveal(const QString& id)
             if (!found)
                 return;
             self->reload(false);
-            self->m_services.scheduler.after(Scheduler::Duration(0), [self, id] {
-                if (self)
-                    self->m_selection->selectOnly(id, true);
-            });
+            self->m_services.scheduler.after(
+                Scheduler::Duration(0), self, [self, id] { self->m_selection->selectOnly(id, true); });
         });
     });
 }

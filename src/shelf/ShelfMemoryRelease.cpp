@@ -67,7 +67,7 @@ void ShelfMemoryRelease::settleAfterFrame()
 void ShelfMemoryRelease::scheduleRelease()
 {
     cancelPending();
-    m_pending = m_scheduler.after(releaseDelay, [this] {
+    m_pending = m_scheduler.after(releaseDelay, this, [this] {
         m_pending = 0;
         release();
     });

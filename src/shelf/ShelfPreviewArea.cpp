@@ -71,13 +71,12 @@ ItemPreview* ShelfPreviewArea::bubble()
     connect(m_bubble.get(), &ItemPreview::resignedActive, this, [this] {
         if (m_s.demo || !m_bubble || m_bubble->isClosing())
             return;
-        QPointer<ShelfPreviewArea> guard(this);
-        m_s.scheduler.after(Scheduler::Duration(0), [guard] {
-            if (!guard || QApplication::activeWindow() || !guard->m_bubble || guard->m_bubble->isClosing())
+        m_s.scheduler.after(Scheduler::Duration(0), this, [this] {
+            if (QApplication::activeWindow() || !m_bubble || m_bubble->isClosing())
                 return;
-            if (guard->m_s.screenPicker && guard->m_s.screenPicker->isActive())
+            if (m_s.screenPicker && m_s.screenPicker->isActive())
                 return;
-            Q_EMIT guard->hideRequested();
+            Q_EMIT hideRequested();
         });
     });
     if (QWidget* window = m_bubble->panelWindow())

@@ -222,10 +222,9 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
     qCInfo(lcShell) << "launched; hot key" << (m_shortcut.isRegistered() ? "live" : "unavailable");
     // What the start-up allocated and let go of (the first pages, the fonts' lookups) goes back to the system
     // once the first list is in; so do the history's cached pages, which the next query reads again.
-    QPointer<AppDelegate> self(this);
-    m_services.scheduler.after(std::chrono::seconds(3), [self] {
-        if (self && self->m_store)
-            self->m_store->releaseMemory();
+    m_services.scheduler.after(std::chrono::seconds(3), this, [this] {
+        if (m_store)
+            m_store->releaseMemory();
         MemoryReturn::trim();
     });
     Q_EMIT launched();
@@ -391,7 +390,8 @@ void AppDelegate::showOnboarding()
             [this](std::function<void(bool)> done) { whenReady(m_reminders.authorize(), this, std::move(done)); },
             [this](std::function<void(std::optional<QByteArray>)> done) {
                 if (m_options.folderChooser)
-                    ScreenshotWatcher::chooseFolder(*m_options.folderChooser, m_services.bookmarks, std::move(done));
+                    whenSettled(ScreenshotWatcher::chooseFolder(*m_options.folderChooser, m_services.bookmarks), this,
+                        std::move(done));
             } };
         m_onboarding = std::make_unique<OnboardingWindow>(std::move(services), [this](bool openTray) {
             qCInfo(lcShell) << "onboarding guide ended" << (openTray ? "with the shelf" : "closed");
@@ -399,9 +399,9 @@ void AppDelegate::showOnboarding()
             if (m_onboarding)
                 m_onboarding.release()->deleteLater();
             if (openTray)
-                m_services.scheduler.after(std::chrono::milliseconds(250), [self = QPointer<AppDelegate>(this)] {
-                    if (self && self->m_panel)
-                        self->m_panel->show(true);
+                m_services.scheduler.after(std::chrono::milliseconds(250), this, [this] {
+                    if (m_panel)
+                        m_panel->show(true);
                 });
         });
     }
@@ -488,18 +488,12 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
         SettingsView::Services services { m_model->captureSwitch(), m_model->maintenance(), m_model->edits(),
             m_model->shortcuts(), m_model->history(), m_model->paste(), m_model->demo(), *m_prefs, m_shortcuts,
             m_services.defaults, m_services.scheduler, [program](bool on) { return LoginItem::set(on, program); },
-            [program] { return LoginItem::isEnabled(program); },
-            [self = QPointer<AppDelegate>(this)](std::function<void(bool)> answer) {
-                if (self)
-                    whenReady(self->m_reminders.authorize(), self.data(), std::move(answer));
-            } };
+            [program] { return LoginItem::isEnabled(program); }, [this] { return m_reminders.authorize(); } };
         services.folderChooser = m_options.folderChooser;
         services.bookmarks = &m_services.bookmarks;
         services.trust = &m_services.trust;
-        services.explainKeyAccess = [self = QPointer<AppDelegate>(this)] {
-            if (self)
-                self->m_dialogs.explainKeyAccess();
-        };
+        // The settings window is the delegate's own and goes before it.
+        services.explainKeyAccess = [this] { m_dialogs.explainKeyAccess(); };
         services.assistant = m_assistant.get();
         services.opener = m_services.opener;
         services.updater = &m_updater;

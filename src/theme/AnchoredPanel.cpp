@@ -169,12 +169,9 @@ void AnchoredPanel::close()
         return;
     }
     Motion::animate(m_surface, "windowOpacity", 0.0, 0.1);
-    QPointer<AnchoredPanel> self(this);
-    m_finishTask = ThemeClock::get().after(Scheduler::Duration(100), [self, generation] {
-        if (self) {
-            self->m_finishTask = 0;
-            self->finish(generation);
-        }
+    m_finishTask = ThemeClock::get().after(Scheduler::Duration(100), this, [this, generation] {
+        m_finishTask = 0;
+        finish(generation);
     });
 }
 

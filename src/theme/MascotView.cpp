@@ -146,7 +146,7 @@ void MascotView::respond(MascotState state)
     }
     apply(state, true);
     const int delay = state == MascotState::idle || state == MascotState::blink ? 130 : 420;
-    m_returnTask = ThemeClock::get().after(Scheduler::Duration(delay), [this] {
+    m_returnTask = ThemeClock::get().after(Scheduler::Duration(delay), this, [this] {
         m_returnTask = 0;
         apply(m_restingState, shownInVisibleWindow());
     });

@@ -218,7 +218,7 @@ void MetalRing::scheduleFrame()
 {
     if (m_frameTask || m_paused || !m_spinning || m_atRest)
         return;
-    m_frameTask = ThemeClock::get().after(Scheduler::Duration(kFrameMs), [this] { frame(); });
+    m_frameTask = ThemeClock::get().after(Scheduler::Duration(kFrameMs), this, [this] { frame(); });
 }
 
 void MetalRing::frame()

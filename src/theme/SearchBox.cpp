@@ -120,16 +120,13 @@ void SearchBox::setExpanded(bool expanded)
         m_fadeIn = 0;
     }
     if (expanded) {
-        QPointer<SearchBox> self(this);
         const auto delay = Scheduler::Duration(VelmoTheme::reduceMotion() ? 0 : 70);
-        m_fadeIn = ThemeClock::get().after(delay, [self] {
-            if (!self)
+        m_fadeIn = ThemeClock::get().after(delay, this, [this] {
+            m_fadeIn = 0;
+            if (!m_expanded)
                 return;
-            self->m_fadeIn = 0;
-            if (!self->m_expanded)
-                return;
-            for (QWidget* part : { static_cast<QWidget*>(self->m_field), static_cast<QWidget*>(self->m_key),
-                     static_cast<QWidget*>(self->m_filter) })
+            for (QWidget* part :
+                { static_cast<QWidget*>(m_field), static_cast<QWidget*>(m_key), static_cast<QWidget*>(m_filter) })
                 Motion::fade(part, 1.0, 0.2);
         });
     }

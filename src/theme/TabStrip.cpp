@@ -314,13 +314,10 @@ void TabStrip::hover(VelmoButton* tab, bool hovering)
     }
     update();
     if (!hovering) {
-        QPointer<TabStrip> self(this);
-        m_hoverExit = ThemeClock::get().after(Scheduler::Duration(60), [self] {
-            if (!self)
-                return;
-            self->m_hoverExit = 0;
-            self->m_hoverTarget = nullptr;
-            Motion::animate(self, "hoverOpacity", 0.0, 0.2, Motion::curve());
+        m_hoverExit = ThemeClock::get().after(Scheduler::Duration(60), this, [this] {
+            m_hoverExit = 0;
+            m_hoverTarget = nullptr;
+            Motion::animate(this, "hoverOpacity", 0.0, 0.2, Motion::curve());
         });
         return;
     }

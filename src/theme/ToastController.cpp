@@ -347,7 +347,7 @@ bool ToastController::present(const Content& content, bool thumbnailPending, std
         if (alreadyShowing) {
             Motion::animate(m_window, "contentOpacity", 1.0, 0.18);
         } else {
-            m_fadeIn = ThemeClock::get().after(Scheduler::Duration(120), [this] {
+            m_fadeIn = ThemeClock::get().after(Scheduler::Duration(120), this, [this] {
                 m_fadeIn = 0;
                 Motion::animate(m_window, "contentOpacity", 1.0, 0.18);
             });
@@ -356,7 +356,7 @@ bool ToastController::present(const Content& content, bool thumbnailPending, std
     if (content.mascotState)
         m_window->mascot()->respond(*content.mascotState);
     if (duration && *duration >= 0)
-        m_hideWork = ThemeClock::get().after(Scheduler::Duration(qint64(*duration * 1000)), [this] {
+        m_hideWork = ThemeClock::get().after(Scheduler::Duration(qint64(*duration * 1000)), this, [this] {
             m_hideWork = 0;
             hide();
         });
@@ -384,7 +384,7 @@ void ToastController::hide()
     const quint64 generation = m_generation;
     if (m_orderOut)
         ThemeClock::get().cancel(m_orderOut);
-    m_orderOut = ThemeClock::get().after(Scheduler::Duration(240), [this, generation] {
+    m_orderOut = ThemeClock::get().after(Scheduler::Duration(240), this, [this, generation] {
         m_orderOut = 0;
         if (generation == m_generation) // a newer show keeps the toast on screen
             m_window->hide();

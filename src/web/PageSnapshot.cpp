@@ -1,5 +1,6 @@
 #include "web/PageSnapshot.h"
 
+#include "platform/FutureReply.h"
 #include "web/AddressPolicy.h"
 #include "web/SnapshotRenderer.h"
 
@@ -86,7 +87,7 @@ void PageSnapshot::next()
     m_current = job.done;
     const quint64 generation = ++m_generation;
     m_timer.start();
-    m_renderer.render(job.url, [this, generation](std::optional<QByteArray> picture) {
+    whenReady(m_renderer.render(job.url), this, [this, generation](std::optional<QByteArray> picture) {
         // A late answer of a job that already ended (time-out) finds another generation.
         if (generation == m_generation && m_current)
             finish(std::move(picture));

@@ -140,17 +140,18 @@ void WebHelperClient::send(const QCborMap& message)
         m_channel->send(message);
 }
 
-void WebHelperClient::render(const QUrl& url, Done done)
+QFuture<SnapshotRenderer::Picture> WebHelperClient::render(const QUrl& url)
 {
-    if (!ensureRunning()) {
-        QTimer::singleShot(0, this, [done = std::move(done)] { done(std::nullopt); });
-        return;
-    }
+    if (!ensureRunning())
+        return QtFuture::makeReadyFuture(Picture());
     m_snapshotId = m_nextId++;
-    m_snapshotDone = std::move(done);
+    m_snapshotDone = std::make_shared<QPromise<Picture>>();
+    m_snapshotDone->start();
+    const QFuture<Picture> answer = m_snapshotDone->future();
     send(QCborMap { { QStringLiteral("op"), QStringLiteral("snapshot") }, { QStringLiteral("id"), m_snapshotId },
         { QStringLiteral("url"), url.toString(QUrl::FullyEncoded) } });
     touch();
+    return answer;
 }
 
 void WebHelperClient::abandon()
@@ -261,8 +262,9 @@ void WebHelperClient::handle(const QCborMap& message)
             }
             picture = data;
         }
-        auto done = std::exchange(m_snapshotDone, {});
-        done(std::move(picture));
+        const auto done = std::exchange(m_snapshotDone, {});
+        done->addResult(std::move(picture));
+        done->finish();
         return;
     }
     if (op.startsWith(QLatin1String("live")) || op == QLatin1String("linkOut")) {
@@ -279,8 +281,10 @@ void WebHelperClient::handle(const QCborMap& message)
 void WebHelperClient::helperGone()
 {
     stopHelper();
-    if (auto done = std::exchange(m_snapshotDone, {}))
-        done(std::nullopt);
+    if (const auto done = std::exchange(m_snapshotDone, {})) {
+        done->addResult(std::nullopt);
+        done->finish();
+    }
     const auto pages = m_livePages.keys();
     m_livePages.clear();
     for (qint64 id : pages)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QProcess>
+#include <QPromise>
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
@@ -51,7 +52,7 @@ public:
     // The helper beside the program (build tree) or in the program's private library folder (installed).
     static QStringList defaultPaths(const QString& programFolder);
 
-    void render(const QUrl& url, Done done) override;
+    QFuture<Picture> render(const QUrl& url) override;
     void abandon() override;
 
     // A live page drawn inside the program's window `hostWindow`: its events arrive through liveEvent(id, event)
@@ -95,7 +96,8 @@ private:
     bool m_replaceWhenFree = false;
     qint64 m_nextId = 1;
     qint64 m_snapshotId = 0;
-    Done m_snapshotDone;
+    // The answer of the page being drawn.
+    std::shared_ptr<QPromise<Picture>> m_snapshotDone;
     // Live pages, and whether each is still loading (nothing of it shown yet).
     QHash<qint64, bool> m_livePages;
     int m_starts = 0;

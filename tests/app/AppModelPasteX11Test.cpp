@@ -206,8 +206,8 @@ TEST_F(AppModelPasteX11Test, DirectPasteIntoALineEdit)
     model->paste().setPasteTarget(target);
     QObject::connect(&model->paste(), &CopyPaste::copied, model.get(), [&](bool paste) {
         if (paste) {
-            direct->paste(
-                target, 0, std::chrono::milliseconds(50), [] { return true; }, [] {}, [] { ADD_FAILURE(); });
+            direct->paste(target, 0, std::chrono::milliseconds(50), [] { return true; })
+                .then(QtFuture::Launch::Sync, [](bool posted) { EXPECT_TRUE(posted); });
         }
     });
     copyBack({ item(text("one")), item(text("two")) }, true);

@@ -347,17 +347,15 @@ TEST_F(ReminderNotificationsTest, WithoutAServiceTheProgramGoesOnAndSaysSoOnce)
                   ++told;
           });
     EXPECT_FALSE(schedule(itemID, QStringLiteral("x"), QStringLiteral("Editor"), 60));
-    std::optional<bool> posted;
-    notifications->post(
-        ReminderCenter::reminderRequest(itemID, QStringLiteral("y"), QString()), [&](bool ok) { posted = ok; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.has_value(); }, 5000));
-    EXPECT_FALSE(*posted);
+    const QFuture<bool> posted
+        = notifications->post(ReminderCenter::reminderRequest(itemID, QStringLiteral("y"), QString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.isFinished(); }, 5000));
+    EXPECT_FALSE(posted.result());
     reminders->fire(itemID, QStringLiteral("z"), QString());
     // A last post's answer comes after the fired one's: by then anything it had to say is said.
-    std::optional<bool> marker;
-    notifications->post(
-        ReminderCenter::reminderRequest(itemID, QStringLiteral("w"), QString()), [&](bool ok) { marker = ok; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return marker.has_value(); }, 5000));
+    const QFuture<bool> marker
+        = notifications->post(ReminderCenter::reminderRequest(itemID, QStringLiteral("w"), QString()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return marker.isFinished(); }, 5000));
     qInstallMessageHandler(previous);
     EXPECT_EQ(told, 1);
 }
@@ -367,17 +365,16 @@ TEST_F(ReminderNotificationsTest, WithoutAServiceTheProgramGoesOnAndSaysSoOnce)
 void checkContract(NotificationCenter& center, const std::function<void(const QString&)>& open)
 {
     QSignalSpy opened(&center, &NotificationCenter::activated);
-    std::optional<bool> authorized, posted;
-    center.authorize([&](bool ok) { authorized = ok; });
+    const QFuture<bool> authorized = center.authorize();
     const NotificationRequest request { QStringLiteral("reminder.3F2504E0-4F89-11D3-9A0C-0305E82C3301"),
         QStringLiteral("Reminder"), QStringLiteral("From your clipboard"), QStringLiteral("text"),
         QStringLiteral("Open") };
-    center.post(request, [&](bool ok) { posted = ok; });
-    EXPECT_FALSE(authorized.has_value());
-    EXPECT_FALSE(posted.has_value());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return authorized && posted; }, 5000));
-    EXPECT_TRUE(*authorized);
-    EXPECT_TRUE(*posted);
+    const QFuture<bool> posted = center.post(request);
+    EXPECT_FALSE(authorized.isFinished());
+    EXPECT_FALSE(posted.isFinished());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return authorized.isFinished() && posted.isFinished(); }, 5000));
+    EXPECT_TRUE(authorized.result());
+    EXPECT_TRUE(posted.result());
     center.withdraw(QStringLiteral("reminder.unknown"));
     open(request.identifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5000));

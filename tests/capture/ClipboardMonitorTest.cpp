@@ -1,4 +1,5 @@
 #include "capture/ClipboardMonitor.h"
+#include "platform/FutureReply.h"
 #include "support/FakeCaptureGate.h"
 #include "support/FakeFrontApplication.h"
 #include "support/FakePasteboard.h"
@@ -307,10 +308,10 @@ TEST_F(MonitorTest, NothingReachesAReceiverThatIsGone)
     EXPECT_EQ(captures.size(), 1);
     // A save whose receiver went before it ended is dropped; the marker's, asked for later, arrives.
     auto receiver = std::make_unique<QObject>();
-    monitor.contents(receiver.get(), [](auto) { FAIL() << "called when gone"; });
+    whenReady(monitor.contents(), receiver.get(), [](auto) { FAIL() << "called when gone"; });
     receiver.reset();
     bool marker = false;
-    monitor.contents(&monitor, [&](auto) { marker = true; });
+    whenReady(monitor.contents(), &monitor, [&](auto) { marker = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return marker; }, 10000));
 }
 
@@ -447,7 +448,8 @@ TEST_F(MonitorTest, SaveAndRestoreRoundTrip)
     tick(); // that copy is captured like any other, before the contents are saved
     captures.clear();
     std::optional<std::optional<ClipboardMonitor::SavedItems>> saved;
-    monitor.contents(&monitor, [&](std::optional<ClipboardMonitor::SavedItems> items) { saved = std::move(items); });
+    whenReady(monitor.contents(), &monitor,
+        [&](std::optional<ClipboardMonitor::SavedItems> items) { saved = std::move(items); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000));
     ASSERT_TRUE(saved->has_value());
     EXPECT_EQ(**saved, original);

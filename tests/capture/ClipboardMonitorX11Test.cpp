@@ -1,4 +1,5 @@
 #include "capture/ClipboardMonitor.h"
+#include "platform/FutureReply.h"
 #include "platform/QtScheduler.h"
 #include "platform/x11/X11FrontApplication.h"
 #include "platform/x11/X11Pasteboard.h"
@@ -393,7 +394,7 @@ TEST_F(MonitorX11Test, SaveAndRestoreRoundTrip)
 {
     copy("text/html", "<p>saved</p>");
     std::optional<std::optional<ClipboardMonitor::SavedItems>> saved;
-    monitor->contents(monitor.get(), [&](auto items) { saved = std::move(items); });
+    whenReady(monitor->contents(), monitor.get(), [&](auto items) { saved = std::move(items); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved.has_value(); }, 10000));
     ASSERT_TRUE(saved->has_value());
 

@@ -25,13 +25,18 @@ public:
         front.front = other;
     }
 
-    // Starts a paste and records which callback ended it.
+    // Starts a paste and records how its answer ended, as it ends.
     void paste(
         std::optional<RunningApplication> target, Scheduler::Duration settle = 0ms, DirectPaste::Allowed allowed = {})
     {
-        direct.paste(
-            target, 0, settle, std::move(allowed), [this] { outcomes.append(QStringLiteral("posted")); },
-            [this] { outcomes.append(QStringLiteral("failed")); });
+        record(direct.paste(target, 0, settle, std::move(allowed)));
+    }
+    void record(QFuture<bool> answer)
+    {
+        answer
+            .then(QtFuture::Launch::Sync,
+                [this](bool posted) { outcomes.append(posted ? QStringLiteral("posted") : QStringLiteral("failed")); })
+            .onCanceled([this] { outcomes.append(QStringLiteral("cancelled")); });
     }
 
     FakeScheduler scheduler;
@@ -152,14 +157,27 @@ TEST_F(DirectPasteTest, AllowedTestIsAskedBeforeEveryAttempt)
     EXPECT_EQ(outcomes, QStringList { "failed" });
 }
 
-TEST_F(DirectPasteTest, PendingPasteOfADestroyedDirectPasteStillEndsInFailed)
+// The answer of a paste still waiting when its paster goes ends (cancelled), so that nobody waits on it for ever;
+// one the caller cancels asks `allowed` no more and posts nothing.
+TEST_F(DirectPasteTest, PendingPasteOfADestroyedDirectPasteOrCalledOffEndsWithoutAPaste)
 {
     auto owned = std::make_unique<DirectPaste>(scheduler, front, trust, poster, info);
-    owned->paste(
-        editor, 0, 0ms, {}, [this] { outcomes.append("posted"); }, [this] { outcomes.append("failed"); });
+    record(owned->paste(editor, 0, 0ms, {}));
     owned.reset();
     scheduler.advance(DirectPaste::retryInterval);
-    EXPECT_EQ(outcomes, QStringList { "failed" });
+    EXPECT_EQ(outcomes, QStringList { "cancelled" });
+
+    outcomes.clear();
+    int asked = 0;
+    QFuture<bool> answer = direct.paste(editor, 0, 0ms, [&asked] { return ++asked > 0; });
+    record(answer);
+    EXPECT_EQ(asked, 1);
+    answer.cancel();
+    front.front = editor;
+    scheduler.advance(10 * DirectPaste::retryInterval);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(poster.pasteCount(), 0);
+    EXPECT_EQ(outcomes, QStringList { "cancelled" });
 }
 
 TEST_F(DirectPasteTest, PasteKeyCodeFollowsTheLayout)

@@ -107,8 +107,9 @@ TEST_F(PasteX11Test, DirectPastePutsTheWrittenItemIntoTheFrontClient)
     front.front = app;
     ASSERT_TRUE(monitor->write(textPayload("from history"), false, false));
     QString outcome;
-    direct->paste(
-        app, 0, 120ms, {}, [&] { outcome = "posted"; }, [&] { outcome = "failed"; });
+    direct->paste(app, 0, 120ms, {}).then(QtFuture::Launch::Sync, [&](bool posted) {
+        outcome = posted ? "posted" : "failed";
+    });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !outcome.isEmpty(); }, 10000));
     EXPECT_EQ(outcome, "posted");
     EXPECT_TRUE(edit->waitForText("from history"));
@@ -121,8 +122,9 @@ TEST_F(PasteX11Test, KilledTargetEndsAsFailedWithoutAPaste)
     const RunningApplication app = appOf(edit);
     front.runningPids = { app.pid };
     QString outcome;
-    direct->paste(
-        app, 0, 0ms, {}, [&] { outcome = "posted"; }, [&] { outcome = "failed"; });
+    direct->paste(app, 0, 0ms, {}).then(QtFuture::Launch::Sync, [&](bool posted) {
+        outcome = posted ? "posted" : "failed";
+    });
     edit->process->kill();
     edit->process->waitForFinished(5000);
     front.runningPids.clear(); // as the process table now tells
@@ -267,8 +269,9 @@ TEST_F(PasteX11Test, TargetThatNeverComesToTheFrontEndsAsFailed)
     ASSERT_TRUE(realFront.has_value());
     DirectPaste realDirect(scheduler, **realFront, *trust, *poster, info);
     QString outcome;
-    realDirect.paste(
-        appOf(edit), 0, 0ms, {}, [&] { outcome = "posted"; }, [&] { outcome = "failed"; });
+    realDirect.paste(appOf(edit), 0, 0ms, {}).then(QtFuture::Launch::Sync, [&](bool posted) {
+        outcome = posted ? "posted" : "failed";
+    });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !outcome.isEmpty(); }, 20000));
     EXPECT_EQ(outcome, "failed");
     // A key typed after: the line edit takes keys in order, so a paste posted before it would show first.

@@ -119,6 +119,16 @@ public:
         return steps;
     }
     NoticeContent lastNotice() const { return hud.last().content; }
+    // Lets `time` pass as the program's event loop would: the clock moves a millisecond at a time, and what was
+    // posted meanwhile (the answer of a posted keystroke) is delivered between the ticks.
+    void pass(Scheduler::Duration time)
+    {
+        QCoreApplication::sendPostedEvents();
+        for (Scheduler::Duration done { 0 }; done < time; done += 1ms) {
+            scheduler.advance(1ms);
+            QCoreApplication::sendPostedEvents();
+        }
+    }
 
     LogCapture logs;
     FakePasteboard board;
@@ -159,20 +169,20 @@ TEST_F(PasteStackTest, KeyDrivenSequenceAdvancesOneStepPerCountedPaste)
 
     // Two Ctrl+V within the pacing window paste the same step twice and advance once.
     keys.type(ctrlV());
-    scheduler.advance(400ms);
+    pass(400ms);
     keys.type(ctrlV());
-    scheduler.advance(599ms);
+    pass(599ms);
     EXPECT_EQ(onBoard(), "step 1");
-    scheduler.advance(1ms);
+    pass(1ms);
     EXPECT_EQ(onBoard(), "step 2");
     EXPECT_EQ(lastNotice(),
         (NoticeContent { "Pasting in sequence · 2 of 3", "Next: “label 2” · esc stops", "square.stack.3d.up.fill" }));
 
     keys.type(ctrlV());
-    scheduler.advance(600ms);
+    pass(600ms);
     EXPECT_EQ(onBoard(), "step 3");
     keys.type(ctrlV());
-    scheduler.advance(600ms);
+    pass(600ms);
     EXPECT_EQ(hud.last(),
         (FakeNotices::Shown { { "Sequence finished", "3 items pasted", "checkmark.circle.fill" }, 1900ms }));
     EXPECT_TRUE(stack.isIdle());
@@ -186,7 +196,7 @@ TEST_F(PasteStackTest, KeyDrivenSequenceOfOneStep)
 {
     ASSERT_TRUE(stack.start(textSteps(1)));
     keys.type(ctrlV());
-    scheduler.advance(600ms);
+    pass(600ms);
     EXPECT_EQ(lastNotice(), (NoticeContent { "Sequence finished", "1 item pasted", "checkmark.circle.fill" }));
 }
 
@@ -215,7 +225,7 @@ TEST_F(PasteStackTest, OnlyCtrlVCountsAsPaste)
         poster.pasteKey = c.key.keycode == 60 ? 60 : 55;
         ASSERT_TRUE(stack.start(textSteps(2)));
         keys.type(c.key);
-        scheduler.advance(600ms);
+        pass(600ms);
         EXPECT_EQ(onBoard(), c.counts ? "step 2" : "step 1");
     }
 }
@@ -255,9 +265,9 @@ TEST_F(PasteStackTest, KeyDrivenSequenceEnds)
         t.board.acceptWrites = true;
         ASSERT_TRUE(t.stack.start(textSteps(3)));
         t.keys.type(ctrlV());
-        t.scheduler.advance(600ms);
+        t.pass(600ms);
         c.act(t);
-        t.scheduler.advance(600ms);
+        t.pass(600ms);
         EXPECT_EQ(t.lastNotice(), c.notice);
         EXPECT_EQ(t.hud.last().duration, 1900ms);
         EXPECT_TRUE(t.stack.isIdle());
@@ -265,7 +275,7 @@ TEST_F(PasteStackTest, KeyDrivenSequenceEnds)
         // Nothing written after the end: the user's copy (or the last step) stays.
         const QString before = t.onBoard();
         t.keys.type(ctrlV());
-        t.scheduler.advance(1s);
+        t.pass(1s);
         EXPECT_EQ(t.onBoard(), before);
     }
 }
@@ -291,7 +301,7 @@ TEST_F(PasteStackTest, WithoutAKeyStreamTheSequenceNeverAdvances)
 {
     keys.available = false;
     ASSERT_TRUE(stack.start(textSteps(2)));
-    scheduler.advance(5s);
+    pass(5s);
     EXPECT_EQ(onBoard(), "step 1");
 }
 
@@ -301,7 +311,7 @@ TEST_F(PasteStackTest, NewStartEndsThePreviousSequenceSilently)
     keys.type(ctrlV());
     QList<PasteStep> other { { textPayload("other"), "o" }, { textPayload("other 2"), "o2" } };
     ASSERT_TRUE(stack.start(other));
-    scheduler.advance(1s);
+    pass(1s);
     EXPECT_EQ(onBoard(), "other");
     for (const auto& shown : hud.shown)
         EXPECT_NE(shown.content.title, "Sequence stopped");
@@ -335,13 +345,13 @@ TEST_F(PasteStackTest, PasteAllOfTextStepsFollowsTheTargetsReads)
     EXPECT_EQ(lastNotice(), (NoticeContent { "Pasting 3 items", "esc stops", "square.stack.3d.up.fill" }));
     EXPECT_TRUE(logs.contains("first card pasted into Firefox, 2 to go"));
 
-    scheduler.advance(150ms);
+    pass(150ms);
     EXPECT_EQ(onBoard(), "step 2");
     EXPECT_EQ(poster.pasteCount(), 1);
     EXPECT_TRUE(logs.contains("step 2/3 written: public.utf8-plain-text"));
-    scheduler.advance(150ms);
+    pass(150ms);
     EXPECT_EQ(poster.pasteCount(), 2);
-    scheduler.advance(150ms);
+    pass(150ms);
     EXPECT_EQ(hud.last(), (FakeNotices::Shown { { "3 items pasted", "", "checkmark.circle.fill" }, 1900ms }));
     EXPECT_TRUE(stack.isIdle());
     EXPECT_EQ(keys.keyObserverCount(), 0);
@@ -354,11 +364,11 @@ TEST_F(PasteStackTest, PasteAllOfImagesWaitsAfterEachPaste)
     stack.firstPasted(browser);
     keys.type(ctrlV()); // the same keystroke seen by the key stream: ignored while running
     EXPECT_TRUE(logs.contains("firstPasted ignored: armed 1 running 1") || poster.pasteCount() == 0);
-    scheduler.advance(599ms);
+    pass(599ms);
     EXPECT_EQ(poster.pasteCount(), 0);
-    scheduler.advance(1ms);
+    pass(1ms);
     EXPECT_EQ(poster.pasteCount(), 1);
-    scheduler.advance(600ms);
+    pass(600ms);
     EXPECT_EQ(lastNotice().title, "2 items pasted");
 }
 
@@ -372,11 +382,11 @@ TEST_F(PasteStackTest, EarlyReadOfTheFirstStepCountsWithinItsAllowance)
         SCOPED_TRACE(c.readBefore.count());
         ASSERT_TRUE(stack.startPastingAll(texts(2), std::nullopt, browser, false));
         readBy(browser);
-        scheduler.advance(c.readBefore);
+        pass(c.readBefore);
         stack.firstPasted(browser);
-        scheduler.advance(c.wait - 1ms);
+        pass(c.wait - 1ms);
         EXPECT_EQ(onBoard(), "step 1");
-        scheduler.advance(1ms);
+        pass(1ms);
         EXPECT_EQ(onBoard(), "step 2");
     }
 }
@@ -387,18 +397,18 @@ TEST_F(PasteStackTest, ReadsByAnotherProgramDoNotCount)
     readBy(manager); // a clipboard tool reads every new copy
     board.readAs(0, textType, 0); // a reader that cannot be told apart
     stack.firstPasted(browser);
-    scheduler.advance(150ms);
+    pass(150ms);
     EXPECT_EQ(onBoard(), "step 1");
-    scheduler.advance(450ms);
+    pass(450ms);
     EXPECT_EQ(onBoard(), "step 2");
 
     ASSERT_TRUE(stack.offerFirst(images(2), imagePayload('w'), browser, false));
     readBy(manager);
     readImageBy(manager);
-    scheduler.advance(1s);
+    pass(1s);
     EXPECT_EQ(onBoard().right(1), "1");
     readBy(browser);
-    scheduler.advance(300ms);
+    pass(300ms);
     EXPECT_EQ(onBoard().right(1), "2");
 }
 
@@ -477,7 +487,7 @@ TEST_F(PasteStackTest, RunningPasteAllStops)
         ASSERT_TRUE(t.stack.startPastingAll(images(3), std::nullopt, t.browser, false));
         t.stack.firstPasted(t.browser);
         c.act(t);
-        t.scheduler.advance(2s);
+        t.pass(2s);
         EXPECT_EQ(t.lastNotice(), c.notice);
         if (!c.log.isEmpty()) {
             EXPECT_TRUE(t.logs.contains(c.log)) << t.logs.messages.join("\n").toStdString();
@@ -492,11 +502,11 @@ TEST_F(PasteStackTest, StopWhileAPasteWaitsForItsTargetVoidsItsCallbacks)
     ASSERT_TRUE(stack.startPastingAll(images(3), std::nullopt, browser, false));
     stack.firstPasted(browser);
     front.front = editor; // the paste of step 2 waits for the browser
-    scheduler.advance(600ms + 100ms);
+    pass(600ms + 100ms);
     EXPECT_EQ(onBoard().right(1), "2");
     stack.stop(true);
     front.front = browser;
-    scheduler.advance(5s);
+    pass(5s);
     EXPECT_EQ(poster.pasteCount(), 0);
     EXPECT_EQ(onBoard().right(1), "2");
     EXPECT_NE(lastNotice().title, "Sequence stopped");
@@ -519,9 +529,9 @@ TEST_F(PasteStackTest, ReadDrivenSequenceMovesOnWithTheTargetsReads)
     EXPECT_TRUE(board.currentItems().first().representations.contains(
         Representation { QStringLiteral("public.png"), "\x89PNG-1" }));
     readImageBy(viewer);
-    scheduler.advance(299ms);
+    pass(299ms);
     EXPECT_EQ(onBoard().right(1), "1");
-    scheduler.advance(1ms);
+    pass(1ms);
     EXPECT_EQ(onBoard().right(1), "2");
     EXPECT_EQ(hud.last(),
         (FakeNotices::Shown {
@@ -530,15 +540,15 @@ TEST_F(PasteStackTest, ReadDrivenSequenceMovesOnWithTheTargetsReads)
     EXPECT_TRUE(logs.contains("card by card: step 2/3 on the clipboard"));
     // A target that asks for the text moves it on too; a burst of reads restarts the wait.
     readImageBy(viewer);
-    scheduler.advance(200ms);
+    pass(200ms);
     readBy(viewer);
-    scheduler.advance(299ms);
+    pass(299ms);
     EXPECT_EQ(onBoard().right(1), "2");
-    scheduler.advance(1ms);
+    pass(1ms);
     EXPECT_EQ(onBoard().right(1), "3");
     keys.type(escape()); // not watched
     readImageBy(viewer);
-    scheduler.advance(300ms);
+    pass(300ms);
     EXPECT_EQ(hud.last(), (FakeNotices::Shown { { "3 items pasted", "", "checkmark.circle.fill" }, 1900ms }));
     EXPECT_FALSE(stack.isReadDriven());
     EXPECT_TRUE(stack.hasHandoff());
@@ -549,14 +559,14 @@ TEST_F(PasteStackTest, ReadDrivenEdgeCases)
     // One text step: taken 0.15 s after its read.
     ASSERT_TRUE(stack.offerFirst(texts(1), textPayload("w"), browser, false));
     readBy(browser);
-    scheduler.advance(150ms);
+    pass(150ms);
     EXPECT_EQ(lastNotice().title, "1 item pasted");
 
     // A copy between the read and the next step ends the sequence.
     ASSERT_TRUE(stack.offerFirst(texts(2), textPayload("w"), browser, false));
     readBy(browser);
     userCopies("mine");
-    scheduler.advance(150ms);
+    pass(150ms);
     EXPECT_EQ(
         lastNotice(), (NoticeContent { "Sequence stopped", "You copied something else", "square.stack.3d.up.slash" }));
     EXPECT_EQ(onBoard(), "mine");
@@ -565,7 +575,7 @@ TEST_F(PasteStackTest, ReadDrivenEdgeCases)
     ASSERT_TRUE(stack.offerFirst(texts(2), textPayload("w"), browser, false));
     readBy(browser);
     board.acceptWrites = false;
-    scheduler.advance(150ms);
+    pass(150ms);
     EXPECT_EQ(lastNotice(), (NoticeContent { "Sequence stopped", "1 pasted", "square.stack.3d.up.slash" }));
 
     // A refused first write answers false and keeps the offer.
@@ -583,7 +593,7 @@ TEST_F(PasteStackTest, ReadOfAStoppedRunChangesNothing)
     const qsizetype notices = hud.shown.size();
     // Read the stopped run's step through its own provider and handler: the report names the old run.
     readBy(browser);
-    scheduler.advance(150ms);
+    pass(150ms);
     EXPECT_EQ(onBoard(), "step 2"); // the current run's read moved it on
     EXPECT_EQ(hud.shown.size(), notices + 1);
 }
@@ -648,8 +658,8 @@ TEST_F(PasteStackTest, OfferLapsesOrDropsSilently)
         bool offered;
     };
     const Case cases[] = {
-        { "59.9 s after the finish", [](PasteStackRig& t) { t.scheduler.advance(59900ms); }, true },
-        { "60 s after the finish", [](PasteStackRig& t) { t.scheduler.advance(60s); }, false },
+        { "59.9 s after the finish", [](PasteStackRig& t) { t.pass(59900ms); }, true },
+        { "60 s after the finish", [](PasteStackRig& t) { t.pass(60s); }, false },
         { "after another copy", [](PasteStackRig& t) { t.userCopies("mine"); }, false },
     };
     for (const Case& c : cases) {
@@ -658,7 +668,7 @@ TEST_F(PasteStackTest, OfferLapsesOrDropsSilently)
         ASSERT_TRUE(t.stack.startPastingAll(t.images(2), imagePayload('w'), t.viewer, false));
         t.stack.firstPasted(t.viewer);
         t.front.front = t.viewer;
-        t.scheduler.advance(1200ms);
+        t.pass(1200ms);
         ASSERT_EQ(t.lastNotice().title, "2 items pasted");
         c.act(t);
         const qsizetype notices = t.hud.shown.size();

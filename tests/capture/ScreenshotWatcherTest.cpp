@@ -307,11 +307,11 @@ public:
         : m_answer(std::move(answer))
     {
     }
-    void chooseFolder(const QString& startFolder, const QString& prompt, const QString& message,
-        std::function<void(std::optional<QString>)> done) override
+    QFuture<std::optional<QString>> chooseFolder(
+        const QString& startFolder, const QString& prompt, const QString& message) override
     {
         asked = { startFolder, prompt, message };
-        done(m_answer);
+        return QtFuture::makeReadyFuture(m_answer);
     }
     QStringList asked;
 
@@ -334,9 +334,9 @@ TEST_F(ScreenshotWatcherTest, chooseFolderAnswersWithABookmarkOfTheChosenFolder)
     };
     for (const auto& c : cases) {
         ScriptedFolderChooser chooser(c.choice);
-        std::optional<std::optional<QByteArray>> answer;
-        ScreenshotWatcher::chooseFolder(chooser, bookmarks, [&](std::optional<QByteArray> data) { answer = data; });
-        ASSERT_TRUE(answer) << c.name;
+        const QFuture<std::optional<QByteArray>> answered = ScreenshotWatcher::chooseFolder(chooser, bookmarks);
+        ASSERT_TRUE(answered.isFinished() && answered.resultCount() == 1) << c.name;
+        const std::optional<std::optional<QByteArray>> answer = answered.result();
         EXPECT_EQ(answer->has_value(), c.bookmark) << c.name;
         EXPECT_EQ(chooser.asked.value(0), ScreenshotWatcher::suggestedFolder()) << c.name;
         EXPECT_EQ(chooser.asked.value(1), QStringLiteral("Use Folder")) << c.name;

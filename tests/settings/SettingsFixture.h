@@ -6,6 +6,7 @@
 #include "support/ThemeFixture.h"
 
 #include <QApplication>
+#include <QPromise>
 #include <memory>
 
 namespace velmo::test {
@@ -45,9 +46,12 @@ protected:
                 return std::optional<QString>();
             },
             [this] { return loginEntry; },
-            [this](std::function<void(bool)> answer) {
+            [this] {
                 ++statusCalls;
-                pendingAnswers.append(std::move(answer));
+                auto answer = std::make_shared<QPromise<bool>>();
+                answer->start();
+                pendingAnswers.append(answer);
+                return answer->future();
             } };
         services.store = store.get();
         if (customize)
@@ -61,8 +65,13 @@ protected:
     void answerStatus(bool answered)
     {
         const auto answers = std::exchange(pendingAnswers, {});
-        for (const auto& answer : answers)
-            answer(answered);
+        for (const auto& answer : answers) {
+            answer->addResult(answered);
+            answer->finish();
+        }
+        // The view hears the answers on its next turn.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 
     FakeDesktopAppearance m_desktop;
@@ -72,7 +81,7 @@ protected:
     bool loginEntry = false;
     int loginCalls = 0;
     int statusCalls = 0;
-    QList<std::function<void(bool)>> pendingAnswers;
+    QList<std::shared_ptr<QPromise<bool>>> pendingAnswers;
 };
 
 } // namespace velmo::test

@@ -205,8 +205,7 @@ namespace {
         for (const char* look : kShelfTextLooks) {
             VelmoTheme::apply(QString::fromLatin1(look));
             QtSaveFileChooser chooser;
-            chooser.chooseFile(
-                QDir::tempPath(), QStringLiteral("Image.png"), QStringLiteral("png"), [](std::optional<QString>) {});
+            chooser.chooseFile(QDir::tempPath(), QStringLiteral("Image.png"), QStringLiteral("png"));
             ASSERT_TRUE(chooser.dialog());
             // The desktop's own chooser (the portal's, where the platform theme offers it) is never ruled out.
             EXPECT_FALSE(chooser.dialog()->testOption(QFileDialog::DontUseNativeDialog));

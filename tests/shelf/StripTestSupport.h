@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFuture>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
@@ -22,10 +23,11 @@ namespace velmo::test {
 class StallingClock final : public Scheduler {
 public:
     Duration now() const override { return m_now; }
-    TaskId after(Duration delay, std::function<void()> task) override
+    TaskId after(Duration delay, QObject* context, std::function<void()> task) override
     {
         const TaskId id = m_next++;
-        m_tasks.emplace(std::make_pair(m_now + std::max(delay, Duration(0)), id), std::move(task));
+        m_tasks.emplace(std::make_pair(m_now + std::max(delay, Duration(0)), id),
+            std::make_pair(QPointer<QObject>(context), std::move(task)));
         return id;
     }
     void cancel(TaskId id) override
@@ -43,7 +45,8 @@ public:
         while (!m_tasks.empty() && m_tasks.begin()->first.first <= end) {
             auto node = m_tasks.extract(m_tasks.begin());
             m_now = std::max(m_now, node.key().first);
-            node.mapped()();
+            if (node.mapped().first)
+                node.mapped().second();
         }
         m_now = end;
     }
@@ -53,7 +56,7 @@ public:
 private:
     Duration m_now { 1000 };
     TaskId m_next = 1;
-    std::map<std::pair<Duration, TaskId>, std::function<void()>> m_tasks;
+    std::map<std::pair<Duration, TaskId>, std::pair<QPointer<QObject>, std::function<void()>>> m_tasks;
 };
 
 // Loads that never find anything: cards draw with their kind symbols.

@@ -3,8 +3,13 @@
 #include "platform/FolderChooser.h"
 #include "platform/SaveFileChooser.h"
 
+#include <QCoreApplication>
+#include <QFuture>
+#include <QPromise>
 #include <QStringList>
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace velmo::test {
 
@@ -14,19 +19,21 @@ public:
     struct Request {
         bool folder = false;
         QString startFolder, suggestedName, extension, prompt, message;
-        std::function<void(std::optional<QString>)> done;
+        std::shared_ptr<QPromise<std::optional<QString>>> answer;
     };
     QList<Request> requests;
 
-    void chooseFolder(const QString& startFolder, const QString& prompt, const QString& message,
-        std::function<void(std::optional<QString>)> done) override
+    QFuture<std::optional<QString>> chooseFolder(
+        const QString& startFolder, const QString& prompt, const QString& message) override
     {
-        requests.append({ true, startFolder, {}, {}, prompt, message, std::move(done) });
+        requests.append({ true, startFolder, {}, {}, prompt, message, waiting() });
+        return requests.last().answer->future();
     }
-    void chooseFile(const QString& startFolder, const QString& suggestedName, const QString& extension,
-        std::function<void(std::optional<QString>)> done) override
+    QFuture<std::optional<QString>> chooseFile(
+        const QString& startFolder, const QString& suggestedName, const QString& extension) override
     {
-        requests.append({ false, startFolder, suggestedName, extension, {}, {}, std::move(done) });
+        requests.append({ false, startFolder, suggestedName, extension, {}, {}, waiting() });
+        return requests.last().answer->future();
     }
     // A chooser is shown while a folder request waits.
     bool raise() override
@@ -36,11 +43,22 @@ public:
         return shown;
     }
     int raises = 0;
-    // Answers the oldest waiting request.
+    // Answers the oldest waiting request; what waits on the answer hears it at once (the answer's delivery is
+    // not left for a later turn).
     void answer(const std::optional<QString>& path)
     {
         Request request = requests.takeFirst();
-        request.done(path);
+        request.answer->addResult(path);
+        request.answer->finish();
+        QCoreApplication::sendPostedEvents();
+    }
+
+private:
+    static std::shared_ptr<QPromise<std::optional<QString>>> waiting()
+    {
+        auto answer = std::make_shared<QPromise<std::optional<QString>>>();
+        answer->start();
+        return answer;
     }
 };
 

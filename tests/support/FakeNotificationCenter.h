@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QMap>
+#include <QPromise>
 #include <QTimer>
+#include <memory>
 
 namespace velmo::test {
 
@@ -13,17 +15,14 @@ namespace velmo::test {
 class FakeNotificationCenter final : public NotificationCenter {
     Q_OBJECT
 public:
-    void authorize(Answer done) override
-    {
-        QTimer::singleShot(0, this, [this, done = std::move(done)] { done(allowed); });
-    }
-    void post(const NotificationRequest& request, Answer done) override
+    QFuture<bool> authorize() override { return later(); }
+    QFuture<bool> post(const NotificationRequest& request) override
     {
         if (allowed) {
             posted.append(request);
             shown.insert(request.identifier, request);
         }
-        QTimer::singleShot(0, this, [this, done = std::move(done)] { done(allowed); });
+        return later();
     }
     void withdraw(const QString& identifier) override
     {
@@ -37,6 +36,19 @@ public:
     QList<NotificationRequest> posted;
     QMap<QString, NotificationRequest> shown;
     QStringList withdrawn;
+
+private:
+    // Whether notifications are allowed, answered on the next turn.
+    QFuture<bool> later()
+    {
+        auto answer = std::make_shared<QPromise<bool>>();
+        answer->start();
+        QTimer::singleShot(0, this, [this, answer] {
+            answer->addResult(allowed);
+            answer->finish();
+        });
+        return answer->future();
+    }
 };
 
 } // namespace velmo::test

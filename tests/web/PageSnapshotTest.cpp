@@ -4,8 +4,11 @@
 #include "web/AddressPolicy.h"
 #include "web/SnapshotRenderer.h"
 
+#include <QCoreApplication>
+#include <QPromise>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace velmo;
 
@@ -20,21 +23,26 @@ template <typename T> T pageSnapshotQueueWait(QFuture<T> future, int timeoutMs)
 // Records what it is asked to draw; the test answers the running page with answer().
 class PageSnapshotFakeRenderer final : public SnapshotRenderer {
 public:
-    void render(const QUrl& url, Done done) override
+    QFuture<Picture> render(const QUrl& url) override
     {
         started.push_back(url.host());
-        m_done = std::move(done);
+        m_done = std::make_shared<QPromise<Picture>>();
+        m_done->start();
+        return m_done->future();
     }
     void abandon() override
     {
         ++abandoned;
         m_done = {};
     }
+    // Answers the running page; the queue hears it at once (its delivery is not left for a later turn).
     void answer(std::optional<QByteArray> picture)
     {
         ASSERT_TRUE(m_done);
-        auto done = std::exchange(m_done, {});
-        done(std::move(picture));
+        const auto done = std::exchange(m_done, {});
+        done->addResult(std::move(picture));
+        done->finish();
+        QCoreApplication::sendPostedEvents();
     }
     bool running() const { return bool(m_done); }
 
@@ -42,7 +50,7 @@ public:
     int abandoned = 0;
 
 private:
-    Done m_done;
+    std::shared_ptr<QPromise<Picture>> m_done;
 };
 
 QUrl pageSnapshotUrl(const QString& host) { return QUrl(QStringLiteral("https://%1/").arg(host)); }

@@ -108,7 +108,8 @@ TEST(WebHelperClientTest, AnIdleHelperIsStoppedAndABusyOneIsNot)
     WebHelperClient helper({ webHelperClientScript(dir, "exec sleep 30") }, std::make_shared<const AddressPolicy>());
     helper.setIdleLimit(std::chrono::milliseconds(300));
     bool answered = false;
-    helper.render(QUrl(QStringLiteral("https://example.com/")), [&](std::optional<QByteArray>) { answered = true; });
+    QFuture<SnapshotRenderer::Picture> answer = helper.render(QUrl(QStringLiteral("https://example.com/")));
+    answer.then(QtFuture::Launch::Sync, [&](SnapshotRenderer::Picture) { answered = true; });
     // The idle limit has passed (its timer started at the request has fired) while the page was being drawn.
     ASSERT_TRUE(test::waitPastTimersOf(300));
     EXPECT_TRUE(helper.running()) << "a helper with a page to draw is not idle";

@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
     if (argc != 2)
         return 64;
     velmo::WebHelperClient client({ QString::fromLocal8Bit(argv[1]) }, std::make_shared<const velmo::AddressPolicy>());
-    client.render(QUrl(QStringLiteral("https://example.com/")), [](std::optional<QByteArray>) {});
+    client.render(QUrl(QStringLiteral("https://example.com/")));
     std::printf("%lld\n", static_cast<long long>(client.helperPid()));
     std::fflush(stdout);
     return app.exec();

@@ -253,12 +253,9 @@ void CaptureRoad::hold(WaitingCapture capture, const std::optional<StoreError>& 
         Q_EMIT copiesHeld(m_heldCause);
     }
     m_scheduler.cancel(m_heldRetry);
-    QPointer<CaptureRoad> self(this);
-    m_heldRetry = m_scheduler.after(heldRetry, [self] {
-        if (!self)
-            return;
-        self->m_heldRetry = 0;
-        self->storeHeld();
+    m_heldRetry = m_scheduler.after(heldRetry, this, [this] {
+        m_heldRetry = 0;
+        storeHeld();
     });
 }
 

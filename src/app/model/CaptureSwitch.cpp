@@ -106,12 +106,9 @@ void CaptureSwitch::pause(std::optional<Scheduler::Duration> duration)
     m_line.setMessage(QString());
     if (duration) {
         setPausedUntil(m_basis.now().addMSecs(duration->count()));
-        QPointer<CaptureSwitch> self(this);
-        m_resumeTimer = m_scheduler.after(*duration, [self] {
-            if (!self)
-                return;
-            self->m_resumeTimer = 0;
-            self->enable();
+        m_resumeTimer = m_scheduler.after(*duration, this, [this] {
+            m_resumeTimer = 0;
+            enable();
         });
     }
     Q_EMIT changed();

@@ -139,11 +139,9 @@ void HistoryList::reload(bool debounce, bool fromStart, std::shared_ptr<QPromise
         return;
     }
     if (debounce) {
-        QPointer<HistoryList> self(this);
-        load->debounceTimer = m_scheduler.after(debounceDelay, [self, load] {
+        load->debounceTimer = m_scheduler.after(debounceDelay, this, [this, load] {
             load->debounceTimer = 0;
-            if (self)
-                self->startLoad(load);
+            startLoad(load);
         });
         return;
     }

@@ -103,16 +103,15 @@ void StoreMaintenance::scheduleMaintenance(Scheduler::Duration interval)
         return;
     m_scheduler.cancel(m_maintenanceTimer);
     m_maintenanceInterval = interval;
-    QPointer<StoreMaintenance> self(this);
     auto tick = std::make_shared<std::function<void()>>();
-    *tick = [self, weakTick = std::weak_ptr<std::function<void()>>(tick), interval] {
-        if (!self || self->m_maintenanceInterval != interval)
+    *tick = [this, weakTick = std::weak_ptr<std::function<void()>>(tick), interval] {
+        if (m_maintenanceInterval != interval)
             return;
         if (auto again = weakTick.lock())
-            self->m_maintenanceTimer = self->m_scheduler.after(interval, [again] { (*again)(); });
-        self->runMaintenance();
+            m_maintenanceTimer = m_scheduler.after(interval, this, [again] { (*again)(); });
+        runMaintenance();
     };
-    m_maintenanceTimer = m_scheduler.after(interval, [tick] { (*tick)(); });
+    m_maintenanceTimer = m_scheduler.after(interval, this, [tick] { (*tick)(); });
 }
 
 void StoreMaintenance::runMaintenance()

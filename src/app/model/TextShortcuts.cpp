@@ -66,20 +66,17 @@ void TextShortcuts::updateExpander()
             expander().stop();
             // Trust that cannot change while the program runs is not waited for.
             if (m_trustTimer == 0 && !m_services.trust.fixedWhileRunning()) {
-                QPointer<TextShortcuts> self(this);
                 std::shared_ptr<std::function<void()>> tick = std::make_shared<std::function<void()>>();
-                *tick = [self, weakTick = std::weak_ptr<std::function<void()>>(tick)] {
-                    if (!self)
-                        return;
-                    self->m_trustTimer = 0;
-                    if (self->m_services.trust.isTrusted()) {
-                        self->updateExpander();
+                *tick = [this, weakTick = std::weak_ptr<std::function<void()>>(tick)] {
+                    m_trustTimer = 0;
+                    if (m_services.trust.isTrusted()) {
+                        updateExpander();
                         return;
                     }
                     if (auto again = weakTick.lock())
-                        self->m_trustTimer = self->m_services.scheduler.after(trustRecheck, [again] { (*again)(); });
+                        m_trustTimer = m_services.scheduler.after(trustRecheck, this, [again] { (*again)(); });
                 };
-                m_trustTimer = m_services.scheduler.after(trustRecheck, [tick] { (*tick)(); });
+                m_trustTimer = m_services.scheduler.after(trustRecheck, this, [tick] { (*tick)(); });
             }
             return;
         }

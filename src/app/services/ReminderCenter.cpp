@@ -17,13 +17,13 @@ namespace velmo {
 namespace {
     const QString kReminderPrefix = QStringLiteral("reminder.");
 
-    // The notification service's answer to `ask` as a future; cancelled should the service drop the question.
-    QFuture<bool> reminderServiceAnswer(const std::function<void(NotificationCenter::Answer)>& ask)
+    // The notification service's answer, continued on `context`: false should the service drop the question.
+    QFuture<bool> reminderServiceAnswer(QFuture<bool> asked, QObject* context)
     {
         auto answer = std::make_shared<QPromise<bool>>();
         answer->start();
         QFuture<bool> answered = answer->future();
-        ask([answer](bool value) {
+        whenSettled(asked, context, [answer](bool value) {
             answer->addResult(value);
             answer->finish();
         });
@@ -89,10 +89,7 @@ QDateTime ReminderCenter::dueOf(const QString& id) const
     return it == m_pending.cend() ? QDateTime() : it->due;
 }
 
-QFuture<bool> ReminderCenter::authorize()
-{
-    return reminderServiceAnswer([this](NotificationCenter::Answer done) { m_center.authorize(std::move(done)); });
-}
+QFuture<bool> ReminderCenter::authorize() { return reminderServiceAnswer(m_center.authorize(), this); }
 
 QFuture<bool> ReminderCenter::schedule(
     const QString& id, const QString& title, const QString& source, const QDateTime& at)
@@ -145,15 +142,12 @@ void ReminderCenter::arm(const QString& id)
     }
     // Long waits are cut into pieces so that a changed wall clock is noticed within the hour.
     const Scheduler::Duration wait = std::min(Scheduler::Duration(left), longestWait);
-    QPointer<ReminderCenter> self(this);
-    it->timer = m_scheduler.after(wait, [self, id] {
-        if (!self)
-            return;
-        auto pending = self->m_pending.find(id);
-        if (pending == self->m_pending.end())
+    it->timer = m_scheduler.after(wait, this, [this, id] {
+        auto pending = m_pending.find(id);
+        if (pending == m_pending.end())
             return;
         pending->timer = 0;
-        self->arm(id);
+        arm(id);
     });
 }
 
@@ -167,7 +161,7 @@ void ReminderCenter::rearmAll()
 void ReminderCenter::fire(const QString& id, const QString& title, const QString& source)
 {
     const NotificationRequest request = reminderRequest(id, title, source);
-    m_center.post(request, [](bool) {});
+    m_center.post(request);
     Q_EMIT fired(id, request.body);
 }
 
@@ -198,9 +192,7 @@ QFuture<bool> ReminderCenter::announceUpdate(const QString& version)
     return continueOn(authorize(), this, [this, version](bool allowed) {
         if (!allowed)
             return QtFuture::makeReadyFuture(false);
-        return reminderServiceAnswer([this, version](NotificationCenter::Answer done) {
-            m_center.post(updateRequest(version), std::move(done));
-        });
+        return reminderServiceAnswer(m_center.post(updateRequest(version)), this);
     }).unwrap();
 }
 

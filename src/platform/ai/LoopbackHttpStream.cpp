@@ -81,6 +81,7 @@ bool LoopbackHttpStream::emitBody(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return true;
+    // Kept: a receiver of the signal may destroy the stream before the emit returns.
     QPointer<LoopbackHttpStream> self(this);
     Q_EMIT bodyRead(bytes);
     return self && !m_ended;

@@ -1,11 +1,13 @@
 #include "platform/freedesktop/DBusNotificationCenter.h"
 
+#include "platform/FutureReply.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QLoggingCategory>
-#include <QPointer>
+#include <QPromise>
 #include <QTimer>
 
 namespace velmo {
@@ -77,26 +79,29 @@ void DBusNotificationCenter::unavailable(const QString& why)
                                       << why;
 }
 
-void DBusNotificationCenter::withCapabilities(std::function<void(bool)> next)
+QFuture<bool> DBusNotificationCenter::withCapabilities()
 {
     QDBusMessage call
         = QDBusMessage::createMethodCall(serviceName(), servicePath(), kInterface, QStringLiteral("GetCapabilities"));
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeout), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-        [this, next = std::move(next)](QDBusPendingCallWatcher* finished) {
-            finished->deleteLater();
-            QDBusPendingReply<QStringList> reply = *finished;
-            if (reply.isError()) {
-                unavailable(reply.error().message());
-                next(false);
-                return;
-            }
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, answer](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        QDBusPendingReply<QStringList> reply = *finished;
+        if (reply.isError()) {
+            unavailable(reply.error().message());
+            answer->addResult(false);
+        } else {
             m_capabilities = reply.value();
-            next(true);
-        });
+            answer->addResult(true);
+        }
+        answer->finish();
+    });
+    return answer->future();
 }
 
-void DBusNotificationCenter::authorize(Answer done) { withCapabilities(std::move(done)); }
+QFuture<bool> DBusNotificationCenter::authorize() { return withCapabilities(); }
 
 QString DBusNotificationCenter::bodyText(const NotificationRequest& request, bool markup)
 {
@@ -110,25 +115,16 @@ QString DBusNotificationCenter::bodyText(const NotificationRequest& request, boo
     return markup ? text.toHtmlEscaped() : text;
 }
 
-void DBusNotificationCenter::post(const NotificationRequest& request, Answer done)
+QFuture<bool> DBusNotificationCenter::post(const NotificationRequest& request)
 {
-    if (m_capabilities) {
-        send(request, std::move(done));
-        return;
-    }
-    QPointer<DBusNotificationCenter> self(this);
-    withCapabilities([self, request, done = std::move(done)](bool ok) mutable {
-        if (!self)
-            return;
-        if (!ok) {
-            done(false);
-            return;
-        }
-        self->send(request, std::move(done));
-    });
+    if (m_capabilities)
+        return send(request);
+    return continueOn(withCapabilities(), this, [this, request](bool ok) {
+        return ok ? send(request) : QtFuture::makeReadyFuture(false);
+    }).unwrap();
 }
 
-void DBusNotificationCenter::send(const NotificationRequest& request, Answer done)
+QFuture<bool> DBusNotificationCenter::send(const NotificationRequest& request)
 {
     const bool markup = m_capabilities && m_capabilities->contains(QStringLiteral("body-markup"));
     const uint replaces = m_shown.value(request.identifier, 0);
@@ -144,9 +140,15 @@ void DBusNotificationCenter::send(const NotificationRequest& request, Answer don
          << bodyText(request, markup) << actions << hints << -1;
     const quint64 ticket = ++m_lastTicket;
     m_inFlight[request.identifier].append(ticket);
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
+    auto done = [answer](bool taken) {
+        answer->addResult(taken);
+        answer->finish();
+    };
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeout), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-        [this, ticket, identifier = request.identifier, done = std::move(done)](QDBusPendingCallWatcher* finished) {
+        [this, ticket, identifier = request.identifier, done](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
             QList<quint64>& waiting = m_inFlight[identifier];
             waiting.removeAll(ticket);
@@ -174,6 +176,7 @@ void DBusNotificationCenter::send(const NotificationRequest& request, Answer don
             m_issued.insert(id, identifier);
             done(true);
         });
+    return answer->future();
 }
 
 void DBusNotificationCenter::close(uint id)

@@ -29,8 +29,8 @@ public:
     explicit DBusNotificationCenter(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
     ~DBusNotificationCenter() override;
 
-    void authorize(Answer done) override;
-    void post(const NotificationRequest& request, Answer done) override;
+    QFuture<bool> authorize() override;
+    QFuture<bool> post(const NotificationRequest& request) override;
     void withdraw(const QString& identifier) override;
 
     // What the service answered to GetCapabilities, once it has answered.
@@ -45,8 +45,9 @@ private Q_SLOTS:
     void ownerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
-    void withCapabilities(std::function<void(bool)> next);
-    void send(const NotificationRequest& request, Answer done);
+    // Asks the service for its capabilities; the answer is whether it answered.
+    QFuture<bool> withCapabilities();
+    QFuture<bool> send(const NotificationRequest& request);
     void close(uint id);
     bool fromOwner(const QDBusMessage& message) const;
     void unavailable(const QString& why);

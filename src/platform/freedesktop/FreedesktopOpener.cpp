@@ -52,13 +52,12 @@ bool FreedesktopOpener::reveal(const QString& path)
     QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, service, QStringLiteral("ShowItems"));
     call << QStringList { QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) } << QString();
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kShowItemsTimeoutMs), this);
-    QPointer<FreedesktopOpener> self(this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [self, watcher, path] {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, path] {
         watcher->deleteLater();
-        if (!watcher->isError() || !self)
+        if (!watcher->isError())
             return;
         qCDebug(lcOpener) << "the file manager refused ShowItems:" << watcher->error().name();
-        self->openFolderOf(path);
+        openFolderOf(path);
     });
     return true;
 }

@@ -1,6 +1,8 @@
 #include "platform/freedesktop/QtFolderChooser.h"
 
 #include <QFileDialog>
+#include <QPromise>
+#include <memory>
 
 namespace velmo {
 
@@ -10,8 +12,8 @@ QtFolderChooser::~QtFolderChooser()
         m_dialog->deleteLater();
 }
 
-void QtFolderChooser::chooseFolder(const QString& startFolder, const QString& prompt, const QString& message,
-    std::function<void(std::optional<QString>)> done)
+QFuture<std::optional<QString>> QtFolderChooser::chooseFolder(
+    const QString& startFolder, const QString& prompt, const QString& message)
 {
     if (m_dialog)
         m_dialog->reject(); // one chooser at a time; the earlier one answers "cancelled"
@@ -21,19 +23,20 @@ void QtFolderChooser::chooseFolder(const QString& startFolder, const QString& pr
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, prompt);
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done, answered](int result) {
-        if (*answered)
+    // Goes with the dialog: a dialog destroyed without an answer leaves the answer cancelled.
+    auto answer = std::make_shared<QPromise<std::optional<QString>>>();
+    answer->start();
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer](int result) {
+        if (answer->future().isFinished())
             return;
-        *answered = true;
         const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty())
-            done(files.first());
-        else
-            done(std::nullopt);
+        answer->addResult(
+            result == QDialog::Accepted && !files.isEmpty() ? std::optional(files.first()) : std::nullopt);
+        answer->finish();
     });
     m_dialog = dialog;
     dialog->open();
+    return answer->future();
 }
 
 bool QtFolderChooser::raise()

@@ -12,8 +12,8 @@ namespace velmo {
 class QtFolderChooser : public FolderChooser {
 public:
     ~QtFolderChooser() override;
-    void chooseFolder(const QString& startFolder, const QString& prompt, const QString& message,
-        std::function<void(std::optional<QString>)> done) override;
+    QFuture<std::optional<QString>> chooseFolder(
+        const QString& startFolder, const QString& prompt, const QString& message) override;
     bool raise() override;
 
     // The dialog being shown, if any (tests drive it).

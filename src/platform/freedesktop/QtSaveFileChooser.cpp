@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QPromise>
+#include <memory>
 
 namespace velmo {
 
@@ -11,8 +13,8 @@ QtSaveFileChooser::~QtSaveFileChooser()
         m_dialog->deleteLater();
 }
 
-void QtSaveFileChooser::chooseFile(const QString& startFolder, const QString& suggestedName, const QString& extension,
-    std::function<void(std::optional<QString>)> done)
+QFuture<std::optional<QString>> QtSaveFileChooser::chooseFile(
+    const QString& startFolder, const QString& suggestedName, const QString& extension)
 {
     if (m_dialog)
         m_dialog->reject(); // one chooser at a time; the earlier one answers "cancelled"
@@ -27,21 +29,22 @@ void QtSaveFileChooser::chooseFile(const QString& startFolder, const QString& su
         dialog->setDefaultSuffix(extension);
     }
     dialog->selectFile(QDir(startFolder).filePath(suggestedName));
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done, answered](int result) {
-        if (*answered)
+    // Goes with the dialog: a dialog destroyed without an answer leaves the answer cancelled.
+    auto answer = std::make_shared<QPromise<std::optional<QString>>>();
+    answer->start();
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer](int result) {
+        if (answer->future().isFinished())
             return;
-        *answered = true;
         const QStringList files = dialog->selectedFiles();
-        if (result == QDialog::Accepted && !files.isEmpty())
-            done(files.first());
-        else
-            done(std::nullopt);
+        answer->addResult(
+            result == QDialog::Accepted && !files.isEmpty() ? std::optional(files.first()) : std::nullopt);
+        answer->finish();
     });
     m_dialog = dialog;
     dialog->open();
     dialog->raise();
     dialog->activateWindow();
+    return answer->future();
 }
 
 } // namespace velmo

@@ -12,8 +12,8 @@ namespace velmo {
 class QtSaveFileChooser : public SaveFileChooser {
 public:
     ~QtSaveFileChooser() override;
-    void chooseFile(const QString& startFolder, const QString& suggestedName, const QString& extension,
-        std::function<void(std::optional<QString>)> done) override;
+    QFuture<std::optional<QString>> chooseFile(
+        const QString& startFolder, const QString& suggestedName, const QString& extension) override;
 
     // The dialog being shown, if any (tests drive it).
     QFileDialog* dialog() const { return m_dialog; }

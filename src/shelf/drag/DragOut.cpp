@@ -146,13 +146,11 @@ bool DragOut::isChromium(const RunningApplication& app)
 
 void DragOut::pasteLeftover(const WindowStack::Window& target, const QString&)
 {
-    QPointer<DragOut> self(this);
-    m_services.scheduler.after(chromiumPasteDelay, [self, app = target.app] {
-        AccessibilityTrust* trust = self ? self->m_services.trust : nullptr;
-        if (!trust || !trust->isTrusted() || !self->m_services.directPaste)
+    m_services.scheduler.after(chromiumPasteDelay, this, [this, app = target.app] {
+        AccessibilityTrust* trust = m_services.trust;
+        if (!trust || !trust->isTrusted() || !m_services.directPaste)
             return;
-        self->m_services.directPaste->paste(
-            app, 0, Scheduler::Duration { 0 }, [trust] { return trust->isTrusted(); }, {}, {});
+        m_services.directPaste->paste(app, 0, Scheduler::Duration { 0 }, [trust] { return trust->isTrusted(); });
     });
 }
 

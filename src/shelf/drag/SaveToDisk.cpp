@@ -226,33 +226,29 @@ void SaveToDisk::loadNext(QList<Clip> rest, QList<Export> exports)
 void SaveToDisk::choose(const QList<Export>& exports)
 {
     const QString start = m_services.startFolder ? m_services.startFolder() : QString();
-    QPointer<SaveToDisk> self(this);
     if (exports.size() == 1) {
         const Export item = exports.first();
-        m_files.chooseFile(start, suggestedName(item), item.extension, [self, item](std::optional<QString> path) {
-            if (!self)
-                return;
-            if (!path || path->isEmpty()) {
-                self->finish({}, std::nullopt);
-                return;
-            }
-            if (const auto error = write(item.source, *path, true))
-                self->finish({}, singleFailure(QFileInfo(*path).fileName(), *error));
-            else
-                self->finish({ *path }, std::nullopt);
-        });
+        whenSettled(m_files.chooseFile(start, suggestedName(item), item.extension), this,
+            [this, item](std::optional<QString> path) {
+                if (!path || path->isEmpty()) {
+                    finish({}, std::nullopt);
+                    return;
+                }
+                if (const auto error = write(item.source, *path, true))
+                    finish({}, singleFailure(QFileInfo(*path).fileName(), *error));
+                else
+                    finish({ *path }, std::nullopt);
+            });
         return;
     }
-    m_folders.chooseFolder(start, QStringLiteral("Save Here"), folderMessage(exports.size()),
-        [self, exports](std::optional<QString> folder) {
-            if (!self)
-                return;
+    whenSettled(m_folders.chooseFolder(start, QStringLiteral("Save Here"), folderMessage(exports.size())), this,
+        [this, exports](std::optional<QString> folder) {
             if (!folder || folder->isEmpty()) {
-                self->finish({}, std::nullopt);
+                finish({}, std::nullopt);
                 return;
             }
             const FolderResult result = writeAll(exports, *folder);
-            self->finish(result.written,
+            finish(result.written,
                 result.failed > 0 ? std::optional(partialFailure(result.written.size(), exports.size(), result.failed))
                                   : std::nullopt);
         });

@@ -113,11 +113,7 @@ ShelfMenus::~ShelfMenus() { delete m_confirmationAnchor; }
 
 void ShelfMenus::later(std::function<void()> work)
 {
-    QPointer<ShelfMenus> self(this);
-    m_scheduler.after(Scheduler::Duration(0), [self, work = std::move(work)] {
-        if (self)
-            work();
-    });
+    m_scheduler.after(Scheduler::Duration(0), this, [work = std::move(work)] { work(); });
 }
 
 QString ShelfMenus::binding(int action) const
@@ -303,10 +299,7 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
             keeping.append(row(QStringLiteral("Edit Text") + kEllipsis, QStringLiteral("pencil"), QString(),
                 guarded([self, host, item] {
                     host->showPreview(item);
-                    self->m_scheduler.after(editingDelay, [self, host] {
-                        if (self)
-                            host->setPreviewEditing(true);
-                    });
+                    self->m_scheduler.after(editingDelay, self, [host] { host->setPreviewEditing(true); });
                 })));
         }
     }

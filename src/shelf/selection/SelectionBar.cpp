@@ -122,16 +122,13 @@ bool SelectionBar::updateBar(int count, std::optional<ShelfEdge> edge, bool drag
     if (m_settleTask != 0)
         m_scheduler.cancel(m_settleTask);
     // Whichever view lies faded out is hidden once the fade is over, if the decision still stands.
-    QPointer<SelectionBar> self(this);
-    m_settleTask = m_scheduler.after(hideDelay, [self] {
-        if (!self)
-            return;
-        self->m_settleTask = 0;
-        if (!self->m_shown) {
-            self->hide();
-            Q_EMIT self->fadedOut();
-        } else if (self->m_center)
-            self->m_center->hide();
+    m_settleTask = m_scheduler.after(hideDelay, this, [this] {
+        m_settleTask = 0;
+        if (!m_shown) {
+            hide();
+            Q_EMIT fadedOut();
+        } else if (m_center)
+            m_center->hide();
     });
     return m_shown;
 }

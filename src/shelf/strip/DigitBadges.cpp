@@ -15,7 +15,7 @@ void DigitBadges::commandChanged(bool down, const Context& context)
     cancel();
     if (down && context.windowActive && !context.typing && !context.dismissing) {
         if (context.selectedCount < 2 && !m_showing) {
-            m_work = m_scheduler.after(delay, [this] {
+            m_work = m_scheduler.after(delay, this, [this] {
                 m_work = 0;
                 set(true);
             });

@@ -55,7 +55,7 @@ void FrameTicker::schedule()
     const double elapsed = double((now - m_start).count()) / 1000.0;
     m_frame = std::max<qint64>(m_frame + 1, qint64(std::floor(elapsed / m_period)) + 1);
     const auto due = m_start + Scheduler::Duration(qint64(std::llround(double(m_frame) * m_period * 1000.0)));
-    m_task = m_clock.after(std::max(Scheduler::Duration(1), due - now), [this] { fire(); });
+    m_task = m_clock.after(std::max(Scheduler::Duration(1), due - now), m_screenOf, [this] { fire(); });
 }
 
 void FrameTicker::fire()

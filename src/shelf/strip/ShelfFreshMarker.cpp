@@ -45,12 +45,9 @@ void ShelfFreshMarker::schedule()
 {
     if (m_task)
         return;
-    QPointer<ShelfFreshMarker> self(this);
-    m_task = m_scheduler.after(Scheduler::Duration(0), [self] {
-        if (!self)
-            return;
-        self->m_task = 0;
-        self->update();
+    m_task = m_scheduler.after(Scheduler::Duration(0), this, [this] {
+        m_task = 0;
+        update();
     });
 }
 

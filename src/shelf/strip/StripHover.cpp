@@ -65,7 +65,7 @@ void StripHover::settleAfterScroll()
 {
     if (m_settle)
         m_clock.cancel(m_settle);
-    m_settle = m_clock.after(kSettle, [this] {
+    m_settle = m_clock.after(kSettle, &m_strip, [this] {
         m_settle = 0;
         sync();
     });

@@ -127,7 +127,7 @@ void ShelfVisibility::show(bool animated)
 
     // Whichever comes first presents: the first page, or the fallback for a load that is slow or silent.
     cancel(m_fallback);
-    m_fallback = m_s.scheduler.after(presentFallback, [this, token] {
+    m_fallback = m_s.scheduler.after(presentFallback, this, [this, token] {
         m_fallback = 0;
         presentPending(token);
     });
@@ -191,7 +191,7 @@ void ShelfVisibility::hide(bool restoreFocus)
     const ShelfEdge edge = m_s.host.layoutEdge().value_or(ShelfEdge::bottom);
     m_s.host.animateWindow(towardsEdge(frame, edge, closeOffset), 0, closeSeconds, Motion::exit());
     cancel(m_fadeEnd);
-    m_fadeEnd = m_s.scheduler.after(Scheduler::Duration(qRound(closeSeconds * 1000)), [this, token, frame] {
+    m_fadeEnd = m_s.scheduler.after(Scheduler::Duration(qRound(closeSeconds * 1000)), this, [this, token, frame] {
         m_fadeEnd = 0;
         finishHide(token, frame);
     });
@@ -215,7 +215,7 @@ void ShelfVisibility::updatePermissions()
             m_s.host.fadePermissionButton(1, permissionFadeSeconds);
         } else {
             m_s.host.fadePermissionButton(0, permissionFadeSeconds);
-            m_permissionHide = m_s.scheduler.after(permissionHideDelay, [this] {
+            m_permissionHide = m_s.scheduler.after(permissionHideDelay, this, [this] {
                 m_permissionHide = 0;
                 if (m_permissionSignature.isEmpty())
                     m_s.host.hidePermissionButton();
@@ -225,7 +225,7 @@ void ShelfVisibility::updatePermissions()
     }
     if (!signature.isEmpty() && isOpen()) {
         if (m_permissionTimer == 0)
-            m_permissionTimer = m_s.scheduler.after(permissionPeriod, [this] { tickPermissions(); });
+            m_permissionTimer = m_s.scheduler.after(permissionPeriod, this, [this] { tickPermissions(); });
     } else {
         cancel(m_permissionTimer);
     }
@@ -264,7 +264,7 @@ void ShelfVisibility::stepStagger()
     for (int i = 0; i < m_stagger->count(); ++i)
         entries.append(m_stagger->entry(i, seconds));
     m_s.host.setCardEntries(entries);
-    m_staggerFrame = m_s.scheduler.after(frameInterval, [this] { stepStagger(); });
+    m_staggerFrame = m_s.scheduler.after(frameInterval, this, [this] { stepStagger(); });
 }
 
 void ShelfVisibility::stopStagger()

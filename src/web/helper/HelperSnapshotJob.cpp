@@ -99,6 +99,7 @@ void HelperSnapshotJob::settled()
 {
     if (m_ended || !m_page)
         return;
+    // Kept: the page answers a script with no context object, even while it goes with this job.
     QPointer<HelperSnapshotJob> self(this);
     m_page->runJavaScript(PageScripts::cleanUp(), QWebEngineScript::ApplicationWorld, [self](const QVariant&) {
         if (self)

@@ -24,8 +24,8 @@ TEST(QtFolderChooserX11Test, AnswersWithTheAcceptedFolderOrNone)
         QtFolderChooser chooser;
         int answers = 0;
         std::optional<QString> answer;
-        chooser.chooseFolder(
-            start, QStringLiteral("Use Folder"), QStringLiteral("Choose a folder"), [&](std::optional<QString> path) {
+        chooser.chooseFolder(start, QStringLiteral("Use Folder"), QStringLiteral("Choose a folder"))
+            .then(QtFuture::Launch::Sync, [&](std::optional<QString> path) {
                 ++answers;
                 answer = path;
             });
@@ -59,8 +59,8 @@ TEST(QtFolderChooserX11Test, RaiseBringsTheShownChooserForward)
     QtFolderChooser chooser;
     EXPECT_FALSE(chooser.raise());
     int answers = 0;
-    chooser.chooseFolder(temp.path(), QStringLiteral("Use Folder"), QStringLiteral("Choose a folder"),
-        [&](std::optional<QString>) { ++answers; });
+    chooser.chooseFolder(temp.path(), QStringLiteral("Use Folder"), QStringLiteral("Choose a folder"))
+        .then(QtFuture::Launch::Sync, [&](std::optional<QString>) { ++answers; });
     QFileDialog* dialog = chooser.dialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
