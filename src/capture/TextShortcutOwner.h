@@ -4,6 +4,7 @@
 #include "model/Clip.h"
 #include "platform/Scheduler.h"
 
+#include <QFuture>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -17,9 +18,6 @@ namespace velmo {
 // model; GUI thread.
 class TextShortcutOwner {
 public:
-    // Called with none on success, else with the sentence to show.
-    using SetShortcutCompletion = std::function<void(const std::optional<QString>& error)>;
-
     // How often the model looks again for trust while text shortcuts wait for it.
     static constexpr Scheduler::Duration trustRetryInterval { 1500 };
 
@@ -41,10 +39,9 @@ public:
     // The number of stored shortcuts with exactly this abbreviation whose item is not among `excluding`.
     virtual int shortcutUsers(const QString& abbreviation, const QSet<QString>& excluding) = 0;
     // Stores the abbreviation as typed (validated and trimmed again by the store) for the items, sorted;
-    // then refreshes the list, reloads the shortcuts, turns text shortcuts on and completes with none.
-    // A failure completes with its sentence.
-    virtual void setShortcut(const QString& abbreviation, const QList<Clip>& items, SetShortcutCompletion completion)
-        = 0;
+    // then refreshes the list, reloads the shortcuts, turns text shortcuts on and answers none. A failure
+    // answers its sentence.
+    virtual QFuture<std::optional<QString>> setShortcut(const QString& abbreviation, const QList<Clip>& items) = 0;
 };
 
 } // namespace velmo

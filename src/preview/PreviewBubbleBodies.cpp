@@ -121,14 +121,13 @@ void PreviewBubble::loadFullText(const Clip& clip, bool code)
 {
     const quint64 generation = m_contentGeneration;
     const QString id = clip.id;
-    QPointer<PreviewBubble> self(this);
     auto reading = m_services.model.paste().payload(id);
-    whenReady(reading, this, [self, generation, id, code](std::optional<ClipboardPayload> payload) {
-        if (!self || !payload || generation != self->m_contentGeneration)
+    whenReady(reading, this, [this, generation, id, code](std::optional<ClipboardPayload> payload) {
+        if (!payload || generation != m_contentGeneration)
             return;
         // A long text takes a while to decode and to fill a document with: off the GUI thread. Code is
         // coloured on the GUI thread, and only up to the highlight limit.
-        QThread* gui = self->thread();
+        QThread* gui = thread();
         const QFont font = PreviewText::proseFont();
         auto prepared = QtConcurrent::run([payload = std::move(*payload), code, gui, font] {
             LoadedText loaded;
@@ -142,10 +141,11 @@ void PreviewBubble::loadFullText(const Clip& clip, bool code)
                     });
             return loaded;
         });
-        whenReady(prepared, self.data(), [self, generation, id, code](LoadedText loaded) {
-            if (!self || !loaded.text || generation != self->m_contentGeneration || !self->m_clip
-                || self->m_clip->id != id)
+        whenReady(prepared, this, [this, generation, id, code](LoadedText loaded) {
+            if (!loaded.text || generation != m_contentGeneration || !m_clip || m_clip->id != id)
                 return;
+            // Editing or showing the text may close the bubble: it is looked at again before the news.
+            QPointer<PreviewBubble> self(this);
             self->m_fullText = *loaded.text;
             self->m_fullTextLoaded = true;
             if (self->m_editWhenLoaded) {

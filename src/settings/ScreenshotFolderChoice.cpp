@@ -41,20 +41,20 @@ void ScreenshotFolderChoice::choose(bool enableAfter)
     m_open = true;
     Q_EMIT openChanged(true);
     Preferences& prefs = services.prefs;
-    whenSettled(ScreenshotWatcher::chooseFolder(*services.folderChooser, *services.bookmarks), &prefs,
-        [self = QPointer<ScreenshotFolderChoice>(this), &prefs, enableAfter](
-            const std::optional<QByteArray>& bookmark) {
-            if (self) {
-                self->m_open = false;
-                Q_EMIT self->openChanged(false);
-            }
-            // Cancelled, or no bookmark could be made: nothing changes.
-            if (!bookmark)
-                return;
-            prefs.capture().setScreenshotFolder(*bookmark);
-            if (enableAfter)
-                prefs.capture().setScreenshots(true);
-        });
+    const auto chosen = ScreenshotWatcher::chooseFolder(*services.folderChooser, *services.bookmarks);
+    whenSettled(chosen, this, [this](const std::optional<QByteArray>&) {
+        m_open = false;
+        Q_EMIT openChanged(false);
+    });
+    // The folder chosen is kept also when the settings window closed meanwhile.
+    whenSettled(chosen, &prefs, [&prefs, enableAfter](const std::optional<QByteArray>& bookmark) {
+        // Cancelled, or no bookmark could be made: nothing changes.
+        if (!bookmark)
+            return;
+        prefs.capture().setScreenshotFolder(*bookmark);
+        if (enableAfter)
+            prefs.capture().setScreenshots(true);
+    });
 }
 
 QString ScreenshotFolderChoice::folderName() const

@@ -413,14 +413,12 @@ void PanelController::reveal(const QString& id)
     ClipQuery fresh;
     fresh.orderByCreated = m_model.prefs().shelf().sortOrder() == Preferences::SortOrder::firstCopied;
     m_model.history().setQuery(fresh);
-    QPointer<PanelController> self(this);
-    whenReady(m_model.history().refresh(false, false), this, [self, id] {
-        whenReady(self->m_model.history().loadUntil(id, kPanelRevealPages), self.data(), [self, id](bool found) {
+    whenReady(m_model.history().refresh(false, false), this, [this, id] {
+        whenReady(m_model.history().loadUntil(id, kPanelRevealPages), this, [this, id](bool found) {
             if (!found)
                 return;
-            self->reload(false);
-            self->m_services.scheduler.after(
-                Scheduler::Duration(0), self, [self, id] { self->m_selection->selectOnly(id, true); });
+            reload(false);
+            m_services.scheduler.after(Scheduler::Duration(0), this, [this, id] { m_selection->selectOnly(id, true); });
         });
     });
 }

@@ -2,6 +2,7 @@
 
 #include "model/Snippets.h"
 #include "platform/AccessibilityTrust.h"
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/Colors.h"
@@ -160,14 +161,11 @@ void ShortcutEditor::save()
     }
     if (!m_onSave)
         return;
-    QPointer<ShortcutEditor> self(this);
-    m_onSave(text, [self](std::optional<QString> message) {
-        if (!self)
-            return;
+    whenReady(m_onSave(text), this, [this](const std::optional<QString>& message) {
         if (message)
-            self->reject(*message);
+            reject(*message);
         else
-            self->m_popover->close();
+            m_popover->close();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "theme/PopoverKeys.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -25,9 +26,8 @@ class VelmoButton;
 class ShortcutEditor final : public QObject, private PopoverKeys {
     Q_OBJECT
 public:
-    // The owner's save: the text as typed, and a completion taking an empty optional on success or the
-    // message to show.
-    using SaveAction = std::function<void(const QString&, std::function<void(std::optional<QString>)>)>;
+    // The owner's save of the text as typed: answers none on success, else the message to show.
+    using SaveAction = std::function<QFuture<std::optional<QString>>(const QString&)>;
 
     explicit ShortcutEditor(AccessibilityTrust& trust, QObject* parent = nullptr);
     ~ShortcutEditor() override;

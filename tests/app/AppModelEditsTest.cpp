@@ -281,22 +281,19 @@ TEST_F(AppModelEditsTest, BindingRefusesBadAbbreviationsAndVanishedItemsAndNumbe
             QStringLiteral("History storage: One of these items is no longer in your history.") },
     };
     for (const Case& c : cases) {
-        std::optional<std::optional<QString>> answer;
-        m.shortcuts().setShortcut(
-            c.abbreviation, c.items, [&](const std::optional<QString>& error) { answer = error; });
+        const auto answer = m.shortcuts().setShortcut(c.abbreviation, c.items);
         settle();
-        ASSERT_TRUE(answer) << c.abbreviation.toStdString();
-        EXPECT_EQ(*answer, c.error) << c.abbreviation.toStdString();
+        ASSERT_TRUE(answer.isFinished()) << c.abbreviation.toStdString();
+        EXPECT_EQ(answer.result(), c.error) << c.abbreviation.toStdString();
         EXPECT_TRUE(m.shortcuts().snippets().isEmpty());
     }
     EXPECT_FALSE(prefs->capture().snippets()) << "a refused binding switches nothing on";
 
-    std::optional<std::optional<QString>> answer;
-    m.shortcuts().setShortcut(QStringLiteral("  ;sig "), { clip(ten), clip(eleven), clip(nine), clip(ten) },
-        [&](const std::optional<QString>& error) { answer = error; });
+    const auto answer
+        = m.shortcuts().setShortcut(QStringLiteral("  ;sig "), { clip(ten), clip(eleven), clip(nine), clip(ten) });
     settle();
-    ASSERT_TRUE(answer);
-    EXPECT_FALSE(*answer);
+    ASSERT_TRUE(answer.isFinished());
+    EXPECT_FALSE(answer.result());
     QStringList order;
     for (const Snippet& s : m.shortcuts().snippets())
         order.append(s.clipID);

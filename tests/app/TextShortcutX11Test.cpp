@@ -96,11 +96,10 @@ TEST(TextShortcutX11Test, AShortcutSetThroughTheModelExpandsInAForeignLineEdit)
 
     Clip item;
     item.id = id;
-    std::optional<std::optional<QString>> answer;
-    model.shortcuts().setShortcut(
-        QStringLiteral(";kr"), { item }, [&](const std::optional<QString>& error) { answer = error; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value() && model.shortcuts().expander().isRunning(); }, 10000));
-    EXPECT_FALSE(*answer);
+    const QFuture<std::optional<QString>> answer = model.shortcuts().setShortcut(QStringLiteral(";kr"), { item });
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return answer.isFinished() && model.shortcuts().expander().isRunning(); }, 10000));
+    EXPECT_FALSE(answer.result());
     ASSERT_TRUE(waitForKeyStreamRecording(**keys));
 
     run(QStringLiteral("xdotool"), { "type", "--delay", "40", "Hi ;kr" });

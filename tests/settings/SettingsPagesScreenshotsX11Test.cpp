@@ -138,9 +138,9 @@ namespace {
         const QString a = add(QStringLiteral("Kind regards, Jo"));
         const QString b = add(QStringLiteral("Jo Example · +1 555 0100 · jo@example.org · Head of everything"));
         const QString c = add(QStringLiteral("12 Long Street, Springfield"));
-        model->shortcuts().setShortcut(QStringLiteral(";sig"), clips({ a, b }), [](const std::optional<QString>&) {});
+        model->shortcuts().setShortcut(QStringLiteral(";sig"), clips({ a, b }));
         settle();
-        model->shortcuts().setShortcut(QStringLiteral(";addr"), clips({ c }), [](const std::optional<QString>&) {});
+        model->shortcuts().setShortcut(QStringLiteral(";addr"), clips({ c }));
         settle();
         prefs->capture().setSnippets(true);
         prefs->shelf().setDefaultList(model->history().boards().value(0).id);

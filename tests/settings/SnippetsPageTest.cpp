@@ -48,12 +48,10 @@ namespace {
             QList<Clip> items;
             for (const QString& id : ids)
                 items.append(clip(id));
-            std::optional<std::optional<QString>> answer;
-            model->shortcuts().setShortcut(
-                abbreviation, items, [&](const std::optional<QString>& error) { answer = error; });
+            const auto answer = model->shortcuts().setShortcut(abbreviation, items);
             settle();
-            ASSERT_TRUE(answer);
-            ASSERT_FALSE(*answer) << answer->value_or(QString()).toStdString();
+            ASSERT_TRUE(answer.isFinished());
+            ASSERT_FALSE(answer.result()) << answer.result().value_or(QString()).toStdString();
         }
         QStringList expanderIDs(const QString& abbreviation)
         {

@@ -164,11 +164,9 @@ namespace {
     TEST_F(ItemMenuTest, SavedAndTextShortcutRowsFollowAllTargets)
     {
         model->edits().setSaved({ clip("alpha") }, true);
-        bool set = false;
-        model->shortcuts().setShortcut(
-            QStringLiteral(";al"), { clip("alpha") }, [&](const auto& error) { set = !error; });
+        const auto setting = model->shortcuts().setShortcut(QStringLiteral(";al"), { clip("alpha") });
         settle();
-        ASSERT_TRUE(set);
+        ASSERT_TRUE(setting.isFinished() && !setting.result());
         const auto selection = ids({ "alpha", "beta" });
         auto groups = menus->itemMenuGroups(clip("alpha"), selection, &host.content);
         EXPECT_EQ(titles(groups)[2],
@@ -197,7 +195,7 @@ namespace {
         EXPECT_EQ(entry(groups, "Remove from Saved")->symbol, QStringLiteral("bookmark.slash"));
 
         // A shared abbreviation shows in the shortcut column and starts the editor.
-        model->shortcuts().setShortcut(QStringLiteral(";ab"), { clip("alpha"), clip("beta") }, [](const auto&) {});
+        model->shortcuts().setShortcut(QStringLiteral(";ab"), { clip("alpha"), clip("beta") });
         settle();
         groups = menus->itemMenuGroups(clip("beta"), {}, &host.content);
         EXPECT_EQ(entry(groups, "Change Text Shortcut" + kItemEllipsis)->shortcut, QStringLiteral(";ab"));

@@ -117,10 +117,10 @@ namespace {
         EXPECT_FALSE(menus->snippetsMenuGroups()[0][0].enabled); // nothing to remove
         for (const char* text : { "one", "two", "three" })
             copy(QString::fromLatin1(text));
-        model->shortcuts().setShortcut(QStringLiteral(";x"), { clip("one") }, [](const auto&) {});
+        model->shortcuts().setShortcut(QStringLiteral(";x"), { clip("one") });
         settle();
         EXPECT_EQ(menus->snippetsConfirmation().title, QStringLiteral("Remove 1 text shortcut?"));
-        model->shortcuts().setShortcut(QStringLiteral(";y"), { clip("two"), clip("three") }, [](const auto&) {});
+        model->shortcuts().setShortcut(QStringLiteral(";y"), { clip("two"), clip("three") });
         settle();
         const auto groups = menus->snippetsMenuGroups();
         EXPECT_EQ(titles(groups), QList<QStringList> { { "Remove All Text Shortcuts" + kEllipsis } });

@@ -216,7 +216,7 @@ TEST_F(ShelfShots, PermissionPanelAndShortcutEditorInEveryLook)
         ShortcutEditor editor(trust);
         editor.show(
             anchor, std::nullopt, 3, [](const QString&) { return 2; },
-            [](const QString&, auto done) { done(std::nullopt); });
+            [](const QString&) { return QtFuture::makeReadyFuture(std::optional<QString>()); });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.popover()->window()));
         editor.field()->setText(QStringLiteral(";intro"));
         savePopover(*editor.popover(), QStringLiteral("shortcut-editor-hint-") + QString::fromLatin1(look));

@@ -11,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPromise>
 #include <QTest>
 
 using namespace velmo;
@@ -42,9 +43,9 @@ protected:
     {
         editor->show(
             anchor, current, count, [shared](const QString& text) { return text == ";sig" ? shared : 0; },
-            [this, answer](const QString& text, std::function<void(std::optional<QString>)> done) {
+            [this, answer](const QString& text) {
                 saved << text;
-                done(answer);
+                return QtFuture::makeReadyFuture(answer);
             });
     }
     bool key(int k)
@@ -53,6 +54,8 @@ protected:
         return editor->handleCommand(&e);
     }
     void closeNow() { clock.advance(std::chrono::milliseconds(100)); }
+    // The owner's answer reaches the editor on a later turn of the event loop.
+    void answered() { QCoreApplication::processEvents(); }
 
     FakeScheduler clock;
     FakeAccessibility trust;
@@ -134,6 +137,7 @@ TEST_F(ShortcutEditorTest, ReturnSavesValidTextAndEscapeCloses)
     editor->field()->setText(QStringLiteral(";ok"));
     EXPECT_TRUE(key(Qt::Key_Return));
     EXPECT_EQ(saved, QStringList { ";ok" });
+    answered();
     EXPECT_TRUE(editor->popover()->isClosing()); // success closes
     closeNow();
     EXPECT_FALSE(editor->hasSaveAction()); // closing drops the owner's action
@@ -174,6 +178,7 @@ TEST_F(ShortcutEditorTest, OwnerFailureShowsItsMessageAndAShake)
     open(std::nullopt, 1, 0, QStringLiteral("That shortcut could not be saved."));
     editor->field()->setText(QStringLiteral(";ok"));
     editor->saveButton()->click();
+    answered();
     EXPECT_EQ(editor->problem()->text(), "That shortcut could not be saved.");
     EXPECT_TRUE(editor->popover()->isOpen());
     EXPECT_FALSE(editor->popover()->isClosing());
@@ -183,14 +188,20 @@ TEST_F(ShortcutEditorTest, OwnerFailureShowsItsMessageAndAShake)
 
 TEST_F(ShortcutEditorTest, LateCompletionAfterTheEditorIsGoneDoesNothing)
 {
-    std::function<void(std::optional<QString>)> later;
-    editor->show(anchor, std::nullopt, 1, {}, [&](const QString&, auto done) { later = done; });
+    QPromise<std::optional<QString>> later;
+    bool asked = false;
+    editor->show(anchor, std::nullopt, 1, {}, [&](const QString&) {
+        asked = true;
+        return later.future();
+    });
     editor->field()->setText(QStringLiteral(";ok"));
     editor->saveButton()->click();
-    ASSERT_TRUE(later);
+    ASSERT_TRUE(asked);
     editor.reset();
-    later(QStringLiteral("failed")); // no crash
-    later(std::nullopt);
+    later.start();
+    later.addResult(QStringLiteral("failed"));
+    later.finish();
+    QCoreApplication::processEvents(); // no crash
 }
 
 TEST_F(ShortcutEditorTest, TypingElsewhereReachesTheFieldAndNoWindowMeansNoPopover)
@@ -203,7 +214,7 @@ TEST_F(ShortcutEditorTest, TypingElsewhereReachesTheFieldAndNoWindowMeansNoPopov
     closeNow();
 
     QWidget loose;
-    editor->show(&loose, std::nullopt, 1, {}, [](const QString&, auto) {});
+    editor->show(&loose, std::nullopt, 1, {}, [](const QString&) { return QFuture<std::optional<QString>>(); });
     EXPECT_FALSE(editor->popover()->isOpen());
     EXPECT_FALSE(editor->hasSaveAction());
     EXPECT_EQ(AnchoredPanel::openCount(), 0);

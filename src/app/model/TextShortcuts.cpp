@@ -125,22 +125,18 @@ int TextShortcuts::shortcutUsers(const QString& abbreviation, const QSet<QString
     }));
 }
 
-void TextShortcuts::setShortcut(const QString& abbreviation, const QList<Clip>& items, SetShortcutCompletion completion)
+QFuture<std::optional<QString>> TextShortcuts::setShortcut(const QString& abbreviation, const QList<Clip>& items)
 {
     HistoryStore* store = m_basis.store();
     auto reply
         = store ? store->setShortcut(abbreviation, idsOf(ModelBasis::inCopyOrder(items))) : ClosedStore::reply<void>();
-    whenReady(std::move(reply), this, [this, completion = std::move(completion)](const StoreResult<void>& result) {
-        if (!result) {
-            if (completion)
-                completion(result.error().errorDescription());
-            return;
-        }
+    return continueOn(std::move(reply), this, [this](const StoreResult<void>& result) -> std::optional<QString> {
+        if (!result)
+            return result.error().errorDescription();
         m_history.refresh(false, false);
         reloadSnippets();
         enableTextShortcuts();
-        if (completion)
-            completion(std::nullopt);
+        return std::nullopt;
     });
 }
 

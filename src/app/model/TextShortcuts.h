@@ -52,7 +52,7 @@ public:
     // Switches text shortcuts on, asks for trust when it is missing, updates the expander.
     void enableTextShortcuts();
     int shortcutUsers(const QString& abbreviation, const QSet<QString>& excluding) override;
-    void setShortcut(const QString& abbreviation, const QList<Clip>& items, SetShortcutCompletion completion) override;
+    QFuture<std::optional<QString>> setShortcut(const QString& abbreviation, const QList<Clip>& items) override;
     void removeAllShortcuts();
     // Removes the shortcuts of these items one after another, then reloads the list and the shortcuts. A store
     // failure stops the removals and is reported; the shortcuts are still reloaded, so none removed lingers.

@@ -152,16 +152,14 @@ void ShelfFilters::present(QWidget* anchor, const QList<ClipSource>& sources)
     if (m_menu->panel().isOpen() && !m_menu->panel().isClosing()) {
         m_menu->close();
     } else if (anchor) {
-        QPointer<ShelfFilters> self(this);
-        const auto choose = [self](const ClipQuery& wanted) {
-            if (!self)
-                return;
-            ClipQuery query = self->m_history.query();
+        // The menu is ours: its rows never run once we are gone.
+        const auto choose = [this](const ClipQuery& wanted) {
+            ClipQuery query = m_history.query();
             query.since = wanted.since;
             query.sourceID = wanted.sourceID;
             query.offset = 0;
-            self->m_history.setQuery(query);
-            self->m_history.refresh(false, false);
+            m_history.setQuery(query);
+            m_history.refresh(false, false);
         };
         const auto icon = [this](const QString& id) { return m_icons.image(id); };
         m_menu->show(anchor, AnchoredPanel::Edge::Above, std::nullopt, std::nullopt,

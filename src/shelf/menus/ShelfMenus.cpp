@@ -275,11 +275,8 @@ QList<QList<MenuEntry>> ShelfMenus::itemMenuGroups(const Clip& clicked, const QS
                 self->m_shortcutEditor->show(
                     view, shared, int(targets.size()),
                     [guard, ids](const QString& candidate) { return guard ? guard->shortcutUsers(candidate, ids) : 0; },
-                    [guard, targets](const QString& abbreviation, std::function<void(std::optional<QString>)> done) {
-                        if (!guard)
-                            return;
-                        guard->setShortcut(
-                            abbreviation, targets, [done](const std::optional<QString>& error) { done(error); });
+                    [guard, targets](const QString& abbreviation) {
+                        return guard ? guard->setShortcut(abbreviation, targets) : QFuture<std::optional<QString>>();
                     });
             });
         })));
@@ -440,21 +437,19 @@ void ShelfMenus::showSnippetsMenu(QWidget* tab)
 void ShelfMenus::createBoard(const QList<Clip>& pinning, QWidget* anchor)
 {
     QWidget* at = anchor ? anchor : m_host.addBoardButton();
-    QPointer<ShelfMenus> self(this);
+    // The editor is ours: its save never runs once we are gone.
     m_boardEditor->show(
-        at, std::nullopt, int(m_history.boards().size()) + 1, [self, pinning](const QString& name, int color) {
-            if (!self)
-                return;
-            auto making = self->m_edits.createBoard(name, color, pinning);
-            whenReady(making, self.data(), [self, pinning](const Board& board) {
+        at, std::nullopt, int(m_history.boards().size()) + 1, [this, pinning](const QString& name, int color) {
+            auto making = m_edits.createBoard(name, color, pinning);
+            whenReady(making, this, [this, pinning](const Board& board) {
                 if (pinning.isEmpty()) {
-                    self->m_host.chooseBoard(board);
+                    m_host.chooseBoard(board);
                     return;
                 }
-                self->m_line.setMessage(pinning.size() == 1 ? QStringLiteral("Pinned to ") + board.name
-                                                            : QStringLiteral("Pinned ")
-                            + QString::number(pinning.size()) + QStringLiteral(" items to ") + board.name);
-                self->m_host.reload();
+                m_line.setMessage(pinning.size() == 1 ? QStringLiteral("Pinned to ") + board.name
+                                                      : QStringLiteral("Pinned ") + QString::number(pinning.size())
+                            + QStringLiteral(" items to ") + board.name);
+                m_host.reload();
             });
         });
 }
