@@ -20,8 +20,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/SoundPlayer.h"
 #include "platform/WindowStates.h"
-#include "shelf/PanelController.h"
-#include "shelf/window/VelmoPanel.h"
+#include "shelf/ShelfController.h"
+#include "shelf/window/ShelfWindow.h"
 #include "store/HistoryStore.h"
 
 #include <QApplication>
@@ -68,8 +68,8 @@ struct OpenShelf {
             false);
         // Timing around the shelf's own handler of the model's change: one slot before it, one after.
         QObject::connect(model.get(), &AppModel::changed, [this] { begin = clock.nsecsElapsed(); });
-        shelf = std::make_unique<PanelController>(
-            PanelController::Services { *model, scheduler, editor, loads, windowManager });
+        shelf = std::make_unique<ShelfController>(
+            ShelfController::Services { *model, scheduler, editor, loads, windowManager });
         QObject::connect(model.get(), &AppModel::changed, [this] {
             if (begin >= 0)
                 reloads.push_back(clock.nsecsElapsed() - begin);
@@ -131,7 +131,7 @@ struct OpenShelf {
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<DirectPaste> direct;
     std::unique_ptr<AppModel> model;
-    std::unique_ptr<PanelController> shelf;
+    std::unique_ptr<ShelfController> shelf;
     QElapsedTimer clock;
     QDateTime base;
     qint64 begin = -1;

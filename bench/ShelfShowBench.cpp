@@ -20,8 +20,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/SoundPlayer.h"
 #include "platform/WindowStates.h"
-#include "shelf/PanelController.h"
-#include "shelf/window/VelmoPanel.h"
+#include "shelf/ShelfController.h"
+#include "shelf/window/ShelfWindow.h"
 #include "store/HistoryStore.h"
 
 #include <QApplication>
@@ -104,8 +104,8 @@ struct HiddenShelf {
         model = std::make_unique<AppModel>(AppModel::Services { history().store.get(), *prefs, settings, scheduler,
                                                board, editor, session, silent, keys, silent, *direct, silent },
             false);
-        shelf = std::make_unique<PanelController>(
-            PanelController::Services { *model, scheduler, editor, loads, windowManager });
+        shelf = std::make_unique<ShelfController>(
+            ShelfController::Services { *model, scheduler, editor, loads, windowManager });
         probe = new FrameProbe(shelf->window());
         probe->setGeometry(0, 0, 1, 1);
         probe->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -156,7 +156,7 @@ struct HiddenShelf {
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<DirectPaste> direct;
     std::unique_ptr<AppModel> model;
-    std::unique_ptr<PanelController> shelf;
+    std::unique_ptr<ShelfController> shelf;
     FrameProbe* probe = nullptr;
     bool painted = false;
 };

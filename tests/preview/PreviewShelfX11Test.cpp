@@ -6,14 +6,14 @@
 #include "cards/ClipCell.h"
 #include "platform/x11/X11WindowStates.h"
 #include "preview/PreviewBubble.h"
-#include "shelf/PanelController.h"
 #include "shelf/ShelfCommands.h"
+#include "shelf/ShelfController.h"
 #include "shelf/ShelfPreviewArea.h"
 #include "shelf/ShelfState.h"
 #include "shelf/menus/ShelfMenus.h"
 #include "shelf/selection/ShelfSelectionArea.h"
 #include "shelf/strip/CardStrip.h"
-#include "shelf/window/VelmoPanel.h"
+#include "shelf/window/ShelfWindow.h"
 #include "support/FakeCardLoads.h"
 #include "support/SuiteWindowManager.h"
 #include "theme/AnchoredPanel.h"
@@ -60,14 +60,14 @@ protected:
         for (int i = 0; i < 5; ++i)
             storeValue(store->insert(plainText(QStringLiteral("item %1").arg(i)), QStringLiteral("Editor"),
                 QStringLiteral("org.example.Editor"), start.addSecs(i)));
-        PanelController::Services services { *model, scheduler, front, loads, x11States };
+        ShelfController::Services services { *model, scheduler, front, loads, x11States };
         services.makePreview = [this] {
             PreviewBubble::Services b { *model, scheduler };
             auto made = std::make_unique<PreviewBubble>(b);
             shown = made.get();
             return made;
         };
-        panel = std::make_unique<PanelController>(services);
+        panel = std::make_unique<ShelfController>(services);
         model->history().refresh(false, true);
         settle();
         panel->show(false);
@@ -91,7 +91,7 @@ protected:
     static inline QProcess* s_wm = nullptr;
     X11WindowStates x11States;
     FakeCardLoads loads;
-    std::unique_ptr<PanelController> panel;
+    std::unique_ptr<ShelfController> panel;
     PreviewBubble* shown = nullptr;
 };
 

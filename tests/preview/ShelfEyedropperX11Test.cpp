@@ -16,7 +16,7 @@
 #include "preview/PixelPicker.h"
 #include "preview/ScreenColorPicker.h"
 #include "preview/ScreenOverlay.h"
-#include "shelf/PanelController.h"
+#include "shelf/ShelfController.h"
 #include "store/HistoryStore.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeApplicationInfo.h"
@@ -81,9 +81,9 @@ namespace {
             ASSERT_TRUE(QTest::qWaitFor(
                 [this] { return !model->maintenance().isRepairingSearch() && !model->history().isRefreshing(); },
                 10000));
-            PanelController::Services services { *model, scheduler, front, loads, windowStates };
+            ShelfController::Services services { *model, scheduler, front, loads, windowStates };
             services.screenPicker = &picker;
-            panel = std::make_unique<PanelController>(services);
+            panel = std::make_unique<ShelfController>(services);
             panel->show(false);
             ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
             for (VelmoButton* b : panel->window()->findChildren<VelmoButton*>())
@@ -144,7 +144,7 @@ namespace {
         std::unique_ptr<DirectPaste> direct;
         std::unique_ptr<Preferences> prefs;
         std::unique_ptr<AppModel> model;
-        std::unique_ptr<PanelController> panel;
+        std::unique_ptr<ShelfController> panel;
         VelmoButton* button = nullptr;
         std::unique_ptr<QProcess> window, holder;
     };

@@ -19,13 +19,13 @@
 #include "platform/x11/X11SyntheticKeys.h"
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/X11WindowStates.h"
-#include "shelf/PanelController.h"
+#include "shelf/ShelfController.h"
 #include "shelf/ShelfState.h"
 #include "shelf/drag/DragOut.h"
 #include "shelf/drag/ShelfDragArea.h"
 #include "shelf/selection/ShelfSelectionArea.h"
 #include "shelf/strip/CardStrip.h"
-#include "shelf/window/VelmoPanel.h"
+#include "shelf/window/ShelfWindow.h"
 #include "store/HistoryStore.h"
 #include "support/FakeCardLoads.h"
 #include "support/FakeKeyStream.h"
@@ -82,12 +82,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [this] { return !model->maintenance().isRepairingSearch() && !model->history().isRefreshing(); }, 10000));
 
-        PanelController::Services services { *model, scheduler, *front, loads, windowStates };
+        ShelfController::Services services { *model, scheduler, *front, loads, windowStates };
         services.directPaste = direct.get();
         services.trust = &trust;
         services.windows = windows.get();
         services.applicationInfo = &info;
-        panel = std::make_unique<PanelController>(services);
+        panel = std::make_unique<ShelfController>(services);
         QObject::connect(panel.get(), &Shelf::textDropped, [this](const QString& text) { dropped.append(text); });
     }
     void TearDown() override
@@ -227,7 +227,7 @@ protected:
     std::unique_ptr<DirectPaste> direct;
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<AppModel> model;
-    std::unique_ptr<PanelController> panel;
+    std::unique_ptr<ShelfController> panel;
     QStringList dropped;
 };
 

@@ -25,10 +25,10 @@
 #include "platform/x11/X11SyntheticKeys.h"
 #include "platform/x11/X11WindowStack.h"
 #include "platform/x11/X11WindowStates.h"
-#include "shelf/PanelController.h"
+#include "shelf/ShelfController.h"
 #include "shelf/ShelfState.h"
 #include "shelf/selection/ShelfSelectionArea.h"
-#include "shelf/window/VelmoPanel.h"
+#include "shelf/window/ShelfWindow.h"
 #include "store/HistoryStore.h"
 #include "support/FakeCardLoads.h"
 #include "support/FakeKeyStream.h"
@@ -106,12 +106,12 @@ protected:
         pictures = std::make_unique<ThumbnailService>(*store, frames);
         sources = std::make_unique<AppMoodboardSources>(*model, *pictures, loads, scheduler);
 
-        PanelController::Services services { *model, scheduler, *front, loads, windowStates };
+        ShelfController::Services services { *model, scheduler, *front, loads, windowStates };
         services.directPaste = direct.get();
         services.trust = &trust;
         services.applicationInfo = &info;
         services.moodboardSources = sources.get();
-        panel = std::make_unique<PanelController>(services);
+        panel = std::make_unique<ShelfController>(services);
     }
     void TearDown() override
     {
@@ -203,7 +203,7 @@ protected:
     std::unique_ptr<AppModel> model;
     std::unique_ptr<ThumbnailService> pictures;
     std::unique_ptr<AppMoodboardSources> sources;
-    std::unique_ptr<PanelController> panel;
+    std::unique_ptr<ShelfController> panel;
 };
 
 // The target stands left of the sheet, which on this 1280 × 800 screen covers the rest of the room above the

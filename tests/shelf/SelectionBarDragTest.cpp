@@ -14,7 +14,7 @@ namespace {
 
 class SelectionBarDrag : public ShelfFixture {
 protected:
-    PanelController& open() { return shownShelf(3); }
+    ShelfController& open() { return shownShelf(3); }
 };
 
 TEST_F(SelectionBarDrag, HidesWhileCardsAreDraggedAndReturnsAfter)
@@ -27,7 +27,7 @@ TEST_F(SelectionBarDrag, HidesWhileCardsAreDraggedAndReturnsAfter)
         { "dropped back on the shelf", Qt::CopyAction },
         { "cancelled", Qt::IgnoreAction },
     };
-    PanelController& panel = open();
+    ShelfController& panel = open();
     SelectionBar* bar = panel.selection().bar();
     for (const Case& c : cases) {
         panel.selection().selectAll();

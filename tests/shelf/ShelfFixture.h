@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shelf/PanelController.h"
 #include "shelf/ShelfCards.h"
 #include "shelf/ShelfCommands.h"
+#include "shelf/ShelfController.h"
 #include "shelf/ShelfEmptyState.h"
 #include "shelf/ShelfPreviewArea.h"
 #include "shelf/ShelfState.h"
@@ -15,7 +15,7 @@
 #include "shelf/selection/SelectionBar.h"
 #include "shelf/selection/ShelfSelectionArea.h"
 #include "shelf/strip/ShelfFreshMarker.h"
-#include "shelf/window/VelmoPanel.h"
+#include "shelf/window/ShelfWindow.h"
 #include "support/AppModelFixture.h"
 #include "support/FakeCardLoads.h"
 #include "support/FakeDesktopOpener.h"
@@ -37,11 +37,11 @@ protected:
             model->shutdown();
     }
 
-    PanelController& makeShelf(bool capturing = true)
+    ShelfController& makeShelf(bool capturing = true)
     {
         defaults.setValue(QStringLiteral("captureEnabled"), capturing);
         make();
-        PanelController::Services services { *model, scheduler, front, loads, windowStates };
+        ShelfController::Services services { *model, scheduler, front, loads, windowStates };
         services.directPaste = direct.get();
         services.trust = &trust;
         services.makePreview = [this] {
@@ -51,16 +51,16 @@ protected:
         };
         services.screenPicker = &picker;
         services.opener = &opener;
-        shelf = std::make_unique<PanelController>(services);
+        shelf = std::make_unique<ShelfController>(services);
         shelf->setClock([this] { return clock(); });
         shelf->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         return *shelf;
     }
 
     // A shelf over `count` stored items (see add()), shown and settled.
-    PanelController& shownShelf(int count)
+    ShelfController& shownShelf(int count)
     {
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         add(count);
         refresh();
         panel.show(false);
@@ -109,7 +109,7 @@ protected:
     FakeScreenPicker picker;
     FakeItemPreview* bubble = nullptr;
     FakeDesktopOpener opener;
-    std::unique_ptr<PanelController> shelf;
+    std::unique_ptr<ShelfController> shelf;
 };
 
 } // namespace velmo::test

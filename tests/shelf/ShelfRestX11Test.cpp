@@ -60,7 +60,7 @@ namespace {
         VelmoTheme::setDesktop(&desktop);
         VelmoTheme::apply(QStringLiteral("night"));
         ThemeClock::set(&scheduler);
-        PanelController& panel = shownShelf(6);
+        ShelfController& panel = shownShelf(6);
         QWidget* window = panel.window();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));

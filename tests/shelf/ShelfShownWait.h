@@ -2,7 +2,7 @@
 
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
-#include "shelf/PanelController.h"
+#include "shelf/ShelfController.h"
 #include "shelf/ShelfState.h"
 #include "shelf/strip/CardStrip.h"
 #include "support/ShotChecks.h"
@@ -13,7 +13,7 @@ namespace velmo::test {
 
 // Waits until a shown shelf has come in: its window at full opacity, a card for every item in view shown
 // (not still entering) and no animation of the window running. False when that did not happen in time.
-inline bool waitForShelfShown(PanelController& panel, int timeoutMs = 10000)
+inline bool waitForShelfShown(ShelfController& panel, int timeoutMs = 10000)
 {
     const auto cardsIn = [&] {
         if (!panel.window() || panel.window()->windowOpacity() < 1.0)

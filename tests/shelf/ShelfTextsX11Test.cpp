@@ -49,9 +49,9 @@ namespace {
             VelmoTheme::setDesktop(nullptr);
             QLocale::setDefault(QLocale::c());
         }
-        PanelController& openShelf(const QStringList& boards = {})
+        ShelfController& openShelf(const QStringList& boards = {})
         {
-            PanelController& panel = makeShelf();
+            ShelfController& panel = makeShelf();
             panel.setLocale(QLocale::c());
             ids = add(8);
             for (const QString& name : boards)
@@ -79,7 +79,7 @@ namespace {
     // and on a wider shelf beside the centred middle.
     TEST_F(ShelfTextsX11Test, TheStatusLineShowsItsTextWholeWhereThereIsRoom)
     {
-        PanelController& panel = openShelf();
+        ShelfController& panel = openShelf();
         const QStringList messages {
             QStringLiteral("Pinned to Work snippets"),
             QString(), // the count, the state and the new items
@@ -129,7 +129,7 @@ namespace {
     // reminder rows' times have hours and minutes only.
     TEST_F(ShelfTextsX11Test, MenuRowsShowTheirTitlesWhole)
     {
-        PanelController& panel = openShelf({ QStringLiteral("Work snippets") });
+        ShelfController& panel = openShelf({ QStringLiteral("Work snippets") });
         const Board firstBoard = model->history().boards().value(0);
         model->edits().pin({ ids.first() }, firstBoard);
         settle();
@@ -170,7 +170,7 @@ namespace {
     // A confirmation whose title wraps keeps the last word company: "launch”?" does not stand alone.
     TEST_F(ShelfTextsX11Test, AWrappedTitleLeavesNoWordAloneOnItsLastLine)
     {
-        PanelController& panel = openShelf({ QStringLiteral("Ideas for the spring launch") });
+        ShelfController& panel = openShelf({ QStringLiteral("Ideas for the spring launch") });
         panel.window()->resize(1800, panel.window()->height());
         run();
         const Board firstBoard = model->history().boards().value(0);

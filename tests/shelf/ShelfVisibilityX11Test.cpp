@@ -34,8 +34,8 @@ namespace {
             m_front = std::move(*created);
             defaults.setValue(QStringLiteral("captureEnabled"), true);
             make();
-            m_panel = std::make_unique<PanelController>(
-                PanelController::Services { *model, scheduler, *m_front, loads, m_states });
+            m_panel = std::make_unique<ShelfController>(
+                ShelfController::Services { *model, scheduler, *m_front, loads, m_states });
             add(30);
             model->history().refresh(false, true);
             settle();
@@ -84,21 +84,21 @@ namespace {
         PortalDesktopAppearance m_appearance { m_compositor };
         X11WindowStates m_states;
         std::unique_ptr<X11FrontApplication> m_front;
-        std::unique_ptr<PanelController> m_panel;
+        std::unique_ptr<ShelfController> m_panel;
         QProcess m_editor;
         quint64 m_editorWindow = 0;
     };
 
     struct CloseCase {
         const char* name;
-        std::function<void(PanelController&)> close;
+        std::function<void(ShelfController&)> close;
     };
 
     TEST_F(ShelfFocusX11Test, HidingGivesTheFocusBackToTheWindowThatHadIt)
     {
         const CloseCase cases[] = {
-            { "Escape", [](PanelController& p) { p.hide(true); } },
-            { "hot key", [](PanelController& p) { p.toggle(true); } },
+            { "Escape", [](ShelfController& p) { p.hide(true); } },
+            { "hot key", [](ShelfController& p) { p.toggle(true); } },
         };
         for (const CloseCase& c : cases) {
             SCOPED_TRACE(c.name);

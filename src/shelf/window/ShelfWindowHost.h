@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shelf/window/ShelfVisibilityHost.h"
-#include "shelf/window/VelmoPanel.h"
+#include "shelf/window/ShelfWindow.h"
 
 #include <QPointer>
 
@@ -13,7 +13,7 @@ class PermissionNeeds;
 class Preferences;
 class CardEntryOverlay;
 class CardStrip;
-class PanelController;
+class ShelfController;
 class ShelfCards;
 class ShelfEmptyState;
 class ShelfHeader;
@@ -35,8 +35,8 @@ public:
         ShelfState& state;
         WindowStates& windowStates;
         // The shelf as a whole: it reloads from the model and lays itself out for an edge.
-        PanelController& shelf;
-        VelmoPanel& window;
+        ShelfController& shelf;
+        ShelfWindow& window;
         ShelfScrollView& scroll;
         CardStrip& strip;
         ShelfCards& cards;
@@ -83,7 +83,7 @@ private:
     void applyWindowStates();
 
     Services m_s;
-    QPointer<VelmoPanel> m_window; // gone while the shelf is being taken down
+    QPointer<ShelfWindow> m_window; // gone while the shelf is being taken down
     CardEntryOverlay* m_entryOverlay = nullptr; // made when cards first enter
 };
 

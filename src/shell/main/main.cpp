@@ -33,7 +33,7 @@
 #include "preview/BubbleAI.h"
 #include "preview/PreviewBubble.h"
 #include "preview/ScreenColorPicker.h"
-#include "shelf/PanelController.h"
+#include "shelf/ShelfController.h"
 #include "shelf/ShelfMemoryRelease.h"
 #include "shell/AppDelegate.h"
 #include "shell/LazyLanguageModel.h"
@@ -267,7 +267,7 @@ int main(int argc, char** argv)
         auto* loads = new ShellCardLoads(model, videos, scheduler, linkPreviews);
         model.capture().setFilePictures(&loads->filePictures());
         model.capture().setLinkMeta(&loads->linkMetaService());
-        PanelController::Services services { model, scheduler, *front, *loads, windowStates };
+        ShelfController::Services services { model, scheduler, *front, *loads, windowStates };
         services.directPaste = &delegate.directPaste();
         services.trust = &trust;
         services.shortcuts = &shortcuts;
@@ -300,7 +300,7 @@ int main(int argc, char** argv)
         services.screenPicker = &screenPicker;
         // Goes with the card loads it reads through, after the shelf's moodboard entry.
         services.moodboardSources = new AppMoodboardSources(model, loads->thumbnails(), *loads, scheduler, loads);
-        auto panel = std::make_unique<PanelController>(services);
+        auto panel = std::make_unique<ShelfController>(services);
         loads->setParent(panel.get()); // goes with the shelf, after it
         QObject::connect(&panel->memoryRelease(), &ShelfMemoryRelease::releasing, loads,
             [loads] { loads->thumbnails().trimCaches(); });

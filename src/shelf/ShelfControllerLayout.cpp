@@ -1,6 +1,6 @@
 // The layout of the shelf per edge: the header arranges itself; the card strip turns its axis and fills the
 // content under the header; the empty state and the selection bar are placed.
-#include "shelf/PanelController.h"
+#include "shelf/ShelfController.h"
 
 #include "shelf/ShelfEmptyState.h"
 #include "shelf/ShelfState.h"
@@ -12,7 +12,7 @@
 
 namespace velmo {
 
-void PanelController::applyLayout(ShelfEdge edge)
+void ShelfController::applyLayout(ShelfEdge edge)
 {
     m_header->applyLayout(edge);
     m_state->setLayoutEdge(edge);

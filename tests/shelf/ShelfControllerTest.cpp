@@ -21,11 +21,11 @@
 namespace velmo::test {
 namespace {
 
-    class PanelControllerTest : public ShelfFixture { };
+    class ShelfControllerTest : public ShelfFixture { };
 
-    TEST_F(PanelControllerTest, ListBindingAnimatesUpToSixtyChangesAndReloadsBeyond)
+    TEST_F(ShelfControllerTest, ListBindingAnimatesUpToSixtyChangesAndReloadsBeyond)
     {
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         QStringList ids = add(200);
         {
             ClipQuery edited = model->history().query();
@@ -88,9 +88,9 @@ namespace {
         EXPECT_TRUE(panel.state().renderedClips().first().saved || model->history().clips().first().id != ids.first());
     }
 
-    TEST_F(PanelControllerTest, ASwitchOfListCrossfadesOnlyWhileShown)
+    TEST_F(ShelfControllerTest, ASwitchOfListCrossfadesOnlyWhileShown)
     {
-        PanelController& panel = shownShelf(10);
+        ShelfController& panel = shownShelf(10);
         const auto before = panel.cards().bindingStats();
 
         {
@@ -122,9 +122,9 @@ namespace {
         EXPECT_EQ(panel.state().renderedClips().size(), 10);
     }
 
-    TEST_F(PanelControllerTest, ASecondIdenticalReloadChangesAndRepaintsNothing)
+    TEST_F(ShelfControllerTest, ASecondIdenticalReloadChangesAndRepaintsNothing)
     {
-        PanelController& panel = shownShelf(30);
+        ShelfController& panel = shownShelf(30);
         QCoreApplication::processEvents();
         struct Seen {
             QString status, title, detail;
@@ -155,9 +155,9 @@ namespace {
         EXPECT_EQ(panel.cards().bindingStats().reloads, first.reloads + 1);
     }
 
-    TEST_F(PanelControllerTest, StatusLineAndEmptyStates)
+    TEST_F(ShelfControllerTest, StatusLineAndEmptyStates)
     {
-        PanelController& panel = makeShelf(false);
+        ShelfController& panel = makeShelf(false);
         refresh();
         EXPECT_EQ(panel.header()->status()->text(), "0 items · Paused");
         EXPECT_EQ(panel.emptyState().title()->text(), "Clipboard history is off");
@@ -187,9 +187,9 @@ namespace {
 
     // A failure of the history is shown whole: on one line where there is room, else on a second, and in the
     // tooltip.
-    TEST_F(PanelControllerTest, ALongFailureShowsWholeInTheStatusLineAndItsTooltip)
+    TEST_F(ShelfControllerTest, ALongFailureShowsWholeInTheStatusLineAndItsTooltip)
     {
-        PanelController& panel = shownShelf(3);
+        ShelfController& panel = shownShelf(3);
         panel.window()->resize(1600, 396);
         run();
         const QString sentence = StoreError::locked().errorDescription() + QStringLiteral(" 12 copies wait in memory.");
@@ -216,9 +216,9 @@ namespace {
         EXPECT_EQ(line->toolTip(), line->text());
     }
 
-    TEST_F(PanelControllerTest, FreshItemsAreMarkedAndSelectable)
+    TEST_F(ShelfControllerTest, FreshItemsAreMarkedAndSelectable)
     {
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         add(20);
         defaults.setValue(QStringLiteral("lastSeenCopy"), double(start.addSecs(100).toSecsSinceEpoch()));
         add(4, "fresh", 200);
@@ -252,9 +252,9 @@ namespace {
         EXPECT_TRUE(panel.freshMarker().plate()->isHidden());
     }
 
-    TEST_F(PanelControllerTest, SelectionFollowsTheListAcrossReloads)
+    TEST_F(ShelfControllerTest, SelectionFollowsTheListAcrossReloads)
     {
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         const QStringList ids = add(10); // ids.last() is the newest, shown first
         refresh();
         panel.show(false);
@@ -281,9 +281,9 @@ namespace {
         EXPECT_EQ(panel.state().selectedIDs().size(), 1);
     }
 
-    TEST_F(PanelControllerTest, FocusScrollsItsCardIntoViewAndTheEndPagesInMore)
+    TEST_F(ShelfControllerTest, FocusScrollsItsCardIntoViewAndTheEndPagesInMore)
     {
-        PanelController& panel = shownShelf(200);
+        ShelfController& panel = shownShelf(200);
         ASSERT_EQ(model->history().clips().size(), 80);
         CardStrip& strip = *panel.collection();
 
@@ -304,9 +304,9 @@ namespace {
         EXPECT_EQ(panel.cards().bindingStats().crossfades, 0);
     }
 
-    TEST_F(PanelControllerTest, RevealLoadsPagesUntilTheItemIsThereAndSelectsIt)
+    TEST_F(ShelfControllerTest, RevealLoadsPagesUntilTheItemIsThereAndSelectsIt)
     {
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         const QStringList ids = add(450);
         refresh();
         const QString wanted = ids.at(450 - 1 - 350); // place 350: the fifth page of 80
@@ -334,9 +334,9 @@ namespace {
         EXPECT_NE(panel.state().focusID(), ids.first());
     }
 
-    TEST_F(PanelControllerTest, OpeningFollowsTheSafeRules)
+    TEST_F(ShelfControllerTest, OpeningFollowsTheSafeRules)
     {
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         // Real files: a document, a script that could run, a desktop launcher.
         auto write = [&](const QString& name, const QByteArray& bytes, bool executable) {
             QFile file(dir.filePath(name));
@@ -400,7 +400,7 @@ namespace {
         }
     }
 
-    TEST_F(PanelControllerTest, CopyFollowUpPastesOnlyWhenAllowedAndTrusted)
+    TEST_F(ShelfControllerTest, CopyFollowUpPastesOnlyWhenAllowedAndTrusted)
     {
         struct Case {
             const char* name;
@@ -414,7 +414,7 @@ namespace {
             { "paste without trust", true, true, false, MascotState::copied, 0 },
             { "paste", true, true, true, MascotState::pasting, 1 },
         };
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         add(3);
         refresh();
         const RunningApplication editor { QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242 };
@@ -437,9 +437,9 @@ namespace {
         }
     }
 
-    TEST_F(PanelControllerTest, WheelOutsideTheStripScrollsItAndBadInputIsHarmless)
+    TEST_F(ShelfControllerTest, WheelOutsideTheStripScrollsItAndBadInputIsHarmless)
     {
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         // An empty history: nothing to scroll, preview or pulse.
         panel.show(false);
         settle();
@@ -471,9 +471,9 @@ namespace {
         EXPECT_EQ(copied.size(), 1);
     }
 
-    TEST_F(PanelControllerTest, EdgeChangesSlideOnlyAlongTheSameAxis)
+    TEST_F(ShelfControllerTest, EdgeChangesSlideOnlyAlongTheSameAxis)
     {
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         add(5);
         refresh();
         panel.show(false);
@@ -509,9 +509,9 @@ namespace {
         EXPECT_FALSE(Motion::isAnimating(panel.window(), "geometry"));
     }
 
-    TEST_F(PanelControllerTest, PreviewFollowsItsCardAndClosesWhenItLeavesTheView)
+    TEST_F(ShelfControllerTest, PreviewFollowsItsCardAndClosesWhenItLeavesTheView)
     {
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         model->prefs().shelf().setShelfEdge(ShelfEdge::left);
         add(30);
         refresh();
@@ -541,9 +541,9 @@ namespace {
         EXPECT_TRUE(bubble->lastCloseAnimated);
     }
 
-    TEST_F(PanelControllerTest, WindowStatesAndTheLastSeenTime)
+    TEST_F(ShelfControllerTest, WindowStatesAndTheLastSeenTime)
     {
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         panel.show(false);
         settle(); // the first page arrives and the shelf opens
         ASSERT_EQ(windowStates.applied.size(), 1);
@@ -565,7 +565,7 @@ namespace {
     // What the shelf window held when it was first painted after an opening.
     class FirstFrameWatch final : public QObject {
     public:
-        explicit FirstFrameWatch(PanelController& panel)
+        explicit FirstFrameWatch(ShelfController& panel)
             : m_panel(panel)
         {
             qApp->installEventFilter(this);
@@ -600,13 +600,13 @@ namespace {
         }
 
     private:
-        PanelController& m_panel;
+        ShelfController& m_panel;
     };
 
     // Where the window is simply there (no compositor, or Reduce Motion), the first frame of an opening already
     // shows the cards and the focused first card with its ring (night look), the first time and again after a
     // hide; where a compositor fades the window in (one that cannot blur too), the cards enter one by one as it does.
-    TEST_F(PanelControllerTest, TheFirstFrameOfAnOpeningShowsTheCardsAndTheFocus)
+    TEST_F(ShelfControllerTest, TheFirstFrameOfAnOpeningShowsTheCardsAndTheFocus)
     {
         struct Case {
             const char* name;
@@ -628,7 +628,7 @@ namespace {
         FakeDesktopAppearance desktop;
         VelmoTheme::setDesktop(&desktop);
         VelmoTheme::apply(QStringLiteral("night"));
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         add(6);
         refresh();
         for (const Case& c : cases) {
@@ -657,9 +657,9 @@ namespace {
         VelmoTheme::apply(QStringLiteral("light"));
         VelmoTheme::setDesktop(nullptr);
     }
-    TEST_F(PanelControllerTest, CardsAreButtonsToAssistiveTechnology)
+    TEST_F(ShelfControllerTest, CardsAreButtonsToAssistiveTechnology)
     {
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         const QStringList ids = add(3);
         panel.show(false);
         settle();
@@ -684,9 +684,9 @@ namespace {
         EXPECT_EQ(panel.state().selectedIDs(), QSet<QString> { ids.at(1) });
     }
 
-    TEST_F(PanelControllerTest, AHoveredCardRisesFourPointsAndSettlesBack)
+    TEST_F(ShelfControllerTest, AHoveredCardRisesFourPointsAndSettlesBack)
     {
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         const QStringList ids = add(2);
         panel.show(false);
         settle();

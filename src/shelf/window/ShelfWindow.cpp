@@ -1,4 +1,4 @@
-#include "shelf/window/VelmoPanel.h"
+#include "shelf/window/ShelfWindow.h"
 
 #include "shelf/strip/ShelfScrollView.h"
 #include "shelf/window/ShelfGeometry.h"
@@ -8,7 +8,7 @@
 
 namespace velmo {
 
-VelmoPanel::VelmoPanel(QWidget* parent)
+ShelfWindow::ShelfWindow(QWidget* parent)
     : QWidget(parent, ShelfGeometry::level())
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -19,7 +19,7 @@ VelmoPanel::VelmoPanel(QWidget* parent)
     resize(initialWidth, initialHeight);
 }
 
-void VelmoPanel::wheelEvent(QWheelEvent* event)
+void ShelfWindow::wheelEvent(QWheelEvent* event)
 {
     ShelfScrollView* target = m_wheelTarget;
     if (target && !target->isHidden() && target->acceptsWheel() && target->scrollWheel(event)) {
@@ -29,14 +29,14 @@ void VelmoPanel::wheelEvent(QWheelEvent* event)
     QWidget::wheelEvent(event);
 }
 
-void VelmoPanel::changeEvent(QEvent* event)
+void ShelfWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange)
         Q_EMIT activeChanged(isActiveWindow());
 }
 
-void VelmoPanel::resizeEvent(QResizeEvent* event)
+void ShelfWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Q_EMIT resized();

@@ -16,18 +16,18 @@
 namespace velmo::test {
 namespace {
 
-    class PanelControllerMenusTest : public ShelfFixture {
+    class ShelfControllerMenusTest : public ShelfFixture {
     protected:
-        PanelControllerMenusTest()
+        ShelfControllerMenusTest()
         {
             desktop.setReduceMotion(true); // popovers close at once
             VelmoTheme::setDesktop(&desktop);
         }
-        ~PanelControllerMenusTest() override { VelmoTheme::setDesktop(nullptr); }
+        ~ShelfControllerMenusTest() override { VelmoTheme::setDesktop(nullptr); }
 
-        PanelController& shown()
+        ShelfController& shown()
         {
-            PanelController& panel = makeShelf();
+            ShelfController& panel = makeShelf();
             ids = add(3);
             refresh();
             panel.show(false);
@@ -35,7 +35,7 @@ namespace {
             run();
             return panel;
         }
-        ClipCell* cell(PanelController& panel, const QString& id)
+        ClipCell* cell(ShelfController& panel, const QString& id)
         {
             for (int index : panel.collection()->visibleIndexes())
                 if (ClipCell* c = panel.collection()->cellForIndex(index); c && c->representedId() == id)
@@ -55,9 +55,9 @@ namespace {
         QStringList ids;
     };
 
-    TEST_F(PanelControllerMenusTest, TheCardsMenuOpensTogglesAndClosesWithTheShelf)
+    TEST_F(ShelfControllerMenusTest, TheCardsMenuOpensTogglesAndClosesWithTheShelf)
     {
-        PanelController& panel = shown();
+        ShelfController& panel = shown();
         ClipCell* card = cell(panel, ids.first());
         ASSERT_TRUE(card);
         Q_EMIT card->menuRequested(card->card());
@@ -94,9 +94,9 @@ namespace {
         EXPECT_FALSE(panel.commands().menuEditorOpen());
     }
 
-    TEST_F(PanelControllerMenusTest, AKeyboardConfirmationHangsFromTheItemsCard)
+    TEST_F(ShelfControllerMenusTest, AKeyboardConfirmationHangsFromTheItemsCard)
     {
-        PanelController& panel = shown();
+        ShelfController& panel = shown();
         panel.commands().menus().pointer = [] { return QPoint(-10000, -10000); }; // the pointer is outside the shelf
         ClipCell* card = cell(panel, ids.last());
         ASSERT_TRUE(card);

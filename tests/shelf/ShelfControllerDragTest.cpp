@@ -28,21 +28,21 @@ using namespace velmo::test;
 
 namespace {
 
-class PanelControllerDrag : public ShelfFixture {
+class ShelfControllerDrag : public ShelfFixture {
 protected:
-    PanelController& open()
+    ShelfController& open()
     {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
         defaults.setValue(QStringLiteral("captureEnabled"), true);
         make();
-        PanelController::Services services { *model, scheduler, front, loads, windowStates };
+        ShelfController::Services services { *model, scheduler, front, loads, windowStates };
         services.directPaste = direct.get();
         services.trust = &trust;
         services.windows = &windows;
         services.applicationInfo = &info;
         services.saveChooser = &choosers;
         services.folderChooser = &choosers;
-        shelf = std::make_unique<PanelController>(services);
+        shelf = std::make_unique<ShelfController>(services);
         ids = add(3);
         refresh();
         shelf->show(false);
@@ -86,9 +86,9 @@ protected:
     QStringList ids;
 };
 
-TEST_F(PanelControllerDrag, AcceptedDropHidesTheShelfAndActivatesTheTarget)
+TEST_F(ShelfControllerDrag, AcceptedDropHidesTheShelfAndActivatesTheTarget)
 {
-    PanelController& panel = open();
+    ShelfController& panel = open();
     const RunningApplication editor { QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 77 };
     windows.windows = { { QRect(-100000, -100000, 200000, 200000), { 5, editor } } };
     QString carried;
@@ -108,18 +108,18 @@ TEST_F(PanelControllerDrag, AcceptedDropHidesTheShelfAndActivatesTheTarget)
     EXPECT_FALSE(panel.state().draggingCards());
 }
 
-TEST_F(PanelControllerDrag, ADropBackOnTheShelfChangesNothing)
+TEST_F(ShelfControllerDrag, ADropBackOnTheShelfChangesNothing)
 {
-    PanelController& panel = open();
+    ShelfController& panel = open();
     dragFirstCard([](QDrag*) { return Qt::CopyAction; }); // never left the shelf: one of its own buttons took it
     EXPECT_TRUE(panel.isVisible());
     EXPECT_TRUE(windows.activated.isEmpty());
     EXPECT_EQ(panel.state().selectedIDs(), QSet<QString> { panel.state().renderedClips().first().id });
 }
 
-TEST_F(PanelControllerDrag, ACardDroppedOnAPinboardTabIsPinnedAndTheShelfStays)
+TEST_F(ShelfControllerDrag, ACardDroppedOnAPinboardTabIsPinnedAndTheShelfStays)
 {
-    PanelController& panel = open();
+    ShelfController& panel = open();
     const auto [launch, tab] = pinboard(QStringLiteral("Launch"));
     ASSERT_NE(tab, nullptr);
     bool took = false;
@@ -136,7 +136,7 @@ TEST_F(PanelControllerDrag, ACardDroppedOnAPinboardTabIsPinnedAndTheShelfStays)
 
 // Whatever arrives under the item-id type, only ids of this process's own drag that name listed items are
 // pinned, each once; anything else is refused and leaves the history and the status line as they were.
-TEST_F(PanelControllerDrag, APinboardTabTakesOnlyListedIdsOfThisProcesssDrag)
+TEST_F(ShelfControllerDrag, APinboardTabTakesOnlyListedIdsOfThisProcesssDrag)
 {
     open();
     const QString a = ids.at(0), b = ids.at(1);
@@ -178,9 +178,9 @@ TEST_F(PanelControllerDrag, APinboardTabTakesOnlyListedIdsOfThisProcesssDrag)
         EXPECT_EQ(clip.boardIDs.size(), clip.id == a ? 3 : clip.id == b ? 1 : 0) << clip.title.toStdString();
 }
 
-TEST_F(PanelControllerDrag, SaveAsksWhereAndReportsTheFile)
+TEST_F(ShelfControllerDrag, SaveAsksWhereAndReportsTheFile)
 {
-    PanelController& panel = open();
+    ShelfController& panel = open();
     const QString picId = storeValue(store->insert(
         picture(pastePng(5, 5)), QStringLiteral("Shots"), QStringLiteral("org.example.Shots"), start.addSecs(100)));
     refresh();
@@ -188,7 +188,7 @@ TEST_F(PanelControllerDrag, SaveAsksWhereAndReportsTheFile)
     for (const Clip& clip : model->history().clips())
         if (clip.id == picId)
             pic = clip;
-    QSignalSpy saved(&panel, &PanelController::filesSaved);
+    QSignalSpy saved(&panel, &ShelfController::filesSaved);
     panel.drag().saveToDisk({ pic });
     waitUntil([&] { return !choosers.requests.isEmpty(); });
     EXPECT_FALSE(panel.isVisible());
@@ -208,13 +208,13 @@ TEST_F(PanelControllerDrag, SaveAsksWhereAndReportsTheFile)
 // Without a compositing manager translucent pixels show black: the shelf's window is cut to its rounded
 // outline and the drag picture has no half-transparent pixels (the platform cuts the drag window to its
 // opaque part). With a compositor both stay as drawn.
-TEST_F(PanelControllerDrag, WithoutACompositorTheShelfAndTheDragPictureAreCutToTheirShape)
+TEST_F(ShelfControllerDrag, WithoutACompositorTheShelfAndTheDragPictureAreCutToTheirShape)
 {
     FakeDesktopAppearance desktop;
     desktop.setReduceTransparency(true);
     desktop.setCompositing(false);
     VelmoTheme::setDesktop(&desktop);
-    PanelController& panel = open();
+    ShelfController& panel = open();
     const QRegion mask = panel.window()->mask();
     const QRect frame = panel.window()->rect();
     EXPECT_TRUE(mask.contains(frame.center()));
@@ -245,9 +245,9 @@ TEST_F(PanelControllerDrag, WithoutACompositorTheShelfAndTheDragPictureAreCutToT
 
 // A home without a Desktop folder: the chooser opens in a folder that is there, and a write that fails says so
 // at once, whole, besides leaving the line for the shelf.
-TEST_F(PanelControllerDrag, SaveStartsInAFolderThatExistsAndSaysAFailureAtOnce)
+TEST_F(ShelfControllerDrag, SaveStartsInAFolderThatExistsAndSaysAFailureAtOnce)
 {
-    PanelController& panel = open();
+    ShelfController& panel = open();
     const QString picId = storeValue(store->insert(
         picture(pastePng(5, 5)), QStringLiteral("Shots"), QStringLiteral("org.example.Shots"), start.addSecs(100)));
     refresh();

@@ -17,7 +17,7 @@
 #include "shelf/selection/SelectionBar.h"
 #include "shelf/strip/CardStrip.h"
 #include "shelf/strip/ShelfScrollView.h"
-#include "shelf/window/VelmoPanel.h"
+#include "shelf/window/ShelfWindow.h"
 #include "support/FakeDesktopAppearance.h"
 #include "support/ShotChecks.h"
 #include "theme/AnchoredPanel.h"
@@ -44,11 +44,11 @@ using namespace velmo::test;
 
 namespace {
 
-class PanelControllerHeaderTest : public ShelfFixture { };
+class ShelfControllerHeaderTest : public ShelfFixture { };
 
-TEST_F(PanelControllerHeaderTest, ReloadsFillTheTabsAndFollowThePinboards)
+TEST_F(ShelfControllerHeaderTest, ReloadsFillTheTabsAndFollowThePinboards)
 {
-    PanelController& panel = makeShelf();
+    ShelfController& panel = makeShelf();
     add(3);
     refresh();
     ShelfTabs& tabs = panel.header()->tabs();
@@ -73,9 +73,9 @@ TEST_F(PanelControllerHeaderTest, ReloadsFillTheTabsAndFollowThePinboards)
     EXPECT_EQ(model->history().clips().size(), 3);
 }
 
-TEST_F(PanelControllerHeaderTest, ASideShelfTurnsTheStripAndItsBackdropFollowsTheScroll)
+TEST_F(ShelfControllerHeaderTest, ASideShelfTurnsTheStripAndItsBackdropFollowsTheScroll)
 {
-    PanelController& panel = makeShelf();
+    ShelfController& panel = makeShelf();
     add(30);
     refresh();
     ShelfHeader& header = *panel.header();
@@ -102,9 +102,9 @@ TEST_F(PanelControllerHeaderTest, ASideShelfTurnsTheStripAndItsBackdropFollowsTh
     EXPECT_TRUE(header.headerBackdrop()->isHidden());
 }
 
-TEST_F(PanelControllerHeaderTest, TheFiltersInForceReachTheStatusLine)
+TEST_F(ShelfControllerHeaderTest, TheFiltersInForceReachTheStatusLine)
 {
-    PanelController& panel = makeShelf();
+    ShelfController& panel = makeShelf();
     add(2);
     refresh();
     {
@@ -120,7 +120,7 @@ TEST_F(PanelControllerHeaderTest, TheFiltersInForceReachTheStatusLine)
 
 // The header's controls a person sees, with their rectangles in the content's coordinates: the first row, and
 // either the selection bar's items or the middle's (search box, divider, tabs, "+").
-QList<std::pair<QString, QRect>> shownHeaderItems(PanelController& panel)
+QList<std::pair<QString, QRect>> shownHeaderItems(ShelfController& panel)
 {
     ShelfHeader& header = *panel.header();
     QWidget* content = header.logo()->parentWidget();
@@ -185,7 +185,7 @@ void expectApart(const QList<std::pair<QString, QRect>>& items, int contentWidth
 // From the narrowest shelf (a compact side shelf) to a bottom shelf 2560 points wide, with the guide open, a
 // long status line and two pinboards: the header's controls never overlap, neither with nothing selected nor
 // while the selection bar takes the middle's place (the search box, the tabs and "+" go from view then).
-TEST_F(PanelControllerHeaderTest, NothingInTheHeaderOverlapsAtAnyWidth)
+TEST_F(ShelfControllerHeaderTest, NothingInTheHeaderOverlapsAtAnyWidth)
 {
     struct Width {
         ShelfEdge edge;
@@ -196,7 +196,7 @@ TEST_F(PanelControllerHeaderTest, NothingInTheHeaderOverlapsAtAnyWidth)
         { ShelfEdge::bottom, 1264 }, { ShelfEdge::bottom, 1424 }, { ShelfEdge::bottom, 1904 },
         { ShelfEdge::bottom, 2544 }, { ShelfEdge::bottom, 2560 } };
     defaults.setValue(QStringLiteral("showGuide"), true);
-    PanelController& panel = makeShelf();
+    ShelfController& panel = makeShelf();
     add(12);
     refresh();
     for (const char* name : { "Ideas", "Reading list" }) {
@@ -240,7 +240,7 @@ TEST_F(PanelControllerHeaderTest, NothingInTheHeaderOverlapsAtAnyWidth)
 // Typing, the search key and the magnifier all open the search box to its full width: the query shows in the
 // field, the list follows it and the filter button inside the box opens the filters; with window animations
 // (a compositor runs), without a compositor and under Reduce Motion.
-TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilters)
+TEST_F(ShelfControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilters)
 {
     struct Desktop {
         const char* name;
@@ -254,7 +254,7 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
         = { { "typing", Way::typing }, { "Ctrl+F", Way::searchKey }, { "the magnifier", Way::magnifier } };
     FakeDesktopAppearance desktop;
     VelmoTheme::setDesktop(&desktop);
-    PanelController& panel = makeShelf();
+    ShelfController& panel = makeShelf();
     add(2, QStringLiteral("apple"));
     add(3, QStringLiteral("berry"), 10);
     refresh();
@@ -327,13 +327,13 @@ TEST_F(PanelControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
 
 // In the night look the focused card wears the turning metal ring. After a search and its clearing the open
 // shelf, left alone, comes to rest: no frames are asked for and no animation runs.
-TEST_F(PanelControllerHeaderTest, AnOpenShelfLeftAloneAfterASearchAsksForNoFrames)
+TEST_F(ShelfControllerHeaderTest, AnOpenShelfLeftAloneAfterASearchAsksForNoFrames)
 {
     FakeDesktopAppearance desktop;
     VelmoTheme::setDesktop(&desktop);
     VelmoTheme::apply(QStringLiteral("night"));
     ThemeClock::set(&scheduler);
-    PanelController& panel = makeShelf();
+    ShelfController& panel = makeShelf();
     add(2, QStringLiteral("apple"));
     add(3, QStringLiteral("berry"), 10);
     refresh();
@@ -375,10 +375,10 @@ TEST_F(PanelControllerHeaderTest, AnOpenShelfLeftAloneAfterASearchAsksForNoFrame
 // With the guide open, the pinboard tabs the row has no room for are offered by the button at the end of the
 // tab row, the status line keeps its whole text wherever the kind tabs leave room for it, and the guide shows
 // the whole groups there is room for.
-TEST_F(PanelControllerHeaderTest, TheOpenGuideLeavesThePinboardTabsInReach)
+TEST_F(ShelfControllerHeaderTest, TheOpenGuideLeavesThePinboardTabsInReach)
 {
     defaults.setValue(QStringLiteral("showGuide"), true);
-    PanelController& panel = makeShelf();
+    ShelfController& panel = makeShelf();
     add(3);
     refresh();
     for (const char* name : { "Ideas", "Reading list", "Recipes" }) {
@@ -426,9 +426,9 @@ TEST_F(PanelControllerHeaderTest, TheOpenGuideLeavesThePinboardTabsInReach)
 namespace {
 
 // Renders the whole shelf with cards under its header per edge into the build tree (screenshots/shelf).
-TEST_F(PanelControllerHeaderTest, PicturesOfTheShelfPerEdge)
+TEST_F(ShelfControllerHeaderTest, PicturesOfTheShelfPerEdge)
 {
-    PanelController& panel = makeShelf();
+    ShelfController& panel = makeShelf();
     add(12);
     refresh();
     const QString shots = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
@@ -448,9 +448,9 @@ TEST_F(PanelControllerHeaderTest, PicturesOfTheShelfPerEdge)
     }
 }
 
-TEST_F(PanelControllerHeaderTest, APinboardMadeWithThePlusButtonIsChosenAndItsTabShown)
+TEST_F(ShelfControllerHeaderTest, APinboardMadeWithThePlusButtonIsChosenAndItsTabShown)
 {
-    PanelController& panel = shownShelf(2);
+    ShelfController& panel = shownShelf(2);
     ShelfTabs& tabs = panel.header()->tabs();
     ASSERT_EQ(tabs.strip()->current(), tabs.allButton());
 
@@ -481,10 +481,10 @@ TEST_F(PanelControllerHeaderTest, APinboardMadeWithThePlusButtonIsChosenAndItsTa
     EXPECT_TRUE(model->history().clips().isEmpty()) << "the new pinboard holds nothing yet";
 }
 
-TEST_F(PanelControllerHeaderTest, PermissionNeededOpensThePermissionsPanelAboveTheButton)
+TEST_F(ShelfControllerHeaderTest, PermissionNeededOpensThePermissionsPanelAboveTheButton)
 {
     trust.trusted = false;
-    PanelController& panel = makeShelf();
+    ShelfController& panel = makeShelf();
     model->paste().setDirectPaste(true);
     add(1);
     refresh();
@@ -529,10 +529,10 @@ TEST_F(PanelControllerHeaderTest, PermissionNeededOpensThePermissionsPanelAboveT
     EXPECT_TRUE(QTest::qWaitFor([&] { return !permissions->panel()->isOpen(); }, 3000));
 }
 
-TEST_F(PanelControllerHeaderTest, PasteInSequenceWithoutTrustExplainsAtTheBarsButton)
+TEST_F(ShelfControllerHeaderTest, PasteInSequenceWithoutTrustExplainsAtTheBarsButton)
 {
     trust.trusted = false;
-    PanelController& panel = shownShelf(3);
+    ShelfController& panel = shownShelf(3);
     panel.selection().selectAll();
     run();
     const int asked = trust.requests;

@@ -1,4 +1,4 @@
-#include "shelf/PanelController.h"
+#include "shelf/ShelfController.h"
 
 #include "app/model/AppModel.h"
 #include "app/model/CaptureSwitch.h"
@@ -54,7 +54,7 @@ namespace {
     constexpr double kPanelFrameSeconds = 0.25;
 } // namespace
 
-PanelController::PanelController(Services services, QObject* parent)
+ShelfController::ShelfController(Services services, QObject* parent)
     : Shelf(parent)
     , m_model(services.model)
     , m_services(std::move(services))
@@ -72,12 +72,12 @@ PanelController::PanelController(Services services, QObject* parent)
         m_header->logo()->mascot()->respond(state);
         m_empty->mascot()->respond(state);
     });
-    connect(&m_model.paste(), &CopyPaste::copied, this, &PanelController::handleCopied);
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &PanelController::applicationStateChanged);
+    connect(&m_model.paste(), &CopyPaste::copied, this, &ShelfController::handleCopied);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ShelfController::applicationStateChanged);
     // A change of screens while the shelf shows: its frame follows (a new screen's geometry too).
     auto watchScreen = [this](QScreen* screen) {
-        connect(screen, &QScreen::geometryChanged, this, &PanelController::screensChanged);
-        connect(screen, &QScreen::availableGeometryChanged, this, &PanelController::screensChanged);
+        connect(screen, &QScreen::geometryChanged, this, &ShelfController::screensChanged);
+        connect(screen, &QScreen::availableGeometryChanged, this, &ShelfController::screensChanged);
     };
     for (QScreen* screen : QGuiApplication::screens())
         watchScreen(screen);
@@ -85,21 +85,21 @@ PanelController::PanelController(Services services, QObject* parent)
         watchScreen(screen);
         screensChanged();
     });
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &PanelController::screensChanged);
-    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &PanelController::screensChanged);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &ShelfController::screensChanged);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &ShelfController::screensChanged);
     reload(false);
 }
 
-PanelController::~PanelController()
+ShelfController::~ShelfController()
 {
     if (m_collection)
         m_collection->setDataSource(nullptr);
     delete m_window.data();
 }
 
-void PanelController::buildWindow()
+void ShelfController::buildWindow()
 {
-    m_window = new VelmoPanel();
+    m_window = new ShelfWindow();
     m_content = new ShelfSurface(m_window);
     m_state = new ShelfState(this);
 
@@ -116,7 +116,7 @@ void PanelController::buildWindow()
     m_window->setWheelTarget(m_scroll);
 }
 
-void PanelController::buildParts()
+void ShelfController::buildParts()
 {
     AppModel& model = m_model;
     Scheduler& scheduler = m_services.scheduler;
@@ -168,11 +168,11 @@ void PanelController::buildParts()
     connect(m_state, &ShelfState::closing, m_commands, &ShelfCommands::closeMenus);
 
     // What the window and the parts ask of the shelf as a whole.
-    connect(m_window, &VelmoPanel::resized, this, [this] {
+    connect(m_window, &ShelfWindow::resized, this, [this] {
         m_content->setGeometry(m_window->rect());
         applyLayout(m_state->layoutEdge().value_or(ShelfEdge::bottom));
     });
-    connect(m_window, &VelmoPanel::activeChanged, this, [this](bool active) {
+    connect(m_window, &ShelfWindow::activeChanged, this, [this](bool active) {
         if (active)
             m_state->setActiveSinceShow(true);
         else
@@ -189,7 +189,7 @@ void PanelController::buildParts()
     connect(m_drag, &ShelfDragArea::hideRequested, this, [this] { hide(false); });
     connect(m_drag, &ShelfDragArea::textDropped, this, &Shelf::textDropped);
     connect(m_drag, &ShelfDragArea::filesSaved, this, &Shelf::filesSaved);
-    connect(m_commands, &ShelfCommands::hideRequested, this, &PanelController::hide);
+    connect(m_commands, &ShelfCommands::hideRequested, this, &ShelfController::hide);
     connect(m_commands, &ShelfCommands::reloadRequested, this, [this] { reload(false); });
     connect(m_commands, &ShelfCommands::settingsRequested, this, &Shelf::settingsRequested);
     connect(m_commands, &ShelfCommands::permissionsCheckRequested, this, [this] { m_visibility->updatePermissions(); });
@@ -197,7 +197,7 @@ void PanelController::buildParts()
 
 // --- Window states -----------------------------------------------------------------------------------
 
-void PanelController::applicationStateChanged(Qt::ApplicationState state)
+void ShelfController::applicationStateChanged(Qt::ApplicationState state)
 {
     // The news that the program lost the focus may arrive after a new show: only a shelf that has had the
     // focus since it opened was left for another program.
@@ -222,7 +222,7 @@ void PanelController::applicationStateChanged(Qt::ApplicationState state)
     hide(false);
 }
 
-void PanelController::handleCopied(bool paste)
+void ShelfController::handleCopied(bool paste)
 {
     const std::optional<RunningApplication> target = m_state->pasteTarget();
     hide(true);
@@ -241,13 +241,13 @@ void PanelController::handleCopied(bool paste)
 
 // --- Geometry -------------------------------------------------------------------------------------------
 
-void PanelController::screensChanged()
+void ShelfController::screensChanged()
 {
     if (isVisible())
         applyCardSize();
 }
 
-void PanelController::applyCardSize()
+void ShelfController::applyCardSize()
 {
     if (!m_window)
         return;
@@ -270,7 +270,7 @@ void PanelController::applyCardSize()
     applyLayout(edge);
 }
 
-void PanelController::fitCardsToShelf()
+void ShelfController::fitCardsToShelf()
 {
     const ShelfEdge edge = m_state->layoutEdge().value_or(ShelfEdge::bottom);
     const QSizeF shelf = m_content->size();
@@ -286,9 +286,9 @@ void PanelController::fitCardsToShelf()
 
 // --- Reload ---------------------------------------------------------------------------------------------
 
-QDateTime PanelController::now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
+QDateTime ShelfController::now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
-void PanelController::reload(bool shortcutsChanged)
+void ShelfController::reload(bool shortcutsChanged)
 {
     if (!m_window)
         return;
@@ -334,7 +334,7 @@ void PanelController::reload(bool shortcutsChanged)
         m_model.history().loadMore();
 }
 
-void PanelController::reloadHeader()
+void ShelfController::reloadHeader()
 {
     const ClipQuery& query = m_model.history().query();
     const ClipCounts& counts = m_model.history().counts();
@@ -369,7 +369,7 @@ void PanelController::reloadHeader()
         searchBox->setFilterActive(filterActive);
 }
 
-void PanelController::reloadStatus()
+void ShelfController::reloadStatus()
 {
     ShelfReload::StatusInput status;
     status.totalCount = m_model.history().totalCount();
@@ -402,7 +402,7 @@ void PanelController::reloadStatus()
     }
 }
 
-void PanelController::reveal(const QString& id)
+void ShelfController::reveal(const QString& id)
 {
     show(true);
     SearchBox* searchBox = m_header->search().box();

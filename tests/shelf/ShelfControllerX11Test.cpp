@@ -29,7 +29,7 @@ namespace {
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
-    class PanelControllerX11Test : public ShelfFixture {
+    class ShelfControllerX11Test : public ShelfFixture {
     protected:
         static void SetUpTestSuite() { s_wm = test::startSuiteWindowManager(); }
         static void TearDownTestSuite() { test::stopSuiteWindowManager(s_wm); }
@@ -40,10 +40,10 @@ namespace {
             defaults.setValue(QStringLiteral("captureEnabled"), true);
             make();
             shortcuts = std::make_unique<ShortcutPreferences>(defaults);
-            PanelController::Services services { *model, scheduler, front, loads, x11States };
+            ShelfController::Services services { *model, scheduler, front, loads, x11States };
             services.screenPicker = &picker;
             services.shortcuts = shortcuts.get();
-            panel = std::make_unique<PanelController>(services);
+            panel = std::make_unique<ShelfController>(services);
             add(5);
             model->history().refresh(false, true);
             settle();
@@ -94,12 +94,12 @@ namespace {
         static inline QProcess* s_wm = nullptr;
         X11WindowStates x11States;
         std::unique_ptr<ShortcutPreferences> shortcuts;
-        std::unique_ptr<PanelController> panel;
+        std::unique_ptr<ShelfController> panel;
         std::unique_ptr<QProcess> m_other;
         QString m_otherId;
     };
 
-    TEST_F(PanelControllerX11Test, WindowManagerKeepsTheShelfAboveStickyAndOffTheTaskbar)
+    TEST_F(ShelfControllerX11Test, WindowManagerKeepsTheShelfAboveStickyAndOffTheTaskbar)
     {
         for (int round = 0; round < 2; ++round) { // states of a withdrawn window are dropped: each show sets them
             SCOPED_TRACE(round);
@@ -130,7 +130,7 @@ namespace {
         }
     }
 
-    TEST_F(PanelControllerX11Test, ActivatingAnotherWindowHidesTheShelfUnlessSomethingIsUnderWay)
+    TEST_F(ShelfControllerX11Test, ActivatingAnotherWindowHidesTheShelfUnlessSomethingIsUnderWay)
     {
         struct Case {
             const char* name;
@@ -174,7 +174,7 @@ namespace {
         }
     }
 
-    TEST_F(PanelControllerX11Test, LateNewsOfTheLastOpeningsLostFocusLeavesTheShelfShownAgainOpen)
+    TEST_F(ShelfControllerX11Test, LateNewsOfTheLastOpeningsLostFocusLeavesTheShelfShownAgainOpen)
     {
         struct Case {
             const char* name;

@@ -9,13 +9,13 @@ namespace velmo {
 
 // The shelf's window: frameless, above other windows, translucent around its rounded surface. It can take
 // the keyboard focus. Wheel events that no view inside took still scroll the card strip. GUI thread.
-class VelmoPanel final : public QWidget {
+class ShelfWindow final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int initialWidth = 1150;
     static constexpr int initialHeight = 396;
 
-    explicit VelmoPanel(QWidget* parent = nullptr);
+    explicit ShelfWindow(QWidget* parent = nullptr);
 
     // The strip that wheel events outside any scrollable strip go to.
     ShelfScrollView* wheelTarget() const { return m_wheelTarget; }

@@ -31,11 +31,11 @@ using namespace std::chrono_literals;
 namespace velmo::test {
 namespace {
 
-    class PanelControllerKeysTest : public ShelfFixture {
+    class ShelfControllerKeysTest : public ShelfFixture {
     protected:
-        PanelController& openShelf(int items)
+        ShelfController& openShelf(int items)
         {
-            PanelController& panel = makeShelf();
+            ShelfController& panel = makeShelf();
             ids = add(items);
             refresh();
             panel.show(false);
@@ -62,9 +62,9 @@ namespace {
         QStringList ids; // oldest first; the list shows the newest first
     };
 
-    TEST_F(PanelControllerKeysTest, ArrowsSelectAllAndEscapeNarrowThenHide)
+    TEST_F(ShelfControllerKeysTest, ArrowsSelectAllAndEscapeNarrowThenHide)
     {
-        PanelController& panel = openShelf(5);
+        ShelfController& panel = openShelf(5);
         key(Qt::Key_Right);
         key(Qt::Key_Right);
         EXPECT_EQ(panel.state().focusID(), model->history().clips().at(2).id) << "the third card";
@@ -89,9 +89,9 @@ namespace {
     // The arrows walk the focus past the edge of the view on every edge and screen size: the card that scrolls
     // in wears the focus ring, and no other card does (cells just beyond the view's edge exist before they
     // scroll in, and must not keep what they showed when the focus moved).
-    TEST_F(PanelControllerKeysTest, TheFocusRingStaysOnTheFocusedCardAsItScrollsIntoView)
+    TEST_F(ShelfControllerKeysTest, TheFocusRingStaysOnTheFocusedCardAsItScrollsIntoView)
     {
-        PanelController& panel = openShelf(30);
+        ShelfController& panel = openShelf(30);
         struct Case {
             ShelfEdge edge;
             QSize screen;
@@ -137,9 +137,9 @@ namespace {
         }
     }
 
-    TEST_F(PanelControllerKeysTest, ReturnAndCtrlDigitsCopyTheRightItem)
+    TEST_F(ShelfControllerKeysTest, ReturnAndCtrlDigitsCopyTheRightItem)
     {
-        PanelController& panel = openShelf(4);
+        ShelfController& panel = openShelf(4);
         QSignalSpy copied(&model->paste(), &CopyPaste::copied);
         key(Qt::Key_Right);
         key(Qt::Key_Right);
@@ -161,9 +161,9 @@ namespace {
         EXPECT_EQ(clipboardText(), "item2");
     }
 
-    TEST_F(PanelControllerKeysTest, KeysGoToTheBubblesEyedropperWhileItPicks)
+    TEST_F(ShelfControllerKeysTest, KeysGoToTheBubblesEyedropperWhileItPicks)
     {
-        PanelController& panel = openShelf(3);
+        ShelfController& panel = openShelf(3);
         QSignalSpy copied(&model->paste(), &CopyPaste::copied);
         key(Qt::Key_Right);
         panel.preview().show(model->history().clips().at(0), std::nullopt);
@@ -185,9 +185,9 @@ namespace {
         EXPECT_EQ(bubble->picks, 2);
     }
 
-    TEST_F(PanelControllerKeysTest, ALetterOpensTheSearchWithIt)
+    TEST_F(ShelfControllerKeysTest, ALetterOpensTheSearchWithIt)
     {
-        PanelController& panel = openShelf(3);
+        ShelfController& panel = openShelf(3);
         key(Qt::Key_Minus);
         EXPECT_TRUE(model->history().query().text.isEmpty());
         key(Qt::Key_X);
@@ -201,9 +201,9 @@ namespace {
     }
 
     // The default delete binding is the "delete" key, BackSpace here; most people press Delete, and both ask.
-    TEST_F(PanelControllerKeysTest, BackSpaceAndDeleteAskToDeleteTheFocusedItem)
+    TEST_F(ShelfControllerKeysTest, BackSpaceAndDeleteAskToDeleteTheFocusedItem)
     {
-        PanelController& panel = openShelf(4);
+        ShelfController& panel = openShelf(4);
         const auto listedIDs = [&] {
             QStringList list;
             for (const Clip& clip : model->history().clips())
@@ -234,9 +234,9 @@ namespace {
 
     // What the mouse reaches in the header and on a card, the keys reach too: each key does what its button
     // does, and a popover it opens closes with Escape.
-    TEST_F(PanelControllerKeysTest, KeysReachTheHeadersButtonsAndTheCardsMenu)
+    TEST_F(ShelfControllerKeysTest, KeysReachTheHeadersButtonsAndTheCardsMenu)
     {
-        PanelController& panel = openShelf(4);
+        ShelfController& panel = openShelf(4);
         ShelfToolbar& toolbar = panel.header()->toolbar();
         QSignalSpy more(&toolbar, &ShelfToolbar::moreRequested);
         QSignalSpy picks(toolbar.eyedropperButton(), &VelmoButton::clicked);
@@ -316,9 +316,9 @@ namespace {
         }
     }
 
-    TEST_F(PanelControllerKeysTest, ClicksBuildTheSelectionAndTheBarFollows)
+    TEST_F(ShelfControllerKeysTest, ClicksBuildTheSelectionAndTheBarFollows)
     {
-        PanelController& panel = openShelf(5);
+        ShelfController& panel = openShelf(5);
         ASSERT_TRUE(shelf->collection()->cellForIndex(2)) << "three cards in view";
         QTest::mouseClick(cardAt(0), Qt::LeftButton);
         QTest::mouseClick(cardAt(2), Qt::LeftButton, Qt::ShiftModifier);
@@ -334,9 +334,9 @@ namespace {
         EXPECT_FALSE(panel.selection().bar()->shown());
     }
 
-    TEST_F(PanelControllerKeysTest, TabKeysStepThroughEveryTabAndWrap)
+    TEST_F(ShelfControllerKeysTest, TabKeysStepThroughEveryTabAndWrap)
     {
-        PanelController& panel = makeShelf();
+        ShelfController& panel = makeShelf();
         ids = add(3);
         // More tabs than the strip has room for: the last ones are dropped from view.
         QList<Board> boards;

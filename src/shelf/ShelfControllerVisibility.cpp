@@ -1,6 +1,6 @@
 // The shelf's show-and-hide cycle wired to the controller: the window host answers the cycle, and the Shelf
 // operations are handed to it.
-#include "shelf/PanelController.h"
+#include "shelf/ShelfController.h"
 
 #include "app/model/AppModel.h"
 #include "shelf/ShelfFirstFrame.h"
@@ -12,7 +12,7 @@
 
 namespace velmo {
 
-void PanelController::buildVisibility()
+void ShelfController::buildVisibility()
 {
     m_visibilityHost = std::make_unique<ShelfWindowHost>(
         ShelfWindowHost::Services { m_model.history(), m_model.paste(), m_model, m_model.prefs(), *m_state,
@@ -26,16 +26,16 @@ void PanelController::buildVisibility()
     connect(m_firstFrame, &ShelfFirstFrame::painted, m_memoryRelease, &ShelfMemoryRelease::settle);
 }
 
-void PanelController::rememberFrontmostApplication() { m_visibility->rememberFrontmostApplication(); }
-bool PanelController::isVisible() const { return m_visibility && m_visibility->isOpen(); }
-void PanelController::show(bool animated)
+void ShelfController::rememberFrontmostApplication() { m_visibility->rememberFrontmostApplication(); }
+bool ShelfController::isVisible() const { return m_visibility && m_visibility->isOpen(); }
+void ShelfController::show(bool animated)
 {
     if (!isVisible())
         m_firstFrame->arm();
     m_visibility->show(animated);
 }
-void PanelController::hide(bool restoreFocus) { m_visibility->hide(restoreFocus); }
-void PanelController::toggle(bool animated)
+void ShelfController::hide(bool restoreFocus) { m_visibility->hide(restoreFocus); }
+void ShelfController::toggle(bool animated)
 {
     if (!isVisible())
         m_firstFrame->arm();

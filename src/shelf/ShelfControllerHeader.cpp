@@ -1,6 +1,6 @@
 // The header wired to the parts of the shelf: its buttons, its tabs' menus and its status line lead to the
 // commands, the selection bar follows its placing, and its backdrop follows the cards' scroll.
-#include "shelf/PanelController.h"
+#include "shelf/ShelfController.h"
 
 #include "app/model/AppModel.h"
 #include "app/model/MessageLine.h"
@@ -15,7 +15,7 @@
 #include "shelf/selection/SelectionBar.h"
 #include "shelf/selection/ShelfSelectionArea.h"
 #include "shelf/strip/ShelfScrollView.h"
-#include "shelf/window/VelmoPanel.h"
+#include "shelf/window/ShelfWindow.h"
 #include "theme/ThemeLabel.h"
 
 #include <QMouseEvent>
@@ -46,7 +46,7 @@ namespace {
     };
 } // namespace
 
-void PanelController::buildHeader()
+void ShelfController::buildHeader()
 {
     ShelfHeader& header = *m_header;
     ShelfTabs& tabs = header.tabs();

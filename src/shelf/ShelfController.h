@@ -5,7 +5,7 @@
 #include "platform/FrontApplication.h"
 #include "platform/Scheduler.h"
 #include "shelf/window/ShelfVisibility.h"
-#include "shelf/window/VelmoPanel.h"
+#include "shelf/window/ShelfWindow.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -52,7 +52,7 @@ class WindowStates;
 // keyboard, and the commands that keys, menus and the bar lead to. The controller keeps the header and the
 // status line in line with the model at each reload, lays the shelf out per edge and runs the show-and-hide
 // cycle (ShelfVisibility) through its window host (ShelfWindowHost). GUI thread.
-class PanelController : public Shelf {
+class ShelfController : public Shelf {
     Q_OBJECT
 public:
     struct Services {
@@ -83,8 +83,8 @@ public:
         MoodboardSources* moodboardSources = nullptr;
     };
 
-    explicit PanelController(Services services, QObject* parent = nullptr);
-    ~PanelController() override;
+    explicit ShelfController(Services services, QObject* parent = nullptr);
+    ~ShelfController() override;
 
     // --- Shelf --------------------------------------------------------------------------------------------
     void show(bool animated) override;
@@ -97,7 +97,7 @@ public:
     bool isVisible() const override;
 
     // --- The window and the parts -------------------------------------------------------------------------
-    VelmoPanel* window() const { return m_window; }
+    ShelfWindow* window() const { return m_window; }
     ShelfHeader* header() const { return m_header; }
     ShelfScrollView* scroll() const { return m_scroll; }
     CardStrip* collection() const { return m_collection; }
@@ -143,7 +143,7 @@ private:
     Services m_services;
 
     // --- The window, its views and its parts ---------------------------------------------------------------
-    QPointer<VelmoPanel> m_window;
+    QPointer<ShelfWindow> m_window;
     QWidget* m_content = nullptr; // the window's surface; every view below lies on it
     ShelfHeader* m_header = nullptr;
     ShelfScrollView* m_scroll = nullptr;
