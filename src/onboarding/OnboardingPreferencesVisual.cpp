@@ -2,6 +2,7 @@
 
 #include "app/prefs/Preferences.h"
 #include "onboarding/OnboardingChoice.h"
+#include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "platform/SettingsStore.h"
 #include "theme/VelmoSwitch.h"
@@ -57,14 +58,11 @@ void OnboardingPreferencesVisual::pollReminders()
     m_poll = 0;
     if (!m_services.authorizeReminders)
         return;
-    QPointer<OnboardingPreferencesVisual> self(this);
-    m_services.authorizeReminders([self](bool allowed) {
-        if (!self)
-            return;
-        self->m_notificationsAllowed = allowed;
+    whenSettled(m_services.authorizeReminders(), this, [this](bool allowed) {
+        m_notificationsAllowed = allowed;
         if (allowed)
-            self->m_remindersRefused = false;
-        self->refresh();
+            m_remindersRefused = false;
+        refresh();
     });
     m_poll = m_services.scheduler.after(std::chrono::seconds(1), this, [this] {
         m_poll = 0;
@@ -92,14 +90,11 @@ void OnboardingPreferencesVisual::setReminders(bool on)
         refresh();
         return;
     }
-    QPointer<OnboardingPreferencesVisual> self(this);
     // A refusal means no notification service answers: the switch stays off and says so.
-    m_services.authorizeReminders([self](bool allowed) {
-        if (!self)
-            return;
-        self->m_notificationsAllowed = allowed;
-        self->m_remindersRefused = !allowed;
-        self->refresh();
+    whenSettled(m_services.authorizeReminders(), this, [this](bool allowed) {
+        m_notificationsAllowed = allowed;
+        m_remindersRefused = !allowed;
+        refresh();
     });
     refresh();
 }
@@ -111,9 +106,11 @@ void OnboardingPreferencesVisual::setScreenshots(bool on)
         refresh();
         if (!m_services.chooseScreenshotFolder)
             return;
+        // The folder chosen is kept also when the guide closed meanwhile: the answer continues on the
+        // preferences, and says how the write went only while the guide is there.
         QPointer<OnboardingPreferencesVisual> self(this);
         Preferences* prefs = &m_services.prefs;
-        m_services.chooseScreenshotFolder([self, prefs](std::optional<QByteArray> bookmark) {
+        whenSettled(m_services.chooseScreenshotFolder(), prefs, [self, prefs](std::optional<QByteArray> bookmark) {
             if (!bookmark)
                 return;
             const auto store = [&] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -38,8 +39,8 @@ struct OnboardingServices {
     // or nothing when cancelled).
     std::function<bool()> openAtLogin;
     std::function<std::pair<bool, QString>(bool)> setOpenAtLogin;
-    std::function<void(std::function<void(bool)>)> authorizeReminders;
-    std::function<void(std::function<void(std::optional<QByteArray>)>)> chooseScreenshotFolder;
+    std::function<QFuture<bool>()> authorizeReminders;
+    std::function<QFuture<std::optional<QByteArray>>()> chooseScreenshotFolder;
 };
 
 } // namespace velmo

@@ -387,11 +387,11 @@ void AppDelegate::showOnboarding()
                     return std::make_pair(LoginItem::isEnabled(program), result.error());
                 return std::make_pair(on, result->value_or(QString()));
             },
-            [this](std::function<void(bool)> done) { whenReady(m_reminders.authorize(), this, std::move(done)); },
-            [this](std::function<void(std::optional<QByteArray>)> done) {
-                if (m_options.folderChooser)
-                    whenSettled(ScreenshotWatcher::chooseFolder(*m_options.folderChooser, m_services.bookmarks), this,
-                        std::move(done));
+            [this] { return m_reminders.authorize(); },
+            [this] {
+                return m_options.folderChooser
+                    ? ScreenshotWatcher::chooseFolder(*m_options.folderChooser, m_services.bookmarks)
+                    : QFuture<std::optional<QByteArray>>();
             } };
         m_onboarding = std::make_unique<OnboardingWindow>(std::move(services), [this](bool openTray) {
             qCInfo(lcShell) << "onboarding guide ended" << (openTray ? "with the shelf" : "closed");

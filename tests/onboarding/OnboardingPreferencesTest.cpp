@@ -29,13 +29,13 @@ namespace {
                     loginOn = on;
                     return std::make_pair(on, QString());
                 },
-                [this](std::function<void(bool)> done) {
+                [this] {
                     ++authorizations;
-                    done(notificationsAnswer);
+                    return QtFuture::makeReadyFuture(notificationsAnswer);
                 },
-                [this](std::function<void(std::optional<QByteArray>)> done) {
+                [this] {
                     ++folderQuestions;
-                    done(folderAnswer);
+                    return QtFuture::makeReadyFuture(folderAnswer);
                 } };
             visual = new OnboardingPreferencesVisual(std::move(services), &window);
             visual->resize(440, 292);
@@ -43,6 +43,9 @@ namespace {
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         }
+
+        // The desktop's answers reach the step on a later turn of the event loop.
+        static void answered() { QCoreApplication::processEvents(); }
 
         FakeSettingsStore defaults;
         FakeScheduler scheduler;
@@ -83,11 +86,13 @@ namespace {
         EXPECT_EQ(visual->remindersChoice()->detailLabel()->text(), OnboardingPreferencesVisual::remindersDetail)
             << "nothing is said before the user asks";
         visual->remindersChoice()->toggle()->click();
+        answered();
         EXPECT_FALSE(visual->remindersChoice()->toggle()->isChecked());
         EXPECT_EQ(visual->remindersChoice()->detailLabel()->text(), PlatformTexts::notificationsNoServer())
             << "a refused switch says why";
         notificationsAnswer = true;
         visual->remindersChoice()->toggle()->click();
+        answered();
         EXPECT_TRUE(visual->remindersChoice()->toggle()->isChecked());
         EXPECT_EQ(visual->remindersChoice()->detailLabel()->text(), OnboardingPreferencesVisual::remindersDetail);
         EXPECT_EQ(authorizations, 3);
@@ -95,6 +100,7 @@ namespace {
         visual->remindersChoice()->toggle()->click();
         EXPECT_FALSE(visual->remindersChoice()->toggle()->isChecked());
         scheduler.advance(std::chrono::seconds(1));
+        answered();
         EXPECT_TRUE(visual->remindersChoice()->toggle()->isChecked());
         // Hidden, it asks no more.
         window.hide();
@@ -108,12 +114,14 @@ namespace {
         show();
         // Cancelled: nothing stored, the switch stays off.
         visual->screenshotsChoice()->toggle()->click();
+        answered();
         EXPECT_EQ(folderQuestions, 1);
         EXPECT_FALSE(visual->screenshotsChoice()->toggle()->isChecked());
         EXPECT_FALSE(prefs.capture().screenshots());
         // A folder chosen: stored, then the switch on.
         folderAnswer = QByteArray("bookmark");
         visual->screenshotsChoice()->toggle()->click();
+        answered();
         EXPECT_EQ(prefs.capture().screenshotFolder(), QByteArray("bookmark"));
         EXPECT_TRUE(prefs.capture().screenshots());
         EXPECT_TRUE(visual->screenshotsChoice()->toggle()->isChecked());
