@@ -68,6 +68,8 @@ namespace {
             if (errno != ENOENT)
                 throw historyFileError(QStringLiteral("Could not read"), path);
             const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0 && errno == EEXIST)
+                return prepareFile(path); // made meanwhile by another opener: checked as the file it now is
             if (fd < 0)
                 throw historyFileError(QStringLiteral("Could not create"), path);
             ::close(fd); // no connection has the new file yet

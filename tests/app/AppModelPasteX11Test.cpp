@@ -241,10 +241,12 @@ TEST_F(AppModelPasteX11Test, HandoffGivesAOneFilePerPasteTargetTheItemsOneByOne)
     EXPECT_EQ(model->paste().stack().stepCount(), 3);
     EXPECT_EQ(browser.get("text/plain"), "before");
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->paste().stack().index() == 1; }, 5000));
-    // A client that pastes a picture asks for the image alone, and that read moves the sequence on too.
-    EXPECT_EQ(browser.get("image/png"), first);
+    // A client that pastes a picture asks for the image alone, and that read moves the sequence on too. The next
+    // step reaches the clipboard through the reader's thread, a moment after the sequence moved on (longer on a
+    // busy machine): a read of what was there before is asked again, and moves nothing.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser.get("image/png") == first; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->paste().stack().index() == 2; }, 5000));
-    EXPECT_EQ(browser.get("image/png"), second);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return browser.get("image/png") == second; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return hud.last().content.title == "3 items pasted"; }, 5000))
         << hud.last().content.title.toStdString();
     EXPECT_FALSE(model->paste().stack().isReadDriven());

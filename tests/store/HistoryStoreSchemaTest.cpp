@@ -247,6 +247,24 @@ namespace {
         expectWholeIndex(path, items);
     }
 
+    // Openers of one new history that run at the same time (each store opens on a thread of its own) all get it:
+    // the one that finds the file made by another between looking and creating opens it as it is.
+    TEST(HistoryStoreSchema, OpenersOfOneNewHistoryAtOnceAllGetIt)
+    {
+        for (int round = 0; round < 10; ++round) {
+            TempDir dir;
+            const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+            QList<QFuture<StoreResult<std::unique_ptr<HistoryStore>>>> opening;
+            for (int i = 0; i < 8; ++i)
+                opening.append(HistoryStore::open(path, roomyPolicy()));
+            for (auto& answer : opening) {
+                answer.waitForFinished();
+                auto result = answer.takeResult();
+                ASSERT_TRUE(result) << "round " << round << ": " << result.error().errorDescription().toStdString();
+            }
+        }
+    }
+
     // The caller is not held up: the open answers later, on the caller's thread through a context, with a
     // store whose queued work runs after the open; an answer nobody takes closes the store by itself.
     TEST(HistoryStoreSchema, OpenAnswersThroughAFutureWithoutHoldingTheCaller)
