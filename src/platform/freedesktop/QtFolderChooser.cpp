@@ -1,8 +1,6 @@
 #include "platform/freedesktop/QtFolderChooser.h"
 
-#include <QFileDialog>
-#include <QPromise>
-#include <memory>
+#include "platform/freedesktop/FileDialogAnswer.h"
 
 namespace velmo {
 
@@ -23,20 +21,10 @@ QFuture<std::optional<QString>> QtFolderChooser::chooseFolder(
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setLabelText(QFileDialog::Accept, prompt);
-    // Goes with the dialog: a dialog destroyed without an answer leaves the answer cancelled.
-    auto answer = std::make_shared<QPromise<std::optional<QString>>>();
-    answer->start();
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer](int result) {
-        if (answer->future().isFinished())
-            return;
-        const QStringList files = dialog->selectedFiles();
-        answer->addResult(
-            result == QDialog::Accepted && !files.isEmpty() ? std::optional(files.first()) : std::nullopt);
-        answer->finish();
-    });
+    QFuture<std::optional<QString>> answer = fileDialogAnswer(dialog);
     m_dialog = dialog;
     dialog->open();
-    return answer->future();
+    return answer;
 }
 
 bool QtFolderChooser::raise()

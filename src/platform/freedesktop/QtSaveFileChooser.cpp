@@ -1,9 +1,8 @@
 #include "platform/freedesktop/QtSaveFileChooser.h"
 
+#include "platform/freedesktop/FileDialogAnswer.h"
+
 #include <QDir>
-#include <QFileDialog>
-#include <QPromise>
-#include <memory>
 
 namespace velmo {
 
@@ -29,22 +28,12 @@ QFuture<std::optional<QString>> QtSaveFileChooser::chooseFile(
         dialog->setDefaultSuffix(extension);
     }
     dialog->selectFile(QDir(startFolder).filePath(suggestedName));
-    // Goes with the dialog: a dialog destroyed without an answer leaves the answer cancelled.
-    auto answer = std::make_shared<QPromise<std::optional<QString>>>();
-    answer->start();
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer](int result) {
-        if (answer->future().isFinished())
-            return;
-        const QStringList files = dialog->selectedFiles();
-        answer->addResult(
-            result == QDialog::Accepted && !files.isEmpty() ? std::optional(files.first()) : std::nullopt);
-        answer->finish();
-    });
+    QFuture<std::optional<QString>> answer = fileDialogAnswer(dialog);
     m_dialog = dialog;
     dialog->open();
     dialog->raise();
     dialog->activateWindow();
-    return answer->future();
+    return answer;
 }
 
 } // namespace velmo
