@@ -71,10 +71,17 @@ namespace {
                 m_other->start(QStringLiteral("xmessage"),
                     { QStringLiteral("-name"), QStringLiteral("velmo-other"), QStringLiteral("another program") });
                 ASSERT_TRUE(m_other->waitForStarted(5000));
-                m_otherId = output(QStringLiteral("xdotool"),
-                    { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--classname"),
-                        QStringLiteral("velmo-other") })
-                                .section(QLatin1Char('\n'), 0, 0);
+                // A search can end empty-handed when another window goes while it walks the tree (a busy
+                // server): it is asked again until the window is found.
+                (void)QTest::qWaitFor(
+                    [&] {
+                        m_otherId = output(QStringLiteral("xdotool"),
+                            { QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--classname"),
+                                QStringLiteral("velmo-other") })
+                                        .section(QLatin1Char('\n'), 0, 0);
+                        return !m_otherId.isEmpty();
+                    },
+                    15000);
                 ASSERT_FALSE(m_otherId.isEmpty());
             }
             output(
