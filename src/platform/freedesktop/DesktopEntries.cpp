@@ -1,6 +1,7 @@
 #include "platform/freedesktop/DesktopEntries.h"
 
 #include "platform/DesktopFiles.h"
+#include "platform/freedesktop/InotifyEvents.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QSocketNotifier>
-#include <cerrno>
 #include <sys/inotify.h>
 
 namespace velmo {
@@ -75,26 +75,15 @@ void DesktopEntries::readEvents()
     QSet<QString> names; // of the applications folders, as their parents see them
     for (const QString& folder : std::as_const(m_folders))
         names.insert(QFileInfo(folder).fileName());
-    alignas(struct inotify_event) char buffer[16 * 1024];
     bool changed = false;
-    for (;;) {
-        const ssize_t n = ::read(m_inotify.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at < n;) {
-            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
-            at += ssize_t(sizeof(struct inotify_event)) + event->len;
-            const QString name = event->len ? QFile::decodeName(event->name) : QString();
-            const bool folder = event->mask & IN_ISDIR;
-            if (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF))
-                changed = true;
-            else if (m_parentWatches.contains(event->wd))
-                changed = changed || (folder && names.contains(name)); // not the other things kept there
-            else
-                changed = changed || folder || name.endsWith(QLatin1String(".desktop"));
-        }
+    for (const InotifyEvent& event : readInotifyEvents(m_inotify.get())) {
+        const bool folder = event.mask & IN_ISDIR;
+        if (event.mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF))
+            changed = true;
+        else if (m_parentWatches.contains(event.watch))
+            changed = changed || (folder && names.contains(event.name)); // not the other things kept there
+        else
+            changed = changed || folder || event.name.endsWith(QLatin1String(".desktop"));
     }
     if (changed)
         m_settle.start();

@@ -1,10 +1,10 @@
 #include "platform/freedesktop/InotifyFolderWatcher.h"
 
+#include "platform/freedesktop/InotifyEvents.h"
+
 #include <QFile>
 #include <QSocketNotifier>
-#include <cerrno>
 #include <sys/inotify.h>
-#include <unistd.h>
 
 namespace velmo {
 
@@ -49,23 +49,13 @@ void InotifyFolderWatcher::unwatch()
 
 void InotifyFolderWatcher::readEvents()
 {
-    alignas(struct inotify_event) char buffer[16 * 1024];
     bool changed = false;
     bool gone = false;
-    for (;;) {
-        const ssize_t n = ::read(m_inotify.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at < n;) {
-            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
-            if (event->mask & kSelfEvents)
-                gone = true;
-            else if (event->mask & (kEntryEvents | IN_Q_OVERFLOW))
-                changed = true;
-            at += ssize_t(sizeof(struct inotify_event)) + event->len;
-        }
+    for (const InotifyEvent& event : readInotifyEvents(m_inotify.get())) {
+        if (event.mask & kSelfEvents)
+            gone = true;
+        else if (event.mask & (kEntryEvents | IN_Q_OVERFLOW))
+            changed = true;
     }
     if (gone && m_notifier)
         m_notifier->setEnabled(false); // nothing more will come from this watch
