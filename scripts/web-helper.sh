@@ -14,7 +14,7 @@ step "$name: configure" cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE
     -DVELMO_BENCH=OFF \
     ${VELMO_UNITY_BATCH_SIZE:+-DVELMO_UNITY_BATCH_SIZE=$VELMO_UNITY_BATCH_SIZE}
 step "$name: build" cmake --build "$build" --parallel "$(nproc)" \
-    --target velmo-web velmo_web_seamed web_x11_tests preview_x11_tests
+    --target velmo-web velmo_web_seamed web_x11_tests live_page_x11_tests
 
 runtime=$(mktemp -d /tmp/velmo-web-runtime.XXXXXX)
 chmod 700 "$runtime"
@@ -26,4 +26,4 @@ export QT_QPA_PLATFORM=xcb
 
 cd "$build"
 step "$name: page tests" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- \
-    bash -c 'tests/web/helper/web_x11_tests && tests/preview/preview_x11_tests --gtest_filter="LivePage*"'
+    bash -c 'tests/web/helper/web_x11_tests && tests/preview/helper/live_page_x11_tests'

@@ -39,6 +39,15 @@ public:
         std::chrono::milliseconds trickle { 0 }; // one byte of the body at a time, this far apart
         bool endless = false; // after the body, the same body again, until the client leaves
         QByteArray raw; // sent as it stands, then the connection closes (a broken header, for one)
+
+        // A page of HTML in UTF-8.
+        static Reply html(const QByteArray& body)
+        {
+            Reply reply;
+            reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/html; charset=utf-8"));
+            reply.body = body;
+            return reply;
+        }
     };
 
     // `address`: the loopback address to listen on, in host order (127.0.0.1 unless a test needs another).

@@ -12,6 +12,8 @@ inline QString lineEditHelperPath()
 {
     return QStringLiteral(VELMO_BINARY_DIR "/tests/platform/x11/velmo_lineedit_helper");
 }
+// The web helper built with its test seams (only in the trees without sanitizers).
+inline QString seamedWebHelperPath() { return QStringLiteral(VELMO_BINARY_DIR "/tests/web/velmo_web_seamed"); }
 // Takes pictures of an X server's screen.
 inline QString screenGrabberPath() { return QStringLiteral(VELMO_BINARY_DIR "/tests/shell/velmo_screen_grabber"); }
 

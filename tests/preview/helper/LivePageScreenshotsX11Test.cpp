@@ -5,6 +5,7 @@
 #include "preview/LivePageView.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackTestPolicy.h"
+#include "support/TestPrograms.h"
 #include "support/ThemeFixture.h"
 #include "theme/VelmoButton.h"
 #include "web/WebHelperClient.h"
@@ -16,25 +17,22 @@
 namespace velmo::test {
 namespace {
 
-    const QString livePageShotsHelper = QStringLiteral(VELMO_BINARY_DIR "/tests/web/velmo_web_seamed");
-
     using LivePageShots = BubbleShotsFixture;
 
     TEST_F(LivePageShots, ALinkAndItsLivePageInEveryLook)
     {
-        if (!QFileInfo(livePageShotsHelper).isExecutable())
+        if (!QFileInfo(seamedWebHelperPath()).isExecutable())
             GTEST_SKIP() << "the web helper is not built here (sanitizer builds)";
         LoopbackHttpServer server;
-        LoopbackHttpServer::Reply page;
-        page.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/html; charset=utf-8"));
-        page.stallBeforeBody = std::chrono::milliseconds(2500);
-        page.body = R"html(<!doctype html><body style="margin:0;font-family:sans-serif">
+        LoopbackHttpServer::Reply page
+            = LoopbackHttpServer::Reply::html(R"html(<!doctype html><body style="margin:0;font-family:sans-serif">
 <header style="background:#24324a;color:#fff;padding:18px 28px;font-size:26px">Winter gardens</header>
 <main style="padding:28px;font-size:20px;line-height:1.5"><h1>What grows in the cold months</h1>
 <p>Hellebores, snowdrops and witch hazel flower while the rest of the garden sleeps.</p>
-<p><input placeholder="Search the garden" style="font-size:18px;padding:6px;width:320px"></p></main></body>)html";
+<p><input placeholder="Search the garden" style="font-size:18px;padding:6px;width:320px"></p></main></body>)html");
+        page.stallBeforeBody = std::chrono::milliseconds(2500);
         server.route("/winter", page);
-        WebHelperClient helper({ livePageShotsHelper }, std::make_shared<LoopbackTestPolicy>(std::nullopt));
+        WebHelperClient helper({ seamedWebHelperPath() }, std::make_shared<LoopbackTestPolicy>(std::nullopt));
         PreviewBubble::Services services { *model, scheduler };
         services.opener = &opener;
         services.webHelper = &helper;

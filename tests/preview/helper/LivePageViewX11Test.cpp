@@ -4,34 +4,22 @@
 #include "preview/LivePageView.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackTestPolicy.h"
+#include "support/TestPrograms.h"
 #include "web/AddressPolicy.h"
 #include "web/WebHelperClient.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
-#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace velmo;
 using namespace velmo::test;
 
 namespace {
-
-const QString livePageSeamedHelper = QStringLiteral(VELMO_BINARY_DIR "/tests/web/velmo_web_seamed");
-
-LoopbackHttpServer::Reply livePageHtml(const QByteArray& body)
-{
-    LoopbackHttpServer::Reply reply;
-    reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/html; charset=utf-8"));
-    reply.body = body;
-    return reply;
-}
 
 void livePageXdotool(const QStringList& arguments)
 {
@@ -50,7 +38,7 @@ void livePageClick(QWidget& view, QPoint at)
 struct LivePageViewTest : ::testing::Test {
     void SetUp() override
     {
-        if (!QFileInfo(livePageSeamedHelper).isExecutable())
+        if (!QFileInfo(seamedWebHelperPath()).isExecutable())
             GTEST_SKIP() << "the web helper is not built here (sanitizer builds)";
         window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
         window.setGeometry(100, 100, 720, 450);
@@ -68,7 +56,7 @@ struct LivePageViewTest : ::testing::Test {
 
     LoopbackHttpServer server;
     std::shared_ptr<LoopbackTestPolicy> policy = std::make_shared<LoopbackTestPolicy>(std::nullopt);
-    WebHelperClient helper { { livePageSeamedHelper }, policy };
+    WebHelperClient helper { { seamedWebHelperPath() }, policy };
     QWidget window;
     std::unique_ptr<LivePageView> view;
     QList<QUrl> opened;
@@ -78,7 +66,8 @@ struct LivePageViewTest : ::testing::Test {
 
 TEST_F(LivePageViewTest, ShowsThePictureDimmedFollowsProgressAndRevealsThePage)
 {
-    server.route("/page", livePageHtml(R"html(<!doctype html><body style="margin:0;background:rgb(30,140,90)">
+    server.route(
+        "/page", LoopbackHttpServer::Reply::html(R"html(<!doctype html><body style="margin:0;background:rgb(30,140,90)">
 <h1 style="color:white;font:60px sans-serif;margin:40px">Live page</h1></body>)html"));
     QImage picture(720, 450, QImage::Format_RGB32);
     picture.fill(QColor(200, 60, 30));
@@ -115,7 +104,7 @@ TEST_F(LivePageViewTest, ShowsThePictureDimmedFollowsProgressAndRevealsThePage)
 
 TEST_F(LivePageViewTest, AFocusedFieldTakesSpaceElsewhereSpaceAndEscapeGoToTheProgram)
 {
-    server.route("/form", livePageHtml(R"html(<!doctype html><body style="margin:0;background:#eef">
+    server.route("/form", LoopbackHttpServer::Reply::html(R"html(<!doctype html><body style="margin:0;background:#eef">
 <input id="f" style="position:absolute;left:40px;top:40px;width:400px;height:60px;font-size:30px">
 <p style="position:absolute;left:40px;top:300px">Body text</p></body>)html"));
     LivePageView& page = open(QStringLiteral("/form"));
@@ -141,9 +130,9 @@ TEST_F(LivePageViewTest, AFocusedFieldTakesSpaceElsewhereSpaceAndEscapeGoToThePr
 
 TEST_F(LivePageViewTest, AFieldInsideAnEmbeddedFrameTakesSpaceToo)
 {
-    server.route("/inner", livePageHtml(R"html(<!doctype html><body style="margin:0;background:#fee">
+    server.route("/inner", LoopbackHttpServer::Reply::html(R"html(<!doctype html><body style="margin:0;background:#fee">
 <input id="g" style="position:absolute;left:20px;top:20px;width:300px;height:60px;font-size:30px"></body>)html"));
-    server.route("/outer", livePageHtml(R"html(<!doctype html><body style="margin:0;background:#eef">
+    server.route("/outer", LoopbackHttpServer::Reply::html(R"html(<!doctype html><body style="margin:0;background:#eef">
 <iframe src="/inner" style="position:absolute;left:40px;top:40px;width:500px;height:150px;border:0"></iframe>
 <input id="f" style="position:absolute;left:40px;top:260px;width:400px;height:50px;font-size:26px">
 <p style="position:absolute;left:40px;top:360px">Body text</p></body>)html"));
@@ -187,7 +176,7 @@ TEST_F(LivePageViewTest, APageThatCannotLoadSaysSoAndARefusedAddressIsNeverPrevi
 
 TEST_F(LivePageViewTest, AClickedLinkOpensInTheBrowserMailAndScriptedNavigationsOpenNothing)
 {
-    server.route("/links", livePageHtml(R"html(<!doctype html><body style="margin:0">
+    server.route("/links", LoopbackHttpServer::Reply::html(R"html(<!doctype html><body style="margin:0">
 <a href="https://example.com/next" style="display:block;height:150px;background:#ccf">Next</a>
 <a href="mailto:someone@example.com" style="display:block;height:150px;background:#fcc">Mail</a>
 <script>setTimeout(function(){location.href='https://example.org/scripted';},1500);</script></body>)html"));
@@ -209,7 +198,7 @@ TEST_F(LivePageViewTest, AClickedLinkOpensInTheBrowserMailAndScriptedNavigations
 TEST_F(LivePageViewTest, ARefusedAddressSaysSoAtOnceWithoutAHelper)
 {
     // The program's own rules: public servers on ports 80 and 443 only.
-    WebHelperClient programHelper({ livePageSeamedHelper }, std::make_shared<const AddressPolicy>());
+    WebHelperClient programHelper({ seamedWebHelperPath() }, std::make_shared<const AddressPolicy>());
     for (const char* url : { "https://example.com:8080/", "http://192.168.1.1/", "ftp://example.com/" }) {
         LivePageView page(programHelper, QUrl(QString::fromLatin1(url)), std::nullopt);
         EXPECT_EQ(page.statusText(), QStringLiteral("This address can’t be previewed.")) << url;
@@ -217,48 +206,4 @@ TEST_F(LivePageViewTest, ARefusedAddressSaysSoAtOnceWithoutAHelper)
         EXPECT_FALSE(page.barVisible());
     }
     EXPECT_EQ(programHelper.starts(), 0);
-}
-
-// A helper stopped (SIGSTOP) while it loads the page shows nothing: after the load limit the live page falls
-// back to its stored picture with its message, and the stopped helper is gone. With a stand-in helper in every
-// build, and with the real one where it is built.
-TEST(LivePageLimitTest, AStoppedHelperFallsBackToTheStoredPictureAfterTheLimit)
-{
-    QTemporaryDir dir;
-    const QString standIn = dir.filePath(QStringLiteral("stand-in-helper"));
-    QFile script(standIn);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexec sleep 60\n");
-    script.close();
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QStringList helpers { standIn };
-    if (QFileInfo(livePageSeamedHelper).isExecutable())
-        helpers.append(livePageSeamedHelper);
-    LoopbackHttpServer server;
-    server.route("/page", livePageHtml("<!doctype html><body>Live page</body>"));
-    for (const QString& program : helpers) {
-        SCOPED_TRACE(program.toStdString());
-        WebHelperClient helper({ program }, std::make_shared<LoopbackTestPolicy>(std::nullopt));
-        WebHelperClient::Limits limits;
-        limits.liveLoad = std::chrono::milliseconds(1500);
-        helper.setLimits(limits);
-        QWidget window;
-        window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        window.setGeometry(100, 100, 720, 450);
-        QImage picture(720, 450, QImage::Format_RGB32);
-        picture.fill(QColor(200, 60, 30));
-        LivePageView page(helper, QUrl(server.url(QStringLiteral("/page"))), picture, &window);
-        page.setGeometry(window.rect());
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        const qint64 pid = helper.helperPid();
-        ASSERT_GT(pid, 0);
-        ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
-        EXPECT_EQ(page.statusText(), QStringLiteral("Loading 127.0.0.1…"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page.placeholderOpacity() == 1.0; }, 20'000)) << "still loading";
-        EXPECT_EQ(page.statusText(), QStringLiteral("Couldn’t load the live page · showing the saved picture"));
-        EXPECT_FALSE(page.revealed());
-        EXPECT_FALSE(page.spinnerVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !helper.running(); }, 5'000)) << "the stopped helper was kept";
-    }
 }

@@ -28,8 +28,6 @@ template <typename T> T pageSnapshotHelperWait(QFuture<T> future, int timeoutMs)
     return future.isFinished() && future.resultCount() > 0 ? future.result() : T {};
 }
 
-const QString pageSnapshotSeamedHelper = QStringLiteral(VELMO_BINARY_DIR "/tests/web/velmo_web_seamed");
-
 QImage pageSnapshotDecoded(const QByteArray& jpeg)
 {
     QBuffer buffer;
@@ -50,7 +48,7 @@ LoopbackHttpServer::Reply pageSnapshotHtml(const QByteArray& body)
 struct PageSnapshotHelperTest : ::testing::Test {
     void SetUp() override
     {
-        if (!QFileInfo(pageSnapshotSeamedHelper).isExecutable())
+        if (!QFileInfo(seamedWebHelperPath()).isExecutable())
             GTEST_SKIP() << "the web helper is not built here (sanitizer builds)";
         qputenv("VELMO_WEB_TEST_HOSTS", "good.example=127.0.0.1,sneaky.example=127.0.0.2");
     }
@@ -58,7 +56,7 @@ struct PageSnapshotHelperTest : ::testing::Test {
     LoopbackHttpServer server;
     std::shared_ptr<LoopbackTestPolicy> policyHolder = std::make_shared<LoopbackTestPolicy>(std::nullopt);
     LoopbackTestPolicy& policy = *policyHolder;
-    WebHelperClient helper { { pageSnapshotSeamedHelper }, policyHolder };
+    WebHelperClient helper { { seamedWebHelperPath() }, policyHolder };
     PageSnapshot queue { policy, helper };
 };
 
