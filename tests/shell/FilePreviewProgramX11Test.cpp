@@ -90,6 +90,10 @@ TEST_F(FilePreviewProgramX11Test, ThePreviewOfAPdfOpenedAndClosedTenTimesEndsNot
         lastTimeOut.setRemainingTime(6000);
         ASSERT_TRUE(program.key(QStringLiteral("space")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !bubbleShown(); }, 15000)) << program.logText();
+        // The bubble had the keyboard; the next space is for the shelf once the window manager gave it back (a
+        // key sent while the focus moves goes nowhere, as on any desktop).
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.activeWindow() == program.shelfWindow(); }, 15000))
+            << "active " << program.activeWindow().toStdString() << ", shelf " << program.shelfWindow().toStdString();
     }
     // Alive all along until past the last time-out.
     ASSERT_TRUE(aliveUntil(lastTimeOut)) << program.logText();
