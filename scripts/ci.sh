@@ -37,20 +37,40 @@ echo "== tests, AddressSanitizer + UndefinedBehaviorSanitizer"
 # CI compiles each target as one unity batch, so that any two file-local names that collide show at once; the
 # benchmarks are not built where they never run.
 export VELMO_UNITY_BATCH_SIZE=0
-scripts/test.sh "$root/build-ci" -DVELMO_WERROR=ON -DVELMO_SANITIZE=ON -DVELMO_BENCH=OFF \
-    -DVELMO_UNITY_BATCH_SIZE="$VELMO_UNITY_BATCH_SIZE"
+asan=(-DVELMO_WERROR=ON -DVELMO_SANITIZE=ON -DVELMO_BENCH=OFF -DVELMO_UNITY_BATCH_SIZE="$VELMO_UNITY_BATCH_SIZE")
+scripts/build.sh "$root/build-ci" "${asan[@]}"
 
 # The unity batches would hide an include that a file forgot. Every header of src/ is compiled on its own, syntax
-# only, with the flags of the tree just built less its sanitizers (a second or two of CPU a header). The full
-# check, which compiles every source alone as well, costs about as much as the build itself, more than two cores
-# leave room for within CI's time, so CI runs it only when asked (VELMO_CI_SELF_CONTAINED=1).
+# only, with the flags of the tree just built less its sanitizers (a second or two of CPU a header). It needs only
+# the configured tree, so it runs from here to the end of the run at the lowest priority: the test runs leave the
+# cores idle much of the time (they wait on the X server and on timers), and it takes that time rather than its own
+# minutes. Its result is printed and counted at the end. The full check, which compiles every source alone as
+# well, costs about as much as the build itself, more than two cores leave room for within CI's time, so CI runs
+# it only when asked (VELMO_CI_SELF_CONTAINED=1), in the foreground.
+checks=$(mktemp -d /tmp/velmo-ci-checks.XXXXXX)
 if [[ ${VELMO_CI_SELF_CONTAINED:-0} != 0 ]]; then
     echo "== every source and header compiles on its own"
     step "sources and headers compile alone" python3 scripts/check-self-contained.py "$root/build-ci"
 else
-    echo "== every header of src/ compiles on its own"
-    step "headers compile alone" python3 scripts/check-self-contained.py --headers "$root/build-ci" src
+    echo "== every header of src/ compiles on its own: started, beside the rest of the run"
+    step "headers compile alone (beside the rest)" nice -n 19 \
+        python3 scripts/check-self-contained.py --headers "$root/build-ci" src >"$checks/headers.log" 2>&1 &
+    headers=$!
 fi
+# A run that ends early stops the check and says what it found so far.
+headers_end() {
+    if [[ -n ${headers:-} ]] && kill -0 "$headers" 2>/dev/null; then
+        pkill -P "$headers" 2>/dev/null || true
+        kill -- "$headers" 2>/dev/null || true
+        echo "== every header of src/ compiles on its own: stopped with the run; its output so far:"
+        cat "$checks/headers.log" 2>/dev/null || true
+    fi
+    rm -rf "$checks"
+    ci_times
+}
+trap headers_end EXIT
+
+VELMO_TEST_BUILT=1 scripts/test.sh "$root/build-ci"
 
 # VELMO_CI_WEB=0 leaves out the web helper's build without sanitizers and the page tests that drive it.
 if [[ ${VELMO_CI_WEB:-1} != 0 ]]; then
@@ -69,4 +89,13 @@ fi
 if [[ ${VELMO_CI_TSAN:-1} != 0 ]]; then
     echo "== threaded tests, ThreadSanitizer"
     scripts/tsan.sh "$root/build-tsan"
+fi
+
+if [[ -n ${headers:-} ]]; then
+    echo "== every header of src/ compiles on its own"
+    rc=0
+    wait "$headers" || rc=$?
+    headers=
+    cat "$checks/headers.log"
+    exit "$rc"
 fi

@@ -12,8 +12,12 @@ shift || true
 
 source "$root/scripts/steps.sh"
 
-step "install packages" "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$build" "$@"
+# VELMO_TEST_BUILT=1 takes the tree as built and leaves it untouched (CI builds it first, then checks its headers
+# beside the tests).
+if [[ ${VELMO_TEST_BUILT:-0} == 0 ]]; then
+    step "install packages" "$root/scripts/install-deps.sh"
+    "$root/scripts/build.sh" "$build" "$@"
+fi
 
 runtime=$(mktemp -d /tmp/velmo-test-runtime.XXXXXX)
 chmod 700 "$runtime"
