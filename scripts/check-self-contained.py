@@ -62,7 +62,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build")
     parser.add_argument("--headers", action="store_true", help="check every header alone, and no source")
-    parser.add_argument("-j", type=int, default=os.cpu_count() or 2)
+    # The cores this process may run on (CI pins its run to a few), not all the machine has.
+    parser.add_argument("-j", type=int, default=len(os.sched_getaffinity(0)) or 2)
     parser.add_argument("paths", nargs="*", help="check only the files below these paths")
     args = parser.parse_args()
     wanted = [pathlib.Path(p).resolve() for p in args.paths]

@@ -53,10 +53,10 @@ run_lane() {
     done
 }
 
-# Two lanes side by side: the tests without X, and the X11 tests, which share one server's clipboard and
-# focus and so run one after the other on their own server.
-run_lane plain offscreen tests/store/store_tests tests/capture/capture_tests tests/cards/threads/cards_threads_tests \
-    tests/app/app_tests tests/shell/threads/shell_threads_tests tests/web/web_tests &
+# Three lanes side by side: the two longest programs without X (the store's and the application model's, each
+# about a minute and a half of CPU) each with a few short ones, and the X11 tests, which run one after the other.
+run_lane store offscreen tests/store/store_tests tests/capture/capture_tests tests/cards/threads/cards_threads_tests &
+run_lane model offscreen tests/app/app_tests tests/shell/threads/shell_threads_tests tests/web/web_tests &
 run_lane x11 xcb tests/capture/capture_x11_tests tests/capture/capture_private_x11_tests \
     tests/platform/x11/platform_x11_x11_tests tests/platform/x11/platform_x11_private_x11_tests &
 wait
