@@ -30,6 +30,18 @@ namespace {
 
 class ShelfControllerDrag : public ShelfFixture {
 protected:
+    // A small picture copied from a screenshot tool, stored and loaded into the model's list.
+    Clip storedPicture()
+    {
+        const QString id = storeValue(store->insert(
+            picture(pastePng(5, 5)), QStringLiteral("Shots"), QStringLiteral("org.example.Shots"), start.addSecs(100)));
+        refresh();
+        for (const Clip& clip : model->history().clips())
+            if (clip.id == id)
+                return clip;
+        ADD_FAILURE() << "the stored picture is not in the list";
+        return {};
+    }
     ShelfController& open()
     {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
@@ -181,13 +193,7 @@ TEST_F(ShelfControllerDrag, APinboardTabTakesOnlyListedIdsOfThisProcesssDrag)
 TEST_F(ShelfControllerDrag, SaveAsksWhereAndReportsTheFile)
 {
     ShelfController& panel = open();
-    const QString picId = storeValue(store->insert(
-        picture(pastePng(5, 5)), QStringLiteral("Shots"), QStringLiteral("org.example.Shots"), start.addSecs(100)));
-    refresh();
-    Clip pic;
-    for (const Clip& clip : model->history().clips())
-        if (clip.id == picId)
-            pic = clip;
+    const Clip pic = storedPicture();
     QSignalSpy saved(&panel, &ShelfController::filesSaved);
     panel.drag().saveToDisk({ pic });
     waitUntil([&] { return !choosers.requests.isEmpty(); });
@@ -248,13 +254,7 @@ TEST_F(ShelfControllerDrag, WithoutACompositorTheShelfAndTheDragPictureAreCutToT
 TEST_F(ShelfControllerDrag, SaveStartsInAFolderThatExistsAndSaysAFailureAtOnce)
 {
     ShelfController& panel = open();
-    const QString picId = storeValue(store->insert(
-        picture(pastePng(5, 5)), QStringLiteral("Shots"), QStringLiteral("org.example.Shots"), start.addSecs(100)));
-    refresh();
-    Clip pic;
-    for (const Clip& clip : model->history().clips())
-        if (clip.id == picId)
-            pic = clip;
+    const Clip pic = storedPicture();
 
     const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
     struct Case {

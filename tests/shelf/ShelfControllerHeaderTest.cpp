@@ -271,11 +271,7 @@ TEST_F(ShelfControllerHeaderTest, EveryWayIntoTheSearchOpensTheFieldWithItsFilte
             SCOPED_TRACE(std::string(d.name) + ", " + wayName);
             desktop.setReduceTransparency(d.noCompositor);
             desktop.setReduceMotion(d.reduceMotion);
-            panel.show(false);
-            settle();
-            run();
-            panel.window()->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(panel.window()));
+            ASSERT_TRUE(showActive(panel));
             ASSERT_FALSE(box.isExpanded());
             EXPECT_EQ(box.width(), ShelfSearch::kCollapsed);
 
@@ -337,11 +333,7 @@ TEST_F(ShelfControllerHeaderTest, AnOpenShelfLeftAloneAfterASearchAsksForNoFrame
     add(2, QStringLiteral("apple"));
     add(3, QStringLiteral("berry"), 10);
     refresh();
-    panel.show(false);
-    settle();
-    run();
-    panel.window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.window()));
+    ASSERT_TRUE(showActive(panel));
     for (Qt::Key k : { Qt::Key_B, Qt::Key_Escape, Qt::Key_Escape }) {
         QTest::keyClick(panel.window()->windowHandle(), k);
         scheduler.advance(HistoryList::debounceDelay);

@@ -38,11 +38,7 @@ namespace {
             ShelfController& panel = makeShelf();
             ids = add(items);
             refresh();
-            panel.show(false);
-            settle();
-            run();
-            panel.window()->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(panel.window()));
+            EXPECT_TRUE(showActive(panel));
             return panel;
         }
         void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
@@ -148,11 +144,7 @@ namespace {
         EXPECT_EQ(clipboardText(), "item1") << "the third card of four is the second oldest";
         EXPECT_FALSE(panel.isVisible());
 
-        panel.show(false);
-        settle();
-        run();
-        panel.window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(panel.window()));
+        ASSERT_TRUE(showActive(panel));
         key(Qt::Key_5, Qt::ControlModifier);
         QCoreApplication::processEvents();
         EXPECT_EQ(copied.size(), 1) << "only four items";
@@ -345,11 +337,7 @@ namespace {
                 model.get(), [&](const Board& b) { boards.append(b); });
         waitUntil([&] { return boards.size() == 3; });
         refresh();
-        panel.show(false);
-        settle();
-        run();
-        panel.window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(panel.window()));
+        ASSERT_TRUE(showActive(panel));
         ShelfTabs& tabs = panel.header()->tabs();
         ASSERT_EQ(tabs.orderedTabs().size(), 7 + 3);
         const QList<VelmoButton*> visible = tabs.visibleTabs();

@@ -22,6 +22,7 @@
 #include "support/FakeItemPreview.h"
 #include "support/FakeWindowStates.h"
 
+#include <QTest>
 #include <memory>
 
 namespace velmo::test {
@@ -67,6 +68,16 @@ protected:
         settle();
         run();
         return panel;
+    }
+
+    // Shows `panel`, lets it settle and gives its window the keyboard; false when the window never became active.
+    [[nodiscard]] bool showActive(ShelfController& panel)
+    {
+        panel.show(false);
+        settle();
+        run();
+        panel.window()->activateWindow();
+        return QTest::qWaitForWindowActive(panel.window());
     }
 
     // Stores `count` text items named prefix0.. copied one second apart (the last is the newest).
