@@ -5,10 +5,13 @@
 #include "store/SearchCharacters.h"
 #include "store/SqliteTransaction.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThread>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -94,6 +97,9 @@ namespace {
         return ::lstat(native.constData(), &info) == 0;
     }
 
+    // How long a connection waits for a lock another connection holds before it says the file is locked.
+    constexpr std::chrono::milliseconds kBusyWait { 2000 };
+
     // A connection to the file prepared above. Until the file is known to be a sound history of ours, closing
     // the connection writes nothing: SQLite would otherwise fold the log into a damaged or foreign file.
     sqlite3* openHistoryConnection(const QString& path)
@@ -111,7 +117,7 @@ namespace {
             throw error;
         }
         sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_busy_timeout(handle, 2000);
+        sqlite3_busy_timeout(handle, int(kBusyWait.count()));
         sqlite3_extended_result_codes(handle, 0);
         return handle;
     }
@@ -213,8 +219,18 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, cons
     }
 
     SearchCharacters::install(store->m_db);
-    store->exec("PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
-                "PRAGMA secure_delete=ON;");
+    // A new file turns to the write-ahead log here. When several connections open one new file at once, each
+    // holds a read lock while it asks for the write lock that the change needs, and SQLite answers one of them
+    // "busy" at once, without waiting, so that the two do not wait for each other for ever. That connection asks
+    // again (the others meanwhile finish or give up their locks) within the same time a lock is waited for.
+    const char* const settings = "PRAGMA auto_vacuum=INCREMENTAL; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                                 "PRAGMA secure_delete=ON;";
+    for (QDeadlineTimer patience(kBusyWait); !store->tryExec(settings); QThread::msleep(10)) {
+        if ((sqlite3_errcode(store->m_db) & 0xff) != SQLITE_BUSY || patience.hasExpired()) {
+            store->exec(settings); // says why, or finds the way free at last
+            break;
+        }
+    }
     store->migrate();
     if (indexDropped)
         store->rebuildSearchIndex();
