@@ -27,6 +27,8 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# ctest gives a test 300 s: a test program that hangs ends itself a little before, naming its threads.
+export VELMO_TEST_DEADLINE=${VELMO_TEST_DEADLINE:-290}
 export FONTCONFIG_FILE="$root/tests/support/fonts.conf" LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset LANGUAGE XDG_CURRENT_DESKTOP QT_QPA_PLATFORMTHEME SESSION_MANAGER
 

@@ -5,7 +5,7 @@ namespace velmo {
 PasteboardReader::PasteboardReader()
     : m_worker(new HandOffPoint)
 {
-    m_thread.setObjectName(QStringLiteral("PasteboardReader"));
+    m_thread.setObjectName(QStringLiteral("velmo-reader"));
     m_worker->moveToThread(&m_thread);
     QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();

@@ -31,22 +31,25 @@ namespace {
 
     constexpr double kMoodboardColumnWidth = 214;
 
-    // The one worker all sheets render on, one render at a time in the order submitted.
+    // The one worker all sheets render on, one render at a time in the order submitted. It belongs to the
+    // application, whose end joins its thread: an idle thread that expires as the process exits is one still ending
+    // while the exit handlers run.
     QThreadPool& moodboardRenderQueue()
     {
-        static QThreadPool* pool = [] {
-            auto* p = new QThreadPool;
-            p->setObjectName(QStringLiteral("app.velmo.moodboard-render"));
-            p->setMaxThreadCount(1);
-            p->setExpiryTimeout(2000);
+        static QPointer<QThreadPool> pool;
+        if (!pool) {
+            QCoreApplication* app = QCoreApplication::instance();
+            pool = new QThreadPool(app);
+            pool->setObjectName(QStringLiteral("velmo-moodboard"));
+            pool->setMaxThreadCount(1);
+            pool->setExpiryTimeout(2000);
             // A render still running when the program quits ends before the application goes.
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QObject::connect(app, &QCoreApplication::aboutToQuit, p, [p] {
+            if (app)
+                QObject::connect(app, &QCoreApplication::aboutToQuit, pool, [p = pool.data()] {
                     p->clear();
                     p->waitForDone();
                 });
-            return p;
-        }();
+        }
         return *pool;
     }
 

@@ -7,6 +7,7 @@
 #include "store/HistoryDatabase.h"
 
 #include <QThreadPool>
+#include <pthread.h>
 
 namespace velmo {
 
@@ -42,6 +43,7 @@ void HistoryStore::enqueue(std::function<void()> work)
 // connection is closed on this thread after the last of it.
 void HistoryStore::serve(const std::shared_ptr<Worker>& worker)
 {
+    ::pthread_setname_np(::pthread_self(), "velmo-store");
     for (;;) {
         std::function<void()> work;
         {

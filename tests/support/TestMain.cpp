@@ -1,9 +1,16 @@
 // The main of every test program: the suite's own surroundings (TestEnvironment), then a QApplication
 // (offscreen or on the test X server, as the test's environment says) so that event loops, timers and images
-// work as they do in the program.
+// work as they do in the program. When the tests are over and the application has gone, no thread of the
+// program's own may be left running (ThreadsLeft); VELMO_TEST_DEADLINE (seconds) ends a program that hangs, naming
+// its threads.
+#include "platform/ProcessThreads.h"
 #include "support/TestEnvironment.h"
+#include "support/ThreadsLeft.h"
 
 #include <QApplication>
+#include <QThreadPool>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_THREAD__)
@@ -56,9 +63,28 @@ extern "C" int clone(int (*entry)(void*), void* stack, int flags, void* arg, ...
 
 int main(int argc, char** argv)
 {
+    // First, so that it runs after the exit handlers of everything built below.
+    velmo::ProcessThreads::awaitEndsAtExit();
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (ctest's discovery) needs no bus.
-    const velmo::test::TestEnvironment environment(!GTEST_FLAG_GET(list_tests));
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const bool listing = GTEST_FLAG_GET(list_tests);
+    const velmo::test::TestEnvironment environment(!listing);
+    if (const char* deadline = std::getenv("VELMO_TEST_DEADLINE"); deadline && !listing)
+        velmo::test::ThreadsLeft::armDeadline(unsigned(std::strtoul(deadline, nullptr, 10)));
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+        // What the tests handed to the pools or left for the event loop ends with the application.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    if (!listing) {
+        if (!velmo::test::ThreadsLeft::noneAfter(3.0)) {
+            // Returning would run the static destructors and the leak check beside those threads.
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    }
+    return result;
 }

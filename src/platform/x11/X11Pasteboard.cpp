@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
@@ -194,6 +195,7 @@ struct X11Pasteboard::State {
 
 void X11Pasteboard::State::run()
 {
+    ::pthread_setname_np(::pthread_self(), "velmo-clipboard");
     const int xfd = xcb_get_file_descriptor(conn);
     while (!quit.load()) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(conn)) {

@@ -4,6 +4,7 @@
 #include "cards/FileThumbnails.h"
 #include "moodboard/AppMoodboardSources.h"
 #include "platform/PlatformTexts.h"
+#include "platform/ProcessThreads.h"
 #include "platform/QtScheduler.h"
 #include "platform/UnavailableKeyStream.h"
 #include "platform/freedesktop/DBusNotificationCenter.h"
@@ -145,6 +146,8 @@ std::shared_ptr<const velmo::AddressPolicy> velmoTestLinkPolicy();
 
 int main(int argc, char** argv)
 {
+    // Runs after the exit handlers of everything built below, when the threads they stopped have ended.
+    ProcessThreads::awaitEndsAtExit();
     // The program lives on X11; in a Wayland session that is XWayland. Without a display Qt's X11 platform
     // aborts the process, so the need is told first.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
