@@ -52,6 +52,12 @@ if(VELMO_SANITIZE)
     target_compile_options(velmo_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                    -fno-sanitize-recover=undefined)
     target_link_options(velmo_options INTERFACE -fsanitize=address,undefined)
+    # Every program starts the sanitizer runtime with the project's defaults (see the file), compiled once and
+    # outside the unity batches.
+    add_library(velmo_sanitizer_defaults OBJECT ${PROJECT_SOURCE_DIR}/cmake/SanitizerDefaults.cpp)
+    set_target_properties(velmo_sanitizer_defaults PROPERTIES UNITY_BUILD OFF)
+    target_sources(velmo_options INTERFACE
+                   $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:$<TARGET_OBJECTS:velmo_sanitizer_defaults>>)
 endif()
 if(VELMO_TSAN)
     # The foreign clients that tests start (a line edit, a paste helper) stand in for other programs and

@@ -15,8 +15,8 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // Freed memory is filled with garbage, so that a read of it inside Qt (which carries no sanitizer of its own)
-// follows no stale pointer quietly but faults.
-extern "C" const char* __asan_default_options() { return "max_free_fill_size=4096:free_fill_byte=190"; }
+// follows no stale pointer quietly but faults. Added to the project's defaults (cmake/SanitizerDefaults.cpp).
+extern "C" const char* velmo_sanitizer_options() { return "max_free_fill_size=4096:free_fill_byte=190"; }
 #endif
 
 namespace {
