@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace velmo {
@@ -215,18 +216,75 @@ namespace {
         }
     }
 
+    // A BMP's pixels lie in its file as they are, or run-length coded: a header that claims more pixels than its
+    // bytes can hold would have the decoder fill a picture of that size from nothing. Its rows must lie within the
+    // bytes present, and run-length coded data hold at least one two-byte run for every 255 pixels.
+    PictureCheck::Verdict checkBmp(PictureCheckBytes& bytes)
+    {
+        const auto number = [&](qint64 at, int width) {
+            qint64 value = 0;
+            for (int i = width - 1; i >= 0; --i)
+                value = (value << 8) | std::max(0, bytes.at(at + i));
+            return value;
+        };
+        constexpr qint64 fileHeader = 14;
+        if (bytes.size() < fileHeader + 12)
+            return PictureCheck::Verdict::truncated;
+        const qint64 infoSize = number(fileHeader, 4);
+        const bool core = infoSize == 12;
+        if (!core && (infoSize < 40 || bytes.size() < fileHeader + 40))
+            return PictureCheck::Verdict::truncated;
+        const qint64 width = core ? number(fileHeader + 4, 2) : qint32(number(fileHeader + 4, 4));
+        const qint64 rawHeight = core ? number(fileHeader + 6, 2) : qint32(number(fileHeader + 8, 4));
+        const qint64 height = std::abs(rawHeight);
+        const qint64 bitsPerPixel = number(fileHeader + (core ? 10 : 14), 2);
+        const qint64 compression = core ? 0 : number(fileHeader + 16, 4);
+        // The decoder refuses empty pictures and codings it does not know by itself.
+        if (width <= 0 || height == 0 || bitsPerPixel == 0)
+            return PictureCheck::Verdict::admitted;
+        const qint64 dataStart = std::max(number(10, 4), fileHeader + infoSize);
+        const double present = double(bytes.size() - std::min(dataStart, bytes.size()));
+        const double pixels = double(width) * double(height);
+        if (compression == 0 || compression == 3 || compression == 6) {
+            const double rowBytes = std::ceil(double(width) * double(bitsPerPixel) / 32.0) * 4.0;
+            return rowBytes * double(height) > present ? PictureCheck::Verdict::truncated
+                                                       : PictureCheck::Verdict::admitted;
+        }
+        if (compression == 1 || compression == 2)
+            return std::ceil(pixels / 255.0) * 2.0 > present ? PictureCheck::Verdict::truncated
+                                                             : PictureCheck::Verdict::admitted;
+        return PictureCheck::Verdict::admitted;
+    }
+
+    enum class PictureKind { png, jpeg, bmp, other };
+    PictureKind pictureKind(QByteArrayView head)
+    {
+        if (head.startsWith(QByteArrayView(kPngSignature, kPngSignatureSize)))
+            return PictureKind::png;
+        if (head.startsWith(QByteArrayView(kJpegSignature, kJpegSignatureSize)))
+            return PictureKind::jpeg;
+        if (head.startsWith("BM"))
+            return PictureKind::bmp;
+        return PictureKind::other;
+    }
+
     PictureCheck::Verdict walkPicture(qint64 size, const PictureCheckBytes::Fill& fill)
     {
         char head[kPngSignatureSize] = {};
         const qint64 got = fill(0, head, std::min(size, kPngSignatureSize));
-        const QByteArrayView start(head, std::max<qint64>(0, got));
-        if (start.startsWith(QByteArrayView(kJpegSignature, kJpegSignatureSize))) {
-            PictureCheckBytes bytes(size, fill);
+        PictureCheckBytes bytes(size, fill);
+        switch (pictureKind(QByteArrayView(head, std::max<qint64>(0, got)))) {
+        case PictureKind::jpeg:
             return walkJpegMarkers(bytes);
+        case PictureKind::bmp:
+            return checkBmp(bytes);
+        case PictureKind::png:
+            return walkPngChunks(
+                size, [&](qint64 at, char* out) { return fill(at, out, kPngChunkHead) == kPngChunkHead; });
+        case PictureKind::other:
+            break;
         }
-        if (!start.startsWith(QByteArrayView(kPngSignature, kPngSignatureSize)))
-            return PictureCheck::Verdict::admitted;
-        return walkPngChunks(size, [&](qint64 at, char* out) { return fill(at, out, kPngChunkHead) == kPngChunkHead; });
+        return PictureCheck::Verdict::admitted;
     }
 } // namespace
 
@@ -241,10 +299,7 @@ PictureCheck::Verdict PictureCheck::verdict(QByteArrayView bytes)
 
 PictureCheck::Verdict PictureCheck::verdict(QIODevice& device)
 {
-    const QByteArray head = device.peek(kPngSignatureSize);
-    const bool png = head == QByteArrayView(kPngSignature, kPngSignatureSize);
-    const bool jpeg = head.startsWith(QByteArrayView(kJpegSignature, kJpegSignatureSize));
-    if (!png && !jpeg)
+    if (pictureKind(device.peek(kPngSignatureSize)) == PictureKind::other)
         return Verdict::admitted;
     if (device.isSequential())
         return Verdict::truncated;

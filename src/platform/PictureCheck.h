@@ -10,12 +10,13 @@ namespace velmo {
 // memory for a length the file merely claims. A JPEG's markers are found as its decoder finds them, stray bytes
 // and all; it may hold at most maxJpegScans scans, and a frame decoded in several passes at most
 // maxCoefficientBytes of coefficients, so that no decoder spends minutes or hundreds of megabytes on a small
-// file. Other formats go on to their decoders' allocation limits. Stateless; any thread.
+// file. A BMP's bytes must hold the pixels its header claims. Other formats go on to their decoders' allocation
+// limits. Stateless; any thread.
 class PictureCheck {
 public:
     enum class Verdict {
-        admitted, // neither PNG nor JPEG, or one whose structure is sound
-        truncated, // a chunk (or its head) claims more bytes than there are
+        admitted, // neither PNG, JPEG nor BMP, or one whose structure is sound
+        truncated, // a chunk (or its head) claims more bytes than there are, a BMP's pixels more than it holds
         oversized, // an ancillary chunk above maxAncillaryChunk, a length above 2^31 - 1, too many JPEG scans,
                    // or a JPEG frame decoded in several passes above maxCoefficientBytes
         malformed, // a chunk type that is not four letters, a JPEG segment shorter than its length field, a
@@ -34,7 +35,7 @@ public:
 
     static Verdict verdict(QByteArrayView bytes);
     // The device's bytes from its current position to its end; the position is kept. A sequential device
-    // cannot be looked ahead in: its PNG or JPEG is refused.
+    // cannot be looked ahead in: its PNG, JPEG or BMP is refused.
     static Verdict verdict(QIODevice& device);
 
     static bool admits(QByteArrayView bytes) { return verdict(bytes) == Verdict::admitted; }

@@ -241,8 +241,13 @@ TEST(PictureCheckTest, StrayBytesHideNoJpegMarker)
     // What the decoder refuses is refused.
     cases.push_back({ "a scan before any frame", soi + tables + jpegScan(1) + small + eoi, Verdict::malformed });
     cases.push_back({ "a second frame", soi + small + small + eoi, Verdict::malformed });
-    cases.push_back(
-        { "a marker no decoder knows", soi + QByteArray("\xff\x05\x00\x04" "ab", 6) + small + eoi, Verdict::malformed });
+    cases.push_back({ "a marker no decoder knows",
+        soi
+            + QByteArray("\xff\x05\x00\x04"
+                         "ab",
+                6)
+            + small + eoi,
+        Verdict::malformed });
     cases.push_back({ "a scan header of the wrong length",
         soi + jpegFrame(0xC0, 64, 64) + jpegSegment(0xDA, QByteArray("\x01\x01\x00\x00\x3f", 5)) + eoi,
         Verdict::malformed });
@@ -251,6 +256,63 @@ TEST(PictureCheckTest, StrayBytesHideNoJpegMarker)
     cases.push_back({ "only markers", soi + QByteArray("\xff\xd0\xff\x01\xff\xd9", 6), Verdict::admitted });
     cases.push_back({ "a frame cut in its header", soi + jpegFrame(0xC2, 10000, 10000).left(6), Verdict::admitted });
     expectJpegVerdicts(cases);
+}
+
+// A BMP of `width` × `height` at `bits` a pixel whose header says its pixels start after it, with `data` after it.
+QByteArray bmpOf(qint32 width, qint32 height, quint16 bits, quint32 compression, const QByteArray& data)
+{
+    QByteArray out("BM", 2);
+    const auto put = [&](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xff);
+    };
+    put(quint32(54 + data.size()), 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(quint32(width), 4);
+    put(quint32(height), 4);
+    put(1, 2);
+    put(bits, 2);
+    put(compression, 4);
+    // Image size, resolution and palette counts: none given.
+    return out + QByteArray(20, '\0') + data;
+}
+
+// A BMP holds its pixels as they are or run-length coded: a header claiming more than the bytes hold is refused
+// before a decoder fills a picture of that size from nothing.
+TEST(PictureCheckTest, BmpPixelsMustLieWithinTheBytes)
+{
+    QByteArray written;
+    {
+        QBuffer buffer(&written);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(33, 7, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        EXPECT_TRUE(QImageWriter(&buffer, "bmp").write(image));
+    }
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        Verdict expected;
+    } cases[] = {
+        { "a BMP as Qt writes it", written, Verdict::admitted },
+        { "a BMP cut short", written.left(written.size() - 1), Verdict::truncated },
+        { "56 bytes claiming 9720 x 9720", bmpOf(9720, 9720, 32, 0, QByteArray(2, '\0')), Verdict::truncated },
+        { "a top-down BMP with its rows", bmpOf(5, -3, 24, 0, QByteArray(16 * 3, 'p')), Verdict::admitted },
+        { "a top-down BMP a row short", bmpOf(5, -3, 24, 0, QByteArray(16 * 2, 'p')), Verdict::truncated },
+        { "run-length coded, two bytes a run", bmpOf(510, 2, 8, 1, QByteArray(8, '\0')), Verdict::admitted },
+        { "run-length coded, claiming 94 MP in 2 bytes", bmpOf(9720, 9720, 8, 1, QByteArray(2, '\0')),
+            Verdict::truncated },
+        { "a header cut short", written.left(20), Verdict::truncated },
+        { "an empty picture, which the decoder refuses", bmpOf(0, 0, 24, 0, QByteArray()), Verdict::admitted },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PictureCheck::verdict(c.bytes), c.expected);
+        EXPECT_EQ(deviceVerdict(c.bytes), c.expected);
+        EXPECT_EQ(deviceVerdict("junk" + c.bytes, 4), c.expected);
+    }
 }
 
 } // namespace
