@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <netinet/in.h>
 #include <string>
@@ -108,7 +109,9 @@ namespace {
                     const std::string head
                         = "HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nTransfer-Encoding: chunked\r\n\r\n";
                     const std::string line = "{\"response\":\"Hi\",\"done\":false}\n";
-                    const std::string first = head + std::to_string(line.size()) + "\r\n" + line + "\r\n";
+                    char size[16];
+                    std::snprintf(size, sizeof size, "%zx\r\n", line.size());
+                    const std::string first = head + size + line + "\r\n";
                     const std::string repeated = m_mode == Mode::endlessTrailers
                         ? std::string("X-Trailer: ") + std::string(100, 'y') + "\r\n"
                         : std::string("1;e=") + std::string(8 * 1024, 'x') + "\r\n \r\n";
