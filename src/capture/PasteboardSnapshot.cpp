@@ -1,5 +1,6 @@
 #include "capture/PasteboardSnapshot.h"
 
+#include "capture/HtmlText.h"
 #include "capture/RtfText.h"
 #include "model/CapturePolicy.h"
 #include "model/TextScan.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStringDecoder>
-#include <QTextDocumentFragment>
 #include <QUrl>
 #include <algorithm>
 
@@ -42,10 +42,9 @@ namespace {
     {
         QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
         const QString markup = decoder.isValid() ? decoder.decode(html) : QString::fromUtf8(html);
-        QString text = QTextDocumentFragment::fromHtml(markup).toPlainText();
+        QString text = HtmlText::plainText(markup);
         if (isBlankText(text))
             return std::nullopt;
-        text.remove(QChar(QChar::ObjectReplacementCharacter));
         return text;
     }
 

@@ -85,11 +85,11 @@ std::optional<QImage> ImageDecoding::decode(const QByteArray& bytes, int fitSide
     return imageDecodingRead(buffer, fitSide, pixelCap);
 }
 
-std::optional<QImage> ImageDecoding::decodeFile(const QString& path, int fitSide)
+std::optional<QImage> ImageDecoding::decodeFile(const QString& path, int fitSide, qint64 maxBytes)
 {
     // Only regular files: a FIFO named like a picture would block the reader forever.
     const auto file = RegularFile::open(path, RegularFile::Links::follow);
-    if (!file || file->size() == 0 || !PictureCheck::admits(*file))
+    if (!file || file->size() == 0 || file->size() > maxBytes || !PictureCheck::admits(*file))
         return std::nullopt;
     return imageDecodingRead(*file, fitSide, maxPixels);
 }

@@ -16,6 +16,8 @@ public:
     static constexpr qint64 maxPixels = 100'000'000;
     static constexpr int maxSide = 30'000;
     static constexpr int allocationLimitMB = 512;
+    // The largest picture file read: a 100-megapixel picture stored without compression, with room to spare.
+    static constexpr qint64 maxFileBytes = 512 << 20;
 
     // The picture's pixel size from its header alone; none when there is no readable header.
     static std::optional<QSize> headerSize(const QByteArray& bytes);
@@ -23,7 +25,8 @@ public:
     // The decoded picture, scaled while decoding so that it fits `fitSide` when given (0: full size); pictures
     // of more than `pixelCap` pixels are refused.
     static std::optional<QImage> decode(const QByteArray& bytes, int fitSide = 0, qint64 pixelCap = maxPixels);
-    static std::optional<QImage> decodeFile(const QString& path, int fitSide = 0);
+    // A file of more than `maxBytes` is refused unread.
+    static std::optional<QImage> decodeFile(const QString& path, int fitSide = 0, qint64 maxBytes = maxFileBytes);
     // The picture turned and mirrored as a stored orientation says, as the image reader does.
     static QImage oriented(QImage image, QImageIOHandler::Transformations orientation);
 };

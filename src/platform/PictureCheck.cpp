@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace velmo {
@@ -44,8 +45,10 @@ namespace {
         }
         return PictureCheck::Verdict::admitted;
     }
-    constexpr char kJpegSignature[] = "\xff\xd8\xff";
-    constexpr qint64 kJpegSignatureSize = 3;
+    constexpr char kJpegSignature[] = "\xff\xd8";
+    constexpr qint64 kJpegSignatureSize = 2;
+    // The most components a frame may have for the decoder to take it.
+    constexpr int kJpegMaxComponents = 10;
 
     // Reads the bytes of a picture by offset, a window at a time, from memory or from a device.
     class PictureCheckBytes {
@@ -83,23 +86,100 @@ namespace {
         qint64 m_windowStart = 0;
     };
 
-    // Walks the markers of a JPEG. Each scan of a progressive picture runs over the whole picture again, and a
-    // progressive picture keeps every coefficient in memory: both are bounded before a decoder starts. A file
-    // cut short is judged by what is there, as decoders show what arrived.
+    // The next marker from `at` as the JPEG decoder searches for one: bytes other than 0xFF are stray and skipped,
+    // a run of 0xFF is fill before the marker's code, and 0xFF 0x00 is a stuffed data byte, not a marker. The
+    // search is the same after a segment as in entropy-coded data. `code` is -1 at the end of the bytes.
+    struct JpegMarker {
+        int code;
+        qint64 after;
+    };
+    JpegMarker nextJpegMarker(PictureCheckBytes& bytes, qint64 at)
+    {
+        while (true) {
+            int byte = bytes.at(at++);
+            while (byte >= 0 && byte != 0xFF)
+                byte = bytes.at(at++);
+            while (byte == 0xFF)
+                byte = bytes.at(at++);
+            if (byte < 0)
+                return { -1, at };
+            if (byte != 0x00)
+                return { byte, at };
+        }
+    }
+
+    bool isJpegFrame(int marker)
+    {
+        return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    }
+    bool isProgressiveJpegFrame(int marker)
+    {
+        return marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+    }
+    // Markers that stand alone: restarts and TEM.
+    bool isStandaloneJpegMarker(int marker) { return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7); }
+    // Markers followed by a length and a payload the decoder reads or skips (tables, restart interval, line
+    // count, application data, comments); any other marker stops the decoder with an error.
+    bool isJpegSegment(int marker)
+    {
+        return isJpegFrame(marker) || marker == 0xC4 || marker == 0xCC || (marker >= 0xDA && marker <= 0xDD)
+            || (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+    }
+
+    // What a frame header tells of the memory a decoder keeps when it holds every coefficient of the picture:
+    // 64 coefficients of two bytes per 8 × 8 block of each component, its blocks rounded up to whole units of its
+    // sampling. Negative when the header is not one a decoder takes.
+    qint64 jpegCoefficientBytes(PictureCheckBytes& bytes, qint64 payload, qint64 length, int& components)
+    {
+        const qint64 height = (qint64(bytes.at(payload + 1)) << 8) | bytes.at(payload + 2);
+        const qint64 width = (qint64(bytes.at(payload + 3)) << 8) | bytes.at(payload + 4);
+        components = bytes.at(payload + 5);
+        if (components < 1 || components > kJpegMaxComponents || length != 8 + 3 * components)
+            return -1;
+        int sampling[kJpegMaxComponents][2] = {};
+        int maxH = 1;
+        int maxV = 1;
+        for (int i = 0; i < components; ++i) {
+            const int factors = bytes.at(payload + 6 + 3 * i + 1);
+            sampling[i][0] = factors >> 4;
+            sampling[i][1] = factors & 0x0F;
+            if (sampling[i][0] < 1 || sampling[i][0] > 4 || sampling[i][1] < 1 || sampling[i][1] > 4)
+                return -1;
+            maxH = std::max(maxH, sampling[i][0]);
+            maxV = std::max(maxV, sampling[i][1]);
+        }
+        const auto blocks = [](qint64 pixels, int factor, int maxFactor) {
+            const qint64 inBlocks = (pixels * factor + qint64(maxFactor) * 8 - 1) / (qint64(maxFactor) * 8);
+            return (inBlocks + factor - 1) / factor * factor;
+        };
+        qint64 total = 0;
+        for (int i = 0; i < components; ++i)
+            total += blocks(width, sampling[i][0], maxH) * blocks(height, sampling[i][1], maxV) * 64 * 2;
+        return total;
+    }
+
+    // Walks the markers of a JPEG from its start of image as the decoder does. Each scan runs over the whole
+    // picture again, and a frame decoded in more than one pass (progressive, or sequential with a first scan that
+    // leaves out some components) keeps every coefficient in memory: both are bounded before a decoder starts.
+    // A marker the decoder would stop at with an error, or a segment it cannot read, refuses the file; a file cut
+    // short is judged by what is there, as decoders show what arrived.
     PictureCheck::Verdict walkJpegMarkers(PictureCheckBytes& bytes)
     {
-        qint64 at = 2;
+        qint64 at = kJpegSignatureSize;
+        bool frame = false;
+        bool progressive = false;
+        int components = 0;
+        qint64 coefficientBytes = 0;
         int scans = 0;
         while (true) {
-            if (bytes.at(at) != 0xFF)
-                return PictureCheck::Verdict::admitted; // no marker where one belongs: the decoder's to judge
-            while (bytes.at(at) == 0xFF)
-                ++at;
-            const int marker = bytes.at(at++);
-            if (marker < 0 || marker == 0xD9)
+            const JpegMarker marker = nextJpegMarker(bytes, at);
+            at = marker.after;
+            if (marker.code < 0 || marker.code == 0xD9)
                 return PictureCheck::Verdict::admitted;
-            if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            if (isStandaloneJpegMarker(marker.code))
                 continue;
+            if (!isJpegSegment(marker.code))
+                return PictureCheck::Verdict::malformed;
             const int high = bytes.at(at);
             const int low = bytes.at(at + 1);
             if (high < 0 || low < 0)
@@ -107,47 +187,104 @@ namespace {
             const qint64 length = (high << 8) | low;
             if (length < 2)
                 return PictureCheck::Verdict::malformed;
-            const bool progressiveFrame = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-            if (progressiveFrame && length >= 8) {
-                const qint64 height = (qint64(bytes.at(at + 3)) << 8) | bytes.at(at + 4);
-                const qint64 width = (qint64(bytes.at(at + 5)) << 8) | bytes.at(at + 6);
-                if (height * width > PictureCheck::maxProgressivePixels)
+            const qint64 payload = at + 2;
+            if (payload + length - 2 > bytes.size())
+                return PictureCheck::Verdict::admitted;
+            if (isJpegFrame(marker.code)) {
+                if (frame)
+                    return PictureCheck::Verdict::malformed;
+                frame = true;
+                progressive = isProgressiveJpegFrame(marker.code);
+                coefficientBytes = jpegCoefficientBytes(bytes, payload, length, components);
+                if (coefficientBytes < 0)
+                    return PictureCheck::Verdict::malformed;
+            } else if (marker.code == 0xDA) {
+                if (!frame)
+                    return PictureCheck::Verdict::malformed;
+                if (++scans > PictureCheck::maxJpegScans)
+                    return PictureCheck::Verdict::oversized;
+                // The first scan decides: a frame whose scan holds fewer components than it has is decoded in
+                // several passes over a buffer of every coefficient.
+                const int inScan = bytes.at(payload);
+                if (inScan < 1 || inScan > 4 || length != 6 + 2 * inScan)
+                    return PictureCheck::Verdict::malformed;
+                if (scans == 1 && (progressive || inScan < components)
+                    && coefficientBytes > PictureCheck::maxCoefficientBytes)
                     return PictureCheck::Verdict::oversized;
             }
             at += length;
-            if (marker != 0xDA)
-                continue;
-            if (++scans > PictureCheck::maxJpegScans)
-                return PictureCheck::Verdict::oversized;
-            // The entropy-coded data: a 0xFF in it is followed by a zero byte or a restart marker.
-            while (true) {
-                const int byte = bytes.at(at);
-                if (byte < 0)
-                    return PictureCheck::Verdict::admitted;
-                if (byte == 0xFF) {
-                    const int next = bytes.at(at + 1);
-                    if (next != 0x00 && !(next >= 0xD0 && next <= 0xD7))
-                        break;
-                    at += 2;
-                    continue;
-                }
-                ++at;
-            }
         }
+    }
+
+    // A BMP's pixels lie in its file as they are, or run-length coded: a header that claims more pixels than its
+    // bytes can hold would have the decoder fill a picture of that size from nothing. Its rows must lie within the
+    // bytes present, and run-length coded data hold at least one two-byte run for every 255 pixels.
+    PictureCheck::Verdict checkBmp(PictureCheckBytes& bytes)
+    {
+        const auto number = [&](qint64 at, int width) {
+            qint64 value = 0;
+            for (int i = width - 1; i >= 0; --i)
+                value = (value << 8) | std::max(0, bytes.at(at + i));
+            return value;
+        };
+        constexpr qint64 fileHeader = 14;
+        if (bytes.size() < fileHeader + 12)
+            return PictureCheck::Verdict::truncated;
+        const qint64 infoSize = number(fileHeader, 4);
+        const bool core = infoSize == 12;
+        if (!core && (infoSize < 40 || bytes.size() < fileHeader + 40))
+            return PictureCheck::Verdict::truncated;
+        const qint64 width = core ? number(fileHeader + 4, 2) : qint32(number(fileHeader + 4, 4));
+        const qint64 rawHeight = core ? number(fileHeader + 6, 2) : qint32(number(fileHeader + 8, 4));
+        const qint64 height = std::abs(rawHeight);
+        const qint64 bitsPerPixel = number(fileHeader + (core ? 10 : 14), 2);
+        const qint64 compression = core ? 0 : number(fileHeader + 16, 4);
+        // The decoder refuses empty pictures and codings it does not know by itself.
+        if (width <= 0 || height == 0 || bitsPerPixel == 0)
+            return PictureCheck::Verdict::admitted;
+        const qint64 dataStart = std::max(number(10, 4), fileHeader + infoSize);
+        const double present = double(bytes.size() - std::min(dataStart, bytes.size()));
+        const double pixels = double(width) * double(height);
+        if (compression == 0 || compression == 3 || compression == 6) {
+            const double rowBytes = std::ceil(double(width) * double(bitsPerPixel) / 32.0) * 4.0;
+            return rowBytes * double(height) > present ? PictureCheck::Verdict::truncated
+                                                       : PictureCheck::Verdict::admitted;
+        }
+        if (compression == 1 || compression == 2)
+            return std::ceil(pixels / 255.0) * 2.0 > present ? PictureCheck::Verdict::truncated
+                                                             : PictureCheck::Verdict::admitted;
+        return PictureCheck::Verdict::admitted;
+    }
+
+    enum class PictureKind { png, jpeg, bmp, other };
+    PictureKind pictureKind(QByteArrayView head)
+    {
+        if (head.startsWith(QByteArrayView(kPngSignature, kPngSignatureSize)))
+            return PictureKind::png;
+        if (head.startsWith(QByteArrayView(kJpegSignature, kJpegSignatureSize)))
+            return PictureKind::jpeg;
+        if (head.startsWith("BM"))
+            return PictureKind::bmp;
+        return PictureKind::other;
     }
 
     PictureCheck::Verdict walkPicture(qint64 size, const PictureCheckBytes::Fill& fill)
     {
         char head[kPngSignatureSize] = {};
         const qint64 got = fill(0, head, std::min(size, kPngSignatureSize));
-        const QByteArrayView start(head, std::max<qint64>(0, got));
-        if (start.startsWith(QByteArrayView(kJpegSignature, kJpegSignatureSize))) {
-            PictureCheckBytes bytes(size, fill);
+        PictureCheckBytes bytes(size, fill);
+        switch (pictureKind(QByteArrayView(head, std::max<qint64>(0, got)))) {
+        case PictureKind::jpeg:
             return walkJpegMarkers(bytes);
+        case PictureKind::bmp:
+            return checkBmp(bytes);
+        case PictureKind::png:
+            return walkPngChunks(
+                size, [&](qint64 at, char* out) { return fill(at, out, kPngChunkHead) == kPngChunkHead; });
+        case PictureKind::other:
+            break;
         }
-        if (!start.startsWith(QByteArrayView(kPngSignature, kPngSignatureSize)))
-            return PictureCheck::Verdict::admitted;
-        return walkPngChunks(size, [&](qint64 at, char* out) { return fill(at, out, kPngChunkHead) == kPngChunkHead; });
+        return PictureCheck::Verdict::admitted;
     }
 } // namespace
 
@@ -162,13 +299,10 @@ PictureCheck::Verdict PictureCheck::verdict(QByteArrayView bytes)
 
 PictureCheck::Verdict PictureCheck::verdict(QIODevice& device)
 {
-    const QByteArray head = device.peek(kPngSignatureSize);
-    const bool png = head == QByteArrayView(kPngSignature, kPngSignatureSize);
-    const bool jpeg = head.startsWith(QByteArrayView(kJpegSignature, kJpegSignatureSize));
-    if (!png && !jpeg)
+    if (pictureKind(device.peek(kPngSignatureSize)) == PictureKind::other)
         return Verdict::admitted;
     if (device.isSequential())
-        return png ? Verdict::truncated : Verdict::admitted;
+        return Verdict::truncated;
     const qint64 start = device.pos();
     const Verdict result = walkPicture(device.size() - start, [&](qint64 at, char* out, qint64 length) {
         return device.seek(start + at) ? device.read(out, length) : qint64(-1);

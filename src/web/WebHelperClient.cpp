@@ -1,6 +1,7 @@
 #include "web/WebHelperClient.h"
 
 #include "platform/ChildProcessLimits.h"
+#include "platform/PictureCheck.h"
 #include "platform/ProcessTree.h"
 #include "web/AddressPolicy.h"
 #include "web/SocketLine.h"
@@ -23,9 +24,12 @@ namespace velmo {
 
 namespace {
 
-    // A JPEG of at most 720 by 4096 pixels, read from its header; anything else is a helper misbehaving.
+    // A JPEG of at most 720 by 4096 pixels, read from its header and passing the picture check (the helper draws
+    // pages from anywhere and is not trusted with the decoder's bounds); anything else is a helper misbehaving.
     bool webHelperPictureLooksRight(const QByteArray& data)
     {
+        if (!PictureCheck::admits(data))
+            return false;
         QBuffer buffer;
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);

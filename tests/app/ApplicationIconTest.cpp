@@ -125,3 +125,20 @@ TEST_F(ApplicationIconTest, IdentitiesThatCannotBeDesktopIDsAreRefused)
     EXPECT_FALSE(ApplicationIcon::fromKey(QString()));
     EXPECT_TRUE(ApplicationIcon::fromKey("fixture-editor"));
 }
+
+// An Icon key may name any file: one above the icon cap is refused unread, however sound a picture it holds.
+TEST_F(ApplicationIconTest, AnIconFileAboveTheCapIsRefusedUnread)
+{
+    const QString small = m_dir.filePath("small.png");
+    const QString large = m_dir.filePath("large.png");
+    ASSERT_TRUE(picture(Qt::red).save(small));
+    ASSERT_TRUE(picture(Qt::red).save(large));
+    // Bytes after the end of a PNG are no part of it: the picture stays the same, the file grows past the cap.
+    QFile grown(large);
+    ASSERT_TRUE(grown.open(QIODevice::Append));
+    grown.write(QByteArray(ApplicationIcon::maxFileIconBytes, '\0'));
+    grown.close();
+    EXPECT_TRUE(ApplicationIcon::fileImage(small, 16));
+    EXPECT_FALSE(ApplicationIcon::fileImage(large, 16));
+    EXPECT_FALSE(ApplicationIcon::fromKey(large));
+}

@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <netinet/in.h>
 #include <string>
@@ -53,10 +54,12 @@ namespace {
 
     // A service on its own thread that answers the model list and then, flooding, streams one line without end as
     // fast as loopback carries it (up to 1 GiB), whether or not the client keeps up; or, lying, announces a
-    // chunked body and sends plain lines, then waits with the connection open.
+    // chunked body and sends plain lines, then waits with the connection open; or sends a chunked answer whose
+    // last chunk is followed by trailer lines without end, or whose chunks of one byte each carry an extension of
+    // 8 KiB. It counts the bytes it got sent.
     class FloodingModelService {
     public:
-        enum class Mode { flooding, lying };
+        enum class Mode { flooding, lying, endlessTrailers, longExtensions };
         explicit FloodingModelService(Mode mode = Mode::flooding)
             : m_mode(mode)
         {
@@ -80,6 +83,7 @@ namespace {
         }
         quint16 port() const { return m_port; }
         bool flooding() const { return m_flooding; }
+        qint64 sentBytes() const { return m_sent; }
 
     private:
         void serve()
@@ -101,6 +105,22 @@ namespace {
                     send(client,
                         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
                             + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                } else if (m_mode == Mode::endlessTrailers || m_mode == Mode::longExtensions) {
+                    const std::string head
+                        = "HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nTransfer-Encoding: chunked\r\n\r\n";
+                    const std::string line = "{\"response\":\"Hi\",\"done\":false}\n";
+                    char size[16];
+                    std::snprintf(size, sizeof size, "%zx\r\n", line.size());
+                    const std::string first = head + size + line + "\r\n";
+                    const std::string repeated = m_mode == Mode::endlessTrailers
+                        ? std::string("X-Trailer: ") + std::string(100, 'y') + "\r\n"
+                        : std::string("1;e=") + std::string(8 * 1024, 'x') + "\r\n \r\n";
+                    // A small send buffer of our own: what was sent is close to what the client took.
+                    const int small = 64 * 1024;
+                    ::setsockopt(client, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+                    send(client, m_mode == Mode::endlessTrailers ? first + "0\r\n" : first);
+                    m_flooding = true;
+                    while (!m_stop && send(client, repeated)) { }
                 } else if (m_mode == Mode::lying) {
                     send(client,
                         "HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nTransfer-Encoding: chunked\r\n\r\n"
@@ -117,7 +137,7 @@ namespace {
                 ::close(client);
             }
         }
-        static bool send(int socket, const std::string& bytes)
+        bool send(int socket, const std::string& bytes)
         {
             size_t sent = 0;
             while (sent < bytes.size()) {
@@ -125,6 +145,7 @@ namespace {
                 if (n <= 0)
                     return false;
                 sent += size_t(n);
+                m_sent += n;
             }
             return true;
         }
@@ -134,6 +155,7 @@ namespace {
         quint16 m_port = 0;
         std::atomic<bool> m_stop { false };
         std::atomic<bool> m_flooding { false };
+        std::atomic<qint64> m_sent { 0 };
         std::thread m_thread;
     };
 
@@ -310,6 +332,26 @@ TEST(LocalModelServiceInput, AChunkedBodyThatBreaksItsFormEndsTheRunAtOnce)
     ASSERT_TRUE(end.error);
     EXPECT_EQ(*end.error, LanguageModelRun::Error::other);
     EXPECT_TRUE(end.answer.isEmpty());
+}
+
+// Every byte of the answer counts, not only its body: trailer lines without end, or chunks of one byte that each
+// carry a long extension, end the run after a few kilobytes, not at the idle limit.
+TEST(LocalModelServiceInput, AChunkedBodysFramingIsBounded)
+{
+    for (const auto mode :
+        { FloodingModelService::Mode::endlessTrailers, FloodingModelService::Mode::longExtensions }) {
+        SCOPED_TRACE(mode == FloodingModelService::Mode::endlessTrailers ? "endless trailers" : "long extensions");
+        FloodingModelService service(mode);
+        OllamaLanguageModel model(service.port(), std::chrono::seconds(2), std::chrono::minutes(10));
+        AIAssistant assistant(model, QStringLiteral("en"));
+        const LocalModelRunEnd end = localModelFollow(assistant.run(AIAction::summarize, QStringLiteral("text")));
+        ASSERT_TRUE(end.error);
+        EXPECT_EQ(*end.error, LanguageModelRun::Error::other);
+        EXPECT_EQ(end.answer, QStringLiteral("Hi"));
+        // What the service got sent: what the run read, and what the system's socket buffers held when it closed
+        // (the receiving side's grows to a few megabytes); the run used to read gigabytes.
+        EXPECT_LT(service.sentBytes(), 16 << 20);
+    }
 }
 
 // A run closed before the service has listed its models (the bubble went at once) asks nothing afterwards.

@@ -284,6 +284,26 @@ TEST_F(MonitorTest, AHungReadCostsOneCopyAndCaptureGoesOn)
     EXPECT_EQ(capturedText(0), "next");
 }
 
+// The text drawn from an HTML-only copy costs time in proportion to its length: markup that would make a layout
+// engine work for minutes (cells spanning every later row, tags nested tens of thousands deep) is read at once,
+// and the next copy after it is captured.
+TEST_F(MonitorTest, CostlyMarkupHoldsNoLaterCopy)
+{
+    const QString markups[] = {
+        QStringLiteral("<table>") + QStringLiteral("<tr><td rowspan=\"65535\">x").repeated(3200),
+        QStringLiteral("<b>").repeated(21845) + QStringLiteral("deep"),
+    };
+    for (const QString& markup : markups) {
+        captures.clear();
+        board.copy({ { { QStringLiteral("public.html"), markup.toUtf8() } } });
+        tick();
+        copy(QStringLiteral("next"));
+        tick();
+        ASSERT_EQ(captures.size(), 2);
+        EXPECT_EQ(capturedText(1), "next");
+    }
+}
+
 TEST_F(MonitorTest, StopEndsWatchingAndObservation)
 {
     monitor.stop();

@@ -98,7 +98,7 @@ QByteArray jpegSegment(quint8 marker, const QByteArray& payload)
     return out + payload;
 }
 
-// A frame header of `width` × `height` with three components.
+// A frame header of `width` × `height` with three components at full resolution.
 QByteArray jpegFrame(quint8 marker, int width, int height)
 {
     QByteArray payload(1, char(8));
@@ -111,15 +111,18 @@ QByteArray jpegFrame(quint8 marker, int width, int height)
     return jpegSegment(marker, payload);
 }
 
-// `count` scans, each a scan header and a little entropy-coded data holding a stuffed 0xFF and a restart marker.
-QByteArray jpegScans(int count)
+// A scan header over `components` of the frame's components, then a little entropy-coded data holding a stuffed
+// 0xFF and a restart marker.
+QByteArray jpegScan(int components = 1)
 {
-    QByteArray scans;
-    for (int i = 0; i < count; ++i)
-        scans += jpegSegment(0xDA, QByteArray("\x01\x01\x00\x00\x00\x00", 6))
-            + QByteArray("\x12\xff\x00\x34\xff\xd0\x56", 7);
-    return scans;
+    QByteArray header(1, char(components));
+    for (int i = 1; i <= components; ++i)
+        header += QByteArray(1, char(i)) + QByteArray(1, '\0');
+    header += QByteArray("\x00\x3f\x00", 3);
+    return jpegSegment(0xDA, header) + QByteArray("\x12\xff\x00\x34\xff\xd0\x56", 7);
 }
+
+QByteArray jpegScans(int count) { return jpegScan().repeated(count); }
 
 QByteArray jpegOf(const QByteArray& body) { return QByteArray("\xff\xd8", 2) + body + QByteArray("\xff\xd9", 2); }
 
@@ -137,19 +140,31 @@ QByteArray realJpeg(bool progressive)
     return bytes;
 }
 
-// Each further scan of a progressive JPEG is decoded over the whole picture again, and its coefficients stay in
-// memory: the scans and a progressive picture's pixels are bounded before any decoder starts.
-TEST(PictureCheckTest, JpegScansAndProgressivePixelsAreBounded)
+struct JpegCase {
+    std::string name;
+    QByteArray bytes;
+    Verdict expected;
+};
+
+void expectJpegVerdicts(const std::vector<JpegCase>& cases)
+{
+    for (const JpegCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PictureCheck::verdict(c.bytes), c.expected);
+        EXPECT_EQ(deviceVerdict(c.bytes), c.expected);
+        EXPECT_EQ(deviceVerdict("junk" + c.bytes, 4), c.expected);
+    }
+}
+
+// Each further scan of a JPEG is decoded over the whole picture again, and a frame decoded in several passes keeps
+// its coefficients in memory: the scans and such a frame's size are bounded before any decoder starts.
+TEST(PictureCheckTest, JpegScansAndWholeFrameCoefficientsAreBounded)
 {
     const QByteArray progressive = realJpeg(true);
     const QByteArray baseline = realJpeg(false);
     // A payload that holds the bytes of a scan marker is skipped by its length, never counted.
     const QByteArray comment = jpegSegment(0xFE, QByteArray(300, '\xff') + QByteArray("\xff\xda", 2).repeated(200));
-    const struct Case {
-        const char* name;
-        QByteArray bytes;
-        Verdict expected;
-    } cases[] = {
+    expectJpegVerdicts({
         { "a progressive JPEG as encoders write it", progressive, Verdict::admitted },
         { "a baseline JPEG", baseline, Verdict::admitted },
         { "a progressive JPEG cut short", progressive.left(progressive.size() / 2), Verdict::admitted },
@@ -163,9 +178,134 @@ TEST(PictureCheckTest, JpegScansAndProgressivePixelsAreBounded)
         { "a progressive 10000 x 10000 frame", jpegOf(jpegFrame(0xC2, 10000, 10000) + jpegScans(1)),
             Verdict::oversized },
         { "a progressive 6000 x 6000 frame", jpegOf(jpegFrame(0xC2, 6000, 6000) + jpegScans(1)), Verdict::admitted },
-        { "a baseline 10000 x 10000 frame", jpegOf(jpegFrame(0xC0, 10000, 10000) + jpegScans(1)), Verdict::admitted },
+        { "a sequential 10000 x 10000 frame in one scan", jpegOf(jpegFrame(0xC0, 10000, 10000) + jpegScan(3)),
+            Verdict::admitted },
+        { "a sequential 10000 x 10000 frame in three scans", jpegOf(jpegFrame(0xC0, 10000, 10000) + jpegScans(3)),
+            Verdict::oversized },
+        { "a sequential 6000 x 6000 frame in three scans", jpegOf(jpegFrame(0xC0, 6000, 6000) + jpegScans(3)),
+            Verdict::admitted },
         { "a segment shorter than its own length field", jpegOf(QByteArray("\xff\xe0\x00\x01", 4)),
             Verdict::malformed },
+    });
+}
+
+// The decoder skips bytes that are no marker where one belongs and decodes on: the check finds the same markers,
+// so no stray byte hides a scan or a frame from it.
+TEST(PictureCheckTest, StrayBytesHideNoJpegMarker)
+{
+    const QByteArray tables = jpegSegment(0xDB, QByteArray(65, '\x01')) + jpegSegment(0xC4, QByteArray(29, '\0'));
+    const QByteArray soi("\xff\xd8", 2);
+    const QByteArray eoi("\xff\xd9", 2);
+    struct Body {
+        const char* name;
+        QByteArray frame;
+        QByteArray scans;
+    } bodies[] = {
+        { "2000 scans", jpegFrame(0xC2, 64, 64), jpegScans(2000) },
+        { "a 100 MP progressive frame", jpegFrame(0xC2, 10000, 10000), jpegScans(1) },
+    };
+    std::vector<JpegCase> cases;
+    for (const Body& body : bodies) {
+        const std::string name = body.name;
+        const auto shaped
+            = [&](const QByteArray& beforeFrame, const QByteArray& beforeTables, const QByteArray& beforeScans) {
+                  return soi + beforeTables + tables + beforeFrame + body.frame + beforeScans + body.scans + eoi;
+              };
+        const QByteArray none;
+        const QByteArray zero(1, '\0');
+        const QByteArray stuffed("\xff\x00\x00\x10", 4);
+        const QByteArray fill(7, '\xff');
+        cases.push_back({ name + " as it is", shaped(none, none, none), Verdict::oversized });
+        cases.push_back({ name + ", a zero before the frame", shaped(zero, none, none), Verdict::oversized });
+        cases.push_back({ name + ", a zero before the tables", shaped(none, zero, none), Verdict::oversized });
+        cases.push_back({ name + ", a zero before the scans", shaped(none, none, zero), Verdict::oversized });
+        cases.push_back({ name + ", text before the frame", shaped("junk bytes", none, none), Verdict::oversized });
+        cases.push_back({ name + ", FF 00 read as no marker", shaped(stuffed, stuffed, stuffed), Verdict::oversized });
+        cases.push_back(
+            { name + ", no FF after the start of image", shaped(none, "\x12\x34", none), Verdict::oversized });
+        cases.push_back({ name + ", fill bytes before markers", shaped(fill, fill, fill), Verdict::oversized });
+    }
+    // Legal fill bytes and stray bytes around a sound body keep it sound.
+    const QByteArray small = jpegFrame(0xC0, 64, 64) + jpegScan(3);
+    cases.push_back({ "fill bytes before each marker of a sound body",
+        soi + QByteArray(5, '\xff') + tables + QByteArray(3, '\xff') + small + QByteArray(2, '\xff') + eoi,
+        Verdict::admitted });
+    cases.push_back({ "a zero before the frame of a sound body", soi + tables + QByteArray(1, '\0') + small + eoi,
+        Verdict::admitted });
+    cases.push_back({ "a real baseline JPEG with fill bytes",
+        [] {
+            QByteArray bytes = realJpeg(false);
+            return bytes.insert(2, QByteArray(9, '\xff'));
+        }(),
+        Verdict::admitted });
+    // What the decoder refuses is refused.
+    cases.push_back({ "a scan before any frame", soi + tables + jpegScan(1) + small + eoi, Verdict::malformed });
+    cases.push_back({ "a second frame", soi + small + small + eoi, Verdict::malformed });
+    cases.push_back({ "a marker no decoder knows",
+        soi
+            + QByteArray("\xff\x05\x00\x04"
+                         "ab",
+                6)
+            + small + eoi,
+        Verdict::malformed });
+    cases.push_back({ "a scan header of the wrong length",
+        soi + jpegFrame(0xC0, 64, 64) + jpegSegment(0xDA, QByteArray("\x01\x01\x00\x00\x3f", 5)) + eoi,
+        Verdict::malformed });
+    // Nothing, or too little to hold a picture, goes to the decoder, which shows nothing.
+    cases.push_back({ "only a start of image", soi, Verdict::admitted });
+    cases.push_back({ "only markers", soi + QByteArray("\xff\xd0\xff\x01\xff\xd9", 6), Verdict::admitted });
+    cases.push_back({ "a frame cut in its header", soi + jpegFrame(0xC2, 10000, 10000).left(6), Verdict::admitted });
+    expectJpegVerdicts(cases);
+}
+
+// A BMP of `width` × `height` at `bits` a pixel whose header says its pixels start after it, with `data` after it.
+QByteArray bmpOf(qint32 width, qint32 height, quint16 bits, quint32 compression, const QByteArray& data)
+{
+    QByteArray out("BM", 2);
+    const auto put = [&](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xff);
+    };
+    put(quint32(54 + data.size()), 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(quint32(width), 4);
+    put(quint32(height), 4);
+    put(1, 2);
+    put(bits, 2);
+    put(compression, 4);
+    // Image size, resolution and palette counts: none given.
+    return out + QByteArray(20, '\0') + data;
+}
+
+// A BMP holds its pixels as they are or run-length coded: a header claiming more than the bytes hold is refused
+// before a decoder fills a picture of that size from nothing.
+TEST(PictureCheckTest, BmpPixelsMustLieWithinTheBytes)
+{
+    QByteArray written;
+    {
+        QBuffer buffer(&written);
+        buffer.open(QIODevice::WriteOnly);
+        QImage image(33, 7, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        EXPECT_TRUE(QImageWriter(&buffer, "bmp").write(image));
+    }
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        Verdict expected;
+    } cases[] = {
+        { "a BMP as Qt writes it", written, Verdict::admitted },
+        { "a BMP cut short", written.left(written.size() - 1), Verdict::truncated },
+        { "56 bytes claiming 9720 x 9720", bmpOf(9720, 9720, 32, 0, QByteArray(2, '\0')), Verdict::truncated },
+        { "a top-down BMP with its rows", bmpOf(5, -3, 24, 0, QByteArray(16 * 3, 'p')), Verdict::admitted },
+        { "a top-down BMP a row short", bmpOf(5, -3, 24, 0, QByteArray(16 * 2, 'p')), Verdict::truncated },
+        { "run-length coded, two bytes a run", bmpOf(510, 2, 8, 1, QByteArray(8, '\0')), Verdict::admitted },
+        { "run-length coded, claiming 94 MP in 2 bytes", bmpOf(9720, 9720, 8, 1, QByteArray(2, '\0')),
+            Verdict::truncated },
+        { "a header cut short", written.left(20), Verdict::truncated },
+        { "an empty picture, which the decoder refuses", bmpOf(0, 0, 24, 0, QByteArray()), Verdict::admitted },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -64,7 +64,8 @@ namespace velmo::test {
 
 // Every road that `roadsTaking` counts (how many take the picture at a path) takes a sound picture, `roads` of
 // them, and refuses each fixture picture whose text, suggested-palette or other ancillary chunk claims 1.5 GiB
-// the file does not hold, before a decoder reserves the claim: measured in a child process, whose peak memory
+// the file does not hold, or whose BMP header claims 378 MB of pixels in 56 bytes, before a decoder reserves the
+// claim: measured in a child process, whose peak memory
 // would otherwise rise by the claim.
 inline void expectClaimingPicturesRefused(const std::function<int(const QString&)>& roadsTaking, int roads)
 {
@@ -75,8 +76,8 @@ inline void expectClaimingPicturesRefused(const std::function<int(const QString&
     sound.close();
     ASSERT_EQ(roadsTaking(sound.fileName()), roads);
 
-    for (const char* name :
-        { "text-claims-1.5GiB.png", "ztxt-claims-1.5GiB.png", "itxt-claims-1.5GiB.png", "splt-claims-1.5GiB.png" }) {
+    for (const char* name : { "text-claims-1.5GiB.png", "ztxt-claims-1.5GiB.png", "itxt-claims-1.5GiB.png",
+             "splt-claims-1.5GiB.png", "bmp-claims-94MP.bmp" }) {
         SCOPED_TRACE(name);
         const auto growth = peakGrowthInChildKiB([&] {
             if (roadsTaking(QStringLiteral(VELMO_FIXTURES "/pictures/") + QString::fromLatin1(name)) != 0)

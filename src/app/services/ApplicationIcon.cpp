@@ -35,7 +35,7 @@ std::optional<QIcon> ApplicationIcon::fromKey(const QString& key)
 
 std::optional<QImage> ApplicationIcon::fileImage(const QString& path, int side)
 {
-    return ImageDecoding::decodeFile(path, side);
+    return ImageDecoding::decodeFile(path, side, maxFileIconBytes);
 }
 
 QStringList ApplicationIcon::defaultApplicationFolders() { return DesktopFiles::applicationFolders(); }

@@ -35,8 +35,11 @@ public:
     static std::optional<QIcon> fromKey(const QString& key);
     // The side, in pixels, a picture an Icon key names by its path is decoded at.
     static constexpr int fileIconSide = 64;
+    // The largest icon file read: application icons are a few hundred kilobytes at most.
+    static constexpr qint64 maxFileIconBytes = 4 << 20;
     // The picture at `path` decoded at most `side` pixels on its longer side, within the picture caps, without
-    // ever holding a large picture whole; none when it is no regular file or no picture. Any thread.
+    // ever holding a large picture whole; none when it is no regular file, no picture, or a file of more than
+    // maxFileIconBytes. Any thread.
     static std::optional<QImage> fileImage(const QString& path, int side);
 
 private:

@@ -8,7 +8,6 @@ namespace velmo {
 
 namespace {
     constexpr qint64 loopbackStreamPiece = 64 * 1024;
-    constexpr qsizetype loopbackStreamMaxLine = 8 * 1024;
     constexpr qint64 loopbackStreamMaxChunk = qint64(1) << 40;
 
     int loopbackStreamHexDigit(char c)
@@ -24,9 +23,10 @@ namespace {
 } // namespace
 
 LoopbackHttpStream::LoopbackHttpStream(const QHostAddress& host, quint16 port, const QByteArray& method,
-    const QByteArray& path, const QByteArray& body, qint64 readAhead, QObject* parent)
+    const QByteArray& path, const QByteArray& body, qint64 readAhead, qint64 maxBytes, QObject* parent)
     : QObject(parent)
     , m_socket(new QTcpSocket(this))
+    , m_maxBytes(maxBytes)
 {
     m_socket->setProxy(QNetworkProxy::NoProxy);
     m_socket->setReadBufferSize(readAhead);
@@ -58,9 +58,22 @@ void LoopbackHttpStream::readSocket()
     // A piece at a time, each taken by the caller before the next is read: what the caller has not taken stays
     // bounded, and the socket's own buffer is bounded by its read-ahead.
     while (!m_ended && m_socket->bytesAvailable() > 0) {
-        m_pending += m_socket->read(loopbackStreamPiece);
+        const QByteArray piece = m_socket->read(std::min(loopbackStreamPiece, m_maxBytes - m_read + 1));
+        m_read += piece.size();
+        if (m_read > m_maxBytes) {
+            finish(End::broken);
+            return;
+        }
+        m_pending += piece;
         if (!consume())
             return;
+        // What is neither body nor still waiting was head or framing: a chunked body of one-byte chunks with long
+        // extensions, or trailers without end, is cut off long before the byte cap.
+        const qint64 framing = m_read - m_bodyBytes - m_pending.size();
+        if (framing > maxHeadBytes + m_bodyBytes) {
+            finish(End::broken);
+            return;
+        }
     }
 }
 
@@ -81,6 +94,7 @@ bool LoopbackHttpStream::emitBody(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return true;
+    m_bodyBytes += bytes.size();
     // Kept: a receiver of the signal may destroy the stream before the emit returns.
     QPointer<LoopbackHttpStream> self(this);
     Q_EMIT bodyRead(bytes);
@@ -192,11 +206,12 @@ bool LoopbackHttpStream::consume()
                 }
             }
             const qsizetype lineEnd = m_pending.indexOf("\r\n");
-            if (lineEnd < 0) {
-                if (m_pending.size() > loopbackStreamMaxLine)
-                    finish(End::broken);
-                return !m_ended;
+            if (lineEnd > maxChunkLineBytes || (lineEnd < 0 && m_pending.size() > maxChunkLineBytes)) {
+                finish(End::broken);
+                return false;
             }
+            if (lineEnd < 0)
+                return true;
             qint64 size = 0;
             qsizetype at = 0;
             while (at < lineEnd && loopbackStreamHexDigit(m_pending.at(at)) >= 0 && size <= loopbackStreamMaxChunk)
@@ -223,11 +238,14 @@ bool LoopbackHttpStream::consume()
             break;
         case State::trailers: {
             const qsizetype lineEnd = m_pending.indexOf("\r\n");
-            if (lineEnd < 0) {
-                if (m_pending.size() > loopbackStreamMaxLine)
-                    finish(End::broken);
-                return !m_ended;
+            const qsizetype taken = lineEnd < 0 ? m_pending.size() : lineEnd + 2;
+            if (m_trailerBytes + taken > maxTrailerBytes) {
+                finish(End::broken);
+                return false;
             }
+            if (lineEnd < 0)
+                return true;
+            m_trailerBytes += taken;
             m_pending.remove(0, lineEnd + 2);
             if (lineEnd == 0) {
                 finish(End::complete);

@@ -62,7 +62,7 @@ namespace {
                 const QUrl endpoint = model.endpoint(QStringLiteral("/api/generate"));
                 m_stream = new LoopbackHttpStream(QHostAddress(endpoint.host()), quint16(endpoint.port()), "POST",
                     endpoint.path(QUrl::FullyEncoded).toLatin1(), QJsonDocument(body).toJson(QJsonDocument::Compact),
-                    OllamaLanguageModel::readBufferBytes, this);
+                    OllamaLanguageModel::readBufferBytes, OllamaLanguageModel::maxStreamBytes, this);
                 connect(m_stream, &LoopbackHttpStream::bodyRead, this, &OllamaRun::read);
                 connect(m_stream, &LoopbackHttpStream::ended, this, &OllamaRun::complete);
                 m_idle.start();
@@ -86,10 +86,6 @@ namespace {
         void read(const QByteArray& bytes)
         {
             m_idle.start();
-            m_received += bytes.size();
-            // A stream of blank lines or of pieces that add nothing still ends.
-            if (m_received > OllamaLanguageModel::maxStreamBytes)
-                return end(Error::other);
             m_buffer += bytes;
             // The lines are taken in place and the buffer shortened once, not once a line.
             qsizetype start = 0;
@@ -169,7 +165,6 @@ namespace {
         QByteArray m_buffer;
         QString m_answer;
         qsizetype m_answerBytes = 0; // the answer's size in UTF-8, as it arrived
-        qsizetype m_received = 0; // every byte of the stream
         bool m_done = false;
         bool m_ended = false;
     };

@@ -18,7 +18,8 @@ namespace velmo {
 class OllamaLanguageModel final : public LanguageModel {
 public:
     static constexpr quint16 defaultPort = 11434;
-    // A line of the answer stream, and the whole stream, beyond which the service is not believed.
+    // A line of the answer stream, and the whole stream (every byte read, framing included), beyond which the
+    // service is not believed.
     static constexpr qsizetype maxLineBytes = 1 << 20;
     static constexpr qsizetype maxStreamBytes = 64 << 20;
     // What the network may hold for a run before the run has read it.

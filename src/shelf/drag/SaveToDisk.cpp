@@ -1,15 +1,14 @@
 #include "shelf/drag/SaveToDisk.h"
 
+#include "images/ImageDecoding.h"
 #include "platform/FolderChooser.h"
 #include "platform/FutureReply.h"
-#include "platform/PictureCheck.h"
 #include "platform/SaveFileChooser.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QSet>
@@ -18,26 +17,17 @@ namespace velmo {
 
 namespace {
     constexpr qint64 kChunk = 1 << 20;
-    // Pictures converted for saving are decoded whole; larger ones are refused rather than exhausting memory.
-    constexpr int kConvertLimitMiB = 512;
-
+    // Pictures converted for saving are decoded whole, within the picture caps read from their header.
     std::optional<QByteArray> tiffAsPng(const QByteArray& data)
     {
-        if (!PictureCheck::admits(data))
-            return std::nullopt;
-        QBuffer in;
-        in.setData(data);
-        in.open(QIODevice::ReadOnly);
-        QImageReader reader(&in);
-        reader.setAllocationLimit(kConvertLimitMiB);
-        const QImage image = reader.read();
-        if (image.isNull())
+        const auto image = ImageDecoding::decode(data);
+        if (!image)
             return std::nullopt;
         QByteArray png;
         QBuffer out(&png);
         out.open(QIODevice::WriteOnly);
         QImageWriter writer(&out, "png");
-        if (!writer.write(image))
+        if (!writer.write(*image))
             return std::nullopt;
         return png;
     }
