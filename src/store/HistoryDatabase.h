@@ -167,7 +167,13 @@ private:
     bool isSound(const char* table = nullptr);
     // Whether every table that holds what the user keeps is sound (the indexes made from them aside).
     bool tablesAreSound();
-    void forgetSearchIndex();
+    // Whether the tables of the search and character indexes are sound.
+    bool searchTablesAreSound();
+    // Takes the damaged indexes out of the schema when the tables without them are sound; answers false, leaving
+    // the file as it was, when they are not. `searchForgotten` tells whether the search index went.
+    bool forgetDamagedIndexes(bool& searchForgotten);
+    // Whether every item linked to a search row has it, and a history with items has an index that is not empty.
+    bool searchIndexHoldsItems();
     // The time retention measures ages against: the wall clock, but no later than a day after the newest item.
     double retentionReference(const QDateTime& now);
     // Deletes what is past its retention at `reference` (seconds) and what exceeds the count and size limits.
