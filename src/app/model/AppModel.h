@@ -53,7 +53,8 @@ class AppModel : public QObject, public PermissionNeeds {
     Q_OBJECT
 public:
     // What the model is built on; every service outlives the model. `store` may be missing while the history
-    // is still opening (see attachStore). `clock` gives wall-clock time (the current time when unset).
+    // is still opening (see attachStore). `clock` gives wall-clock time (the current time when unset), `bootClock`
+    // the time since the system started, suspend included (the system's when unset).
     struct Services {
         HistoryStore* store;
         Preferences& prefs;
@@ -70,6 +71,7 @@ public:
         std::function<QDateTime()> clock = {};
         // Reminder notifications; without it reminders are stored but never shown.
         ReminderCenter* reminders = nullptr;
+        std::function<std::chrono::milliseconds()> bootClock = {};
     };
 
     AppModel(Services services, bool demo, QObject* parent = nullptr);
