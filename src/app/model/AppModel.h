@@ -83,7 +83,8 @@ public:
     bool hasStore() const;
     HistoryStore* historyStore() const;
     bool demo() const;
-    // Called once when the program quits: stops the monitor and every timer. Writes nothing to the store.
+    // Called once when the program quits: stops the monitor and every timer. Writes nothing to the store but the
+    // copies held in memory, which get a last try (CaptureRoad::shutdown).
     void shutdown();
     // The clipboard is always readable on this platform, so only Accessibility can be missing.
     QList<MissingPermission> missingPermissions() const override;
