@@ -202,20 +202,18 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, cons
         && !has(store->m_db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='clips'"))
         throw StoreError::damaged(path);
 
-    bool indexDropped = false;
+    bool searchForgotten = false;
     if (!store->isSound()) {
-        // Damage only in the indexes is mended in place; damage anywhere else sets the whole file aside.
-        if (!mayRepair || !store->tablesAreSound())
+        // Damage only in what is made from the items (their ordinary indexes, the search indexes) is mended by
+        // making that again; damage anywhere else sets the whole file aside.
+        if (!mayRepair || !store->forgetDamagedIndexes(searchForgotten))
             throw StoreError::damaged(path);
-        qCWarning(lcHistory) << "the search index is damaged; it is made again";
-        store->forgetSearchIndex();
         store.reset();
         store.reset(new HistoryDatabase(openHistoryConnection(path), policy));
-        // The pages of the forgotten index belong to no table any more; the copy VACUUM makes leaves them out.
+        // The pages of the forgotten indexes belong to nothing any more; the copy VACUUM makes leaves them out.
         store->exec("VACUUM");
         if (!store->isSound())
             throw StoreError::damaged(path);
-        indexDropped = true;
     }
 
     SearchCharacters::install(store->m_db);
@@ -232,7 +230,8 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, cons
         }
     }
     store->migrate();
-    if (indexDropped)
+    // A search index found empty or unlinked is what a repair stopped half-way leaves, whatever stopped it.
+    if (searchForgotten || !store->searchIndexHoldsItems())
         store->rebuildSearchIndex();
     store->probeSecureDelete();
     store->installSearchFunctions();
@@ -267,25 +266,69 @@ bool HistoryDatabase::tablesAreSound()
     return true;
 }
 
-void HistoryDatabase::forgetSearchIndex()
+bool HistoryDatabase::searchTablesAreSound()
+{
+    QStringList tables;
+    {
+        SqliteStatement rows(m_db,
+            QStringLiteral(
+                "SELECT name FROM sqlite_master WHERE type='table' AND (name LIKE 'clip\\_search\\_%' ESCAPE "
+                "'\\' OR name LIKE 'clip\\_chars\\_%' ESCAPE '\\')"));
+        while (rows.step())
+            tables.append(rows.text(0));
+    }
+    for (const QString& table : tables)
+        if (!isSound(table.toUtf8().constData()))
+            return false;
+    return true;
+}
+
+bool HistoryDatabase::forgetDamagedIndexes(bool& searchForgotten)
 {
     // A damaged index cannot always be dropped (dropping reads its pages), so its entries are taken out of the
-    // schema instead; the index and its triggers are made again from the items. The schema's version moves on
-    // so that every other connection reads the schema again.
+    // schema instead, and made again from the items: the ordinary indexes by the upgrade's steps, the search
+    // index and its triggers by a rebuild. The tables that hold what the user keeps are checked again without
+    // the forgotten indexes before anything is kept, so a file with damaged items stays as it was. The schema's
+    // version moves on so that this connection and every other one read the schema again.
+    const bool itemIndexes = !tablesAreSound();
+    // Damage the tables' checks do not place (the search tables, or pages of no table) is taken for the search
+    // index's, as it is the one large structure beside the items.
+    const bool search = !itemIndexes || !searchTablesAreSound();
     const qint64 schemaCookie = single(QStringLiteral("PRAGMA schema_version"));
     SqliteTransaction transaction(m_db);
     exec("PRAGMA writable_schema=ON");
     try {
-        exec("DELETE FROM sqlite_master WHERE tbl_name IN ('clip_search', 'clip_chars') OR tbl_name LIKE "
-             "'clip\\_search\\_%' ESCAPE '\\' OR tbl_name LIKE 'clip\\_chars\\_%' ESCAPE '\\' OR (type='trigger' AND "
-             "name LIKE 'clip\\_chars\\_%' ESCAPE '\\')");
+        if (itemIndexes)
+            exec("DELETE FROM sqlite_master WHERE type='index' AND sql IS NOT NULL");
+        if (search)
+            exec("DELETE FROM sqlite_master WHERE tbl_name IN ('clip_search', 'clip_chars') OR tbl_name LIKE "
+                 "'clip\\_search\\_%' ESCAPE '\\' OR tbl_name LIKE 'clip\\_chars\\_%' ESCAPE '\\' OR (type='trigger' "
+                 "AND name LIKE 'clip\\_chars\\_%' ESCAPE '\\')");
+        exec(QStringLiteral("PRAGMA schema_version=%1").arg(schemaCookie + 1).toUtf8().constData());
+        exec("PRAGMA writable_schema=OFF");
     } catch (...) {
         tryExec("PRAGMA writable_schema=OFF");
         throw;
     }
-    exec(QStringLiteral("PRAGMA schema_version=%1").arg(schemaCookie + 1).toUtf8().constData());
-    exec("PRAGMA writable_schema=OFF");
+    if (!tablesAreSound())
+        return false; // rolled back
     transaction.commit();
+    if (itemIndexes)
+        qCWarning(lcHistory) << "the indexes of the items are damaged; they are made again";
+    if (search)
+        qCWarning(lcHistory) << "the search index is damaged; it is made again";
+    searchForgotten = search;
+    return true;
+}
+
+bool HistoryDatabase::searchIndexHoldsItems()
+{
+    // Through the index of the links: an item's row holds its payload, whose pages would all be read on the way.
+    if (has(m_db,
+            "SELECT 1 FROM clips INDEXED BY clips_search_row WHERE search_rowid IS NOT NULL AND NOT EXISTS (SELECT 1 "
+            "FROM clip_search_content WHERE id = search_rowid) LIMIT 1"))
+        return false;
+    return !has(m_db, "SELECT 1 WHERE EXISTS (SELECT 1 FROM clips) AND NOT EXISTS (SELECT 1 FROM clip_search_content)");
 }
 
 void HistoryDatabase::closeWithoutWriting() { sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }

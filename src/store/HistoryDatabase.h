@@ -53,8 +53,9 @@ public:
     HistoryDatabase& operator=(const HistoryDatabase&) = delete;
 
     // Insert, payloads and pictures.
-    QString insert(
-        const ClipboardPayload& payload, const QString& source, const QString& sourceID, const QDateTime& now);
+    // With `afterNewest`, the copy is stamped no earlier than just after the newest item.
+    QString insert(const ClipboardPayload& payload, const QString& source, const QString& sourceID,
+        const QDateTime& now, bool afterNewest = false);
     std::optional<ClipboardPayload> payload(const QString& id);
     QList<ClipboardPayload> payloads(const QStringList& ids);
     std::optional<QByteArray> thumbnail(const QString& id);
@@ -78,7 +79,7 @@ public:
     // The connection's page cache is emptied (the file's pages stay in the system's cache) and the freed
     // memory goes back to the system.
     void releaseMemory();
-    void updatePolicy(const StorePolicy& policy);
+    void updatePolicy(const StorePolicy& policy, const QDateTime& now);
     void setSaved(const QString& id, bool saved);
     void setSaved(const QStringList& ids, bool saved);
     void remove(const QStringList& ids);
@@ -167,9 +168,17 @@ private:
     bool isSound(const char* table = nullptr);
     // Whether every table that holds what the user keeps is sound (the indexes made from them aside).
     bool tablesAreSound();
-    void forgetSearchIndex();
+    // Whether the tables of the search and character indexes are sound.
+    bool searchTablesAreSound();
+    // Takes the damaged indexes out of the schema when the tables without them are sound; answers false, leaving
+    // the file as it was, when they are not. `searchForgotten` tells whether the search index went.
+    bool forgetDamagedIndexes(bool& searchForgotten);
+    // Whether every item linked to a search row has it, and a history with items has an index that is not empty.
+    bool searchIndexHoldsItems();
     // The time retention measures ages against: the wall clock, but no later than a day after the newest item.
-    double retentionReference(const QDateTime& now);
+    double retentionReference(double nowSeconds);
+    // The newest item's copy time in seconds; none in an empty history.
+    std::optional<double> newestCopy();
     // Deletes what is past its retention at `reference` (seconds) and what exceeds the count and size limits.
     void prune(double reference);
     void pruneWithinTransaction(double reference);

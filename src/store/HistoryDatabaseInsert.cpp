@@ -20,6 +20,8 @@ namespace {
     // After storing a copy this large, freed memory is handed back to the system: the allocator would keep
     // the tens of megabytes its texts and encodings passed through.
     constexpr qint64 kTrimAfterBytes = 1 << 20;
+    // How far a copy made under a wall clock behind the newest item is stamped after it, in seconds.
+    constexpr double kCopyTimeStep = 0.001;
 
     // Trims the heap when it leaves scope after a large insert, whether it succeeded or not.
     struct TrimAfterLargeCopy {
@@ -97,8 +99,8 @@ namespace {
     }
 } // namespace
 
-QString HistoryDatabase::insert(
-    const ClipboardPayload& payload, const QString& source, const QString& sourceID, const QDateTime& now)
+QString HistoryDatabase::insert(const ClipboardPayload& payload, const QString& source, const QString& sourceID,
+    const QDateTime& now, bool afterNewest)
 {
     if (payload.byteCount() > captureLimit)
         throw StoreError::tooLarge();
@@ -117,14 +119,23 @@ QString HistoryDatabase::insert(
             existing = std::make_pair(find.text(0), find.text(1));
     }
 
+    // A copy made while the wall clock stands behind the newest item follows it by a millisecond: read before
+    // the new item is there, as its own time says nothing about the age of the others.
+    auto copyTime = [&] {
+        const double given = sqlSeconds(now);
+        const std::optional<double> newest = afterNewest ? newestCopy() : std::nullopt;
+        return newest ? std::max(given, *newest + kCopyTimeStep) : given;
+    };
+
     if (existing) {
         const auto& [id, storedTitle] = *existing;
         SqliteTransaction transaction(m_db);
+        const double copied = copyTime();
         // The text is decoded once: a copy may hold 16 MB of it.
         const QString text = itemText(payload, kind);
         const bool code = kind == ClipKind::text && CodeDetector::isCode(text, sourceID);
         run(QStringLiteral("UPDATE clips SET copied=?, source=?, source_id=?, code=MAX(code, ?) WHERE id=?"),
-            { sqlSeconds(now), source, sourceID, qint64(code ? 1 : 0), id });
+            { copied, source, sourceID, qint64(code ? 1 : 0), id });
         QString linkText;
         {
             SqliteStatement meta(
@@ -154,8 +165,8 @@ QString HistoryDatabase::insert(
 
     forgetKeptCountIfWritten();
     SqliteTransaction transaction(m_db);
-    // Read before the new item is there: its own time says nothing about the age of the others.
-    const double reference = retentionReference(now);
+    const double copied = copyTime();
+    const double reference = retentionReference(copied);
     const bool code = kind == ClipKind::text && CodeDetector::isCode(text, sourceID);
     const bool imageFile = kind == ClipKind::file
         && ClipPresentations::classify(ClipKind::file, preview, false) == ClipPresentation::image;
@@ -168,9 +179,8 @@ QString HistoryDatabase::insert(
     run(QStringLiteral(
             "INSERT INTO clips(id,fingerprint,kind,title,preview,source,source_id,created,copied,bytes,payload,"
             "thumbnail,detail,code,image_file,search_rowid) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-        { id, fingerprint, ClipKinds::rawValue(kind), itemTitle, preview, source, sourceID, sqlSeconds(now),
-            sqlSeconds(now), size, encoded, thumbnail, QString(), qint64(code ? 1 : 0), qint64(imageFile ? 1 : 0),
-            searchRow });
+        { id, fingerprint, ClipKinds::rawValue(kind), itemTitle, preview, source, sourceID, copied, copied, size,
+            encoded, thumbnail, QString(), qint64(code ? 1 : 0), qint64(imageFile ? 1 : 0), searchRow });
     if (!detail.isEmpty())
         run(QStringLiteral("INSERT OR REPLACE INTO clip_details(clip_id, detail) VALUES(?,?)"), { id, detail });
     try {

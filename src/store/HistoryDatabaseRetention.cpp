@@ -17,15 +17,20 @@ namespace {
 
 } // namespace
 
-double HistoryDatabase::retentionReference(const QDateTime& now)
+std::optional<double> HistoryDatabase::newestCopy()
+{
+    SqliteStatement newest(*m_statements, QStringLiteral("SELECT MAX(copied) FROM clips"));
+    if (!newest.step() || newest.isNull(0))
+        return std::nullopt;
+    return newest.real(0);
+}
+
+double HistoryDatabase::retentionReference(double nowSeconds)
 {
     // An item is old only when the wall clock and the newest item both say so: a clock set weeks ahead does
     // not age the history by itself, and after a real absence items expire from the next copy on.
-    SqliteStatement newest(*m_statements, QStringLiteral("SELECT MAX(copied) FROM clips"));
-    const double nowSeconds = sqlSeconds(now);
-    if (!newest.step() || newest.isNull(0))
-        return nowSeconds;
-    return std::min(nowSeconds, newest.real(0) + 86400.0);
+    const std::optional<double> newest = newestCopy();
+    return newest ? std::min(nowSeconds, *newest + 86400.0) : nowSeconds;
 }
 
 void HistoryDatabase::prune(double reference)
@@ -142,7 +147,7 @@ void HistoryDatabase::maintenance(const QDateTime& now)
     m_kept.reset();
     {
         SqliteTransaction transaction(m_db);
-        prune(retentionReference(now));
+        prune(retentionReference(sqlSeconds(now)));
         transaction.commit();
     }
     noteKeptCountCurrent();
@@ -169,10 +174,10 @@ void HistoryDatabase::maintenance(const QDateTime& now)
     }
 }
 
-void HistoryDatabase::updatePolicy(const StorePolicy& policy)
+void HistoryDatabase::updatePolicy(const StorePolicy& policy, const QDateTime& now)
 {
     m_policy = policy;
-    maintenance(QDateTime::currentDateTimeUtc());
+    maintenance(now);
 }
 
 void HistoryDatabase::setSaved(const QString& id, bool saved)

@@ -101,10 +101,11 @@ StoreResult<QString> HistoryStore::recover(Worker& worker)
     return movedTo;
 }
 
-QFuture<StoreResult<QString>> HistoryStore::insert(
-    const ClipboardPayload& payload, const QString& source, const QString& sourceID, const QDateTime& now)
+QFuture<StoreResult<QString>> HistoryStore::insert(const ClipboardPayload& payload, const QString& source,
+    const QString& sourceID, const QDateTime& now, CopyTime time)
 {
-    return call([=](HistoryDatabase& db) { return db.insert(payload, source, sourceID, now); });
+    return call(
+        [=](HistoryDatabase& db) { return db.insert(payload, source, sourceID, now, time == CopyTime::afterNewest); });
 }
 
 QFuture<StoreResult<std::optional<ClipboardPayload>>> HistoryStore::payload(const QString& id)
@@ -207,9 +208,9 @@ QFuture<StoreResult<void>> HistoryStore::maintenance(const QDateTime& now)
     return call([=](HistoryDatabase& db) { db.maintenance(now); });
 }
 
-QFuture<StoreResult<void>> HistoryStore::updatePolicy(const StorePolicy& policy)
+QFuture<StoreResult<void>> HistoryStore::updatePolicy(const StorePolicy& policy, const QDateTime& now)
 {
-    return call([=](HistoryDatabase& db) { db.updatePolicy(policy); });
+    return call([=](HistoryDatabase& db) { db.updatePolicy(policy, now); });
 }
 
 QFuture<StoreResult<void>> HistoryStore::setSaved(const QString& id, bool saved)

@@ -50,8 +50,12 @@ public:
     const QString& setAsideAtOpen() const { return m_setAsideAtOpen; }
     HistoryStore& operator=(const HistoryStore&) = delete;
 
-    QFuture<StoreResult<QString>> insert(
-        const ClipboardPayload& payload, const QString& source, const QString& sourceID, const QDateTime& now);
+    // How an item's copy time is taken: as given (an item of the past, as the demonstration's are), or no earlier
+    // than the newest item's, so that a wall clock set back keeps copies in their order and never makes a new
+    // copy look old.
+    enum class CopyTime { asGiven, afterNewest };
+    QFuture<StoreResult<QString>> insert(const ClipboardPayload& payload, const QString& source,
+        const QString& sourceID, const QDateTime& now, CopyTime time = CopyTime::asGiven);
     QFuture<StoreResult<std::optional<ClipboardPayload>>> payload(const QString& id);
     QFuture<StoreResult<QList<ClipboardPayload>>> payloads(const QStringList& ids);
     QFuture<StoreResult<std::optional<QByteArray>>> thumbnail(const QString& id);
@@ -80,7 +84,8 @@ public:
     // Lets go of the pages the connection keeps cached, as when the program falls idle; the next query reads
     // them again from the file.
     QFuture<StoreResult<void>> releaseMemory();
-    QFuture<StoreResult<void>> updatePolicy(const StorePolicy& policy);
+    // Replaces the policy and runs a maintenance pass at `now`.
+    QFuture<StoreResult<void>> updatePolicy(const StorePolicy& policy, const QDateTime& now);
     QFuture<StoreResult<void>> setSaved(const QString& id, bool saved);
     QFuture<StoreResult<void>> setSaved(const QStringList& ids, bool saved);
     QFuture<StoreResult<void>> remove(const QString& id);

@@ -422,6 +422,42 @@ TEST_F(AppModelCaptureTest, ACopyWhileTheHistoryOpensWaitsForIt)
     EXPECT_EQ(m.capture().pendingCaptures(), 0);
 }
 
+// A wall clock set ahead or back while the program runs ages nothing: set 40 days ahead, or 40 days or 2 years
+// back and then put right, with two copies each time, it deletes none of the older items, and the copies keep
+// their order. A real absence across a restart still ages the history.
+TEST_F(AppModelCaptureTest, WrongWallClocksAgeNothingAndARealAbsenceDoes)
+{
+    AppModel& m = capturingModel();
+    for (int i = 0; i < 5; ++i)
+        copy(QStringLiteral("older %1").arg(i));
+    QStringList copied;
+    for (const qint64 shift : { 40 * 86400LL, -40 * 86400LL, -730 * 86400LL }) {
+        SCOPED_TRACE(shift);
+        wallShift = shift;
+        for (int i = 0; i < 2; ++i) {
+            copied.prepend(QStringLiteral("shifted %1 %2").arg(shift).arg(i));
+            copy(copied.first());
+        }
+        wallShift = 0;
+        copied.prepend(QStringLiteral("put right %1").arg(shift));
+        copy(copied.first());
+        scheduler.advance(StoreMaintenance::hourlyMaintenance);
+        settle();
+        EXPECT_EQ(storedTexts().mid(0, copied.size()), copied);
+        EXPECT_EQ(storedTexts().size(), copied.size() + 5);
+    }
+    EXPECT_EQ(m.history().clips().size(), copied.size() + 5);
+
+    // Forty days later the program starts again; the first copy finds the rest past their age.
+    model.reset();
+    start = start.addDays(40);
+    make();
+    copy(QStringLiteral("forty days on"));
+    scheduler.advance(StoreMaintenance::hourlyMaintenance);
+    settle();
+    EXPECT_EQ(storedTexts(), QStringList { QStringLiteral("forty days on") });
+}
+
 // Copies made while another program holds the history locked wait in memory, told once with the whole cause,
 // and are stored in their order once the history can be written again.
 TEST_F(AppModelCaptureTest, CopiesWaitWhileTheHistoryIsLockedAndAreStoredAfterwards)
@@ -452,6 +488,50 @@ TEST_F(AppModelCaptureTest, CopiesWaitWhileTheHistoryIsLockedAndAreStoredAfterwa
     copy(QStringLiteral("after the lock"));
     EXPECT_EQ(storedTexts().first(), QStringLiteral("after the lock"));
     EXPECT_EQ(held.count(), 1);
+}
+
+// At quit the held copies get a last try: stored when the history can be written again by then, and, when it
+// still cannot, told in the log with their count.
+TEST_F(AppModelCaptureTest, HeldCopiesGetALastTryAtQuit)
+{
+    static QStringList told;
+    told.clear();
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+              if (QByteArray(context.category) == "app.velmo.app.capture")
+                  told.append(text);
+          });
+    for (const bool writable : { true, false }) {
+        SCOPED_TRACE(writable);
+        told.clear();
+        AppModel& m = capturingModel();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.filePath(QStringLiteral("history.sqlite")).toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        const QString first = QStringLiteral("held first %1").arg(writable);
+        const QString second = QStringLiteral("held second %1").arg(writable);
+        copy(first);
+        copy(second);
+        ASSERT_EQ(m.capture().heldCopies(), 2);
+        if (writable)
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        m.shutdown();
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        const QStringList stored = storedTexts();
+        if (writable) {
+            EXPECT_EQ(m.capture().heldCopies(), 0);
+            EXPECT_EQ(stored.mid(0, 2), QStringList({ second, first }));
+            EXPECT_TRUE(told.filter(QStringLiteral("lost")).isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_EQ(m.capture().heldCopies(), 2);
+            EXPECT_FALSE(stored.contains(first));
+            EXPECT_EQ(told.filter(QStringLiteral("2 copies held in memory could not be stored")).size(), 1)
+                << told.join(QLatin1Char('\n')).toStdString();
+        }
+        model.reset();
+    }
+    qInstallMessageHandler(previous);
 }
 
 // The held copies stay within their bounds: past 100 copies or 64 MB the oldest go, and are counted.

@@ -283,6 +283,66 @@ namespace {
         }
     }
 
+    // Damage only in the ordinary indexes of the items, alone or beside damage in the search index, is mended by
+    // making them again from the items: the history stays where it is, whole, in its order and found by search.
+    TEST(HistoryStoreBadFiles, DamagedItemIndexesAreMadeAgain)
+    {
+        const std::vector<std::vector<const char*>> cases
+            = { { "clips_order", "clips_age" }, { "clips_age", "clip_search_data" } };
+        for (const auto& damaged : cases) {
+            SCOPED_TRACE(damaged.back());
+            TempDir dir;
+            const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+            makeHistory(path, 40);
+            for (const char* index : damaged)
+                damageTable(path, index);
+            ASSERT_NE(RawDb(path).text("PRAGMA quick_check").toStdString(), "ok");
+            auto store = HistoryStore::open(path, roomyPolicy()).takeResult();
+            ASSERT_TRUE(store) << store.error().errorDescription().toStdString();
+            EXPECT_TRUE((*store)->setAsideAtOpen().isEmpty());
+            EXPECT_TRUE(setAsideEntries(dir.path()).isEmpty());
+            ClipQuery all;
+            all.limit = 100;
+            const QList<Clip> listed = ok((*store)->query(all));
+            ASSERT_EQ(listed.size(), 40);
+            EXPECT_TRUE(listed.first().preview.startsWith(QStringLiteral("kept item 39 ")));
+            EXPECT_TRUE(listed.last().preview.startsWith(QStringLiteral("kept item 0 ")));
+            ClipQuery found;
+            found.text = QStringLiteral("item 7");
+            EXPECT_FALSE(ok((*store)->query(found)).isEmpty());
+            ok((*store)->maintenance(at(1e9 + 100)));
+            EXPECT_EQ(ok((*store)->stats()).first, 40);
+            EXPECT_EQ(RawDb(path).text("PRAGMA integrity_check").toStdString(), "ok");
+        }
+    }
+
+    // A repair of the search index stopped after the old index was gone and before the new one was filled
+    // leaves the items with an empty index, which every check passes: the next open finds the items unlinked
+    // and fills the index again.
+    TEST(HistoryStoreBadFiles, AnIndexLeftEmptyByAStoppedRepairIsFilledAtOpen)
+    {
+        TempDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+        makeHistory(path, 30);
+        {
+            RawDb raw(path);
+            ASSERT_TRUE(raw.exec("BEGIN; DROP TABLE clip_search; CREATE VIRTUAL TABLE clip_search USING fts5(id "
+                                 "UNINDEXED, body, tokenize='unicode61 remove_diacritics 2', prefix='1 2'); COMMIT"));
+            ASSERT_EQ(raw.number("SELECT COUNT(*) FROM clip_search"), 0);
+            ASSERT_EQ(raw.text("PRAGMA integrity_check").toStdString(), "ok");
+        }
+        auto store = HistoryStore::open(path, roomyPolicy()).takeResult();
+        ASSERT_TRUE(store) << store.error().errorDescription().toStdString();
+        ClipQuery found;
+        found.text = QStringLiteral("item 17");
+        found.limit = 100;
+        const QList<Clip> hits = ok((*store)->query(found));
+        ASSERT_FALSE(hits.isEmpty());
+        EXPECT_TRUE(hits.first().preview.startsWith(QStringLiteral("kept item 17 ")));
+        EXPECT_EQ(ok((*store)->stats()).first, 30);
+        EXPECT_EQ(RawDb(path).text("PRAGMA integrity_check").toStdString(), "ok");
+    }
+
     // Damage in the search index found while the program runs: the search that met it is answered from the
     // index made again, and no item is lost or set aside.
     TEST(HistoryStoreBadFiles, SearchIndexDamagedWhileRunningIsMadeAgain)

@@ -284,7 +284,7 @@ namespace {
             SCOPED_TRACE(c.name);
             EXPECT_EQ(failure(m_store->insert(c.payload, {}, {}, at(1))).errorDescription(), c.sentence);
         }
-        ok(m_store->updatePolicy(StorePolicy(100, 64, 30)));
+        ok(m_store->updatePolicy(StorePolicy(100, 64, 30), QDateTime::currentDateTimeUtc()));
         EXPECT_EQ(
             failure(m_store->insert(textPayload(QString(500, QLatin1Char('z'))), {}, {}, QDateTime::currentDateTime())),
             StoreError::storageFull());

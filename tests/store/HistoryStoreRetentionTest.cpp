@@ -51,7 +51,7 @@ namespace {
         ok(m_store->setSaved(saved, true));
         for (int i = 0; i < 2500; ++i)
             add(QStringLiteral("clearable %1").arg(i), kNow - 3000 + i);
-        ok(m_store->updatePolicy(StorePolicy(2000, qint64(1) << 40, 36'500)));
+        ok(m_store->updatePolicy(StorePolicy(2000, qint64(1) << 40, 36'500), QDateTime::currentDateTimeUtc()));
         EXPECT_EQ(ok(m_store->stats()).first, 2100);
         EXPECT_EQ(ok(m_store->clearableCount(std::nullopt, false)), std::make_pair(2000, 100));
         ClipQuery oldest;
@@ -87,7 +87,7 @@ namespace {
 
         // The size cap still sees the right totals after the evictions counted one by one.
         const qint64 total = ok(m_store->stats()).second;
-        ok(m_store->updatePolicy(StorePolicy(50, total / 2, 36'500)));
+        ok(m_store->updatePolicy(StorePolicy(50, total / 2, 36'500), QDateTime::currentDateTimeUtc()));
         const auto [count, bytes] = ok(m_store->stats());
         EXPECT_LT(count, 54);
         EXPECT_LT(bytes, total);
@@ -168,7 +168,7 @@ namespace {
             add(QStringLiteral("item %1 ").arg(i) + QString::fromLatin1(block), kNow - 1000 + i);
         const qint64 each = ok(m_store->query(ClipQuery {})).first().bytes;
         const qint64 cap = each * 12;
-        ok(m_store->updatePolicy(StorePolicy(1000, cap, 36'500)));
+        ok(m_store->updatePolicy(StorePolicy(1000, cap, 36'500), QDateTime::currentDateTimeUtc()));
         const auto [count, bytes] = ok(m_store->stats());
         EXPECT_EQ(count, 5 + 12);
         EXPECT_GT(bytes, cap) << "kept items stand beside the cap";
@@ -185,7 +185,7 @@ namespace {
         const QString ancient = add(QStringLiteral("ancient but saved"), now - 40 * 86400.0);
         ok(m_store->setSaved(ancient, true));
         QHash<QString, double> lifetimes { { QStringLiteral("org.example.chat"), 600.0 } };
-        ok(m_store->updatePolicy(StorePolicy(1000, qint64(1) << 40, 30, lifetimes)));
+        ok(m_store->updatePolicy(StorePolicy(1000, qint64(1) << 40, 30, lifetimes), QDateTime::currentDateTimeUtc()));
         QStringList titles;
         for (const Clip& clip : ok(m_store->query(ClipQuery {})))
             titles.append(clip.title);
@@ -216,6 +216,60 @@ namespace {
         EXPECT_EQ(ok(m_store->stats()).first, 6);
         ok(m_store->maintenance(at(kNow + 60)));
         EXPECT_EQ(ok(m_store->stats()).first, 6);
+    }
+
+    // Copies made while the wall clock stands behind the history (40 days, or 2 years as after a dead clock
+    // battery) follow the newest item: they keep their order above the older items, and the first copy after the
+    // clock is put right deletes none of them, nor anything else within its age.
+    TEST_F(HistoryStoreRetention, CopiesUnderAClockBehindFollowTheNewestItem)
+    {
+        for (const double behind : { 40 * 86400.0, 730 * 86400.0 }) {
+            SCOPED_TRACE(behind);
+            TempDir dir;
+            auto opened = HistoryStore::open(
+                dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(1000, qint64(1) << 40, 30))
+                              .takeResult();
+            ASSERT_TRUE(opened);
+            HistoryStore& store = **opened;
+            auto copy = [&](const QString& text, double when) {
+                return ok(store.insert(textPayload(text), QStringLiteral("App"), QStringLiteral("app"), at(when),
+                    HistoryStore::CopyTime::afterNewest));
+            };
+            for (int i = 0; i < 5; ++i)
+                copy(QStringLiteral("before %1").arg(i), kNow - 3600 + i);
+            copy(QStringLiteral("behind 1"), kNow - behind);
+            copy(QStringLiteral("behind 2"), kNow - behind + 60);
+            copy(QStringLiteral("before 0"), kNow - behind + 120); // copied again: it moves to the top
+            QStringList order;
+            for (const Clip& clip : ok(store.query(ClipQuery {})))
+                order.append(clip.title);
+            EXPECT_EQ(order,
+                (QStringList { QStringLiteral("before 0"), QStringLiteral("behind 2"), QStringLiteral("behind 1"),
+                    QStringLiteral("before 4"), QStringLiteral("before 3"), QStringLiteral("before 2"),
+                    QStringLiteral("before 1") }));
+            copy(QStringLiteral("put right"), kNow + 600);
+            ok(store.maintenance(at(kNow + 660)));
+            EXPECT_EQ(ok(store.stats()).first, 8);
+        }
+    }
+
+    // Across a restart the wall clock is believed: a machine off for 40 days finds its history aged from the
+    // first copy on.
+    TEST_F(HistoryStoreRetention, ARealAbsenceAgesTheHistory)
+    {
+        open(StorePolicy(1000, qint64(1) << 40, 30));
+        for (int i = 0; i < 5; ++i)
+            add(QStringLiteral("before %1").arg(i), kNow - 3600 + i);
+        m_store.reset();
+        open(StorePolicy(1000, qint64(1) << 40, 30));
+        const double later = kNow + 40 * 86400.0;
+        ok(m_store->insert(textPayload(QStringLiteral("back again")), QStringLiteral("App"), QStringLiteral("app"),
+            at(later), HistoryStore::CopyTime::afterNewest));
+        ok(m_store->maintenance(at(later + 60)));
+        QStringList titles;
+        for (const Clip& clip : ok(m_store->query(ClipQuery {})))
+            titles.append(clip.title);
+        EXPECT_EQ(titles, QStringList { QStringLiteral("back again") });
     }
 
     TEST_F(HistoryStoreRetention, SecondMaintenancePassConvertsAnOldFile)

@@ -40,8 +40,8 @@ template <typename T> T storeValue(QFuture<StoreResult<T>> future)
         return result ? std::move(*result) : T {};
 }
 
-// A model on a real history file in a temporary folder, with fake platform services, a fake clock (wall time
-// moves with the fake scheduler) and the real clipboard monitor on an in-memory pasteboard.
+// A model on a real history file in a temporary folder, with fake platform services, fake clocks (wall time and
+// the boot clock move with the fake scheduler) and the real clipboard monitor on an in-memory pasteboard.
 class AppModelFixture : public ::testing::Test {
 protected:
     AppModelFixture()
@@ -64,7 +64,8 @@ protected:
         prefs = std::make_unique<Preferences>(defaults, sounds);
         model = std::make_unique<AppModel>(
             AppModel::Services { withStore ? store.get() : nullptr, *prefs, defaults, scheduler, board, front, session,
-                trust, keys, poster, *direct, hud, [this] { return clock(); }, reminders },
+                trust, keys, poster, *direct, hud, [this] { return clock(); }, reminders,
+                [this] { return scheduler.now(); } },
             demo);
         changes = std::make_unique<QSignalSpy>(model.get(), &AppModel::changed);
         skips = std::make_unique<QSignalSpy>(&model->capture(), &CaptureRoad::skipped);
@@ -74,7 +75,8 @@ protected:
         return *model;
     }
 
-    QDateTime clock() const { return start.addMSecs(scheduler.now().count()); }
+    // The wall clock moves with the fake scheduler, which is also the boot clock, and jumps by `wallShift`.
+    QDateTime clock() const { return start.addMSecs(scheduler.now().count()).addSecs(wallShift); }
 
     // Lets every store call and every continuation run until the model is at rest.
     void settle()
@@ -150,6 +152,8 @@ protected:
     std::unique_ptr<Preferences> prefs;
     // Near the real time: the store prunes by age against the real clock when the policy changes.
     QDateTime start = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    // A wall clock set ahead (positive) or back, in seconds.
+    qint64 wallShift = 0;
     // Reminder notifications, when a test gives the model some.
     ReminderCenter* reminders = nullptr;
     std::unique_ptr<AppModel> model;

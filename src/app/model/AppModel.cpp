@@ -24,7 +24,8 @@ AppModel::AppModel(Services services, bool demo, QObject* parent)
     , m_trust(services.trust)
 {
     Scheduler& scheduler = services.scheduler;
-    m_basis = std::make_unique<ModelBasis>(services.store, std::move(services.clock), demo);
+    m_basis
+        = std::make_unique<ModelBasis>(services.store, std::move(services.clock), demo, std::move(services.bootClock));
     m_line = std::make_unique<MessageLine>();
     m_history = std::make_unique<HistoryList>(*m_basis, m_prefs, m_defaults, scheduler);
     m_maintenance = std::make_unique<StoreMaintenance>(*m_basis, m_prefs, m_defaults, scheduler, *m_history, *m_line);

@@ -53,7 +53,8 @@ class AppModel : public QObject, public PermissionNeeds {
     Q_OBJECT
 public:
     // What the model is built on; every service outlives the model. `store` may be missing while the history
-    // is still opening (see attachStore). `clock` gives wall-clock time (the current time when unset).
+    // is still opening (see attachStore). `clock` gives wall-clock time (the current time when unset), `bootClock`
+    // the time since the system started, suspend included (the system's when unset).
     struct Services {
         HistoryStore* store;
         Preferences& prefs;
@@ -70,6 +71,7 @@ public:
         std::function<QDateTime()> clock = {};
         // Reminder notifications; without it reminders are stored but never shown.
         ReminderCenter* reminders = nullptr;
+        std::function<std::chrono::milliseconds()> bootClock = {};
     };
 
     AppModel(Services services, bool demo, QObject* parent = nullptr);
@@ -81,7 +83,8 @@ public:
     bool hasStore() const;
     HistoryStore* historyStore() const;
     bool demo() const;
-    // Called once when the program quits: stops the monitor and every timer. Writes nothing to the store.
+    // Called once when the program quits: stops the monitor and every timer. Writes nothing to the store but the
+    // copies held in memory, which get a last try (CaptureRoad::shutdown).
     void shutdown();
     // The clipboard is always readable on this platform, so only Accessibility can be missing.
     QList<MissingPermission> missingPermissions() const override;

@@ -12,11 +12,17 @@
 #include "rules/SensitiveContent.h"
 #include "store/HistoryStore.h"
 
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
 #include <QPromise>
 #include <QTimer>
 #include <algorithm>
 
 namespace velmo {
+
+namespace {
+    Q_LOGGING_CATEGORY(lcCaptureRoad, "app.velmo.app.capture")
+} // namespace
 
 // One capture handed to the store: counted while it lives, however its task ends.
 struct CaptureRoad::PendingCapture {
@@ -68,6 +74,36 @@ void CaptureRoad::shutdown()
     m_monitor->stop();
     m_scheduler.cancel(m_heldRetry);
     m_heldRetry = 0;
+    storeHeldBeforeQuit();
+}
+
+void CaptureRoad::storeHeldBeforeQuit()
+{
+    if (m_held.empty())
+        return;
+    // The event loop has ended, so each copy is waited for here. A store call ends by itself (a locked file is
+    // waited for a bounded time), so the bound is checked between copies; the first failure ends the try, as the
+    // next copies would meet the same cause.
+    HistoryStore* store = m_basis.store();
+    const QDeadlineTimer deadline(lastTry);
+    int stored = 0;
+    while (store && !m_held.empty() && !deadline.hasExpired()) {
+        const WaitingCapture& next = m_held.front();
+        const StoreResult<QString> result
+            = store->insert(next.payload, next.source, next.sourceID, next.copied, HistoryStore::CopyTime::afterNewest)
+                  .result();
+        if (!result) {
+            qCWarning(lcCaptureRoad) << "a held copy could not be stored at quit:" << result.error().errorDescription();
+            break;
+        }
+        m_heldBytes -= next.payload.byteCount();
+        m_held.pop_front();
+        ++stored;
+    }
+    if (stored > 0)
+        qCInfo(lcCaptureRoad) << stored << "held copies were stored at quit";
+    if (!m_held.empty())
+        qCWarning(lcCaptureRoad) << m_held.size() << "copies held in memory could not be stored and are lost";
 }
 
 bool CaptureRoad::canCapture() const
@@ -116,7 +152,7 @@ void CaptureRoad::endCapture()
 QFuture<bool> CaptureRoad::store(
     const ClipboardPayload& payload, const QString& source, const QString& sourceID, bool announce)
 {
-    WaitingCapture capture { payload, source, sourceID, announce, beginCapture(), m_basis.now() };
+    WaitingCapture capture { payload, source, sourceID, announce, beginCapture(), m_basis.historyNow() };
     QFuture<bool> stored = capture.token->stored.future();
     if (m_basis.isShutDown()) {
         capture.token->release();
@@ -146,7 +182,8 @@ void CaptureRoad::storeOpened()
 void CaptureRoad::insert(WaitingCapture capture)
 {
     // The call is made before the continuation takes the capture over.
-    auto inserted = m_basis.store()->insert(capture.payload, capture.source, capture.sourceID, capture.copied);
+    auto inserted = m_basis.store()->insert(
+        capture.payload, capture.source, capture.sourceID, capture.copied, HistoryStore::CopyTime::afterNewest);
     whenReady(
         std::move(inserted), this, [this, capture = std::move(capture)](const StoreResult<QString>& result) mutable {
             if (!result && result.error().isPassing() && !m_basis.isShutDown()) {

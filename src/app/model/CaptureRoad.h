@@ -42,6 +42,8 @@ public:
     static constexpr int maxHeldCopies = 100;
     static constexpr qint64 maxHeldBytes = qint64(64) << 20;
     static constexpr Scheduler::Duration heldRetry { 15'000 };
+    // At quit, held copies are tried once more, one after the other, until this much time has passed.
+    static constexpr std::chrono::milliseconds lastTry { 2000 };
 
     // What the road reads from; every service outlives the road.
     struct Services {
@@ -69,7 +71,8 @@ public:
     bool isStoringHeld() const { return m_storingHeld; }
     // Stores the captures that waited for the history to open, then reads a copy the monitor held back.
     void storeOpened();
-    // Stops the monitor for good.
+    // Stops the monitor for good, and gives the held copies a last try, bounded by lastTry; what still cannot be
+    // stored is told in the log with its count.
     void shutdown();
     // The monitor's question: a copy is read only with the history open, before shut-down, and while fewer
     // than maxPendingCaptures captures are being stored.
@@ -115,6 +118,7 @@ private:
     void storeHeld();
     void heldCopyDone();
     QString heldSentence() const;
+    void storeHeldBeforeQuit();
 
     ModelBasis& m_basis;
     Preferences& m_prefs;

@@ -81,12 +81,13 @@ void StoreMaintenance::applyPolicy()
     scheduleMaintenance(current.appRetention.isEmpty() ? hourlyMaintenance : frequentMaintenance);
     if (!m_basis.store())
         return;
-    whenReady(m_basis.store()->updatePolicy(current), this, [this](const StoreResult<void>& result) {
-        if (result)
-            m_history.refresh(false, false);
-        else
-            report(result.error());
-    });
+    whenReady(
+        m_basis.store()->updatePolicy(current, m_basis.historyNow()), this, [this](const StoreResult<void>& result) {
+            if (result)
+                m_history.refresh(false, false);
+            else
+                report(result.error());
+        });
 }
 
 void StoreMaintenance::shutdown()
@@ -119,8 +120,9 @@ void StoreMaintenance::runMaintenance()
     HistoryStore* store = m_basis.store();
     if (!store)
         return;
+    // Items age on the history's clock; reminders fall due by the wall clock.
     const QDateTime at = m_basis.now();
-    whenReady(store->maintenance(at), this, [this, at](const StoreResult<void>& result) {
+    whenReady(store->maintenance(m_basis.historyNow()), this, [this, at](const StoreResult<void>& result) {
         if (!result) {
             report(result.error());
             return;
