@@ -67,6 +67,7 @@ QFuture<StoreResult<std::unique_ptr<HistoryStore>>> HistoryStore::open(const QSt
     Worker* worker = (*store)->m_worker.get();
     (*store)->m_path = path;
     worker->path = path;
+    worker->policy = policy;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
@@ -87,9 +88,14 @@ QFuture<StoreResult<std::unique_ptr<HistoryStore>>> HistoryStore::open(const QSt
 
 StoreResult<QString> HistoryStore::recover(Worker& worker)
 {
-    const StorePolicy policy = worker.database->policy();
+    worker.policy = worker.database->policy();
     worker.database->closeWithoutWriting();
     worker.database.reset();
+    return reopen(worker, *worker.policy);
+}
+
+StoreResult<QString> HistoryStore::reopen(Worker& worker, const StorePolicy& policy)
+{
     QString movedTo;
     auto reopened = guarded<void>([&] {
         worker.database = HistoryDatabase::openOrSetAside(worker.path, policy, QDateTime::currentDateTime(), movedTo);
@@ -97,6 +103,28 @@ StoreResult<QString> HistoryStore::recover(Worker& worker)
     if (!reopened)
         return tl::unexpected(reopened.error());
     return movedTo;
+}
+
+StoreResult<void> HistoryStore::followPath(Worker& worker)
+{
+    using Change = HistoryDatabase::PathChange;
+    Change change = Change::history; // a store whose reopen failed tries again
+    if (worker.database) {
+        change = worker.database->pathChange();
+        if (change == Change::none)
+            return {};
+        worker.policy = worker.database->policy();
+        if (!HistoryDatabase::letGo(worker.database, change))
+            return tl::unexpected(StoreError::locked());
+    }
+    const StoreResult<QString> movedTo = reopen(worker, *worker.policy);
+    if (!movedTo)
+        return tl::unexpected(movedTo.error());
+    if (!movedTo->isEmpty())
+        return tl::unexpected(StoreError::setAside(*movedTo));
+    if (change == Change::history)
+        return tl::unexpected(StoreError::reopened(worker.path));
+    return {};
 }
 
 QFuture<StoreResult<QString>> HistoryStore::insert(

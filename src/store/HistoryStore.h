@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <tl/expected.hpp>
 #include <type_traits>
@@ -131,7 +132,9 @@ private:
                     return work(*worker->database);
                 });
             };
-            StoreResult<T> result = attempt();
+            // A history that left its path is followed before the work, and again after it: work done in a file
+            // that left meanwhile is refused, so that nothing is acknowledged into a file no one reads again.
+            StoreResult<T> result = followPath(*worker).and_then([&] { return attempt(); });
             if (!result && result.error().kind() == StoreError::Kind::damaged && worker->database) {
                 // The file went bad under the store: the index is made again, or the file is moved aside and
                 // a new history started. A mended file is tried once more; a moved one says where it went.
@@ -143,6 +146,8 @@ private:
                 else
                     result = attempt();
             }
+            if (StoreResult<void> followed = followPath(*worker); !followed)
+                result = tl::unexpected(followed.error());
             promise->addResult(std::move(result));
             promise->finish();
         });
@@ -157,6 +162,7 @@ private:
     struct Worker {
         QString path;
         std::unique_ptr<HistoryDatabase> database;
+        std::optional<StorePolicy> policy; // the open history's last policy, for one opened in its place
         std::mutex mutex;
         std::condition_variable wake;
         std::deque<std::function<void()>> queue;
@@ -166,6 +172,11 @@ private:
     // Closes the damaged file without writing to it and opens the history again, which mends a damaged index
     // or moves the file aside; answers where the file went (empty when it stayed).
     static StoreResult<QString> recover(Worker& worker);
+    // Opens the history at the path again, after the open file left it (deleted, renamed or replaced, or its log
+    // removed) or after a reopen failed. A history that left is told (setAside when what took its place was moved
+    // aside, else reopened); a log removed under a history that stayed is folded in, and the work goes on.
+    static StoreResult<void> followPath(Worker& worker);
+    static StoreResult<QString> reopen(Worker& worker, const StorePolicy& policy);
 
     template <typename T, typename F> static StoreResult<T> guarded(F&& work)
     {
