@@ -108,7 +108,8 @@ StoreResult<QString> HistoryStore::reopen(Worker& worker, const StorePolicy& pol
 StoreResult<void> HistoryStore::followPath(Worker& worker)
 {
     using Change = HistoryDatabase::PathChange;
-    Change change = Change::history; // a store whose reopen failed tries again
+    // A store whose last reopen failed (its failure was answered then) tries again, and says nothing more.
+    Change change = Change::none;
     if (worker.database) {
         change = worker.database->pathChange();
         if (change == Change::none)

@@ -73,7 +73,7 @@ TEST_F(HistoryFileProgramX11Test, CopiesOfTheHistoryFileKeepEveryItemThroughAnOu
     ASSERT_TRUE(lockedForOthers(file));
 
     ASSERT_TRUE(program.copyFiles({ file }));
-    ASSERT_TRUE(program.waitForNewest(file));
+    ASSERT_TRUE(program.waitForNewest(QUrl::fromLocalFile(file).toString()));
     EXPECT_TRUE(lockedForOthers(file));
     // Several files are looked at one after another; the picture among them makes the item's picture last.
     QImage image(64, 48, QImage::Format_RGB32);
