@@ -122,16 +122,16 @@ StoreResult<void> HistoryStore::followPath(Worker& worker)
     if (!movedTo)
         return tl::unexpected(movedTo.error());
     if (!movedTo->isEmpty())
-        return tl::unexpected(StoreError::setAside(*movedTo));
-    if (change == Change::history)
-        return tl::unexpected(StoreError::reopened(worker.path));
+        worker.untold = StoreError::setAside(*movedTo);
+    else if (change == Change::history)
+        worker.untold = StoreError::reopened(worker.path);
     return {};
 }
 
 QFuture<StoreResult<QString>> HistoryStore::insert(
     const ClipboardPayload& payload, const QString& source, const QString& sourceID, const QDateTime& now)
 {
-    return call([=](HistoryDatabase& db) { return db.insert(payload, source, sourceID, now); });
+    return call([=](HistoryDatabase& db) { return db.insert(payload, source, sourceID, now); }, true);
 }
 
 QFuture<StoreResult<std::optional<ClipboardPayload>>> HistoryStore::payload(const QString& id)

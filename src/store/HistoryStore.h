@@ -118,13 +118,16 @@ public:
 private:
     HistoryStore();
 
-    template <typename F> auto call(F work) -> QFuture<StoreResult<std::invoke_result_t<F, HistoryDatabase&>>>
+    // `tells` marks the work that answers a notice of the history's own (a copy: its caller stores it again at
+    // once and tells the user); any other work is done in the history found at the path, and leaves the notice.
+    template <typename F>
+    auto call(F work, bool tells = false) -> QFuture<StoreResult<std::invoke_result_t<F, HistoryDatabase&>>>
     {
         using T = std::invoke_result_t<F, HistoryDatabase&>;
         auto promise = std::make_shared<QPromise<StoreResult<T>>>();
         QFuture<StoreResult<T>> future = promise->future();
         promise->start(); // a waiter must see the work as running before the store's thread reaches it
-        enqueue([worker = m_worker.get(), promise, work = std::move(work)]() mutable {
+        enqueue([worker = m_worker.get(), promise, work = std::move(work), tells]() mutable {
             auto attempt = [&] {
                 return guarded<T>([&]() -> T {
                     if (!worker->database)
@@ -132,9 +135,15 @@ private:
                     return work(*worker->database);
                 });
             };
-            // A history that left its path is followed before the work, and again after it: work done in a file
+            // A history that left its path is followed before the work, and again after it: a copy stored in a file
             // that left meanwhile is refused, so that nothing is acknowledged into a file no one reads again.
-            StoreResult<T> result = followPath(*worker).and_then([&] { return attempt(); });
+            auto followed = [&]() -> StoreResult<void> {
+                StoreResult<void> path = followPath(*worker);
+                if (path && tells && worker->untold)
+                    return tl::unexpected(*std::exchange(worker->untold, std::nullopt));
+                return path;
+            };
+            StoreResult<T> result = followed().and_then(attempt);
             if (!result && result.error().kind() == StoreError::Kind::damaged && worker->database) {
                 // The file went bad under the store: the index is made again, or the file is moved aside and
                 // a new history started. A mended file is tried once more; a moved one says where it went.
@@ -146,8 +155,10 @@ private:
                 else
                     result = attempt();
             }
-            if (StoreResult<void> followed = followPath(*worker); !followed)
-                result = tl::unexpected(followed.error());
+            if (result) {
+                if (StoreResult<void> after = followed(); !after)
+                    result = tl::unexpected(after.error());
+            }
             promise->addResult(std::move(result));
             promise->finish();
         });
@@ -163,6 +174,7 @@ private:
         QString path;
         std::unique_ptr<HistoryDatabase> database;
         std::optional<StorePolicy> policy; // the open history's last policy, for one opened in its place
+        std::optional<StoreError> untold; // a history that left its path, or what took its place set aside
         std::mutex mutex;
         std::condition_variable wake;
         std::deque<std::function<void()>> queue;
@@ -173,8 +185,9 @@ private:
     // or moves the file aside; answers where the file went (empty when it stayed).
     static StoreResult<QString> recover(Worker& worker);
     // Opens the history at the path again, after the open file left it (deleted, renamed or replaced, or its log
-    // removed) or after a reopen failed. A history that left is told (setAside when what took its place was moved
-    // aside, else reopened); a log removed under a history that stayed is folded in, and the work goes on.
+    // removed) or after a reopen failed. A history that left leaves its notice for the next copy (setAside when
+    // what took its place was moved aside, else reopened); a log removed under a history that stayed is folded in.
+    // Fails only when the history cannot be opened again (or its log not folded in).
     static StoreResult<void> followPath(Worker& worker);
     static StoreResult<QString> reopen(Worker& worker, const StorePolicy& policy);
 

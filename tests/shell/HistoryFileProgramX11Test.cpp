@@ -114,9 +114,11 @@ TEST_F(HistoryFileProgramX11Test, ADeletedHistoryIsStartedAgainAtItsPlaceAndTold
         ASSERT_TRUE(QFile::remove(program.historyFile() + QLatin1String(suffix)));
 
     ASSERT_TRUE(program.copyAndWait(QStringLiteral("copied after the deletion")));
-    EXPECT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !program.visibleWindow(QStringLiteral("started a new history")).isEmpty(); }, 20000))
         << program.logText(velmo);
+    ASSERT_TRUE(program.waitForStillScreen());
+    EXPECT_FALSE(program.grabScreen(QStringLiteral("history-reopened-alert.png")).isNull());
     ASSERT_TRUE(program.copyAndWait(QStringLiteral("copied last")));
     program.current()->kill();
     ASSERT_TRUE(program.current()->waitForFinished(20000));

@@ -125,9 +125,9 @@ namespace {
         EXPECT_EQ(RawDb(path).text("PRAGMA integrity_check"), QStringLiteral("ok"));
     }
 
-    // The history deleted, renamed or replaced by another history while the store runs is noticed before the next
-    // copy is acknowledged: that copy answers where the history is now (told once), and the same copy again is
-    // stored in the history at the path. A renamed file keeps what it held, its log folded in.
+    // The history deleted, renamed or replaced by another history while the store runs is noticed by the next
+    // operation, which works in the history found at the path; the next copy answers where the history is now (told
+    // once), and the same copy again is stored there. A renamed file keeps what it held, its log folded in.
     TEST(HistoryStoreOwnFiles, HistoryTakenFromItsPathIsOpenedAgainThere)
     {
         enum class Change { deleted, renamed, replaced };
@@ -166,12 +166,13 @@ namespace {
                 ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
             }
 
+            // A read meets the change first: it reads the history at the path, and the notice waits for the copy.
+            EXPECT_EQ(ok((*store)->stats()).first, test.before.size());
             const StoreError told = failure((*store)->insert(textPayload(QStringLiteral("second")), {}, {}, at(2000)));
             EXPECT_EQ(told, StoreError::reopened(path));
             EXPECT_TRUE(told.isPassing());
             EXPECT_TRUE(told.isNewHistory());
             EXPECT_TRUE(told.errorDescription().contains(path)) << told.errorDescription().toStdString();
-            EXPECT_EQ(ok((*store)->stats()).first, test.before.size());
             ok((*store)->insert(textPayload(QStringLiteral("second")), {}, {}, at(2000)));
             EXPECT_EQ(ok((*store)->stats()).first, test.before.size() + 1);
             store->reset();
