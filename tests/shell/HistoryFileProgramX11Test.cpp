@@ -75,15 +75,20 @@ TEST_F(HistoryFileProgramX11Test, CopiesOfTheHistoryFileKeepEveryItemThroughAnOu
     ASSERT_TRUE(program.copyFiles({ file }));
     ASSERT_TRUE(program.waitForNewest(QUrl::fromLocalFile(file).toString()));
     EXPECT_TRUE(lockedForOthers(file));
-    // Several files are looked at one after another; the picture among them makes the item's picture last.
+    // Several files are looked at one after another; the picture among them, last, gives the item its picture.
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(QColor(30, 140, 220));
     const QString picture = program.dataFolder() + QStringLiteral("/../picture.png");
     ASSERT_TRUE(image.save(picture));
-    const int works = program.logCount(QStringLiteral("file picture work ended"));
     ASSERT_TRUE(program.copyFiles({ file, file + QStringLiteral("-wal"), picture }));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return program.logCount(QStringLiteral("file picture work ended")) > works; }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return program.history("SELECT length(thumbnail) FROM clips WHERE preview LIKE '%picture.png%'")
+                       .value(0)
+                       .toInt()
+                > 0;
+        },
+        60000))
         << program.logText();
     EXPECT_TRUE(lockedForOthers(file));
     EXPECT_TRUE(lockedForOthers(file + QStringLiteral("-shm")));
