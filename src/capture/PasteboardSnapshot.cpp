@@ -86,9 +86,11 @@ namespace {
     }
 
     // Opens the file only when it is a regular file, without blocking: a FIFO or device named like a
-    // picture never stalls the reader.
+    // picture never stalls the reader. A file the program itself holds open is readable by its status alone.
     bool canOpenForReading(const QString& path)
     {
+        if (const auto status = RegularFile::status(path, RegularFile::Links::follow); status && status->held)
+            return true;
         return RegularFile::open(path, RegularFile::Links::follow) != nullptr;
     }
 

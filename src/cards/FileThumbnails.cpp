@@ -87,15 +87,17 @@ FileThumbnails::Generator FileThumbnails::systemGenerator()
 
 std::optional<QImage> FileThumbnails::makeThumbnail(const QString& path, int pixelSide)
 {
-    // A folder, FIFO, socket or device has no thumbnail; nothing here ever opens one.
+    // A folder, FIFO, socket or device has no thumbnail; nothing here ever opens one, nor the history's own
+    // files (RegularFile refuses them). The file is looked at through the one descriptor opened here.
     const auto file = RegularFile::open(path, RegularFile::Links::follow);
     if (!file || file->size() == 0)
         return std::nullopt;
     const QMimeType type = QMimeDatabase().mimeTypeForFileNameAndData(path, file.get());
+    const bool decodable = file->seek(0) && !QImageReader::imageFormat(file.get()).isEmpty();
     file->close();
     if (type.name() == QLatin1String("application/pdf"))
         return pdfFirstPage(path, pixelSide);
-    if (type.name().startsWith(QLatin1String("image/")) && !QImageReader::imageFormat(path).isEmpty())
+    if (type.name().startsWith(QLatin1String("image/")) && decodable)
         return ImageDecoding::decodeFile(path, pixelSide);
     return cachedThumbnail(path, pixelSide);
 }

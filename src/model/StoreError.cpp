@@ -31,6 +31,10 @@ QString StoreError::errorDescription() const
         return QStringLiteral("Your history file was damaged or was not a Velmo history. Velmo moved it aside to "
                               "\u201c%1\u201d and started a new history.")
             .arg(m_message);
+    case Kind::reopened:
+        return QStringLiteral("Your history file was deleted or replaced while Velmo was running. Velmo now keeps "
+                              "your history in the file at \u201c%1\u201d.")
+            .arg(m_message);
     }
     return {};
 }
@@ -43,6 +47,7 @@ bool StoreError::isPassing() const
     case Kind::noPermission:
     case Kind::ioError:
     case Kind::setAside:
+    case Kind::reopened:
         return true;
     case Kind::sqlite:
         return m_message == QLatin1String("Database closed");

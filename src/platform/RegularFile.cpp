@@ -1,5 +1,6 @@
 #include "platform/RegularFile.h"
 
+#include "platform/HeldFiles.h"
 #include "platform/UniqueFd.h"
 
 #include <QFile>
@@ -12,19 +13,41 @@ namespace velmo::RegularFile {
 
 namespace {
 
+    HeldFiles::Identity identity(const struct stat& st) { return { quint64(st.st_dev), quint64(st.st_ino) }; }
+
+    // The status of the entry, or of what its links lead to.
+    std::optional<struct stat> statOf(const QByteArray& native, Links links)
+    {
+        struct stat st { };
+        if (native.isEmpty() || native.contains('\0'))
+            return std::nullopt;
+        const int rc = links == Links::refuse ? ::lstat(native.constData(), &st) : ::stat(native.constData(), &st);
+        if (rc != 0)
+            return std::nullopt;
+        return st;
+    }
+
     // Opens without blocking on a FIFO (and, unless told, without following a final symbolic link), then
-    // insists on a regular file.
+    // insists on a regular file. A held file is recognised before it is opened, and again by the opened
+    // descriptor, should the path have changed in between.
     std::optional<std::pair<UniqueFd, struct stat>> openRegular(const QString& path, Links links = Links::refuse)
     {
         const QByteArray native = QFile::encodeName(path);
-        if (native.isEmpty() || native.contains('\0'))
+        const auto before = statOf(native, links);
+        if (!before || HeldFiles::isHeld(identity(*before)))
             return std::nullopt;
         const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
         UniqueFd fd(::open(native.constData(), O_RDONLY | noFollow | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         if (!fd)
             return std::nullopt;
         struct stat st { };
-        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (::fstat(fd.get(), &st) != 0)
+            return std::nullopt;
+        if (HeldFiles::isHeld(identity(st))) {
+            HeldFiles::keepOpen(fd.release());
+            return std::nullopt;
+        }
+        if (!S_ISREG(st.st_mode))
             return std::nullopt;
         return std::make_pair(std::move(fd), st);
     }
@@ -50,14 +73,13 @@ namespace {
 
 } // namespace
 
-std::optional<Status> status(const QString& path)
+std::optional<Status> status(const QString& path, Links links)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st { };
-    if (native.isEmpty() || ::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    const auto st = statOf(QFile::encodeName(path), links);
+    if (!st || !S_ISREG(st->st_mode))
         return std::nullopt;
-    return Status { qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
-        quint64(st.st_dev), quint64(st.st_ino) };
+    return Status { qint64(st->st_size), qint64(st->st_mtim.tv_sec) * 1'000'000'000 + st->st_mtim.tv_nsec,
+        quint64(st->st_dev), quint64(st->st_ino), HeldFiles::isHeld(identity(*st)) };
 }
 
 std::optional<QByteArray> readAll(const QString& path, qint64 limit)

@@ -4,6 +4,7 @@
 #include "platform/DesktopOpener.h"
 #include "platform/RegularFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMimeType>
@@ -53,7 +54,11 @@ namespace {
             return true;
         if (const auto head = RegularFile::read(path, 0, 2); head && head->startsWith("#!"))
             return true;
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+        // The contents are looked at through RegularFile, which never opens a FIFO nor the history's own files;
+        // those are known by their name.
+        const auto file = RegularFile::open(path, RegularFile::Links::follow);
+        const QMimeType type = file ? QMimeDatabase().mimeTypeForFileNameAndData(path, file.get())
+                                    : QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
         for (const QString& name : runnableTypes()) {
             if (type.inherits(name))
                 return true;

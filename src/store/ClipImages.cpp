@@ -181,8 +181,11 @@ QString ClipImages::detail(const ClipboardPayload& payload, ClipKind kind)
             return {};
         const QString path = urls.first().toLocalFile();
         auto file = RegularFile::open(path, RegularFile::Links::follow);
-        if (!file)
-            return {};
+        if (!file) {
+            // The history's own files are described by their status: they are never opened here.
+            const auto status = RegularFile::status(path, RegularFile::Links::follow);
+            return status && status->held ? fileSizeText(status->size) : QString();
+        }
         if (imageFilePath(payload)) {
             const QString text = sizeText(file.get());
             if (!text.isEmpty())

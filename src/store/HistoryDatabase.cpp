@@ -127,17 +127,85 @@ namespace {
         = { "clips", "boards", "board_items", "link_meta", "reminders", "shortcuts", "clip_details" };
 } // namespace
 
-HistoryDatabase::HistoryDatabase(sqlite3* db, const StorePolicy& policy)
+HistoryDatabase::HistoryDatabase(sqlite3* db, const QString& path, const StorePolicy& policy)
     : m_db(db)
+    , m_path(path)
     , m_statements(std::make_unique<SqliteStatementCache>(db))
     , m_policy(policy)
 {
+    holdFiles();
 }
 
 HistoryDatabase::~HistoryDatabase()
 {
     m_statements.reset(); // every kept statement is finalized before the connection closes
     sqlite3_close_v2(m_db);
+    releaseFiles();
+}
+
+namespace {
+    const char* const kHistorySuffixes[] = { "", "-wal", "-shm" };
+
+    std::optional<HeldFiles::Identity> regularFileAt(const QByteArray& native)
+    {
+        struct stat info { };
+        if (::lstat(native.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            return std::nullopt;
+        return HeldFiles::Identity { quint64(info.st_dev), quint64(info.st_ino) };
+    }
+} // namespace
+
+void HistoryDatabase::holdFiles()
+{
+    releaseFiles();
+    const QByteArray native = QFile::encodeName(m_path);
+    for (size_t i = 0; i < m_files.size(); ++i) {
+        m_files[i] = regularFileAt(native + kHistorySuffixes[i]);
+        if (m_files[i])
+            HeldFiles::hold(*m_files[i]);
+    }
+}
+
+void HistoryDatabase::releaseFiles()
+{
+    for (auto& file : m_files)
+        if (file)
+            HeldFiles::release(*std::exchange(file, std::nullopt));
+}
+
+HistoryDatabase::PathChange HistoryDatabase::pathChange() const
+{
+    const QByteArray native = QFile::encodeName(m_path);
+    auto moved = [&](size_t i) { return m_files[i] && regularFileAt(native + kHistorySuffixes[i]) != m_files[i]; };
+    if (moved(0))
+        return PathChange::history;
+    if (moved(1) || moved(2))
+        return PathChange::log;
+    return PathChange::none;
+}
+
+bool HistoryDatabase::letGo(std::unique_ptr<HistoryDatabase>& database, PathChange change)
+{
+    // The log goes into the file the connection has open, through the connection's own descriptors.
+    const int folded = sqlite3_wal_checkpoint_v2(database->m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (folded != SQLITE_OK && change == PathChange::log)
+        return false;
+    qCWarning(lcHistory) << (change == PathChange::log
+            ? "the history's log files were removed or replaced; the log is folded in and the history opened again"
+            : "the history file was deleted, renamed or replaced; a history is opened at its path");
+    // SQLite's own close would remove the log files by name, whoever's they are by then.
+    database->closeWithoutWriting();
+    const QByteArray native = QFile::encodeName(database->m_path);
+    const auto files = database->m_files;
+    database.reset();
+    if (change == PathChange::history) {
+        for (size_t i = 1; i < files.size(); ++i) {
+            const QByteArray side = native + kHistorySuffixes[i];
+            if (files[i] && regularFileAt(side) == files[i])
+                ::unlink(side.constData());
+        }
+    }
+    return true;
 }
 
 std::unique_ptr<HistoryDatabase> HistoryDatabase::openOrSetAside(
@@ -189,7 +257,7 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, cons
 {
     prepareFolder(QFileInfo(path).absolutePath());
     prepareFile(path);
-    std::unique_ptr<HistoryDatabase> store(new HistoryDatabase(openHistoryConnection(path), policy));
+    std::unique_ptr<HistoryDatabase> store(new HistoryDatabase(openHistoryConnection(path), path, policy));
 
     // The version is read before anything is written, so a newer (or foreign) file stays untouched.
     const qint64 version = store->single(QStringLiteral("PRAGMA user_version"));
@@ -209,7 +277,7 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, cons
         if (!mayRepair || !store->forgetDamagedIndexes(searchForgotten))
             throw StoreError::damaged(path);
         store.reset();
-        store.reset(new HistoryDatabase(openHistoryConnection(path), policy));
+        store.reset(new HistoryDatabase(openHistoryConnection(path), path, policy));
         // The pages of the forgotten indexes belong to nothing any more; the copy VACUUM makes leaves them out.
         store->exec("VACUUM");
         if (!store->isSound())
@@ -237,6 +305,7 @@ std::unique_ptr<HistoryDatabase> HistoryDatabase::open(const QString& path, cons
     store->installSearchFunctions();
     // A sound history of ours: the last connection to close folds the log into it again.
     sqlite3_db_config(store->m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    store->holdFiles(); // the log files exist from the write-ahead log's first use
     return store;
 }
 

@@ -12,11 +12,13 @@
 #include "model/Snippet.h"
 #include "model/StorePolicy.h"
 #include "model/UpcomingReminder.h"
+#include "platform/HeldFiles.h"
 #include "store/SqliteStatement.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QStringList>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,6 +49,18 @@ public:
     static QString setAside(const QString& path, const QDateTime& now);
     // The connection's close will leave the file as it is (no checkpoint): for a file found damaged.
     void closeWithoutWriting();
+
+    // What is at the history's path now, against the files this connection opened there: the same files, the
+    // same history with its -wal or -shm deleted or replaced, or the history itself deleted, renamed or replaced
+    // (anything but the same regular file, a folder, FIFO or symbolic link included).
+    enum class PathChange { none, log, history };
+    PathChange pathChange() const;
+    // Closes the connection after folding its log into the file it has open, wherever that file is now. Nothing
+    // at the path is written; after a change of the history itself, the log files still at the path are this
+    // connection's (they belong to the file that left) and are removed, so that no new history reads them.
+    // Answers false, and keeps the connection, when only the log changed and it could not be folded in (another
+    // connection reads it).
+    static bool letGo(std::unique_ptr<HistoryDatabase>& database, PathChange change);
     const StorePolicy& policy() const { return m_policy; }
     ~HistoryDatabase();
     HistoryDatabase(const HistoryDatabase&) = delete;
@@ -123,7 +137,10 @@ public:
     int maintenanceRuns() const { return m_maintenanceRuns; }
 
 private:
-    HistoryDatabase(sqlite3* db, const StorePolicy& policy);
+    HistoryDatabase(sqlite3* db, const QString& path, const StorePolicy& policy);
+    // Notes which files are at the history's path (the file, its -wal and -shm) and holds them (HeldFiles).
+    void holdFiles();
+    void releaseFiles();
 
     struct Conditions {
         QStringList conditions;
@@ -194,6 +211,9 @@ private:
     void probeSecureDelete();
 
     sqlite3* m_db = nullptr;
+    QString m_path;
+    // The history file, its -wal and its -shm as this connection found them at the path; none where absent.
+    std::array<std::optional<HeldFiles::Identity>, 3> m_files;
     std::unique_ptr<SqliteStatementCache> m_statements; // statements of the hot paths, kept prepared
     StorePolicy m_policy;
     bool m_secureSearchDelete = false;

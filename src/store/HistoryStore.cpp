@@ -69,6 +69,7 @@ QFuture<StoreResult<std::unique_ptr<HistoryStore>>> HistoryStore::open(const QSt
     Worker* worker = (*store)->m_worker.get();
     (*store)->m_path = path;
     worker->path = path;
+    worker->policy = policy;
     auto promise = std::make_shared<QPromise<Result>>();
     QFuture<Result> future = promise->future();
     promise->start();
@@ -89,9 +90,14 @@ QFuture<StoreResult<std::unique_ptr<HistoryStore>>> HistoryStore::open(const QSt
 
 StoreResult<QString> HistoryStore::recover(Worker& worker)
 {
-    const StorePolicy policy = worker.database->policy();
+    worker.policy = worker.database->policy();
     worker.database->closeWithoutWriting();
     worker.database.reset();
+    return reopen(worker, *worker.policy);
+}
+
+StoreResult<QString> HistoryStore::reopen(Worker& worker, const StorePolicy& policy)
+{
     QString movedTo;
     auto reopened = guarded<void>([&] {
         worker.database = HistoryDatabase::openOrSetAside(worker.path, policy, QDateTime::currentDateTime(), movedTo);
@@ -101,11 +107,35 @@ StoreResult<QString> HistoryStore::recover(Worker& worker)
     return movedTo;
 }
 
+StoreResult<void> HistoryStore::followPath(Worker& worker)
+{
+    using Change = HistoryDatabase::PathChange;
+    // A store whose last reopen failed (its failure was answered then) tries again, and says nothing more.
+    Change change = Change::none;
+    if (worker.database) {
+        change = worker.database->pathChange();
+        if (change == Change::none)
+            return {};
+        worker.policy = worker.database->policy();
+        if (!HistoryDatabase::letGo(worker.database, change))
+            return tl::unexpected(StoreError::locked());
+    }
+    const StoreResult<QString> movedTo = reopen(worker, *worker.policy);
+    if (!movedTo)
+        return tl::unexpected(movedTo.error());
+    if (!movedTo->isEmpty())
+        worker.untold = StoreError::setAside(*movedTo);
+    else if (change == Change::history)
+        worker.untold = StoreError::reopened(worker.path);
+    return {};
+}
+
 QFuture<StoreResult<QString>> HistoryStore::insert(const ClipboardPayload& payload, const QString& source,
     const QString& sourceID, const QDateTime& now, CopyTime time)
 {
     return call(
-        [=](HistoryDatabase& db) { return db.insert(payload, source, sourceID, now, time == CopyTime::afterNewest); });
+        [=](HistoryDatabase& db) { return db.insert(payload, source, sourceID, now, time == CopyTime::afterNewest); },
+        true);
 }
 
 QFuture<StoreResult<std::optional<ClipboardPayload>>> HistoryStore::payload(const QString& id)

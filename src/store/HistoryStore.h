@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <tl/expected.hpp>
 #include <type_traits>
@@ -122,13 +123,16 @@ public:
 private:
     HistoryStore();
 
-    template <typename F> auto call(F work) -> QFuture<StoreResult<std::invoke_result_t<F, HistoryDatabase&>>>
+    // `tells` marks the work that answers a notice of the history's own (a copy: its caller stores it again at
+    // once and tells the user); any other work is done in the history found at the path, and leaves the notice.
+    template <typename F>
+    auto call(F work, bool tells = false) -> QFuture<StoreResult<std::invoke_result_t<F, HistoryDatabase&>>>
     {
         using T = std::invoke_result_t<F, HistoryDatabase&>;
         auto promise = std::make_shared<QPromise<StoreResult<T>>>();
         QFuture<StoreResult<T>> future = promise->future();
         promise->start(); // a waiter must see the work as running before the store's thread reaches it
-        enqueue([worker = m_worker.get(), promise, work = std::move(work)]() mutable {
+        enqueue([worker = m_worker.get(), promise, work = std::move(work), tells]() mutable {
             auto attempt = [&] {
                 return guarded<T>([&]() -> T {
                     if (!worker->database)
@@ -136,7 +140,15 @@ private:
                     return work(*worker->database);
                 });
             };
-            StoreResult<T> result = attempt();
+            // A history that left its path is followed before the work, and again after it: a copy stored in a file
+            // that left meanwhile is refused, so that nothing is acknowledged into a file no one reads again.
+            auto followed = [&]() -> StoreResult<void> {
+                StoreResult<void> path = followPath(*worker);
+                if (path && tells && worker->untold)
+                    return tl::unexpected(*std::exchange(worker->untold, std::nullopt));
+                return path;
+            };
+            StoreResult<T> result = followed().and_then(attempt);
             if (!result && result.error().kind() == StoreError::Kind::damaged && worker->database) {
                 // The file went bad under the store: the index is made again, or the file is moved aside and
                 // a new history started. A mended file is tried once more; a moved one says where it went.
@@ -147,6 +159,10 @@ private:
                     result = tl::unexpected(StoreError::setAside(*recovered));
                 else
                     result = attempt();
+            }
+            if (result) {
+                if (StoreResult<void> after = followed(); !after)
+                    result = tl::unexpected(after.error());
             }
             promise->addResult(std::move(result));
             promise->finish();
@@ -162,6 +178,8 @@ private:
     struct Worker {
         QString path;
         std::unique_ptr<HistoryDatabase> database;
+        std::optional<StorePolicy> policy; // the open history's last policy, for one opened in its place
+        std::optional<StoreError> untold; // a history that left its path, or what took its place set aside
         std::mutex mutex;
         std::condition_variable wake;
         std::deque<std::function<void()>> queue;
@@ -171,6 +189,12 @@ private:
     // Closes the damaged file without writing to it and opens the history again, which mends a damaged index
     // or moves the file aside; answers where the file went (empty when it stayed).
     static StoreResult<QString> recover(Worker& worker);
+    // Opens the history at the path again, after the open file left it (deleted, renamed or replaced, or its log
+    // removed) or after a reopen failed. A history that left leaves its notice for the next copy (setAside when
+    // what took its place was moved aside, else reopened); a log removed under a history that stayed is folded in.
+    // Fails only when the history cannot be opened again (or its log not folded in).
+    static StoreResult<void> followPath(Worker& worker);
+    static StoreResult<QString> reopen(Worker& worker, const StorePolicy& policy);
 
     template <typename T, typename F> static StoreResult<T> guarded(F&& work)
     {

@@ -534,6 +534,26 @@ TEST_F(AppModelCaptureTest, HeldCopiesGetALastTryAtQuit)
     qInstallMessageHandler(previous);
 }
 
+// The history's files deleted while the program runs: the next copy is stored in a history started again at the
+// same place, not in the deleted file, and the user is told once; later copies follow it without a word.
+TEST_F(AppModelCaptureTest, ADeletedHistoryTakesTheNextCopyAndIsToldOnce)
+{
+    AppModel& m = capturingModel();
+    QSignalSpy told(&m.maintenance(), &StoreMaintenance::historySetAside);
+    copy(QStringLiteral("before the deletion"));
+    const QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    for (const char* suffix : { "", "-wal", "-shm" })
+        ASSERT_TRUE(QFile::remove(path + QLatin1String(suffix)));
+    copy(QStringLiteral("after the deletion"));
+    settle();
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told.first().first().toString(), StoreError::reopened(path).errorDescription());
+    copy(QStringLiteral("later"));
+    EXPECT_EQ(storedTexts(), QStringList({ QStringLiteral("later"), QStringLiteral("after the deletion") }));
+    EXPECT_EQ(m.capture().heldCopies(), 0);
+    EXPECT_EQ(told.count(), 1);
+}
+
 // The held copies stay within their bounds: past 100 copies or 64 MB the oldest go, and are counted.
 TEST_F(AppModelCaptureTest, HeldCopiesStayWithinTheirBounds)
 {

@@ -108,6 +108,9 @@ TEST(ItemRecords, StoreErrorSentences)
         { StoreError::unsupportedVersion(),
             QStringLiteral("This history was created by a newer version of Velmo. Update Velmo to open it.") },
         { StoreError::duplicate(), QStringLiteral("An identical item is already in your history.") },
+        { StoreError::reopened(QStringLiteral("/home/u/.local/share/Velmo/history.sqlite")),
+            QStringLiteral("Your history file was deleted or replaced while Velmo was running. Velmo now keeps your "
+                           "history in the file at \u201c/home/u/.local/share/Velmo/history.sqlite\u201d.") },
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.error.errorDescription(), c.sentence);

@@ -277,8 +277,9 @@ void CaptureRoad::hold(WaitingCapture capture, const std::optional<StoreError>& 
             m_line.setMessage(heldSentence());
         return;
     }
-    if (cause->kind() == StoreError::Kind::setAside) {
-        // The damaged file went aside and a new history took its place: the copy is stored there at once.
+    if (cause->isNewHistory()) {
+        // The damaged file went aside, or the history left its path, and a new history took its place: the copy
+        // is stored there at once.
         m_maintenance.report(*cause);
         QTimer::singleShot(0, this, [this] { storeHeld(); });
         return;

@@ -150,8 +150,12 @@ void StoreMaintenance::checkSearchIndex()
 
 void StoreMaintenance::report(const StoreError& error)
 {
-    if (error.kind() == StoreError::Kind::setAside) {
-        if (!m_toldSetAside.contains(error.message())) {
+    if (error.isNewHistory()) {
+        // A file set aside has a name of its own; a history gone from its path is told each time it goes, which
+        // the store answers to one operation only.
+        if (error.kind() == StoreError::Kind::reopened) {
+            Q_EMIT historySetAside(error.errorDescription());
+        } else if (!m_toldSetAside.contains(error.message())) {
             m_toldSetAside.append(error.message());
             Q_EMIT historySetAside(error.errorDescription());
         }

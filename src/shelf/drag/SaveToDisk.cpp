@@ -3,6 +3,7 @@
 #include "images/ImageDecoding.h"
 #include "platform/FolderChooser.h"
 #include "platform/FutureReply.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFileChooser.h"
 
 #include <QBuffer>
@@ -100,6 +101,9 @@ std::optional<QString> SaveToDisk::write(const ClipExport::Source& source, const
         // Saving the original onto itself: it is already there, and replacing it would first empty it.
         if (replacing && sameFile(from, path))
             return std::nullopt;
+        // Opening the history's own files here and closing them again would drop the locks the store holds.
+        if (const auto status = RegularFile::status(from, RegularFile::Links::follow); status && status->held)
+            return QStringLiteral("Velmo\u2019s history file cannot be copied while Velmo uses it.");
         input.emplace(from);
         if (!input->open(QIODevice::ReadOnly))
             return input->errorString();
