@@ -167,9 +167,10 @@ navigator.geolocation.getCurrentPosition(function(){}, function(){});</script>
     EXPECT_EQ(server.count("/popup0"), 0) << "no window is ever opened";
 }
 
-// A snapshot is drawn where no window manager sees it and takes no focus: while a page with a field that asks for
-// the focus loads and is photographed, the window the user types into keeps the keyboard, and nothing typed
-// meanwhile reaches the page.
+// A snapshot is drawn where no window manager sees it and takes no focus, and the page's own dialogs never show:
+// while a page with a field that asks for the focus, or a page that asks for a password with prompt() and then
+// alerts again and again, loads and is photographed, the window the user types into keeps the keyboard, every
+// one of the 200 keys typed meanwhile reaches it, and none reaches the page.
 TEST_F(PageSnapshotHelperTest, TheSnapshotNeverTakesTheKeyboard)
 {
     PrivateXServer x;
@@ -178,33 +179,47 @@ TEST_F(PageSnapshotHelperTest, TheSnapshotNeverTakesTheKeyboard)
     ASSERT_TRUE(wm) << "openbox is needed here";
     PrivateXServer::LineEdit* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_TRUE(edit);
-    ASSERT_TRUE(
-        x.run(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), edit->window }));
     server.route("/form", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(30,90,160)">
 <input id="field" autofocus style="font-size:40px"><script>
 document.getElementById('field').focus();
 addEventListener('keydown', function () { fetch('/typed', { method: 'POST' }); }, true);
 </script></body>)html"));
-    // The helper starts on the private server, with its window manager and the user's window.
-    const QByteArray display = qgetenv("DISPLAY");
-    qputenv("DISPLAY", x.display());
-    auto snapshot = queue.enqueue(QUrl(server.url("/form")), false);
-    const bool asked = QTest::qWaitFor([&] { return server.count("/form") > 0; }, 20'000);
-    qputenv("DISPLAY", display);
-    ASSERT_TRUE(asked);
+    server.route("/dialogs", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(160,40,40)">
+<h1 style="color:white">Dialogs</h1><script>
+addEventListener('keydown', function () { fetch('/typed', { method: 'POST' }); }, true);
+var answer = prompt('Your password, please', '');
+fetch('/answered?' + encodeURIComponent(String(answer)));
+var alerts = 0;
+setInterval(function () { alert('Again ' + (++alerts)); if (alerts === 20) fetch('/alerted'); }, 10);
+</script></body>)html"));
     QString typed;
-    // Keys go on while the page loads, is photographed, and a moment after.
-    for (int round = 0; round < 100 && (!snapshot.isFinished() || round < 20); ++round) {
-        ASSERT_TRUE(x.run(QStringLiteral("xdotool"),
-            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1"), QStringLiteral("ab") }));
-        typed += QStringLiteral("ab");
-        QCoreApplication::processEvents();
+    for (const char* path : { "/form", "/dialogs" }) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(x.run(
+            QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), edit->window }));
+        // The helper starts on the private server, with its window manager and the user's window (and stays
+        // there for the next page).
+        const QByteArray display = qgetenv("DISPLAY");
+        qputenv("DISPLAY", x.display());
+        auto snapshot = queue.enqueue(QUrl(server.url(QString::fromLatin1(path))), false);
+        const bool asked = QTest::qWaitFor([&] { return server.count(path) > 0; }, 20'000);
+        qputenv("DISPLAY", display);
+        ASSERT_TRUE(asked);
+        // 200 keys go on while the page loads, asks, alerts and is photographed, and after.
+        for (int round = 0; round < 100; ++round) {
+            ASSERT_TRUE(x.run(QStringLiteral("xdotool"),
+                { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1"), QStringLiteral("ab") }));
+            typed += QStringLiteral("ab");
+            QCoreApplication::processEvents();
+        }
+        const auto outcome = pageSnapshotHelperWait(snapshot, 20'000);
+        EXPECT_TRUE(outcome.picture) << "the page is still photographed";
+        EXPECT_TRUE(edit->waitForText(typed))
+            << "every key reached the user's window: " << edit->text.size() << " of " << typed.size();
+        EXPECT_EQ(x.output(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }), edit->window);
+        EXPECT_EQ(server.count("/typed"), 0) << "no key reached the page";
     }
-    const auto outcome = pageSnapshotHelperWait(snapshot, 20'000);
-    EXPECT_TRUE(outcome.picture);
-    EXPECT_TRUE(edit->waitForText(typed))
-        << "every key reached the user's window: " << edit->text.size() << " of " << typed.size();
-    EXPECT_EQ(x.output(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }), edit->window);
-    EXPECT_EQ(server.count("/typed"), 0) << "no key reached the page";
+    EXPECT_EQ(server.count("/answered?null"), 1) << "the prompt had no answer";
+    EXPECT_EQ(server.count("/alerted"), 1) << "the alerts went on without holding anything";
     stopSuiteWindowManager(wm);
 }
