@@ -35,6 +35,13 @@ namespace {
             && size.height() <= 4096;
     }
 
+    // Freed on a later turn; a child of the client meanwhile, so that a client ended first takes it along.
+    void webHelperEndLater(QObject* object, QObject* client)
+    {
+        object->setParent(client);
+        object->deleteLater();
+    }
+
 } // namespace
 
 WebHelperClient::WebHelperClient(QStringList helperPaths, std::shared_ptr<const AddressPolicy> policy, QObject* parent)
@@ -296,18 +303,22 @@ void WebHelperClient::stopHelper(bool wait)
     m_idle.stop();
     m_memoryWatch.stop();
     m_replaceWhenFree = false;
+    // The helper may be stopped from inside one of its own events (a receiver of liveEvent that stops its page,
+    // a snapshot's continuation): the channel may be reading and the line sending its readyRead, so both are
+    // closed now and freed on a later turn.
     if (m_channel) {
         m_channel->disconnect(this);
-        m_channel.reset();
+        webHelperEndLater(m_channel.release(), this);
     }
     if (m_line) {
         m_line->disconnect(this);
-        m_line.reset();
+        m_line->close();
+        webHelperEndLater(m_line.release(), this);
     }
     if (m_process) {
         m_process->disconnect(this);
         if (m_process->state() == QProcess::NotRunning) {
-            m_process.reset();
+            webHelperEndLater(m_process.release(), this);
         } else if (wait) {
             m_process->terminate();
             if (!m_process->waitForFinished(1000)) {

@@ -175,6 +175,56 @@ TEST(WebHelperClientTest, ARequestThatOutlivesItsLimitEndsAndReplacesAStoppedHel
     EXPECT_TRUE(helper.running());
 }
 
+// A receiver of the helper's event may end the helper from inside it: here the live page is stopped while a
+// snapshot that outlived its limit waits for the page to go (the helper is then replaced), or a snapshot is
+// abandoned. The line the event came on is still being read; the helper ends all the same, and the next
+// request starts a new one.
+TEST(WebHelperClientTest, AHelperEndedFromInsideItsOwnEventEndsSafely)
+{
+    QTemporaryDir dir;
+    auto policy = std::make_shared<const AddressPolicy>();
+    const QString go = dir.filePath(QStringLiteral("go"));
+    const QString committed = webHelperFrameFile(
+        dir, QCborMap { { QStringLiteral("op"), QStringLiteral("liveCommit") }, { QStringLiteral("id"), 1 } });
+    // Sends its one event once the test says so, and lives on.
+    const QString script = webHelperClientScript(dir,
+        "while [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.02; done; cat '" + committed.toUtf8()
+            + "' >&3; exec sleep 60");
+    enum class Ending { stopPageWhileAReplaceWaits, abandonSnapshot };
+    for (const Ending ending : { Ending::stopPageWhileAReplaceWaits, Ending::abandonSnapshot }) {
+        SCOPED_TRACE(ending == Ending::stopPageWhileAReplaceWaits ? "the page stopped" : "the snapshot abandoned");
+        QFile::remove(go);
+        WebHelperClient helper({ script }, policy);
+        const qint64 id = helper.startLive(QUrl(QStringLiteral("https://example.com/")), QSize(640, 400), 0);
+        ASSERT_EQ(id, 1);
+        const qint64 pid = helper.helperPid();
+        ASSERT_GT(pid, 0);
+        (void)helper.render(QUrl(QStringLiteral("https://example.org/")));
+        if (ending == Ending::stopPageWhileAReplaceWaits)
+            helper.abandon(); // kept while the page shows
+        ASSERT_TRUE(helper.running());
+        QStringList ops;
+        QObject::connect(&helper, &WebHelperClient::liveEvent, &helper, [&](qint64 page, const QCborMap& event) {
+            ops.append(event.value(QStringLiteral("op")).toString());
+            if (ops.size() > 1)
+                return;
+            helper.stopLive(page);
+            if (ending == Ending::abandonSnapshot)
+                helper.abandon();
+        });
+        QFile marker(go);
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ops.isEmpty(); }, 10'000));
+        EXPECT_EQ(ops, QStringList { QStringLiteral("liveCommit") });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return webHelperProcessGone(pid); }, 5'000)) << "the helper lives on";
+        EXPECT_FALSE(helper.running());
+        helper.startLive(QUrl(QStringLiteral("https://example.net/")), QSize(640, 400), 0);
+        EXPECT_EQ(helper.starts(), 2);
+        EXPECT_TRUE(helper.running());
+    }
+}
+
 // The helper runs under the picture helper's limits: no core file, CPU seconds, first in line for the
 // out-of-memory killer. Its processes together may hold no more memory than the cap: past it they are all
 // killed (the engine's processes are the helper's children), and whatever was asked answers at once.
