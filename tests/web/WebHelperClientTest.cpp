@@ -2,6 +2,7 @@
 // helper that sends a frame past the limit or dies is stopped, whatever it was asked answers with no picture at
 // once, and the next request starts a new helper; a missing helper answers with no picture.
 #include "web/WebHelperClient.h"
+#include "WebTestSupport.h"
 #include "web/AddressPolicy.h"
 #include "web/PageSnapshot.h"
 
@@ -50,17 +51,26 @@ bool webHelperProcessGone(qint64 pid)
     return line.mid(line.lastIndexOf(')') + 1).simplified().startsWith('Z');
 }
 
-// One message of the helper as it travels on the line, written to a file that a stand-in sends.
-QString webHelperFrameFile(const QTemporaryDir& dir, const QCborMap& message)
+// Messages of the helper as they travel on the line, written to a file that a stand-in sends.
+QString webHelperFrameFile(const QTemporaryDir& dir, const QList<QCborMap>& messages)
 {
-    const QByteArray body = message.toCborValue().toCbor();
-    QByteArray frame(4, '\0');
-    qToBigEndian(quint32(body.size()), frame.data());
+    QByteArray frames;
+    for (const QCborMap& message : messages) {
+        const QByteArray body = message.toCborValue().toCbor();
+        QByteArray length(4, '\0');
+        qToBigEndian(quint32(body.size()), length.data());
+        frames += length + body;
+    }
     const QString path = dir.filePath(QStringLiteral("frame"));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(frame + body);
+    file.write(frames);
     return path;
+}
+
+QString webHelperFrameFile(const QTemporaryDir& dir, const QCborMap& message)
+{
+    return webHelperFrameFile(dir, QList<QCborMap> { message });
 }
 
 } // namespace
@@ -223,6 +233,40 @@ TEST(WebHelperClientTest, AHelperEndedFromInsideItsOwnEventEndsSafely)
         EXPECT_EQ(helper.starts(), 2);
         EXPECT_TRUE(helper.running());
     }
+}
+
+// A link the helper would open in the browser goes on only when its host resolves to addresses the policy
+// admits, every one of them; the helper's word and the host's text are not enough. Links are checked in the
+// order they came.
+TEST(WebHelperClientTest, ALinkToOpenGoesOnOnlyWhenItsHostResolvesToPublicAddresses)
+{
+    QTemporaryDir dir;
+    auto resolver = std::make_shared<test::ScriptedResolver>();
+    resolver->answer(QStringLiteral("loopback.example"), { { QStringLiteral("127.0.0.1") } });
+    resolver->answer(
+        QStringLiteral("mixed.example"), { { QStringLiteral("93.184.216.34"), QStringLiteral("10.0.0.7") } });
+    resolver->answer(QStringLiteral("public.example"), { { QStringLiteral("93.184.216.34") } });
+    const char* const links[] = {
+        "https://loopback.example/a",
+        "https://mixed.example/b",
+        "https://unresolved.example/c",
+        "http://127.0.0.1/d",
+        "https://public.example/e",
+    };
+    QList<QCborMap> frames;
+    for (const char* link : links)
+        frames.append(QCborMap { { QStringLiteral("op"), QStringLiteral("linkOut") }, { QStringLiteral("id"), 1 },
+            { QStringLiteral("url"), QString::fromLatin1(link) } });
+    const QString sent = webHelperFrameFile(dir, frames);
+    WebHelperClient helper({ webHelperClientScript(dir, "cat '" + sent.toUtf8() + "' >&3; exec sleep 60") },
+        std::make_shared<const AddressPolicy>(), resolver);
+    QStringList opened;
+    QObject::connect(&helper, &WebHelperClient::liveEvent, &helper,
+        [&opened](qint64, const QCborMap& event) { opened.append(event.value(QStringLiteral("url")).toString()); });
+    ASSERT_EQ(helper.startLive(QUrl(QStringLiteral("https://example.com/")), QSize(640, 400), 0), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 20'000));
+    EXPECT_EQ(opened.join(QLatin1Char(' ')).toStdString(), "https://public.example/e");
+    EXPECT_EQ(resolver->calls(QStringLiteral("loopback.example")), 1) << "resolved, not read";
 }
 
 // The helper runs under the picture helper's limits: no core file, CPU seconds, first in line for the
