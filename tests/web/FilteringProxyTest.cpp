@@ -4,12 +4,11 @@
 #include "web/FilteringProxy.h"
 #include "WebTestSupport.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackSocket.h"
 #include "support/LoopbackTestPolicy.h"
 #include "web/HostVetting.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,15 +23,9 @@ namespace {
 // two seconds pass.
 QByteArray filteringProxyExchange(quint16 port, const QByteArray& request, const QByteArray& then = {})
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
+    const int fd = connectToLoopback(port);
+    if (fd < 0)
         return {};
-    }
     ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
     QByteArray answer;
     bool sentMore = then.isEmpty();
@@ -144,12 +137,8 @@ TEST_F(FilteringProxyTest, IdleConnectionsWithoutTheSecretHoldNoSlot)
     ASSERT_NE(port, 0);
     std::vector<int> idle;
     for (int i = 0; i < 60; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int fd = connectToLoopback(port);
+        ASSERT_GE(fd, 0);
         if (i % 2)
             ::send(fd, "GET http://good.example/ HTTP/1.1\r\n", 35, MSG_NOSIGNAL);
         idle.push_back(fd);

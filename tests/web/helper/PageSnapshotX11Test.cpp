@@ -2,6 +2,7 @@
 // keeps and hides, pages that never finish, a helper that dies, and a sub-resource on a name that resolves to
 // an address the guard refuses, which must never reach that address.
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackSocket.h"
 #include "support/LoopbackTestPolicy.h"
 #include "support/PrivateXServer.h"
 #include "support/SuiteWindowManager.h"
@@ -10,12 +11,17 @@
 #include "web/WebHelperClient.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -43,6 +49,32 @@ LoopbackHttpServer::Reply pageSnapshotHtml(const QByteArray& body)
     reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/html; charset=utf-8"));
     reply.body = body;
     return reply;
+}
+
+// The loopback ports the process `pid` listens on (its proxy), read from /proc as another local program could
+// find them by trying.
+QList<quint16> pageSnapshotListeningPorts(qint64 pid)
+{
+    QSet<QByteArray> sockets;
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[128] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(folder + QLatin1Char('/') + fd).constData(), target, 127);
+        const QByteArray name(target, n > 0 ? n : 0);
+        if (name.startsWith("socket:["))
+            sockets.insert(name.mid(8, name.size() - 9));
+    }
+    QList<quint16> ports;
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return ports;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // local address, state 0A (listening), inode
+        if (fields.size() > 9 && fields[3] == "0A" && fields[1].startsWith("0100007F:") && sockets.contains(fields[9]))
+            ports.append(quint16(fields[1].mid(9).toUInt(nullptr, 16)));
+    }
+    return ports;
 }
 
 struct PageSnapshotHelperTest : ::testing::Test {
@@ -121,6 +153,34 @@ TEST_F(PageSnapshotHelperTest, AHelperThatDiesAnswersAtOnceAndTheNextRequestStar
     const auto next = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/page")), false), 20'000);
     EXPECT_TRUE(next.picture);
     EXPECT_EQ(helper.starts(), 2);
+}
+
+// Another local program that holds connections to the helper's proxy open without a word keeps no page from being
+// photographed: 60 idle connections, then a snapshot.
+TEST_F(PageSnapshotHelperTest, IdleLocalConnectionsToTheProxyKeepNoSnapshotOut)
+{
+    server.route("/first", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(40,40,160)">
+<h1 style="color:white;font-size:80px">First</h1></body>)html"));
+    server.route("/second", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(160,40,40)">
+<h1 style="color:white;font-size:80px">Second</h1></body>)html"));
+    ASSERT_TRUE(pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/first")), false), 20'000).picture);
+    const QList<quint16> ports = pageSnapshotListeningPorts(helper.helperPid());
+    ASSERT_FALSE(ports.isEmpty()) << "the helper's proxy was not found";
+    std::vector<int> idle;
+    const auto closeIdle = qScopeGuard([&] {
+        for (const int fd : idle)
+            ::close(fd);
+    });
+    for (int i = 0; i < 60; ++i) {
+        for (const quint16 port : ports) {
+            const int fd = connectToLoopback(port);
+            ASSERT_GE(fd, 0);
+            idle.push_back(fd);
+        }
+    }
+    const auto second = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/second")), false), 20'000);
+    EXPECT_TRUE(second.picture) << "the idle connections kept the page out";
+    EXPECT_EQ(server.count("/second"), 1);
 }
 
 TEST_F(PageSnapshotHelperTest, ASubResourceOnANameThatResolvesToARefusedAddressIsNeverRequested)
