@@ -14,6 +14,11 @@ set(VELMO_WEBSITE_URL "" CACHE STRING "The project's address, shown as Website o
 set(VELMO_ROADMAP_URL "" CACHE STRING "The feature requests page on the About page")
 set(VELMO_SUPPORT_URL "" CACHE STRING "The contact address (https or mailto) on the About page")
 set(VELMO_PRIVACY_URL "" CACHE STRING "The privacy policy on the About page")
+# A build that updates itself: the server its updates may be downloaded from and the Base64 public key (32 bytes)
+# they are signed with; the Website address above is the one named when updates are unavailable. Empty (the
+# default): the program never starts an updater.
+set(VELMO_UPDATE_HOST "" CACHE STRING "The host update downloads may come from")
+set(VELMO_UPDATE_SIGNING_KEY "" CACHE STRING "The Base64 public key updates are signed with")
 
 # Unity builds compile the sources of a target in batches, one translation unit each, so the Qt and standard
 # headers are parsed once a batch instead of once a file. File-local names therefore must not collide within a

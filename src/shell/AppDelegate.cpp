@@ -60,7 +60,7 @@ AppDelegate::AppDelegate(ShellServices services, ShellDialogs& dialogs, Options 
     , m_shortcut(services.hotKeys)
     , m_toast(new ToastController(this))
     , m_stackHUD(std::make_unique<ToastNotices>(*m_toast))
-    , m_updater(services.defaults, m_options.buildIdentifier)
+    , m_updater(AppUpdater::BuildSettings::ofThisBuild(), m_options.buildIdentifier)
     , m_reminders(services.notifications, services.scheduler, services.session, m_options.clock)
     , m_directPaste(services.scheduler, services.front, services.trust, services.poster, services.info)
     , m_screenshots(services.folders, services.bookmarks, services.screenshotDetector, services.scheduler)

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -100,9 +102,12 @@ SingleInstance::SingleInstance(QString folder, QObject* parent)
     , m_folder(std::move(folder))
 {
     if (m_folder.isEmpty()) {
+        // Without a runtime folder, a folder of the user's own: a name in the shared temporary folder could be
+        // taken first by another user, and every launch would then run as a first one.
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        m_folder = runtime.isEmpty() ? QDir::tempPath() + QStringLiteral("/velmo-%1").arg(getuid())
-                                     : runtime + QStringLiteral("/velmo");
+        m_folder = runtime.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Velmo")
+            : runtime + QStringLiteral("/velmo");
     }
 }
 
@@ -140,6 +145,8 @@ bool SingleInstance::takeLock()
 bool SingleInstance::prepareFolder()
 {
     const QByteArray path = QFile::encodeName(m_folder);
+    // The cache folder of a new account may not exist yet.
+    QDir().mkpath(QFileInfo(m_folder).path());
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
         m_error = QStringLiteral("Cannot create %1.").arg(m_folder);
         return false;

@@ -11,10 +11,10 @@ class QSocketNotifier;
 namespace velmo {
 
 // Keeps the program to one instance per user: the first launch takes a lock file and listens on a local socket
-// in a folder only the user can enter ($XDG_RUNTIME_DIR/velmo); a later launch asks it to show the shelf and
-// exits. The lock keeps two first launches from both serving. The socket takes one fixed request and nothing
-// else, and drops a client that stays silent. Plain Unix-domain sockets watched by the event loop, so
-// the program needs no network library. GUI thread.
+// in a folder only the user can enter ($XDG_RUNTIME_DIR/velmo, else the user's cache folder's Velmo); a later
+// launch asks it to show the shelf and exits. The lock keeps two first launches from both serving. The socket
+// takes one fixed request and nothing else, and drops a client that stays silent. Plain Unix-domain sockets
+// watched by the event loop, so the program needs no network library. GUI thread.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +24,7 @@ public:
         failed, // neither: the folder is unsafe or the socket cannot be made; error() says why
     };
 
-    // `folder` defaults to $XDG_RUNTIME_DIR/velmo (the temporary folder's "velmo-<uid>" without one).
+    // `folder` defaults to $XDG_RUNTIME_DIR/velmo ($XDG_CACHE_HOME/Velmo, ~/.cache/Velmo, without one).
     explicit SingleInstance(QString folder = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 

@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,7 +22,6 @@ namespace velmo {
 namespace {
 
     constexpr int filteringProxyHeadLimit = 16 * 1024;
-    constexpr int filteringProxyHeadMs = 10'000;
     constexpr int filteringProxyIdleMs = 60'000;
     constexpr std::chrono::seconds filteringProxyResolveLimit { 8 };
 
@@ -45,29 +45,6 @@ namespace {
         const QByteArray reply
             = QByteArray("HTTP/1.1 ") + status + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         filteringProxySendAll(fd, reply.constData(), reply.size());
-    }
-
-    // Reads up to the end of the request head; none when it is too long, too slow or the client left.
-    std::optional<QByteArray> filteringProxyReadHead(int fd)
-    {
-        QByteArray head;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(filteringProxyHeadMs);
-        char buffer[4096];
-        while (!head.contains("\r\n\r\n")) {
-            const auto left
-                = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
-                      .count();
-            pollfd wanted { fd, POLLIN, 0 };
-            if (left <= 0 || ::poll(&wanted, 1, int(left)) <= 0)
-                return std::nullopt;
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return std::nullopt;
-            head.append(buffer, n);
-            if (head.size() > filteringProxyHeadLimit)
-                return std::nullopt;
-        }
-        return head;
     }
 
     // Copies both ways until one side ends or nothing moves for a minute.
@@ -175,38 +152,103 @@ quint16 FilteringProxy::start()
     return m_port;
 }
 
+// A connection whose request head has not all come yet: its bytes so far and when it is dropped.
+struct FilteringProxy::Waiting {
+    int fd = -1;
+    std::chrono::steady_clock::time_point until;
+    QByteArray head;
+};
+
 void FilteringProxy::acceptLoop()
 {
+    // Heads are read here, all at once, and a client takes one of the serving threads only once its head
+    // carries the secret: connections of other local programs that never send one hold no slot, and are
+    // dropped at the deadline (the engine sends its head as soon as it connects).
+    std::deque<Waiting> waiting;
+    const auto drop = [&waiting](std::size_t i) {
+        ::close(waiting[i].fd);
+        waiting.erase(waiting.begin() + qsizetype(i));
+    };
     while (!m_stop) {
-        pollfd wanted { m_listener, POLLIN, 0 };
-        if (::poll(&wanted, 1, 100) <= 0)
+        std::vector<pollfd> wanted { { m_listener, POLLIN, 0 } };
+        for (const Waiting& w : waiting)
+            wanted.push_back({ w.fd, POLLIN, 0 });
+        if (::poll(wanted.data(), nfds_t(wanted.size()), 100) < 0 && errno != EINTR)
+            continue;
+        const auto now = std::chrono::steady_clock::now();
+        // Newest last: index i of `waiting` is i + 1 of `wanted`.
+        for (std::size_t i = waiting.size(); i-- > 0;) {
+            Waiting& w = waiting[i];
+            if (wanted[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) {
+                char buffer[4096];
+                const ssize_t n = ::recv(w.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EINTR))) {
+                    drop(i);
+                    continue;
+                }
+                if (n > 0)
+                    w.head.append(buffer, n);
+                if (w.head.size() > filteringProxyHeadLimit) {
+                    drop(i);
+                    continue;
+                }
+                if (w.head.contains("\r\n\r\n")) {
+                    Waiting complete = std::move(w);
+                    waiting.erase(waiting.begin() + qsizetype(i));
+                    admit(complete.fd, std::move(complete.head));
+                    continue;
+                }
+            }
+            if (now >= w.until)
+                drop(i);
+        }
+        if (!(wanted[0].revents & POLLIN))
             continue;
         const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0)
             continue;
-        if (m_clients >= maxClients) {
-            filteringProxyAnswer(client, "503 Service Unavailable");
-            ::close(client);
-            continue;
-        }
-        ++m_clients;
-        std::lock_guard lock(m_mutex);
-        // Threads of clients that left are joined as new ones arrive, so the list stays short.
-        std::erase_if(m_threads, [](Client& old) {
-            if (!*old.done)
-                return false;
-            old.thread.join();
-            return true;
-        });
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        m_threads.push_back({ std::thread([this, client, done] {
-                                 serve(client);
-                                 ::close(client);
-                                 --m_clients;
-                                 *done = true;
-                             }),
-            done });
+        if (waiting.size() >= maxWaiting)
+            drop(0); // the oldest
+        waiting.push_back({ client, now + headLimit, {} });
     }
+    for (const Waiting& w : waiting)
+        ::close(w.fd);
+}
+
+void FilteringProxy::admit(int client, QByteArray head)
+{
+    if (!authorized(head)) {
+        ++m_refused;
+        static const char challenge[] = "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                        "Proxy-Authenticate: Basic realm=\"velmo-web\"\r\n"
+                                        "Content-Length: 0\r\nConnection: close\r\n\r\n";
+        // Small enough for any socket buffer: a client that reads nothing cannot hold this thread.
+        ::send(client, challenge, sizeof challenge - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::close(client);
+        return;
+    }
+    if (m_clients >= maxClients) {
+        filteringProxyAnswer(client, "503 Service Unavailable");
+        ::close(client);
+        return;
+    }
+    ++m_clients;
+    std::lock_guard lock(m_mutex);
+    // Threads of clients that left are joined as new ones arrive, so the list stays short.
+    std::erase_if(m_threads, [](Client& old) {
+        if (!*old.done)
+            return false;
+        old.thread.join();
+        return true;
+    });
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_threads.push_back({ std::thread([this, client, done, head = std::move(head)] {
+                             serve(client, head);
+                             ::close(client);
+                             --m_clients;
+                             *done = true;
+                         }),
+        done });
 }
 
 int FilteringProxy::open(const QString& host, quint16 port, bool tunnel) const
@@ -259,21 +301,10 @@ int FilteringProxy::open(const QString& host, quint16 port, bool tunnel) const
     return -2;
 }
 
-void FilteringProxy::serve(int client)
+void FilteringProxy::serve(int client, const QByteArray& head)
 {
-    auto head = filteringProxyReadHead(client);
-    if (!head)
-        return;
-    if (!authorized(*head)) {
-        ++m_refused;
-        static const char challenge[] = "HTTP/1.1 407 Proxy Authentication Required\r\n"
-                                        "Proxy-Authenticate: Basic realm=\"velmo-web\"\r\n"
-                                        "Content-Length: 0\r\nConnection: close\r\n\r\n";
-        filteringProxySendAll(client, challenge, qsizetype(sizeof challenge - 1));
-        return;
-    }
-    const qsizetype lineEnd = head->indexOf("\r\n");
-    const QList<QByteArray> request = head->left(lineEnd).split(' ');
+    const qsizetype lineEnd = head.indexOf("\r\n");
+    const QList<QByteArray> request = head.left(lineEnd).split(' ');
     if (request.size() != 3) {
         filteringProxyAnswer(client, "400 Bad Request");
         return;
@@ -316,7 +347,7 @@ void FilteringProxy::serve(int client)
         static const char established[] = "HTTP/1.1 200 Connection established\r\n\r\n";
         if (filteringProxySendAll(client, established, qsizetype(sizeof established - 1))) {
             // Bytes the client sent after its head belong to the tunnel.
-            const QByteArray rest = head->mid(head->indexOf("\r\n\r\n") + 4);
+            const QByteArray rest = head.mid(head.indexOf("\r\n\r\n") + 4);
             if (rest.isEmpty() || filteringProxySendAll(server, rest.constData(), rest.size()))
                 filteringProxyRelay(client, server, m_stop);
         }
@@ -326,8 +357,8 @@ void FilteringProxy::serve(int client)
     // Plain HTTP: the request goes on in origin form, without the proxy's own headers, and the connection
     // carries this one request, so a later request for another host cannot ride on it.
     QByteArray forward = method + ' ' + target + ' ' + request[2] + "\r\n";
-    const qsizetype headEnd = head->indexOf("\r\n\r\n");
-    for (const QByteArray& line : head->mid(lineEnd + 2, headEnd - lineEnd - 2).split('\n')) {
+    const qsizetype headEnd = head.indexOf("\r\n\r\n");
+    for (const QByteArray& line : head.mid(lineEnd + 2, headEnd - lineEnd - 2).split('\n')) {
         const QByteArray trimmed = line.trimmed();
         const QByteArray name = trimmed.left(trimmed.indexOf(':')).toLower();
         if (trimmed.isEmpty() || name == "proxy-connection" || name == "connection" || name == "keep-alive"
@@ -336,7 +367,7 @@ void FilteringProxy::serve(int client)
         forward += trimmed + "\r\n";
     }
     forward += "Connection: close\r\n\r\n";
-    forward += head->mid(headEnd + 4);
+    forward += head.mid(headEnd + 4);
     if (filteringProxySendAll(server, forward.constData(), forward.size()))
         filteringProxyRelay(client, server, m_stop);
     ::close(server);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -17,11 +19,15 @@ class HostVetting;
 // rules, resolves the host through the vetting (every address public) and connects to a vetted address
 // itself, so the engine never resolves a name or reaches an address the guard did not see. A plain HTTP
 // connection carries one request. Only the engine may use it: every request must carry the proxy's
-// credentials, a secret made anew at each start, which other local programs never learn. Each client runs on a
-// thread of its own, at most maxClients at once.
+// credentials, a secret made anew at each start, which other local programs never learn. Request heads are read
+// on the accepting thread, each within headLimit; a client whose head carries the secret then runs on a thread
+// of its own, at most maxClients at once.
 class FilteringProxy {
 public:
     static constexpr int maxClients = 48;
+    // Connections whose head has not come yet, at most (the oldest goes first), and how long each may take.
+    static constexpr std::size_t maxWaiting = 256;
+    static constexpr std::chrono::milliseconds headLimit { 3000 };
 
     // What the engine answers the proxy's challenge with.
     struct Credentials {
@@ -42,8 +48,12 @@ public:
     int connected() const { return m_connected; }
 
 private:
+    struct Waiting;
+
     void acceptLoop();
-    void serve(int client);
+    // A client whose head has come: challenged, refused when every slot is taken, else served.
+    void admit(int client, QByteArray head);
+    void serve(int client, const QByteArray& head);
     int open(const QString& host, quint16 port, bool tunnel) const;
 
     bool authorized(const QByteArray& head) const;

@@ -24,14 +24,13 @@ namespace {
 LinkPreviewService::LinkPreviewService(std::shared_ptr<const AddressPolicy> policy,
     std::shared_ptr<HostResolver> resolver, GuardedDownload::Limits limits, QStringList helperPaths)
     : m_policy(policy ? std::move(policy) : std::make_shared<const AddressPolicy>())
-    , m_vetting(std::make_unique<HostVetting>(
-          resolver ? std::move(resolver) : std::make_shared<SystemHostResolver>(), m_policy))
+    , m_vetting(std::make_unique<HostVetting>(resolver ? resolver : std::make_shared<SystemHostResolver>(), m_policy))
     , m_download(std::make_unique<GuardedDownload>(*m_vetting, limits))
     , m_fetch(std::make_unique<LinkFetch>(*m_policy, *m_download))
     , m_helper(std::make_unique<WebHelperClient>(helperPaths.isEmpty()
               ? WebHelperClient::defaultPaths(QCoreApplication::applicationDirPath())
               : std::move(helperPaths),
-          m_policy))
+          m_policy, resolver))
     , m_snapshots(std::make_unique<PageSnapshot>(*m_policy, *m_helper))
 {
     m_pool.setMaxThreadCount(workers);

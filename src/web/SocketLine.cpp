@@ -33,6 +33,8 @@ void SocketLine::close()
     m_writing->setEnabled(false);
     ::close(m_descriptor);
     m_descriptor = -1;
+    m_in.clear();
+    m_out.clear();
     QIODevice::close();
 }
 

@@ -35,9 +35,10 @@ void WebHelperChannel::breakLine()
 
 void WebHelperChannel::readAvailable()
 {
-    while (!m_broken && m_device.bytesAvailable() > 0) {
+    // A receiver may end the line from inside received(): a closed device ends the reading too.
+    while (!m_broken && m_device.isOpen() && m_device.bytesAvailable() > 0) {
         m_buffer.append(m_device.read(std::min<qint64>(m_device.bytesAvailable(), 1 << 20)));
-        while (!m_broken && m_buffer.size() >= 4) {
+        while (!m_broken && m_device.isOpen() && m_buffer.size() >= 4) {
             const quint32 length = qFromBigEndian<quint32>(m_buffer.constData());
             if (length > maxFrame) {
                 breakLine();

@@ -1,11 +1,16 @@
 #include "web/WebHelperClient.h"
 
 #include "platform/ChildProcessLimits.h"
+#include "platform/FutureReply.h"
 #include "platform/PictureCheck.h"
 #include "platform/ProcessTree.h"
+#include "web/AddressGuard.h"
 #include "web/AddressPolicy.h"
+#include "web/HostVetting.h"
 #include "web/SocketLine.h"
+#include "web/SystemHostResolver.h"
 #include "web/WebHelperChannel.h"
+#include "web/WebNavigationPolicy.h"
 
 #include <QBuffer>
 #include <QCborValue>
@@ -14,6 +19,7 @@
 #include <QLoggingCategory>
 #include <QSize>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -39,12 +45,22 @@ namespace {
             && size.height() <= 4096;
     }
 
+    // Freed on a later turn; a child of the client meanwhile, so that a client ended first takes it along.
+    void webHelperEndLater(QObject* object, QObject* client)
+    {
+        object->setParent(client);
+        object->deleteLater();
+    }
+
 } // namespace
 
-WebHelperClient::WebHelperClient(QStringList helperPaths, std::shared_ptr<const AddressPolicy> policy, QObject* parent)
+WebHelperClient::WebHelperClient(QStringList helperPaths, std::shared_ptr<const AddressPolicy> policy,
+    std::shared_ptr<HostResolver> resolver, QObject* parent)
     : QObject(parent)
     , m_paths(std::move(helperPaths))
     , m_policy(std::move(policy))
+    , m_vetting(std::make_shared<const HostVetting>(
+          resolver ? std::move(resolver) : std::make_shared<SystemHostResolver>(), m_policy))
 {
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleMs);
@@ -277,8 +293,34 @@ void WebHelperClient::handle(const QCborMap& message)
         // Anything of the page shown, or its end, ends its loading.
         if (op != QLatin1String("liveProgress") && op != QLatin1String("liveEditing"))
             m_livePages.insert(id, false);
+        if (op == QLatin1String("linkOut")) {
+            m_linksOut.emplace_back(id, message);
+            checkNextLink();
+            return;
+        }
         Q_EMIT liveEvent(id, message);
         return;
+    }
+}
+
+void WebHelperClient::checkNextLink()
+{
+    while (!m_checkingLink && !m_linksOut.empty()) {
+        auto [id, message] = std::move(m_linksOut.front());
+        m_linksOut.pop_front();
+        const QUrl url(message.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
+        const QString host = AddressGuard::hostOf(url);
+        if (host.isEmpty() || !WebNavigationPolicy::opensInBrowser(*m_policy, url))
+            continue;
+        m_checkingLink = true;
+        whenReady(QtConcurrent::run(
+                      [vetting = m_vetting, host] { return vetting->resolvesToPublicAddresses(host, linkCheckLimit); }),
+            this, [this, id, message](bool admitted) {
+                m_checkingLink = false;
+                if (admitted && m_livePages.contains(id))
+                    Q_EMIT liveEvent(id, message);
+                checkNextLink();
+            });
     }
 }
 
@@ -300,18 +342,22 @@ void WebHelperClient::stopHelper(bool wait)
     m_idle.stop();
     m_memoryWatch.stop();
     m_replaceWhenFree = false;
+    // The helper may be stopped from inside one of its own events (a receiver of liveEvent that stops its page,
+    // a snapshot's continuation): the channel may be reading and the line sending its readyRead, so both are
+    // closed now and freed on a later turn.
     if (m_channel) {
         m_channel->disconnect(this);
-        m_channel.reset();
+        webHelperEndLater(m_channel.release(), this);
     }
     if (m_line) {
         m_line->disconnect(this);
-        m_line.reset();
+        m_line->close();
+        webHelperEndLater(m_line.release(), this);
     }
     if (m_process) {
         m_process->disconnect(this);
         if (m_process->state() == QProcess::NotRunning) {
-            m_process.reset();
+            webHelperEndLater(m_process.release(), this);
         } else if (wait) {
             m_process->terminate();
             if (!m_process->waitForFinished(1000)) {

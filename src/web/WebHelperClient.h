@@ -11,11 +11,14 @@
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
+#include <deque>
 #include <memory>
 
 namespace velmo {
 
 class AddressPolicy;
+class HostResolver;
+class HostVetting;
 class SocketLine;
 class WebHelperChannel;
 
@@ -24,7 +27,9 @@ class WebHelperChannel;
 // pages, and stops it when nothing has used it for a minute, when it sends anything malformed, when it dies,
 // when a request outlives its limit, or when its processes hold more memory than the cap (whatever was running
 // answers with no picture or a failed live page at once, and the next request starts a new helper). The
-// program itself never loads the web engine. GUI thread.
+// program itself never loads the web engine. A link the helper would open in the user's browser is passed on
+// only when its host resolves to addresses the policy admits, every one (the helper's word is not taken, nor
+// the host's text). GUI thread.
 class WebHelperClient final : public QObject, public SnapshotRenderer {
     Q_OBJECT
 public:
@@ -44,9 +49,14 @@ public:
         int cpuSeconds = 600;
     };
 
+    // How long the host of a link to open in the browser may take to resolve.
+    static constexpr std::chrono::seconds linkCheckLimit { 8 };
+
     // `helperPaths`: where to look for the helper, first found wins. `policy`: what the program's side admits
-    // before it asks the helper for anything (the helper holds its own).
-    WebHelperClient(QStringList helperPaths, std::shared_ptr<const AddressPolicy> policy, QObject* parent = nullptr);
+    // before it asks the helper for anything (the helper holds its own). `resolver`: what resolves the hosts of
+    // links to open (none: the system's).
+    WebHelperClient(QStringList helperPaths, std::shared_ptr<const AddressPolicy> policy,
+        std::shared_ptr<HostResolver> resolver = {}, QObject* parent = nullptr);
     ~WebHelperClient() override;
 
     // The helper beside the program (build tree) or in the program's private library folder (installed).
@@ -83,9 +93,12 @@ private:
     void liveOverran(qint64 id, int generation);
     void touch();
     void send(const QCborMap& message);
+    void checkNextLink();
 
     QStringList m_paths;
     std::shared_ptr<const AddressPolicy> m_policy;
+    // Shared with the link check still running when the client goes.
+    std::shared_ptr<const HostVetting> m_vetting;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<SocketLine> m_line;
     std::unique_ptr<WebHelperChannel> m_channel;
@@ -100,6 +113,9 @@ private:
     std::shared_ptr<QPromise<Picture>> m_snapshotDone;
     // Live pages, and whether each is still loading (nothing of it shown yet).
     QHash<qint64, bool> m_livePages;
+    // Links to open in the browser, checked one at a time in the order they came.
+    std::deque<std::pair<qint64, QCborMap>> m_linksOut;
+    bool m_checkingLink = false;
     int m_starts = 0;
 };
 

@@ -79,11 +79,10 @@ TEST(AppUpdaterTest, SigningKeyMustDecodeToExactly32Bytes)
 
 TEST(AppUpdaterTest, APackagedBuildNeverStartsAndSaysUpdatesAreUnavailable)
 {
-    FakeSettingsStore settings;
-    settings.setValue(AppUpdater::signingKeyKey, QString::fromLatin1(QByteArray(32, 'k').toBase64()));
-    settings.setValue(AppUpdater::websiteKey, QStringLiteral("https://velmo.example"));
+    const AppUpdater::BuildSettings build { QStringLiteral("downloads.velmo.example"),
+        QString::fromLatin1(QByteArray(32, 'k').toBase64()), QStringLiteral("https://velmo.example") };
     for (const QString& identity : { QStringLiteral("app.velmo.Velmo"), AppUpdater::updatingBuildIdentifier }) {
-        AppUpdater updater(settings, identity);
+        AppUpdater updater(build, identity);
         QSignalSpy unavailable(&updater, &AppUpdater::unavailable);
         updater.start();
         EXPECT_FALSE(updater.isStarted());
@@ -91,9 +90,16 @@ TEST(AppUpdaterTest, APackagedBuildNeverStartsAndSaysUpdatesAreUnavailable)
         updater.check();
         ASSERT_EQ(unavailable.size(), 1);
         EXPECT_EQ(unavailable[0][0].toString(), QStringLiteral("Updates aren’t available in this build"));
-        EXPECT_TRUE(unavailable[0][1].toString().contains(QStringLiteral("https://velmo.example")));
+        EXPECT_EQ(unavailable[0][1].toString(),
+            QStringLiteral("Velmo is updated by your system’s package manager. To receive in-app updates, install the "
+                           "signed release from https://velmo.example."));
         EXPECT_EQ(updater.availableVersion(), std::nullopt);
     }
+    AppUpdater withoutSite({}, QStringLiteral("app.velmo.Velmo"));
+    QSignalSpy unavailable(&withoutSite, &AppUpdater::unavailable);
+    withoutSite.check();
+    ASSERT_EQ(unavailable.size(), 1);
+    EXPECT_EQ(unavailable[0][1].toString(), QStringLiteral("Velmo is updated by your system’s package manager."));
 }
 
 } // namespace

@@ -31,13 +31,24 @@ namespace {
         EXPECT_TRUE(window->isVisible());
     }
 
+    // The update settings are the build's: what the user's settings file says of them changes nothing.
     TEST_F(SettingsPagesShellTest, CheckForUpdatesShowsTheUnavailableAlert)
     {
+        defaults.setValue(QStringLiteral("updateWebsite"), QStringLiteral("https://attacker.example"));
+        defaults.setValue(QStringLiteral("updateHost"), QStringLiteral("attacker.example"));
+        defaults.setValue(QStringLiteral("updateSigningKey"), QString::fromLatin1(QByteArray(32, 'k').toBase64()));
         makeShell();
         ASSERT_TRUE(launched);
         delegate->showSettings(SettingsSection::about);
         QTest::mouseClick(delegate->settingsWindow()->aboutPage()->updatesButton(), Qt::LeftButton);
         EXPECT_EQ(dialogs.informed, QStringList({ QStringLiteral("Updates aren’t available in this build") }));
+        ASSERT_EQ(dialogs.informedLines.size(), 1);
+        EXPECT_FALSE(dialogs.informedLines[0].contains(QStringLiteral("attacker")))
+            << dialogs.informedLines[0].toStdString();
+        const AppUpdater::BuildSettings build = AppUpdater::BuildSettings::ofThisBuild();
+        EXPECT_EQ(delegate->updater().buildSettings().website, build.website);
+        EXPECT_EQ(delegate->updater().buildSettings().updateHost, build.updateHost);
+        EXPECT_EQ(delegate->updater().buildSettings().signingKey, build.signingKey);
     }
 
 } // namespace

@@ -40,12 +40,17 @@ public:
         ++eraseAsks;
         return eraseAnswer;
     }
-    void inform(const QString& title, const QString&) override { informed.append(title); }
+    void inform(const QString& title, const QString& informative) override
+    {
+        informed.append(title);
+        informedLines.append(informative);
+    }
     void explainKeyAccess() override { ++explained; }
     void quit(int code) override { quitCodes.append(code); }
 
     QStringList alerts;
     QStringList informed;
+    QStringList informedLines;
     QList<int> quitCodes;
     int eraseAsks = 0;
     bool eraseAnswer = false;

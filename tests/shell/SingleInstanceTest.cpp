@@ -2,15 +2,18 @@
 
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <future>
 #include <gtest/gtest.h>
 #include <latch>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace velmo;
@@ -140,6 +143,68 @@ TEST_F(SingleInstanceTest, TwoFirstLaunchesCannotBothServe)
         for (auto& role : roles)
             serving += role.get() == SingleInstance::Role::primary;
         EXPECT_EQ(serving, 1);
+    }
+}
+
+// Without a runtime folder, the instance lives in the user's own cache folder: a "velmo-<uid>" that another user
+// planted in the shared temporary folder (a file, or a folder of theirs) keeps neither launch from finding the
+// other.
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderOneInstanceHoldsInTheUsersCacheFolder)
+{
+    struct Environment {
+        const char* name;
+        QByteArray old;
+        bool had;
+    };
+    std::vector<Environment> saved;
+    for (const char* name : { "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR" })
+        saved.push_back({ name, qgetenv(name), qEnvironmentVariableIsSet(name) });
+    const auto restore = qScopeGuard([&] {
+        for (const Environment& e : saved) {
+            if (e.had)
+                qputenv(e.name, e.old);
+            else
+                qunsetenv(e.name);
+        }
+    });
+    const QString shared = dir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache")))); // not made yet
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    const QString planted = shared + QStringLiteral("/velmo-%1").arg(::getuid());
+    for (const bool asFolder : { false, true }) {
+        SCOPED_TRACE(asFolder ? "a folder planted" : "a file planted");
+        QFile::remove(planted);
+        if (asFolder) {
+            ASSERT_EQ(::mkdir(QFile::encodeName(planted).constData(), 0777), 0);
+            // Another user's, where the test may give it away.
+            if (::getuid() == 0) {
+                ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+            }
+        } else {
+            QFile file(planted);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        SingleInstance first;
+        ASSERT_EQ(first.start(), SingleInstance::Role::primary) << first.error().toStdString();
+        const QString own = QFileInfo(first.socketPath()).path();
+        EXPECT_EQ(own, dir.filePath(QStringLiteral("cache/Velmo")));
+        struct stat st { };
+        ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(st.st_uid, ::getuid());
+        QSignalSpy shows(&first, &SingleInstance::showRequested);
+        auto second = std::async(std::launch::async, [] {
+            SingleInstance other;
+            return other.start();
+        });
+        (void)QTest::qWaitFor(
+            [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
+        EXPECT_EQ(second.get(), SingleInstance::Role::secondary);
+        EXPECT_EQ(shows.size(), 1);
+        if (asFolder)
+            ::rmdir(QFile::encodeName(planted).constData());
     }
 }
 

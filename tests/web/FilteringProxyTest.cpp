@@ -4,15 +4,15 @@
 #include "web/FilteringProxy.h"
 #include "WebTestSupport.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackSocket.h"
 #include "support/LoopbackTestPolicy.h"
 #include "web/HostVetting.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -23,15 +23,9 @@ namespace {
 // two seconds pass.
 QByteArray filteringProxyExchange(quint16 port, const QByteArray& request, const QByteArray& then = {})
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
+    const int fd = connectToLoopback(port);
+    if (fd < 0)
         return {};
-    }
     ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
     QByteArray answer;
     bool sentMore = then.isEmpty();
@@ -136,6 +130,35 @@ TEST_F(FilteringProxyTest, RefusedNamesHostsPortsAndMalformedRequestsReachNothin
 
 // Another local program that finds the port learns nothing of the way out: without the secret of this start
 // every request is challenged and reaches nothing, whatever it names.
+// Other local programs that connect and send no head, or a head that never ends, hold none of the engine's
+// slots: the engine's request is served at once, and they are dropped after the head limit.
+TEST_F(FilteringProxyTest, IdleConnectionsWithoutTheSecretHoldNoSlot)
+{
+    ASSERT_NE(port, 0);
+    std::vector<int> idle;
+    for (int i = 0; i < 60; ++i) {
+        const int fd = connectToLoopback(port);
+        ASSERT_GE(fd, 0);
+        if (i % 2)
+            ::send(fd, "GET http://good.example/ HTTP/1.1\r\n", 35, MSG_NOSIGNAL);
+        idle.push_back(fd);
+    }
+    const QByteArray target = "good.example:" + QByteArray::number(server.port());
+    const QByteArray plain = filteringProxyExchange(port,
+        filteringProxyAuthorized(proxy, "GET http://" + target + "/page HTTP/1.1\r\nHost: " + target + "\r\n\r\n"));
+    EXPECT_TRUE(plain.startsWith("HTTP/1.1 200")) << plain.constData();
+    EXPECT_TRUE(plain.endsWith("hello"));
+    int dropped = 0;
+    for (const int fd : idle) {
+        pollfd wanted { fd, POLLIN, 0 };
+        char byte = 0;
+        if (::poll(&wanted, 1, int(FilteringProxy::headLimit.count()) + 5000) == 1 && ::recv(fd, &byte, 1, 0) <= 0)
+            ++dropped;
+        ::close(fd);
+    }
+    EXPECT_EQ(dropped, 60) << "a connection without a head outlived the limit";
+}
+
 TEST_F(FilteringProxyTest, AClientWithoutTheSecretIsChallengedAndReachesNothing)
 {
     ASSERT_NE(port, 0);

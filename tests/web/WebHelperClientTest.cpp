@@ -2,6 +2,7 @@
 // helper that sends a frame past the limit or dies is stopped, whatever it was asked answers with no picture at
 // once, and the next request starts a new helper; a missing helper answers with no picture.
 #include "web/WebHelperClient.h"
+#include "WebTestSupport.h"
 #include "web/AddressPolicy.h"
 #include "web/PageSnapshot.h"
 
@@ -50,17 +51,26 @@ bool webHelperProcessGone(qint64 pid)
     return line.mid(line.lastIndexOf(')') + 1).simplified().startsWith('Z');
 }
 
-// One message of the helper as it travels on the line, written to a file that a stand-in sends.
-QString webHelperFrameFile(const QTemporaryDir& dir, const QCborMap& message)
+// Messages of the helper as they travel on the line, written to a file that a stand-in sends.
+QString webHelperFrameFile(const QTemporaryDir& dir, const QList<QCborMap>& messages)
 {
-    const QByteArray body = message.toCborValue().toCbor();
-    QByteArray frame(4, '\0');
-    qToBigEndian(quint32(body.size()), frame.data());
+    QByteArray frames;
+    for (const QCborMap& message : messages) {
+        const QByteArray body = message.toCborValue().toCbor();
+        QByteArray length(4, '\0');
+        qToBigEndian(quint32(body.size()), length.data());
+        frames += length + body;
+    }
     const QString path = dir.filePath(QStringLiteral("frame"));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(frame + body);
+    file.write(frames);
     return path;
+}
+
+QString webHelperFrameFile(const QTemporaryDir& dir, const QCborMap& message)
+{
+    return webHelperFrameFile(dir, QList<QCborMap> { message });
 }
 
 } // namespace
@@ -173,6 +183,90 @@ TEST(WebHelperClientTest, ARequestThatOutlivesItsLimitEndsAndReplacesAStoppedHel
     ASSERT_TRUE(test::waitPastTimersOf(400));
     EXPECT_EQ(ops, QStringList { QStringLiteral("liveCommit") });
     EXPECT_TRUE(helper.running());
+}
+
+// A receiver of the helper's event may end the helper from inside it: here the live page is stopped while a
+// snapshot that outlived its limit waits for the page to go (the helper is then replaced), or a snapshot is
+// abandoned. The line the event came on is still being read; the helper ends all the same, and the next
+// request starts a new one.
+TEST(WebHelperClientTest, AHelperEndedFromInsideItsOwnEventEndsSafely)
+{
+    QTemporaryDir dir;
+    auto policy = std::make_shared<const AddressPolicy>();
+    const QString go = dir.filePath(QStringLiteral("go"));
+    const QString committed = webHelperFrameFile(
+        dir, QCborMap { { QStringLiteral("op"), QStringLiteral("liveCommit") }, { QStringLiteral("id"), 1 } });
+    // Sends its one event once the test says so, and lives on.
+    const QString script = webHelperClientScript(dir,
+        "while [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.02; done; cat '" + committed.toUtf8()
+            + "' >&3; exec sleep 60");
+    enum class Ending { stopPageWhileAReplaceWaits, abandonSnapshot };
+    for (const Ending ending : { Ending::stopPageWhileAReplaceWaits, Ending::abandonSnapshot }) {
+        SCOPED_TRACE(ending == Ending::stopPageWhileAReplaceWaits ? "the page stopped" : "the snapshot abandoned");
+        QFile::remove(go);
+        WebHelperClient helper({ script }, policy);
+        const qint64 id = helper.startLive(QUrl(QStringLiteral("https://example.com/")), QSize(640, 400), 0);
+        ASSERT_EQ(id, 1);
+        const qint64 pid = helper.helperPid();
+        ASSERT_GT(pid, 0);
+        (void)helper.render(QUrl(QStringLiteral("https://example.org/")));
+        if (ending == Ending::stopPageWhileAReplaceWaits)
+            helper.abandon(); // kept while the page shows
+        ASSERT_TRUE(helper.running());
+        QStringList ops;
+        QObject::connect(&helper, &WebHelperClient::liveEvent, &helper, [&](qint64 page, const QCborMap& event) {
+            ops.append(event.value(QStringLiteral("op")).toString());
+            if (ops.size() > 1)
+                return;
+            helper.stopLive(page);
+            if (ending == Ending::abandonSnapshot)
+                helper.abandon();
+        });
+        QFile marker(go);
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ops.isEmpty(); }, 10'000));
+        EXPECT_EQ(ops, QStringList { QStringLiteral("liveCommit") });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return webHelperProcessGone(pid); }, 5'000)) << "the helper lives on";
+        EXPECT_FALSE(helper.running());
+        helper.startLive(QUrl(QStringLiteral("https://example.net/")), QSize(640, 400), 0);
+        EXPECT_EQ(helper.starts(), 2);
+        EXPECT_TRUE(helper.running());
+    }
+}
+
+// A link the helper would open in the browser goes on only when its host resolves to addresses the policy
+// admits, every one of them; the helper's word and the host's text are not enough. Links are checked in the
+// order they came.
+TEST(WebHelperClientTest, ALinkToOpenGoesOnOnlyWhenItsHostResolvesToPublicAddresses)
+{
+    QTemporaryDir dir;
+    auto resolver = std::make_shared<test::ScriptedResolver>();
+    resolver->answer(QStringLiteral("loopback.example"), { { QStringLiteral("127.0.0.1") } });
+    resolver->answer(
+        QStringLiteral("mixed.example"), { { QStringLiteral("93.184.216.34"), QStringLiteral("10.0.0.7") } });
+    resolver->answer(QStringLiteral("public.example"), { { QStringLiteral("93.184.216.34") } });
+    const char* const links[] = {
+        "https://loopback.example/a",
+        "https://mixed.example/b",
+        "https://unresolved.example/c",
+        "http://127.0.0.1/d",
+        "https://public.example/e",
+    };
+    QList<QCborMap> frames;
+    for (const char* link : links)
+        frames.append(QCborMap { { QStringLiteral("op"), QStringLiteral("linkOut") }, { QStringLiteral("id"), 1 },
+            { QStringLiteral("url"), QString::fromLatin1(link) } });
+    const QString sent = webHelperFrameFile(dir, frames);
+    WebHelperClient helper({ webHelperClientScript(dir, "cat '" + sent.toUtf8() + "' >&3; exec sleep 60") },
+        std::make_shared<const AddressPolicy>(), resolver);
+    QStringList opened;
+    QObject::connect(&helper, &WebHelperClient::liveEvent, &helper,
+        [&opened](qint64, const QCborMap& event) { opened.append(event.value(QStringLiteral("url")).toString()); });
+    ASSERT_EQ(helper.startLive(QUrl(QStringLiteral("https://example.com/")), QSize(640, 400), 0), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 20'000));
+    EXPECT_EQ(opened.join(QLatin1Char(' ')).toStdString(), "https://public.example/e");
+    EXPECT_EQ(resolver->calls(QStringLiteral("loopback.example")), 1) << "resolved, not read";
 }
 
 // The helper runs under the picture helper's limits: no core file, CPU seconds, first in line for the

@@ -1,7 +1,5 @@
 #include "app/services/AppUpdater.h"
 
-#include "platform/SettingsStore.h"
-
 #include <QByteArray>
 #include <QLoggingCategory>
 
@@ -31,9 +29,15 @@ namespace {
     }
 } // namespace
 
-AppUpdater::AppUpdater(SettingsStore& settings, QString buildIdentifier, QObject* parent)
+AppUpdater::BuildSettings AppUpdater::BuildSettings::ofThisBuild()
+{
+    return { QStringLiteral(VELMO_UPDATE_HOST), QStringLiteral(VELMO_UPDATE_SIGNING_KEY),
+        QStringLiteral(VELMO_WEBSITE_URL) };
+}
+
+AppUpdater::AppUpdater(BuildSettings build, QString buildIdentifier, QObject* parent)
     : QObject(parent)
-    , m_settings(settings)
+    , m_build(std::move(build))
     , m_buildIdentifier(std::move(buildIdentifier))
 {
 }
@@ -44,7 +48,7 @@ void AppUpdater::start()
         return;
     if (m_buildIdentifier != updatingBuildIdentifier)
         return;
-    if (!isValidSigningKey(m_settings.stringValue(signingKeyKey).value_or(QString())))
+    if (!isValidSigningKey(m_build.signingKey))
         return;
     // No update framework is linked into this build: even the self-updating identity cannot start one.
     qCInfo(lcUpdater) << "this build has no update framework";
@@ -55,7 +59,7 @@ void AppUpdater::check()
     start();
     if (m_started)
         return;
-    const QString website = m_settings.stringValue(websiteKey).value_or(QString());
+    const QString& website = m_build.website;
     QString informative = QStringLiteral("Velmo is updated by your system’s package manager.");
     if (!website.isEmpty())
         informative += QStringLiteral(" To receive in-app updates, install the signed release from %1.").arg(website);

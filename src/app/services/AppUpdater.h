@@ -7,8 +7,6 @@
 
 namespace velmo {
 
-class SettingsStore;
-
 // The program's software-update wrapper. A packaged build is updated by its package manager, so the
 // updater never starts here and a check says that updates are not available in this build; the rules a
 // found update's download address must pass, and the check of the update-signing key, stand ready for a
@@ -19,11 +17,17 @@ public:
     // The identity of the build that may update itself.
     static inline const QString updatingBuildIdentifier = QStringLiteral("app.velmo.mac");
     static inline const QString updatePathPrefix = QStringLiteral("/updates/");
-    // Settings of the build: where updates may come from, the Base64 key they are signed with, and the web
-    // site named when updates are unavailable.
-    static inline const QString updateHostKey = QStringLiteral("updateHost");
-    static inline const QString signingKeyKey = QStringLiteral("updateSigningKey");
-    static inline const QString websiteKey = QStringLiteral("updateWebsite");
+    // The settings of the build that updates depend on: where updates may come from, the Base64 key they are
+    // signed with, and the product's web site named when updates are unavailable. They are fixed when the
+    // program is built (the VELMO_UPDATE_HOST, VELMO_UPDATE_SIGNING_KEY and VELMO_WEBSITE_URL options, empty
+    // unless given), never read from the user's settings file, which any program of the user's may write.
+    struct BuildSettings {
+        QString updateHost;
+        QString signingKey;
+        QString website;
+
+        static BuildSettings ofThisBuild();
+    };
 
     // The refusal of an update; its message is shown as the error's description.
     struct AccessError {
@@ -31,7 +35,9 @@ public:
     };
 
     // `buildIdentifier` is this build's identity (the desktop-file ID of a packaged build).
-    AppUpdater(SettingsStore& settings, QString buildIdentifier, QObject* parent = nullptr);
+    AppUpdater(BuildSettings build, QString buildIdentifier, QObject* parent = nullptr);
+
+    const BuildSettings& buildSettings() const { return m_build; }
 
     QString message() const { return m_message; }
     std::optional<QString> availableVersion() const { return m_availableVersion; }
@@ -55,7 +61,7 @@ Q_SIGNALS:
     void unavailable(const QString& title, const QString& informative);
 
 private:
-    SettingsStore& m_settings;
+    BuildSettings m_build;
     QString m_buildIdentifier;
     QString m_message = QStringLiteral("Updates are checked automatically each day.");
     std::optional<QString> m_availableVersion;

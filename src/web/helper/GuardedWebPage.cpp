@@ -54,6 +54,10 @@ GuardedWebPage::GuardedWebPage(const AddressPolicy& policy, Mode mode, const Fil
                 authenticator->setPassword(proxy.password);
             }
         });
+    // A site's own request for a user name and password is cancelled.
+    connect(this, &QWebEnginePage::authenticationRequired, this,
+        [](const QUrl&, QAuthenticator* authenticator) { *authenticator = QAuthenticator(); });
+    setAudioMuted(true);
     QWebEngineSettings* s = settings();
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
@@ -111,5 +115,13 @@ QWebEnginePage* GuardedWebPage::createWindow(WebWindowType)
             Q_EMIT openInBrowserRequested(url);
     });
 }
+
+void GuardedWebPage::javaScriptAlert(const QUrl&, const QString&) { }
+
+bool GuardedWebPage::javaScriptConfirm(const QUrl&, const QString&) { return false; }
+
+bool GuardedWebPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) { return false; }
+
+QStringList GuardedWebPage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) { return {}; }
 
 } // namespace velmo

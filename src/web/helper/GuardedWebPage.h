@@ -12,7 +12,10 @@ class AddressPolicy;
 
 // A page of a copied link in the web helper: its navigations answer by the snapshot or the live-page rules,
 // it opens no windows (a link meant for a new window is judged like a click without a target frame), grants
-// no permission and lets nothing play by itself. A link that is to open in the user's browser is told through
+// no permission and lets nothing play by itself; it starts muted. The page's own dialogs never show: an alert is
+// answered with nothing, a confirmation (and leaving the page) with no, a prompt with no answer, a file chooser
+// with no file and a site's request for a password with none, so no window of the engine's but the view ever
+// takes the screen or the keyboard. A link that is to open in the user's browser is told through
 // openInBrowserRequested. It answers the helper's proxy, and only that, with the proxy's credentials.
 class GuardedWebPage final : public QWebEnginePage {
     Q_OBJECT
@@ -29,6 +32,12 @@ Q_SIGNALS:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
+    bool javaScriptPrompt(
+        const QUrl& securityOrigin, const QString& message, const QString& defaultValue, QString* result) override;
+    QStringList chooseFiles(
+        FileSelectionMode mode, const QStringList& oldFiles, const QStringList& acceptedMimeTypes) override;
 
 private:
     WebNavigationPolicy::Decision decide(

@@ -144,6 +144,8 @@ void HelperLivePage::load()
     m_view->setAttribute(Qt::WA_NativeWindow);
     m_view->setPage(m_page);
     m_view->setZoomFactor(0.8);
+    // The engine's menu would be a window of its own, outside the bubble.
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
     // Far off screen while it is a window of its own, before it is placed in the host (and whenever the engine
     // makes Qt create it anew, which makes it a window of its own again for a moment).
     m_view->setGeometry(QRect(QPoint(-20000, -20000), m_size));
@@ -217,7 +219,7 @@ bool HelperLivePage::eventFilter(QObject* watched, QEvent* event)
             child->installEventFilter(this);
         break;
     case QEvent::MouseButtonPress:
-        m_sinceUserAction.start();
+        userActed();
         break;
     case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
@@ -233,13 +235,21 @@ bool HelperLivePage::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (event->type() == QEvent::KeyPress)
-            m_sinceUserAction.start();
+            userActed();
         break;
     }
     default:
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+void HelperLivePage::userActed()
+{
+    m_sinceUserAction.start();
+    // The page is heard only once the user has done something in it (and so may have played something).
+    if (m_page && m_page->isAudioMuted())
+        m_page->setAudioMuted(false);
 }
 
 void HelperLivePage::committed()

@@ -55,6 +55,7 @@ protected:
 private:
     void load();
     void placeInHost();
+    void userActed();
     void send(const QString& op, const QCborMap& extra = {});
 
     const AddressPolicy& m_policy;

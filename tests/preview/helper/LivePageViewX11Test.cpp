@@ -174,10 +174,35 @@ TEST_F(LivePageViewTest, APageThatCannotLoadSaysSoAndARefusedAddressIsNeverPrevi
     qunsetenv("VELMO_WEB_TEST_HOSTS");
 }
 
+// A page that asks for a password and then alerts again and again shows no dialog: the page stays usable, and
+// Escape still reaches the program (which closes the bubble).
+TEST_F(LivePageViewTest, APageThatAlertsInALoopStillClosesWithEscape)
+{
+    server.route(
+        "/alerts", LoopbackHttpServer::Reply::html(R"html(<!doctype html><body style="margin:0;background:#fee">
+<h1>Alerts</h1><script>
+var answer = prompt('Your password, please', '');
+fetch('/answered?' + encodeURIComponent(String(answer)));
+if (!confirm('Stay?')) fetch('/declined');
+setInterval(function () { alert('Again'); }, 10);
+</script></body>)html"));
+    LivePageView& page = open(QStringLiteral("/alerts"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.completed(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.count("/declined") == 1; }, 10'000));
+    EXPECT_EQ(server.count("/answered?null"), 1) << "the prompt had no answer";
+    QSignalSpy keys(&page, &LivePageView::programKey);
+    livePageClick(page, QPoint(400, 300));
+    livePageXdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.count() == 1; }, 5'000)) << "Escape went to a dialog";
+    EXPECT_EQ(keys.at(0).at(0).value<Qt::Key>(), Qt::Key_Escape);
+}
+
+// The link names a public address as such: a name would be resolved before it is opened, and a name server may
+// not answer here.
 TEST_F(LivePageViewTest, AClickedLinkOpensInTheBrowserMailAndScriptedNavigationsOpenNothing)
 {
     server.route("/links", LoopbackHttpServer::Reply::html(R"html(<!doctype html><body style="margin:0">
-<a href="https://example.com/next" style="display:block;height:150px;background:#ccf">Next</a>
+<a href="https://93.184.216.34/next" style="display:block;height:150px;background:#ccf">Next</a>
 <a href="mailto:someone@example.com" style="display:block;height:150px;background:#fcc">Mail</a>
 <script>setTimeout(function(){location.href='https://example.org/scripted';},1500);</script></body>)html"));
     LivePageView& page = open(QStringLiteral("/links"));
@@ -191,7 +216,8 @@ TEST_F(LivePageViewTest, AClickedLinkOpensInTheBrowserMailAndScriptedNavigations
     // The helper takes the clicks in turn: once the next link has opened, the mail link would have before it.
     livePageClick(page, QPoint(300, 60));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 5'000));
-    EXPECT_EQ(opened, QList<QUrl> { QUrl(QStringLiteral("https://example.com/next")) }) << "a mail link opens nothing";
+    EXPECT_EQ(opened, QList<QUrl> { QUrl(QStringLiteral("https://93.184.216.34/next")) })
+        << "a mail link opens nothing";
     EXPECT_EQ(server.count("/links"), 1) << "the page itself never followed a link";
 }
 

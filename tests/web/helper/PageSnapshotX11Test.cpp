@@ -2,6 +2,7 @@
 // keeps and hides, pages that never finish, a helper that dies, and a sub-resource on a name that resolves to
 // an address the guard refuses, which must never reach that address.
 #include "support/LoopbackHttpServer.h"
+#include "support/LoopbackSocket.h"
 #include "support/LoopbackTestPolicy.h"
 #include "support/PrivateXServer.h"
 #include "support/SuiteWindowManager.h"
@@ -10,12 +11,17 @@
 #include "web/WebHelperClient.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -43,6 +49,32 @@ LoopbackHttpServer::Reply pageSnapshotHtml(const QByteArray& body)
     reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/html; charset=utf-8"));
     reply.body = body;
     return reply;
+}
+
+// The loopback ports the process `pid` listens on (its proxy), read from /proc as another local program could
+// find them by trying.
+QList<quint16> pageSnapshotListeningPorts(qint64 pid)
+{
+    QSet<QByteArray> sockets;
+    const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);
+    for (const QString& fd : QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[128] = {};
+        const ssize_t n = ::readlink(QFile::encodeName(folder + QLatin1Char('/') + fd).constData(), target, 127);
+        const QByteArray name(target, n > 0 ? n : 0);
+        if (name.startsWith("socket:["))
+            sockets.insert(name.mid(8, name.size() - 9));
+    }
+    QList<quint16> ports;
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return ports;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // local address, state 0A (listening), inode
+        if (fields.size() > 9 && fields[3] == "0A" && fields[1].startsWith("0100007F:") && sockets.contains(fields[9]))
+            ports.append(quint16(fields[1].mid(9).toUInt(nullptr, 16)));
+    }
+    return ports;
 }
 
 struct PageSnapshotHelperTest : ::testing::Test {
@@ -123,6 +155,34 @@ TEST_F(PageSnapshotHelperTest, AHelperThatDiesAnswersAtOnceAndTheNextRequestStar
     EXPECT_EQ(helper.starts(), 2);
 }
 
+// Another local program that holds connections to the helper's proxy open without a word keeps no page from being
+// photographed: 60 idle connections, then a snapshot.
+TEST_F(PageSnapshotHelperTest, IdleLocalConnectionsToTheProxyKeepNoSnapshotOut)
+{
+    server.route("/first", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(40,40,160)">
+<h1 style="color:white;font-size:80px">First</h1></body>)html"));
+    server.route("/second", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(160,40,40)">
+<h1 style="color:white;font-size:80px">Second</h1></body>)html"));
+    ASSERT_TRUE(pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/first")), false), 20'000).picture);
+    const QList<quint16> ports = pageSnapshotListeningPorts(helper.helperPid());
+    ASSERT_FALSE(ports.isEmpty()) << "the helper's proxy was not found";
+    std::vector<int> idle;
+    const auto closeIdle = qScopeGuard([&] {
+        for (const int fd : idle)
+            ::close(fd);
+    });
+    for (int i = 0; i < 60; ++i) {
+        for (const quint16 port : ports) {
+            const int fd = connectToLoopback(port);
+            ASSERT_GE(fd, 0);
+            idle.push_back(fd);
+        }
+    }
+    const auto second = pageSnapshotHelperWait(queue.enqueue(QUrl(server.url("/second")), false), 20'000);
+    EXPECT_TRUE(second.picture) << "the idle connections kept the page out";
+    EXPECT_EQ(server.count("/second"), 1);
+}
+
 TEST_F(PageSnapshotHelperTest, ASubResourceOnANameThatResolvesToARefusedAddressIsNeverRequested)
 {
     // Names reach the engine only through the helper's proxy: sneaky.example resolves to 127.0.0.2, which the
@@ -167,9 +227,10 @@ navigator.geolocation.getCurrentPosition(function(){}, function(){});</script>
     EXPECT_EQ(server.count("/popup0"), 0) << "no window is ever opened";
 }
 
-// A snapshot is drawn where no window manager sees it and takes no focus: while a page with a field that asks for
-// the focus loads and is photographed, the window the user types into keeps the keyboard, and nothing typed
-// meanwhile reaches the page.
+// A snapshot is drawn where no window manager sees it and takes no focus, and the page's own dialogs never show:
+// while a page with a field that asks for the focus, or a page that asks for a password with prompt() and then
+// alerts again and again, loads and is photographed, the window the user types into keeps the keyboard, every
+// one of the 200 keys typed meanwhile reaches it, and none reaches the page.
 TEST_F(PageSnapshotHelperTest, TheSnapshotNeverTakesTheKeyboard)
 {
     PrivateXServer x;
@@ -178,33 +239,47 @@ TEST_F(PageSnapshotHelperTest, TheSnapshotNeverTakesTheKeyboard)
     ASSERT_TRUE(wm) << "openbox is needed here";
     PrivateXServer::LineEdit* edit = x.startLineEdit(lineEditHelperPath());
     ASSERT_TRUE(edit);
-    ASSERT_TRUE(
-        x.run(QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), edit->window }));
     server.route("/form", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(30,90,160)">
 <input id="field" autofocus style="font-size:40px"><script>
 document.getElementById('field').focus();
 addEventListener('keydown', function () { fetch('/typed', { method: 'POST' }); }, true);
 </script></body>)html"));
-    // The helper starts on the private server, with its window manager and the user's window.
-    const QByteArray display = qgetenv("DISPLAY");
-    qputenv("DISPLAY", x.display());
-    auto snapshot = queue.enqueue(QUrl(server.url("/form")), false);
-    const bool asked = QTest::qWaitFor([&] { return server.count("/form") > 0; }, 20'000);
-    qputenv("DISPLAY", display);
-    ASSERT_TRUE(asked);
+    server.route("/dialogs", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(160,40,40)">
+<h1 style="color:white">Dialogs</h1><script>
+addEventListener('keydown', function () { fetch('/typed', { method: 'POST' }); }, true);
+var answer = prompt('Your password, please', '');
+fetch('/answered?' + encodeURIComponent(String(answer)));
+var alerts = 0;
+setInterval(function () { alert('Again ' + (++alerts)); if (alerts === 20) fetch('/alerted'); }, 10);
+</script></body>)html"));
     QString typed;
-    // Keys go on while the page loads, is photographed, and a moment after.
-    for (int round = 0; round < 100 && (!snapshot.isFinished() || round < 20); ++round) {
-        ASSERT_TRUE(x.run(QStringLiteral("xdotool"),
-            { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1"), QStringLiteral("ab") }));
-        typed += QStringLiteral("ab");
-        QCoreApplication::processEvents();
+    for (const char* path : { "/form", "/dialogs" }) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(x.run(
+            QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), edit->window }));
+        // The helper starts on the private server, with its window manager and the user's window (and stays
+        // there for the next page).
+        const QByteArray display = qgetenv("DISPLAY");
+        qputenv("DISPLAY", x.display());
+        auto snapshot = queue.enqueue(QUrl(server.url(QString::fromLatin1(path))), false);
+        const bool asked = QTest::qWaitFor([&] { return server.count(path) > 0; }, 20'000);
+        qputenv("DISPLAY", display);
+        ASSERT_TRUE(asked);
+        // 200 keys go on while the page loads, asks, alerts and is photographed, and after.
+        for (int round = 0; round < 100; ++round) {
+            ASSERT_TRUE(x.run(QStringLiteral("xdotool"),
+                { QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("1"), QStringLiteral("ab") }));
+            typed += QStringLiteral("ab");
+            QCoreApplication::processEvents();
+        }
+        const auto outcome = pageSnapshotHelperWait(snapshot, 20'000);
+        EXPECT_TRUE(outcome.picture) << "the page is still photographed";
+        EXPECT_TRUE(edit->waitForText(typed))
+            << "every key reached the user's window: " << edit->text.size() << " of " << typed.size();
+        EXPECT_EQ(x.output(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }), edit->window);
+        EXPECT_EQ(server.count("/typed"), 0) << "no key reached the page";
     }
-    const auto outcome = pageSnapshotHelperWait(snapshot, 20'000);
-    EXPECT_TRUE(outcome.picture);
-    EXPECT_TRUE(edit->waitForText(typed))
-        << "every key reached the user's window: " << edit->text.size() << " of " << typed.size();
-    EXPECT_EQ(x.output(QStringLiteral("xdotool"), { QStringLiteral("getactivewindow") }), edit->window);
-    EXPECT_EQ(server.count("/typed"), 0) << "no key reached the page";
+    EXPECT_EQ(server.count("/answered?null"), 1) << "the prompt had no answer";
+    EXPECT_EQ(server.count("/alerted"), 1) << "the alerts went on without holding anything";
     stopSuiteWindowManager(wm);
 }
