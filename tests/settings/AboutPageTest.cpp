@@ -34,7 +34,7 @@ namespace {
         FakeDesktopOpener opener;
         // The addresses a build was made with, by their keys.
         QHash<QString, QString> buildLinks;
-        AppUpdater updater { defaults, QStringLiteral("app.velmo.Velmo") };
+        AppUpdater updater { AppUpdater::BuildSettings {}, QStringLiteral("app.velmo.Velmo") };
     };
 
     TEST_F(AboutPageTest, TheConfiguredLinksTable)
