@@ -25,9 +25,9 @@ public:
     virtual std::optional<SettingsValue> value(const QString& key) const = 0;
     // Stores the value and persists it; false when it could not be written to disk, and then the key keeps
     // its earlier value (writeFailed() tells why).
-    virtual bool setValue(const QString& key, const SettingsValue& value) = 0;
+    [[nodiscard]] virtual bool setValue(const QString& key, const SettingsValue& value) = 0;
     // Removes the key and persists that; false as for setValue.
-    virtual bool remove(const QString& key) = 0;
+    [[nodiscard]] virtual bool remove(const QString& key) = 0;
     // Every key present, known type or not.
     virtual QStringList keys() const = 0;
 

@@ -107,14 +107,23 @@ QString JsonSettingsStore::save() const
         return QStringLiteral("Velmo could not write its settings file %1: %2.")
             .arg(QDir::toNativeSeparators(filePath()), file.errorString());
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: each write reaches the temporary file at once, so a failure (a full disk) is seen, with its cause,
+    // while the old file is still whole. Buffered, the bytes would go out inside commit(), which renames the
+    // temporary file over the settings even when that write failed.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = failed();
-        file.cancelWriting();
-        return reason;
+    // A short write is followed by one for the rest, which fails with the cause (a full disk writes what fits, then
+    // nothing). A failed write cancels the temporary file, which goes with the QSaveFile.
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 wrote = file.write(bytes.constData() + written, bytes.size() - written);
+        if (wrote <= 0) {
+            const QString reason = failed();
+            file.cancelWriting();
+            return reason;
+        }
+        written += wrote;
     }
     if (!file.commit())
         return failed();

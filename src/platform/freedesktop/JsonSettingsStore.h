@@ -23,8 +23,8 @@ public:
     QString filePath() const;
 
     std::optional<SettingsValue> value(const QString& key) const override;
-    bool setValue(const QString& key, const SettingsValue& value) override;
-    bool remove(const QString& key) override;
+    [[nodiscard]] bool setValue(const QString& key, const SettingsValue& value) override;
+    [[nodiscard]] bool remove(const QString& key) override;
     QStringList keys() const override;
 
 private:
