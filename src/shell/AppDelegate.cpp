@@ -225,6 +225,13 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
             return;
         showNotice(ShellNotices::skip(reason));
     });
+    // In place of the copy's own notice, under the same conditions; the shelf shows it in its message line.
+    connect(&m_model->capture(), &CaptureRoad::notHandedOver, this, [this](const QString& reason) {
+        qCInfo(lcShell) << "a copy came too late to be kept";
+        if (!m_prefs->notices().copyToast() || shelfVisible())
+            return;
+        showNotice(ShellNotices::notHandedOver(reason));
+    });
 
     seedFirstContent();
     launchTail();
