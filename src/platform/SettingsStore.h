@@ -40,8 +40,9 @@ public:
     std::optional<QByteArray> dataValue(const QString& key) const { return typed<QByteArray>(key); }
 
 Q_SIGNALS:
-    // A change of the key could not be written; the sentence says what failed. The key is as it was.
-    void writeFailed(const QString& key, const QString& reason);
+    // A change of the key could not be written; the sentence says what failed, and `cause` in a few words why
+    // ("No space left on device"), for places with room for no more. The key is as it was.
+    void writeFailed(const QString& key, const QString& reason, const QString& cause);
     // A change of the key was written.
     void written(const QString& key);
 

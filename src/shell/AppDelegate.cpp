@@ -98,12 +98,13 @@ void AppDelegate::finishLaunching()
     m_launchStarted = true;
     // A setting that could not be stored is told where it was changed: the settings window and the guide say it
     // in themselves, and a notice says it for the rest (the tray, the menus, the shelf, the start itself).
-    connect(&m_services.defaults, &SettingsStore::writeFailed, this, [this](const QString&, const QString& reason) {
-        qCWarning(lcShell) << "a setting could not be stored";
-        if ((m_settings && m_settings->isVisible()) || (m_onboarding && m_onboarding->isVisible()))
-            return;
-        showNotice(ShellNotices::settingsNotSaved(reason));
-    });
+    connect(&m_services.defaults, &SettingsStore::writeFailed, this,
+        [this](const QString&, const QString&, const QString& cause) {
+            qCWarning(lcShell) << "a setting could not be stored";
+            if ((m_settings && m_settings->isVisible()) || (m_onboarding && m_onboarding->isVisible()))
+                return;
+            showNotice(ShellNotices::settingsNotSaved(cause));
+        });
     migrateAppearance();
     VelmoTheme::setSettings(&m_services.defaults);
     VelmoTheme::setDesktop(m_services.desktop);

@@ -102,9 +102,9 @@ Notice notHandedOver(const QString& reason)
     return sentence(QStringLiteral("Copy not saved"), reason, kWarningSymbol, 4);
 }
 
-Notice settingsNotSaved(const QString& reason)
+Notice settingsNotSaved(const QString& cause)
 {
-    return sentence(QStringLiteral("Settings not saved"), reason, kWarningSymbol, 6);
+    return sentence(QStringLiteral("Settings not saved"), cause, kWarningSymbol, 6);
 }
 
 Notice copiesHeld(const QString& cause)

@@ -37,8 +37,8 @@ namespace ShellNotices {
     Notice notHandedOver(const QString& reason);
     // Copies wait in memory because the history cannot be written; `cause` is the whole reason.
     Notice copiesHeld(const QString& cause);
-    // A change of a setting could not be stored and was taken back; `reason` is the store's whole sentence.
-    Notice settingsNotSaved(const QString& reason);
+    // A change of a setting could not be stored and was taken back; `cause` says why in a few words.
+    Notice settingsNotSaved(const QString& cause);
     Notice restoreFeedback(MascotState state);
     Notice droppedText(const QString& text);
     // None for an empty list. Its picture is the first file's when that is an image.

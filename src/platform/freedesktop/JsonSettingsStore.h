@@ -29,8 +29,12 @@ public:
 
 private:
     void load();
-    // Writes the file; the sentence of what failed, empty when it was written.
-    QString save() const;
+    struct Failure {
+        QString sentence;
+        QString cause;
+    };
+    // Writes the file; what failed, none when it was written.
+    std::optional<Failure> save() const;
     // Sets (or, with no value, removes) the key and writes the file; puts the key back when that failed.
     bool change(const QString& key, const std::optional<QJsonValue>& value);
 

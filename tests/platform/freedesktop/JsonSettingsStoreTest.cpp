@@ -157,6 +157,7 @@ TEST(JsonSettingsStoreTest, AWriteThatFailsPartWayKeepsTheFileWhole)
         const QString reason = failed[0][1].toString();
         EXPECT_TRUE(reason.contains(store.filePath()) && reason.contains(QStringLiteral("File too large")))
             << reason.toStdString();
+        EXPECT_EQ(failed[0][2].toString(), QStringLiteral("File too large.")); // the cause alone, for a notice
         EXPECT_TRUE(written.isEmpty());
         // Room again: the same change goes through.
         EXPECT_TRUE(c.change(store));
