@@ -227,11 +227,11 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
         showNotice(ShellNotices::skip(reason));
     });
     // In place of the copy's own notice, under the same conditions; the shelf shows it in its message line.
-    connect(&m_model->capture(), &CaptureRoad::notHandedOver, this, [this](const QString& reason) {
+    connect(&m_model->capture(), &CaptureRoad::notHandedOver, this, [this] {
         qCInfo(lcShell) << "a copy came too late to be kept";
         if (!m_prefs->notices().copyToast() || shelfVisible())
             return;
-        showNotice(ShellNotices::notHandedOver(reason));
+        showNotice(ShellNotices::notHandedOver());
     });
 
     seedFirstContent();

@@ -97,9 +97,10 @@ Notice skip(const QString& reason)
     return sentence(QStringLiteral("Kept private"), reason, QStringLiteral("lock.fill"), 1.9);
 }
 
-Notice notHandedOver(const QString& reason)
+Notice notHandedOver()
 {
-    return sentence(QStringLiteral("Copy not saved"), reason, kWarningSymbol, 4);
+    return sentence(
+        QStringLiteral("Copy not saved"), QStringLiteral("The app did not hand it over in time."), kWarningSymbol, 4);
 }
 
 Notice settingsNotSaved(const QString& cause)
