@@ -151,8 +151,11 @@ void ClipboardMonitor::finishRead(quint64 generation, qint64 changeCount, const 
 {
     m_reading = false;
     if (!result) {
-        if (m_enabled && m_generation == generation)
+        if (m_enabled && m_generation == generation) {
             Q_EMIT status(result.error().errorDescription());
+            if (result.error().kind() == ClipboardReadError::Kind::notHandedOver)
+                Q_EMIT notHandedOver(result.error().errorDescription());
+        }
     } else if (m_enabled && !m_isSleeping && m_generation == generation && m_board.changeCount() == changeCount
         && *result) {
         Q_EMIT captured(**result, name, sourceID);
@@ -273,7 +276,8 @@ std::optional<ClipboardMonitor::SavedItems> ClipboardMonitor::contents(Pasteboar
             if (type.contains(QLatin1String("promise"), Qt::CaseInsensitive))
                 return std::nullopt;
             const auto got = board.dataWithin(i, type, kMaxSavedBytes - total);
-            if (board.failed() || got.tooLarge)
+            // Saved to be put back: all of it or nothing.
+            if (board.failed() || !board.lost().isEmpty() || got.tooLarge)
                 return std::nullopt;
             if (!got.bytes)
                 continue;

@@ -90,6 +90,8 @@ Q_SIGNALS:
     void captured(const velmo::ClipboardPayload& payload, const QString& sourceName, const QString& sourceID);
     // A one-line message for the user about a failed read.
     void status(const QString& message);
+    // Nothing of a copy came in time (its owner stalled or died): the sentence that says so. Told beside status.
+    void notHandedOver(const QString& message);
 
 private:
     void resetTimer();

@@ -15,6 +15,9 @@ QString ClipboardReadError::errorDescription() const
                               "text, image, or file instead.");
     case Kind::tooLarge:
         return StoreError::tooLarge().errorDescription();
+    case Kind::notHandedOver:
+        return QStringLiteral("Not saved · the app that copied did not hand over its contents in time. Try copying "
+                              "again.");
     }
     return {};
 }

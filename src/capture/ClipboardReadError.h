@@ -8,11 +8,13 @@ namespace velmo {
 // capture-limit error, raised here before anything is stored.
 class ClipboardReadError {
 public:
-    enum class Kind { tooManyItems, unsupported, tooLarge };
+    enum class Kind { tooManyItems, unsupported, tooLarge, notHandedOver };
 
     static ClipboardReadError tooManyItems(qsizetype count) { return ClipboardReadError(Kind::tooManyItems, count); }
     static ClipboardReadError unsupported() { return ClipboardReadError(Kind::unsupported); }
     static ClipboardReadError tooLarge() { return ClipboardReadError(Kind::tooLarge); }
+    // The copying application handed over nothing in time (a stalled or dead owner).
+    static ClipboardReadError notHandedOver() { return ClipboardReadError(Kind::notHandedOver); }
 
     Kind kind() const { return m_kind; }
     qsizetype itemCount() const { return m_count; }

@@ -224,6 +224,8 @@ std::optional<Representation> privateFilePicture(
 Result take(PasteboardContents& board, const QString& sourceID, const QSet<QString>& excluded)
 {
     const auto items = board.items();
+    if (!items && !board.failed() && !board.lost().isEmpty())
+        return tl::unexpected(ClipboardReadError::notHandedOver());
     if (!items || items->isEmpty())
         return std::nullopt;
     QSet<QString> allTypes;
@@ -286,9 +288,11 @@ Result take(PasteboardContents& board, const QString& sourceID, const QSet<QStri
             return candidates.indexOf(a.type) < candidates.indexOf(b.type);
         });
         if (board.failed())
-            return std::nullopt; // the owner stopped answering: this copy ends here, silently
+            return std::nullopt; // the program is quitting: this copy ends here, silently
         if (reps.isEmpty() && board.expired())
             break; // out of time: the copy is the items read so far
+        if (reps.isEmpty() && !board.lost().isEmpty())
+            return tl::unexpected(ClipboardReadError::notHandedOver());
         if (reps.isEmpty())
             return tl::unexpected(ClipboardReadError::unsupported());
 
@@ -316,6 +320,9 @@ Result take(PasteboardContents& board, const QString& sourceID, const QSet<QStri
         result.append(std::move(reps));
     }
 
+    // Out of time, or with every answer lost, before anything came: the user is told the copy was not kept.
+    if (result.isEmpty() && (board.expired() || !board.lost().isEmpty()))
+        return tl::unexpected(ClipboardReadError::notHandedOver());
     if (result.isEmpty())
         return std::nullopt;
     for (int i = 0; i < int(result.size()) && !board.expired(); ++i) {

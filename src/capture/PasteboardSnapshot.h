@@ -17,7 +17,9 @@ class PasteboardContents;
 namespace PasteboardSnapshot {
     inline constexpr qsizetype maxItems = 100;
 
-    // None when nothing is to be captured (no items, a marker type, an excluded source, a failed read).
+    // None when nothing is to be captured (no items, a marker type, an excluded source, a read that was told to
+    // stop). A type the owner did not hand over in time is left out; an owner that handed over nothing in time is
+    // the notHandedOver error.
     tl::expected<std::optional<ClipboardPayload>, ClipboardReadError> take(
         PasteboardContents& board, const QString& sourceID, const QSet<QString>& excluded);
     // Decodes a UTF-16 text representation (byte-order mark honoured, little-endian without one); none when

@@ -141,9 +141,9 @@ MoodboardFormat webFormat(const SettingsStore& defaults)
     return MoodboardFormat::image;
 }
 
-void setWebFormat(SettingsStore& defaults, MoodboardFormat format)
+bool setWebFormat(SettingsStore& defaults, MoodboardFormat format)
 {
-    defaults.setValue(QString::fromLatin1(webFormatKey), rawValue(format));
+    return defaults.setValue(QString::fromLatin1(webFormatKey), rawValue(format));
 }
 
 } // namespace velmo::MoodboardFormats

@@ -27,7 +27,8 @@ namespace MoodboardFormats {
     // The format last chosen while the target gave no recommendation: "pdf" and "layers" as such, anything
     // else (or nothing) image.
     MoodboardFormat webFormat(const SettingsStore& defaults);
-    void setWebFormat(SettingsStore& defaults, MoodboardFormat format);
+    // False when it could not be stored (the store tells why).
+    [[nodiscard]] bool setWebFormat(SettingsStore& defaults, MoodboardFormat format);
 } // namespace MoodboardFormats
 
 } // namespace velmo

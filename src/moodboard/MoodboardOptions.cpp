@@ -122,9 +122,9 @@ MoodboardOptions MoodboardOptions::load(const SettingsStore& defaults)
     return decode(json).value_or(MoodboardOptions {});
 }
 
-void MoodboardOptions::save(SettingsStore& defaults) const
+bool MoodboardOptions::save(SettingsStore& defaults) const
 {
-    defaults.setValue(QString::fromLatin1(storeKey), encode());
+    return defaults.setValue(QString::fromLatin1(storeKey), encode());
 }
 
 } // namespace velmo

@@ -27,8 +27,8 @@ struct MoodboardOptions {
 
     // The stored options; the defaults when nothing is stored or the data does not decode.
     static MoodboardOptions load(const SettingsStore& defaults);
-    // Stores the options as JSON data under storeKey.
-    void save(SettingsStore& defaults) const;
+    // Stores the options as JSON data under storeKey; false when they could not be stored (the store tells why).
+    [[nodiscard]] bool save(SettingsStore& defaults) const;
 
     // The JSON object with the five keys, compact.
     QByteArray encode() const;

@@ -297,15 +297,18 @@ void MoodboardView::refresh()
 void MoodboardView::changeOptions(const std::function<void(MoodboardOptions&)>& change)
 {
     change(m_board.options);
-    m_board.options.save(m_defaults);
+    if (!m_board.options.save(m_defaults))
+        m_board.options = MoodboardOptions::load(m_defaults); // not stored: the stored options stay in force
     refresh();
 }
 
 void MoodboardView::chooseFormat(MoodboardFormat value)
 {
+    // Remembered for the next board when no application recommends one; a choice that cannot be remembered is
+    // taken back (the store tells why).
+    if (!m_recommended && !MoodboardFormats::setWebFormat(m_defaults, value))
+        value = MoodboardFormats::webFormat(m_defaults);
     m_format = value;
-    if (!m_recommended)
-        MoodboardFormats::setWebFormat(m_defaults, value);
     refresh();
 }
 

@@ -39,7 +39,11 @@ void OnboardingWindow::present()
     activateWindow();
 }
 
-void OnboardingWindow::recordSeen() { m_defaults.setValue(versionKey, double(version)); }
+void OnboardingWindow::recordSeen()
+{
+    // Not stored, the guide shows again at the next start: nothing else rests on it, and the store tells why.
+    static_cast<void>(m_defaults.setValue(versionKey, double(version)));
+}
 
 void OnboardingWindow::finish(bool openTray)
 {

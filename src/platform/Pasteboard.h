@@ -37,8 +37,10 @@ struct PasteboardItem {
 };
 
 // A read handle on the pasteboard's contents, made for one thread (the capture reader's). Every call may
-// wait on the owning client, each request bounded by a time-out; once a request failed or timed out the
-// handle stays failed and answers at once.
+// wait on the owning client, each request bounded by a time-out and all of them by the copy's deadline. A request
+// that times out costs its own data only: it answers none, is not asked again, and is listed in lost(); the
+// other types are still read until the deadline. Once the reader was told to stop, or the connection broke, the
+// handle is failed and answers at once.
 class PasteboardContents {
 public:
     virtual ~PasteboardContents() = default;
@@ -51,8 +53,11 @@ public:
     virtual std::optional<QList<QStringList>> items() = 0;
     // The data of one type of one item; none when it cannot be read (unknown type, refused, timed out).
     virtual std::optional<QByteArray> data(int item, const QString& type) = 0;
-    // True after a request timed out, the owner failed mid-transfer, or the reader was told to stop.
+    // True once the reader was told to stop or the connection to the owner broke.
     virtual bool failed() const = 0;
+    // The owner's names of what was asked and not handed over in time (a stalled or dead owner), in the order
+    // asked; empty when everything asked came.
+    virtual QStringList lost() const { return {}; }
     // True once the read of this copy has run past its deadline: later requests answer none at once, and the
     // read ends with what it has.
     virtual bool expired() const { return false; }

@@ -25,9 +25,9 @@ public:
     virtual std::optional<SettingsValue> value(const QString& key) const = 0;
     // Stores the value and persists it; false when it could not be written to disk, and then the key keeps
     // its earlier value (writeFailed() tells why).
-    virtual bool setValue(const QString& key, const SettingsValue& value) = 0;
+    [[nodiscard]] virtual bool setValue(const QString& key, const SettingsValue& value) = 0;
     // Removes the key and persists that; false as for setValue.
-    virtual bool remove(const QString& key) = 0;
+    [[nodiscard]] virtual bool remove(const QString& key) = 0;
     // Every key present, known type or not.
     virtual QStringList keys() const = 0;
 
@@ -40,8 +40,9 @@ public:
     std::optional<QByteArray> dataValue(const QString& key) const { return typed<QByteArray>(key); }
 
 Q_SIGNALS:
-    // A change of the key could not be written; the sentence says what failed. The key is as it was.
-    void writeFailed(const QString& key, const QString& reason);
+    // A change of the key could not be written; the sentence says what failed, and `cause` in a few words why
+    // ("No space left on device"), for places with room for no more. The key is as it was.
+    void writeFailed(const QString& key, const QString& reason, const QString& cause);
     // A change of the key was written.
     void written(const QString& key);
 

@@ -29,6 +29,22 @@ bool isMovie(const QString& type) { return UniformType::conforms(type, QStringLi
 
 bool supports(const QString& type) { return supportedTypes().contains(type) || isImage(type) || isMovie(type); }
 
+bool isOfficeFormat(const QString& type)
+{
+    // Renderings of the selection as pictures, which the kept picture stands for.
+    static const QStringList pictures { QStringLiteral("gdimetafile"), QStringLiteral("emf"), QStringLiteral("wmf"),
+        QStringLiteral("bitmap"), QStringLiteral("svbx"), QStringLiteral("svxb") };
+    static const QStringList suites { QStringLiteral("application/x-openoffice-"),
+        QStringLiteral("application/x-libreoffice-") };
+    for (const QString& prefix : suites) {
+        if (!type.startsWith(prefix))
+            continue;
+        const QString format = type.mid(prefix.size()).section(QLatin1Char(';'), 0, 0);
+        return !format.isEmpty() && !pictures.contains(format);
+    }
+    return false;
+}
+
 bool isAppFormat(const QString& type)
 {
     static const QSet<QString> ignored {
@@ -39,6 +55,8 @@ bool isAppFormat(const QString& type)
     };
     if (supports(type))
         return false;
+    if (isOfficeFormat(type))
+        return true;
     if (!type.contains(QLatin1Char('.')) || type.contains(QLatin1Char(' ')))
         return false;
     if (type.startsWith(QLatin1String("dyn.")))

@@ -96,6 +96,15 @@ void AppDelegate::finishLaunching()
     if (m_launchStarted)
         return;
     m_launchStarted = true;
+    // A setting that could not be stored is told where it was changed: the settings window and the guide say it
+    // in themselves, and a notice says it for the rest (the tray, the menus, the shelf, the start itself).
+    connect(&m_services.defaults, &SettingsStore::writeFailed, this,
+        [this](const QString&, const QString&, const QString& cause) {
+            qCWarning(lcShell) << "a setting could not be stored";
+            if ((m_settings && m_settings->isVisible()) || (m_onboarding && m_onboarding->isVisible()))
+                return;
+            showNotice(ShellNotices::settingsNotSaved(cause));
+        });
     migrateAppearance();
     VelmoTheme::setSettings(&m_services.defaults);
     VelmoTheme::setDesktop(m_services.desktop);
@@ -113,15 +122,16 @@ void AppDelegate::finishLaunching()
 
 void AppDelegate::migrateAppearance()
 {
+    // Each step is stored whole or taken back: a step whose look could not be stored is not marked done, and the
+    // next start takes it again (the store tells why).
     SettingsStore& defaults = m_services.defaults;
-    if (defaults.numberValue(kMidnightDesignVersion).value_or(0) <= 1) {
-        defaults.setValue(kAppearance, QStringLiteral("system"));
-        defaults.setValue(kMidnightDesignVersion, 2.0);
-    }
-    if (!m_options.demo && !defaults.boolValue(kNightGlassIntroduced).value_or(false)) {
-        defaults.setValue(kAppearance, QStringLiteral("night"));
-        defaults.setValue(kNightGlassIntroduced, true);
-    }
+    if (defaults.numberValue(kMidnightDesignVersion).value_or(0) <= 1
+        && !(
+            defaults.setValue(kAppearance, QStringLiteral("system")) && defaults.setValue(kMidnightDesignVersion, 2.0)))
+        return;
+    if (!m_options.demo && !defaults.boolValue(kNightGlassIntroduced).value_or(false)
+        && defaults.setValue(kAppearance, QStringLiteral("night")))
+        static_cast<void>(defaults.setValue(kNightGlassIntroduced, true));
 }
 
 void AppDelegate::launch()
@@ -215,6 +225,13 @@ void AppDelegate::storeOpened(std::unique_ptr<HistoryStore> store)
         if (!m_prefs->notices().copyToast() || shelfVisible())
             return;
         showNotice(ShellNotices::skip(reason));
+    });
+    // In place of the copy's own notice, under the same conditions; the shelf shows it in its message line.
+    connect(&m_model->capture(), &CaptureRoad::notHandedOver, this, [this] {
+        qCInfo(lcShell) << "a copy came too late to be kept";
+        if (!m_prefs->notices().copyToast() || shelfVisible())
+            return;
+        showNotice(ShellNotices::notHandedOver());
     });
 
     seedFirstContent();

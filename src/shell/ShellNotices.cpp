@@ -13,6 +13,18 @@ namespace velmo::ShellNotices {
 
 namespace {
     const QString kClipboardSymbol = QStringLiteral("doc.on.clipboard");
+    // A notice of a sentence under its title, with its symbol, for `seconds`.
+    Notice sentence(const QString& title, const QString& text, const QString& symbol, double seconds)
+    {
+        Notice notice;
+        notice.content.title = title;
+        notice.content.subtitle = text;
+        notice.content.symbol = symbol;
+        notice.seconds = seconds;
+        return notice;
+    }
+
+    const QString kWarningSymbol = QStringLiteral("exclamationmark.triangle.fill");
 } // namespace
 
 QStringList nonEmptyLines(const QString& text)
@@ -82,22 +94,23 @@ Notice capture(const ClipboardPayload& payload, const QString& source)
 
 Notice skip(const QString& reason)
 {
-    Notice notice;
-    notice.content.title = QStringLiteral("Kept private");
-    notice.content.subtitle = reason;
-    notice.content.symbol = QStringLiteral("lock.fill");
-    notice.seconds = 1.9;
-    return notice;
+    return sentence(QStringLiteral("Kept private"), reason, QStringLiteral("lock.fill"), 1.9);
+}
+
+Notice notHandedOver()
+{
+    return sentence(
+        QStringLiteral("Copy not saved"), QStringLiteral("The app did not hand it over in time."), kWarningSymbol, 4);
+}
+
+Notice settingsNotSaved(const QString& cause)
+{
+    return sentence(QStringLiteral("Settings not saved"), cause, kWarningSymbol, 6);
 }
 
 Notice copiesHeld(const QString& cause)
 {
-    Notice notice;
-    notice.content.title = QStringLiteral("Copies are waiting to be saved");
-    notice.content.subtitle = cause;
-    notice.content.symbol = QStringLiteral("exclamationmark.triangle.fill");
-    notice.seconds = 6;
-    return notice;
+    return sentence(QStringLiteral("Copies are waiting to be saved"), cause, kWarningSymbol, 6);
 }
 
 Notice restoreFeedback(MascotState state)

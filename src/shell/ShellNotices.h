@@ -33,8 +33,12 @@ namespace ShellNotices {
     // The mascot takes the leading place of the capture notice, so the source's icon is not part of it.
     Notice capture(const ClipboardPayload& payload, const QString& source);
     Notice skip(const QString& reason);
+    // Nothing of a copy came in time from the application that copied (the message line has the whole sentence).
+    Notice notHandedOver();
     // Copies wait in memory because the history cannot be written; `cause` is the whole reason.
     Notice copiesHeld(const QString& cause);
+    // A change of a setting could not be stored and was taken back; `cause` says why in a few words.
+    Notice settingsNotSaved(const QString& cause);
     Notice restoreFeedback(MascotState state);
     Notice droppedText(const QString& text);
     // None for an empty list. Its picture is the first file's when that is an image.

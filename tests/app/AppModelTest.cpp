@@ -7,7 +7,10 @@
 #include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace velmo;
 using namespace velmo::test;
@@ -167,10 +170,59 @@ TEST_F(AppModelSettingsTest, TimedPauseEndsByItselfAndAnOpenPauseClearsIt)
     EXPECT_FALSE(m.captureSwitch().capturing());
 }
 
+// Settings that cannot be written (a full disk): turning history off holds for this run all the same, whether by
+// the switch, a pause or the toggle, and a pause that ends by itself resumes; turning it on is taken back to what
+// the file holds, and the switch that asked is told the value in force.
+TEST_F(AppModelSettingsTest, HistoryTurnedOffStaysOffWhenTheSettingsCannotBeWritten)
+{
+    AppModel& m = make();
+    m.captureSwitch().enable();
+    ASSERT_TRUE(m.captureSwitch().capturing());
+    QSignalSpy announced(&m.captureSwitch(), &CaptureSwitch::capturingChanged);
+    QSignalSpy told(&defaults, &SettingsStore::writeFailed);
+    defaults.failure = QStringLiteral("No space left on device.");
+
+    const std::vector<std::pair<const char*, std::function<void()>>> offs {
+        { "the switch", [&] { m.captureSwitch().setCapturing(false); } },
+        { "an open pause", [&] { m.captureSwitch().pause(std::nullopt); } },
+        { "the toggle", [&] { m.captureSwitch().toggleCapture(); } },
+    };
+    for (const auto& [name, turnOff] : offs) {
+        SCOPED_TRACE(name);
+        // The file still says on, so turning on again is what it holds.
+        m.captureSwitch().enable();
+        ASSERT_TRUE(m.captureSwitch().capturing());
+        announced.clear();
+        turnOff();
+        EXPECT_FALSE(m.captureSwitch().capturing());
+        EXPECT_FALSE(m.capture().monitor().enabled()) << "a copy would be recorded";
+        ASSERT_EQ(announced.size(), 1);
+        EXPECT_FALSE(announced[0][0].toBool());
+    }
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("captureEnabled")), true);
+    EXPECT_GE(told.size(), 3);
+
+    m.captureSwitch().pause(Seconds(60));
+    EXPECT_FALSE(m.capture().monitor().enabled());
+    scheduler.advance(Seconds(60));
+    EXPECT_TRUE(m.captureSwitch().capturing()) << "the timed pause ends as the file says";
+
+    // On, where the file says off: taken back, and the switch that asked shows off again.
+    defaults.failure.clear();
+    m.captureSwitch().setCapturing(false);
+    defaults.failure = QStringLiteral("No space left on device.");
+    announced.clear();
+    m.captureSwitch().setCapturing(true);
+    EXPECT_FALSE(m.captureSwitch().capturing());
+    EXPECT_FALSE(m.capture().monitor().enabled());
+    ASSERT_EQ(announced.size(), 1);
+    EXPECT_FALSE(announced[0][0].toBool());
+}
+
 TEST_F(AppModelSettingsTest, DemoBuildNeverCapturesNorStoresTheSwitch)
 {
-    defaults.setValue(QStringLiteral("captureEnabled"), true);
-    defaults.setValue(QStringLiteral("directPaste"), true);
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("captureEnabled"), true));
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("directPaste"), true));
     AppModel& m = make(true);
     EXPECT_FALSE(m.captureSwitch().capturing());
     EXPECT_FALSE(m.paste().directPaste());

@@ -69,6 +69,7 @@ private:
         }
         bool failed() const override { return m_real->failed(); }
         bool expired() const override { return m_real->expired(); }
+        QStringList lost() const override { return m_real->lost(); }
 
     private:
         std::unique_ptr<PasteboardContents> m_real;

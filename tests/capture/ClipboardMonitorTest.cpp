@@ -273,10 +273,17 @@ TEST_F(MonitorTest, ReadErrorsAreReportedOnlyWhileTheGenerationHolds)
 
 TEST_F(MonitorTest, AHungReadCostsOneCopyAndCaptureGoesOn)
 {
+    QStringList notHandedOver;
+    QObject::connect(&monitor, &ClipboardMonitor::notHandedOver, &monitor,
+        [&notHandedOver](const QString& m) { notHandedOver.append(m); });
     copy(QStringLiteral("from a hung owner"));
     board.failAfterRequests = 0;
     tick();
     EXPECT_TRUE(captures.isEmpty());
+    // Told, in the message line and in the copy notice.
+    const QString told = ClipboardReadError::notHandedOver().errorDescription();
+    EXPECT_EQ(statuses, QStringList { told });
+    EXPECT_EQ(notHandedOver, QStringList { told });
     board.failAfterRequests = -1;
     copy(QStringLiteral("next"));
     tick();

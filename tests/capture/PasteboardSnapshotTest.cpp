@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <stop_token>
 #include <sys/stat.h>
 
 using namespace velmo;
@@ -355,12 +356,32 @@ TEST(PasteboardSnapshot, ItemsWithoutReadableTypesFailTheCopy)
     EXPECT_EQ(result.error(), ClipboardReadError::unsupported());
 }
 
-TEST(PasteboardSnapshot, AFailedReadEndsTheCopySilently)
+// An owner that stops answering costs what it did not hand over: what came is kept, and a copy of which nothing
+// came is an error the user reads. A reader told to stop ends the copy silently.
+TEST(PasteboardSnapshot, AnOwnerThatStopsAnsweringCostsWhatItDidNotHandOver)
 {
     FakePasteboard board;
-    board.copy({ { rep("public.utf8-plain-text", "a"), rep("public.html", "b") } });
-    board.failAfterRequests = 1; // the item list comes, then the owner stops answering
-    const auto result = snapshot(board);
+    board.copy({ { rep("public.utf8-plain-text", "a"), rep("public.html", "<b>b</b>") } });
+    board.failAfterRequests = 2; // the item list and the HTML come, then the owner stops answering
+    auto result = snapshot(board);
+    ASSERT_TRUE(result.has_value() && result->has_value());
+    EXPECT_EQ((*result)->items()[0].first(), rep("public.html", "<b>b</b>"));
+
+    board.failAfterRequests = 1; // the item list comes, nothing else
+    result = snapshot(board);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ClipboardReadError::notHandedOver());
+
+    board.failAfterRequests = 0; // not even the item list
+    result = snapshot(board);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), ClipboardReadError::notHandedOver());
+
+    board.failAfterRequests = -1;
+    std::stop_source quitting;
+    quitting.request_stop();
+    auto contents = board.open(quitting.get_token());
+    result = PasteboardSnapshot::take(*contents, QString(), {});
     ASSERT_TRUE(result.has_value());
     EXPECT_FALSE(result->has_value());
 }

@@ -1,6 +1,7 @@
 // A clipboard owner that answers each of its 60 targets just inside the time-out per request: the copy is
 // read until its own deadline and keeps what was read by then, and the reader that is let go while it waits
-// for the owner (the program quitting) ends at once instead of running out the owner's answers.
+// for the owner (the program quitting) ends at once instead of running out the owner's answers. An owner whose one
+// answer comes after the time-out costs that one representation, not the copy.
 #include "capture/ClipboardMonitor.h"
 #include "capture/PasteboardSnapshot.h"
 #include "platform/x11/X11Pasteboard.h"
@@ -8,8 +9,11 @@
 #include "support/FakeFrontApplication.h"
 #include "support/FakeScheduler.h"
 #include "support/FakeSessionMonitor.h"
+#include "support/TestImages.h"
+#include "support/XClients.h"
 
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -82,6 +86,57 @@ TEST(SlowOwnerX11Test, ACopyOfManySlowTargetsEndsAtItsDeadlineWithWhatWasRead)
     EXPECT_GE(kept, 2);
     EXPECT_LE(kept, 8) << "formats read past the copy's deadline";
     EXPECT_LE(owner.asked(), 8);
+}
+
+// A browser's Copy Image on a busy machine: its PNG comes after the request's limit (the browser encodes it on its
+// one thread, and answers nothing else meanwhile), its WebP and the page's HTML at once after that. The copy keeps
+// the WebP and the HTML, and names the PNG as lost; the late PNG never mixes into what is read after it. An owner
+// whose only text comes late gives nothing, and that is an error the user reads, not a silent loss.
+TEST(SlowOwnerX11Test, ALateAnswerCostsItsOwnRepresentationNotTheCopy)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(30, 140, 90));
+    const QByteArray png = pngBytes(picture);
+    const QByteArray webp = encodedBytes(picture, "WEBP");
+    ASSERT_FALSE(webp.isEmpty());
+    const QByteArray html = R"(<img src="https://example.org/photo.png">)";
+    struct Case {
+        const char* name;
+        QByteArray lateTarget;
+        QList<std::pair<QByteArray, QByteArray>> offered;
+        QList<Representation> kept; // none: the copy fails with notHandedOver
+    };
+    const QList<Case> cases {
+        { "a picture", "image/png", { { "image/png", png }, { "image/webp", webp }, { "text/html", html } },
+            { { QStringLiteral("org.webmproject.webp"), webp }, { QStringLiteral("public.html"), html } } },
+        { "a text alone", "UTF8_STRING", { { "UTF8_STRING", "late text" } }, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each request may take 1 s, the whole copy 4 s; the late answer takes 1.5 s.
+        auto board
+            = X11Pasteboard::create(slowOwnerOptions(std::chrono::milliseconds(1000), std::chrono::milliseconds(4000)));
+        ASSERT_TRUE(board);
+        XClients clients;
+        const qint64 before = (*board)->changeCount();
+        clients.lateOffer(c.lateTarget, 1500, c.offered);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (*board)->changeCount() != before; }, 10000));
+
+        auto contents = (*board)->open();
+        const auto result = PasteboardSnapshot::take(*contents, QStringLiteral("firefox"), {});
+        EXPECT_EQ(contents->lost(), QStringList { QString::fromLatin1(c.lateTarget) });
+        EXPECT_FALSE(contents->failed());
+        if (c.kept.isEmpty()) {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().kind(), ClipboardReadError::Kind::notHandedOver);
+            EXPECT_TRUE(result.error().errorDescription().startsWith(QStringLiteral("Not saved")));
+            continue;
+        }
+        ASSERT_TRUE(result.has_value()) << qPrintable(result.error().errorDescription());
+        ASSERT_TRUE(result->has_value()) << "the whole copy was lost";
+        ASSERT_EQ((*result)->items().size(), 1);
+        EXPECT_EQ((*result)->items().first(), c.kept);
+    }
 }
 
 TEST(SlowOwnerX11Test, LettingTheReaderGoEndsAReadUnderWayAtOnce)

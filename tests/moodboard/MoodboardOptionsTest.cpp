@@ -71,11 +71,11 @@ namespace {
                     Options options { layout, spacing, background, layout == Options::Layout::grid,
                         spacing != Options::Spacing::tight };
                     test::FakeSettingsStore defaults;
-                    options.save(defaults);
+                    ASSERT_TRUE(options.save(defaults));
                     EXPECT_EQ(Options::load(defaults), options);
                 }
         test::FakeSettingsStore defaults;
-        Options {}.save(defaults);
+        ASSERT_TRUE(Options {}.save(defaults));
         EXPECT_EQ(defaults.dataValue(QStringLiteral("moodboardOptions")),
             QByteArray(
                 R"({"background":"light","captions":true,"layout":"masonry","palette":true,"spacing":"regular"})"));

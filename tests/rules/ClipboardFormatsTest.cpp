@@ -30,6 +30,16 @@ TEST(ClipboardFormats, SupportsAndAppFormats)
         { "org.chromium.internal.source-rfh-token", false, false },
         { "com.apple.finder.node", false, false },
         { "com.apple.pasteboard.state", false, false },
+        // The office suite's own formats, as named on X11: its cells and objects are kept, its pictures of them not.
+        { R"x(application/x-openoffice-embed-source-xml;windows_formatname="Star Embed Source (XML)")x", false, true },
+        { R"x(application/x-openoffice-objectdescriptor-xml;windows_formatname="Star Object Descriptor (XML)";typename="calc8")x",
+            false, true },
+        { R"x(application/x-openoffice-sylk;windows_formatname="Sylk")x", false, true },
+        { "application/x-libreoffice-tsvc", false, true },
+        { R"x(application/x-openoffice-gdimetafile;windows_formatname="GDIMetaFile")x", false, false },
+        { R"x(application/x-openoffice-bitmap;windows_formatname="Bitmap")x", false, false },
+        { R"x(application/x-openoffice-emf;windows_formatname="Image EMF")x", false, false },
+        { "application/x-openoffice-", false, false },
     };
     for (const auto& c : cases) {
         const QString type = QString::fromLatin1(c.type);

@@ -605,4 +605,26 @@ TEST_F(AppDelegateTest, HistoryFailuresAreToldWhereverTheShelfIs)
     EXPECT_EQ(dialogs.informed.size(), 1);
 }
 
+// A setting that cannot be stored (a full disk) is told in a notice where it was changed outside the settings
+// window: "Pause history" from the menu, whose pause holds for the run all the same.
+TEST_F(AppDelegateTest, ASettingThatCannotBeStoredIsToldAndAPauseHoldsAllTheSame)
+{
+    defaults.setValue(QStringLiteral("captureEnabled"), true);
+    makeShell();
+    ASSERT_TRUE(launched);
+    AppModel& model = *delegate->model();
+    ASSERT_TRUE(model.captureSwitch().capturing());
+    defaults.failure = QStringLiteral("Velmo could not write its settings file: No space left on device.");
+    const quint64 shown = delegate->toast().generation();
+    // The menu's "Until I Resume".
+    const MenuEntry untilResumed = delegate->menuGroups()[1][4];
+    ASSERT_EQ(untilResumed.title, QStringLiteral("Until I Resume"));
+    untilResumed.action();
+    EXPECT_FALSE(model.captureSwitch().capturing());
+    EXPECT_FALSE(model.capture().monitor().enabled());
+    ASSERT_EQ(delegate->toast().generation(), shown + 1);
+    EXPECT_EQ(delegate->toast().window()->title, QStringLiteral("Settings not saved"));
+    EXPECT_EQ(delegate->toast().window()->subtitle, defaults.failure);
+}
+
 } // namespace

@@ -19,7 +19,7 @@ public:
     qint64 changeCount() override { return m_board.changeCount(); }
     std::optional<QList<QStringList>> items() override
     {
-        if (!request())
+        if (!request(QStringLiteral("TARGETS")))
             return std::nullopt;
         QMutexLocker lock(&m_board.m_mutex);
         if (!m_board.m_typesOnly.isEmpty())
@@ -41,7 +41,7 @@ public:
     {
         if (m_board.onDataRequest)
             m_board.onDataRequest(item, type);
-        if (!request())
+        if (!request(type))
             return std::nullopt;
         ++m_board.dataRequests;
         return fetched(type, m_board.dataOf(item, type, qint64(::getpid())));
@@ -51,7 +51,7 @@ public:
     {
         if (m_board.onDataRequest)
             m_board.onDataRequest(item, type);
-        if (!request())
+        if (!request(type))
             return {};
         ++m_board.dataRequests;
         if (const auto size = m_board.sizeOf(item, type); size && *size > limit)
@@ -59,6 +59,7 @@ public:
         return { fetched(type, m_board.dataOf(item, type, qint64(::getpid()))), false };
     }
     bool failed() const override { return m_failed; }
+    QStringList lost() const override { return m_lost; }
 
 private:
     std::optional<QByteArray> fetched(const QString& type, std::optional<QByteArray> data)
@@ -70,21 +71,27 @@ private:
         }
         return data;
     }
-    bool request()
+    // A request that times out answers none and is lost; one lost is not asked again.
+    bool request(const QString& what)
     {
-        if (m_failed)
+        if (m_failed || m_lost.contains(what))
             return false;
-        if (m_stop.stop_requested())
+        if (m_stop.stop_requested()) {
             m_failed = true;
+            return false;
+        }
         const int limit = m_board.failAfterRequests.load();
-        if (limit >= 0 && m_requests++ >= limit)
-            m_failed = true;
-        return !m_failed;
+        if (limit >= 0 && m_requests++ >= limit) {
+            m_lost.append(what);
+            return false;
+        }
+        return true;
     }
     FakePasteboard& m_board;
     std::stop_token m_stop;
     int m_requests = 0;
     bool m_failed = false;
+    QStringList m_lost;
 };
 
 std::unique_ptr<PasteboardContents> FakePasteboard::open(std::stop_token stop)

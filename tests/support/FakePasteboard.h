@@ -32,7 +32,7 @@ public:
     std::function<void(int item, const QString& type)> onDataRequest;
     // When false, writes are refused (the change count still moves).
     std::atomic<bool> acceptWrites { true };
-    // Requests of read handles after this many fail as timed out (-1: never).
+    // Requests of read handles after this many time out (-1: never): each answers none and is listed in lost().
     std::atomic<int> failAfterRequests { -1 };
     std::atomic<int> dataRequests { 0 };
     // Bytes handed to read handles, and the types they fetched, in order (sizes asked are not fetched).

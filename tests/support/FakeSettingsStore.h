@@ -64,7 +64,7 @@ private:
     {
         if (failure.isEmpty())
             return false;
-        Q_EMIT writeFailed(key, failure);
+        Q_EMIT writeFailed(key, failure, failure);
         return true;
     }
 

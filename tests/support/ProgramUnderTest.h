@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTest>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
@@ -110,11 +111,18 @@ public:
         program = path;
         return *this;
     }
+    // Run in the child between fork and exec (limits the program inherits); async-signal-safe calls only.
+    ProgramLaunch& inChild(std::function<void()> setup)
+    {
+        childSetup = std::move(setup);
+        return *this;
+    }
 
     QStringList arguments;
     QStringList categories;
     QList<std::pair<QString, QString>> environment;
     QString program = programPath();
+    std::function<void()> childSetup;
 };
 
 // One program test's world: its X server (with a window manager when asked), its home and the programs it
@@ -172,7 +180,7 @@ public:
     QString historyFile() const { return dataFolder() + QStringLiteral("/history.sqlite"); }
     void setting(const QString& key, const SettingsValue& value)
     {
-        JsonSettingsStore(configFolder()).setValue(key, value);
+        EXPECT_TRUE(JsonSettingsStore(configFolder()).setValue(key, value)) << key.toStdString();
     }
     // The settings every test but the first-launch ones starts from: capture on, the guide seen.
     void usualSettings()
@@ -440,6 +448,8 @@ private:
         run.process = std::make_unique<QProcess>();
         run.process->setProcessEnvironment(environment(launch));
         run.process->setProcessChannelMode(QProcess::SeparateChannels);
+        if (launch.childSetup)
+            run.process->setChildProcessModifier(launch.childSetup);
         run.process->start(launch.program, launch.arguments);
         EXPECT_TRUE(run.process->waitForStarted(10000)) << launch.program.toStdString();
         m_runs.push_back(std::move(run));

@@ -65,6 +65,14 @@ public:
         return offerIn({ QStringLiteral("slow-offer"), log, QString::number(msPerMiB) }, targets);
     }
 
+    // The test owner offering these targets, answering a request of `lateTarget` `lateMs` milliseconds after it
+    // came and doing nothing else meanwhile (as a browser encodes a large picture), the others at once.
+    QProcess* lateOffer(
+        const QByteArray& lateTarget, int lateMs, const QList<std::pair<QByteArray, QByteArray>>& targets)
+    {
+        return offerIn({ QStringLiteral("late"), QString::fromLatin1(lateTarget), QString::number(lateMs) }, targets);
+    }
+
     // The test owner taking the selection `times` times in quick succession; it prints "done" after the last.
     QProcess* flap(int times)
     {

@@ -65,6 +65,7 @@ CaptureRoad::CaptureRoad(ModelBasis& basis, Services services, HistoryList& hist
         services.board, services.scheduler, services.front, services.session, *this);
     connect(m_monitor.get(), &ClipboardMonitor::captured, this, &CaptureRoad::capture);
     connect(m_monitor.get(), &ClipboardMonitor::status, &m_line, &MessageLine::status);
+    connect(m_monitor.get(), &ClipboardMonitor::notHandedOver, this, &CaptureRoad::notHandedOver);
 }
 
 CaptureRoad::~CaptureRoad() { m_scheduler.cancel(m_heldRetry); }

@@ -90,6 +90,8 @@ Q_SIGNALS:
     void captured(const velmo::ClipboardPayload& payload, const QString& source, const QString& sourceID);
     // A copy was not saved; `notice` is the sentence to show.
     void skipped(const QString& notice);
+    // A copy was not saved because nothing of it came in time; the sentence to show in the copy notice.
+    void notHandedOver(const QString& notice);
     void mascotEvent(velmo::MascotState state);
     // The history cannot take copies for now and they wait in memory: told once while it lasts, with the
     // whole cause.

@@ -46,12 +46,18 @@ CaptureSwitch::~CaptureSwitch() { m_scheduler.cancel(m_resumeTimer); }
 void CaptureSwitch::setCapturing(bool value)
 {
     const bool was = m_capturing;
-    m_capturing = value;
-    if (was != value)
-        Q_EMIT capturingChanged(value);
-    if (!m_basis.demo())
-        m_defaults.setValue(kCaptureSwitchEnabled, value);
-    m_monitor.setEnabled(value && !m_basis.demo());
+    bool now = value;
+    if (!m_basis.demo() && !m_defaults.setValue(kCaptureSwitchEnabled, value)) {
+        // Not stored (the store says why). Off stays off for this run all the same: a user who stops the history
+        // must never find it recording. On is taken back to what the file holds, which a pause that could not be
+        // stored left on.
+        now = value && m_defaults.boolValue(kCaptureSwitchEnabled).value_or(false);
+    }
+    m_capturing = now;
+    if (was != now || now != value)
+        Q_EMIT capturingChanged(now); // also to the switch that asked for what was taken back
+
+    m_monitor.setEnabled(now && !m_basis.demo());
     Q_EMIT changed();
 }
 

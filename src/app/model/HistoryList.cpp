@@ -52,9 +52,11 @@ HistoryList::HistoryList(
     // number at all) is read as absent, never converted out of range.
     const auto stored = defaults.numberValue(kHistoryListLastSeenCopy);
     const bool usable = stored && std::isfinite(*stored) && *stored >= 0 && *stored <= 253402300799.0;
-    if (!usable)
-        defaults.setValue(kHistoryListLastSeenCopy, double(m_basis.now().toMSecsSinceEpoch()) / 1000.0);
     const double seconds = usable ? *stored : double(m_basis.now().toMSecsSinceEpoch()) / 1000.0;
+    // Not stored, this run counts from now all the same and the next start sets the mark again; the store tells
+    // why.
+    if (!usable)
+        static_cast<void>(defaults.setValue(kHistoryListLastSeenCopy, seconds));
     m_freshCutoff = QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), Qt::UTC);
 }
 

@@ -93,32 +93,45 @@ void JsonSettingsStore::load()
         qCWarning(lcSettings) << "the settings file is unreadable and could not be moved aside";
 }
 
-QString JsonSettingsStore::save() const
+std::optional<JsonSettingsStore::Failure> JsonSettingsStore::save() const
 {
     QDir folder(m_folder);
     if (!folder.exists() && !folder.mkpath(QStringLiteral("."))) {
         qCWarning(lcSettings) << "cannot create the settings folder";
-        return QStringLiteral("Velmo could not make its settings folder %1.").arg(QDir::toNativeSeparators(m_folder));
+        return Failure {
+            QStringLiteral("Velmo could not make its settings folder %1.").arg(QDir::toNativeSeparators(m_folder)),
+            QStringLiteral("The settings folder cannot be made.")
+        };
     }
     QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile file(filePath());
     const auto failed = [&] {
         qCWarning(lcSettings) << "cannot write the settings file:" << file.errorString();
-        return QStringLiteral("Velmo could not write its settings file %1: %2.")
-            .arg(QDir::toNativeSeparators(filePath()), file.errorString());
+        return Failure { QStringLiteral("Velmo could not write its settings file %1: %2.")
+                             .arg(QDir::toNativeSeparators(filePath()), file.errorString()),
+            file.errorString() + QLatin1Char('.') };
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: each write reaches the temporary file at once, so a failure (a full disk) is seen, with its cause,
+    // while the old file is still whole. Buffered, the bytes would go out inside commit(), which renames the
+    // temporary file over the settings even when that write failed.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = failed();
-        file.cancelWriting();
-        return reason;
+    // A short write is followed by one for the rest, which fails with the cause (a full disk writes what fits, then
+    // nothing). A failed write cancels the temporary file, which goes with the QSaveFile.
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 wrote = file.write(bytes.constData() + written, bytes.size() - written);
+        if (wrote <= 0) {
+            const Failure failure = failed();
+            file.cancelWriting();
+            return failure;
+        }
+        written += wrote;
     }
     if (!file.commit())
         return failed();
-    return QString();
+    return std::nullopt;
 }
 
 bool JsonSettingsStore::change(const QString& key, const std::optional<QJsonValue>& value)
@@ -129,8 +142,8 @@ bool JsonSettingsStore::change(const QString& key, const std::optional<QJsonValu
         m_values.insert(key, *value);
     else
         m_values.remove(key);
-    const QString failure = save();
-    if (failure.isEmpty()) {
+    const std::optional<Failure> failure = save();
+    if (!failure) {
         Q_EMIT written(key);
         return true;
     }
@@ -139,7 +152,7 @@ bool JsonSettingsStore::change(const QString& key, const std::optional<QJsonValu
         m_values.insert(key, *before);
     else
         m_values.remove(key);
-    Q_EMIT writeFailed(key, failure);
+    Q_EMIT writeFailed(key, failure->sentence, failure->cause);
     return false;
 }
 

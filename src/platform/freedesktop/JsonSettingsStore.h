@@ -23,14 +23,18 @@ public:
     QString filePath() const;
 
     std::optional<SettingsValue> value(const QString& key) const override;
-    bool setValue(const QString& key, const SettingsValue& value) override;
-    bool remove(const QString& key) override;
+    [[nodiscard]] bool setValue(const QString& key, const SettingsValue& value) override;
+    [[nodiscard]] bool remove(const QString& key) override;
     QStringList keys() const override;
 
 private:
     void load();
-    // Writes the file; the sentence of what failed, empty when it was written.
-    QString save() const;
+    struct Failure {
+        QString sentence;
+        QString cause;
+    };
+    // Writes the file; what failed, none when it was written.
+    std::optional<Failure> save() const;
     // Sets (or, with no value, removes) the key and writes the file; puts the key back when that failed.
     bool change(const QString& key, const std::optional<QJsonValue>& value);
 

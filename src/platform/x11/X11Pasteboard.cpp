@@ -454,6 +454,7 @@ public:
     }
     bool failed() const override { return m_failed; }
     bool expired() const override { return m_expired; }
+    QStringList lost() const override { return m_lost; }
 
     std::optional<QList<QStringList>> items() override
     {
@@ -498,8 +499,10 @@ public:
             [](const QString& t) { return t.startsWith(QLatin1String("org.nspasteboard.")); });
         if (kdeHint) {
             xcb_atom_t ignored = 0;
-            const auto hint = convert(m_atoms.value(X11Targets::kdePasswordHint), ignored);
-            if (hint && hint->trimmed() == "secret") {
+            const xcb_atom_t hintTarget = m_atoms.value(X11Targets::kdePasswordHint);
+            const auto hint = convert(hintTarget, ignored);
+            // A hint that does not come in time counts as given: a slow owner never gets a password kept.
+            if ((hint && hint->trimmed() == "secret") || m_lostTargets.contains(hintTarget)) {
                 types.append(QStringLiteral("org.nspasteboard.ConcealedType"));
                 marked = true;
             }
@@ -626,32 +629,36 @@ private:
     std::optional<QByteArray> convert(
         xcb_atom_t target, xcb_atom_t& replyType, Bound bound = { kMaxRead, false }, bool* tooLarge = nullptr)
     {
-        if (m_failed || m_expired || target == XCB_ATOM_NONE)
+        if (m_failed || m_expired || target == XCB_ATOM_NONE || m_lostTargets.contains(target))
             return std::nullopt;
         if (m_stop.stop_requested()) {
             m_failed = true; // the program is quitting: the copy is dropped, quietly
             return std::nullopt;
         }
-        if (Clock::now() >= m_copyDeadline) {
+        const Clock::time_point now = Clock::now();
+        if (now >= m_copyDeadline) {
             qCInfo(lcPasteboard) << "a copy took longer to read than it may; it keeps what was read";
             m_expired = true;
             return std::nullopt;
         }
         // One deadline for the whole read, pieces included: an owner that hands over a piece just inside each
-        // time-out would otherwise hold the reader for as long as it likes.
-        const Clock::time_point deadline = Clock::now() + m_state->timeout;
+        // time-out would otherwise hold the reader for as long as it likes. Never past the copy's own deadline.
+        const Clock::time_point deadline = std::min(now + m_state->timeout, m_copyDeadline);
         xcb_delete_property(m_conn, m_window, m_property);
         xcb_convert_selection(m_conn, m_window, m_clipboard, target, m_property, XCB_CURRENT_TIME);
         xcb_flush(m_conn);
-        XcbReply notified(
-            reinterpret_cast<xcb_selection_notify_event_t*>(waitFor(deadline, [this, target](xcb_generic_event_t* e) {
+        const xcb_atom_t property = m_property;
+        XcbReply notified(reinterpret_cast<xcb_selection_notify_event_t*>(
+            waitFor(deadline, [this, target, property](xcb_generic_event_t* e) {
                 if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
                     return false;
+                // A late answer to a request given up on names another property, or another target.
                 const auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(e);
-                return n->requestor == m_window && n->target == target;
+                return n->requestor == m_window && n->target == target
+                    && (n->property == property || n->property == XCB_ATOM_NONE);
             })));
         if (!notified) {
-            fail();
+            lose(target);
             return std::nullopt;
         }
         if (notified->property == XCB_ATOM_NONE)
@@ -711,7 +718,7 @@ private:
                 return p->window == m_window && p->atom == m_property && p->state == XCB_PROPERTY_NEW_VALUE;
             }));
             if (!event) {
-                fail(); // the owner died, stalled or dribbled past the deadline
+                lose(target); // the owner died, stalled or dribbled past the deadline
                 return std::nullopt;
             }
             const XcbReply piece(m_conn,
@@ -784,14 +791,36 @@ private:
     void fail()
     {
         if (!m_failed)
-            qCWarning(lcPasteboard) << "the clipboard owner did not answer in time";
+            qCWarning(lcPasteboard) << "the clipboard could not be read any further";
         m_failed = true;
+    }
+
+    // The owner did not hand `target` over in time: that one representation is lost, not the copy. A late
+    // answer must not mix into later reads, so they use a fresh property; the target is not asked again; the
+    // other targets are asked until the copy's own deadline. Told to stop, or with the connection gone, the read
+    // ends instead.
+    void lose(xcb_atom_t target)
+    {
+        if (m_stop.stop_requested() || xcb_connection_has_error(m_conn)) {
+            m_failed = true;
+            return;
+        }
+        abandonTransfer();
+        m_lostTargets.insert(target);
+        const QByteArray name = m_atoms.key(target, target == m_targets ? QByteArray("TARGETS") : QByteArray());
+        m_lost.append(QString::fromLatin1(name));
+        qCWarning(lcPasteboard) << "the clipboard owner did not hand over" << name
+                                << "in time; the copy goes on without it";
+        if (Clock::now() >= m_copyDeadline)
+            m_expired = true;
     }
 
     std::shared_ptr<X11Pasteboard::State> m_state;
     std::stop_token m_stop;
     Clock::time_point m_copyDeadline;
     bool m_expired = false;
+    QSet<xcb_atom_t> m_lostTargets;
+    QStringList m_lost;
     xcb_connection_t* m_conn = nullptr;
     xcb_window_t m_window = 0;
     xcb_atom_t m_clipboard = 0, m_targets = 0, m_incr = 0, m_property = 0, m_utf8 = 0;

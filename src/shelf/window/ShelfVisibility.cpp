@@ -174,7 +174,9 @@ void ShelfVisibility::hide(bool restoreFocus)
     if (!m_s.host.isWindowVisible() || m_dismissing)
         return;
     m_dismissing = true;
-    m_s.defaults.setValue(lastSeenKey, double(now().toMSecsSinceEpoch()) / 1000.0);
+    // Not stored, the next show marks as new what was new before this one: nothing is lost, and the store tells
+    // why.
+    static_cast<void>(m_s.defaults.setValue(lastSeenKey, double(now().toMSecsSinceEpoch()) / 1000.0));
     stopStagger();
     m_s.host.closeTransients();
     cancel(m_permissionTimer);

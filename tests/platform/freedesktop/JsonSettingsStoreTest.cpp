@@ -1,16 +1,20 @@
 #include "platform/freedesktop/JsonSettingsStore.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace velmo;
 
@@ -72,7 +76,7 @@ TEST(JsonSettingsStoreTest, UnknownEntriesSurviveAndUnreadableFilesAreKeptAside)
         EXPECT_EQ(store.value(QStringLiteral("list")), std::nullopt);
         EXPECT_EQ(store.value(QStringLiteral("odd")), std::nullopt);
         EXPECT_TRUE(store.contains(QStringLiteral("list")));
-        store.setValue(QStringLiteral("new"), false);
+        EXPECT_TRUE(store.setValue(QStringLiteral("new"), false));
     }
     const QJsonObject rewritten = QJsonDocument::fromJson(readAll(path)).object();
     EXPECT_TRUE(rewritten.value(QStringLiteral("list")).isArray());
@@ -100,6 +104,65 @@ TEST(JsonSettingsStoreTest, AFailedWriteIsReportedAndChangesNothing)
     ASSERT_EQ(failed.size(), 1);
     EXPECT_EQ(failed[0][0].toString(), QStringLiteral("a"));
     EXPECT_TRUE(failed[0][1].toString().contains(blocker)) << failed[0][1].toString().toStdString();
+}
+
+// A disk that fills while the settings are rewritten: the write of the temporary file fails part-way (here at a
+// lowered file-size limit, as at ENOSPC). The file keeps every byte it held, no temporary file is left beside it,
+// and the change is taken back and reported, whether it sets a new key, changes one or removes one.
+TEST(JsonSettingsStoreTest, AWriteThatFailsPartWayKeepsTheFileWhole)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(JsonSettingsStore&)> change;
+        std::function<void(const JsonSettingsStore&)> unchanged;
+    };
+    const std::vector<Case> cases {
+        { "a new key", [](JsonSettingsStore& s) { return s.setValue(QStringLiteral("captureEnabled"), false); },
+            [](const JsonSettingsStore& s) { EXPECT_FALSE(s.contains(QStringLiteral("captureEnabled"))); } },
+        { "a changed key",
+            [](JsonSettingsStore& s) { return s.setValue(QStringLiteral("appearance"), QStringLiteral("night")); },
+            [](const JsonSettingsStore& s) {
+                EXPECT_EQ(s.stringValue(QStringLiteral("appearance")), QStringLiteral("light"));
+            } },
+        { "a removed key", [](JsonSettingsStore& s) { return s.remove(QStringLiteral("appearance")); },
+            [](const JsonSettingsStore& s) {
+                EXPECT_EQ(s.stringValue(QStringLiteral("appearance")), QStringLiteral("light"));
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        {
+            JsonSettingsStore seed(dir.path());
+            ASSERT_TRUE(seed.setValue(QStringLiteral("appearance"), QStringLiteral("light")));
+            // Capture rules and the like make a file of some size; the limit falls inside it.
+            ASSERT_TRUE(seed.setValue(QStringLiteral("captureRules"), QByteArray(6000, 'r')));
+        }
+        JsonSettingsStore store(dir.path());
+        const QByteArray before = readAll(store.filePath());
+        ASSERT_GT(before.size(), 8000);
+        QSignalSpy failed(&store, &SettingsStore::writeFailed);
+        QSignalSpy written(&store, &SettingsStore::written);
+        {
+            test::FileSizeLimit full(4096);
+            ASSERT_TRUE(full.isLowered());
+            EXPECT_FALSE(c.change(store));
+        }
+        EXPECT_EQ(readAll(store.filePath()), before);
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("settings.json") });
+        c.unchanged(store);
+        c.unchanged(JsonSettingsStore(dir.path()));
+        ASSERT_EQ(failed.size(), 1);
+        const QString reason = failed[0][1].toString();
+        EXPECT_TRUE(reason.contains(store.filePath()) && reason.contains(QStringLiteral("File too large")))
+            << reason.toStdString();
+        EXPECT_EQ(failed[0][2].toString(), QStringLiteral("File too large.")); // the cause alone, for a notice
+        EXPECT_TRUE(written.isEmpty());
+        // Room again: the same change goes through.
+        EXPECT_TRUE(c.change(store));
+        EXPECT_NE(readAll(store.filePath()), before);
+    }
 }
 
 // A settings folder that belongs to another user and that nobody may write, as an administrator leaves it: the

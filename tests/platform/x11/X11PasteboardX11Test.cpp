@@ -434,17 +434,18 @@ TEST_F(X11PasteboardTest, LargeDataCrossesInPiecesBothWays)
     EXPECT_FALSE(contents->failed());
 }
 
+// Each request that does not come in time costs that request's data: it is named in lost(), and asked no more.
 TEST_F(X11PasteboardTest, MisbehavingOwnersCostOneTimeOutAndNothingMore)
 {
     struct Case {
         const char* mode;
         bool itemsRead;
-        bool failed;
+        QStringList lost;
     } cases[] = {
-        { "hang", false, true },
-        { "die-mid-incr", true, true },
-        { "dribble", true, true }, // each piece inside the time-out, the whole read not
-        { "many-targets", true, false },
+        { "hang", false, { QStringLiteral("TARGETS") } },
+        { "die-mid-incr", true, { QStringLiteral("image/png") } },
+        { "dribble", true, { QStringLiteral("image/png") } }, // each piece inside the time-out, the whole read not
+        { "many-targets", true, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -459,9 +460,10 @@ TEST_F(X11PasteboardTest, MisbehavingOwnersCostOneTimeOutAndNothingMore)
             EXPECT_LE((*items)[0].size(), 1024);
             const QString type = (*items)[0].first();
             EXPECT_FALSE(contents->data(0, type).has_value());
-            EXPECT_FALSE(contents->data(0, type).has_value()); // a failed handle answers at once
+            EXPECT_FALSE(contents->data(0, type).has_value()); // not asked again: lost() names it once
         }
-        EXPECT_EQ(contents->failed(), c.failed);
+        EXPECT_EQ(contents->lost(), c.lost);
+        EXPECT_FALSE(contents->failed());
 
         // The next copy reads normally.
         const qint64 again = board->changeCount();

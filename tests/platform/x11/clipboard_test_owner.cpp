@@ -14,6 +14,9 @@
 //                 over (more than 256 KiB in pieces, announced with their size, each piece when the reader took
 //                 the one before, several transfers at once, as toolkits do); the name of every requested target
 //                 but TARGETS is appended to the file LOG, one a line
+//   late T MS T1 F1 [T2 F2 ...]
+//                 like offer, but a request of target T is answered MS milliseconds after it came, the owner doing
+//                 nothing else meanwhile (as a browser encodes a large picture on its one thread); the others at once
 //   slow-targets N MS
 //                 offers UTF8_STRING and N - 1 application formats (com.example.slow.1, ...), and answers each
 //                 request but TARGETS MS milliseconds after it came, printing "asked" when it came
@@ -148,8 +151,11 @@ int main(int argc, char** argv)
     const bool slow = mode == "slow-offer";
     const std::string requestLog = slow && argc > 2 ? argv[2] : "";
     const double msPerMiB = slow && argc > 3 ? std::atof(argv[3]) : 0;
-    if (mode == "offer" || slow)
-        for (int i = slow ? 4 : 2; i + 1 < argc; i += 2)
+    const bool late = mode == "late";
+    const xcb_atom_t lateTarget = late && argc > 2 ? atom(c, argv[2]) : xcb_atom_t(XCB_ATOM_NONE);
+    const int lateMs = late && argc > 3 ? std::atoi(argv[3]) : 0;
+    if (mode == "offer" || slow || late)
+        for (int i = slow || late ? 4 : 2; i + 1 < argc; i += 2)
             offered.emplace_back(atom(c, argv[i]),
                 std::string(argv[i + 1]) == "@one-time-key" ? "@one-time-key" : fileBytes(argv[i + 1]));
     if (mode == "flap")
@@ -238,6 +244,12 @@ int main(int argc, char** argv)
                 // Each answer just inside the reader's time-out per request, as a slow owner gives it: it stays.
                 std::this_thread::sleep_for(std::chrono::milliseconds(answerMs));
             }
+            answer(c, r, targets, offered);
+        } else if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST && late) {
+            auto* r = reinterpret_cast<xcb_selection_request_event_t*>(e);
+            // The late answer takes the time it stands for, in real time: this sleep stays.
+            if (r->target == lateTarget)
+                std::this_thread::sleep_for(std::chrono::milliseconds(lateMs));
             answer(c, r, targets, offered);
         } else if ((e->response_type & 0x7f) == XCB_SELECTION_REQUEST && (mode == "offer" || mode == "flap")) {
             answer(c, reinterpret_cast<xcb_selection_request_event_t*>(e), targets, offered);
