@@ -308,10 +308,13 @@ QWidget* PreviewBubble::makeFileBody(const Clip& clip)
     const std::optional<QUrl> url = BubbleTexts::fileUrl(clip.preview);
     auto* icon = new BubblePicture(QColor(Qt::transparent));
     icon->setObjectName(QStringLiteral("bubbleFileIcon"));
-    icon->setFixedSize(112, 112);
-    icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // 112 square where the bubble has room; on a short bubble the picture gives way (down to 40) before it
+    // would cover the name below it.
+    icon->setMinimumSize(40, 40);
+    icon->setMaximumSize(112, 112);
+    icon->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     icon->setImage(FileThumbnails::icon(url.value_or(QUrl()), 224));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(icon, 100, Qt::AlignHCenter);
     auto* name = new ThemeLabel(clip.title, ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk());
     name->setAlignment(Qt::AlignHCenter);
     // A name too long for the bubble is read whole in its tool tip.
