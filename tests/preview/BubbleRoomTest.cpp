@@ -153,8 +153,8 @@ TEST_F(BubbleRoomTest, ALongFileNameIsReadWholeInItsToolTip)
     EXPECT_TRUE(whole) << "no label of the body carries the whole name";
 }
 
-// A file's bubble of less height than its picture wants (a laptop's screen): the picture gives way, never
-// covering the file's name, its folder or the Open button below it.
+// A file's bubble of less height than its picture wants (a laptop's screen): the picture gives way, and where
+// even that is not enough the body scrolls, never covering the file's name or its folder.
 TEST_F(BubbleRoomTest, AFilesPictureNeverCoversItsName)
 {
     ClipboardPayload payload({ { Representation {
@@ -165,7 +165,8 @@ TEST_F(BubbleRoomTest, AFilesPictureNeverCoversItsName)
     QWidget* body = bubble->body();
     auto* picture = body->findChild<QWidget*>(QStringLiteral("bubbleFileIcon"));
     ASSERT_NE(picture, nullptr);
-    for (const int height : { 260, 200, 170 }) {
+    // Down to where even the smallest picture and the texts do not fit: then the body scrolls.
+    for (const int height : { 260, 200, 170, 110 }) {
         body->resize(body->width(), height);
         QCoreApplication::sendPostedEvents();
         const QRect below = QRect(picture->mapTo(body, QPoint(0, 0)), picture->size());
