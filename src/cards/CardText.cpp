@@ -78,6 +78,11 @@ namespace {
         layout.setCacheEnabled(true);
         layout.beginLayout();
         QList<QTextLine> lines;
+        // The card's line height is drawn for the block's own font: a line whose text falls back to a font that
+        // stands taller (the fonts of Arabic or CJK text often do) grows by that much, so that lines never
+        // touch. A line that no longer fits is left out.
+        const qreal ownHeight = QFontMetricsF(font).height();
+        qreal top = 0;
         while (lines.size() < maxLines) {
             QTextLine line = layout.createLine();
             if (!line.isValid())
@@ -86,8 +91,11 @@ namespace {
             const bool continuation = start > 0 && text[start - 1] != QChar::LineSeparator;
             const qreal indent = continuation ? std::min(headIndent, rect.width() / 2) : 0;
             line.setLineWidth(rect.width() - indent);
-            const qreal extra = std::max<qreal>(0, lineHeight - line.height());
-            line.setPosition(QPointF(indent, lines.size() * lineHeight + extra));
+            const qreal advance = lineHeight + std::max<qreal>(0, line.height() - ownHeight);
+            if (!lines.isEmpty() && top + advance > rect.height() + 1e-6)
+                break;
+            line.setPosition(QPointF(indent, top + std::max<qreal>(0, advance - line.height())));
+            top += advance;
             lines.append(line);
         }
         layout.endLayout();

@@ -53,13 +53,23 @@ QSize MoodboardEntry::sheetSize(const QRect& screen, const QRect& shelf, std::op
     // buttons below it.
     const double s = ThemeFonts::pointScale();
     const double h = std::max(room / s - 30, double(minSheetHeight));
-    const double w = screen.width() / s - 40;
+    // Beside a side shelf only the width the shelf leaves is the sheet's.
+    const bool side = edge == ShelfEdge::left || edge == ShelfEdge::right;
+    const double w = (side ? screen.width() - shelf.width() : screen.width()) / s - 40;
     return QSize(int(std::round(std::min(w, 860.0) * s)), int(std::round(std::min(h, 600.0) * s)));
 }
 
 QPoint MoodboardEntry::sheetAnchor(const QSize& content, std::optional<ShelfEdge> edge)
 {
     return { content.width() / 2, edge == ShelfEdge::top ? content.height() - 1 : 0 };
+}
+
+QPoint MoodboardEntry::sideSheetAnchor(const QRect& content, const QRect& screen, ShelfEdge edge)
+{
+    const int middle = edge == ShelfEdge::right
+        ? (screen.left() + content.left()) / 2
+        : (content.left() + content.width() + screen.left() + screen.width()) / 2;
+    return { middle - content.left(), screen.top() - content.top() };
 }
 
 void MoodboardEntry::close() { m_panel->close(); }
@@ -114,18 +124,27 @@ void MoodboardEntry::present(const ShelfState& state, QPointer<QWidget> anchor, 
         [this](const ClipboardPayload& payload) { m_model.paste().placeMoodboard(payload, false); });
     connect(view, &MoodboardView::closeRequested, this, [this] { m_panel->close(); });
     QWidget* from = anchor;
-    if (!from || from->window() != state.window || !from->isVisible()) {
+    // Beside a side shelf the sheet opens in the room the shelf leaves, from its top: hung from a button in the
+    // shelf it would cover the cards.
+    const bool side = state.edge == ShelfEdge::left || state.edge == ShelfEdge::right;
+    QScreen* screen = state.window->screen();
+    if (side || !from || from->window() != state.window || !from->isVisible()) {
         if (!m_confirmationAnchor || m_confirmationAnchor->parentWidget() != state.content) {
             m_confirmationAnchor = new QWidget(state.content.data());
             m_confirmationAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
-        m_confirmationAnchor->setGeometry(QRect(sheetAnchor(state.content->size(), state.edge), QSize(1, 1)));
+        const QPoint at = side && screen
+            ? sideSheetAnchor(QRect(state.content->mapToGlobal(QPoint(0, 0)), state.content->size()),
+                screen->availableGeometry(), *state.edge)
+            : sheetAnchor(state.content->size(), state.edge);
+        m_confirmationAnchor->setGeometry(QRect(at, QSize(1, 1)));
         m_confirmationAnchor->show();
         from = m_confirmationAnchor.data();
     }
     QPointer<MoodboardView> previous = m_view;
     m_view = view;
-    m_panel->show(view, from, state.edge == ShelfEdge::top ? AnchoredPanel::Edge::Below : AnchoredPanel::Edge::Above);
+    m_panel->show(
+        view, from, state.edge == ShelfEdge::top || side ? AnchoredPanel::Edge::Below : AnchoredPanel::Edge::Above);
     // The panel let go of the earlier sheet; it goes now, while the scheduler it uses is sure to live.
     if (previous && previous != view)
         delete previous.data();

@@ -68,6 +68,10 @@ public:
     // its inner edge (the bottom of a top shelf, the top of any other), so that the sheet opens beside the
     // shelf and not over it.
     static QPoint sheetAnchor(const QSize& content, std::optional<ShelfEdge> edge);
+    // Where the sheet hangs from beside a side shelf, in the content's coordinates (`content` is where the
+    // shelf's content lies on `screen`): at the top of the room beside the shelf, in its middle, so that the sheet
+    // opens downwards there and covers none of the cards.
+    static QPoint sideSheetAnchor(const QRect& content, const QRect& screen, ShelfEdge edge);
 
 Q_SIGNALS:
     // The model's message changed: the shelf's status line is to show it.

@@ -100,7 +100,7 @@ namespace {
         case MoodboardFormat::pdf:
             return PlatformTexts::moodboardPdfDescription();
         case MoodboardFormat::layers:
-            return QStringLiteral("Each item its own layer in Figma or Sketch");
+            return PlatformTexts::moodboardLayersDescription();
         }
         return {};
     }

@@ -1,5 +1,6 @@
 #include "onboarding/OnboardingEdgeTile.h"
 
+#include "theme/ChoiceAccessible.h"
 #include "theme/Colors.h"
 #include "theme/SettingsPalette.h"
 #include "theme/ThemeFonts.h"
@@ -23,6 +24,8 @@ OnboardingEdgeTile::OnboardingEdgeTile(ShelfEdge edge, QWidget* parent)
     , m_edge(edge)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // The four tiles are one choice: a screen reader hears radio buttons, the chosen one checked.
+    ChoiceAccessible::markAsChoice(this);
     setAccessibleName(QStringLiteral("Tray at the ") + caption().toLower());
 }
 
@@ -37,6 +40,7 @@ void OnboardingEdgeTile::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
+    ChoiceAccessible::setChosen(this, selected);
     update();
 }
 

@@ -21,9 +21,14 @@ OnboardingPreferencesVisual::OnboardingPreferencesVisual(OnboardingServices serv
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(22);
-    for (OnboardingChoice* choice : { m_login, m_reminders, m_screenshots, m_links })
+    // 22 between the choices, down to 10 where a longer note (a refused reminder's explanation) needs the room:
+    // the gaps give way before any text is cut.
+    column->setSpacing(5);
+    for (OnboardingChoice* choice : { m_login, m_reminders, m_screenshots, m_links }) {
+        if (choice != m_login)
+            column->addSpacerItem(new QSpacerItem(0, 12, QSizePolicy::Minimum, QSizePolicy::Preferred));
         column->addWidget(choice);
+    }
     column->addStretch(1);
     setFixedWidth(440);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);

@@ -190,15 +190,20 @@ void OnboardingSequenceDemo::paintEvent(QPaintEvent*)
     // The message window.
     const QRectF message(width() - 200, top, 200, 150);
     onboardingDemoCard(painter, this, message, 14);
-    const QColor dots[] = { QColor::fromRgbF(1.0f, 0.37f, 0.34f), QColor::fromRgbF(1.0f, 0.74f, 0.18f),
-        QColor::fromRgbF(0.16f, 0.79f, 0.25f) };
-    qreal dx = message.left() + 14;
-    painter.setPen(Qt::NoPen);
-    for (const QColor& dot : dots) {
-        painter.setBrush(dot);
-        painter.drawEllipse(QRectF(dx, message.top() + 14, 7, 7));
-        dx += 12;
-    }
+    // Its title bar as windows of this desktop draw it: minimise, maximise and close at the right, in the ink
+    // of the text.
+    const QColor glyph = ViewAppearance::resolved(this, Colors::velmoSecondary());
+    painter.setPen(QPen(glyph, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const qreal glyphTop = message.top() + 14;
+    QRectF button(message.right() - 14 - 7, glyphTop, 7, 7);
+    painter.drawLine(button.topLeft() + QPointF(0.5, 0.5), button.bottomRight() - QPointF(0.5, 0.5)); // close
+    painter.drawLine(button.bottomLeft() + QPointF(0.5, -0.5), button.topRight() + QPointF(-0.5, 0.5));
+    button.translate(-14, 0);
+    painter.drawRect(button.adjusted(0.5, 0.5, -0.5, -0.5)); // maximise
+    button.translate(-14, 0);
+    painter.drawLine(QPointF(button.left() + 0.5, button.bottom() - 0.5),
+        QPointF(button.right() - 0.5, button.bottom() - 0.5)); // minimise
     qreal ly = message.top() + 14 + 7 + 8;
     painter.setFont(ThemeFonts::system(11.5));
     painter.setPen(ink);

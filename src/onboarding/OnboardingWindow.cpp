@@ -8,7 +8,10 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velmo {
 
@@ -20,20 +23,54 @@ OnboardingWindow::OnboardingWindow(
     , m_view(nullptr)
 {
     setWindowTitle(QStringLiteral("Welcome to Velmo"));
-    setFixedSize(windowSize);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    m_view = new OnboardingView(std::move(services), this);
+    m_view = new OnboardingView(std::move(services));
+    m_view->setFixedSize(windowSize);
     connect(m_view, &OnboardingView::frontRequested, this, &OnboardingWindow::present);
     connect(m_view, &OnboardingView::finished, this, [this] { finish(true); });
+    // On a screen too small for the guide (a laptop's at 125 %), the window keeps to the screen and the guide
+    // scrolls inside it; elsewhere no scroll bar shows.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(m_view);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    layout->addWidget(m_scroll);
+    fitToScreen();
+}
+
+QSize OnboardingWindow::fittedSize(const QRect& available)
+{
+    return { std::clamp(available.width() - 2 * frameRoom.width(), 0, windowSize.width()),
+        std::clamp(available.height() - 2 * frameRoom.height(), 0, windowSize.height()) };
+}
+
+void OnboardingWindow::fitToScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        setFixedSize(windowSize);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    QSize size = fittedSize(available);
+    // A guide that scrolls keeps its whole width beside the scroll bar.
+    if (size.height() < windowSize.height())
+        size.setWidth(std::min(size.width() + m_scroll->verticalScrollBar()->sizeHint().width(),
+            available.width() - 2 * frameRoom.width()));
+    setFixedSize(size);
+    // Centred in the work area; the window manager's frame comes on top of that.
+    move(available.center() - rect().center());
 }
 
 void OnboardingWindow::present()
 {
+    if (!isVisible())
+        fitToScreen();
     show();
     raise();
     activateWindow();

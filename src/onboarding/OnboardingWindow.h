@@ -5,20 +5,26 @@
 #include <QWidget>
 #include <functional>
 
+class QScrollArea;
+
 namespace velmo {
 
 class OnboardingView;
 
-// The guide's window: 700 by 620, titled "Welcome to Velmo", with only a close button. However the guide
-// ends it records "onboardingVersion" = 1 first and then calls `onFinish` exactly once: true after "Open
-// Velmo", false for any other close. Escape presses Back and never closes; Return presses the main button.
-// GUI thread.
+// The guide's window: 700 by 620 (less on a smaller screen, the guide scrolling inside), titled "Welcome to Velmo",
+// with only a close button. However the guide ends it records "onboardingVersion" = 1 first and then calls `onFinish`
+// exactly once: true after "Open Velmo", false for any other close. Escape presses Back and never closes; Return
+// presses the main button. GUI thread.
 class OnboardingWindow final : public QWidget {
     Q_OBJECT
 public:
     static inline const QString versionKey = QStringLiteral("onboardingVersion");
     static constexpr int version = 1;
     static constexpr QSize windowSize { 700, 620 };
+    // What the window keeps clear of each edge of the work area for the window manager's frame and title.
+    static constexpr QSize frameRoom { 8, 24 };
+    // The window's size in a work area: the guide's size, or less where the work area is smaller.
+    static QSize fittedSize(const QRect& available);
 
     OnboardingWindow(
         OnboardingServices services, std::function<void(bool openTray)> onFinish, QWidget* parent = nullptr);
@@ -35,11 +41,14 @@ protected:
 private:
     void finish(bool openTray);
     void recordSeen();
+    // Sizes the window to the screen it is on and centres it there.
+    void fitToScreen();
 
     SettingsStore& m_defaults;
     std::function<void(bool)> m_onFinish;
     bool m_finished = false;
     OnboardingView* m_view;
+    QScrollArea* m_scroll = nullptr;
 };
 
 } // namespace velmo

@@ -272,6 +272,12 @@ namespace PlatformTexts {
     {
         return QStringLiteral("Separate objects in Inkscape, Scribus and Krita, sharp at any size elsewhere");
     }
+    // The moodboard's layers choice, where the text names two design programs that do not run here: the editors
+    // people open a layered picture with on this desktop.
+    inline QString moodboardLayersDescription()
+    {
+        return QStringLiteral("Each item its own layer in Inkscape, Krita or GIMP");
+    }
     // The Notifications page: reminders come as desktop notifications.
     inline QString remindersDetail()
     {

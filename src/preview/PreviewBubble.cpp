@@ -165,8 +165,13 @@ void PreviewBubble::show(const Clip& clip, const QRect& anchor, QWidget* parent)
     m_shape->setCaretX(BubbleGeometry::caretPosition(frame, m_lastAnchor, m_side));
     m_frame = frame;
 
+    // Browsed to another item while the bubble has the keyboard: the new item's body takes it, so that a
+    // screen reader hears the item (the old body, and with it the focus, goes).
+    const bool keepKeyboard = wasOpen && !sameItem && isActive();
     if (!(sameItem && wasOpen))
         rebuild(clip, frame.size());
+    if (keepKeyboard)
+        takeKeyboard();
     if (wasOpen)
         move(frame);
     else

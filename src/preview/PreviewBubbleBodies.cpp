@@ -80,6 +80,30 @@ QWidget* PreviewBubble::makeBody(const Clip& clip, ClipPresentation kind)
     return new QWidget;
 }
 
+namespace {
+    // A body that scrolls where the bubble is shorter (or narrower) than the body's least size, with a thin bar
+    // and no background of its own.
+    QScrollArea* previewScrollingBody(QWidget* body)
+    {
+        auto* scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setAutoFillBackground(false);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setStyleSheet(QStringLiteral(
+            "QScrollArea { background: transparent; }"
+            "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
+            "QScrollBar:horizontal { height: 8px; background: transparent; margin: 2px; }"
+            "QScrollBar::handle { background: rgba(128, 128, 128, 110); border-radius: 2px; min-height: 24px; "
+            "min-width: 24px; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+        scroll->setWidget(body);
+        body->setAutoFillBackground(false);
+        return scroll;
+    }
+} // namespace
+
 QWidget* PreviewBubble::scrollingText(bool code)
 {
     auto* view = new QTextEdit;
@@ -308,10 +332,13 @@ QWidget* PreviewBubble::makeFileBody(const Clip& clip)
     const std::optional<QUrl> url = BubbleTexts::fileUrl(clip.preview);
     auto* icon = new BubblePicture(QColor(Qt::transparent));
     icon->setObjectName(QStringLiteral("bubbleFileIcon"));
-    icon->setFixedSize(112, 112);
-    icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // 112 square where the bubble has room; on a short bubble the picture gives way (down to 40) before it
+    // would cover the name below it.
+    icon->setMinimumSize(40, 40);
+    icon->setMaximumSize(112, 112);
+    icon->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     icon->setImage(FileThumbnails::icon(url.value_or(QUrl()), 224));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(icon, 100, Qt::AlignHCenter);
     auto* name = new ThemeLabel(clip.title, ThemeFonts::system(15, QFont::DemiBold), Colors::velmoInk());
     name->setAlignment(Qt::AlignHCenter);
     // A name too long for the bubble is read whole in its tool tip.
@@ -345,7 +372,10 @@ QWidget* PreviewBubble::makeFileBody(const Clip& clip)
                     view->setImage(*image);
             });
     }
-    return body;
+    // Shorter than even the smallest picture and the texts below it: the body scrolls.
+    QScrollArea* scroll = previewScrollingBody(body);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
 }
 
 QWidget* PreviewBubble::makeFilesBody(const Clip& clip)
@@ -364,22 +394,8 @@ QWidget* PreviewBubble::makeFilesBody(const Clip& clip)
     view->setObjectName(QStringLiteral("bubbleFiles"));
     // On a screen too short (or too narrow) for every tile they scroll; the handle, the count and the hint below
     // them keep their size.
-    auto* scroll = new QScrollArea;
+    QScrollArea* scroll = previewScrollingBody(view);
     scroll->setObjectName(QStringLiteral("bubbleFilesScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
-        "QScrollBar:vertical { width: 8px; background: transparent; margin: 2px; }"
-        "QScrollBar:horizontal { height: 8px; background: transparent; margin: 2px; }"
-        "QScrollBar::handle { background: rgba(128, 128, 128, 110); border-radius: 2px; min-height: 24px; "
-        "min-width: 24px; }"
-        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
-        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
-    scroll->setWidget(view);
-    view->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -114,6 +114,9 @@ void PreviewBubble::rebuild(const Clip& clip, const QSizeF& size)
     m_body = makeBody(clip, kind);
     m_body->setParent(m_content);
     m_body->setObjectName(QStringLiteral("bubbleBody"));
+    // The text is heard by the item's title when it takes the keyboard.
+    if (m_textView)
+        m_textView->setAccessibleName(m_titleLabel->text());
 
     if (kind == ClipPresentation::image) {
         // The picture's tools (palette strip, eyedropper) stand in this row beside the footer; the picture view

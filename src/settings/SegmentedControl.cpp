@@ -54,11 +54,7 @@ void SegmentedControl::setSelected(int index)
     for (int i = 0; i < m_segments.size(); ++i) {
         SoftButton* segment = m_segments.at(i);
         segment->setProperty("selected", i == index);
-        // An exclusive button cannot be unchecked while it is the checked one: a value outside the choices
-        // clears them with the exclusivity set aside for a moment.
-        segment->setAutoExclusive(false);
-        segment->setChecked(i == index);
-        segment->setAutoExclusive(true);
+        segment->setChoiceChecked(i == index);
     }
     keepTabOnChosen();
     if (hasPlate()) {

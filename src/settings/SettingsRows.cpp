@@ -4,11 +4,14 @@
 #include "theme/VelmoSwitch.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 
 namespace velmo::SettingsRows {
 
 QWidget* switchRow(SettingText* text, VelmoSwitch* control)
 {
+    // The switch is heard by its row's title: the title beside it is a label no screen reader ties to it.
+    control->setAccessibleName(text->title()->text());
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

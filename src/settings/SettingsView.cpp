@@ -73,6 +73,9 @@ SettingsView::SettingsView(Services services, SettingsSection section, QWidget* 
 
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The page's controls take the keyboard, not the area around them (an unnamed stop before each page);
+    // the area still scrolls to the control that has it.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);

@@ -11,6 +11,7 @@
 #include "settings/SettingsView.h"
 #include "settings/SlidingRow.h"
 #include "theme/BoardPalette.h"
+#include "theme/ChoiceAccessible.h"
 #include "theme/Motion.h"
 #include "theme/SettingCard.h"
 #include "theme/SettingText.h"
@@ -236,7 +237,7 @@ void ShelfPage::rebuildList()
         const bool chosen = rowChosen(i);
         const bool wasChosen = row->property("chosen").toBool();
         row->setProperty("chosen", chosen);
-        row->setAccessibleDescription(chosen ? QStringLiteral("selected") : QString());
+        ChoiceAccessible::setChosen(row, chosen);
         // The mark and the row's colours follow the choice with the snappy spring; a new row shows it at once.
         if (!row->property("mark").isValid() || !isVisible())
             row->setProperty("mark", chosen ? 1.0 : 0.0);
@@ -252,6 +253,8 @@ SoftButton* ShelfPage::listRow(const ListOption& option)
     row->setFixedHeight(44);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->setCursor(Qt::PointingHandCursor);
+    // The rows are one choice: a screen reader hears radio buttons, the chosen one checked.
+    ChoiceAccessible::markAsChoice(row);
     row->setAccessibleName(option.title);
     // The mark moves between 0 (not chosen) and 1 (chosen): the fill and border blend, and the check grows and
     // fades in.

@@ -203,7 +203,8 @@ void ShelfCommands::perform(const ShelfKeyAction& action)
         }
         break;
     case Command::appMenu:
-        pressHeaderButton(m_s.header.toolbar().moreButton());
+        // As the button does, but as asked by a key: the menu starts on its first row.
+        pressHeaderButton(m_s.header.toolbar().moreButton(), [this] { m_s.header.toolbar().requestMenu(true); });
         break;
     case Command::filters:
         m_s.preview.close(true);
@@ -225,12 +226,15 @@ void ShelfCommands::perform(const ShelfKeyAction& action)
     }
 }
 
-void ShelfCommands::pressHeaderButton(VelmoButton* button)
+void ShelfCommands::pressHeaderButton(VelmoButton* button, const std::function<void()>& press)
 {
     // The key does what the button does; a button the header does not show has nothing to offer.
-    if (button && button->isVisibleTo(&m_s.content) && button->isEnabled())
-        button->click();
-    else
+    if (button && button->isVisibleTo(&m_s.content) && button->isEnabled()) {
+        if (press)
+            press();
+        else
+            button->click();
+    } else
         QApplication::beep();
 }
 

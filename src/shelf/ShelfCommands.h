@@ -6,6 +6,7 @@
 #include "shelf/selection/SelectionActions.h"
 
 #include <QObject>
+#include <functional>
 
 class QWidget;
 
@@ -119,7 +120,8 @@ Q_SIGNALS:
 private:
     // The pinboard the list shows; none on any other list.
     std::optional<Board> currentBoard() const;
-    void pressHeaderButton(VelmoButton* button);
+    // `press` stands for the button's click where the key asks for more than a click does.
+    void pressHeaderButton(VelmoButton* button, const std::function<void()>& press = {});
     void expandSearch();
     void searchTextChanged();
 

@@ -58,9 +58,9 @@ void ShelfController::buildHeader()
     }));
     connect(m_scroll, &ShelfScrollView::scrolled, &header, [&header](qreal offset) { header.setScrollOffset(offset); });
     connect(&header.toolbar(), &ShelfToolbar::hideRequested, this, [this] { hide(true); });
-    connect(&header.toolbar(), &ShelfToolbar::moreRequested, this, [this](QWidget* anchor) {
+    connect(&header.toolbar(), &ShelfToolbar::moreRequested, this, [this](QWidget* anchor, bool byKey) {
         if (anchor)
-            Q_EMIT appMenuRequested(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
+            Q_EMIT appMenuRequested(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()), byKey);
     });
     // The eyedropper: a full-screen colour pick. The bubble closes first; the picker takes our windows off the
     // screens while it reads them, so the shelf takes its window states and the focus back after.

@@ -259,7 +259,7 @@ void AppDelegate::wireShelf()
         return;
     Shelf* panel = m_panel.get();
     connect(panel, &Shelf::appMenuRequested, this,
-        [this](const QRect& anchor) { presentMenu(anchor, AnchoredPanel::Edge::Above); });
+        [this](const QRect& anchor, bool byKey) { presentMenu(anchor, AnchoredPanel::Edge::Above, byKey); });
     connect(panel, &Shelf::settingsRequested, this, [this] { showSettings(); });
     connect(panel, &Shelf::messageActivated, this, [this](const QString& message) {
         if (const auto section = settingsSectionOfNotice(message))
@@ -554,7 +554,7 @@ QList<QList<MenuEntry>> AppDelegate::menuGroups()
     return AppMenu::groups(state, *this, [clock] { return clock ? clock() : QDateTime::currentDateTime(); });
 }
 
-void AppDelegate::presentMenu(const QRect& anchor, AnchoredPanel::Edge edge)
+void AppDelegate::presentMenu(const QRect& anchor, AnchoredPanel::Edge edge, bool byKey)
 {
     if (!m_model)
         return;
@@ -568,8 +568,9 @@ void AppDelegate::presentMenu(const QRect& anchor, AnchoredPanel::Edge edge)
     }
     QWidget* anchorWidget = menuAnchor(anchor, edge);
     const QList<QList<MenuEntry>> groups = menuGroups();
+    // Opened by a key, the menu starts on its first row, as the keys act on it.
     m_appMenu.show(anchorWidget, edge, AppMenu::title(), AppMenu::detail(state), groups, AppMenu::width,
-        AppMenu::footer(), std::nullopt);
+        AppMenu::footer(), byKey ? std::optional<int>(0) : std::nullopt);
     // The menu's own rows (fixed texts of the program), for whoever follows the program from outside.
     QStringList rows;
     for (const QList<MenuEntry>& group : groups)

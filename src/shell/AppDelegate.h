@@ -115,7 +115,7 @@ public:
     QString launchShown() const { return m_launchShown; }
 
     // The application menu beside `anchor` (global coordinates), or closes it when it is open.
-    void presentMenu(const QRect& anchor, AnchoredPanel::Edge edge);
+    void presentMenu(const QRect& anchor, AnchoredPanel::Edge edge, bool byKey = false);
     // The application menu's entries for the state now.
     QList<QList<MenuEntry>> menuGroups();
     void checkForUpdates() override;

@@ -1,5 +1,6 @@
 #include "theme/EditorKeys.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
@@ -28,6 +29,14 @@ bool routeEditorKey(QKeyEvent* event, QWidget* field, bool& forwarding, const st
     QApplication::sendEvent(field, &copy);
     forwarding = false;
     return true;
+}
+
+void announceEditorFocus(QWidget* control)
+{
+    if (!control || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(control, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace velmo

@@ -13,5 +13,8 @@ namespace velmo {
 // True when the key was handled.
 bool routeEditorKey(QKeyEvent* event, QWidget* field, bool& forwarding, const std::function<void()>& commit,
     const std::function<void()>& close);
+// Tells assistive technology that `control` now takes the editor's keys: the popover never takes the keyboard,
+// so Qt itself announces no focus there.
+void announceEditorFocus(QWidget* control);
 
 } // namespace velmo

@@ -65,6 +65,7 @@ void ShortcutEditor::show(QWidget* anchor, const std::optional<QString>& current
         old->deleteLater();
     m_field->setFocus();
     m_field->end(false);
+    announceEditorFocus(m_field);
 }
 
 void ShortcutEditor::build()

@@ -40,6 +40,14 @@ void SoftButton::pressChanged(bool down)
 
 void SoftButton::nextCheckState() { QAbstractButton::nextCheckState(); }
 
+void SoftButton::setChoiceChecked(bool checked)
+{
+    const bool exclusive = autoExclusive();
+    setAutoExclusive(false);
+    setChecked(checked);
+    setAutoExclusive(exclusive);
+}
+
 void SoftButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

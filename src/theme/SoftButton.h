@@ -21,6 +21,9 @@ public:
     qreal pressScale() const { return m_scale; }
     void setPressScale(qreal s);
     qreal pressedOpacity() const { return isDown() ? m_dimmed : 1.0; }
+    // Checks or unchecks a button of an exclusive choice, the checked one too (which an exclusive button refuses
+    // by itself): a value outside the choices leaves none checked.
+    void setChoiceChecked(bool checked);
     // Whether the focus ring shows: the button has the keyboard focus, reached by the keyboard.
     bool showsFocusRing() const;
     // Draws the keyboard focus ring along `outline`: an accent line with a thin line of the window's colour

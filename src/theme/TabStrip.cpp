@@ -243,6 +243,8 @@ QColor TabStrip::hoverFill() const
 
 bool TabStrip::indicatorOutlined() const { return !darkLook(); }
 
+QColor TabStrip::indicatorEdge() const { return ViewAppearance::resolved(this, Colors::velmoAccentText()); }
+
 bool TabStrip::holdsIndicator(const VelmoButton* tab) const
 {
     if (!tab || tab->parentWidget() != this || tab->isHidden())
@@ -378,9 +380,10 @@ void TabStrip::paintEvent(QPaintEvent*)
         }
         p.setOpacity(m_indicatorOpacity);
         p.setBrush(indicatorFill());
-        if (indicatorOutlined())
-            p.setPen(QPen(QColor(0, 0, 0, 18), 0.5));
-        p.drawRoundedRect(m_indicatorRect.adjusted(0.25, 0.25, -0.25, -0.25), r, r);
+        // The chosen tab stands out from the strip by its accent edge (a near-white pill on the light shelf
+        // would not); a hovered tab only washes, so it never looks more chosen than the chosen one.
+        p.setPen(QPen(indicatorEdge(), 1));
+        p.drawRoundedRect(m_indicatorRect.adjusted(0.5, 0.5, -0.5, -0.5), r - 0.5, r - 0.5);
     }
 }
 

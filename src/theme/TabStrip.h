@@ -65,6 +65,8 @@ public:
     QColor indicatorFill() const;
     QColor hoverFill() const;
     bool indicatorOutlined() const;
+    // The chosen tab's edge, at least 3:1 against the shelf in every look.
+    QColor indicatorEdge() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

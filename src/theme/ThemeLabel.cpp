@@ -3,6 +3,7 @@
 #include "theme/ViewAppearance.h"
 
 #include <QPainter>
+#include <cmath>
 
 namespace velmo {
 
@@ -29,11 +30,31 @@ void ThemeLabel::setColor(const AdaptiveColor& color)
 
 QColor ThemeLabel::color() const { return m_fixed ? *m_fixed : ViewAppearance::resolved(this, m_color); }
 
+void ThemeLabel::setPartSeparator(const QString& separator)
+{
+    m_separator = separator;
+    update();
+}
+
+int ThemeLabel::firstPartWidth() const
+{
+    const QString first = m_separator.isEmpty() ? text() : text().section(m_separator, 0, 0);
+    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(first)));
+}
+
 QString ThemeLabel::shownText() const
 {
     if (wordWrap())
         return text();
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    const int room = contentsRect().width();
+    QString shown = text();
+    if (!m_separator.isEmpty()) {
+        QStringList parts = shown.split(m_separator);
+        while (parts.size() > 1 && fontMetrics().horizontalAdvance(parts.join(m_separator)) > room)
+            parts.removeLast();
+        shown = parts.join(m_separator);
+    }
+    return fontMetrics().elidedText(shown, Qt::ElideRight, room);
 }
 
 QSize ThemeLabel::minimumSizeHint() const

@@ -21,6 +21,11 @@ public:
     QColor color() const;
     // The text as drawn at the present width (one line only).
     QString shownText() const;
+    // A text of parts joined by `separator` ("17 items · Recording"): on a line too short for it whole, whole
+    // parts give way from its end before the first part is cut.
+    void setPartSeparator(const QString& separator);
+    // The width of the text's first part, the least that shows it whole.
+    int firstPartWidth() const;
     QSize minimumSizeHint() const override;
 
 protected:
@@ -29,6 +34,7 @@ protected:
 private:
     AdaptiveColor m_color;
     std::optional<QColor> m_fixed;
+    QString m_separator;
 };
 
 } // namespace velmo

@@ -158,6 +158,20 @@ QRectF ToastWindow::subtitleFrame() const
     return QRectF(t.left(), kContent.top() + 25, t.width(), 15);
 }
 
+QString ToastWindow::shownSubtitle() const
+{
+    const QFontMetricsF fm(ThemeFonts::system(11.5));
+    const qreal room = subtitleFrame().width();
+    const qsizetype last = subtitle.lastIndexOf(QStringLiteral(" · "));
+    if (last <= 0 || fm.horizontalAdvance(subtitle) <= room)
+        return fm.elidedText(subtitle, Qt::ElideRight, room);
+    const QString tail = subtitle.mid(last);
+    const qreal tailWidth = fm.horizontalAdvance(tail);
+    if (tailWidth >= room)
+        return fm.elidedText(subtitle, Qt::ElideRight, room);
+    return fm.elidedText(subtitle.left(last), Qt::ElideRight, room - tailWidth) + tail;
+}
+
 const QImage& ToastWindow::contentPicture()
 {
     const qreal ratio = std::max<qreal>(devicePixelRatioF(), 1.0);
@@ -205,8 +219,7 @@ const QImage& ToastWindow::contentPicture()
     p.setFont(subtitleFont);
     p.setPen(QColor::fromRgbF(1, 1, 1, 0.66));
     const QRectF sf = subtitleFrame();
-    p.drawText(sf, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        QFontMetricsF(subtitleFont).elidedText(subtitle, Qt::ElideRight, sf.width()));
+    p.drawText(sf, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownSubtitle());
     return m_contentPicture;
 }
 

@@ -49,6 +49,9 @@ public:
     QRectF thumbnailFrame() const;
     QRectF titleFrame() const;
     QRectF subtitleFrame() const;
+    // The subtitle as drawn in its frame. Its last part after a " · " (a hint of keys: "esc stops") stays whole;
+    // the text before it is cut to make room.
+    QString shownSubtitle() const;
 
     // Widens the capsule where the desktop's font sets the title or subtitle wider than the capsule holds.
     void fitTexts();

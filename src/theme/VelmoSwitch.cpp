@@ -17,7 +17,8 @@ VelmoSwitch::VelmoSwitch(const QString& label, QWidget* parent)
 {
     setText(label);
     setCheckable(true);
-    setAccessibleName(QStringLiteral("Toggle setting"));
+    // A screen reader names the switch by what it turns on: its label, or its row's title (set by the row).
+    setAccessibleName(label);
     setAccessibleDescription(QStringLiteral("Off"));
     setFont(ThemeFonts::system(13));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -74,6 +75,12 @@ void VelmoSwitch::paintFace(QPainter& p, const QRectF& r)
     const QColor off = ViewAppearance::resolved(this, Colors::velmoWashStrong());
     const qreal t = std::clamp(m_knob, 0.0, 1.0);
     p.fillPath(track, t >= 0.5 ? on : off);
+    if (t < 0.5) {
+        // The faint off track alone would vanish into a light row: its edge gives the switch its shape.
+        QPainterPath edge;
+        edge.addRoundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), 10.5, 10.5);
+        p.strokePath(edge, QPen(ViewAppearance::resolved(this, Colors::velmoTertiary()), 1));
+    }
     const QRectF knob(face.left() + 2 + t * 16, face.top() + 2, 18, 18);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgbF(0, 0, 0, 0.18));

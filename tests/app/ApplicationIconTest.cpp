@@ -112,6 +112,18 @@ TEST_F(ApplicationIconTest, TheProgramsOwnIdentityUsesItsOwnIconFirst)
     EXPECT_EQ(centre(*missing.image(ApplicationIcon::ownID)), qRgb(0, 0, 255));
 }
 
+// The program's icon compiled into it (an SVG in its resources, no file on disk) is its own icon: the windows,
+// About and the guide show it.
+TEST_F(ApplicationIconTest, TheCompiledInIconIsTheProgramsOwn)
+{
+    const auto own = icons(QStringLiteral(":/velmo/app.velmo.Velmo.svg"));
+    ASSERT_TRUE(own.velmo());
+    const QImage drawn = own.velmo()->pixmap(QSize(48, 48)).toImage();
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_GT(qAlpha(drawn.pixel(24, 24)), 0) << "the icon draws";
+    EXPECT_FALSE(icons(QStringLiteral(":/velmo/absent.svg")).velmo());
+}
+
 TEST_F(ApplicationIconTest, IdentitiesThatCannotBeDesktopIDsAreRefused)
 {
     // An entry reachable only by a path built from the identity.

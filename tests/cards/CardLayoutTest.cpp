@@ -1,4 +1,9 @@
 #include "cards/CardLayout.h"
+#include "cards/CardText.h"
+#include "cards/CodeHighlighter.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +224,42 @@ TEST(CardLayout, GraphemesCountWhatTheUserSees)
     const QString heavy = QLatin1Char('a') + QString(10000, QChar(0x0301)) + QStringLiteral("bc");
     EXPECT_EQ(graphemePrefix(heavy, 1).size(), 10001);
     EXPECT_EQ(graphemeCount(heavy, 5), 3);
+}
+
+// A line set in a font that stands taller than the block's own (the desktop's fallback fonts for Arabic and
+// CJK text often do; a larger size on the first line stands in for one here) pushes the next line down by as
+// much: the lines' ink keeps clear of each other, as the bubble spaces the same text.
+TEST(CardLayout, ALineInATallerFontPushesTheNextLineDown)
+{
+    HighlightedCode code;
+    code.text = QStringLiteral("TALL\nLINES");
+    code.font = CardText::system(13, QFont::Normal);
+    code.lineHeight = 19;
+    QTextLayout::FormatRange taller;
+    taller.start = 0;
+    taller.length = 4;
+    taller.format.setFontPointSize(30);
+    code.formats = { taller };
+    // Code is drawn light, as on its dark plate.
+    QImage image(260, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    {
+        QPainter p(&image);
+        CardText::code(p, code, QRectF(8, 8, 244, 180));
+    }
+    QList<int> inked;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) > 96) {
+                inked.append(y);
+                break;
+            }
+    ASSERT_FALSE(inked.isEmpty());
+    int runs = 1;
+    for (int i = 1; i < inked.size(); ++i)
+        if (inked[i] != inked[i - 1] + 1)
+            ++runs;
+    EXPECT_EQ(runs, 2) << "two lines with clear space between them";
 }
 
 } // namespace

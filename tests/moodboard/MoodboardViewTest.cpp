@@ -114,7 +114,7 @@ namespace {
             EXPECT_TRUE(view->formatButton(MoodboardFormat::pdf)->isSelected());
             QTest::mouseClick(view->formatButton(MoodboardFormat::layers), Qt::LeftButton);
             EXPECT_EQ(view->format(), MoodboardFormat::layers);
-            EXPECT_EQ(view->formatNote()->text(), "Each item its own layer in Figma or Sketch");
+            EXPECT_EQ(view->formatNote()->text(), "Each item its own layer in Inkscape, Krita or GIMP");
             EXPECT_FALSE(defaults.contains(QStringLiteral("moodboardWebFormat")));
         }
         {
@@ -122,7 +122,7 @@ namespace {
             defaults.setValue(QStringLiteral("moodboardWebFormat"), QStringLiteral("layers"));
             auto view = makeView(board(), std::nullopt, QStringLiteral("Firefox"));
             EXPECT_EQ(view->format(), MoodboardFormat::layers);
-            EXPECT_EQ(view->formatNote()->text(), "Each item its own layer in Figma or Sketch");
+            EXPECT_EQ(view->formatNote()->text(), "Each item its own layer in Inkscape, Krita or GIMP");
             QTest::mouseClick(view->formatButton(MoodboardFormat::image), Qt::LeftButton);
             EXPECT_EQ(defaults.stringValue(QStringLiteral("moodboardWebFormat")), QStringLiteral("image"));
             EXPECT_EQ(view->formatNote()->text(), "One sharp image, for any app");

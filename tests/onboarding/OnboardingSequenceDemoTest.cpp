@@ -97,5 +97,36 @@ namespace {
         EXPECT_EQ(scheduler.pendingCount(), 0u);
     }
 
+    // The message window is a window of this desktop: its title bar carries no coloured buttons of another
+    // platform, but window buttons in the text's ink at its right end.
+    TEST_F(OnboardingSequenceDemoFixture, TheMessageWindowHasThisDesktopsTitleBar)
+    {
+        m_desktop.setReduceMotion(true);
+        show();
+        const QImage image = demo->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal scale = image.width() / qreal(demo->width());
+        const QRectF message(demo->width() - 200, (demo->height() - 150) / 2.0, 200, 150);
+        const QRect bar = QRectF(message.left() + 8, message.top() + 10, message.width() - 16, 16)
+                              .toAlignedRect()
+                              .intersected(demo->rect());
+        int saturated = 0;
+        int markedLeft = 0;
+        int markedRight = 0;
+        const QColor card = image.pixelColor(int((message.center().x()) * scale), int((message.top() + 4) * scale));
+        for (int y = int(bar.top() * scale); y < int(bar.bottom() * scale); ++y) {
+            for (int x = int(bar.left() * scale); x < int(bar.right() * scale); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.hsvSaturationF() > 0.5 && c.valueF() > 0.5)
+                    ++saturated;
+                const bool marked = std::abs(c.lightnessF() - card.lightnessF()) > 0.15;
+                if (marked)
+                    ++(x < int(message.center().x() * scale) ? markedLeft : markedRight);
+            }
+        }
+        EXPECT_EQ(saturated, 0) << "coloured window buttons";
+        EXPECT_EQ(markedLeft, 0);
+        EXPECT_GT(markedRight, 20) << "window buttons at the right";
+    }
+
 } // namespace
 } // namespace velmo::test

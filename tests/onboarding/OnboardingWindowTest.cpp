@@ -80,9 +80,13 @@ namespace {
     TEST_F(OnboardingWindowFixture, WindowIsFixedTitledAndClosableOnly)
     {
         makeGuide();
-        EXPECT_EQ(window->size(), QSize(700, 620));
-        EXPECT_EQ(window->minimumSize(), QSize(700, 620));
-        EXPECT_EQ(window->maximumSize(), QSize(700, 620));
+        // 700 by 620 where the screen has room, less (the guide scrolling) where it has not.
+        const QSize fitted = OnboardingWindow::fittedSize(window->screen()->availableGeometry());
+        EXPECT_EQ(window->height(), fitted.height());
+        EXPECT_GE(window->width(), fitted.width());
+        EXPECT_EQ(window->minimumSize(), window->size());
+        EXPECT_EQ(window->maximumSize(), window->size());
+        EXPECT_EQ(view().size(), QSize(700, 620));
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Welcome to Velmo"));
         const Qt::WindowFlags flags = window->windowFlags();
         EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
@@ -96,6 +100,29 @@ namespace {
         EXPECT_EQ(dots[0].top(), 28);
         EXPECT_EQ(dots[0].size(), QSizeF(6, 6));
         EXPECT_EQ(dots[1].left() - dots[0].right(), 8);
+    }
+
+    // The guide's window keeps to the work area at any scale: on a laptop's screen at 125 % (1366 by 768 is
+    // 1093 by 614 points, less a panel) it is shorter than the guide, whose page then scrolls; where there is
+    // room it is the guide's own size. Its frame stays clear of the edges.
+    TEST(OnboardingWindowSize, TheWindowKeepsToTheWorkAreaAtAnyScale)
+    {
+        struct Case {
+            QRect available;
+            QSize expected;
+        };
+        const Case cases[] = {
+            { QRect(0, 0, 1920, 1050), QSize(700, 620) },
+            { QRect(0, 0, 1280, 690), QSize(700, 620) },
+            { QRect(0, 27, 1093, 587), QSize(700, 587 - 48) },
+            { QRect(0, 0, 1024, 740), QSize(700, 620) },
+            { QRect(0, 0, 640, 480), QSize(640 - 16, 480 - 48) },
+        };
+        for (const Case& c : cases) {
+            const QSize size = OnboardingWindow::fittedSize(c.available);
+            EXPECT_EQ(size, c.expected) << c.available.width() << "x" << c.available.height();
+            EXPECT_LE(size.height() + 2 * OnboardingWindow::frameRoom.height(), c.available.height());
+        }
     }
 
     TEST_F(OnboardingWindowFixture, FooterTitlesAndProgressFollowEveryStep)

@@ -153,4 +153,30 @@ TEST_F(BubbleRoomTest, ALongFileNameIsReadWholeInItsToolTip)
     EXPECT_TRUE(whole) << "no label of the body carries the whole name";
 }
 
+// A file's bubble of less height than its picture wants (a laptop's screen): the picture gives way, and where
+// even that is not enough the body scrolls, never covering the file's name or its folder.
+TEST_F(BubbleRoomTest, AFilesPictureNeverCoversItsName)
+{
+    ClipboardPayload payload({ { Representation {
+        QStringLiteral("public.file-url"), QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf")).toEncoded() } } });
+    const Clip file = storedPayload(payload);
+    bubble->show(file, anchor(), shelf.get());
+    settleBubble();
+    QWidget* body = bubble->body();
+    auto* picture = body->findChild<QWidget*>(QStringLiteral("bubbleFileIcon"));
+    ASSERT_NE(picture, nullptr);
+    // Down to where even the smallest picture and the texts do not fit: then the body scrolls.
+    for (const int height : { 260, 200, 170, 110 }) {
+        body->resize(body->width(), height);
+        QCoreApplication::sendPostedEvents();
+        const QRect below = QRect(picture->mapTo(body, QPoint(0, 0)), picture->size());
+        EXPECT_GE(picture->height(), 40) << height;
+        for (ThemeLabel* label : body->findChildren<ThemeLabel*>()) {
+            const QRect at(label->mapTo(body, QPoint(0, 0)), label->size());
+            EXPECT_LE(below.bottom(), at.top())
+                << height << ": the picture reaches over " << label->text().toStdString();
+        }
+    }
+}
+
 } // namespace

@@ -86,10 +86,6 @@ namespace {
     // Notifications page's hints under Increase Contrast, in every look.
     TEST_F(SettingsPagesShots, ARefusedSaveAndStrongerHintsInEveryLook)
     {
-        const auto luminance = [](const QColor& c) {
-            const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-        };
         for (const char* look : kLooks) {
             VelmoTheme::apply(QString::fromLatin1(look));
             defaults.failure.clear();
@@ -102,9 +98,8 @@ namespace {
             ASSERT_FALSE(settings.saveFailure()->isHidden());
             save(&settings, QStringLiteral("general-save-failure-") + QString::fromLatin1(look));
             const QColor canvas = ViewAppearance::resolved(&settings, SettingsPalette::canvas());
-            const double a = luminance(settings.saveFailure()->palette().color(QPalette::WindowText));
-            const double b = luminance(canvas);
-            EXPECT_GE((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05), 4.5) << look;
+            EXPECT_GE(contrastRatio(settings.saveFailure()->palette().color(QPalette::WindowText), canvas), 4.5)
+                << look;
         }
         defaults.failure.clear();
         m_desktop.setIncreaseContrast(true);

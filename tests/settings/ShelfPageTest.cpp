@@ -3,6 +3,7 @@
 #include "settings/SegmentedControl.h"
 #include "settings/SlidingRow.h"
 #include "theme/BoardPalette.h"
+#include "theme/ChoiceAccessible.h"
 #include "theme/PillButton.h"
 #include "theme/SettingText.h"
 #include "theme/SoftButton.h"
@@ -98,7 +99,7 @@ namespace {
         click(page().listRows().at(3));
         EXPECT_EQ(prefs->shelf().defaultList(), above.id);
         EXPECT_EQ(chosenRows(), QList<int> { 3 });
-        EXPECT_EQ(page().listRows().at(3)->accessibleDescription(), QStringLiteral("selected"));
+        EXPECT_TRUE(ChoiceAccessible::isChosen(page().listRows().at(3)));
         model->edits().deleteBoard(above);
         settle();
         EXPECT_EQ(page().listRows().size(), 3);

@@ -189,5 +189,36 @@ namespace {
         EXPECT_EQ(saves.last().color, 2);
     }
 
+    // The colours take the keys as one radio group does: Tab from the name lands on the chosen colour (its
+    // ring shows), the arrows choose the next or previous one, wrapping, and Tab goes back to the name, which
+    // takes the typing again.
+    TEST_F(BoardEditorTest, TabReachesTheColoursAndTheArrowsChooseThem)
+    {
+        editor.show(anchor, std::nullopt, 2, recorder());
+        const int count = int(editor.swatches().size());
+        EXPECT_FALSE(editor.keyedSwatch());
+        key(Qt::Key_Tab);
+        ASSERT_EQ(editor.keyedSwatch(), 2);
+        EXPECT_TRUE(editor.swatches()[2]->isKeyed());
+        key(Qt::Key_Right);
+        EXPECT_EQ(chosenSwatch(), 3);
+        EXPECT_EQ(editor.keyedSwatch(), 3);
+        EXPECT_FALSE(editor.swatches()[2]->isKeyed());
+        for (int i = 0; i < 4; ++i)
+            key(Qt::Key_Left);
+        EXPECT_EQ(chosenSwatch(), count - 1) << "wraps to the last colour";
+        key(Qt::Key_Space, QStringLiteral(" "));
+        EXPECT_EQ(editor.field()->text(), QString()) << "Space on a colour types nothing";
+        key(Qt::Key_Backtab);
+        EXPECT_FALSE(editor.keyedSwatch());
+        editor.field()->clearFocus();
+        key(Qt::Key_A, QStringLiteral("a"));
+        EXPECT_EQ(editor.field()->text(), QStringLiteral("a"));
+        key(Qt::Key_Right);
+        EXPECT_EQ(chosenSwatch(), count - 1) << "the arrows move the text cursor, not the colour";
+        key(Qt::Key_Return);
+        EXPECT_EQ(saves.last(), (Saved { QStringLiteral("a"), count - 1 }));
+    }
+
 } // namespace
 } // namespace velmo

@@ -36,4 +36,24 @@ TEST(MoodboardSheetRoomTest, TheSheetFitsAboveABottomShelf)
     EXPECT_TRUE(screen.contains(below.frame));
 }
 
+// Beside a side shelf the sheet opens in the room the shelf leaves, from the top of the screen: wholly on the
+// screen, covering none of the cards, its Copy button with it (also on a 1024 pixels wide screen).
+TEST(MoodboardSheetRoomTest, BesideASideShelfTheSheetStaysOnTheScreenAndOffTheCards)
+{
+    for (const ShelfEdge edge : { ShelfEdge::right, ShelfEdge::left }) {
+        for (const QSize size : { QSize(1024, 768), QSize(1280, 720), QSize(1366, 768) }) {
+            const QRect screen(QPoint(0, 0), size);
+            const QRect shelf = ShelfGeometry::frame(edge, screen, screen, 1.0);
+            const QSize sheet = MoodboardEntry::sheetSize(screen, shelf, edge);
+            const QPoint at = shelf.topLeft() + MoodboardEntry::sideSheetAnchor(shelf, screen, edge);
+            const auto placed
+                = PopoverPlacement::place(QRect(at, QSize(1, 1)), sheet, PopoverPlacement::Edge::Below, screen);
+            SCOPED_TRACE(std::to_string(size.width()) + (edge == ShelfEdge::right ? " right" : " left"));
+            EXPECT_TRUE(screen.contains(placed.frame));
+            EXPECT_FALSE(placed.frame.intersects(shelf)) << "the sheet covers the cards";
+            EXPECT_GE(placed.frame.width(), 400) << "room for the preview and the choices";
+        }
+    }
+}
+
 } // namespace

@@ -291,7 +291,8 @@ namespace {
             { "F10: the Velmo menu", Qt::Key_F10, {},
                 [&] {
                     key(Qt::Key_F10);
-                    return more.size() == 1 && more.first().first().value<QWidget*>() == toolbar.moreButton();
+                    return more.size() == 1 && more.first().first().value<QWidget*>() == toolbar.moreButton()
+                        && more.first().at(1).toBool(); // asked by a key: the menu starts on its first row
                 } },
             { "Ctrl+Shift+I: the eyedropper, where the header shows it", Qt::Key_I,
                 Qt::ControlModifier | Qt::ShiftModifier,

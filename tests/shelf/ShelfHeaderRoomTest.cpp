@@ -191,4 +191,29 @@ TEST_F(ShelfHeaderRoomTest, TheStatusLineIsWholeWhereThereIsRoom)
     settle();
 }
 
+// A side shelf's status line keeps the item count: with regular and compact cards the parts after the count
+// give way whole ("17 items", not "17 items ·…"), and the line never vanishes.
+TEST_F(ShelfHeaderRoomTest, ASideShelfsStatusLineKeepsItsItemCount)
+{
+    make();
+    const QString status = QStringLiteral("17 items · Recording in Velmo · 3 new");
+    for (const double scale : { 1.0, 0.82 }) {
+        for (const QSize screen : { QSize(1024, 768), QSize(1280, 720), QSize(1366, 768) }) {
+            const QRect frame = ShelfGeometry::frame(
+                ShelfEdge::left, QRect(QPoint(0, 0), screen), QRect(QPoint(0, 0), screen), scale);
+            ShelfHeader& h = makeHeader(frame.size());
+            ASSERT_TRUE(h.applyLayout(ShelfEdge::left));
+            h.status()->setText(status);
+            h.place();
+            const QString shown = h.status()->shownText();
+            SCOPED_TRACE(std::to_string(scale) + " at " + std::to_string(screen.width()) + ": " + shown.toStdString());
+            EXPECT_TRUE(h.status()->isVisibleTo(surface.get()));
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("17 items")));
+            EXPECT_TRUE(status.startsWith(shown)) << "whole parts only";
+            EXPECT_FALSE(shown.endsWith(QStringLiteral(" ·")));
+        }
+    }
+    settle();
+}
+
 } // namespace

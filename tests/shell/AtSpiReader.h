@@ -29,6 +29,7 @@ public:
     };
     // The roles and states of AT-SPI's tables that the tests read.
     static constexpr uint roleCheckBox = 7;
+    static constexpr uint roleFrame = 23;
     static constexpr uint roleMenuItem = 35;
     static constexpr uint rolePageTab = 37;
     static constexpr uint rolePopupMenu = 41;
@@ -36,6 +37,7 @@ public:
     static constexpr uint roleRadioButton = 44;
     static constexpr uint roleToggleButton = 62;
     static constexpr uint stateChecked = 4;
+    static constexpr uint stateFocusable = 11;
     static constexpr uint stateFocused = 12;
     static constexpr uint stateSelected = 23;
     static constexpr uint stateShowing = 25;

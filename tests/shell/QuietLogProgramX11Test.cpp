@@ -104,6 +104,55 @@ TEST_F(QuietLogProgramX11Test, PasteInSequenceTypingMenusAndHoverLeaveNoPainterO
                                  << program.logText();
 }
 
+// The hot key pressed over the guide (the shelf opening in front of it and closing again, the guide coming back
+// with the keys) and a paste in sequence that runs to its end leave no painter warning in the log.
+TEST_F(QuietLogProgramX11Test, TheHotKeyOverTheGuideAndAFinishedSequenceLeaveNoPainterWarnings)
+{
+    program.usualSettings();
+    program.setting(QStringLiteral("onboardingVersion"), 0.0);
+    program.setting(QStringLiteral("directPaste"), true);
+    ASSERT_TRUE(program.launch());
+    QString guide;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !(guide = program.visibleWindow(QStringLiteral("Welcome to Velmo"))).isEmpty(); }, 20000))
+        << program.logText();
+    for (const char* text : { "first ", "second " })
+        ASSERT_TRUE(program.copyAndWait(QString::fromLatin1(text)));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(program.showShelf());
+        ASSERT_TRUE(program.waitForStillScreen());
+        ASSERT_TRUE(program.key(QStringLiteral("Escape")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.shelfWindow().isEmpty(); }, 10000));
+        ASSERT_TRUE(program.xdotool({ QStringLiteral("windowactivate"), QStringLiteral("--sync"), guide }));
+        ASSERT_TRUE(program.waitForStillScreen());
+    }
+    ASSERT_TRUE(program.xdotool({ QStringLiteral("windowclose"), guide }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.visibleWindow(QStringLiteral("Welcome")).isEmpty(); }, 10000));
+
+    // Paste in sequence to its end: both items, then the sequence ends by itself.
+    PrivateXServer::LineEdit* edit = lineEditInFront();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(program.showShelf());
+    ASSERT_TRUE(program.key(QStringLiteral("shift+Right")));
+    ASSERT_TRUE(program.key(QStringLiteral("ctrl+shift+v")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.shelfWindow().isEmpty(); }, 10000)) << program.logText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.activeWindow() == edit->window; }, 10000));
+    for (const char* text : { "first ", "first second " }) {
+        ASSERT_TRUE(program.key(QStringLiteral("ctrl+v")));
+        ASSERT_TRUE(edit->waitForText(QString::fromLatin1(text))) << edit->text.toStdString();
+        QTest::qWait(1000); // the next item goes on the clipboard a moment later, with no outside marker
+    }
+    ASSERT_TRUE(program.showShelf());
+    ASSERT_TRUE(program.waitForStillScreen());
+    ASSERT_TRUE(program.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.shelfWindow().isEmpty(); }, 10000));
+
+    ASSERT_TRUE(program.quit());
+    const QStringList noise = quietLogNoise(program.log());
+    EXPECT_TRUE(noise.isEmpty()) << noise.size() << " lines, the first: " << noise.value(0).toStdString() << "\n"
+                                 << program.logText();
+}
+
 // A window `_NET_ACTIVE_WINDOW` still names after it went (the shelf of an instance that ended while it was in
 // front, with no window manager to say otherwise), and the guide's window closed: windows that are gone are
 // passed over without a word.

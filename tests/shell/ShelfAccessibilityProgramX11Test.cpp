@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace velmo::test {
 
@@ -110,29 +112,50 @@ namespace {
                 15000);
             return found;
         }
+        // The screen reader's side (the tree and a listener the registry knows of before the program asks who
+        // listens), then the program with three notes copied (the newest last) and its shelf opened by the hot
+        // key, the keyboard on the newest card. The program's application in the tree; none without an
+        // accessibility bus or when a step fails.
+        std::optional<AtSpiReader::Node> openShelfHeard()
+        {
+            m_tree.emplace();
+            if (!m_tree->isConnected())
+                return std::nullopt;
+            m_events = std::make_unique<AtSpiEventLog>(*m_tree);
+            if (!m_events->listening()
+                || !program.launch(ProgramLaunch()
+                                       .with({ QStringLiteral("--login") })
+                                       .set(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"))))
+                return std::nullopt;
+            for (const char* text : { "oldest note", "middle note.", "newest note" })
+                if (!program.copyAndWait(QString::fromLatin1(text)))
+                    return std::nullopt;
+            const std::optional<AtSpiReader::Node> app = programNode(*m_tree);
+            if (!app || !program.showShelf())
+                return std::nullopt;
+            if (!m_events->waitForFocus(
+                    0, AtSpiReader::rolePushButton, [](const QString& name) { return name.contains("newest note"); })) {
+                ADD_FAILURE() << m_events->describe(0).toStdString();
+                return std::nullopt;
+            }
+            return app;
+        }
+
+        std::optional<AtSpiReader> m_tree;
+        std::unique_ptr<AtSpiEventLog> m_events;
     };
 
     TEST_F(ShelfAccessibilityProgramX11Test, KeysAndTheScreenReaderHearTheCardsTabsMenuAndBubble)
     {
-        // The listener is known to the registry before the program asks who listens.
-        AtSpiReader tree;
-        ASSERT_TRUE(tree.isConnected()) << "no accessibility bus on this session";
-        AtSpiEventLog events(tree);
-        ASSERT_TRUE(events.listening());
-        ASSERT_TRUE(program.launch(ProgramLaunch()
-                                       .with({ QStringLiteral("--login") })
-                                       .set(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"))));
-        for (const char* text : { "oldest note", "middle note.", "newest note" })
-            ASSERT_TRUE(program.copyAndWait(QString::fromLatin1(text)));
-        const std::optional<AtSpiReader::Node> app = programNode(tree);
-        ASSERT_TRUE(app) << "the program never joined the accessibility tree";
-
         // The hot key opens the shelf with the keyboard on the newest card: it is heard as the focus.
-        qsizetype from = events.mark();
-        ASSERT_TRUE(program.showShelf());
+        const std::optional<AtSpiReader::Node> app = openShelfHeard();
+        ASSERT_TRUE(app) << "no accessibility bus, or the program never joined its tree";
+        const AtSpiReader& tree = *m_tree;
+        AtSpiEventLog& events = *m_events;
         std::optional<AtSpiEventLog::Event> card = events.waitForFocus(
-            from, AtSpiReader::rolePushButton, [](const QString& name) { return name.contains("newest note"); });
-        ASSERT_TRUE(card) << events.describe(from).toStdString();
+            0, AtSpiReader::rolePushButton, [](const QString& name) { return name.contains("newest note"); });
+        ASSERT_TRUE(card);
+        qsizetype from = events.mark();
         EXPECT_TRUE(tree.hasState(card->node, AtSpiReader::stateFocused));
         EXPECT_TRUE(tree.hasState(card->node, AtSpiReader::stateSelected));
 
@@ -233,6 +256,173 @@ namespace {
             from, AtSpiReader::rolePushButton, [](const QString& name) { return name.contains("middle note"); });
         ASSERT_TRUE(card) << "the focus came back to the card\n" << events.describe(from).toStdString();
         EXPECT_EQ(card->node.path, middle.path);
+    }
+
+    // What a screen reader is told of the program's windows and editors: the shelf is a frame with its title;
+    // the bubble's text is named by its item, and browsing with the bubble open is heard as the next item; F10's
+    // menu starts on its first row; the New Pinboard field is heard taking the keys, and Tab goes on to its
+    // colours, a radio group whose chosen colour is checked.
+    TEST_F(ShelfAccessibilityProgramX11Test, WindowsBubbleMenusAndEditorsAreHeardByTheirNames)
+    {
+        const std::optional<AtSpiReader::Node> app = openShelfHeard();
+        ASSERT_TRUE(app) << "no accessibility bus, or the program never joined its tree";
+        const AtSpiReader& tree = *m_tree;
+        AtSpiEventLog& events = *m_events;
+
+        // The shelf's window is a frame named by its title, as every window of the program is.
+        const std::optional<AtSpiReader::Node> shelf = tree.find(
+            *app,
+            [&](const AtSpiReader::Node& node) {
+                return tree.hasState(node, AtSpiReader::stateShowing)
+                    && tree.name(node) == QStringLiteral("Velmo — Clipboard History");
+            },
+            1);
+        ASSERT_TRUE(shelf) << "no window named by the shelf's title";
+        EXPECT_EQ(tree.role(*shelf), AtSpiReader::roleFrame);
+
+        // Space: the bubble's text takes the keys, heard by the item's name.
+        qsizetype from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("space")));
+        std::optional<AtSpiEventLog::Event> text = events.waitFor(from, [&](const AtSpiEventLog::Event& e) {
+            return e.detail == QLatin1String("focused") && e.value == 1 && tree.name(e.node) == "newest note";
+        });
+        ASSERT_TRUE(text) << "the bubble's text named by its item\n" << events.describe(from).toStdString();
+        // → browses to the next item with the bubble open: its text is heard.
+        ASSERT_TRUE(program.waitForStillScreen());
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("Right")));
+        text = events.waitFor(from, [&](const AtSpiEventLog::Event& e) {
+            return e.detail == QLatin1String("focused") && e.value == 1 && tree.name(e.node) == "middle note.";
+        });
+        ASSERT_TRUE(text) << "the next item heard\n" << events.describe(from).toStdString();
+        ASSERT_TRUE(program.key(QStringLiteral("Escape")));
+        ASSERT_TRUE(program.waitForStillScreen());
+
+        // F10: the program's menu, its first row heard as the focus.
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("F10")));
+        ASSERT_TRUE(events.waitForFocus(from, AtSpiReader::roleMenuItem, [](const QString& name) {
+            return !name.isEmpty();
+        })) << events.describe(from).toStdString();
+        program.grabScreen(QStringLiteral("a11y-f10-menu.png"));
+        ASSERT_TRUE(program.key(QStringLiteral("Escape")));
+        ASSERT_TRUE(program.waitForStillScreen());
+
+        // Ctrl+N: the New Pinboard field is heard taking the keys; Tab goes on to the chosen colour, a radio
+        // button that is checked; → checks the next.
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("ctrl+n")));
+        ASSERT_TRUE(events.waitFor(from, [&](const AtSpiEventLog::Event& e) {
+            return e.detail == QLatin1String("focused") && e.value == 1 && tree.name(e.node) == "Pinboard name";
+        })) << events.describe(from).toStdString();
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("Tab")));
+        const std::optional<AtSpiEventLog::Event> swatch = events.waitForFocus(
+            from, AtSpiReader::roleRadioButton, [](const QString& name) { return name.startsWith("Colour "); });
+        ASSERT_TRUE(swatch) << events.describe(from).toStdString();
+        EXPECT_TRUE(tree.hasState(swatch->node, AtSpiReader::stateChecked));
+        program.grabScreen(QStringLiteral("a11y-pinboard-colour.png"));
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("Right")));
+        const std::optional<AtSpiEventLog::Event> next = events.waitForFocus(
+            from, AtSpiReader::roleRadioButton, [&](const QString& name) { return name != tree.name(swatch->node); });
+        ASSERT_TRUE(next) << events.describe(from).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tree.hasState(next->node, AtSpiReader::stateChecked); }, 5000));
+        EXPECT_FALSE(tree.hasState(swatch->node, AtSpiReader::stateChecked));
+        ASSERT_TRUE(program.key(QStringLiteral("Escape")));
+    }
+
+    // The settings window as a screen reader finds it: a frame with its title, each switch named by its row's
+    // title (none "Toggle setting"), and every control that takes the keyboard named (no unnamed stop before
+    // the page's first control).
+    TEST_F(ShelfAccessibilityProgramX11Test, SettingsSwitchesAreNamedAndNoStopIsUnnamed)
+    {
+        AtSpiReader tree;
+        ASSERT_TRUE(tree.isConnected()) << "no accessibility bus on this session";
+        ASSERT_TRUE(program.launch(ProgramLaunch()
+                                       .with({ QStringLiteral("--login") })
+                                       .set(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"))));
+        const std::optional<AtSpiReader::Node> app = programNode(tree);
+        ASSERT_TRUE(app) << "the program never joined the accessibility tree";
+        ASSERT_TRUE(program.showShelf());
+        ASSERT_TRUE(program.key(QStringLiteral("ctrl+comma")));
+        std::optional<AtSpiReader::Node> window;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                window = tree.find(
+                    *app, [&](const AtSpiReader::Node& node) { return tree.name(node) == "Velmo Settings"; }, 1);
+                return window && tree.hasState(*window, AtSpiReader::stateShowing);
+            },
+            15000));
+        EXPECT_EQ(tree.role(*window), AtSpiReader::roleFrame);
+        const auto showing
+            = [&](const AtSpiReader::Node& node) { return tree.hasState(node, AtSpiReader::stateShowing); };
+        const auto switchNamed = [&](const QString& name) {
+            return tree.find(*window, [&](const AtSpiReader::Node& node) {
+                const uint role = tree.role(node);
+                return (role == AtSpiReader::roleCheckBox || role == AtSpiReader::roleToggleButton)
+                    && tree.name(node) == name && showing(node);
+            });
+        };
+        // The General page.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return switchNamed(QStringLiteral("Open at login")).has_value(); }, 10000));
+        EXPECT_TRUE(switchNamed(QStringLiteral("Clipboard history")));
+        EXPECT_FALSE(tree.find(*window,
+            [&](const AtSpiReader::Node& node) { return tree.name(node) == QLatin1String("Toggle setting"); }));
+        const auto unnamedStops = [&] {
+            QStringList found;
+            for (const AtSpiReader::Node& node : tree.findAll(*window, [&](const AtSpiReader::Node& node) {
+                     return showing(node) && tree.hasState(node, AtSpiReader::stateFocusable)
+                         && tree.name(node).isEmpty();
+                 }))
+                found.append(QString::number(tree.role(node)));
+            return found;
+        };
+        EXPECT_EQ(unnamedStops(), QStringList()) << "roles of controls that take the keyboard without a name";
+    }
+
+    // The guide's edge tiles are a radio group: the edge the shelf opens at is checked.
+    TEST_F(ShelfAccessibilityProgramX11Test, TheGuidesEdgeTilesAreARadioGroup)
+    {
+        AtSpiReader tree;
+        ASSERT_TRUE(tree.isConnected()) << "no accessibility bus on this session";
+        program.setting(QStringLiteral("onboardingVersion"), 0.0);
+        ASSERT_TRUE(program.launch(
+            ProgramLaunch().set(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"))));
+        const std::optional<AtSpiReader::Node> app = programNode(tree);
+        ASSERT_TRUE(app) << "the program never joined the accessibility tree";
+        std::optional<AtSpiReader::Node> guide;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                guide = tree.find(
+                    *app, [&](const AtSpiReader::Node& node) { return tree.name(node) == "Welcome to Velmo"; }, 1);
+                return guide && tree.hasState(*guide, AtSpiReader::stateShowing);
+            },
+            15000));
+        EXPECT_EQ(tree.role(*guide), AtSpiReader::roleFrame);
+        // Return goes on from the welcome to the shortcut step, where the tiles are.
+        ASSERT_TRUE(program.key(QStringLiteral("Return")));
+        const auto tile = [&](const QString& name) {
+            return tree.find(*guide, [&](const AtSpiReader::Node& node) {
+                return tree.name(node) == name && tree.hasState(node, AtSpiReader::stateShowing);
+            });
+        };
+        std::optional<AtSpiReader::Node> bottom;
+        std::optional<AtSpiReader::Node> top;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                bottom = tile(QStringLiteral("Tray at the bottom"));
+                top = tile(QStringLiteral("Tray at the top"));
+                return bottom && top;
+            },
+            10000));
+        EXPECT_EQ(tree.role(*bottom), AtSpiReader::roleRadioButton);
+        EXPECT_TRUE(tree.hasState(*bottom, AtSpiReader::stateChecked));
+        EXPECT_EQ(tree.role(*top), AtSpiReader::roleRadioButton);
+        EXPECT_FALSE(tree.hasState(*top, AtSpiReader::stateChecked));
+        ASSERT_TRUE(tree.press(*top));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tree.hasState(*top, AtSpiReader::stateChecked); }, 5000));
+        EXPECT_FALSE(tree.hasState(*bottom, AtSpiReader::stateChecked));
     }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QTest>
 
 #include <algorithm>
@@ -80,6 +81,31 @@ inline QColor over(const QColor& top, const QColor& below)
     const qreal a = top.alphaF();
     return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)),
         float(top.greenF() * a + below.greenF() * (1 - a)), float(top.blueF() * a + below.blueF() * (1 - a)));
+}
+
+// WCAG's contrast ratio of two opaque colours, from their relative luminance.
+inline double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a);
+    const double y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The strongest contrast ratio against `background` of a pixel inside `area` (in the grabbed widget's
+// coordinates): how well a control's shape stands out from what it is drawn on.
+inline double strongestContrast(const QImage& shot, const QRectF& area, const QColor& background)
+{
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect().intersected(shot.rect());
+    double most = 1;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            most = std::max(most, contrastRatio(shot.pixelColor(x, y), background));
+    return most;
 }
 
 } // namespace velmo::test

@@ -49,6 +49,19 @@ protected:
         return dir + QLatin1Char('/') + name + QStringLiteral(".png");
     }
 
+    // Applies `look` and fills `view` with the colour of the surface it stands on in that look; returns the colour,
+    // to measure a control's contrast against.
+    static QColor standOn(QWidget& view, const char* look, const AdaptiveColor& surface)
+    {
+        VelmoTheme::apply(QString::fromLatin1(look));
+        const QColor colour = ViewAppearance::resolved(&view, surface);
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Window, colour);
+        view.setPalette(palette);
+        view.setAutoFillBackground(true);
+        return colour;
+    }
+
     FakeDesktopAppearance m_desktop;
 };
 

@@ -1,6 +1,7 @@
 #include "support/ThemeFixture.h"
 
 #include "support/FakeSettingsStore.h"
+#include "support/ShotChecks.h"
 #include "theme/Colors.h"
 #include "theme/ViewAppearance.h"
 
@@ -80,17 +81,6 @@ TEST_F(Palette, EveryColourHasItsValueInEachLook)
     expectNear(Colors::velmoGlassLight(), rgb(0.985, 0.99, 1.0, 0.7), "glassLight");
 }
 
-// WCAG's contrast ratio of two opaque colours, from their relative luminance.
-double paletteContrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 // Tertiary text (hints, counts, times) as the views resolve it, on every opaque surface it is drawn on: with
 // Increase Contrast at least 4.5:1 in every look, and never weaker than without.
 TEST_F(Palette, IncreaseContrastRaisesTertiaryTextToFourAndAHalfToOne)
@@ -107,19 +97,19 @@ TEST_F(Palette, IncreaseContrastRaisesTertiaryTextToFourAndAHalfToOne)
             SCOPED_TRACE(std::string(look) + " on " + surface.name);
             m_desktop.setIncreaseContrast(false);
             const QColor back = ViewAppearance::resolved(&view, surface.color());
-            const double usual = paletteContrast(ViewAppearance::resolved(&view, Colors::velmoTertiary()), back);
+            const double usual = contrastRatio(ViewAppearance::resolved(&view, Colors::velmoTertiary()), back);
             m_desktop.setIncreaseContrast(true);
             const QColor strong = ViewAppearance::resolved(&view, Colors::velmoTertiary());
             EXPECT_EQ(ViewAppearance::resolved(&view, surface.color()), back);
-            EXPECT_GE(paletteContrast(strong, back), 4.5);
-            EXPECT_GE(paletteContrast(strong, back), usual);
+            EXPECT_GE(contrastRatio(strong, back), 4.5);
+            EXPECT_GE(contrastRatio(strong, back), usual);
             // Plain widgets' disabled text and placeholders take the same colour.
             EXPECT_EQ(QApplication::palette().color(QPalette::PlaceholderText), strong);
         }
     }
     m_desktop.setIncreaseContrast(false);
     VelmoTheme::apply(QStringLiteral("dark"));
-    EXPECT_LT(paletteContrast(ViewAppearance::resolved(&view, Colors::velmoTertiary()),
+    EXPECT_LT(contrastRatio(ViewAppearance::resolved(&view, Colors::velmoTertiary()),
                   ViewAppearance::resolved(&view, Colors::velmoCard())),
         4.5)
         << "the usual dark look keeps its softer tertiary";

@@ -1,3 +1,4 @@
+#include "support/ShotChecks.h"
 #include "support/ThemeFixture.h"
 
 #include "theme/Colors.h"
@@ -72,7 +73,7 @@ TEST_F(SettingsKit, SwitchJumpsUnderReduceMotionAndDimsWhenDisabled)
     VelmoSwitch sw(QStringLiteral("Capture history"));
     sw.resize(300, 24);
     EXPECT_EQ(sw.faceRect().size(), QSizeF(38, 22));
-    EXPECT_EQ(sw.accessibleName(), QStringLiteral("Toggle setting"));
+    EXPECT_EQ(sw.accessibleName(), QStringLiteral("Capture history"));
     m_desktop.setReduceMotion(true);
     QTest::mouseClick(&sw, Qt::LeftButton, {}, QPoint(280, 12));
     EXPECT_TRUE(sw.isChecked());
@@ -83,6 +84,25 @@ TEST_F(SettingsKit, SwitchJumpsUnderReduceMotionAndDimsWhenDisabled)
     const QImage enabled = sw.grab().toImage();
     sw.setEnabled(false);
     EXPECT_NE(sw.grab().toImage(), enabled);
+}
+
+// An off switch is seen on its row in every look: its track stands out at least 3:1 from the card it sits on
+// (measured beside the knob), as a control's shape must.
+TEST_F(SettingsKit, AnOffSwitchStandsOutFromItsRowInEveryLook)
+{
+    m_desktop.setReduceMotion(true);
+    QWidget row;
+    row.resize(300, 40);
+    auto* sw = new VelmoSwitch(QStringLiteral("Open at login"), &row);
+    sw->setGeometry(0, 8, 300, 24);
+    for (const char* look : kLooks) {
+        SCOPED_TRACE(look);
+        const QColor card = standOn(row, look, Colors::velmoCard());
+        ASSERT_FALSE(sw->isChecked());
+        const QImage shot = row.grab().toImage();
+        const QRectF face = sw->faceRect().translated(sw->pos());
+        EXPECT_GE(strongestContrast(shot, face.adjusted(24, 0, 0, 0), card), 3.0);
+    }
 }
 
 TEST_F(SettingsKit, TextAndCard)

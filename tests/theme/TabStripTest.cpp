@@ -1,6 +1,7 @@
 #include "support/ThemeFixture.h"
 
 #include "support/FakeScheduler.h"
+#include "support/ShotChecks.h"
 #include "theme/Colors.h"
 #include "theme/Motion.h"
 #include "theme/TabStrip.h"
@@ -185,6 +186,33 @@ TEST_F(TabStripTest, IndicatorLooks)
         VelmoTheme::apply(QString::fromLatin1(look));
         EXPECT_FALSE(strip->indicatorOutlined()) << look;
         EXPECT_NE(strip->indicatorFill(), Colors::velmoPaper()) << look;
+    }
+}
+
+// The chosen tab is seen against the shelf in every look (at least 3:1 at its edge, as a control's shape must
+// be), and a hovered tab never stands out more than the chosen one. Measured on the pills' top edges, clear
+// of the titles.
+TEST_F(TabStripTest, TheChosenTabStandsOutFromTheShelfMoreThanAHoveredOne)
+{
+    m_desktop.setReduceMotion(true);
+    const auto tabs = make({ "All", "Text", "Links" });
+    strip->setTabs(tabs, { 1000, 1000, 1000 });
+    show();
+    const auto edge
+        = [](const QRectF& pill) { return QRectF(pill.left() + pill.width() / 3, pill.top(), pill.width() / 3, 2); };
+    for (const char* look : kLooks) {
+        SCOPED_TRACE(look);
+        const QColor shelf = standOn(window, look, Colors::velmoShelfSolid());
+        strip->select(tabs[0]);
+        Q_EMIT tabs[2]->hoverChanged(true);
+        ASSERT_EQ(strip->hoverOpacity(), 1.0);
+        const QImage shot = window.grab().toImage();
+        const double chosen = strongestContrast(shot, edge(strip->indicatorRect()), shelf);
+        const double hovered = strongestContrast(shot, edge(strip->hoverRect()), shelf);
+        EXPECT_GE(chosen, 3.0);
+        EXPECT_GT(chosen, hovered);
+        Q_EMIT tabs[2]->hoverChanged(false);
+        clock.advance(std::chrono::milliseconds(60));
     }
 }
 

@@ -123,6 +123,25 @@ TEST_F(Toast, TheCapsuleWidensForATitleTheDesktopsFontSetsWider)
     EXPECT_EQ(w->width(), ToastWindow::kSize.width());
 }
 
+// A long item's name in the paste-in-sequence toast is cut, never the key hint after it.
+TEST_F(Toast, TheKeyHintAfterALongNameStaysWhole)
+{
+    m_desktop.setReduceMotion(true);
+    ToastController toast;
+    ToastController::Content sequence = copied();
+    sequence.title = QStringLiteral("Pasting in sequence \u00b7 2 of 3");
+    sequence.subtitle = QStringLiteral("Next: \u201c%1\u201d \u00b7 esc stops").arg(QString(120, QLatin1Char('w')));
+    toast.show(sequence, 1.5);
+    const QString shown = toast.window()->shownSubtitle();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" \u00b7 esc stops"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u2026"))) << "the name is cut";
+    EXPECT_LE(
+        QFontMetricsF(ThemeFonts::system(11.5)).horizontalAdvance(shown), toast.window()->subtitleFrame().width());
+    sequence.subtitle = QStringLiteral("From Firefox");
+    toast.show(sequence, 1.5);
+    EXPECT_EQ(toast.window()->shownSubtitle(), sequence.subtitle);
+}
+
 TEST_F(Toast, ASecondShowReplacesTheFirstAndItsTimer)
 {
     ToastController toast;

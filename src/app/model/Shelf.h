@@ -42,8 +42,9 @@ Q_SIGNALS:
     void settingsRequested();
     // The user clicked the status line while it showed the model's message.
     void messageActivated(const QString& message);
-    // The toolbar's More button asks for the application menu beside `anchor` (global coordinates).
-    void appMenuRequested(const QRect& anchor);
+    // The toolbar's More button asks for the application menu beside `anchor` (global coordinates); `byKey` when
+    // a key asked, so that the menu starts on its first row.
+    void appMenuRequested(const QRect& anchor, bool byKey);
     // An item was restored to the clipboard: `pasting` when it goes into the previous application, else `copied`.
     void restoreFeedback(velmo::MascotState state);
     // A drag out of the shelf left this text for the user to paste.

@@ -4,6 +4,7 @@
 #include "platform/DesktopFiles.h"
 #include "platform/RegularFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
 
@@ -55,6 +56,13 @@ std::optional<QIcon> ApplicationIcon::velmo() const
 {
     if (m_ownIconFile.isEmpty())
         return std::nullopt;
+    // The icon compiled into the program is ours and no file on disk (the checks for outside pictures would
+    // refuse it): Qt reads it, SVG included, as it stands.
+    if (m_ownIconFile.startsWith(QLatin1String(":/"))) {
+        if (!QFile::exists(m_ownIconFile))
+            return std::nullopt;
+        return QIcon(m_ownIconFile);
+    }
     const QIcon icon = iconFromKey(m_ownIconFile);
     if (icon.isNull())
         return std::nullopt;

@@ -62,6 +62,8 @@ void BoardEditor::show(QWidget* anchor, const std::optional<Board>& board, int s
         old->deleteLater();
     m_field->setFocus();
     m_field->end(false);
+    m_keyed = -1;
+    announceEditorFocus(m_field);
 }
 
 void BoardEditor::build(bool editing)
@@ -124,10 +126,39 @@ void BoardEditor::commit()
         save(name, color);
 }
 
+void BoardEditor::setKeyed(int index)
+{
+    m_keyed = index >= 0 && index < m_swatches.size() ? index : -1;
+    for (int i = 0; i < m_swatches.size(); ++i)
+        m_swatches[i]->setKeyed(i == m_keyed);
+    announceEditorFocus(m_keyed >= 0 ? static_cast<QWidget*>(m_swatches[m_keyed]) : m_field.data());
+}
+
 bool BoardEditor::handleCommand(QKeyEvent* event)
 {
     if (m_forwarding || !m_field || !isOpen())
         return false;
+    const bool press = event->type() == QEvent::KeyPress;
+    const int key = event->key();
+    // Two stops, as a radio group is one: the name, and the colours on the chosen one.
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+        if (press && !m_swatches.isEmpty())
+            setKeyed(m_keyed >= 0 ? -1 : m_color);
+        return true;
+    }
+    if (m_keyed >= 0 && !m_swatches.isEmpty()) {
+        const int step = key == Qt::Key_Left || key == Qt::Key_Up ? -1
+            : key == Qt::Key_Right || key == Qt::Key_Down         ? 1
+                                                                  : 0;
+        if (step != 0 || key == Qt::Key_Space) {
+            if (press && step != 0) {
+                const int count = int(m_swatches.size());
+                choose((m_keyed + step + count) % count, true);
+                setKeyed(m_color);
+            }
+            return true;
+        }
+    }
     return routeEditorKey(
         event, m_field, m_forwarding, [this] { commit(); }, [this] { m_popover->close(); });
 }

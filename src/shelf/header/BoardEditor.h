@@ -39,8 +39,11 @@ public:
     // Open and not on its way out.
     bool isOpen() const;
 
-    // Return saves, Escape closes; other keys go to the name field. True when the key was used.
+    // Return saves, Escape closes; Tab moves the keys between the name field and the colours, where the arrows
+    // choose a colour (a radio group's keys); other keys go to the name field. True when the key was used.
     bool handleCommand(QKeyEvent* event);
+    // The swatch the keys are on; none while they are on the name field.
+    std::optional<int> keyedSwatch() const { return m_keyed >= 0 ? std::optional<int>(m_keyed) : std::nullopt; }
 
     int color() const { return m_color; }
     bool hasSaveAction() const { return bool(m_onSave); }
@@ -60,6 +63,8 @@ private:
     bool popoverKey(QKeyEvent* event) override { return handleCommand(event); }
     void build(bool editing);
     void choose(int index, bool animated);
+    // Puts the editor's keys on a swatch, or on the name field for -1, and says so to assistive technology.
+    void setKeyed(int index);
     void commit();
 
     AnchoredPanel* m_popover;
@@ -72,6 +77,7 @@ private:
     VelmoButton* m_commit = nullptr;
     VelmoButton* m_cancel = nullptr;
     bool m_forwarding = false;
+    int m_keyed = -1;
 };
 
 } // namespace velmo

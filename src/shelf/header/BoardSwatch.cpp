@@ -1,6 +1,8 @@
 #include "shelf/header/BoardSwatch.h"
 
+#include "theme/ChoiceAccessible.h"
 #include "theme/Motion.h"
+#include "theme/SoftButton.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -17,6 +19,8 @@ BoardSwatch::BoardSwatch(const QColor& color, QWidget* parent)
     , m_color(color)
 {
     setCheckable(true);
+    // The colours are one choice: a screen reader hears radio buttons, the chosen one checked.
+    ChoiceAccessible::markAsChoice(this);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
 }
@@ -24,6 +28,7 @@ BoardSwatch::BoardSwatch(const QColor& color, QWidget* parent)
 void BoardSwatch::setChosen(bool chosen, bool animated)
 {
     setChecked(chosen);
+    ChoiceAccessible::setChosen(this, chosen);
     const qreal ring = chosen ? 1.0 : 0.0;
     const qreal dot = chosen ? chosenDotScale : 1.0;
     if (!animated) {
@@ -33,6 +38,14 @@ void BoardSwatch::setChosen(bool chosen, bool animated)
     }
     Motion::animate(this, "ringOpacity", ring, kRingFade);
     Motion::spring(this, "dotScale", dot, kDotSpring);
+}
+
+void BoardSwatch::setKeyed(bool keyed)
+{
+    if (m_keyed == keyed)
+        return;
+    m_keyed = keyed;
+    update();
 }
 
 void BoardSwatch::setRingOpacity(qreal value)
@@ -65,6 +78,11 @@ void BoardSwatch::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(m_color);
     p.drawEllipse(QRectF(dot.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
+    if (m_keyed) {
+        QPainterPath ring;
+        ring.addEllipse(bounds.adjusted(1.25, 1.25, -1.25, -1.25));
+        SoftButton::drawFocusRing(p, ring, this);
+    }
 }
 
 } // namespace velmo

@@ -23,6 +23,11 @@ public:
     // or the user asked for less motion, when both change at once.
     void setChosen(bool chosen, bool animated);
 
+    // Whether the editor's keys are on this swatch: it shows the focus ring (the editor's popover never takes
+    // the keyboard, so the swatch never has Qt's focus).
+    bool isKeyed() const { return m_keyed; }
+    void setKeyed(bool keyed);
+
     qreal ringOpacity() const { return m_ringOpacity; }
     void setRingOpacity(qreal value);
     qreal dotScale() const { return m_dotScale; }
@@ -36,6 +41,7 @@ private:
     QColor m_color;
     qreal m_ringOpacity = 0;
     qreal m_dotScale = 1;
+    bool m_keyed = false;
 };
 
 } // namespace velmo

@@ -88,6 +88,7 @@ ShelfHeader::ShelfHeader(Services services, QWidget* content)
     m_previewBadge->setVisible(m_services.demo);
 
     m_status = new ThemeLabel(QString(), ThemeFonts::system(11.5, QFont::Medium), Colors::velmoSecondary(), content);
+    m_status->setPartSeparator(QStringLiteral(" · "));
 
     m_permissionButton = new VelmoButton(QStringLiteral("Permission needed"),
         QStringLiteral("exclamationmark.triangle.fill"), VelmoButton::Style::Pill, content);
@@ -283,8 +284,10 @@ void ShelfHeader::place()
         statusWidth
             = std::min(statusWidth, guideButtonX - 4 - gapAfter - middleLeast - gapBefore - permissionPart - statusX);
     }
-    // A line cut to a few letters says nothing: it takes no room at all then.
-    const int statusLeast = QFontMetrics(m_status->font()).horizontalAdvance(QStringLiteral("25 items…"));
+    // A line cut to a few letters says nothing: it takes no room at all then. Its first part (the item count)
+    // is enough: the parts after it give way first.
+    const int statusLeast = std::min(
+        m_status->firstPartWidth(), QFontMetrics(m_status->font()).horizontalAdvance(QStringLiteral("25 items…")));
     if (statusWidth < statusNatural && statusWidth < statusLeast)
         statusWidth = 0;
     statusWidth = std::max(statusWidth, 0);

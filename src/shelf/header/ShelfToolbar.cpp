@@ -41,7 +41,7 @@ ShelfToolbar::ShelfToolbar(Services services, QWidget& content, QObject* parent)
 
     m_moreButton->setAccessibleName(QStringLiteral("Velmo menu"));
     m_moreButton->setToolTip(QStringLiteral("More"));
-    connect(m_moreButton, &VelmoButton::clicked, this, [this] { Q_EMIT moreRequested(m_moreButton); });
+    connect(m_moreButton, &VelmoButton::clicked, this, [this] { Q_EMIT moreRequested(m_moreButton, false); });
 
     m_hideButton->setAccessibleName(QStringLiteral("Hide Velmo"));
     m_hideButton->setToolTip(QStringLiteral("Hide (esc)"));
@@ -56,6 +56,8 @@ ShelfToolbar::ShelfToolbar(Services services, QWidget& content, QObject* parent)
     m_eyedropperButton->setKeyHint(ShelfKeys::keyText(Command::pickScreenColour));
     m_moreButton->setKeyHint(ShelfKeys::keyText(Command::appMenu));
 }
+
+void ShelfToolbar::requestMenu(bool byKey) { Q_EMIT moreRequested(m_moreButton, byKey); }
 
 ShelfToolbar::~ShelfToolbar() = default;
 

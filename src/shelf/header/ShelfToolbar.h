@@ -48,12 +48,15 @@ public:
     void rebuildHints();
     void toggleGuide();
     void setGuide(bool show, bool animated);
+    // Asks for the program's menu beside the More button, as its press does.
+    void requestMenu(bool byKey);
     // Whether direct paste is in force: on, and the program is trusted to post keys.
     bool directPasteInForce() const;
 
 Q_SIGNALS:
     void eyedropperRequested(QWidget* anchor);
-    void moreRequested(QWidget* anchor);
+    // `byKey` when a key asked rather than a press of the button.
+    void moreRequested(QWidget* anchor, bool byKey);
     void hideRequested();
     // The guide opened, closed or changed its width: the header places its controls again.
     void guideChanged();

@@ -49,6 +49,7 @@
 #include "shell/SingleInstance.h"
 #include "shell/TerminationSignals.h"
 #include "theme/ThemePointer.h"
+#include "theme/WindowAccessible.h"
 #include "web/LinkPreviewService.h"
 
 #include <QApplication>
@@ -169,6 +170,8 @@ int main(int argc, char** argv)
     QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before the first window: a screen reader hears each window as a frame with its title.
+    WindowAccessible::install();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Velmo keeps everything you copy."));
