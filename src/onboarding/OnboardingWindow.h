@@ -11,7 +11,8 @@ class OnboardingView;
 
 // The guide's window: 700 by 620, titled "Welcome to Velmo", with only a close button. However the guide
 // ends it records "onboardingVersion" = 1 first and then calls `onFinish` exactly once: true after "Open
-// Velmo", false for any other close. Escape presses Back and never closes; Return presses the main button.
+// Velmo", false for any other close. Escape presses Back and never closes; Return (and Ctrl+Return) presses the
+// main button unless a command button has the keyboard.
 // GUI thread.
 class OnboardingWindow final : public QWidget {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
     void present();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
