@@ -507,6 +507,19 @@ namespace {
             }
             EXPECT_TRUE(reached);
             EXPECT_TRUE(view().mainButton()->hasFocus());
+            EXPECT_TRUE(view().mainButton()->showsFocusRing());
+            if (step == OnboardingStep::privacy) {
+                // Pictured in every look with the ring on "Continue", to be looked at.
+                const QString dir = QStringLiteral(VELMO_BINARY_DIR "/screenshots/onboarding");
+                QDir().mkpath(dir);
+                for (const char* look : { "dark", "night", "light" }) {
+                    VelmoTheme::apply(QString::fromLatin1(look));
+                    ASSERT_TRUE(waitForStillness(window.get()));
+                    EXPECT_EQ(window->focusWidget(), view().mainButton()) << look;
+                    EXPECT_TRUE(window->grab().save(
+                        dir + QStringLiteral("/keyboard-continue-%1.png").arg(QString::fromLatin1(look))));
+                }
+            }
             if (step != OnboardingStep::ready)
                 type(Qt::Key_Return);
         }
