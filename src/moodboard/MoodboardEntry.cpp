@@ -33,6 +33,7 @@ MoodboardEntry::MoodboardEntry(
 {
     MoodboardStyle::prepareFonts();
     m_panel->setKeys(this);
+    m_panel->setTakesKeyboard(true);
 }
 
 bool MoodboardEntry::popoverKey(QKeyEvent* event) { return m_view && m_view->handleKey(event); }

@@ -8,6 +8,7 @@
 #include "platform/FutureReply.h"
 #include "platform/PlatformTexts.h"
 #include "platform/SettingsStore.h"
+#include "theme/ChoiceGroup.h"
 #include "theme/Colors.h"
 #include "theme/MascotView.h"
 #include "theme/ThemeFonts.h"
@@ -122,7 +123,8 @@ MoodboardView::MoodboardView(
     MoodboardStyle::prepareFonts();
     if (!m_executor)
         m_executor = [](std::function<void()> job) { moodboardRenderQueue().start(std::move(job)); };
-    setFocusPolicy(Qt::StrongFocus);
+    // The sheet's controls take the keyboard; the sheet itself is no stop of Tab.
+    setFocusPolicy(Qt::ClickFocus);
     resize(setup.size);
     build();
     refresh();
@@ -238,6 +240,29 @@ void MoodboardView::build()
     m_primaryButton->setToolTip(
         m_pastes ? QStringLiteral("Paste (↵)") : QStringLiteral("Copy and go back to your app (↵)"));
 
+    // Each row of options is one choice: Tab stops on the chosen option, the arrows choose its neighbours.
+    const auto group = [this](const auto& buttons) {
+        QList<QAbstractButton*> members;
+        for (const auto& [value, button] : buttons)
+            members.append(button);
+        m_choices.append(new ChoiceGroup(
+            members,
+            [](const QAbstractButton* b) {
+                if (const auto* velmo = qobject_cast<const VelmoButton*>(b))
+                    return velmo->isSelected();
+                const auto* swatch = qobject_cast<const SwatchButton*>(b);
+                return swatch && swatch->selected();
+            },
+            this));
+    };
+    group(m_layoutButtons);
+    group(m_spacingButtons);
+    group(m_backgroundButtons);
+    group(m_formatButtons);
+    // Captions and the palette strip are on or off.
+    m_captionsButton->setToggle(true);
+    m_paletteButton->setToggle(true);
+
     double hintTop = 0;
     if (m_pastes) {
         m_copyButton
@@ -261,10 +286,7 @@ void MoodboardView::build()
 void MoodboardView::refresh()
 {
     const MoodboardOptions& options = m_board.options;
-    const auto mark = [](auto* control, bool on) {
-        control->setSelected(on);
-        control->setAccessibleDescription(on ? QStringLiteral("selected") : QString());
-    };
+    const auto mark = [](auto* control, bool on) { control->setSelected(on); };
     for (const auto& [value, button] : m_layoutButtons)
         mark(button, value == options.layout);
     for (const auto& [value, button] : m_spacingButtons)
@@ -276,6 +298,8 @@ void MoodboardView::refresh()
     mark(m_captionsButton, options.captions);
     mark(m_paletteButton, options.palette);
     m_paletteButton->setEnabled(!m_board.palette.isEmpty());
+    for (ChoiceGroup* choice : std::as_const(m_choices))
+        choice->update();
 
     const int count = int(m_board.items.size());
     QString subtitle

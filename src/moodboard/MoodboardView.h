@@ -18,6 +18,7 @@ class QKeyEvent;
 
 namespace velmo {
 
+class ChoiceGroup;
 class MoodboardPreview;
 class SettingsStore;
 class SwatchButton;
@@ -119,6 +120,8 @@ private:
     std::map<MoodboardOptions::Spacing, VelmoButton*> m_spacingButtons;
     std::map<MoodboardOptions::Background, SwatchButton*> m_backgroundButtons;
     std::map<MoodboardFormat, VelmoButton*> m_formatButtons;
+    // The layout, spacing, background and format choices, as radio groups.
+    QList<ChoiceGroup*> m_choices;
     VelmoButton* m_captionsButton = nullptr;
     VelmoButton* m_paletteButton = nullptr;
     VelmoButton* m_primaryButton = nullptr;

@@ -1,9 +1,11 @@
 #include "moodboard/SwatchButton.h"
 
 #include "theme/Colors.h"
+#include "theme/SoftButton.h"
 #include "theme/ViewAppearance.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace velmo {
 
@@ -14,12 +16,18 @@ SwatchButton::SwatchButton(const QColor& color, const QString& name, QWidget* pa
     setToolTip(name);
     setAccessibleName(name + QStringLiteral(" background"));
     setCursor(Qt::PointingHandCursor);
+    // One of the backgrounds: assistive technology reads it as a radio button, checked while chosen.
+    setCheckable(true);
+    setAutoExclusive(true);
 }
 
 void SwatchButton::setSelected(bool on)
 {
     m_selected = on;
-    setAccessibleDescription(on ? QStringLiteral("selected") : QString());
+    // An exclusive button cannot be unchecked while it is the checked one: the exclusivity is set aside for it.
+    setAutoExclusive(false);
+    setChecked(on);
+    setAutoExclusive(true);
     update();
 }
 
@@ -40,6 +48,11 @@ void SwatchButton::paintEvent(QPaintEvent*)
     painter.setPen(QPen(ViewAppearance::resolved(this, Colors::velmoCardLine()), 0.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(dot.adjusted(0.25, 0.25, -0.25, -0.25));
+    if (hasFocus()) {
+        QPainterPath outline;
+        outline.addEllipse(bounds.adjusted(1.5, 1.5, -1.5, -1.5));
+        SoftButton::drawFocusRing(painter, outline, this);
+    }
 }
 
 } // namespace velmo

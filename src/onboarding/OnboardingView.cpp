@@ -75,7 +75,8 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     , m_main(new PillButton(QString(), true, false, this))
 {
     setAccessibleName(progressLabel());
-    m_main->setFocusPolicy(Qt::NoFocus);
+    // The main button is the default one and in the Tab chain like every other button of the guide.
+    m_main->setFocusPolicy(Qt::StrongFocus);
     connect(m_back, &QAbstractButton::clicked, this, [this] { go(-1); });
     connect(m_notNow, &QAbstractButton::clicked, this, [this] { go(1); });
     connect(m_main, &QAbstractButton::clicked, this, [this] { primaryAction(); });
@@ -204,6 +205,29 @@ bool OnboardingView::pressBack()
     return true;
 }
 
+void OnboardingView::keepKeyboard()
+{
+    const QWidget* focused = window()->focusWidget();
+    if (!focused || !focused->isVisibleTo(window()) || !isAncestorOf(focused))
+        m_main->setFocus(Qt::OtherFocusReason);
+}
+
+void OnboardingView::chainFooter()
+{
+    // Tab walks the page first, then the footer from left to right.
+    QWidget* last = nullptr;
+    if (m_page) {
+        for (QWidget* child : m_page->findChildren<QWidget*>()) {
+            if ((child->focusPolicy() & Qt::TabFocus) && !child->focusProxy())
+                last = child;
+        }
+    }
+    if (last)
+        QWidget::setTabOrder(last, m_back);
+    QWidget::setTabOrder(m_back, m_notNow);
+    QWidget::setTabOrder(m_notNow, m_main);
+}
+
 QList<QRectF> OnboardingView::progressDots() const
 {
     const int count = int(Onboarding::steps.size());
@@ -261,14 +285,21 @@ void OnboardingView::showPage()
             m_waitingForKeys = false;
         m_keysAllowed = trusted;
     }
-    if (m_page)
+    if (m_page) {
+        // A control of the leaving page with the keyboard hands it to the main button, not to the next in the
+        // chain.
+        if (m_page->isAncestorOf(window()->focusWidget()))
+            m_main->setFocus(Qt::OtherFocusReason);
+        m_page->hide();
         m_page->deleteLater();
+    }
     m_pasteSwitch = nullptr;
     m_page = new OnboardingPage(Onboarding::title(m_step), Onboarding::subtitle(m_step), makeVisual(m_step), this);
     setAccessibleName(progressLabel());
     resizeEvent(nullptr);
     m_page->show();
     updateFooter();
+    chainFooter();
     update();
 }
 
@@ -286,6 +317,8 @@ void OnboardingView::updateFooter()
         title = QStringLiteral("Open Velmo");
     m_main->setText(title);
     layoutFooter();
+    // Back or Not Now gone with the keyboard: it stays in the footer, on the main button.
+    keepKeyboard();
 }
 
 void OnboardingView::layoutFooter()

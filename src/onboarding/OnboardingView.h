@@ -44,6 +44,8 @@ public:
     void refreshPermissions();
     // Escape: presses Back where the footer shows it; true when it did.
     bool pressBack();
+    // Gives the keyboard to the main button when no shown control of the guide has it.
+    void keepKeyboard();
 
     OnboardingPage* page() const { return m_page; }
     QuietButton* backButton() const { return m_back; }
@@ -72,6 +74,7 @@ private:
     void slideToNewPage();
     void updateFooter();
     void layoutFooter();
+    void chainFooter();
     void schedulePoll();
     QWidget* makeVisual(OnboardingStep step);
     QWidget* makePermissionsVisual();

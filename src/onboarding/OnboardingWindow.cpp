@@ -1,15 +1,18 @@
 #include "onboarding/OnboardingWindow.h"
 
 #include "onboarding/OnboardingView.h"
+#include "onboarding/QuietButton.h"
 #include "platform/SettingsStore.h"
 #include "theme/PillButton.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -104,6 +107,15 @@ void OnboardingWindow::closeEvent(QCloseEvent* event)
         done(false);
 }
 
+void OnboardingWindow::changeEvent(QEvent* event)
+{
+    // Coming back to the front (after the shelf, another window) the keyboard is where it was; where nothing
+    // had it, on the main button, never on whatever comes first in the chain.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_view->keepKeyboard();
+    QWidget::changeEvent(event);
+}
+
 void OnboardingWindow::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
@@ -113,16 +125,21 @@ void OnboardingWindow::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (event->modifiers() & ~Qt::KeypadModifier)
+    case Qt::Key_Enter: {
+        if (event->modifiers() & ~(Qt::KeypadModifier | Qt::ControlModifier))
             break;
-        // Return presses the button the keyboard is on (Back, a tile, Change Shortcut), else the main one.
-        if (auto* focused = qobject_cast<QAbstractButton*>(focusWidget()); focused && focused->isVisible())
-            focused->click();
+        // Return goes on: only a command button with the keyboard (Back, Not Now, Change Shortcut, a menu)
+        // takes it for itself; tiles and switches are choices, and the main button is the default one.
+        QWidget* focused = focusWidget();
+        const bool command = !(event->modifiers() & Qt::ControlModifier) && focused && focused->isVisible()
+            && (qobject_cast<QuietButton*>(focused) || qobject_cast<QToolButton*>(focused));
+        if (command)
+            static_cast<QAbstractButton*>(focused)->click();
         else
             m_view->mainButton()->click();
         event->accept();
         return;
+    }
     default:
         break;
     }

@@ -14,7 +14,7 @@ class OnboardingView;
 // The guide's window: 700 by 620 (less on a smaller screen, the guide scrolling inside), titled "Welcome to Velmo",
 // with only a close button. However the guide ends it records "onboardingVersion" = 1 first and then calls `onFinish`
 // exactly once: true after "Open Velmo", false for any other close. Escape presses Back and never closes; Return
-// presses the main button. GUI thread.
+// (and Ctrl+Return) presses the main button unless a command button has the keyboard. GUI thread.
 class OnboardingWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +35,7 @@ public:
     void present();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

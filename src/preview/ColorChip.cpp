@@ -3,6 +3,7 @@
 #include "preview/ColorChipAccessible.h"
 #include "preview/ImagePalette.h"
 #include "theme/Colors.h"
+#include "theme/SoftButton.h"
 #include "theme/ThemeFonts.h"
 #include "theme/ViewAppearance.h"
 
@@ -107,6 +108,24 @@ void ColorChip::paintEvent(QPaintEvent*)
     painter.setFont(font());
     painter.setPen(ViewAppearance::resolved(this, m_hovered ? Colors::velmoInk() : Colors::velmoSecondary()));
     painter.drawText(QRectF(29, 0, bounds.width() - 29, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, hex());
+    if (hasFocus()) {
+        QPainterPath outline;
+        const QRectF ring = bounds.adjusted(1.5, 1.5, -1.5, -1.5);
+        outline.addRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+        SoftButton::drawFocusRing(painter, outline, this);
+    }
+}
+
+void ColorChip::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ColorChip::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 } // namespace velmo

@@ -5,7 +5,8 @@
 namespace velmo {
 
 // One colour of the palette strip: a dot and the colour's text, a ring when the colour was picked with the
-// eyedropper; a click (pressed and released on the chip) emits pressed(). GUI thread.
+// eyedropper, and the focus ring while it has the keyboard; a click (pressed and released on the chip) emits
+// pressed(). GUI thread.
 class ColorChip final : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +35,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     quint32 m_value;

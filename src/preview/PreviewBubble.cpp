@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -294,6 +295,15 @@ void PreviewBubble::cancelLoads()
 
 bool PreviewBubble::eventFilter(QObject* watched, QEvent* event)
 {
+    // The text view is compared only for a key: its last events come while it is being destroyed.
+    if (event->type() == QEvent::KeyPress && m_editing && watched == m_textView) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            commitEdit();
+            return true;
+        }
+    }
     if (watched == m_content && event->type() == QEvent::Resize)
         layoutContent();
     // The palette row grows as its strip fills: place it again.

@@ -93,7 +93,12 @@ public:
 
     // --- Editing (PreviewBubbleEditing.cpp) ----------------------------------------------------------------
     void setEditing(bool on) override;
+    // Escape while editing: with the text unchanged editing ends; with changes the bubble asks first whether to
+    // drop them (a second Escape, or "Keep Editing", goes back to the text).
+    void stopEditing() override;
     void commitEdit();
+    // The question asked before typed changes are dropped, while it shows.
+    QWidget* discardQuestion() const { return m_discardQuestion; }
     // The item's text was replaced in the store (an edit or an AI answer): the full text, and the title.
     void tookReplacedText(const QString& text);
     // A code item's text while it is edited: coloured up to the highlight limit, else all of it in one colour.
@@ -128,6 +133,7 @@ public:
     ThemeLabel* subtitleLabel() const { return m_subtitleLabel; }
     const QString& subtitleText() const { return m_subtitleText; }
     QWidget* footer() const { return m_footer; }
+    QWidget* editKeys() const { return m_editKeys; }
     QWidget* body() const { return m_body; }
     QHBoxLayout* pictureTools() const { return m_pictureTools; }
     BubblePicture* previewImageView() const { return m_previewImageView; }
@@ -248,6 +254,10 @@ private:
     QPointer<ThemeLabel> m_subtitleLabel;
     QString m_subtitleText;
     QPointer<QWidget> m_footer;
+    // The footer's "Copy as" row, and the keys that save or cancel which take its place while editing.
+    QPointer<QWidget> m_copyAsRow;
+    QPointer<QWidget> m_editKeys;
+    QPointer<QWidget> m_discardQuestion;
     QPointer<QWidget> m_body;
     QPointer<QWidget> m_header;
     QPointer<QLabel> m_glyph;

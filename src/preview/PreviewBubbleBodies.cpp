@@ -117,6 +117,9 @@ QWidget* PreviewBubble::scrollingText(bool code)
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->viewport()->setAutoFillBackground(false);
     view->setProperty("velmoCode", code);
+    // Tab leaves the text, also while it is edited; Ctrl+Return saves an edit.
+    view->setTabChangesFocus(true);
+    view->installEventFilter(this);
     m_textView = view;
     setProseLayout(!code);
     return view;

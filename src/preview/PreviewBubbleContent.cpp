@@ -192,6 +192,8 @@ QWidget* PreviewBubble::makeHeaderButtons(const Clip& clip)
     auto* commit = previewContentTextButton(
         QStringLiteral("Save Changes"), VelmoButton::Style::Primary, { 112, 28 }, this, [this] { commitEdit(); });
     commit->setObjectName(QStringLiteral("bubbleSaveChanges"));
+    commit->setToolTip(QStringLiteral("Save Changes (") + PlatformTexts::commandKeyName() + QStringLiteral("+↵)"));
+    commit->setKeyHint(PlatformTexts::commandKeyName() + QStringLiteral("+Return"));
     cancel->hide();
     commit->hide();
 

@@ -17,6 +17,9 @@
 #include "theme/VelmoButton.h"
 #include "theme/ViewAppearance.h"
 
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
 
@@ -57,10 +60,58 @@ void PreviewBubble::setEditing(bool on)
     for (qsizetype i = 0; i < m_editButtons.size(); ++i)
         if (VelmoButton* b = m_editButtons[i])
             b->setVisible(i < 2 ? on : !on);
+    // The footer names the keys that save and cancel in place of the copies of the stored text.
+    if (m_copyAsRow)
+        m_copyAsRow->setVisible(!on);
+    if (m_editKeys)
+        m_editKeys->setVisible(on);
+    if (!on && m_discardQuestion)
+        m_discardQuestion->deleteLater();
     if (m_header)
         m_header->adjustSize();
     layoutContent();
     setProseLayout(m_presentationKind != ClipPresentation::code); // the blue border while editing
+}
+
+void PreviewBubble::stopEditing()
+{
+    if (!m_editing || !m_textView) {
+        setEditing(false);
+        return;
+    }
+    if (m_textView->toPlainText() == m_fullText) {
+        setEditing(false);
+        return;
+    }
+    if (m_discardQuestion) {
+        m_discardQuestion->raise();
+        m_discardQuestion->activateWindow();
+        return;
+    }
+    // Typed text is never dropped by one key: the bubble asks, and keeping the edit is what Return and Escape do.
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Discard your changes?"),
+        QStringLiteral("Discard your changes?"), QMessageBox::NoButton, m_panel);
+    box->setInformativeText(QStringLiteral("The text you typed will be lost."));
+    QPushButton* discard = box->addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);
+    QPushButton* keep = box->addButton(QStringLiteral("Keep Editing"), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_discardQuestion = box;
+    connect(box, &QMessageBox::finished, this, [this, box, discard] {
+        const bool dropping = box->clickedButton() == discard;
+        if (!m_editing || !m_textView)
+            return;
+        if (dropping) {
+            setEditing(false);
+            return;
+        }
+        if (m_panel)
+            m_panel->activateWindow();
+        m_textView->setFocus(Qt::OtherFocusReason);
+    });
+    box->open();
 }
 
 void PreviewBubble::commitEdit()

@@ -7,6 +7,7 @@
 #include "app/model/HistoryList.h"
 #include "app/model/ItemEdits.h"
 #include "app/model/MessageLine.h"
+#include "platform/PlatformTexts.h"
 #include "preview/BubbleEyedropper.h"
 #include "preview/BubbleTransforms.h"
 #include "theme/Colors.h"
@@ -23,17 +24,39 @@
 
 namespace velmo {
 
+namespace {
+    // Keycaps each followed by what the keys do, 14 apart.
+    void previewKeyHints(QHBoxLayout* row, const QList<QPair<QStringList, QString>>& hints)
+    {
+        for (qsizetype i = 0; i < hints.size(); ++i) {
+            for (const QString& cap : hints[i].first)
+                row->addWidget(new KeycapView(cap));
+            row->addWidget(new ThemeLabel(hints[i].second, ThemeFonts::system(11), Colors::velmoTertiary()));
+            if (i + 1 < hints.size())
+                row->addSpacing(14 - row->spacing());
+        }
+    }
+
+    QHBoxLayout* previewFooterRow(QWidget* widget)
+    {
+        auto* row = new QHBoxLayout(widget);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        return row;
+    }
+} // namespace
+
 QWidget* PreviewBubble::makeFooter(ClipPresentation kind)
 {
     auto* footer = new QWidget;
     footer->setObjectName(QStringLiteral("bubbleFooter"));
-    auto* row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    QHBoxLayout* row = previewFooterRow(footer);
     if (kind == ClipPresentation::text || kind == ClipPresentation::code) {
+        auto* copyAs = new QWidget(footer);
+        QHBoxLayout* copyRow = previewFooterRow(copyAs);
         auto* label = new ThemeLabel(QStringLiteral("Copy as"), ThemeFonts::system(11.5), Colors::velmoTertiary());
         label->setObjectName(QStringLiteral("bubbleCopyAsLabel"));
-        row->addWidget(label);
+        copyRow->addWidget(label);
         const QList<BubbleTransforms::Transform>& transforms = BubbleTransforms::all();
         for (int i = 0; i < int(transforms.size()); ++i) {
             auto* button = new VelmoButton(transforms[i].title, std::nullopt, VelmoButton::Style::Pill);
@@ -42,21 +65,25 @@ QWidget* PreviewBubble::makeFooter(ClipPresentation kind)
             button->setFont(ThemeFonts::system(11.5, QFont::Medium));
             button->setFixedHeight(24);
             button->setToolTip(transforms[i].toolTip);
-            row->addWidget(button);
+            copyRow->addWidget(button);
         }
+        row->addWidget(copyAs);
+        // While the text is edited, the keys that end the edit.
+        auto* editKeys = new QWidget(footer);
+        editKeys->setObjectName(QStringLiteral("bubbleEditKeys"));
+        QHBoxLayout* keysRow = previewFooterRow(editKeys);
+        previewKeyHints(keysRow,
+            { { { PlatformTexts::commandKeyName(), QStringLiteral("↵") }, QStringLiteral("Save") },
+                { { QStringLiteral("esc") }, QStringLiteral("Cancel") } });
+        editKeys->hide();
+        row->addWidget(editKeys);
+        m_copyAsRow = copyAs;
+        m_editKeys = editKeys;
     } else {
-        const QList<QPair<QStringList, QString>> hints {
-            { { QStringLiteral("←"), QStringLiteral("→") }, QStringLiteral("Browse") },
-            { { QStringLiteral("↵") }, QStringLiteral("Copy") },
-            { { QStringLiteral("space") }, QStringLiteral("Close") },
-        };
-        for (qsizetype i = 0; i < hints.size(); ++i) {
-            for (const QString& cap : hints[i].first)
-                row->addWidget(new KeycapView(cap));
-            row->addWidget(new ThemeLabel(hints[i].second, ThemeFonts::system(11), Colors::velmoTertiary()));
-            if (i + 1 < hints.size())
-                row->addSpacing(14 - row->spacing());
-        }
+        previewKeyHints(row,
+            { { { QStringLiteral("←"), QStringLiteral("→") }, QStringLiteral("Browse") },
+                { { QStringLiteral("↵") }, QStringLiteral("Copy") },
+                { { QStringLiteral("space") }, QStringLiteral("Close") } });
     }
     row->addStretch(1);
     return footer;

@@ -1,5 +1,6 @@
 #include "preview/SidewaysScrollView.h"
 
+#include <QApplication>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,19 @@ namespace {
 SidewaysScrollView::SidewaysScrollView(QWidget* parent)
     : QWidget(parent)
 {
+    // A chip reached by Tab comes into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ensureVisible(now); });
+}
+
+void SidewaysScrollView::ensureVisible(const QWidget* child)
+{
+    if (!m_document || !child || !m_document->isAncestorOf(child))
+        return;
+    const QRect inDocument(child->mapTo(m_document.data(), QPoint(0, 0)), child->size());
+    if (inDocument.left() < m_offset)
+        setOffset(inDocument.left());
+    else if (inDocument.right() + 1 > m_offset + width())
+        setOffset(inDocument.right() + 1 - width());
 }
 
 void SidewaysScrollView::setDocument(QWidget* document)

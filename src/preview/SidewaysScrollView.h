@@ -7,7 +7,8 @@ namespace velmo {
 
 // A one-row viewport that clips a wider document and scrolls it sideways by a fractional offset: a vertical
 // mouse wheel scrolls it horizontally (14 points per line, a trackpad point for point), a horizontal swipe
-// scrolls it as it comes. No scroll bars. GUI thread.
+// scrolls it as it comes; a child of the document that takes the keyboard is scrolled into view. No scroll bars.
+// GUI thread.
 class SidewaysScrollView final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal offset READ offset WRITE setOffset NOTIFY offsetChanged)
@@ -24,6 +25,8 @@ public:
     void setOffset(qreal offset);
     // The largest offset: the document's width beyond the visible width, 0 when it fits.
     qreal maxOffset() const;
+    // Scrolls the least that shows the whole of `child` (a widget inside the document).
+    void ensureVisible(const QWidget* child);
 
 Q_SIGNALS:
     // After every change of the offset or the visible width.

@@ -10,6 +10,7 @@
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
 #include "settings/ThemePreview.h"
+#include "theme/ChoiceGroup.h"
 #include "theme/PillButton.h"
 #include "theme/SettingCard.h"
 #include "theme/SettingText.h"
@@ -146,6 +147,9 @@ GeneralPage::GeneralPage(SettingsView& view, QWidget* parent)
         m_tiles.append(tile);
     }
     appearanceCard->addRow(tiles);
+    m_tileChoice = new ChoiceGroup(
+        QList<QAbstractButton*>(m_tiles.cbegin(), m_tiles.cend()),
+        [](const QAbstractButton* tile) { return tile->isChecked(); }, this);
     m_glass = new QWidget;
     auto* glassColumn = new QVBoxLayout(m_glass);
     glassColumn->setContentsMargins(0, 2, 0, 0);
@@ -220,6 +224,8 @@ void GeneralPage::refresh()
         tile->setAutoExclusive(true);
         tile->update();
     }
+    if (m_tileChoice)
+        m_tileChoice->update();
     m_glass->setVisible(appearance == QLatin1String("light") || appearance == QLatin1String("system"));
     const bool frosted = m_view.lightGlass() == QLatin1String("frosted");
     m_glassText->detail()->setText(frosted

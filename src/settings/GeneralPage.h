@@ -8,6 +8,7 @@ class QLabel;
 
 namespace velmo {
 
+class ChoiceGroup;
 class PillButton;
 class SegmentedControl;
 class SettingText;
@@ -57,6 +58,8 @@ private:
     SettingText* m_menuBarText;
     VelmoSwitch* m_dock;
     QList<SoftButton*> m_tiles;
+    // The tiles as a radio group: Tab stops on the chosen look.
+    ChoiceGroup* m_tileChoice = nullptr;
     QWidget* m_glass;
     SettingText* m_glassText;
     SegmentedControl* m_glassChoice;

@@ -1,13 +1,12 @@
 #include "settings/SegmentedControl.h"
 
+#include "theme/ChoiceGroup.h"
 #include "theme/Motion.h"
 #include "theme/SettingsPalette.h"
 #include "theme/SoftButton.h"
 #include "theme/ThemeFonts.h"
 #include "theme/ViewAppearance.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -40,9 +39,12 @@ SegmentedControl::SegmentedControl(QStringList labels, int selected, QWidget* pa
             p.drawText(rect, Qt::AlignCenter, m_labels.at(i));
         };
         connect(segment, &QAbstractButton::clicked, this, [this, i] { Q_EMIT chosen(i); });
-        segment->installEventFilter(this);
         m_segments.append(segment);
     }
+    // The arrows only move the keyboard; Space or Return chooses the segment that has it.
+    m_choice = new ChoiceGroup(
+        QList<QAbstractButton*>(m_segments.cbegin(), m_segments.cend()),
+        [this](const QAbstractButton* segment) { return hasPlate() && m_segments.value(m_selected) == segment; }, this);
     setSelected(selected);
     m_plate = m_selected;
 }
@@ -56,7 +58,8 @@ void SegmentedControl::setSelected(int index)
         segment->setProperty("selected", i == index);
         segment->setChoiceChecked(i == index);
     }
-    keepTabOnChosen();
+    if (m_choice)
+        m_choice->update();
     if (hasPlate()) {
         if (had)
             Motion::spring(this, "plate", qreal(index), Motion::smooth());
@@ -66,59 +69,6 @@ void SegmentedControl::setSelected(int index)
     update();
     for (SoftButton* segment : std::as_const(m_segments))
         segment->update();
-}
-
-void SegmentedControl::keepTabOnChosen()
-{
-    // Tab comes into the control on the chosen segment (the first when none is chosen); the others take the
-    // focus from the arrows and the pointer only.
-    const int target = hasPlate() ? m_selected : 0;
-    for (int i = 0; i < m_segments.size(); ++i)
-        m_segments.at(i)->setFocusPolicy(i == target ? Qt::StrongFocus : Qt::ClickFocus);
-}
-
-bool SegmentedControl::eventFilter(QObject* watched, QEvent* event)
-{
-    auto* segment = qobject_cast<SoftButton*>(watched);
-    const int index = m_segments.indexOf(segment);
-    if (index < 0)
-        return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::FocusOut) {
-        // Focus that leaves the control comes back on the chosen segment, wherever the arrows left it.
-        QWidget* now = QApplication::focusWidget();
-        if (!m_segments.contains(qobject_cast<SoftButton*>(now)))
-            keepTabOnChosen();
-    } else if (event->type() == QEvent::KeyPress) {
-        // The arrows only move the focus (an exclusive button would choose the segment it lands on, and a
-        // shorter retention deletes items); Space or Return chooses the focused segment.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        int step = 0;
-        switch (key->key()) {
-        case Qt::Key_Left:
-        case Qt::Key_Up:
-            step = -1;
-            break;
-        case Qt::Key_Right:
-        case Qt::Key_Down:
-            step = 1;
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (key->modifiers() & ~Qt::KeypadModifier)
-                return false;
-            segment->click();
-            return true;
-        default:
-            return false;
-        }
-        if (key->modifiers() & ~Qt::KeypadModifier)
-            return false;
-        const int next = index + step;
-        if (next >= 0 && next < m_segments.size())
-            m_segments.at(next)->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void SegmentedControl::setPlate(qreal position)

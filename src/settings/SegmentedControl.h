@@ -5,6 +5,7 @@
 
 namespace velmo {
 
+class ChoiceGroup;
 class SoftButton;
 
 // The settings window's segmented choice: text segments of equal width on a washed track (radius 10), a
@@ -36,18 +37,17 @@ Q_SIGNALS:
     void chosen(int index);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void place();
-    void keepTabOnChosen();
 
     QStringList m_labels;
     int m_selected;
     qreal m_plate;
     QList<SoftButton*> m_segments;
+    ChoiceGroup* m_choice = nullptr;
 };
 
 } // namespace velmo

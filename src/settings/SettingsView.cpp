@@ -31,6 +31,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -290,12 +291,22 @@ void SettingsView::buildPage()
     findChild<QWidget*>(QStringLiteral("settingsHairline"))
         ->setStyleSheet(QStringLiteral("background: %1;")
                             .arg(ViewAppearance::resolved(this, SettingsPalette::line()).name(QColor::HexArgb)));
+    // A page built anew for a new look keeps the keyboard where it was: on the same control of the new page.
+    const auto keyboardControls = [](const QWidget* page) {
+        QList<QWidget*> controls = page->findChildren<QWidget*>();
+        controls.removeIf([](const QWidget* control) { return control->focusPolicy() == Qt::NoFocus; });
+        return controls;
+    };
+    qsizetype keyboardAt = -1;
+    if (m_page && m_pageSection == m_section && m_page->isAncestorOf(focusWidget()))
+        keyboardAt = keyboardControls(m_page).indexOf(focusWidget());
     if (m_page) {
         m_column->removeWidget(m_page);
         m_page->deleteLater();
         m_page->hide();
         m_page = nullptr;
     }
+    m_pageSection = m_section;
     switch (m_section) {
     case SettingsSection::general:
         m_page = new GeneralPage(*this);
@@ -331,8 +342,11 @@ void SettingsView::buildPage()
         // The pages of the other sections come later: their header stands alone until then.
         break;
     }
-    if (m_page)
+    if (m_page) {
         m_column->insertWidget(2, m_page);
+        if (const QList<QWidget*> controls = keyboardControls(m_page); keyboardAt >= 0 && keyboardAt < controls.size())
+            controls.at(keyboardAt)->setFocus(Qt::OtherFocusReason);
+    }
     // Plain Qt texts inside the pages follow the look.
     QPalette palette = VelmoTheme::paletteFor(VelmoTheme::night(), ViewAppearance::isDarkAppearance(this));
     palette.setColor(QPalette::WindowText, ink);
@@ -462,6 +476,17 @@ void SettingsView::scheduleRecheck()
         recheck();
         scheduleRecheck();
     });
+}
+
+void SettingsView::keyPressEvent(QKeyEvent* event)
+{
+    const bool escape = event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier);
+    if ((escape || event->matches(QKeySequence::Close)) && !m_services.shortcuts.recording()) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsView::showEvent(QShowEvent* event)

@@ -181,9 +181,13 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Escape and Ctrl+W close the window (a control that takes Escape itself, or a binding being recorded,
+    // keeps it).
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Builds the page of the section anew (a new section, a new look).
     void buildPage();
     // The shown header and page as a picture over them that fades and sinks, then goes.
     QLabel* leavingPicture() const;
@@ -194,6 +198,8 @@ private:
 
     Services m_services;
     SettingsSection m_section;
+    // The section the page shows.
+    std::optional<SettingsSection> m_pageSection;
     SettingsSidebar* m_sidebar;
     QScrollArea* m_scroll;
     QLabel* m_headerIcon;

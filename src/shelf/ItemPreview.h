@@ -36,6 +36,8 @@ public:
     // Editing the item's text in place: whether it runs, and switching it; a bubble without editing ignores it.
     virtual bool isEditing() const { return false; }
     virtual void setEditing(bool on) { Q_UNUSED(on); }
+    // Escape while editing: ends editing, or, where the text was changed, first asks whether to drop the changes.
+    virtual void stopEditing() { setEditing(false); }
     // Text is selected in the bubble while it has the keyboard focus.
     virtual bool textSelected() const { return false; }
     // Gives the bubble the keyboard (its text, else its first button), so that Tab walks its buttons and the

@@ -86,8 +86,10 @@ void ShelfCommands::perform(const ShelfKeyAction& action)
     switch (action.command) {
     case Command::pass:
     case Command::none:
-    case Command::stopBubbleEditing:
         m_s.preview.setEditing(false);
+        break;
+    case Command::stopBubbleEditing:
+        m_s.preview.stopEditing();
         break;
     case Command::pickAtPointer:
         if (ItemPreview* bubble = m_s.preview.bubble())

@@ -37,6 +37,12 @@ bool ShelfPreviewArea::hasKeyboard() const { return isOpen() && m_bubble->isActi
 
 bool ShelfPreviewArea::buttonHasKeyboard() const { return hasKeyboard() && m_bubble->buttonHasKeyboard(); }
 
+void ShelfPreviewArea::stopEditing()
+{
+    if (isOpen())
+        m_bubble->stopEditing();
+}
+
 void ShelfPreviewArea::setEditing(bool on)
 {
     if (isOpen())

@@ -66,6 +66,7 @@ public:
     bool textSelected() const;
     // Starts or ends editing the open bubble's text.
     void setEditing(bool on);
+    void stopEditing();
     // The open bubble takes the keyboard; whether it has it (and not for editing), and on one of its buttons.
     void takeKeyboard();
     bool hasKeyboard() const;

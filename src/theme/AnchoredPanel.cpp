@@ -73,6 +73,15 @@ void AnchoredPanel::toggle(QWidget* content, QWidget* anchor, Edge edge)
         show(content, anchor, edge);
 }
 
+void AnchoredPanel::setTakesKeyboard(bool on)
+{
+    m_takesKeyboard = on;
+    m_surface->setWindowFlag(Qt::WindowDoesNotAcceptFocus, !on);
+    m_surface->setAttribute(Qt::WA_ShowWithoutActivating, !on);
+    // Window managers give no keyboard to a pop-up menu.
+    m_surface->setAttribute(Qt::WA_X11NetWmWindowTypePopupMenu, !on);
+}
+
 void AnchoredPanel::show(QWidget* content, QWidget* anchor, Edge edge)
 {
     if (!content || !anchor || !anchor->isVisible())
@@ -148,6 +157,15 @@ void AnchoredPanel::show(QWidget* content, QWidget* anchor, Edge edge)
         Motion::spring(m_surface, "entranceScale", 1.0, kPanelEntranceSpring);
     }
     m_surface->raise();
+    if (m_takesKeyboard) {
+        const QList<QWidget*> controls = content->findChildren<QWidget*>();
+        const auto first = std::find_if(controls.cbegin(), controls.cend(), [content](const QWidget* control) {
+            return (control->focusPolicy() & Qt::TabFocus) && control->isVisibleTo(content) && control->isEnabled();
+        });
+        if (first != controls.cend())
+            (*first)->setFocus(Qt::TabFocusReason);
+        m_surface->activateWindow();
+    }
 }
 
 void AnchoredPanel::close()
@@ -224,6 +242,16 @@ bool AnchoredPanel::eventFilter(QObject* watched, QEvent* event)
     if (!isOpen() || m_closing)
         return false;
     switch (event->type()) {
+    case QEvent::WindowActivate: {
+        // The sheet came to the front: its control of the keyboard has it (the window manager's activation
+        // comes after the control was chosen).
+        if (!m_takesKeyboard || watched != m_surface)
+            return false;
+        QWidget* focused = QApplication::focusWidget();
+        if (QWidget* control = m_surface->focusWidget(); control && (!focused || !m_surface->isAncestorOf(focused)))
+            control->setFocus(Qt::ActiveWindowFocusReason);
+        return false;
+    }
     case QEvent::KeyPress:
     case QEvent::ShortcutOverride: {
         auto* key = static_cast<QKeyEvent*>(event);

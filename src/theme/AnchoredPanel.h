@@ -43,6 +43,10 @@ public:
     // Keys typed while this is the top popover go to `keys` first (none: no one); Escape closes the panel when
     // they leave it. `keys` outlives the panel.
     void setKeys(PopoverKeys* keys) { m_keys = keys; }
+    // A sheet of controls rather than a popover: shown, it takes the keyboard (its first control has it, Tab
+    // walks its controls and not the window below); closed, it gives it back to the anchor's window. Set before
+    // the first show.
+    void setTakesKeyboard(bool on);
 
     static int openCount();
     // The tint's alpha now: 0.9, 0.8 at night, 1 under Reduce Transparency.
@@ -67,6 +71,7 @@ private:
     bool m_counted = false;
     bool m_closing = false;
     bool m_filtering = false;
+    bool m_takesKeyboard = false;
     QPointer<PointerWatch> m_pointerWatch;
     Edge m_side = Edge::Below;
     PopoverKeys* m_keys = nullptr;

@@ -53,6 +53,8 @@ void AnchoredSurface::setContent(QWidget* content, int height)
         if (!m_scroll) {
             m_scroll = new QScrollArea(this);
             m_scroll->setObjectName(QStringLiteral("popoverScroll"));
+            // No stop of Tab of its own: it scrolls the control that has the keyboard into view.
+            m_scroll->setFocusPolicy(Qt::NoFocus);
             m_scroll->setFrameShape(QFrame::NoFrame);
             m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -69,6 +69,22 @@ QList<VelmoButton*> TabStrip::detachedTabs() const
 
 int TabStrip::requiredWidth() const { return heldWidth(0); }
 
+int TabStrip::leastWidth() const
+{
+    const VelmoButton* kept = m_current;
+    int count = 0;
+    for (const Tab& t : m_tabs) {
+        if (!t.button)
+            continue;
+        ++count;
+        if (!kept)
+            kept = t.button;
+    }
+    if (!kept)
+        return 0;
+    return kept->sizeHint().width() - kCompactSaving + (count > 1 ? kSpacing + kOverflowWidth : 0);
+}
+
 int TabStrip::heldWidth(int saving) const
 {
     int width = 0;
@@ -154,12 +170,9 @@ void TabStrip::relayout()
     // tab and the most important of the rest that fit, equal priorities giving way from the end.
     QList<int> order(m_tabs.size());
     std::iota(order.begin(), order.end(), 0);
-    // Where not even the required tabs fit, the chosen one goes before them.
-    int requiredOnly = 0;
-    for (const Tab& t : m_tabs)
-        if (t.button && t.priority >= kRequired)
-            requiredOnly += t.button->sizeHint().width() - kCompactSaving + (requiredOnly ? kSpacing : 0);
-    const bool chosenFirst = requiredOnly + overflowNeed() > width();
+    // Where the required tabs and the chosen one do not all fit, the chosen one goes before them: the row gave
+    // its room to the key guide, and the kind tabs without room are offered with the rest.
+    const bool chosenFirst = heldWidth(kCompactSaving) + overflowNeed() > width();
     const auto rank = [this, chosenFirst](int i) {
         const bool chosen = m_current && m_tabs[i].button == m_current;
         if (chosen && chosenFirst)

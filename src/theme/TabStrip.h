@@ -47,6 +47,9 @@ public:
     // narrower strip every tab gives up some padding, and below minimumSizeHint() (their cut widths and, when
     // other tabs may give way, the overflow button) one of them is cut off.
     int requiredWidth() const;
+    // The least a strip holds: the chosen tab (else the first) with its padding cut, and the button that offers
+    // the rest.
+    int leastWidth() const;
     // The width the shown tabs and the overflow button take now, from the strip's left edge.
     int usedWidth() const;
     // Whether the tabs gave up some of their padding for lack of room.

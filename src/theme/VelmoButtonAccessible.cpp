@@ -1,5 +1,6 @@
 #include "theme/VelmoButtonAccessible.h"
 
+#include "theme/ChoiceGroup.h"
 #include "theme/VelmoButton.h"
 
 namespace velmo {
@@ -13,7 +14,10 @@ namespace {
         case VelmoButton::Style::Menu:
             return QAccessible::MenuItem;
         default:
-            // A toggle reads as a check box: its on/off state is heard as checked or not.
+            // One of a group's choices reads as a radio button; a toggle as a check box: its on/off state is
+            // heard as checked or not.
+            if (ChoiceGroup::isChoice(button))
+                return QAccessible::RadioButton;
             return button->isToggle() ? QAccessible::CheckBox : QAccessible::Button;
         }
     }
@@ -54,7 +58,10 @@ QAccessible::State VelmoButtonAccessible::state() const
             s.checkable = s.checked = true;
         break;
     default:
-        if (b->isToggle()) {
+        if (ChoiceGroup::isChoice(b)) {
+            s.checkable = true;
+            s.checked = ChoiceGroup::isChosen(b);
+        } else if (b->isToggle()) {
             s.checkable = true;
             s.checked = b->isSelected();
         }

@@ -8,8 +8,9 @@ class VelmoButton;
 
 // What assistive technology sees of a VelmoButton: a page tab (selected or not) for the tab style, a menu item
 // for a popover menu's row (focused while it is the highlighted row, checked when it carries the check mark), a
-// check box (checked or not) for a button that shows an on/off state, else a push button; its press clicks
-// it. Made by the accessibility factory that VelmoButton installs. GUI thread.
+// radio button (checked while chosen) for one of a choice group's buttons, a check box (checked or not) for a
+// button that shows an on/off state, else a push button; its press clicks it. Made by the accessibility factory
+// that VelmoButton installs. GUI thread.
 class VelmoButtonAccessible final : public QAccessibleWidget {
 public:
     explicit VelmoButtonAccessible(VelmoButton* button);

@@ -158,6 +158,49 @@ TEST_F(PasteX11Test, SequenceOfThreeTextsPastesThemInOrder)
     EXPECT_TRUE(stack->isIdle());
 }
 
+// A layout switched in the middle of a paste in sequence while Shift is held, and a character outside the layout
+// typed by another client: the key stream keeps no Shift the user let go of, so each Ctrl+V pastes the next step.
+TEST_F(PasteX11Test, ASequenceGoesOnAcrossKeymapChangesMadeWhileShiftIsHeld)
+{
+    auto* edit = x.startLineEdit(lineEditHelperPath());
+    ASSERT_TRUE(edit);
+    front.front = appOf(edit);
+    QStringList heard;
+    QObject receiver;
+    QObject::connect(keys.get(), &KeyStream::keyDown, &receiver, [&](const KeyEvent& e) { heard.append(e.text); });
+    ASSERT_TRUE(stack->start(
+        { { textPayload("one "), "one" }, { textPayload("two "), "two" }, { textPayload("three"), "three" } }));
+    const auto xdotool = [&](const QStringList& args) { return x.run(QStringLiteral("xdotool"), args); };
+    ASSERT_TRUE(xdotool({ "key", "ctrl+v" }));
+    ASSERT_TRUE(edit->waitForText("one "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hud.last().content.title == "Pasting in sequence · 2 of 3"; }, 10000));
+
+    // Shift goes down, the stream hears a key with it, the layout changes, the stream hears another, Shift
+    // comes up.
+    ASSERT_TRUE(xdotool({ "keydown", "shift" }));
+    ASSERT_TRUE(xdotool({ "key", "a" }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.endsWith(QStringLiteral("A")); }, 10000));
+    ASSERT_TRUE(x.run(QStringLiteral("setxkbmap"), { QStringLiteral("de") }));
+    heard.clear();
+    ASSERT_TRUE(xdotool({ "key", "b" }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.endsWith(QStringLiteral("B")); }, 10000));
+    ASSERT_TRUE(xdotool({ "keyup", "shift" }));
+    ASSERT_TRUE(edit->waitForText("one AB"));
+    ASSERT_TRUE(xdotool({ "key", "ctrl+v" }));
+    ASSERT_TRUE(edit->waitForText("one ABtwo ")) << edit->text.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hud.last().content.title == "Pasting in sequence · 3 of 3"; }, 10000));
+
+    // Another client types a character the layout lacks (mapping a spare key for it), and the first layout
+    // comes back.
+    ASSERT_TRUE(xdotool({ "type", "€" }));
+    ASSERT_TRUE(x.run(QStringLiteral("setxkbmap"), { QStringLiteral("us") }));
+    ASSERT_TRUE(edit->waitForText("one ABtwo €"));
+    ASSERT_TRUE(xdotool({ "key", "ctrl+v" }));
+    ASSERT_TRUE(edit->waitForText("one ABtwo €three")) << edit->text.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hud.last().content.title == "Sequence finished"; }, 10000));
+    QObject::disconnect(keys.get(), nullptr, &receiver, nullptr);
+}
+
 TEST_F(PasteX11Test, OnlyTheFrontClientsReadsMoveAReadDrivenSequence)
 {
     auto* edit = x.startLineEdit(lineEditHelperPath());

@@ -8,6 +8,7 @@
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -340,6 +341,67 @@ namespace {
         EXPECT_FALSE(view->backgroundButton(MoodboardOptions::Background::light)->selected());
         EXPECT_EQ(view->backgroundButton(MoodboardOptions::Background::paper)->accessibleName(), "Paper background");
         EXPECT_EQ(MoodboardOptions::load(defaults).background, MoodboardOptions::Background::paper);
+    }
+
+    // Each row of options is a radio group: its buttons read as radio buttons, the chosen one checked; Tab stops
+    // on the chosen one only, and Space or Return chooses. Captions and the palette read as check boxes.
+    TEST_F(MoodboardViewTest, OptionsAreRadioGroupsWithTheirTabStopOnTheChoice)
+    {
+        auto view = makeView(board(), MoodboardFormat::pdf, std::nullopt);
+        const auto checked = [](QWidget* button) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+            return face && face->state().checked;
+        };
+        const auto role = [](QWidget* button) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+            return face ? face->role() : QAccessible::NoRole;
+        };
+        const struct {
+            const char* name;
+            QList<QWidget*> options;
+            int chosen;
+        } rows[] = {
+            { "layout",
+                { view->layoutButton(MoodboardOptions::Layout::masonry),
+                    view->layoutButton(MoodboardOptions::Layout::grid) },
+                0 },
+            { "spacing",
+                { view->spacingButton(MoodboardOptions::Spacing::tight),
+                    view->spacingButton(MoodboardOptions::Spacing::regular),
+                    view->spacingButton(MoodboardOptions::Spacing::airy) },
+                1 },
+            { "background",
+                { view->backgroundButton(MoodboardOptions::Background::light),
+                    view->backgroundButton(MoodboardOptions::Background::paper),
+                    view->backgroundButton(MoodboardOptions::Background::dark) },
+                0 },
+            { "format",
+                { view->formatButton(MoodboardFormat::image), view->formatButton(MoodboardFormat::pdf),
+                    view->formatButton(MoodboardFormat::layers) },
+                1 },
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            for (int i = 0; i < row.options.size(); ++i) {
+                QWidget* option = row.options[i];
+                EXPECT_EQ(role(option), QAccessible::RadioButton) << i;
+                EXPECT_EQ(checked(option), i == row.chosen) << i;
+                EXPECT_TRUE(option->accessibleDescription().isEmpty()) << i;
+                EXPECT_EQ(bool(option->focusPolicy() & Qt::TabFocus), i == row.chosen) << i;
+            }
+            // Return on an option chooses it; the Tab stop and the check follow.
+            const int next = (row.chosen + 1) % int(row.options.size());
+            QTest::keyClick(row.options[next], Qt::Key_Return);
+            EXPECT_TRUE(checked(row.options[next]));
+            EXPECT_FALSE(checked(row.options[row.chosen]));
+            EXPECT_TRUE(row.options[next]->focusPolicy() & Qt::TabFocus);
+            EXPECT_FALSE(row.options[row.chosen]->focusPolicy() & Qt::TabFocus);
+            QTest::keyClick(row.options[row.chosen], Qt::Key_Space);
+            EXPECT_TRUE(checked(row.options[row.chosen]));
+        }
+        EXPECT_EQ(role(view->captionsButton()), QAccessible::CheckBox);
+        EXPECT_EQ(role(view->paletteButton()), QAccessible::CheckBox);
+        EXPECT_EQ(view->focusPolicy() & Qt::TabFocus, 0) << "the sheet itself is no Tab stop";
     }
 
 } // namespace

@@ -503,6 +503,106 @@ namespace {
         EXPECT_EQ(view().step(), OnboardingStep::welcome);
     }
 
+    // The main button is in the Tab chain and is the default one: Tab reaches it on every step, Return (and
+    // Ctrl+Return) presses it from a tile or a switch, and after another window has been in front the keyboard
+    // is back where it was.
+    TEST_F(OnboardingWindowFixture, TheMainButtonIsReachedByTabAndReturnGoesOnFromAnyChoice)
+    {
+        makeGuide();
+        const auto type = [this](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(window->windowHandle(), key, modifiers);
+        };
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_EQ(window->focusWidget(), view().mainButton());
+        for (int i = 0; i < 6; ++i)
+            type(Qt::Key_Tab);
+        type(Qt::Key_Space);
+        ASSERT_EQ(view().step(), OnboardingStep::shortcut);
+        type(Qt::Key_Return);
+        EXPECT_EQ(view().step(), OnboardingStep::sequence);
+
+        // Every step with a footer to walk offers its main button to Tab, and it shows the ring there.
+        for (OnboardingStep step : { OnboardingStep::sequence, OnboardingStep::permissions, OnboardingStep::preferences,
+                 OnboardingStep::privacy, OnboardingStep::ready }) {
+            SCOPED_TRACE(int(step));
+            ASSERT_EQ(view().step(), step);
+            bool reached = false;
+            for (int i = 0; i < 16 && !reached; ++i) {
+                type(Qt::Key_Tab);
+                reached = window->focusWidget() == view().mainButton();
+            }
+            EXPECT_TRUE(reached);
+            EXPECT_TRUE(view().mainButton()->hasFocus());
+            EXPECT_TRUE(view().mainButton()->showsFocusRing());
+            if (step == OnboardingStep::privacy) {
+                // Pictured in every look with the ring on "Continue", to be looked at.
+                const QString dir = QStringLiteral(VELMO_BINARY_DIR "/screenshots/onboarding");
+                QDir().mkpath(dir);
+                for (const char* look : { "dark", "night", "light" }) {
+                    VelmoTheme::apply(QString::fromLatin1(look));
+                    ASSERT_TRUE(waitForStillness(window.get()));
+                    EXPECT_EQ(window->focusWidget(), view().mainButton()) << look;
+                    EXPECT_TRUE(window->grab().save(
+                        dir + QStringLiteral("/keyboard-continue-%1.png").arg(QString::fromLatin1(look))));
+                }
+            }
+            if (step != OnboardingStep::ready)
+                type(Qt::Key_Return);
+        }
+
+        // Back to the shortcut step; a tile with the keyboard takes Space, while Return and Ctrl+Return go on.
+        while (view().step() != OnboardingStep::shortcut)
+            view().go(-1);
+        ASSERT_TRUE(waitForStillness(window.get()));
+        const auto tileWithKeyboard = [&]() -> OnboardingEdgeTile* {
+            for (int i = 0; i < 16; ++i) {
+                if (auto* tile = qobject_cast<OnboardingEdgeTile*>(window->focusWidget()))
+                    return tile;
+                type(Qt::Key_Tab);
+            }
+            return nullptr;
+        };
+        ASSERT_NE(tileWithKeyboard(), nullptr);
+        type(Qt::Key_Return);
+        EXPECT_EQ(view().step(), OnboardingStep::sequence);
+        view().go(-1);
+        ASSERT_TRUE(waitForStillness(window.get()));
+        OnboardingEdgeTile* tile = tileWithKeyboard();
+        ASSERT_NE(tile, nullptr);
+        type(Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(view().step(), OnboardingStep::sequence);
+        view().go(-1);
+        ASSERT_TRUE(waitForStillness(window.get()));
+
+        // Another window comes in front and goes: the keyboard is back on the tile, and Return goes on.
+        tile = tileWithKeyboard();
+        ASSERT_NE(tile, nullptr);
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("In front"));
+        other.resize(200, 100);
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        other.hide();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_EQ(window->focusWidget(), tile);
+        type(Qt::Key_Return);
+        EXPECT_EQ(view().step(), OnboardingStep::sequence);
+
+        // A step change with the keyboard on Back (gone on the first step) leaves it on the main button.
+        while (window->focusWidget() != view().backButton())
+            type(Qt::Key_Tab);
+        type(Qt::Key_Return);
+        type(Qt::Key_Return);
+        // Return on Back went back twice; on welcome the keyboard is on "Get Started".
+        ASSERT_EQ(view().step(), OnboardingStep::welcome);
+        EXPECT_EQ(window->focusWidget(), view().mainButton());
+        type(Qt::Key_Return);
+        EXPECT_EQ(view().step(), OnboardingStep::shortcut);
+    }
+
     TEST_F(OnboardingWindowFixture, QuietButtonsTakeTheirColourAndDimWhileHeld)
     {
         QuietButton plain(QStringLiteral("Back"), false);

@@ -174,5 +174,39 @@ namespace {
         EXPECT_EQ(presses, 1);
     }
 
+    // Chips reached by the keyboard wear the focus ring and come into view: Tab walks along a strip wider than its
+    // room, and each chip with the keyboard is whole inside the visible part.
+    TEST_F(PaletteStripTest, ChipsWithTheKeyboardShowTheRingAndScrollIntoView)
+    {
+        QWidget window;
+        window.resize(400, 60);
+        auto* strip = new PaletteStrip(&window);
+        strip->setMaxWidth(260);
+        QList<QWidget*> chips;
+        for (quint32 value : { 0xff0000u, 0x00ff00u, 0x0000ffu, 0xffff00u, 0x00ffffu, 0xff00ffu, 0x808080u })
+            chips.append(new ColorChip(value, false));
+        strip->set(chips, true);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_GT(strip->chipsRow()->width(), strip->scroll()->width());
+        auto* first = static_cast<ColorChip*>(chips.first());
+        const QImage plain = first->grab().toImage();
+        first->setFocus(Qt::TabFocusReason);
+        EXPECT_NE(first->grab().toImage(), plain) << "the ring shows";
+        for (int i = 1; i < chips.size(); ++i) {
+            SCOPED_TRACE(i);
+            QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+            ASSERT_EQ(window.focusWidget(), chips[i]);
+            const QRect shown(chips[i]->mapTo(strip->scroll(), QPoint(0, 0)), chips[i]->size());
+            EXPECT_GE(shown.left(), 0);
+            EXPECT_LE(shown.right(), strip->scroll()->width() - 1);
+        }
+        EXPECT_GT(strip->scroll()->offset(), 0);
+        // Back to the first: the strip scrolls back.
+        chips.first()->setFocus(Qt::BacktabFocusReason);
+        EXPECT_EQ(strip->scroll()->offset(), 0);
+    }
+
 } // namespace
 } // namespace velmo::test

@@ -3,6 +3,8 @@
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
+#include <QAbstractButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 
@@ -100,6 +102,77 @@ TEST_F(PreviewBubbleEditingTest, EscapeLikeCancelDropsWhatWasTyped)
     bubble->setEditing(false);
     EXPECT_EQ(bubble->textView()->toPlainText(), QStringLiteral("keep this"));
     EXPECT_EQ(bubble->saveCount(), 0);
+}
+
+// Editing by keys: the footer names the keys that save and cancel, Tab leaves the text instead of typing a
+// tab, Ctrl+Return saves, and Escape with changes asks before it drops them (unchanged, it simply ends).
+TEST_F(PreviewBubbleEditingTest, KeysSaveLeaveTheTextAndEscapeAsksBeforeDroppingChanges)
+{
+    const Clip clip = stored(QStringLiteral("first words"));
+    bubble->show(clip, anchor(), shelf.get());
+    settleBubble();
+    ASSERT_TRUE(bubble->editKeys());
+    EXPECT_TRUE(bubble->editKeys()->isHidden());
+    bubble->setEditing(true);
+    ASSERT_TRUE(bubble->isEditing());
+    QTextEdit* text = bubble->textView();
+    EXPECT_EQ(text->window()->focusWidget(), text);
+    // The footer says how to save and cancel.
+    EXPECT_FALSE(bubble->editKeys()->isHidden());
+    QStringList said;
+    for (const ThemeLabel* label : bubble->editKeys()->findChildren<ThemeLabel*>())
+        said << label->text();
+    EXPECT_EQ(said, (QStringList { QStringLiteral("Save"), QStringLiteral("Cancel") }));
+    EXPECT_EQ(bubble->editButtons().at(1)->keyHint(), QStringLiteral("Ctrl+Return"));
+
+    // Tab leaves the text and types nothing.
+    QTest::keyClick(text, Qt::Key_Tab);
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("first words"));
+    EXPECT_NE(text->window()->focusWidget(), text);
+    text->setFocus(Qt::OtherFocusReason);
+
+    // Unchanged, Escape ends the edit without asking.
+    bubble->stopEditing();
+    EXPECT_FALSE(bubble->isEditing());
+    EXPECT_FALSE(bubble->discardQuestion());
+
+    // Changed, Escape asks; keeping the edit keeps the typed text, and the edit goes on.
+    bubble->setEditing(true);
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(QStringLiteral(" and more"));
+    bubble->stopEditing();
+    EXPECT_TRUE(bubble->isEditing());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bubble->discardQuestion() && bubble->discardQuestion()->isVisible(); }, 5000));
+    QTest::keyClick(bubble->discardQuestion(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bubble->discardQuestion(); }, 5000));
+    EXPECT_TRUE(bubble->isEditing());
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("first words and more"));
+    EXPECT_EQ(bubble->saveCount(), 0);
+
+    // Asked again, "Discard" drops the changes.
+    bubble->stopEditing();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bubble->discardQuestion() && bubble->discardQuestion()->isVisible(); }, 5000));
+    QAbstractButton* discard = nullptr;
+    for (QAbstractButton* button : bubble->discardQuestion()->findChildren<QAbstractButton*>())
+        if (button->text() == QStringLiteral("Discard"))
+            discard = button;
+    ASSERT_NE(discard, nullptr);
+    discard->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bubble->isEditing(); }, 5000));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("first words"));
+    EXPECT_EQ(bubble->saveCount(), 0);
+
+    // Ctrl+Return saves what was typed.
+    bubble->setEditing(true);
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(QStringLiteral(", saved"));
+    QTest::keyClick(text, Qt::Key_Return, Qt::ControlModifier);
+    settleBubble();
+    EXPECT_EQ(bubble->saveCount(), 1);
+    EXPECT_FALSE(bubble->isEditing());
+    EXPECT_TRUE(storedTexts().contains(QStringLiteral("first words, saved")));
 }
 
 TEST_F(PreviewBubbleEditingTest, LongCodeEditsInOneColourAndIsHighlightedAfterSaving)

@@ -9,6 +9,7 @@
 
 #include "SettingsFixture.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -75,6 +76,68 @@ namespace {
             QStringLiteral("Hidden. Open Velmo with Alt+Super+K, or open the app again to bring it back."));
         click(page().dockSwitch());
         EXPECT_EQ(prefs->notices().showInDock(), page().dockSwitch()->isChecked());
+    }
+
+    // The appearance tiles are a radio group: each reads as a radio button, the chosen look checked; the keyboard
+    // comes into the group on the chosen look (Space there changes nothing), and the arrows move to another.
+    TEST_F(GeneralPageTest, AppearanceTilesAreARadioGroupThatTheKeyboardEntersOnTheChosenLook)
+    {
+        defaults.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
+        SettingsView& settings = makeView();
+        settings.show();
+        settings.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+        SoftButton* dark = page().appearanceTile(2);
+        const auto checked = [](QWidget* tile) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(tile);
+            return face && face->state().checked;
+        };
+        for (int i = 0; i < 4; ++i) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(page().appearanceTile(i));
+            ASSERT_TRUE(face);
+            EXPECT_EQ(face->role(), QAccessible::RadioButton) << i;
+            EXPECT_EQ(checked(page().appearanceTile(i)), i == 2) << i;
+        }
+        // Tab reaches the dark tile and no other.
+        QList<QWidget*> reached;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(settings.windowHandle(), Qt::Key_Tab);
+            if (QWidget* focus = settings.focusWidget(); focus && !reached.contains(focus))
+                reached.append(focus);
+        }
+        EXPECT_TRUE(reached.contains(dark));
+        for (int i : { 0, 1, 3 })
+            EXPECT_FALSE(reached.contains(page().appearanceTile(i))) << i;
+        while (settings.focusWidget() != dark)
+            QTest::keyClick(settings.windowHandle(), Qt::Key_Tab);
+        QTest::keyClick(settings.windowHandle(), Qt::Key_Space);
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("appearance")), QStringLiteral("dark"));
+        dark = page().appearanceTile(2);
+        EXPECT_EQ(settings.focusWidget(), dark);
+        // The arrow moves the keyboard to the next look without choosing it; Space chooses it.
+        QTest::keyClick(settings.windowHandle(), Qt::Key_Right);
+        EXPECT_EQ(settings.focusWidget(), page().appearanceTile(3));
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("appearance")), QStringLiteral("dark"));
+        QTest::keyClick(settings.windowHandle(), Qt::Key_Space);
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("appearance")), QStringLiteral("night"));
+        // A new look builds the page anew: the keyboard is on the chosen tile of the new page.
+        EXPECT_EQ(settings.focusWidget(), page().appearanceTile(3));
+        EXPECT_TRUE(checked(page().appearanceTile(3)));
+        EXPECT_FALSE(checked(page().appearanceTile(2)));
+    }
+
+    // Escape and Ctrl+W close the settings window.
+    TEST_F(GeneralPageTest, EscapeAndCtrlWCloseTheWindow)
+    {
+        SettingsView& settings = makeView();
+        for (const QKeySequence& closing : { QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W) }) {
+            SCOPED_TRACE(closing.toString().toStdString());
+            settings.show();
+            settings.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+            QTest::keySequence(settings.windowHandle(), closing);
+            EXPECT_FALSE(settings.isVisible());
+        }
     }
 
     TEST_F(GeneralPageTest, AppearanceTilesStoreAndApplyTheLookAndShowTheGlassOnlyWhenLight)

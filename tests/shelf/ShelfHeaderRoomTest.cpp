@@ -79,11 +79,11 @@ TEST_F(ShelfHeaderRoomTest, KindTabsHoldAndPinboardsWithoutRoomAreOfferedAndReac
         tabs.allButton()->click();
         ASSERT_EQ(tabs.orderedTabs().size(), 7 + 12) << at;
 
-        // Every built-in tab is shown whole, inside the strip, and the strip inside the row. On the narrowest
-        // screen a wide desktop font (DejaVu Sans) leaves the last kind tabs no room: they are then offered with
-        // the pinboards, never cut.
+        // Every built-in tab is shown whole, inside the strip, and the strip inside the row. On these screens a
+        // wide desktop font (DejaVu Sans) leaves the open guide's last group no room beside every kind tab: the
+        // last kind tabs are then offered with the pinboards, never cut.
         for (VelmoButton* tab : tabs.builtInTabs()) {
-            if (screen.width() <= 1024 && strip->isDetached(tab))
+            if (strip->isDetached(tab))
                 continue;
             EXPECT_FALSE(strip->isDetached(tab)) << at << " " << qPrintable(tab->text());
             EXPECT_TRUE(tab->isVisibleTo(surface.get())) << at << " " << qPrintable(tab->text());
@@ -116,9 +116,10 @@ TEST_F(ShelfHeaderRoomTest, KindTabsHoldAndPinboardsWithoutRoomAreOfferedAndReac
         ASSERT_TRUE(model->history().query().boardID.has_value()) << at;
         EXPECT_EQ(tabs.boardButton(*model->history().query().boardID), last) << at;
         EXPECT_EQ(strip->isDetached(last), more->isSelected()) << at;
+        // Above the narrowest screen the chosen pinboard's tab shows, kind tabs giving way to it where the open
+        // guide took their room.
         if (screen.width() > 1024) {
-            for (VelmoButton* tab : tabs.builtInTabs())
-                EXPECT_FALSE(strip->isDetached(tab)) << at << " " << qPrintable(tab->text());
+            EXPECT_FALSE(strip->isDetached(last)) << at;
         }
         tabs.overflowMenu().close();
 
@@ -164,6 +165,72 @@ TEST_F(ShelfHeaderRoomTest, TheGuideGivesWayAWholeGroupAtATime)
     KeyGuide* guide = h.toolbar().guide();
     EXPECT_EQ(cutGroups(guide), QStringList());
     EXPECT_EQ(guide->width(), guide->wholeGroupsWidth(guide->width()));
+    settle();
+}
+
+// On laptop screens the open guide is never empty: it shows its last groups whole, from the right, taking room
+// from the tabs (which go to the menu of tabs) before it shows nothing; closed, none of it shows, to the eye or to
+// a screen reader.
+TEST_F(ShelfHeaderRoomTest, TheOpenGuideShowsItsLastGroupsOnLaptopScreensAndTheClosedOneNothing)
+{
+    make();
+    prefs->shelf().setShowGuide(true);
+    makeBoards(3);
+    for (const QSize screen : { QSize(1024, 768), QSize(1280, 720), QSize(1366, 768), QSize(1600, 900) }) {
+        const std::string at = std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+        ShelfHeader& h = shelfOn(screen);
+        KeyGuide* guide = h.toolbar().guide();
+        ASSERT_TRUE(guide->isShown()) << at;
+        const QLayout* row = guide->hints()->layout();
+        QList<int> shown;
+        for (int i = 0; i < row->count(); ++i) {
+            QWidget* group = row->itemAt(i)->widget();
+            const QRect r(group->mapTo(guide, QPoint(0, 0)), group->size());
+            if (group->isVisibleTo(surface.get())) {
+                EXPECT_TRUE(r.left() >= 0 && r.right() < guide->width()) << at << " group " << i << " is cut";
+                shown.append(i);
+            } else {
+                EXPECT_TRUE(r.right() < 0) << at << " group " << i << " is hidden inside the guide";
+            }
+        }
+        ASSERT_FALSE(shown.isEmpty()) << at << ": the open guide is empty";
+        // The shown groups are the last ones, uncovered from the right.
+        EXPECT_EQ(shown.last(), row->count() - 1) << at;
+        EXPECT_EQ(shown.size(), shown.last() - shown.first() + 1) << at;
+        EXPECT_LE(inContent(h.center()).right(), inContent(guide).left() - 8) << at;
+        // Whatever tab gave way is offered at the end of the row.
+        TabStrip* strip = h.tabs().strip();
+        EXPECT_EQ(h.tabs().visibleTabs().size() + strip->detachedTabs().size(), h.tabs().orderedTabs().size()) << at;
+        if (!strip->detachedTabs().isEmpty()) {
+            EXPECT_TRUE(strip->overflowButton()->isVisibleTo(surface.get())) << at;
+        }
+        ASSERT_NE(strip->current(), nullptr) << at;
+        EXPECT_FALSE(strip->isDetached(strip->current())) << at;
+
+        // Pictured in every look, to be looked at.
+        const QString shots = QStringLiteral(VELMO_BINARY_DIR "/screenshots/key-guide");
+        QDir().mkpath(shots);
+        for (const char* look : { "light", "dark", "night" }) {
+            VelmoTheme::apply(QString::fromLatin1(look));
+            h.place();
+            EXPECT_TRUE(surface->grab(QRect(0, 0, surface->width(), h.headerHeight()))
+                            .save(shots
+                                + QStringLiteral("/%1x%2-%3.png")
+                                      .arg(screen.width())
+                                      .arg(screen.height())
+                                      .arg(QString::fromLatin1(look))));
+        }
+        VelmoTheme::apply(QStringLiteral("light"));
+
+        // Closed, the guide has no width and nothing of it shows.
+        guide->setShown(false, false);
+        h.place();
+        EXPECT_EQ(guide->width(), 0) << at;
+        EXPECT_FALSE(guide->hints()->isVisibleTo(surface.get())) << at;
+        guide->setShown(true, false);
+        h.place();
+        EXPECT_TRUE(guide->hints()->isVisibleTo(surface.get())) << at;
+    }
     settle();
 }
 

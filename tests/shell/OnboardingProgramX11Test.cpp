@@ -1,6 +1,7 @@
 // The onboarding guide in the built program, on a private X server with a window manager and a private home:
 // a first launch shows it, Return alone walks it to the shelf with direct paste on, and the next launch goes
-// straight to the shelf.
+// straight to the shelf. By keys alone: Tab reaches the main button, Return goes on from any choice, and the
+// keyboard comes back where it was after the shelf has been over the guide.
 #include "support/ProgramTest.h"
 
 #include <QTest>
@@ -53,6 +54,45 @@ namespace {
         ASSERT_TRUE(program.waitForLog(QStringLiteral("launch shows the shelf"), again));
         EXPECT_FALSE(program.log(again).contains(QStringLiteral("onboarding")));
         EXPECT_TRUE(program.visibleWindow(QStringLiteral("Welcome to Velmo")).isEmpty());
+    }
+
+    TEST_F(OnboardingProgramX11Test, TheKeyboardWalksTheGuideAndComesBackToItAfterTheShelf)
+    {
+        QProcess* velmo = program.start();
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("launch shows the onboarding guide"), velmo));
+        QString guide;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !(guide = program.visibleWindow(QStringLiteral("Welcome to Velmo"))).isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.activeWindow() == guide; }, 10000));
+        ASSERT_TRUE(program.waitForStillScreen());
+        // A key that moves to the next step: the page changes and settles.
+        const auto goesOn = [&](const QString& keys) {
+            const QImage before = program.screen();
+            return program.key(keys) && program.waitForScreenChange(before) && program.waitForStillScreen();
+        };
+        // Tab wanders the welcome step and comes back round to "Get Started"; Space presses it, and Return
+        // presses "Continue" on the next step: the third step shows.
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(program.key(QStringLiteral("Tab")));
+        ASSERT_TRUE(goesOn(QStringLiteral("space")));
+        ASSERT_TRUE(goesOn(QStringLiteral("Return")));
+        program.grabScreen(QStringLiteral("onboarding/program-keys-step-3.png"));
+
+        // The hot key brings the shelf over the guide and Escape takes it away: the guide has the keyboard
+        // again where it was, and Return goes on (not Back).
+        ASSERT_TRUE(program.showShelf());
+        ASSERT_TRUE(program.key(QStringLiteral("Escape")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.shelfWindow().isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.activeWindow() == guide; }, 10000));
+        ASSERT_TRUE(program.waitForStillScreen());
+        // Steps 3 to 6 take four presses of "Continue"; the fifth press is "Open Velmo" on the last step.
+        for (int step = 3; step < 7; ++step) {
+            SCOPED_TRACE(step);
+            ASSERT_TRUE(goesOn(QStringLiteral("Return")));
+        }
+        EXPECT_FALSE(program.log(velmo).contains(QStringLiteral("onboarding guide ended")));
+        ASSERT_TRUE(program.key(QStringLiteral("Return")));
+        EXPECT_TRUE(program.waitForLog(QStringLiteral("onboarding guide ended with the shelf"), velmo));
     }
 
 } // namespace

@@ -74,6 +74,10 @@ bool KeyGuide::rebuild(const Binding& binding, bool directPaste)
         line->addWidget(
             new ThemeLabel(group.label, ThemeFonts::system(11, QFont::Normal), Colors::velmoTertiary(), box), 0,
             Qt::AlignVCenter);
+        // A group outside the guide is hidden and keeps its place in the row.
+        QSizePolicy policy = box->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        box->setSizePolicy(policy);
         row->addWidget(box, 0, Qt::AlignVCenter);
         box->show();
     }
@@ -108,6 +112,16 @@ int KeyGuide::wholeGroupsWidth(int room) const
     return best;
 }
 
+int KeyGuide::leastWidth() const
+{
+    const QLayout* row = m_hints->layout();
+    for (int i = row->count() - 1; i >= 0; --i) {
+        if (const QWidget* group = row->itemAt(i)->widget())
+            return group->sizeHint().width() + 8;
+    }
+    return 0;
+}
+
 void KeyGuide::setShown(bool show, bool animated)
 {
     m_shown = show;
@@ -136,6 +150,21 @@ void KeyGuide::placeHints()
 {
     const QSize size = m_hints->sizeHint();
     m_hints->setGeometry(width() - 4 - size.width(), (height() - size.height()) / 2, size.width(), size.height());
+    showUncovered();
+}
+
+void KeyGuide::showUncovered()
+{
+    m_hints->setVisible(width() > 0);
+    const QLayout* row = m_hints->layout();
+    for (int i = 0; i < row->count(); ++i) {
+        QWidget* group = row->itemAt(i)->widget();
+        if (!group)
+            continue;
+        // Partly uncovered while the guide slides; wholly outside it, not there at all.
+        const QRect inGuide = group->geometry().translated(m_hints->pos());
+        group->setVisible(inGuide.right() >= 0 && inGuide.left() < width());
+    }
 }
 
 } // namespace velmo

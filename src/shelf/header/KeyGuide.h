@@ -53,6 +53,8 @@ public:
     // The widest the guide may be within `room` and show only whole groups: the last groups that fit, the first
     // ones giving way (0 when not even the last fits).
     int wholeGroupsWidth(int room) const;
+    // The width of the guide showing its last group alone: the least an open guide takes.
+    int leastWidth() const;
     // The width now (animated).
     qreal guideWidth() const { return m_width; }
     void setGuideWidth(qreal width);
@@ -68,6 +70,8 @@ protected:
 
 private:
     void placeHints();
+    // Only what lies within the guide shows, to the eye and to a screen reader: a closed guide shows nothing.
+    void showUncovered();
 
     QWidget* m_hints;
     QString m_signature;

@@ -311,7 +311,13 @@ void ShelfHeader::place()
 
     // The guide opens leftwards from the key button, as far as the middle's least width leaves room for, and
     // shows whole groups only.
-    const int guideRoom = std::max(0, guideButtonX - 4 - (leftEnd + gapBefore + middleLeast + gapAfter));
+    int guideRoom = std::max(0, guideButtonX - 4 - (leftEnd + gapBefore + middleLeast + gapAfter));
+    if (!side && guide->isShown() && guide->wholeGroupsWidth(guideRoom) == 0) {
+        // An open guide shows at least its last group: the kind tabs give way to the menu of tabs for it.
+        const int barest = std::max(m_middleLeast, searchPart + m_tabs->leastWidth() + kAfterTabs + kAddBoard);
+        const int bareRoom = std::max(0, guideButtonX - 4 - (leftEnd + gapBefore + barest + gapAfter));
+        guideRoom = std::min(bareRoom, guide->leastWidth());
+    }
     const int guideWidth
         = side ? 0 : std::clamp(int(std::round(guide->guideWidth())), 0, guide->wholeGroupsWidth(guideRoom));
     guide->setGeometry(centredAt(guideButtonX - 4 - guideWidth, kRow1, guideWidth, KeyGuide::kHeight));

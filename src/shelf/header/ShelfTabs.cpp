@@ -105,6 +105,8 @@ QList<VelmoButton*> ShelfTabs::orderedTabs() const
 
 int ShelfTabs::requiredWidth() const { return m_strip ? m_strip->minimumSizeHint().width() : 0; }
 
+int ShelfTabs::leastWidth() const { return m_strip ? m_strip->leastWidth() : 0; }
+
 QList<VelmoButton*> ShelfTabs::visibleTabs() const
 {
     QList<VelmoButton*> visible;

@@ -61,6 +61,8 @@ public:
     // The width the strip needs at least: the built-in tabs side by side and, with pinboards, the button that
     // offers the pinboard tabs without room.
     int requiredWidth() const;
+    // The least the strip takes when even the built-in tabs give way: the chosen tab and the menu's button.
+    int leastWidth() const;
     // Tabs the strip shows now (a pinboard tab dropped for lack of room is not among them).
     QList<VelmoButton*> visibleTabs() const;
     // The menu of the tabs the strip had no room for (pinboards, on a very narrow row kind tabs too), at the

@@ -217,4 +217,91 @@ TEST_F(KeyX11Test, KeyStreamReportsTheUsersKeysButNotOurOwn)
     ASSERT_TRUE(x.run(QStringLiteral("setxkbmap"), { QStringLiteral("us") }));
 }
 
+// Keymap changes made while keys are held or typed (a layout switch, a client typing a character the layout
+// lacks by mapping a spare key for a moment, a keymap with no Shift or Control key), each seen by the stream while
+// the keys are still down: afterwards, Ctrl+V is Ctrl and "v" alone and a letter comes without modifiers, in the
+// new keymap and back in the first. A modifier held across the change is let go with its key.
+TEST_F(KeyX11Test, KeymapChangesLeaveNoModifierHeldThatTheUserLetGo)
+{
+    QList<KeyEvent> seen;
+    QObject receiver;
+    QObject::connect(stream.get(), &KeyStream::keyDown, &receiver, [&seen](const KeyEvent& e) { seen.append(e); });
+    ASSERT_TRUE(stream->start());
+    // A step of a change: a command, and the key it types that the stream must have seen before the next step
+    // (the stream reads its keys in batches; a step's key makes it read them before the keymap changes again).
+    struct Step {
+        QStringList command;
+        QString seenKey = {};
+    };
+    const auto runStep = [&](const Step& step) {
+        const qsizetype before = seen.size();
+        const QStringList& c = step.command;
+        const bool ran = c.first() == QLatin1String("xdotool") ? xdotool(c.mid(1)) : x.run(c.first(), c.mid(1));
+        if (!ran || step.seenKey.isEmpty())
+            return ran;
+        return QTest::qWaitFor(
+            [&] { return seen.size() > before && seen.last().textIgnoringModifiers == step.seenKey; }, 15000);
+    };
+    // Ctrl+V and a letter, between two markers.
+    const auto typesCleanly = [&]() {
+        if (!runStep({ { "xdotool", "key", "q" }, "q" }))
+            return false;
+        seen.clear();
+        if (!runStep({ { "xdotool", "key", "ctrl+v", "x", "z" }, "z" }))
+            return false;
+        EXPECT_EQ(seen.size(), 3);
+        if (seen.size() != 3)
+            return false;
+        EXPECT_EQ(seen[0].modifiers, KeyModifiers(KeyModifier::ctrl));
+        EXPECT_EQ(seen[0].textIgnoringModifiers, QStringLiteral("v"));
+        EXPECT_EQ(seen[1].modifiers, KeyModifiers());
+        EXPECT_EQ(seen[1].text, QStringLiteral("x"));
+        return true;
+    };
+    const Step usLayout { { "setxkbmap", "-layout", "us" } };
+    const struct {
+        const char* name;
+        QList<Step> change;
+        QList<Step> restore;
+    } changes[] = {
+        { "a layout switch with Shift held",
+            { { { "xdotool", "keydown", "shift" } }, { { "xdotool", "key", "a" }, "a" }, { { "setxkbmap", "de" } },
+                { { "xdotool", "key", "a" }, "a" }, { { "xdotool", "keyup", "shift" } } },
+            { usLayout } },
+        { "a layout switch with Ctrl held",
+            { { { "xdotool", "keydown", "ctrl" } }, { { "xdotool", "key", "a" }, "a" }, { { "setxkbmap", "fr" } },
+                { { "xdotool", "key", "b" }, "b" }, { { "xdotool", "keyup", "ctrl" } } },
+            { usLayout } },
+        { "characters outside the layout typed with Shift held",
+            { { { "xdotool", "keydown", "shift" } }, { { "xdotool", "key", "a" }, "a" },
+                { { "xdotool", "type", "€ß" } }, { { "xdotool", "key", "a" }, "a" },
+                { { "xdotool", "keyup", "shift" } } },
+            {} },
+        { "characters outside the layout", { { { "xdotool", "type", "€ßñ" } }, { { "xdotool", "key", "a" }, "a" } },
+            {} },
+        { "a keymap with no Shift or Control key",
+            { { { "setxkbmap", "-layout", "us", "-symbols", "us" } }, { { "xdotool", "key", "a" }, "a" },
+                { { "xdotool", "keydown", "shift" } }, { { "xdotool", "key", "ctrl+v" } },
+                { { "xdotool", "keyup", "shift" } }, { { "xdotool", "key", "a" }, "a" } },
+            { usLayout } },
+        { "a layout switch in the middle of Ctrl+V",
+            { { { "xdotool", "keydown", "ctrl" } }, { { "xdotool", "key", "v" }, "v" }, { { "setxkbmap", "de" } },
+                { { "xdotool", "key", "v" }, "v" }, { { "xdotool", "keyup", "ctrl" } } },
+            { usLayout } },
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        for (const Step& step : change.change)
+            ASSERT_TRUE(runStep(step)) << step.command.join(QLatin1Char(' ')).toStdString();
+        // Without a Control key there is no Ctrl+V to type.
+        if (QString::fromLatin1(change.name) != QLatin1String("a keymap with no Shift or Control key")) {
+            EXPECT_TRUE(typesCleanly()) << "in the new keymap";
+        }
+        for (const Step& step : change.restore)
+            ASSERT_TRUE(runStep(step)) << step.command.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(typesCleanly()) << "back in the first keymap";
+    }
+    QObject::disconnect(stream.get(), nullptr, &receiver, nullptr);
+}
+
 } // namespace
