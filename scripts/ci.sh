@@ -11,6 +11,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 source "$root/scripts/steps.sh"
+# A test whose tool is missing fails here instead of skipping (tests/support/RequiredTool.h), also when this script
+# runs outside a CI service.
+export CI=${CI:-true}
 # Every step's wall and CPU time is printed as a table at the end, whether the run passes or not.
 export VELMO_STEP_LOG
 VELMO_STEP_LOG=$(mktemp /tmp/velmo-ci-steps.XXXXXX)

@@ -5,6 +5,10 @@
 # private home and XDG folders, a session bus of its own); the same pins are set here for what ctest itself
 # starts, and the session bus around the run starts no desktop service either.
 # Usage: scripts/test.sh [build-dir] [extra cmake args...]
+# VELMO_TEST_FILTER=regex runs only the ctest tests whose names match (ctest -R), in the same surroundings, e.g.
+#   VELMO_TEST_BUILT=1 VELMO_TEST_FILTER='^AIAssistantService\.' scripts/test.sh build
+# Under CI (CI=true) a test whose tool is missing fails and names the tool (tests/support/RequiredTool.h); elsewhere
+# it is skipped, and ctest's summary lists the skipped tests, each naming its tool in its output.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-"$root/build"}
@@ -34,4 +38,5 @@ unset LANGUAGE XDG_CURRENT_DESKTOP QT_QPA_PLATFORMTHEME SESSION_MANAGER
 
 cd "$build"
 step "$(basename "$build"): tests" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" \
-    dbus-run-session --config-file="$root/tests/support/session-bus.conf" -- ctest --output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 600
+    dbus-run-session --config-file="$root/tests/support/session-bus.conf" -- ctest --output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 600 \
+    ${VELMO_TEST_FILTER:+-R "$VELMO_TEST_FILTER"}

@@ -3,7 +3,6 @@
 #include "app/model/AppModel.h"
 #include "app/model/CopyPaste.h"
 #include "app/model/MessageLine.h"
-#include "model/ClipQuery.h"
 #include "moodboard/Moodboard.h"
 #include "moodboard/MoodboardFormat.h"
 #include "moodboard/MoodboardItems.h"
@@ -11,7 +10,6 @@
 #include "moodboard/MoodboardView.h"
 #include "platform/AccessibilityTrust.h"
 #include "platform/FutureReply.h"
-#include "store/HistoryStore.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/ThemeFonts.h"
 
@@ -160,17 +158,15 @@ void MoodboardEntry::present(const ShelfState& state, QPointer<QWidget> anchor, 
 
 void MoodboardEntry::showBoard(const Board& board)
 {
-    HistoryStore* store = m_model.historyStore();
-    if (!store)
-        return;
-    ClipQuery query;
-    query.boardID = board.id;
-    query.limit = MoodboardItems::maxItems;
+    // A pinboard that cannot be read is told on the shelf's status line, as a failed reload is.
     const QString name = board.name;
-    whenReady(store->query(query), this, [this, name](const StoreResult<QList<Clip>>& clips) {
-        if (clips)
-            show(*clips, name, nullptr);
-    });
+    whenReady(m_model.history().boardItems(board.id, MoodboardItems::maxItems), this,
+        [this, name](const std::optional<QList<Clip>>& clips) {
+            if (clips)
+                show(*clips, name, nullptr);
+            else
+                Q_EMIT statusChanged();
+        });
 }
 
 } // namespace velmo

@@ -18,9 +18,9 @@ Scheduler::TaskId QtScheduler::after(Duration delay, QObject* context, std::func
     const TaskId id = m_next++;
     if (!m_watched.contains(context))
         m_watched.insert(context, connect(context, &QObject::destroyed, this, [this, context] { forget(context); }));
-    // Short delays (paste steps, settling) need precision; the coarse timer may be 5% late.
-    const int timer = startTimer(std::chrono::milliseconds(std::max<qint64>(0, delay.count())),
-        delay.count() < 1000 ? Qt::PreciseTimer : Qt::CoarseTimer);
+    // A precise timer at every delay: Qt's coarse timer moves its deadline to a round time up to 5 % either way,
+    // so it may fire early (a quarter of a second at five seconds), and a task must not run before its delay.
+    const int timer = startTimer(std::chrono::milliseconds(std::max<qint64>(0, delay.count())), Qt::PreciseTimer);
     m_byTimer.insert(timer, Task { id, context, std::move(task) });
     m_timerOf.insert(id, timer);
     return id;

@@ -8,8 +8,8 @@
 
 namespace velmo {
 
-// The program's scheduler on Qt's timers and monotonic clock: one plain object timer per task, so a
-// poll costs no allocation. Lives on the GUI thread; tasks run there.
+// The program's scheduler on Qt's timers and monotonic clock: one precise object timer per task, so a poll
+// costs no allocation and no task runs before its delay. Lives on the GUI thread; tasks run there.
 class QtScheduler final : public QObject, public Scheduler {
 public:
     explicit QtScheduler(QObject* parent = nullptr);

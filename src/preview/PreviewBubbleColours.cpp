@@ -9,7 +9,6 @@
 #include "preview/EyedropperRow.h"
 #include "preview/PaletteStrip.h"
 #include "preview/PixelPicker.h"
-#include "store/HistoryStore.h"
 
 #include <QPointer>
 
@@ -26,15 +25,8 @@ void PreviewBubble::makeEyedropper()
         setSubtitle(text, accent, false);
     });
     connect(m_eyedropper.get(), &BubbleEyedropper::noticed, this, &PreviewBubble::notice);
-    AppModel* model = &m_services.model;
-    m_eyedropper->setPictureLoader([this, model](const QString& id) {
-        HistoryStore* store = model->historyStore();
-        if (!store)
-            return QtFuture::makeReadyFuture(QImage());
-        return continueOn(store->fullImage(id), this, [](const StoreResult<std::optional<QImage>>& picture) {
-            return picture && *picture ? **picture : QImage();
-        });
-    });
+    HistoryList* history = &m_services.model.history();
+    m_eyedropper->setPictureLoader([history](const QString& id) { return history->fullImage(id); });
 }
 
 void PreviewBubble::fillPictureTools(const QSizeF& size)

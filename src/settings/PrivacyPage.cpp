@@ -1,6 +1,7 @@
 #include "settings/PrivacyPage.h"
 
 #include "app/model/CaptureSwitch.h"
+#include "app/model/StoreMaintenance.h"
 #include "app/prefs/Preferences.h"
 #include "app/services/ApplicationIcon.h"
 #include "platform/AccessibilityTrust.h"
@@ -13,7 +14,6 @@
 #include "settings/SettingsRows.h"
 #include "settings/SettingsView.h"
 #include "settings/SlidingRows.h"
-#include "store/HistoryStore.h"
 #include "theme/Colors.h"
 #include "theme/PermissionStatus.h"
 #include "theme/PillButton.h"
@@ -294,10 +294,10 @@ void PrivacyPage::addApplication()
 
 std::optional<QString> PrivacyPage::storageFolder() const
 {
-    const HistoryStore* store = m_view.services().store;
-    if (!store || store->path().isEmpty())
+    const QString file = m_view.services().maintenance.historyFile();
+    if (file.isEmpty())
         return std::nullopt;
-    const QString folder = QFileInfo(store->path()).absolutePath();
+    const QString folder = QFileInfo(file).absolutePath();
     if (QFileInfo(folder).isDir())
         return folder;
     return QFileInfo(folder).absolutePath();

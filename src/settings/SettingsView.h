@@ -32,7 +32,6 @@ class DesktopOpener;
 class FolderBookmark;
 class FolderChooser;
 class HistoryList;
-class HistoryStore;
 class ItemEdits;
 class StoreMaintenance;
 class TextShortcuts;
@@ -87,8 +86,6 @@ public:
         AIAssistant* assistant = nullptr;
         DesktopOpener* opener = nullptr;
         AppUpdater* updater = nullptr;
-        // The history, asked where its file is.
-        const HistoryStore* store = nullptr;
         // The About page's addresses by their keys; unset, those this build was made with.
         AboutLink::Lookup aboutLinks = {};
     };

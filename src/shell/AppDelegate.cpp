@@ -514,7 +514,6 @@ void AppDelegate::showSettings(std::optional<SettingsSection> section)
         services.assistant = m_assistant.get();
         services.opener = m_services.opener;
         services.updater = &m_updater;
-        services.store = m_store.get();
         m_settings = std::make_unique<SettingsView>(std::move(services), SettingsSection::general);
         connect(m_settings.get(), &SettingsView::welcomeRequested, this, &AppDelegate::showOnboarding);
         const auto sizes = SettingsView::windowSizes(area);

@@ -56,7 +56,12 @@ void aiAssistantTestAnswers(ScriptedModelService& service, AIAssistantTestAnswer
 }
 
 struct Outcome {
+    // The first few progress texts, their count and the latest: each text is the whole answer so far, so keeping
+    // every one of a long answer would cost the square of its length.
+    static constexpr qsizetype keptProgress = 8;
     QStringList progress;
+    qsizetype progressCount = 0;
+    QString lastProgress;
     bool finished = false;
     std::optional<LanguageModelRun::Error> error;
 };
@@ -64,8 +69,12 @@ struct Outcome {
 Outcome follow(LanguageModelRun* run)
 {
     Outcome outcome;
-    QObject::connect(
-        run, &LanguageModelRun::progressed, run, [&](const QString& text) { outcome.progress.append(text); });
+    QObject::connect(run, &LanguageModelRun::progressed, run, [&](const QString& text) {
+        if (outcome.progress.size() < Outcome::keptProgress)
+            outcome.progress.append(text);
+        ++outcome.progressCount;
+        outcome.lastProgress = text;
+    });
     QObject::connect(run, &LanguageModelRun::finished, run, [&]() { outcome.finished = true; });
     QObject::connect(run, &LanguageModelRun::failed, run, [&](LanguageModelRun::Error e) { outcome.error = e; });
     // An endless answer streams up to its cap, which takes a while under ThreadSanitizer; a run that never ends
@@ -131,6 +140,7 @@ TEST(AIAssistantService, ARunAgainstTheLocalServiceStreamsItsText)
     const Outcome outcome = follow(assistant.run(AIAction::summarize, QString(7000, 'x')));
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.progress, (QStringList { "Short", "Short answer." }));
+    EXPECT_EQ(outcome.progressCount, 2);
     EXPECT_EQ(service.lastGenerate.value("model").toString(), "tiny:latest");
     EXPECT_EQ(service.lastGenerate.value("prompt").toString().size(), 6000);
     EXPECT_EQ(service.lastGenerate.value("system").toString(), assistant.instructions(AIAction::summarize));
@@ -177,8 +187,8 @@ TEST(AIAssistantService, AnAnswerBeyondTheCapEndsTheRun)
     EXPECT_FALSE(outcome.finished);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(*outcome.error, LanguageModelRun::Error::contextSizeExceeded);
-    ASSERT_FALSE(outcome.progress.isEmpty());
-    EXPECT_LE(outcome.progress.last().toUtf8().size(), 4 << 20);
+    ASSERT_GT(outcome.progressCount, 0);
+    EXPECT_LE(outcome.lastProgress.toUtf8().size(), 4 << 20);
 }
 
 TEST(AIAssistantService, WithNoServiceTheModelIsUnavailable)

@@ -7,6 +7,7 @@
 #include "support/FakeNotificationCenter.h"
 #include "support/FakeScheduler.h"
 #include "support/FakeSessionMonitor.h"
+#include "support/RequiredTool.h"
 #include "support/TempDir.h"
 
 #include <QDBusConnection>
@@ -101,8 +102,7 @@ protected:
         daemon.start(QStringLiteral("dbus-daemon"),
             { QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
                 QStringLiteral("--print-address=1") });
-        if (!daemon.waitForStarted(10000) || !daemon.waitForReadyRead(10000))
-            GTEST_SKIP() << "no dbus-daemon";
+        VELMO_REQUIRE_TOOL(daemon.waitForStarted(10000) && daemon.waitForReadyRead(10000), "dbus-daemon");
         const QString address = QString::fromUtf8(daemon.readLine().trimmed());
         serviceBus = QDBusConnection::connectToBus(address, QStringLiteral("fake-service"));
         programBus = QDBusConnection::connectToBus(address, QStringLiteral("program"));

@@ -152,6 +152,24 @@ namespace {
         EXPECT_EQ(entry->view()->board().items.size(), 1);
     }
 
+    // A pinboard whose items cannot be read opens nothing, and the shelf's status line says why.
+    TEST_F(MoodboardEntryTest, APinboardThatCannotBeReadIsTold)
+    {
+        const QList<Clip> clips = copied({ QStringLiteral("#00AA55") });
+        model->edits().createBoard(QStringLiteral("Greens"), 0, clips);
+        settle();
+        ASSERT_FALSE(model->history().boards().isEmpty());
+        ASSERT_TRUE(model->line().message().isEmpty());
+        // Another program takes the pinboards' items away under the running history.
+        sql(QStringLiteral("DROP TABLE board_items"));
+        QSignalSpy shown(entry.get(), &MoodboardEntry::sheetShown);
+        entry->showBoard(model->history().boards().first());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return reloads >= 1; }, 10000));
+        EXPECT_FALSE(model->line().message().isEmpty());
+        EXPECT_EQ(shown.count(), 0);
+        EXPECT_FALSE(entry->view());
+    }
+
     TEST(MoodboardEntrySizeTest, SheetSizeFromTheRoomBesideTheShelf)
     {
         const double s = ThemeFonts::pointScale();

@@ -1,6 +1,7 @@
 #include "moodboard/MoodboardPainter.h"
 #include "moodboard/MoodboardStyle.h"
 #include "moodboard/MoodboardSvg.h"
+#include "support/RequiredTool.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -90,8 +91,7 @@ namespace {
     TEST(MoodboardPainterTest, PdfIsOnePageOfTheBoardSizeByVelmo)
     {
         const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
-        if (pdfinfo.isEmpty())
-            GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+        VELMO_REQUIRE_TOOL(!pdfinfo.isEmpty(), "pdfinfo (poppler-utils)");
         Moodboard board = painterWideBoard();
         board.title = QStringLiteral("Trip");
         const auto bytes = MoodboardPainter::pdf(board);

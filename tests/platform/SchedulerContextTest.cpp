@@ -100,6 +100,30 @@ const SchedulerContextCase schedulerContextCases[] = {
             pass(15ms);
             return QStringList { QStringLiteral("first"), QStringLiteral("second") };
         } },
+    { "no task runs earlier than its delay, at a second and at five seconds",
+        [](Scheduler& scheduler, SchedulerRun& run, auto pass) {
+            // Tasks are started at several phases of the clock's second: a timer that rounds its deadline to a
+            // nearby boundary runs at least one of them early.
+            QObject context;
+            QStringList expected;
+            const Scheduler::Duration start = scheduler.now();
+            Scheduler::Duration last { 0 };
+            for (const Scheduler::Duration delay : { 1000ms, 5000ms }) {
+                for (int phase = 0; phase < 8; ++phase) {
+                    const Scheduler::Duration due = delay + phase * 53ms;
+                    const QString name = QStringLiteral("%1 ms").arg(due.count());
+                    scheduler.after(due, &context, [&run, &scheduler, start, due, name] {
+                        const Scheduler::Duration early = due - (scheduler.now() - start);
+                        run.ran.append(
+                            early.count() > 0 ? QStringLiteral("%1, %2 ms early").arg(name).arg(early.count()) : name);
+                    });
+                    expected.append(name);
+                    last = due;
+                }
+            }
+            pass(last);
+            return expected;
+        } },
 };
 
 // A task is bound to its context: it runs only while the context lives, and is forgotten (its captures let go)

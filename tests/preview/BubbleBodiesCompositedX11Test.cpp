@@ -15,6 +15,7 @@
 #include "preview/PixelPicker.h"
 #include "preview/VideoPlaybackView.h"
 #include "support/LoopbackTestPolicy.h"
+#include "support/RequiredTool.h"
 #include "support/ScopedRuntimeDir.h"
 #include "support/ScriptedModelService.h"
 #include "support/TestImages.h"
@@ -33,8 +34,7 @@ protected:
         // The video body copies its movie into the private runtime folder: one of the test's own.
         m_runtime.emplace(dir.filePath(QStringLiteral("run")));
         BubbleShotsFixture::SetUp();
-        if (!startCompositor())
-            GTEST_SKIP() << "picom is not installed";
+        VELMO_REQUIRE_TOOL(startCompositor(), "picom");
         if (HasFailure())
             return;
         m_services.emplace(PreviewBubble::Services { *model, scheduler });
@@ -98,8 +98,7 @@ TEST_F(BubbleBodiesComposited, AnAIAnswer)
 TEST_F(BubbleBodiesComposited, AVideo)
 {
     const QString path = dir.filePath(QStringLiteral("bars.webm"));
-    if (!makeTestVideo(path, 480, 270, 40))
-        GTEST_SKIP() << "GStreamer's command-line tools are missing";
+    VELMO_REQUIRE_TOOL(makeTestVideo(path, 480, 270, 40), "GStreamer's command-line tools");
     BubbleShotsVideoPlayers players;
     m_services->videoPlayers = &players;
     const auto dropBubble = makeBubble();

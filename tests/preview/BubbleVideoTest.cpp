@@ -4,6 +4,7 @@
 #include "platform/VideoPlayerFactory.h"
 #include "platform/media/QtVideoPlayer.h"
 #include "preview/VideoPlaybackView.h"
+#include "support/RequiredTool.h"
 #include "support/ScopedRuntimeDir.h"
 #include "support/TestVideo.h"
 #include "support/TimerMarker.h"
@@ -112,8 +113,7 @@ protected:
 
 TEST_F(BubbleVideoTest, MovieDataPlaysPausedFromAPrivateFileThatGoesWithTheItem)
 {
-    if (!haveVideo)
-        GTEST_SKIP() << "GStreamer's command-line tools are missing";
+    VELMO_REQUIRE_TOOL(haveVideo, "GStreamer's command-line tools");
     const Clip clip = movieItem(QStringLiteral("org.webmproject.webm"), videoBytes());
     ASSERT_EQ(clip.kind, ClipKind::video);
     ASSERT_TRUE(showAndWait(clip));
@@ -232,8 +232,7 @@ TEST_F(BubbleVideoTest, ContentsThatCannotPlaySayWhy)
 // either way, without a hang.
 TEST_F(BubbleVideoTest, CopiedFilesPlayInPlaceAndStay)
 {
-    if (!haveVideo)
-        GTEST_SKIP() << "GStreamer's command-line tools are missing";
+    VELMO_REQUIRE_TOOL(haveVideo, "GStreamer's command-line tools");
     const QString truncated = dir.filePath(QStringLiteral("cut.webm"));
     {
         QFile file(truncated);

@@ -3,6 +3,7 @@
 #include "platform/media/QtVideoPlayer.h"
 #include "preview/BubbleVideo.h"
 #include "preview/VideoPlaybackView.h"
+#include "support/RequiredTool.h"
 #include "support/ScopedRuntimeDir.h"
 #include "support/TestVideo.h"
 #include "support/ThemeFixture.h"
@@ -79,8 +80,7 @@ protected:
 TEST_F(BubbleVideoX11Test, ARealVideoPlaysInEveryLook)
 {
     const QString path = dir.filePath(QStringLiteral("bars.webm"));
-    if (!makeTestVideo(path, 480, 270, 40))
-        GTEST_SKIP() << "GStreamer's command-line tools are missing";
+    VELMO_REQUIRE_TOOL(makeTestVideo(path, 480, 270, 40), "GStreamer's command-line tools");
     const Clip clip = storedVideo(path);
     ASSERT_EQ(clip.kind, ClipKind::video);
 

@@ -1,6 +1,7 @@
 // The bubble's window under a real window manager (openbox): shown above the shelf without taking the
 // keyboard focus, taking it only for editing, and handing it back to the shelf when it closes.
 #include "PreviewFixture.h"
+#include "support/RequiredTool.h"
 #include "support/SuiteWindowManager.h"
 
 #include <QProcess>
@@ -44,8 +45,7 @@ protected:
     static void TearDownTestSuite() { stopSuiteWindowManager(s_wm); }
     void SetUp() override
     {
-        if (!s_wm)
-            GTEST_SKIP() << "openbox is not installed";
+        VELMO_REQUIRE_TOOL(s_wm, "openbox");
         PreviewFixture::SetUp();
         shelf = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint);
         shelf->setGeometry(0, 520, 1280, 280);

@@ -5,6 +5,7 @@
 #include "preview/EyedropperRow.h"
 #include "preview/PaletteStrip.h"
 #include "preview/PixelPicker.h"
+#include "support/RequiredTool.h"
 #include "support/TestImages.h"
 #include "support/ThemeFixture.h"
 #include "theme/Colors.h"
@@ -121,8 +122,7 @@ TEST_F(PreviewScreenshots, EveryKindInEveryLook)
 // outline rather than cut, and its body stays opaque where no blur is offered.
 TEST_F(PreviewScreenshots, WithACompositorOverABusyBackground)
 {
-    if (!startCompositor())
-        GTEST_SKIP() << "picom is not installed";
+    VELMO_REQUIRE_TOOL(startCompositor(), "picom");
     const Clip text = stored(QStringLiteral("Over a busy background the bubble keeps its text readable."));
     for (const char* look : kLooks) {
         VelmoTheme::apply(QString::fromLatin1(look));
@@ -143,8 +143,7 @@ TEST_F(PreviewScreenshots, TheKeyboardFocusOnTheBubblesButtonsInEveryLook)
 {
     const Clip text = stored(QStringLiteral("Tab walks the buttons of the bubble, and the one it is on says so."));
     for (const bool composited : { false, true }) {
-        if (composited && !startCompositor())
-            GTEST_SKIP() << "picom is not installed";
+        VELMO_REQUIRE_TOOL(!composited || startCompositor(), "picom");
         for (const char* look : kLooks) {
             SCOPED_TRACE(look);
             VelmoTheme::apply(QString::fromLatin1(look));

@@ -15,6 +15,7 @@
 #include "shelf/strip/CardStrip.h"
 #include "shelf/window/ShelfWindow.h"
 #include "support/FakeCardLoads.h"
+#include "support/RequiredTool.h"
 #include "support/SuiteWindowManager.h"
 #include "theme/AnchoredPanel.h"
 #include "theme/MenuContent.h"
@@ -52,8 +53,7 @@ protected:
     static void TearDownTestSuite() { stopSuiteWindowManager(s_wm); }
     void SetUp() override
     {
-        if (!s_wm)
-            GTEST_SKIP() << "openbox is not installed";
+        VELMO_REQUIRE_TOOL(s_wm, "openbox");
         PreviewFixture::SetUp();
         bubble.reset();
         shelf.reset();

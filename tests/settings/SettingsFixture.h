@@ -53,7 +53,6 @@ protected:
                 pendingAnswers.append(answer);
                 return answer->future();
             } };
-        services.store = store.get();
         if (customize)
             customize(services);
         view = std::make_unique<SettingsView>(std::move(services), section);

@@ -34,6 +34,7 @@
 #include "support/FakeSettingsStore.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/PasteImages.h"
+#include "support/RequiredTool.h"
 #include "support/SuiteWindowManager.h"
 #include "support/TempDir.h"
 
@@ -59,8 +60,8 @@ protected:
 
     void SetUp() override
     {
-        if (!s_wm || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "needs openbox and xdotool";
+        VELMO_REQUIRE_TOOL(
+            s_wm && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "openbox or xdotool");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
         // A copy from the shelf pastes into the application it goes back to.
         defaults.setValue(QStringLiteral("directPaste"), true);

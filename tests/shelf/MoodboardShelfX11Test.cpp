@@ -37,6 +37,7 @@
 #include "support/FakeSettingsStore.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/PasteImages.h"
+#include "support/RequiredTool.h"
 #include "support/SuiteWindowManager.h"
 #include "support/TempDir.h"
 #include "theme/AnchoredPanel.h"
@@ -83,9 +84,9 @@ protected:
 
     void SetUp() override
     {
-        if (!s_wm || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
-            || QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
-            GTEST_SKIP() << "needs openbox, xdotool and xclip";
+        VELMO_REQUIRE_TOOL(s_wm && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()
+                && !QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty(),
+            "openbox, xdotool or xclip");
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
         defaults.setValue(QStringLiteral("directPaste"), true);
         defaults.setValue(QStringLiteral("captureEnabled"), false);

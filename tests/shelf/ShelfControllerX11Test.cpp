@@ -3,6 +3,7 @@
 // window hides it, except while a drag out, a colour pick or a key binding recording runs, and Qt's late news of
 // the focus lost by the last opening does not close a shelf shown again.
 #include "ShelfFixture.h"
+#include "support/RequiredTool.h"
 #include "support/ShotChecks.h"
 #include "support/SuiteWindowManager.h"
 
@@ -35,8 +36,7 @@ namespace {
         static void TearDownTestSuite() { test::stopSuiteWindowManager(s_wm); }
         void SetUp() override
         {
-            if (!s_wm)
-                GTEST_SKIP() << "openbox is not installed";
+            VELMO_REQUIRE_TOOL(s_wm, "openbox");
             defaults.setValue(QStringLiteral("captureEnabled"), true);
             make();
             shortcuts = std::make_unique<ShortcutPreferences>(defaults);

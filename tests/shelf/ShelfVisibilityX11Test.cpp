@@ -2,6 +2,7 @@
 // a foreign client in front: the shelf takes the focus when it opens, and hiding gives it back to the window
 // that had it. Xvfb runs no compositor, so the shelf appears and goes at once.
 #include "ShelfFixture.h"
+#include "support/RequiredTool.h"
 #include "support/SuiteWindowManager.h"
 #include "support/TestPrograms.h"
 
@@ -25,8 +26,7 @@ namespace {
 
         void SetUp() override
         {
-            if (!s_wm)
-                GTEST_SKIP() << "openbox is not installed";
+            VELMO_REQUIRE_TOOL(s_wm, "openbox");
             VelmoTheme::setDesktop(&m_appearance);
             ASSERT_TRUE(VelmoTheme::reduceTransparency()) << "a compositor runs on the test display";
             auto created = X11FrontApplication::create();

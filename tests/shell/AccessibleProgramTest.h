@@ -2,6 +2,7 @@
 
 #include "AtSpiReader.h"
 #include "support/ProgramTest.h"
+#include "support/RequiredTool.h"
 
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -19,9 +20,10 @@ protected:
     }
     void SetUp() override
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("at-spi-bus-launcher"), { QStringLiteral("/usr/libexec") })
-                .isEmpty())
-            GTEST_SKIP() << "the desktop's accessibility bus (at-spi2-core) is not installed";
+        VELMO_REQUIRE_TOOL(
+            !QStandardPaths::findExecutable(QStringLiteral("at-spi-bus-launcher"), { QStringLiteral("/usr/libexec") })
+                 .isEmpty(),
+            "the desktop's accessibility bus (at-spi2-core)");
         ProgramTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;

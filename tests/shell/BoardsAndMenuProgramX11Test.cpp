@@ -3,6 +3,7 @@
 // build's menu, opened from its icon in a real tray (trayer), offers "Meet Velmo", which opens the mascot studio.
 // The menu is a popover that never takes the keyboard, so it is read and pressed through AT-SPI, not typed at.
 #include "AccessibleProgramTest.h"
+#include "support/RequiredTool.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -15,8 +16,7 @@ namespace {
     protected:
         void SetUp() override
         {
-            if (!ProgramUnderTest::installed(QStringLiteral("trayer")))
-                GTEST_SKIP() << "trayer is not installed";
+            VELMO_REQUIRE_TOOL(ProgramUnderTest::installed(QStringLiteral("trayer")), "trayer");
             AccessibleProgramTest::SetUp();
         }
 

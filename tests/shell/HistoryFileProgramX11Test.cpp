@@ -2,6 +2,7 @@
 // shell while the program runs, the program killed, and pages of the file damaged between two runs.
 #include "support/FileLocks.h"
 #include "support/ProgramTest.h"
+#include "support/RequiredTool.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -36,8 +37,7 @@ QByteArray fileDigest(const QString& path)
 // program is killed.
 TEST_F(HistoryFileProgramX11Test, AnOutsideReadThenAKillKeepsEveryItem)
 {
-    if (!ProgramUnderTest::installed(QStringLiteral("sqlite3")))
-        GTEST_SKIP() << "the sqlite3 program is not installed";
+    VELMO_REQUIRE_TOOL(ProgramUnderTest::installed(QStringLiteral("sqlite3")), "the sqlite3 program");
     program.usualSettings();
     ASSERT_TRUE(program.launch());
     ASSERT_TRUE(program.copyAndWait(QStringLiteral("copied before the reader")));

@@ -6,6 +6,7 @@
 #include "AtSpiReader.h"
 #include "app/prefs/ShortcutAction.h"
 #include "support/ProgramTest.h"
+#include "support/RequiredTool.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -30,10 +31,10 @@ protected:
         ProgramTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (!AtSpiReader::launchBus([this](const QString& launcher, const QStringList& args) {
-                return program.startHelper(launcher, args);
-            }))
-            GTEST_SKIP() << "the desktop's accessibility bus (at-spi2-core) is not installed";
+        VELMO_REQUIRE_TOOL(AtSpiReader::launchBus([this](const QString& launcher, const QStringList& args) {
+            return program.startHelper(launcher, args);
+        }),
+            "the desktop's accessibility bus (at-spi2-core)");
         m_tree.emplace();
     }
 

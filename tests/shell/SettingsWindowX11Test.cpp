@@ -2,6 +2,7 @@
 // of the tray menu makes one window and a second request raises the same one; closing keeps its state; and
 // pictures of every section in every look are written to the build tree to be looked at.
 #include "ShellFixture.h"
+#include "support/RequiredTool.h"
 
 #include "platform/x11/X11WindowStates.h"
 #include "settings/SettingsSidebar.h"
@@ -102,8 +103,8 @@ namespace {
 
     TEST_F(SettingsWindowX11Test, ShowInTaskbarListsTheWindowOrKeepsItOff)
     {
-        if (!s_settingsWm || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
-            GTEST_SKIP() << "needs openbox and xprop";
+        VELMO_REQUIRE_TOOL(
+            s_settingsWm && !QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty(), "openbox or xprop");
         makeShell();
         ASSERT_TRUE(launched);
         X11WindowStates states;

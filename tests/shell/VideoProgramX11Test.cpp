@@ -2,6 +2,7 @@
 // bubble on the video's card, and the bubble's player comes from the media module, paused at the start. A
 // private X server with a real window manager (openbox); the copy comes from xclip.
 #include "support/ProgramTest.h"
+#include "support/RequiredTool.h"
 #include "support/TestVideo.h"
 
 #include <QFile>
@@ -24,8 +25,7 @@ protected:
 TEST_F(VideoProgramX11Test, SpaceOnAVideoFilePlaysItInTheBubble)
 {
     const QString video = files.filePath(QStringLiteral("bars.webm"));
-    if (!makeTestVideo(video, 320, 180, 30))
-        GTEST_SKIP() << "GStreamer's command-line tools are missing";
+    VELMO_REQUIRE_TOOL(makeTestVideo(video, 320, 180, 30), "GStreamer's command-line tools");
     program.usualSettings();
     ASSERT_TRUE(program.launch(
         ProgramLaunch().with({ QStringLiteral("--login") }).logging(QStringLiteral("app.velmo.preview.video"))));

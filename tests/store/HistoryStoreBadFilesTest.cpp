@@ -1,5 +1,6 @@
 #include "HistoryStoreProcesses.h"
 #include "store/SqliteStatement.h"
+#include "support/RequiredTool.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -209,8 +210,7 @@ namespace {
     // A history another program holds locked is refused with that cause, and stays as it was.
     TEST(HistoryStoreBadFiles, LockedHistoryIsRefusedWithItsCause)
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
-            GTEST_SKIP() << "the sqlite3 program is not installed";
+        VELMO_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty(), "the sqlite3 program");
         TempDir dir;
         const QString path = dir.filePath(QStringLiteral("history.sqlite"));
         makeHistory(path, 3);

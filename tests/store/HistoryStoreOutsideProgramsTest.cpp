@@ -1,4 +1,5 @@
 #include "HistoryStoreProcesses.h"
+#include "support/RequiredTool.h"
 
 namespace velmo::test {
 namespace {
@@ -9,8 +10,7 @@ namespace {
     // writes past the other program's lock.
     TEST(HistoryStoreOutsidePrograms, ReadersAndLockersNeitherHideNorOverrideItems)
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
-            GTEST_SKIP() << "the sqlite3 program is not installed";
+        VELMO_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty(), "the sqlite3 program");
         TempDir dir;
         const QString path = dir.filePath(QStringLiteral("history.sqlite"));
         LineWriter writer(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ProgramUnderTest.h"
+#include "support/RequiredTool.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,8 @@ protected:
 
     void SetUp() override
     {
-        if (m_wm == WindowManager::openbox && !ProgramUnderTest::installed(QStringLiteral("openbox"))) {
-            GTEST_SKIP() << "openbox is not installed";
-        }
+        VELMO_REQUIRE_TOOL(
+            m_wm != WindowManager::openbox || ProgramUnderTest::installed(QStringLiteral("openbox")), "openbox");
         ASSERT_TRUE(program.isReady());
         if (m_wm == WindowManager::openbox) {
             ASSERT_TRUE(program.startWindowManager());

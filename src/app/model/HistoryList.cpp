@@ -1,5 +1,6 @@
 #include "app/model/HistoryList.h"
 
+#include "app/model/ClosedStore.h"
 #include "app/model/ModelBasis.h"
 #include "app/prefs/Preferences.h"
 #include "platform/FutureReply.h"
@@ -332,6 +333,31 @@ QFuture<QList<ClipSource>> HistoryList::loadSources()
         m_sources = result ? *result : QList<ClipSource> {};
         return m_sources;
     });
+}
+
+QFuture<std::optional<QList<Clip>>> HistoryList::boardItems(const QString& boardID, int limit)
+{
+    ClipQuery query;
+    query.boardID = boardID;
+    query.limit = limit;
+    HistoryStore* store = m_basis.store();
+    auto reply = store ? store->query(query) : ClosedStore::reply<QList<Clip>>();
+    return continueOn(std::move(reply), this, [this](const StoreResult<QList<Clip>>& items) {
+        if (!items) {
+            Q_EMIT failed(items.error());
+            return std::optional<QList<Clip>>();
+        }
+        return std::optional<QList<Clip>>(*items);
+    });
+}
+
+QFuture<QImage> HistoryList::fullImage(const QString& id)
+{
+    HistoryStore* store = m_basis.store();
+    if (!store)
+        return QtFuture::makeReadyFuture(QImage());
+    return continueOn(store->fullImage(id), this,
+        [](const StoreResult<std::optional<QImage>>& picture) { return picture && *picture ? **picture : QImage(); });
 }
 
 } // namespace velmo

@@ -10,11 +10,13 @@
 
 #include <QDateTime>
 #include <QFuture>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPromise>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace velmo {
 
@@ -63,6 +65,11 @@ public:
     // Reads the list of source applications again and answers with it (empty without a history or on a
     // failed read).
     QFuture<QList<ClipSource>> loadSources();
+    // The first `limit` items of pinboard `boardID`, none when they could not be read: the failure is
+    // reported like a failed reload (failed()).
+    QFuture<std::optional<QList<Clip>>> boardItems(const QString& boardID, int limit);
+    // Item `id`'s picture at full size; a null image for an item without one or on a failed read.
+    QFuture<QImage> fullImage(const QString& id);
     bool isRefreshing() const { return m_refreshing; }
     bool isLoadingMore() const { return m_loadingMore; }
     quint64 generation() const { return m_generation; }
@@ -75,7 +82,7 @@ Q_SIGNALS:
     // The list or its counts changed.
     void changed();
     void boardsChanged();
-    // A reload or a page could not be read.
+    // A reload, a page or the items of a pinboard could not be read.
     void failed(const velmo::StoreError& error);
 
 private:

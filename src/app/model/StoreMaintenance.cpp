@@ -46,6 +46,12 @@ StoreMaintenance::StoreMaintenance(ModelBasis& basis, Preferences& prefs, Settin
     m_retentionDays = std::isfinite(days) && days >= 1 ? int(std::min(days, 36'500'000.0)) : defaultRetentionDays;
 }
 
+QString StoreMaintenance::historyFile() const
+{
+    const HistoryStore* store = m_basis.store();
+    return store ? store->path() : QString();
+}
+
 StoreMaintenance::~StoreMaintenance() { m_scheduler.cancel(m_maintenanceTimer); }
 
 void StoreMaintenance::setRetentionDays(int value)

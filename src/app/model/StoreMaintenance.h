@@ -49,6 +49,8 @@ public:
     // Shows a store error as the message, or starts one search-index check and rebuild when it names the index.
     void report(const StoreError& error);
     bool isRepairingSearch() const { return m_repairingSearch; }
+    // The open history's file; empty while no history is open (or it lives in memory).
+    QString historyFile() const;
     // Stops the maintenance timer for good.
     void shutdown();
 

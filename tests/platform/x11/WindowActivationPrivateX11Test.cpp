@@ -3,6 +3,7 @@
 // window manager answers them.
 #include "platform/x11/X11FrontApplication.h"
 #include "support/PrivateXServer.h"
+#include "support/RequiredTool.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -129,8 +130,7 @@ protected:
 
 TEST_F(WindowActivation, TheWindowManagerHandsTheFocusOver)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
-        GTEST_SKIP() << "openbox is not installed";
+    VELMO_REQUIRE_TOOL(!QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(), "openbox");
     ASSERT_TRUE(startWindowManager());
     const xcb_window_t editor = m_client->map("editor");
     const xcb_window_t terminal = m_client->map("terminal");

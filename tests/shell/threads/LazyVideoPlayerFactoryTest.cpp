@@ -1,6 +1,7 @@
 // The video player comes from the media module on first use; without the module nothing plays.
 #include "shell/LazyVideoPlayerFactory.h"
 #include "shell/MediaModule.h"
+#include "support/RequiredTool.h"
 
 #include "support/TempDir.h"
 #include "support/TestVideo.h"
@@ -27,8 +28,7 @@ TEST(LazyVideoPlayerFactoryTest, LoadsItsModuleOnFirstUseAndPlaysNothingWithoutI
     EXPECT_EQ(none->load(), VideoPlayer::Load::unplayable);
 
     const QString video = dir.filePath(QStringLiteral("clip.webm"));
-    if (!makeTestVideo(video, 64, 48))
-        GTEST_SKIP() << "GStreamer's command-line tools are missing";
+    VELMO_REQUIRE_TOOL(makeTestVideo(video, 64, 48), "GStreamer's command-line tools");
     std::unique_ptr<VideoPlayer> player = players.open(video);
     ASSERT_NE(player, nullptr);
     QSignalSpy loaded(player.get(), &VideoPlayer::loadFinished);

@@ -2,6 +2,7 @@
 // document that makes the renderer loop is ended at its time-out while the caller's event loop goes on, one
 // over the input cap never starts a helper, and shutting down kills what still runs without waiting for it.
 #include "shell/PictureHelper.h"
+#include "support/RequiredTool.h"
 
 #include "cards/FileThumbnails.h"
 #include "platform/QtScheduler.h"
@@ -88,8 +89,7 @@ TEST(PictureHelperTest, AVideoAmongSeveralFilesGetsItsFirstFrameOnItsTile)
 {
     TempDir dir;
     const QString video = dir.filePath("clip.webm");
-    if (!makeTestVideo(video, 320, 240))
-        GTEST_SKIP() << "no video encoder here";
+    VELMO_REQUIRE_TOOL(makeTestVideo(video, 320, 240), "GStreamer's command-line tools and video encoder");
     PictureHelper pictures(pictureHelperProgram);
     QtScheduler scheduler;
     const auto tile = [&](const QString& path) {
