@@ -8,8 +8,9 @@
 namespace velmo {
 
 namespace {
-    const char* const kChoice = "velmoChoice";
-    const char* const kChosen = "velmoChosen";
+    // The same marks ChoiceAccessible reads, so that either sees a choice the other made.
+    const char* const kGroupChoice = "velmoChoice";
+    const char* const kGroupChosen = "velmoChosen";
 } // namespace
 
 ChoiceGroup::ChoiceGroup(const QList<QAbstractButton*>& buttons, Chosen chosen, QObject* parent)
@@ -20,15 +21,15 @@ ChoiceGroup::ChoiceGroup(const QList<QAbstractButton*>& buttons, Chosen chosen, 
         if (!button)
             continue;
         m_buttons.append(button);
-        button->setProperty(kChoice, true);
+        button->setProperty(kGroupChoice, true);
         button->installEventFilter(this);
     }
     update();
 }
 
-bool ChoiceGroup::isChoice(const QObject* button) { return button && button->property(kChoice).toBool(); }
+bool ChoiceGroup::isChoice(const QObject* button) { return button && button->property(kGroupChoice).toBool(); }
 
-bool ChoiceGroup::isChosen(const QObject* button) { return button && button->property(kChosen).toBool(); }
+bool ChoiceGroup::isChosen(const QObject* button) { return button && button->property(kGroupChosen).toBool(); }
 
 QAbstractButton* ChoiceGroup::button(qsizetype index) const
 {
@@ -62,7 +63,7 @@ void ChoiceGroup::update()
         const bool chosen = m_chosen(member);
         if (isChosen(member) == chosen)
             continue;
-        member->setProperty(kChosen, chosen);
+        member->setProperty(kGroupChosen, chosen);
         QAccessible::State states;
         states.checked = true;
         QAccessibleStateChangeEvent event(member, states);
