@@ -255,7 +255,7 @@ private:
     QString m_subtitleText;
     QPointer<QWidget> m_footer;
     // The footer's "Copy as" row, and the keys that save or cancel which take its place while editing.
-    QPointer<QWidget> m_copyAsRow;
+    QList<QPointer<QWidget>> m_copyAsParts;
     QPointer<QWidget> m_editKeys;
     QPointer<QWidget> m_discardQuestion;
     QPointer<QWidget> m_body;

@@ -61,8 +61,10 @@ void PreviewBubble::setEditing(bool on)
         if (VelmoButton* b = m_editButtons[i])
             b->setVisible(i < 2 ? on : !on);
     // The footer names the keys that save and cancel in place of the copies of the stored text.
-    if (m_copyAsRow)
-        m_copyAsRow->setVisible(!on);
+    // Parts the footer had no room for stay hidden after the edit.
+    for (const QPointer<QWidget>& part : m_copyAsParts)
+        if (part)
+            part->setVisible(!on && !part->property("velmoFooterNoRoom").toBool());
     if (m_editKeys)
         m_editKeys->setVisible(on);
     if (!on && m_discardQuestion)

@@ -52,11 +52,12 @@ QWidget* PreviewBubble::makeFooter(ClipPresentation kind)
     footer->setObjectName(QStringLiteral("bubbleFooter"));
     QHBoxLayout* row = previewFooterRow(footer);
     if (kind == ClipPresentation::text || kind == ClipPresentation::code) {
-        auto* copyAs = new QWidget(footer);
-        QHBoxLayout* copyRow = previewFooterRow(copyAs);
+        // The label and its buttons stand in the footer's own row, where the room left to them is fitted.
+        m_copyAsParts.clear();
         auto* label = new ThemeLabel(QStringLiteral("Copy as"), ThemeFonts::system(11.5), Colors::velmoTertiary());
         label->setObjectName(QStringLiteral("bubbleCopyAsLabel"));
-        copyRow->addWidget(label);
+        row->addWidget(label);
+        m_copyAsParts.append(label);
         const QList<BubbleTransforms::Transform>& transforms = BubbleTransforms::all();
         for (int i = 0; i < int(transforms.size()); ++i) {
             auto* button = new VelmoButton(transforms[i].title, std::nullopt, VelmoButton::Style::Pill);
@@ -65,9 +66,9 @@ QWidget* PreviewBubble::makeFooter(ClipPresentation kind)
             button->setFont(ThemeFonts::system(11.5, QFont::Medium));
             button->setFixedHeight(24);
             button->setToolTip(transforms[i].toolTip);
-            copyRow->addWidget(button);
+            row->addWidget(button);
+            m_copyAsParts.append(button);
         }
-        row->addWidget(copyAs);
         // While the text is edited, the keys that end the edit.
         auto* editKeys = new QWidget(footer);
         editKeys->setObjectName(QStringLiteral("bubbleEditKeys"));
@@ -77,7 +78,6 @@ QWidget* PreviewBubble::makeFooter(ClipPresentation kind)
                 { { QStringLiteral("esc") }, QStringLiteral("Cancel") } });
         editKeys->hide();
         row->addWidget(editKeys);
-        m_copyAsRow = copyAs;
         m_editKeys = editKeys;
     } else {
         previewKeyHints(row,
