@@ -61,7 +61,7 @@ struct Outcome {
     static constexpr qsizetype keptProgress = 8;
     QStringList progress;
     qsizetype progressCount = 0;
-    QString lastProgress;
+    qsizetype lastProgressLength = 0; // the answer so far, in characters (the answers here are ASCII)
     bool finished = false;
     std::optional<LanguageModelRun::Error> error;
 };
@@ -73,7 +73,7 @@ Outcome follow(LanguageModelRun* run)
         if (outcome.progress.size() < Outcome::keptProgress)
             outcome.progress.append(text);
         ++outcome.progressCount;
-        outcome.lastProgress = text;
+        outcome.lastProgressLength = text.size(); // a copy held here would make the run copy its answer each piece
     });
     QObject::connect(run, &LanguageModelRun::finished, run, [&]() { outcome.finished = true; });
     QObject::connect(run, &LanguageModelRun::failed, run, [&](LanguageModelRun::Error e) { outcome.error = e; });
@@ -188,7 +188,7 @@ TEST(AIAssistantService, AnAnswerBeyondTheCapEndsTheRun)
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(*outcome.error, LanguageModelRun::Error::contextSizeExceeded);
     ASSERT_GT(outcome.progressCount, 0);
-    EXPECT_LE(outcome.lastProgress.toUtf8().size(), 4 << 20);
+    EXPECT_LE(outcome.lastProgressLength, 4 << 20);
 }
 
 TEST(AIAssistantService, WithNoServiceTheModelIsUnavailable)

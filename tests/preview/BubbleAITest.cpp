@@ -91,11 +91,12 @@ protected:
         return effect && effect->findChild<QPropertyAnimation*>(QStringLiteral("pulse"));
     }
 
-    // Runs the action and waits until its answer has ended.
+    // Runs the action and waits until its answer has ended. An answer past its cap streams megabytes through the
+    // bubble, a few seconds under a sanitizer and several times that on a loaded machine.
     void runToEnd(AIAction action)
     {
         ai->runAI(action);
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !ai->running(); }, 15'000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !ai->running(); }, 90'000));
         QCoreApplication::processEvents();
     }
 

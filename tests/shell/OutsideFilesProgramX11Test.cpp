@@ -101,19 +101,22 @@ TEST_F(OutsideFilesProgramX11Test, AnEndlessAndAHugePdfCostTheProgramNothingAndQ
     ASSERT_TRUE(program.waitForStillScreen(QRect(shelf.center().x(), shelf.top(), shelf.width() / 2, shelf.height())));
     program.grabScreen(QStringLiteral("outside-files-shelf.png"));
 
-    // The endless file again, with another: while the helper draws it, quitting takes under a second and leaves
-    // no helper behind.
+    // The endless file again, with another: while the helper draws it, quitting ends it at once instead of waiting
+    // for it to overrun its time, and leaves no helper behind.
     const QString other = file(QStringLiteral("other.pdf"), bluePdf());
     ASSERT_TRUE(program.copyFiles({ endless, other }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return program.itemCount() == 3; }, 15000)) << program.logText();
     ASSERT_TRUE(QTest::qWaitFor([&] { return helperAtWork(endless); }, 10000)) << program.logText();
 
     QProcess* velmo = program.current();
-    QElapsedTimer quitting;
-    quitting.start();
+    const auto helperEnds = [&] {
+        return program.logCount(QStringLiteral("a picture helper overran its time and was ended"), velmo)
+            + program.logCount(QStringLiteral("a picture helper was ended by a signal"), velmo);
+    };
+    const int endedBeforeQuitting = helperEnds();
     velmo->terminate();
-    ASSERT_TRUE(velmo->waitForFinished(10000));
-    EXPECT_LT(quitting.elapsed(), 1000) << program.logText();
+    ASSERT_TRUE(velmo->waitForFinished(30000));
+    EXPECT_EQ(helperEnds(), endedBeforeQuitting) << "the program waited for its helper\n" << program.logText();
     EXPECT_EQ(velmo->exitStatus(), QProcess::NormalExit) << program.logText();
     EXPECT_TRUE(QTest::qWaitFor([&] { return helpersDrawing(endless).isEmpty(); }, 2000));
 }

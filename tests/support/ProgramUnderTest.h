@@ -359,17 +359,19 @@ public:
         const QImage whole = QImage(path).convertToFormat(QImage::Format_RGB32);
         return area.isEmpty() ? whole : whole.copy(area);
     }
-    // Waits until nothing moves in `area` of the screen (all of it when empty): two pictures in a row are the
-    // same there (a fade, a scroll or a window's entrance has ended). A blinking caret only makes it take another
-    // picture; an area that leaves out the focused card leaves out the light that runs around its edge.
+    // Waits until nothing moves in `area` of the screen (all of it when empty): a picture is the same as one of
+    // the two before it there (a fade, a scroll or a window's entrance has ended). A blinking caret has two states:
+    // on a loaded machine, where taking a picture lasts as long as a blink, no two pictures in a row may agree, but
+    // every other one does. An area that leaves out the focused card leaves out the light that runs around its edge.
     bool waitForStillScreen(const QRect& area = {}, int ms = 15000)
     {
         QImage last = screen(area);
+        QImage before;
         const bool still = QTest::qWaitFor(
             [&] {
                 const QImage now = screen(area);
-                const bool same = !now.isNull() && now == last;
-                last = now;
+                const bool same = !now.isNull() && (now == last || now == before);
+                before = std::exchange(last, now);
                 return same;
             },
             ms);
