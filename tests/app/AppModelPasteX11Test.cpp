@@ -1,29 +1,11 @@
 // Copy back on a real X server: the model writes through the real X11 pasteboard, and foreign clients (xclip,
 // a Qt client, a line edit) paste what it wrote.
-#include "app/model/AppModel.h"
-#include "app/prefs/Preferences.h"
-#include "capture/ClipboardMonitor.h"
-#include "capture/DirectPaste.h"
+#include "AppModelX11Fixture.h"
 #include "capture/PasteStack.h"
 #include "capture/PasteboardMerge.h"
-#include "platform/QtScheduler.h"
-#include "platform/x11/X11KeyPoster.h"
-#include "platform/x11/X11Pasteboard.h"
-#include "platform/x11/X11SyntheticKeys.h"
-#include "store/HistoryStore.h"
-#include "support/FakeAccessibility.h"
-#include "support/FakeApplicationInfo.h"
-#include "support/FakeFrontApplication.h"
-#include "support/FakeKeyStream.h"
-#include "support/FakeNotices.h"
-#include "support/FakeSessionMonitor.h"
-#include "support/FakeSettingsStore.h"
-#include "support/FakeSoundPlayer.h"
-#include "support/TempDir.h"
-#include "support/XClients.h"
-
 #include "support/PasteImages.h"
 #include "support/TestPrograms.h"
+#include "support/XClients.h"
 
 #include <QFile>
 #include <QProcess>
@@ -72,35 +54,19 @@ private:
     QProcess m_process;
 };
 
-class AppModelPasteX11Test : public ::testing::Test {
+class AppModelPasteX11Test : public AppModelX11Fixture {
 protected:
-    AppModelPasteX11Test()
+    void SetUp() override
     {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
-        x11 = std::move(*X11Pasteboard::create({ {}, std::chrono::milliseconds(2000) }));
-        store = std::move(
-            *HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 1 << 28, 30))
-                 .takeResult());
-        auto created = X11KeyPoster::create(std::make_shared<X11SyntheticKeys>());
-        EXPECT_TRUE(created.has_value());
-        poster = std::move(*created);
-        direct = std::make_unique<DirectPaste>(scheduler, front, trust, *poster, info);
-        prefs = std::make_unique<Preferences>(defaults, sounds);
-        front.front = editor;
-        model = std::make_unique<AppModel>(AppModel::Services { store.get(), *prefs, defaults, scheduler, *x11, front,
-                                               session, trust, keys, *poster, *direct, hud },
-            false);
+        make();
         copied = std::make_unique<QSignalSpy>(&model->paste(), &CopyPaste::copied);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [this] { return !model->maintenance().isRepairingSearch() && !model->history().isRefreshing(); }, 10000));
     }
 
     Clip item(const ClipboardPayload& payload)
     {
         Clip clip;
-        clip.id = store->insert(payload, QStringLiteral("App"), QStringLiteral("app"), QDateTime::currentDateTimeUtc())
-                      .result()
-                      .value();
+        clip.id = storeItem(payload);
         return clip;
     }
 
@@ -112,23 +78,6 @@ protected:
             << model->line().message().toStdString();
     }
 
-    const RunningApplication editor { QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 901 };
-    TempDir dir;
-    QtScheduler scheduler;
-    FakeSettingsStore defaults;
-    FakeSoundPlayer sounds;
-    FakeFrontApplication front;
-    FakeSessionMonitor session;
-    FakeAccessibility trust;
-    FakeKeyStream keys;
-    FakeApplicationInfo info;
-    FakeNotices hud;
-    std::unique_ptr<X11Pasteboard> x11;
-    std::unique_ptr<HistoryStore> store;
-    std::unique_ptr<X11KeyPoster> poster;
-    std::unique_ptr<DirectPaste> direct;
-    std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<QSignalSpy> copied;
 };
 

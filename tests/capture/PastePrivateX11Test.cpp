@@ -1,25 +1,15 @@
 #include "capture/ClipboardMonitor.h"
 #include "capture/DirectPaste.h"
 #include "capture/PasteStack.h"
-#include "platform/QtScheduler.h"
-#include "platform/freedesktop/ProcApplicationInfo.h"
-#include "platform/x11/X11AccessibilityTrust.h"
 #include "platform/x11/X11FrontApplication.h"
-#include "platform/x11/X11KeyPoster.h"
-#include "platform/x11/X11KeyStream.h"
-#include "platform/x11/X11Pasteboard.h"
-#include "platform/x11/X11SyntheticKeys.h"
 #include "support/FakeCaptureGate.h"
-#include "support/FakeFrontApplication.h"
 #include "support/FakeNotices.h"
 #include "support/FakeScheduler.h"
 #include "support/FakeSessionMonitor.h"
-#include "support/PrivateXServer.h"
+#include "support/PrivatePasteX11.h"
 #include "support/TestImages.h"
 #include "support/TestPayloads.h"
-#include "support/TestPrograms.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -34,27 +24,16 @@ ClipboardPayload picturePayload(const QByteArray& png)
     return ClipboardPayload({ { { QStringLiteral("public.png"), png } } });
 }
 
-// The real X pasteboard, key poster and key stream on a private server; the front application is told by the
-// test (there is no window manager).
-class PasteX11Test : public ::testing::Test {
+// Direct paste, the clipboard monitor and the paste stack on the private server's real X11 parts.
+class PasteX11Test : public ::testing::Test, protected PrivatePasteX11 {
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(x.isValid());
-        auto b = X11Pasteboard::create({ x.display(), 2000ms });
-        ASSERT_TRUE(b.has_value()) << b.error().toStdString();
-        board = std::move(*b);
-        auto p = X11KeyPoster::create(ownKeys, x.display());
-        ASSERT_TRUE(p.has_value());
-        poster = std::move(*p);
-        auto s = X11KeyStream::create(ownKeys, x.display());
-        ASSERT_TRUE(s.has_value());
-        keys = std::move(*s);
-        trust = std::make_unique<X11AccessibilityTrust>(x.display());
-        monitor = std::make_unique<ClipboardMonitor>(*board, scheduler, front, session, gate);
-        direct = std::make_unique<DirectPaste>(scheduler, front, *trust, *poster, info);
-        stack = std::make_unique<PasteStack>(
-            PasteStack::Services { *monitor, *board, hud, *direct, *keys, *poster, front, *trust, scheduler });
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        direct = std::make_unique<DirectPaste>(scheduler, front, *x11.trust, *x11.poster, info);
+        monitor = std::make_unique<ClipboardMonitor>(*x11.board, scheduler, front, session, gate);
+        stack = std::make_unique<PasteStack>(PasteStack::Services {
+            *monitor, *x11.board, hud, *direct, *x11.keys, *x11.poster, front, *x11.trust, scheduler });
     }
     void TearDown() override
     {
@@ -62,9 +41,10 @@ public:
         direct.reset();
         monitor.reset();
     }
-    RunningApplication appOf(PrivateXServer::LineEdit* edit)
+    // A paste stack like the fixture's, on the test's own clock.
+    PasteStack::Services stackServices(Scheduler& clock)
     {
-        return { QStringLiteral("velmo_lineedit_helper"), QStringLiteral("Line Edit"), x.pidOf(edit) };
+        return { *monitor, *x11.board, hud, *direct, *x11.keys, *x11.poster, front, *x11.trust, clock };
     }
     // xclip pastes one target as the application in front (it stays the front application afterwards, so
     // that the report of its read counts once it arrives). Answers what it printed.
@@ -81,26 +61,17 @@ public:
         return p.readAllStandardOutput();
     }
 
-    PrivateXServer x;
-    QtScheduler scheduler;
-    FakeFrontApplication front;
     FakeSessionMonitor session;
     FakeCaptureGate gate;
     FakeNotices hud;
-    ProcApplicationInfo info;
-    std::shared_ptr<X11SyntheticKeys> ownKeys = std::make_shared<X11SyntheticKeys>();
-    std::unique_ptr<X11Pasteboard> board;
-    std::unique_ptr<X11KeyPoster> poster;
-    std::unique_ptr<X11KeyStream> keys;
-    std::unique_ptr<X11AccessibilityTrust> trust;
-    std::unique_ptr<ClipboardMonitor> monitor;
     std::unique_ptr<DirectPaste> direct;
+    std::unique_ptr<ClipboardMonitor> monitor;
     std::unique_ptr<PasteStack> stack;
 };
 
 TEST_F(PasteX11Test, DirectPastePutsTheWrittenItemIntoTheFrontClient)
 {
-    auto* edit = x.startLineEdit(lineEditHelperPath());
+    auto* edit = startLineEdit();
     ASSERT_TRUE(edit);
     const RunningApplication app = appOf(edit);
     front.runningPids = { app.pid };
@@ -117,7 +88,7 @@ TEST_F(PasteX11Test, DirectPastePutsTheWrittenItemIntoTheFrontClient)
 
 TEST_F(PasteX11Test, KilledTargetEndsAsFailedWithoutAPaste)
 {
-    auto* edit = x.startLineEdit(lineEditHelperPath());
+    auto* edit = startLineEdit();
     ASSERT_TRUE(edit);
     const RunningApplication app = appOf(edit);
     front.runningPids = { app.pid };
@@ -134,26 +105,13 @@ TEST_F(PasteX11Test, KilledTargetEndsAsFailedWithoutAPaste)
 
 TEST_F(PasteX11Test, SequenceOfThreeTextsPastesThemInOrder)
 {
-    auto* edit = x.startLineEdit(lineEditHelperPath());
+    auto* edit = startLineEdit();
     ASSERT_TRUE(edit);
     front.front = appOf(edit);
     ASSERT_TRUE(stack->start(
         { { textPayload("one "), "one" }, { textPayload("two "), "two" }, { textPayload("three"), "three" } }));
-    const struct {
-        QString text;
-        QString nextNotice;
-    } steps[] = {
-        { "one ", "Pasting in sequence · 2 of 3" },
-        { "one two ", "Pasting in sequence · 3 of 3" },
-        { "one two three", "Sequence finished" },
-    };
-    for (const auto& step : steps) {
-        // The user's own Ctrl+V into the client; the next step follows 0.6 s later.
-        ASSERT_TRUE(x.run(QStringLiteral("xdotool"), { QStringLiteral("key"), QStringLiteral("ctrl+v") }));
-        ASSERT_TRUE(edit->waitForText(step.text)) << edit->text.toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return hud.last().content.title == step.nextNotice; }, 10000))
-            << hud.last().content.title.toStdString();
-    }
+    // The user's own Ctrl+V into the client each time; the next step follows 0.6 s later.
+    ASSERT_NO_FATAL_FAILURE(pasteEachStep(*edit, hud, threeTexts));
     EXPECT_EQ(hud.last().content.subtitle, "3 items pasted");
     EXPECT_TRUE(stack->isIdle());
 }
@@ -162,12 +120,12 @@ TEST_F(PasteX11Test, SequenceOfThreeTextsPastesThemInOrder)
 // typed by another client: the key stream keeps no Shift the user let go of, so each Ctrl+V pastes the next step.
 TEST_F(PasteX11Test, ASequenceGoesOnAcrossKeymapChangesMadeWhileShiftIsHeld)
 {
-    auto* edit = x.startLineEdit(lineEditHelperPath());
+    auto* edit = startLineEdit();
     ASSERT_TRUE(edit);
     front.front = appOf(edit);
     QStringList heard;
     QObject receiver;
-    QObject::connect(keys.get(), &KeyStream::keyDown, &receiver, [&](const KeyEvent& e) { heard.append(e.text); });
+    QObject::connect(x11.keys.get(), &KeyStream::keyDown, &receiver, [&](const KeyEvent& e) { heard.append(e.text); });
     ASSERT_TRUE(stack->start(
         { { textPayload("one "), "one" }, { textPayload("two "), "two" }, { textPayload("three"), "three" } }));
     const auto xdotool = [&](const QStringList& args) { return x.run(QStringLiteral("xdotool"), args); };
@@ -198,23 +156,23 @@ TEST_F(PasteX11Test, ASequenceGoesOnAcrossKeymapChangesMadeWhileShiftIsHeld)
     ASSERT_TRUE(xdotool({ "key", "ctrl+v" }));
     ASSERT_TRUE(edit->waitForText("one ABtwo €three")) << edit->text.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return hud.last().content.title == "Sequence finished"; }, 10000));
-    QObject::disconnect(keys.get(), nullptr, &receiver, nullptr);
+    QObject::disconnect(x11.keys.get(), nullptr, &receiver, nullptr);
 }
 
 TEST_F(PasteX11Test, OnlyTheFrontClientsReadsMoveAReadDrivenSequence)
 {
-    auto* edit = x.startLineEdit(lineEditHelperPath());
+    auto* edit = startLineEdit();
     ASSERT_TRUE(edit);
     front.front = appOf(edit);
     // The clock is the test's: a step that moves waits on it.
     FakeScheduler clock;
-    PasteStack timed({ *monitor, *board, hud, *direct, *keys, *poster, front, *trust, clock });
+    PasteStack timed(stackServices(clock));
     ASSERT_TRUE(timed.offerFirst(
         { textPayload("first"), textPayload("second") }, textPayload("first second"), front.front, false));
     // Another program reads every new copy: the step stays. Our own read is answered after the other's, so a
     // report of that would be on its way by then: nothing waits to move the step.
     ASSERT_TRUE(x.run(QStringLiteral("xclip"), { "-o", "-selection", "clipboard" }));
-    EXPECT_TRUE(board->open()->items().has_value());
+    EXPECT_TRUE(x11.board->open()->items().has_value());
     QCoreApplication::processEvents();
     EXPECT_EQ(clock.pendingCount(), 0u);
     EXPECT_EQ(timed.index(), 0);
@@ -258,7 +216,7 @@ TEST_F(PasteX11Test, EachKindOfStepMovesOnWithItsOwnReadAndNotWithAListOfTargets
 {
     // The clock is the test's: after a read is reported, the next step follows exactly its wait.
     FakeScheduler clock;
-    PasteStack timed({ *monitor, *board, hud, *direct, *keys, *poster, front, *trust, clock });
+    PasteStack timed(stackServices(clock));
     const QByteArray png = pngOf(24, 16, qRgb(90, 90, 250));
     const QByteArray fileUrl = "file:///tmp/velmo%20picture.png";
     struct Step {
@@ -284,7 +242,7 @@ TEST_F(PasteX11Test, EachKindOfStepMovesOnWithItsOwnReadAndNotWithAListOfTargets
         // The front client asks only which targets there are. Our own read handle is answered after it, so
         // a report of its question would be on its way by then: none counts.
         EXPECT_TRUE(pasteAsFront("TARGETS").contains(step.target));
-        EXPECT_TRUE(board->open()->items().has_value());
+        EXPECT_TRUE(x11.board->open()->items().has_value());
         QCoreApplication::processEvents();
         EXPECT_EQ(clock.pendingCount(), 0u);
 
@@ -303,14 +261,14 @@ TEST_F(PasteX11Test, EachKindOfStepMovesOnWithItsOwnReadAndNotWithAListOfTargets
 
 TEST_F(PasteX11Test, TargetThatNeverComesToTheFrontEndsAsFailed)
 {
-    auto* edit = x.startLineEdit(lineEditHelperPath());
+    auto* edit = startLineEdit();
     ASSERT_TRUE(edit);
     edit->text.clear();
     ASSERT_TRUE(x.copy(QStringLiteral("stale")));
     // The real front-application probe: without a window manager no window is ever made active.
     auto realFront = X11FrontApplication::create(x.display());
     ASSERT_TRUE(realFront.has_value());
-    DirectPaste realDirect(scheduler, **realFront, *trust, *poster, info);
+    DirectPaste realDirect(scheduler, **realFront, *x11.trust, *x11.poster, info);
     QString outcome;
     realDirect.paste(appOf(edit), 0, 0ms, {}).then(QtFuture::Launch::Sync, [&](bool posted) {
         outcome = posted ? "posted" : "failed";

@@ -3,47 +3,20 @@
 // (xdotool), onto small foreign applications with the window classes of a browser, a text editor and a file
 // manager.
 #include "DropTargetApp.h"
-#include "ShelfShownWait.h"
-#include "app/model/AppModel.h"
-#include "app/prefs/Preferences.h"
-#include "capture/DirectPaste.h"
+#include "ShelfX11Fixture.h"
 #include "cards/CardView.h"
 #include "cards/ClipCell.h"
-#include "platform/FutureReply.h"
-#include "platform/QtScheduler.h"
-#include "platform/freedesktop/ProcApplicationInfo.h"
-#include "platform/x11/X11AccessibilityTrust.h"
-#include "platform/x11/X11FrontApplication.h"
-#include "platform/x11/X11KeyPoster.h"
-#include "platform/x11/X11Pasteboard.h"
-#include "platform/x11/X11SyntheticKeys.h"
-#include "platform/x11/X11WindowStack.h"
-#include "platform/x11/X11WindowStates.h"
-#include "shelf/ShelfController.h"
 #include "shelf/ShelfState.h"
 #include "shelf/drag/DragOut.h"
 #include "shelf/drag/ShelfDragArea.h"
 #include "shelf/selection/ShelfSelectionArea.h"
 #include "shelf/strip/CardStrip.h"
 #include "shelf/window/ShelfWindow.h"
-#include "store/HistoryStore.h"
-#include "support/FakeCardLoads.h"
-#include "support/FakeKeyStream.h"
-#include "support/FakeNotices.h"
-#include "support/FakeSessionMonitor.h"
-#include "support/FakeSettingsStore.h"
-#include "support/FakeSoundPlayer.h"
 #include "support/PasteImages.h"
-#include "support/RequiredTool.h"
-#include "support/SuiteWindowManager.h"
-#include "support/TempDir.h"
 
 #include <QApplication>
-#include <QFile>
-#include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -53,71 +26,13 @@ using namespace velmo::test;
 
 namespace {
 
-class DragOutX11 : public ::testing::Test {
+class DragOutX11 : public ShelfX11Fixture {
 protected:
-    static void SetUpTestSuite() { s_wm = test::startSuiteWindowManager(); }
-    static void TearDownTestSuite() { test::stopSuiteWindowManager(s_wm); }
-
     void SetUp() override
     {
-        VELMO_REQUIRE_TOOL(
-            s_wm && !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "openbox or xdotool");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
-        // A copy from the shelf pastes into the application it goes back to.
-        defaults.setValue(QStringLiteral("directPaste"), true);
-        // The list holds what the tests store, not what they put on the clipboard.
-        defaults.setValue(QStringLiteral("captureEnabled"), false);
-        x11 = std::move(*X11Pasteboard::create({ {}, std::chrono::milliseconds(2000) }));
-        store = std::move(
-            *HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 1 << 28, 30))
-                 .takeResult());
-        poster = std::move(*X11KeyPoster::create(std::make_shared<X11SyntheticKeys>()));
-        front = std::move(*X11FrontApplication::create());
-        windows = std::move(*X11WindowStack::create());
-        ASSERT_TRUE(trust.isTrusted()) << "the X server offers synthetic keys";
-        direct = std::make_unique<DirectPaste>(scheduler, *front, trust, *poster, info);
-        prefs = std::make_unique<Preferences>(defaults, sounds);
-        model = std::make_unique<AppModel>(AppModel::Services { store.get(), *prefs, defaults, scheduler, *x11, *front,
-                                               session, trust, keys, *poster, *direct, hud },
-            false);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [this] { return !model->maintenance().isRepairingSearch() && !model->history().isRefreshing(); }, 10000));
-
-        ShelfController::Services services { *model, scheduler, *front, loads, windowStates };
-        services.directPaste = direct.get();
-        services.trust = &trust;
-        services.windows = windows.get();
-        services.applicationInfo = &info;
-        panel = std::make_unique<ShelfController>(services);
-        QObject::connect(panel.get(), &Shelf::textDropped, [this](const QString& text) { dropped.append(text); });
-    }
-    void TearDown() override
-    {
-        panel.reset();
-        if (model)
-            model->shutdown();
-    }
-
-    // Stores an item and lists it, as after a copy.
-    QString item(const ClipboardPayload& payload)
-    {
-        const QString id
-            = store->insert(payload, QStringLiteral("App"), QStringLiteral("app"), QDateTime::currentDateTimeUtc())
-                  .result()
-                  .value();
-        bool done = false;
-        whenReady(model->history().refresh(false, true), model.get(), [&] { done = true; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
-        return id;
-    }
-
-    // Opens the shelf at the bottom of the screen and waits until its cards have come in.
-    void open()
-    {
-        panel->show(false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel->window()));
-        ASSERT_TRUE(waitForShelfShown(*panel));
+        ShelfX11Fixture::SetUp();
+        if (panel)
+            QObject::connect(panel.get(), &Shelf::textDropped, [this](const QString& text) { dropped.append(text); });
     }
 
     CardView* card(const QString& id)
@@ -193,42 +108,8 @@ protected:
         return QString::fromUtf8(x.readAllStandardOutput()).trimmed();
     }
 
-    static bool xdotool(const QStringList& args)
-    {
-        QProcess x;
-        x.start(QStringLiteral("xdotool"), args);
-        return x.waitForFinished(10000) && x.exitCode() == 0;
-    }
+    static QString clipboardText() { return QString::fromUtf8(clipboard()); }
 
-    QString clipboardText()
-    {
-        QProcess xclip;
-        xclip.start(QStringLiteral("xclip"), { "-selection", "clipboard", "-o" });
-        xclip.waitForFinished(5000);
-        return QString::fromUtf8(xclip.readAllStandardOutput());
-    }
-
-    static inline QProcess* s_wm = nullptr;
-    TempDir dir;
-    QtScheduler scheduler;
-    FakeSettingsStore defaults;
-    FakeSoundPlayer sounds;
-    FakeSessionMonitor session;
-    X11AccessibilityTrust trust;
-    FakeKeyStream keys;
-    ProcApplicationInfo info;
-    FakeNotices hud;
-    FakeCardLoads loads;
-    X11WindowStates windowStates;
-    std::unique_ptr<X11Pasteboard> x11;
-    std::unique_ptr<HistoryStore> store;
-    std::unique_ptr<X11KeyPoster> poster;
-    std::unique_ptr<X11FrontApplication> front;
-    std::unique_ptr<X11WindowStack> windows;
-    std::unique_ptr<DirectPaste> direct;
-    std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<ShelfController> panel;
     QStringList dropped;
 };
 

@@ -1,22 +1,14 @@
 #pragma once
 
-#include "app/model/AppModel.h"
-#include "app/prefs/Preferences.h"
 #include "capture/ClipboardMonitor.h"
-#include "capture/DirectPaste.h"
-#include "store/HistoryStore.h"
 #include "support/FakeAccessibility.h"
 #include "support/FakeApplicationInfo.h"
 #include "support/FakeFrontApplication.h"
 #include "support/FakeKeyPoster.h"
 #include "support/FakeKeyStream.h"
-#include "support/FakeNotices.h"
 #include "support/FakePasteboard.h"
 #include "support/FakeScheduler.h"
-#include "support/FakeSessionMonitor.h"
-#include "support/FakeSettingsStore.h"
-#include "support/FakeSoundPlayer.h"
-#include "support/TempDir.h"
+#include "support/ModelFixture.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
@@ -40,33 +32,31 @@ template <typename T> T storeValue(QFuture<StoreResult<T>> future)
         return result ? std::move(*result) : T {};
 }
 
-// A model on a real history file in a temporary folder, with fake platform services, fake clocks (wall time and
-// the boot clock move with the fake scheduler) and the real clipboard monitor on an in-memory pasteboard.
-class AppModelFixture : public ::testing::Test {
+// Every platform service fake: a scheduler that is also the boot clock, an in-memory pasteboard that the real
+// clipboard monitor reads.
+struct FakeModelPlatform {
+    std::optional<ModelPlatform> platform()
+    {
+        return ModelPlatform { scheduler, board, front, trust, keys, poster, info };
+    }
+
+    FakeScheduler scheduler;
+    FakePasteboard board;
+    FakeFrontApplication front;
+    FakeAccessibility trust;
+    FakeKeyStream keys;
+    FakeKeyPoster poster;
+    FakeApplicationInfo info;
+};
+
+// A model on a real history file in a temporary folder, with fake platform services and fake clocks (wall time and
+// the boot clock move with the fake scheduler).
+class AppModelFixture : public ModelFixture<FakeModelPlatform> {
 protected:
-    AppModelFixture()
-    {
-        openStore();
-        direct = std::make_unique<DirectPaste>(scheduler, front, trust, poster, info);
-    }
-
-    void openStore()
-    {
-        auto opened = HistoryStore::open(dir.filePath(QStringLiteral("history.sqlite")), StorePolicy(2000, 1 << 28, 30))
-                          .takeResult();
-        ASSERT_TRUE(opened.has_value());
-        store = std::move(*opened);
-    }
-
     // Builds the model on the settings written so far; without the store when `withStore` is false.
     AppModel& make(bool demo = false, bool withStore = true)
     {
-        prefs = std::make_unique<Preferences>(defaults, sounds);
-        model = std::make_unique<AppModel>(
-            AppModel::Services { withStore ? store.get() : nullptr, *prefs, defaults, scheduler, board, front, session,
-                trust, keys, poster, *direct, hud, [this] { return clock(); }, reminders,
-                [this] { return scheduler.now(); } },
-            demo);
+        buildModel({ demo, withStore, [this] { return clock(); }, reminders, [this] { return scheduler.now(); } });
         changes = std::make_unique<QSignalSpy>(model.get(), &AppModel::changed);
         skips = std::make_unique<QSignalSpy>(&model->capture(), &CaptureRoad::skipped);
         captures = std::make_unique<QSignalSpy>(&model->capture(), &CaptureRoad::captured);
@@ -135,28 +125,12 @@ protected:
 
     // How long settle() waits for the model to come to rest: longer for tests that store copies of many megabytes.
     int settleLimit = 20000;
-    TempDir dir;
-    FakeSettingsStore defaults;
-    FakeSoundPlayer sounds;
-    FakeScheduler scheduler;
-    FakePasteboard board;
-    FakeFrontApplication front;
-    FakeSessionMonitor session;
-    FakeAccessibility trust;
-    FakeKeyStream keys;
-    FakeKeyPoster poster;
-    FakeApplicationInfo info;
-    FakeNotices hud;
-    std::unique_ptr<DirectPaste> direct;
-    std::unique_ptr<HistoryStore> store;
-    std::unique_ptr<Preferences> prefs;
     // Near the real time: the store prunes by age against the real clock when the policy changes.
     QDateTime start = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     // A wall clock set ahead (positive) or back, in seconds.
     qint64 wallShift = 0;
     // Reminder notifications, when a test gives the model some.
     ReminderCenter* reminders = nullptr;
-    std::unique_ptr<AppModel> model;
     std::unique_ptr<QSignalSpy> changes, skips, captures, mascot;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LineEditClient.h"
+
 #include <QProcess>
 #include <QStringList>
 #include <QTest>
@@ -32,10 +34,7 @@ public:
     }
     ~PrivateXServer()
     {
-        for (auto& p : m_clients) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
+        m_edits.clear();
         m_server.terminate();
         m_server.waitForFinished(5000);
     }
@@ -82,63 +81,23 @@ public:
             QStringLiteral("xclip"), { QStringLiteral("-selection"), QStringLiteral("clipboard") }, text.toUtf8());
     }
 
-    // The line-edit helper: started, shown and focused; its text is followed through its reports.
-    struct LineEdit {
-        QProcess* process = nullptr;
-        QString window;
-        QString text;
-        void pump()
-        {
-            while (process->canReadLine()) {
-                const QString line = QString::fromUtf8(process->readLine()).chopped(1);
-                if (line.startsWith(QLatin1String("text:")))
-                    text = line.mid(5);
-                else if (line.startsWith(QLatin1String("ready ")))
-                    window = line.mid(6);
-            }
-        }
-        bool waitForText(const QString& wanted)
-        {
-            return QTest::qWaitFor(
-                [&] {
-                    pump();
-                    return text == wanted;
-                },
-                15000);
-        }
-    };
-
+    // The line-edit helper on this server, started, shown and focused; it ends with the server.
+    using LineEdit = LineEditClient;
     LineEdit* startLineEdit(const QString& program)
     {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment());
-        process->start(program, {});
-        if (!process->waitForStarted(10000))
+        auto edit = LineEditClient::start(program, environment());
+        if (!edit)
             return nullptr;
-        auto edit = std::make_unique<LineEdit>();
-        edit->process = process.get();
-        LineEdit* raw = edit.get();
-        if (!QTest::qWaitFor(
-                [raw] {
-                    raw->pump();
-                    return !raw->window.isEmpty();
-                },
-                20000))
-            return nullptr;
-        // No window manager here: the test gives the focus itself.
-        run(QStringLiteral("xdotool"), { QStringLiteral("windowfocus"), QStringLiteral("--sync"), raw->window });
-        m_clients.push_back(std::move(process));
         m_edits.push_back(std::move(edit));
-        return raw;
+        return m_edits.back().get();
     }
 
-    qint64 pidOf(LineEdit* edit) const { return edit->process->processId(); }
+    qint64 pidOf(LineEdit* edit) const { return edit->pid(); }
 
 private:
     QProcess m_server;
     QByteArray m_display;
-    std::vector<std::unique_ptr<QProcess>> m_clients;
-    std::vector<std::unique_ptr<LineEdit>> m_edits;
+    std::vector<std::unique_ptr<LineEditClient>> m_edits;
 };
 
 } // namespace velmo::test

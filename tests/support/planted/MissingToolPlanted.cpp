@@ -1,4 +1,4 @@
-// Tests whose tools are missing on purpose, for tests/support/test-missing-tool.py: under CI each fails and names
+// Tests whose tools are missing on purpose, for tests/support/test-planted.py: under CI each fails and names
 // its tool, elsewhere each is skipped, naming it; neither way does a test run past its missing tool.
 #include "support/RequiredTool.h"
 

@@ -1,5 +1,5 @@
 // A test program that breaks the test main's rule on threads on purpose, one way a test, for
-// tests/support/test-threads-left.py: each test is run alone and the program's end is read.
+// tests/support/test-planted.py: each test is run alone and the program's end is read.
 #include <QThread>
 #include <atomic>
 #include <chrono>
