@@ -254,9 +254,9 @@ setInterval(function () { alert('Again ' + (++alerts)); if (alerts === 20) fetch
 </script></body>)html"));
     // A page cannot open the engine's pickers without a gesture of the user's, which a snapshot never gets; it tries.
     server.route("/pickers", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(40,140,60)">
-<select id="s" autofocus><option>one</option><option>two</option></select><input id="c" type="color">
+<h1 style="color:white">Pickers</h1><select id="s" autofocus><option>one</option><option>two</option></select><input id="c" type="color">
 <input id="d" type="date"><script>
-addEventListener('keydown', function () { fetch('/typed', { method: 'POST' }); }, true);
+addEventListener('keydown', function (e) { if (e.isTrusted) fetch('/typed', { method: 'POST' }); }, true);
 var s = document.getElementById('s');
 s.focus();
 ['keydown', 'keypress'].forEach(function (t) {
