@@ -281,10 +281,11 @@ namespace {
             e.values = e.count * e.typeSize <= word ? inline_ : number(inline_, word);
             return e;
         }
-        // The `index`th number of an entry of SHORT, LONG or LONG8 values; -1 when it is not there.
+        // The `index`th number of an entry of BYTE, SHORT, LONG or LONG8 values; -1 when it is not there.
         qint64 value(const Entry& e, qint64 index)
         {
-            if (e.values < 0 || index >= e.count || (e.typeSize != 2 && e.typeSize != 4 && e.typeSize != 8))
+            if (e.values < 0 || index >= e.count
+                || (e.typeSize != 1 && e.typeSize != 2 && e.typeSize != 4 && e.typeSize != 8))
                 return -1;
             return number(e.values + index * e.typeSize, e.typeSize);
         }
@@ -339,7 +340,10 @@ namespace {
             const qint64 entries = tiff.number(directory, countWidth);
             if (entries < 0 || entries > kTiffMaxEntries)
                 return PictureCheck::Verdict::malformed;
-            qint64 compression = 1;
+            // A directory may name its compression more than once, and readers differ on which one holds: JPEG
+            // in any of them has its strips walked.
+            bool jpeg = false;
+            bool old = false;
             TiffReader::Entry offsets;
             TiffReader::Entry counts;
             TiffReader::Entry tables;
@@ -348,9 +352,12 @@ namespace {
             for (qint64 i = 0; i < entries; ++i) {
                 const TiffReader::Entry e = tiff.entry(directory + countWidth + i * entrySize);
                 switch (e.tag) {
-                case 259:
-                    compression = tiff.value(e, 0);
+                case 259: {
+                    const qint64 compression = tiff.value(e, 0);
+                    jpeg = jpeg || compression == kTiffCompressionJpeg || compression == kTiffCompressionOldJpeg;
+                    old = old || compression == kTiffCompressionOldJpeg;
                     break;
+                }
                 case 273:
                 case 324:
                     offsets = e;
@@ -373,9 +380,8 @@ namespace {
                 }
             }
             directory = tiff.number(directory + countWidth + entries * entrySize, word);
-            if (compression != kTiffCompressionJpeg && compression != kTiffCompressionOldJpeg)
+            if (!jpeg)
                 continue;
-            const bool old = compression == kTiffCompressionOldJpeg;
             if (tables.values >= 0 && tables.typeSize == 1) {
                 const PictureCheck::Verdict verdict = walkStream(tables.values, tables.count, false);
                 if (verdict != PictureCheck::Verdict::admitted)
