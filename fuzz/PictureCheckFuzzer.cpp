@@ -1,11 +1,14 @@
 // Picture bytes from outside, as the structural check sees them before any decoder: the check over bytes and
 // over a device must agree, never read outside the data, and leave the device where it stood. A JPEG it admits
-// must be one the decoder reads within the bounds, by a model of how the decoder finds and reads its markers.
+// must be one the decoder reads within the bounds, by a model of how the decoder finds and reads its markers; so
+// must every JPEG strip or tile of a TIFF it admits.
 #include "platform/PictureCheck.h"
 
 #include <QBuffer>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 using namespace velmo;
 
@@ -175,6 +178,72 @@ private:
     size_t m_pos = 0;
 };
 
+// The streams a TIFF reader hands the JPEG decoder: in every directory compressed as JPEG (7) or old-style JPEG
+// (6), each strip's or tile's bytes, as its offset and byte count say (cut at the end of the file).
+std::vector<std::pair<size_t, size_t>> tiffJpegStreams(const uint8_t* data, size_t size)
+{
+    std::vector<std::pair<size_t, size_t>> streams;
+    if (size < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
+        return streams;
+    const bool little = data[0] == 'I';
+    bool ok = true;
+    const auto number = [&](uint64_t at, int width) -> uint64_t {
+        if (at > size || uint64_t(width) > size - at) {
+            ok = false;
+            return 0;
+        }
+        uint64_t value = 0;
+        for (int i = 0; i < width; ++i)
+            value = (value << 8) | data[at + (little ? width - 1 - i : i)];
+        return value;
+    };
+    const uint64_t magic = number(2, 2);
+    const bool big = magic == 43;
+    if (magic != 42 && !big)
+        return streams;
+    const int word = big ? 8 : 4;
+    const int countWidth = big ? 8 : 2;
+    const int entrySize = big ? 20 : 12;
+    uint64_t directory = number(big ? 8 : 4, word);
+    for (int n = 0; ok && directory > 0 && directory < size && n < 64; ++n) {
+        const uint64_t entries = number(directory, countWidth);
+        if (!ok || entries > 4096)
+            break;
+        uint64_t compression = 1;
+        std::vector<uint64_t> offsets;
+        std::vector<uint64_t> counts;
+        for (uint64_t i = 0; ok && i < entries; ++i) {
+            const uint64_t entry = directory + countWidth + i * entrySize;
+            const uint64_t tag = number(entry, 2);
+            const uint64_t type = number(entry + 2, 2);
+            const uint64_t count = number(entry + 4, word);
+            const int typeSize = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;
+            if (!ok || typeSize == 0 || count > 65536)
+                continue;
+            const uint64_t at = count * typeSize <= uint64_t(word) ? entry + 4 + word : number(entry + 4 + word, word);
+            std::vector<uint64_t> values;
+            for (uint64_t c = 0; ok && c < count; ++c)
+                values.push_back(number(at + c * typeSize, typeSize));
+            if (tag == 259 && !values.empty())
+                compression = values[0];
+            else if (tag == 273 || tag == 324)
+                offsets = values;
+            else if (tag == 279 || tag == 325)
+                counts = values;
+        }
+        if (!ok)
+            break;
+        directory = number(directory + countWidth + entries * entrySize, word);
+        if (compression != 6 && compression != 7)
+            continue;
+        for (size_t i = 0; i < std::min(offsets.size(), counts.size()); ++i) {
+            if (offsets[i] < size && counts[i] > 0)
+                streams.emplace_back(size_t(offsets[i]), size_t(std::min<uint64_t>(counts[i], size - offsets[i])));
+        }
+    }
+    return streams;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -192,6 +261,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Whatever the check admits, the decoder reads within the bounds.
     if (fromBytes == PictureCheck::Verdict::admitted && !withinBounds)
         std::abort();
+    // Each JPEG stream of an admitted TIFF, too.
+    if (fromBytes == PictureCheck::Verdict::admitted) {
+        for (const auto& [offset, length] : tiffJpegStreams(data, size)) {
+            const DecoderModel strip(data + offset, length);
+            if (strip.scans > PictureCheck::maxJpegScans || strip.wholeFrameBytes > PictureCheck::maxCoefficientBytes)
+                std::abort();
+        }
+    }
     // And a file the decoder reads cleanly within the bounds is refused as oversized only for a reason of size.
     if (fromBytes == PictureCheck::Verdict::oversized && !decoder.error && withinBounds && size >= 2 && data[0] == 0xFF
         && data[1] == 0xD8)

@@ -143,8 +143,8 @@ std::optional<QImage> FileThumbnails::cachedThumbnail(const QString& path, int p
         const auto file = RegularFile::open(entry, RegularFile::Links::refuse);
         if (!file || !PictureCheck::admits(*file))
             continue;
+        ImageDecoding::applyAllocationLimit();
         QImageReader reader(file.get(), "png");
-        reader.setAllocationLimit(ImageDecoding::allocationLimitMB);
         if (!ImageDecoding::withinCaps(reader.size()))
             continue;
         // Fresh only when the entry records the file's present modification time (the text may follow the pixels).

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTransform>
+#include <mutex>
 
 namespace velmo {
 
@@ -22,8 +23,8 @@ namespace {
     std::optional<QImage> imageDecodingRead(QIODevice& device, int fitSide, qint64 pixelCap)
     {
         const bool png = PngScaler::isPng(device);
+        ImageDecoding::applyAllocationLimit();
         QImageReader reader(&device);
-        reader.setAllocationLimit(ImageDecoding::allocationLimitMB);
         reader.setAutoTransform(true);
         const QSize size = reader.size();
         if (!size.isValid() || !imageDecodingWithin(size, pixelCap))
@@ -42,7 +43,6 @@ namespace {
             if (!device.seek(0))
                 return std::nullopt;
             QImageReader whole(&device);
-            whole.setAllocationLimit(ImageDecoding::allocationLimitMB);
             whole.setAutoTransform(true);
             whole.setScaledSize(scaled);
             QImage image = whole.read();
@@ -58,6 +58,13 @@ namespace {
         return image;
     }
 } // namespace
+
+void ImageDecoding::applyAllocationLimit()
+{
+    // Once: readers on other threads read the limit while they decode.
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(allocationLimitMB); });
+}
 
 std::optional<QSize> ImageDecoding::headerSize(const QByteArray& bytes)
 {

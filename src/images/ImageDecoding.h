@@ -9,7 +9,7 @@
 namespace velmo {
 
 // Decodes pictures from outside data within fixed bounds: the header's size is checked against the pixel
-// caps before any pixel is decoded, and the reader's allocation limit backs that up. A PNG asked for at a
+// caps before any pixel is decoded, and the image reader's allocation limit backs that up. A PNG asked for at a
 // smaller size is read a band of rows at a time, so it never occupies its full size in memory. Any thread.
 class ImageDecoding {
 public:
@@ -19,6 +19,10 @@ public:
     // The largest picture file read: a 100-megapixel picture stored without compression, with room to spare.
     static constexpr qint64 maxFileBytes = 512 << 20;
 
+    // Sets the image reader's allocation limit to allocationLimitMB. The limit holds for every reader of the
+    // process, so this is its one setter: the program's start calls it, and so does every decode here; code that
+    // wants a smaller bound checks the header's size before it decodes.
+    static void applyAllocationLimit();
     // The picture's pixel size from its header alone; none when there is no readable header.
     static std::optional<QSize> headerSize(const QByteArray& bytes);
     static bool withinCaps(const QSize& size);

@@ -53,9 +53,7 @@ OnboardingCards::OnboardingCards(Scheduler& scheduler, const QString& picture, Q
     photo.source = QStringLiteral("Image Viewer");
     photo.time = QStringLiteral("12m ago");
     photo.sourceIcon = sourceIcon(QStringLiteral("image-viewer"), QStringLiteral(":/onboarding/image-viewer.svg"));
-    QImageReader reader(picture);
-    reader.setAllocationLimit(64);
-    photo.thumbnail = reader.read();
+    photo.thumbnail = QImageReader(picture).read();
     m_cards[1]->redraw();
     m_cards[1]->setSelected(true);
     m_cards[1]->setFocusedCard(true);

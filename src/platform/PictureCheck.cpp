@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace velmo {
 
@@ -216,6 +220,202 @@ namespace {
         }
     }
 
+    // A JPEG stream inside another file, `size` bytes from `offset` of `bytes`, as the decoder is handed it.
+    PictureCheckBytes jpegWithin(PictureCheckBytes& bytes, qint64 offset, qint64 size)
+    {
+        return PictureCheckBytes(size, [&bytes, offset, size](qint64 at, char* out, qint64 length) {
+            qint64 n = 0;
+            for (; n < length && at + n < size; ++n) {
+                const int byte = bytes.at(offset + at + n);
+                if (byte < 0)
+                    break;
+                out[n] = char(byte);
+            }
+            return n;
+        });
+    }
+
+    // Reads the directories of a TIFF (classic or BigTIFF, either byte order) for what reaches the JPEG decoder.
+    class TiffReader {
+    public:
+        explicit TiffReader(PictureCheckBytes& bytes)
+            : m_bytes(bytes)
+            , m_little(bytes.at(0) == 'I')
+            , m_big(number(2, 2) == 43)
+        {
+        }
+        bool big() const { return m_big; }
+        // An unsigned number of `width` bytes at `at`; -1 when the bytes are not there.
+        qint64 number(qint64 at, int width)
+        {
+            quint64 value = 0;
+            for (int i = 0; i < width; ++i) {
+                const int byte = m_bytes.at(at + (m_little ? width - 1 - i : i));
+                if (byte < 0)
+                    return -1;
+                value = (value << 8) | quint64(byte);
+            }
+            return value > quint64(std::numeric_limits<qint64>::max()) ? -1 : qint64(value);
+        }
+        // One entry of a directory: its type's size in bytes, its count, and where its values lie.
+        struct Entry {
+            int tag = 0;
+            int typeSize = 0;
+            qint64 count = 0;
+            qint64 values = -1;
+        };
+        Entry entry(qint64 at)
+        {
+            Entry e;
+            e.tag = int(number(at, 2));
+            const qint64 type = number(at + 2, 2);
+            // BYTE, ASCII, SHORT, LONG, RATIONAL, SBYTE, UNDEFINED, SSHORT, SLONG, SRATIONAL, FLOAT, DOUBLE, IFD,
+            // LONG8, SLONG8, IFD8.
+            static constexpr int sizes[] = { 0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4, 0, 0, 8, 8, 8 };
+            e.typeSize = type > 0 && type < qint64(std::size(sizes)) ? sizes[type] : 0;
+            const int word = m_big ? 8 : 4;
+            e.count = number(at + 4, word);
+            if (e.typeSize == 0 || e.count < 0 || e.count > (qint64(1) << 40))
+                return e;
+            const qint64 inline_ = at + 4 + word;
+            e.values = e.count * e.typeSize <= word ? inline_ : number(inline_, word);
+            return e;
+        }
+        // The `index`th number of an entry of BYTE, SHORT, LONG or LONG8 values; -1 when it is not there.
+        qint64 value(const Entry& e, qint64 index)
+        {
+            if (e.values < 0 || index >= e.count
+                || (e.typeSize != 1 && e.typeSize != 2 && e.typeSize != 4 && e.typeSize != 8))
+                return -1;
+            return number(e.values + index * e.typeSize, e.typeSize);
+        }
+
+    private:
+        PictureCheckBytes& m_bytes;
+        bool m_little;
+        bool m_big;
+    };
+
+    constexpr int kTiffCompressionOldJpeg = 6;
+    constexpr int kTiffCompressionJpeg = 7;
+    // Past this many directories a chain is taken as a loop.
+    constexpr int kTiffMaxDirectories = 1024;
+    constexpr qint64 kTiffMaxEntries = 4096;
+    // A 100-megapixel picture in 16 × 16 tiles has some 400,000.
+    constexpr qint64 kTiffMaxStrips = qint64(1) << 20;
+
+    // A TIFF's JPEG-compressed strips and tiles go to the JPEG decoder one by one, each a stream of its own after
+    // the shared tables: each is walked as a JPEG file is, and the file is refused when one fails. A strip of an
+    // old-style JPEG TIFF that does not start a stream of its own continues the one its directory points to, so
+    // only restart markers may stand in it. The strips of one directory may not share bytes: the walk, like the
+    // decoder, reads each once. Directories and strips the decoder cannot find are its to refuse.
+    PictureCheck::Verdict checkTiff(PictureCheckBytes& bytes)
+    {
+        TiffReader tiff(bytes);
+        const int word = tiff.big() ? 8 : 4;
+        const int countWidth = tiff.big() ? 8 : 2;
+        const int entrySize = tiff.big() ? 20 : 12;
+        qint64 directory = tiff.number(tiff.big() ? 8 : 4, word);
+        std::vector<qint64> seen;
+        const auto walkStream = [&](qint64 offset, qint64 length, bool mayContinue) {
+            length = std::min(length, bytes.size() - offset);
+            PictureCheckBytes stream = jpegWithin(bytes, offset, length);
+            if (stream.at(0) == 0xFF && stream.at(1) == 0xD8)
+                return walkJpegMarkers(stream);
+            if (!mayContinue)
+                return PictureCheck::Verdict::malformed;
+            for (JpegMarker marker = nextJpegMarker(stream, 0); marker.code >= 0 && marker.code != 0xD9;
+                 marker = nextJpegMarker(stream, marker.after)) {
+                if (!isStandaloneJpegMarker(marker.code))
+                    return PictureCheck::Verdict::malformed;
+            }
+            return PictureCheck::Verdict::admitted;
+        };
+        while (directory > 0 && directory < bytes.size()) {
+            if (std::find(seen.begin(), seen.end(), directory) != seen.end())
+                break;
+            if (seen.size() >= std::size_t(kTiffMaxDirectories))
+                return PictureCheck::Verdict::malformed;
+            seen.push_back(directory);
+            const qint64 entries = tiff.number(directory, countWidth);
+            if (entries < 0 || entries > kTiffMaxEntries)
+                return PictureCheck::Verdict::malformed;
+            // A directory may name its compression more than once, and readers differ on which one holds: JPEG
+            // in any of them has its strips walked.
+            bool jpeg = false;
+            bool old = false;
+            TiffReader::Entry offsets;
+            TiffReader::Entry counts;
+            TiffReader::Entry tables;
+            qint64 interchange = -1;
+            qint64 interchangeLength = 0;
+            for (qint64 i = 0; i < entries; ++i) {
+                const TiffReader::Entry e = tiff.entry(directory + countWidth + i * entrySize);
+                switch (e.tag) {
+                case 259: {
+                    const qint64 compression = tiff.value(e, 0);
+                    jpeg = jpeg || compression == kTiffCompressionJpeg || compression == kTiffCompressionOldJpeg;
+                    old = old || compression == kTiffCompressionOldJpeg;
+                    break;
+                }
+                case 273:
+                case 324:
+                    offsets = e;
+                    break;
+                case 279:
+                case 325:
+                    counts = e;
+                    break;
+                case 347:
+                    tables = e;
+                    break;
+                case 513:
+                    interchange = tiff.value(e, 0);
+                    break;
+                case 514:
+                    interchangeLength = tiff.value(e, 0);
+                    break;
+                default:
+                    break;
+                }
+            }
+            directory = tiff.number(directory + countWidth + entries * entrySize, word);
+            if (!jpeg)
+                continue;
+            if (tables.values >= 0 && tables.typeSize == 1) {
+                const PictureCheck::Verdict verdict = walkStream(tables.values, tables.count, false);
+                if (verdict != PictureCheck::Verdict::admitted)
+                    return verdict;
+            }
+            if (old && interchange >= 0 && interchangeLength > 0) {
+                const PictureCheck::Verdict verdict = walkStream(interchange, interchangeLength, false);
+                if (verdict != PictureCheck::Verdict::admitted)
+                    return verdict;
+            }
+            if (offsets.count > kTiffMaxStrips)
+                return PictureCheck::Verdict::oversized;
+            std::vector<std::pair<qint64, qint64>> strips;
+            for (qint64 i = 0; i < offsets.count; ++i) {
+                const qint64 offset = tiff.value(offsets, i);
+                const qint64 length = tiff.value(counts, i);
+                if (offset < 0 || length < 0)
+                    return PictureCheck::Verdict::malformed;
+                if (offset >= bytes.size() || length == 0)
+                    continue;
+                strips.emplace_back(offset, std::min(length, bytes.size() - offset));
+            }
+            std::sort(strips.begin(), strips.end());
+            for (std::size_t i = 0; i < strips.size(); ++i) {
+                if (i > 0 && strips[i].first < strips[i - 1].first + strips[i - 1].second)
+                    return PictureCheck::Verdict::malformed;
+                const PictureCheck::Verdict verdict = walkStream(strips[i].first, strips[i].second, old);
+                if (verdict != PictureCheck::Verdict::admitted)
+                    return verdict;
+            }
+        }
+        return PictureCheck::Verdict::admitted;
+    }
+
     // A BMP's pixels lie in its file as they are, or run-length coded: a header that claims more pixels than its
     // bytes can hold would have the decoder fill a picture of that size from nothing. Its rows must lie within the
     // bytes present, and run-length coded data hold at least one two-byte run for every 255 pixels.
@@ -256,7 +456,7 @@ namespace {
         return PictureCheck::Verdict::admitted;
     }
 
-    enum class PictureKind { png, jpeg, bmp, other };
+    enum class PictureKind { png, jpeg, bmp, tiff, other };
     PictureKind pictureKind(QByteArrayView head)
     {
         if (head.startsWith(QByteArrayView(kPngSignature, kPngSignatureSize)))
@@ -265,6 +465,9 @@ namespace {
             return PictureKind::jpeg;
         if (head.startsWith("BM"))
             return PictureKind::bmp;
+        if (head.startsWith(QByteArrayView("II*\0", 4)) || head.startsWith(QByteArrayView("MM\0*", 4))
+            || head.startsWith(QByteArrayView("II+\0", 4)) || head.startsWith(QByteArrayView("MM\0+", 4)))
+            return PictureKind::tiff;
         return PictureKind::other;
     }
 
@@ -278,6 +481,8 @@ namespace {
             return walkJpegMarkers(bytes);
         case PictureKind::bmp:
             return checkBmp(bytes);
+        case PictureKind::tiff:
+            return checkTiff(bytes);
         case PictureKind::png:
             return walkPngChunks(
                 size, [&](qint64 at, char* out) { return fill(at, out, kPngChunkHead) == kPngChunkHead; });

@@ -10,17 +10,18 @@ namespace velmo {
 // memory for a length the file merely claims. A JPEG's markers are found as its decoder finds them, stray bytes
 // and all; it may hold at most maxJpegScans scans, and a frame decoded in several passes at most
 // maxCoefficientBytes of coefficients, so that no decoder spends minutes or hundreds of megabytes on a small
-// file. A BMP's bytes must hold the pixels its header claims. Other formats go on to their decoders' allocation
-// limits. Stateless; any thread.
+// file; the JPEG strips and tiles of a TIFF are each held to the same walk. A BMP's bytes must hold the pixels its
+// header claims. Other formats go on to their decoders' allocation limits. Stateless; any thread.
 class PictureCheck {
 public:
     enum class Verdict {
-        admitted, // neither PNG, JPEG nor BMP, or one whose structure is sound
+        admitted, // neither PNG, JPEG, BMP nor TIFF, or one whose structure is sound
         truncated, // a chunk (or its head) claims more bytes than there are, a BMP's pixels more than it holds
         oversized, // an ancillary chunk above maxAncillaryChunk, a length above 2^31 - 1, too many JPEG scans,
-                   // or a JPEG frame decoded in several passes above maxCoefficientBytes
+                   // or a JPEG frame decoded in several passes above maxCoefficientBytes (in a TIFF's strip too)
         malformed, // a chunk type that is not four letters, a JPEG segment shorter than its length field, a
-                   // marker or frame the JPEG decoder refuses, a scan before the frame
+                   // marker or frame the JPEG decoder refuses, a scan before the frame, a TIFF's JPEG strip that
+                   // is not a stream of its own or shares bytes with another
     };
 
     // Largest ancillary chunk (text, colour profile, suggested palette, ...) a PNG may hold: libpng's own

@@ -16,19 +16,6 @@
 namespace velmo::PrivateTempDir {
 
 namespace {
-    // A real folder (not a link) owned by the user; made 0700 when missing, its mode set to 0700 when it is ours.
-    bool ensureFolder(const QByteArray& folder)
-    {
-        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-        struct stat st { };
-        if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-            return false;
-        if ((st.st_mode & 0777) != 0700 && ::chmod(folder.constData(), 0700) != 0)
-            return false;
-        return true;
-    }
-
     bool removeTree(int parentFd, const char* name)
     {
         struct stat st { };
@@ -56,15 +43,32 @@ namespace {
     }
 } // namespace
 
+QString location()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return QDir(runtime).filePath(QStringLiteral("velmo"));
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Velmo");
+}
+
+bool makePrivate(const QString& folder)
+{
+    // The cache folder of a new account may not exist yet.
+    QDir().mkpath(QFileInfo(folder).path());
+    const QByteArray bytes = QFile::encodeName(folder);
+    if (::mkdir(bytes.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st { };
+    // lstat: a link planted in place of the folder is refused, not followed.
+    if (::lstat(bytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    return (st.st_mode & 0777) == 0700 || ::chmod(bytes.constData(), 0700) == 0;
+}
+
 std::optional<QString> path()
 {
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    QString folder;
-    if (!base.isEmpty() && QFileInfo(base).isDir())
-        folder = QDir(base).filePath(QStringLiteral("velmo"));
-    else
-        folder = QDir(QDir::tempPath()).filePath(QStringLiteral("velmo-%1").arg(::getuid()));
-    if (!ensureFolder(QFile::encodeName(folder)))
+    const QString folder = location();
+    if (!makePrivate(folder))
         return std::nullopt;
     return folder;
 }
@@ -90,7 +94,7 @@ std::optional<QString> subfolder(const QString& parent, const QString& name)
     if (!isSafeName(name))
         return std::nullopt;
     const QString folder = QDir(parent).filePath(name);
-    if (!ensureFolder(QFile::encodeName(folder)))
+    if (!makePrivate(folder))
         return std::nullopt;
     return folder;
 }

@@ -6,13 +6,19 @@
 
 namespace velmo {
 
-// The user's private folder for temporary files ($XDG_RUNTIME_DIR/velmo, else the system temporary folder's
-// velmo-<uid>): made 0700, and used only while it is a real folder (no link) owned by the user and closed to
-// everybody else. It holds every temporary file of the program: movie copies for frame reading, drag files. Files are
-// created exclusively with mode 0600 and no link is followed; removal never leaves the folder. Any thread.
+// The user's private folder ($XDG_RUNTIME_DIR/velmo, else the user's cache folder's Velmo, never a name in the
+// shared temporary folder that another user could take first): made 0700, and used only while it is a real folder
+// (no link) owned by the user and closed to everybody else. It holds every temporary file of the program (movie
+// copies for frame reading, drag files) and the single instance's socket. Files are created exclusively with mode
+// 0600 and no link is followed; removal never leaves the folder. Any thread.
 namespace PrivateTempDir {
+    // Where the folder belongs; made by path().
+    QString location();
     // The folder, made when missing; none when it cannot be made or is not safe to use.
     std::optional<QString> path();
+    // Makes `folder` (and its missing parents) when missing; true when it is a real folder owned by the user,
+    // its mode set to 0700.
+    bool makePrivate(const QString& folder);
     // A subfolder `name` (one path component) of `parent`, made 0700 when missing; none when it is not a real
     // folder owned by the user.
     std::optional<QString> subfolder(const QString& parent, const QString& name);

@@ -1,11 +1,10 @@
 #include "shell/SingleInstance.h"
 
-#include <QDir>
+#include "platform/PrivateTempDir.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -101,14 +100,8 @@ SingleInstance::SingleInstance(QString folder, QObject* parent)
     : QObject(parent)
     , m_folder(std::move(folder))
 {
-    if (m_folder.isEmpty()) {
-        // Without a runtime folder, a folder of the user's own: a name in the shared temporary folder could be
-        // taken first by another user, and every launch would then run as a first one.
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        m_folder = runtime.isEmpty()
-            ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Velmo")
-            : runtime + QStringLiteral("/velmo");
-    }
+    if (m_folder.isEmpty())
+        m_folder = PrivateTempDir::location();
 }
 
 SingleInstance::~SingleInstance()
@@ -144,21 +137,8 @@ bool SingleInstance::takeLock()
 
 bool SingleInstance::prepareFolder()
 {
-    const QByteArray path = QFile::encodeName(m_folder);
-    // The cache folder of a new account may not exist yet.
-    QDir().mkpath(QFileInfo(m_folder).path());
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        m_error = QStringLiteral("Cannot create %1.").arg(m_folder);
-        return false;
-    }
-    struct stat st { };
-    // lstat: a symbolic link planted in place of the folder is refused, not followed.
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) {
-        m_error = QStringLiteral("%1 is not a folder of this user.").arg(m_folder);
-        return false;
-    }
-    if ((st.st_mode & 0077) != 0 && ::chmod(path.constData(), 0700) != 0) {
-        m_error = QStringLiteral("Cannot make %1 private.").arg(m_folder);
+    if (!PrivateTempDir::makePrivate(m_folder)) {
+        m_error = QStringLiteral("%1 is not a private folder of this user.").arg(m_folder);
         return false;
     }
     return true;

@@ -24,7 +24,7 @@ public:
         failed, // neither: the folder is unsafe or the socket cannot be made; error() says why
     };
 
-    // `folder` defaults to $XDG_RUNTIME_DIR/velmo ($XDG_CACHE_HOME/Velmo, ~/.cache/Velmo, without one).
+    // `folder` defaults to the user's private folder (PrivateTempDir::location()).
     explicit SingleInstance(QString folder = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 

@@ -12,20 +12,10 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <cmath>
-#include <mutex>
 
 namespace velmo {
 
 namespace {
-    // Largest single decode, in MiB: a 8192 × 8192 RGBA picture.
-    constexpr int kAllocationLimitMiB = 256;
-
-    void applyAllocationLimit()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMiB); });
-    }
-
     // An open source of the payload's picture: its image bytes, or its one image file.
     std::unique_ptr<QIODevice> pictureSource(const ClipboardPayload& payload)
     {
@@ -58,7 +48,7 @@ std::optional<QString> ClipImages::imageFilePath(const ClipboardPayload& payload
 std::optional<QImage> ClipImages::scaledImage(
     const ClipboardPayload& payload, int shortSide, std::optional<double> maxRatio, int longCap)
 {
-    applyAllocationLimit();
+    ImageDecoding::applyAllocationLimit();
     std::unique_ptr<QIODevice> source = pictureSource(payload);
     if (!source || !PictureCheck::admits(*source))
         return std::nullopt;

@@ -3,6 +3,9 @@
 #include "support/FakeScheduler.h"
 #include "support/ThemeFixture.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -63,6 +66,30 @@ namespace {
         const QImage picture = cards->photoCard()->grab().toImage();
         EXPECT_FALSE(picture.isNull());
         EXPECT_EQ(cards->photoCard()->content().title, QStringLiteral("Glass study"));
+    }
+
+    // The image reader's allocation limit holds for every reader of the process: the guide reads its picture
+    // within the program's one limit and sets none of its own, so a copied picture that needs more than a small
+    // bound (a 5000 × 5000 JPEG, 100 MB decoded) still opens after the guide has shown its cards.
+    TEST_F(OnboardingCardsFixture, AfterTheGuideLoadsItsPicturesLargePicturesStillDecode)
+    {
+        QImage large(5000, 5000, QImage::Format_RGB32);
+        large.fill(QColor(30, 120, 200));
+        QByteArray jpeg;
+        QBuffer out(&jpeg);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(large.save(&out, "JPEG", 80));
+        const auto decodedSize = [&] {
+            QBuffer in(&jpeg);
+            in.open(QIODevice::ReadOnly);
+            return QImageReader(&in).read().size();
+        };
+        ASSERT_EQ(decodedSize(), QSize(5000, 5000));
+
+        OnboardingCards* cards = show();
+        scheduler.advance(std::chrono::milliseconds(460));
+        ASSERT_FALSE(cards->photoCard()->thumbnail().isNull());
+        EXPECT_EQ(decodedSize(), QSize(5000, 5000));
     }
 
 } // namespace

@@ -279,6 +279,129 @@ QByteArray bmpOf(qint32 width, qint32 height, quint16 bits, quint32 compression,
     return out + QByteArray(20, '\0') + data;
 }
 
+// A TIFF of `width` × `height` colour pixels whose strips (or, in an old-style JPEG TIFF, data) are `strips`,
+// one after the other, each `rows` rows high; in either byte order.
+struct TiffJpeg {
+    int width = 320;
+    int height = 200;
+    int rows = 200;
+    int compression = 7;
+    bool bigEndian = false;
+    QList<QByteArray> strips;
+    // Points the second strip at the first one's bytes.
+    bool overlapping = false;
+
+    QByteArray bytes() const
+    {
+        QByteArray out(bigEndian ? "MM\0*" : "II*\0", 4);
+        const auto put = [&](quint32 value, int bytesWide) {
+            for (int i = 0; i < bytesWide; ++i) {
+                const int shift = 8 * (bigEndian ? bytesWide - 1 - i : i);
+                out.append(char((value >> shift) & 0xFF));
+            }
+        };
+        put(8, 4);
+        struct Entry {
+            quint16 tag;
+            quint16 type; // 3 SHORT, 4 LONG
+            quint32 count;
+            quint32 value; // or where the values are
+        };
+        const quint32 entries = 10;
+        const quint32 afterDirectory = 8 + 2 + entries * 12 + 4;
+        const quint32 bitsAt = afterDirectory;
+        const quint32 offsetsAt = bitsAt + 6;
+        const quint32 countsAt = offsetsAt + 4 * quint32(strips.size());
+        quint32 dataAt = countsAt + 4 * quint32(strips.size());
+        QList<quint32> offsets;
+        for (const QByteArray& strip : strips) {
+            offsets.append(overlapping && !offsets.isEmpty() ? offsets.first() : dataAt);
+            dataAt += quint32(strip.size());
+        }
+        const quint32 n = quint32(strips.size());
+        const Entry directory[entries] = {
+            { 256, 4, 1, quint32(width) },
+            { 257, 4, 1, quint32(height) },
+            { 258, 3, 3, bitsAt },
+            { 259, 3, 1, quint32(compression) },
+            { 262, 3, 1, 6 }, // YCbCr, as the JPEG holds it
+            { 273, 4, n, n == 1 ? offsets.first() : offsetsAt },
+            { 277, 3, 1, 3 },
+            { 278, 4, 1, quint32(rows) },
+            { 279, 4, n, n == 1 ? quint32(strips.first().size()) : countsAt },
+            { 284, 3, 1, 1 },
+        };
+        put(entries, 2);
+        for (const Entry& e : directory) {
+            put(e.tag, 2);
+            put(e.type, 2);
+            put(e.count, 4);
+            if (e.type == 3 && e.count == 1) {
+                put(e.value, 2);
+                put(0, 2);
+            } else {
+                put(e.value, 4);
+            }
+        }
+        put(0, 4);
+        for (int i = 0; i < 3; ++i)
+            put(8, 2);
+        for (const quint32 offset : offsets)
+            put(offset, 4);
+        for (const QByteArray& strip : strips)
+            put(quint32(strip.size()), 4);
+        for (const QByteArray& strip : strips)
+            out += strip;
+        return out;
+    }
+};
+
+// A TIFF's JPEG strips go to the same JPEG decoder, one by one: each is held to the JPEG walk, so no strip carries a
+// scan bomb or a frame of hundreds of megabytes of coefficients past it, while real JPEG TIFFs still decode.
+TEST(PictureCheckTest, JpegStripsOfATiffAreWalkedAsJpegs)
+{
+    const QByteArray baseline = realJpeg(false);
+    const QByteArray bomb = jpegOf(jpegFrame(0xC2, 64, 64) + jpegScans(2000));
+    const QByteArray hiddenBomb = jpegOf(QByteArray(1, '\0') + jpegFrame(0xC2, 64, 64) + jpegScans(2000));
+    const QByteArray large = jpegOf(jpegFrame(0xC2, 10000, 10000) + jpegScans(1));
+    const QByteArray small = jpegOf(jpegFrame(0xC0, 64, 64) + jpegScan(3));
+    const auto tiff = [](QList<QByteArray> strips, int compression = 7, bool bigEndian = false) {
+        TiffJpeg t;
+        t.strips = std::move(strips);
+        t.compression = compression;
+        t.bigEndian = bigEndian;
+        t.rows = t.height / int(t.strips.size());
+        return t.bytes();
+    };
+    TiffJpeg overlapping;
+    overlapping.strips = { small, small };
+    overlapping.rows = 100;
+    overlapping.overlapping = true;
+    std::vector<JpegCase> cases = {
+        { "a real JPEG in a TIFF", tiff({ baseline }), Verdict::admitted },
+        { "a real JPEG in a big-endian TIFF", tiff({ baseline }, 7, true), Verdict::admitted },
+        { "a strip of 2000 scans", tiff({ bomb }), Verdict::oversized },
+        { "a strip of 2000 scans in a big-endian TIFF", tiff({ bomb }, 7, true), Verdict::oversized },
+        { "a strip of 2000 scans behind a stray byte", tiff({ hiddenBomb }), Verdict::oversized },
+        { "a sound strip, then one of 2000 scans", tiff({ small, bomb }), Verdict::oversized },
+        { "a strip of a 100 MP progressive frame", tiff({ large }), Verdict::oversized },
+        { "an old-style JPEG strip of 2000 scans", tiff({ bomb }, 6), Verdict::oversized },
+        { "a strip that starts no stream", tiff({ QByteArray("\x12\x34", 2) + small }), Verdict::malformed },
+        { "an old-style strip that goes on with a scan", tiff({ small, QByteArray("\x12\x34", 2) + jpegScan(3) }, 6),
+            Verdict::malformed },
+        { "an old-style strip that goes on with restarts", tiff({ small, QByteArray("\x12\xff\xd0\x34", 4) }, 6),
+            Verdict::admitted },
+        { "two strips on the same bytes", overlapping.bytes(), Verdict::malformed },
+        { "strips of 2000 scans, not compressed as JPEG", tiff({ bomb }, 1), Verdict::admitted },
+    };
+    expectJpegVerdicts(cases);
+
+    // The fixture is a TIFF as the decoder reads it.
+    QImage decoded;
+    ASSERT_TRUE(decoded.loadFromData(tiff({ baseline }), "TIFF"));
+    EXPECT_EQ(decoded.size(), QSize(320, 200));
+}
+
 // A BMP holds its pixels as they are or run-length coded: a header claiming more than the bytes hold is refused
 // before a decoder fills a picture of that size from nothing.
 TEST(PictureCheckTest, BmpPixelsMustLieWithinTheBytes)

@@ -1,4 +1,5 @@
 #include "platform/PrivateTempDir.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -53,6 +54,58 @@ namespace {
         EXPECT_FALSE(PrivateTempDir::path());
         EXPECT_FALSE(PrivateTempDir::writeFile(QStringLiteral("VelmoTest-"), QStringLiteral("png"), "x"));
         EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    }
+
+    // Without a runtime folder the folder lies in the user's own cache folder: whatever another user planted at a
+    // name in the shared temporary folder (a folder of theirs, one open to all, a link) is neither used nor touched.
+    TEST(PrivateTempDirTest, WithoutARuntimeFolderPlantedFoldersInTheSharedTemporaryFolderAreNeverUsed)
+    {
+        test::TempDir dir;
+        const QString shared = dir.filePath(QStringLiteral("tmp"));
+        const QString cache = dir.filePath(QStringLiteral("cache")); // not made yet
+        ASSERT_TRUE(QDir().mkpath(shared));
+        test::ScopedEnvironment environment;
+        environment.unset({ "XDG_RUNTIME_DIR" });
+        environment.set("XDG_CACHE_HOME", QFile::encodeName(cache));
+        environment.set("TMPDIR", QFile::encodeName(shared));
+        const QString planted = shared + QStringLiteral("/velmo-%1").arg(::getuid());
+        const QString target = dir.filePath(QStringLiteral("target"));
+        ASSERT_TRUE(QDir().mkpath(target));
+
+        enum class Plant { otherOwner, openToAll, link };
+        for (const Plant plant : { Plant::otherOwner, Plant::openToAll, Plant::link }) {
+            SCOPED_TRACE(int(plant));
+            const QByteArray plantedBytes = QFile::encodeName(planted);
+            if (plant == Plant::link) {
+                ASSERT_TRUE(QFile::link(target, planted));
+            } else {
+                ASSERT_EQ(::mkdir(plantedBytes.constData(), 0777), 0);
+                ASSERT_EQ(::chmod(plantedBytes.constData(), 0777), 0);
+                // Another user's, where the test may give it away.
+                if (plant == Plant::otherOwner && ::getuid() == 0) {
+                    ASSERT_EQ(::chown(plantedBytes.constData(), 65534, 65534), 0);
+                }
+            }
+            const auto folder = PrivateTempDir::path();
+            ASSERT_TRUE(folder);
+            EXPECT_EQ(*folder, cache + QStringLiteral("/Velmo"));
+            struct stat st { };
+            ASSERT_EQ(::lstat(QFile::encodeName(*folder).constData(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+            EXPECT_EQ(st.st_uid, ::getuid());
+            const auto file = PrivateTempDir::writeFile(QStringLiteral("VelmoTest-"), QStringLiteral("png"), "x");
+            ASSERT_TRUE(file);
+            EXPECT_EQ(QFileInfo(*file).path(), *folder);
+            EXPECT_TRUE(QDir(target).isEmpty());
+            if (plant != Plant::link) {
+                EXPECT_TRUE(QDir(planted).isEmpty());
+                EXPECT_EQ(modeOf(planted), 0777u);
+                ASSERT_EQ(::rmdir(plantedBytes.constData()), 0);
+            } else {
+                ASSERT_TRUE(QFile::remove(planted));
+            }
+        }
     }
 
     TEST(PrivateTempDirTest, NamesThatShowOtherThanTheyAreOrReadAsOptionsAreRefused)

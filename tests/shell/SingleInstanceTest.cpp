@@ -1,12 +1,12 @@
 #include "shell/SingleInstance.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <future>
@@ -151,27 +151,12 @@ TEST_F(SingleInstanceTest, TwoFirstLaunchesCannotBothServe)
 // other.
 TEST_F(SingleInstanceTest, WithoutARuntimeFolderOneInstanceHoldsInTheUsersCacheFolder)
 {
-    struct Environment {
-        const char* name;
-        QByteArray old;
-        bool had;
-    };
-    std::vector<Environment> saved;
-    for (const char* name : { "XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR" })
-        saved.push_back({ name, qgetenv(name), qEnvironmentVariableIsSet(name) });
-    const auto restore = qScopeGuard([&] {
-        for (const Environment& e : saved) {
-            if (e.had)
-                qputenv(e.name, e.old);
-            else
-                qunsetenv(e.name);
-        }
-    });
+    test::ScopedEnvironment environment;
     const QString shared = dir.filePath(QStringLiteral("tmp"));
     ASSERT_TRUE(QDir().mkpath(shared));
-    qunsetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache")))); // not made yet
-    qputenv("TMPDIR", QFile::encodeName(shared));
+    environment.unset({ "XDG_RUNTIME_DIR" });
+    environment.set("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache")))); // not made yet
+    environment.set("TMPDIR", QFile::encodeName(shared));
     const QString planted = shared + QStringLiteral("/velmo-%1").arg(::getuid());
     for (const bool asFolder : { false, true }) {
         SCOPED_TRACE(asFolder ? "a folder planted" : "a file planted");

@@ -2,6 +2,7 @@
 // instance runs per user, and runs the event loop until the user quits or the session ends.
 #include "app/model/AppModel.h"
 #include "cards/FileThumbnails.h"
+#include "images/ImageDecoding.h"
 #include "moodboard/AppMoodboardSources.h"
 #include "platform/PlatformTexts.h"
 #include "platform/ProcessThreads.h"
@@ -170,6 +171,8 @@ int main(int argc, char** argv)
     QApplication::setAttribute(Qt::AA_ForceRasterWidgets);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // One allocation limit for every image reader of the process, themed icons included.
+    ImageDecoding::applyAllocationLimit();
     // Before the first window: a screen reader hears each window as a frame with its title.
     WindowAccessible::install();
 

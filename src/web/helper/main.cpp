@@ -6,6 +6,7 @@
 #include "web/HostVetting.h"
 #include "web/SocketLine.h"
 #include "web/SystemHostResolver.h"
+#include "web/helper/EngineWindowGuard.h"
 #include "web/helper/WebHelperSession.h"
 
 #include <QApplication>
@@ -54,9 +55,13 @@ int main(int argc, char* argv[])
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Dialogs are Qt's own windows, never the desktop's, so that the guard below sees every one.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmo-web"));
     QApplication::setQuitOnLastWindowClosed(false);
+    velmo::EngineWindowGuard windowGuard;
+    app.installEventFilter(&windowGuard);
 
     velmo::SocketLine line(lineDescriptor);
     velmo::WebHelperSession session(line, *policy, vetting, proxy.credentials());

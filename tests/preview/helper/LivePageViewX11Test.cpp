@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -195,6 +196,57 @@ setInterval(function () { alert('Again'); }, 10);
     livePageXdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys.count() == 1; }, 5'000)) << "Escape went to a dialog";
     EXPECT_EQ(keys.at(0).at(0).value<Qt::Key>(), Qt::Key_Escape);
+}
+
+// The engine's own pickers (a <select>'s list, the colour dialog, a date field's calendar) would be windows of
+// their own outside the bubble, and a pop-up grabs the keyboard of the whole display: clicked open, none maps, and
+// Escape typed right after still reaches the program. The select still takes the arrow keys.
+TEST_F(LivePageViewTest, PickersOfSelectsColoursAndDatesOpenNoWindowAndTakeNoKeys)
+{
+    server.route("/pickers", LoopbackHttpServer::Reply::html(R"html(<!doctype html><body style="margin:0">
+<style>select,input{position:absolute;left:40px;width:400px;height:60px;font-size:30px}</style>
+<select id="s" style="top:40px"><option>one</option><option>two</option><option>three</option></select>
+<input id="c" type="color" style="top:160px"><input id="d" type="date" style="top:280px"><script>
+['s','c','d'].forEach(function (id) {
+  document.getElementById(id).addEventListener('mousedown', function () { fetch('/pressed?' + id); });
+});
+document.getElementById('s').addEventListener('change', function (e) { fetch('/chose?' + e.target.value); });
+</script></body>)html"));
+    LivePageView& page = open(QStringLiteral("/pickers"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.completed(); }, 20'000));
+    // The top-level windows on the screen, the test's own included.
+    const auto mappedWindows = [] {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"),
+            { QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--maxdepth"),
+                QStringLiteral("1"), QStringLiteral("--name"), QStringLiteral(".*") });
+        tool.waitForFinished(10'000);
+        const QList<QByteArray> lines = tool.readAllStandardOutput().split('\n');
+        return QSet<QByteArray>(lines.begin(), lines.end());
+    };
+    QSignalSpy keys(&page, &LivePageView::programKey);
+    // The page is drawn at 80 %: the controls' middles are near (190, 56), (190, 152) and (190, 248).
+    const struct {
+        const char* id;
+        QPoint at;
+    } controls[] = { { "s", QPoint(150, 56) }, { "c", QPoint(150, 152) }, { "d", QPoint(300, 248) } };
+    for (const auto& control : controls) {
+        SCOPED_TRACE(control.id);
+        const QSet<QByteArray> before = mappedWindows();
+        livePageClick(page, control.at);
+        const QByteArray pressed = QByteArray("/pressed?") + control.id;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.count(pressed) == 1; }, 10'000));
+        // A picker the engine opens maps within a few frames of the press.
+        EXPECT_FALSE(QTest::qWaitFor([&] { return !(mappedWindows() - before).isEmpty(); }, 1'500))
+            << "a window of the engine's mapped";
+        const qsizetype escapes = keys.count();
+        livePageXdotool({ QStringLiteral("key"), QStringLiteral("Escape") });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keys.count() == escapes + 1; }, 5'000)) << "a picker took Escape";
+    }
+    // The focused select still changes its choice by key.
+    livePageClick(page, controls[0].at);
+    livePageXdotool({ QStringLiteral("key"), QStringLiteral("Down") });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.count("/chose?two") == 1; }, 5'000));
 }
 
 // The link names a public address as such: a name would be resolved before it is opened, and a name server may

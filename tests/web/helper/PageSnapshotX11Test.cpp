@@ -228,9 +228,9 @@ navigator.geolocation.getCurrentPosition(function(){}, function(){});</script>
 }
 
 // A snapshot is drawn where no window manager sees it and takes no focus, and the page's own dialogs never show:
-// while a page with a field that asks for the focus, or a page that asks for a password with prompt() and then
-// alerts again and again, loads and is photographed, the window the user types into keeps the keyboard, every
-// one of the 200 keys typed meanwhile reaches it, and none reaches the page.
+// while a page with a field that asks for the focus, a page that asks for a password with prompt() and then
+// alerts again and again, or a page that tries to open its pickers, loads and is photographed, the window the user
+// types into keeps the keyboard, every one of the 200 keys typed meanwhile reaches it, and none reaches the page.
 TEST_F(PageSnapshotHelperTest, TheSnapshotNeverTakesTheKeyboard)
 {
     PrivateXServer x;
@@ -252,8 +252,26 @@ fetch('/answered?' + encodeURIComponent(String(answer)));
 var alerts = 0;
 setInterval(function () { alert('Again ' + (++alerts)); if (alerts === 20) fetch('/alerted'); }, 10);
 </script></body>)html"));
+    // A page cannot open the engine's pickers without a gesture of the user's, which a snapshot never gets; it tries.
+    server.route("/pickers", pageSnapshotHtml(R"html(<!doctype html><body style="background:rgb(40,140,60)">
+<h1 style="color:white">Pickers</h1><select id="s" autofocus><option>one</option><option>two</option></select><input id="c" type="color">
+<input id="d" type="date"><script>
+addEventListener('keydown', function (e) { if (e.isTrusted) fetch('/typed', { method: 'POST' }); }, true);
+var s = document.getElementById('s');
+s.focus();
+['keydown', 'keypress'].forEach(function (t) {
+  s.dispatchEvent(new KeyboardEvent(t, { key: 'ArrowDown', altKey: true, bubbles: true }));
+});
+s.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+['c', 'd'].forEach(function (id) {
+  var e = document.getElementById(id);
+  e.focus();
+  e.click();
+  try { e.showPicker(); } catch (x) {}
+});
+</script></body>)html"));
     QString typed;
-    for (const char* path : { "/form", "/dialogs" }) {
+    for (const char* path : { "/form", "/dialogs", "/pickers" }) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(x.run(
             QStringLiteral("xdotool"), { QStringLiteral("windowactivate"), QStringLiteral("--sync"), edit->window }));
