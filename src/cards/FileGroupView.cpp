@@ -140,7 +140,10 @@ FileTile::FileTile(const QUrl& url, const Thumbnail& thumbnail, QWidget* parent)
     , m_url(url)
     , m_imageView(new QLabel(this))
 {
-    setFixedSize(118, 128);
+    setFixedWidth(118);
+    setMinimumHeight(leastHeight);
+    setMaximumHeight(128);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     setAttribute(Qt::WA_Hover);
     m_imageView->setAlignment(Qt::AlignCenter);
     m_imageView->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -76,6 +76,9 @@ public:
     QList<QUrl> dragURLs() const override { return { m_url }; }
     QImage dragImage() const override { return m_image; }
     QSize sizeHint() const override { return { 118, 128 }; }
+    // Where a body is a little short of room (a laptop's screen) the tile gives up to 10 of its height, taken
+    // from its picture, before the body scrolls.
+    static constexpr int leastHeight = 118;
     // Opens a file with its default application; the desktop's opener unless a test replaces it.
     static Opener& opener();
 

@@ -127,6 +127,32 @@ TEST_F(FileGroup, ATilesNameWrapsIntoTwoLinesBeforeItIsCut)
     }
 }
 
+// Given a little less height than it would like (a bubble above a shelf on a 720 high screen), the group's tiles
+// give way, their pictures smaller, so that the handle and the hint below them show whole and no name is cut.
+TEST_F(FileGroup, ALittleShortOfRoomTheTilesGiveWayBeforeAnythingIsCut)
+{
+    for (const int short_ : { 0, 5, 10 }) {
+        SCOPED_TRACE(short_);
+        CanvasWidget window;
+        auto* view = new FileGroupView(
+            files(3), 3, [] { return QList<QUrl>(); }, &window, noThumbnail());
+        const QSize wanted = view->sizeHint();
+        EXPECT_LE(view->minimumSizeHint().height(), wanted.height() - 10);
+        view->setGeometry(0, 0, wanted.width(), wanted.height() - short_);
+        window.resize(view->size());
+        window.show();
+        QCoreApplication::processEvents();
+        for (const QWidget* part : { static_cast<QWidget*>(view->dragAll()), static_cast<QWidget*>(view->hintLabel()) })
+            EXPECT_TRUE(view->rect().contains(part->geometry())) << part->metaObject()->className();
+        for (const FileTile* tile : view->tiles()) {
+            EXPECT_TRUE(view->rect().contains(tile->geometry()));
+            EXPECT_LE(tile->pictureFrame().bottom(), tile->nameFrame().top());
+            EXPECT_GE(tile->pictureFrame().height(), 56);
+            EXPECT_LE(tile->geometry().bottom(), view->dragAll()->geometry().top());
+        }
+    }
+}
+
 TEST_F(FileGroup, DragsStartBeyondThreePointsWithEveryFile)
 {
     const QList<QUrl> all = files(30);
