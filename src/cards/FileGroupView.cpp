@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <cmath>
@@ -139,7 +140,10 @@ FileTile::FileTile(const QUrl& url, const Thumbnail& thumbnail, QWidget* parent)
     , m_url(url)
     , m_imageView(new QLabel(this))
 {
-    setFixedSize(118, 128);
+    setFixedWidth(118);
+    setMinimumHeight(leastHeight);
+    setMaximumHeight(128);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     setAttribute(Qt::WA_Hover);
     m_imageView->setAlignment(Qt::AlignCenter);
     m_imageView->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -160,15 +164,56 @@ FileTile::FileTile(const QUrl& url, const Thumbnail& thumbnail, QWidget* parent)
 
 QString FileTile::name() const { return lastComponent(m_url); }
 
+QFont FileTile::nameFont() { return ThemeFonts::system(11.5, QFont::Medium); }
+
+namespace {
+    constexpr int kNameLines = 2;
+
+    int nameLineHeight() { return int(std::ceil(QFontMetricsF(FileTile::nameFont()).height())); }
+} // namespace
+
 QString FileTile::shownName() const
 {
-    const QFontMetricsF metrics(ThemeFonts::system(11.5, QFont::Medium));
-    return metrics.elidedText(name(), Qt::ElideMiddle, width() - 12);
+    // Sizes are pixels and the font is set in points: one line holds only a short name, so a name takes a
+    // second line, and only what does not fit there is cut, in its middle, where the extension stays.
+    const QFont font = nameFont();
+    const int width = int(nameFrame().width());
+    const QString whole = name();
+    QTextLayout layout(whole, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<int> starts;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        starts.append(line.textStart());
+    }
+    layout.endLayout();
+    if (starts.size() <= 1)
+        return whole;
+    const QFontMetricsF metrics(font);
+    const QString first = whole.left(starts[1]).trimmed();
+    return first + QLatin1Char('\n') + metrics.elidedText(whole.mid(starts[1]).trimmed(), Qt::ElideMiddle, width);
+}
+
+QRectF FileTile::nameFrame() const
+{
+    // Two lines of the name above a 6 margin; where they need more than the 30 below an 84 picture (the name's
+    // font is set in points, the tile in pixels), the picture gives way, not the name.
+    const int lines = kNameLines * nameLineHeight();
+    return { 6, qreal(height() - 6 - lines), qreal(width() - 12), qreal(lines) };
+}
+
+QRect FileTile::pictureFrame() const
+{
+    const int side = std::clamp(int(nameFrame().top()) - 6 - 8, 0, 84);
+    return { (width() - side) / 2, 8, side, side };
 }
 
 void FileTile::resizeEvent(QResizeEvent*)
 {
-    const QRect frame((width() - 84) / 2, 8, 84, 84);
+    const QRect frame = pictureFrame();
     m_imageView->setGeometry(frame);
     if (m_image.isNull()) {
         m_imageView->clear();
@@ -189,9 +234,14 @@ void FileTile::paintEvent(QPaintEvent*)
         p.setBrush(ViewAppearance::resolved(this, Colors::velmoWash()));
         p.drawRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
     }
-    p.setFont(ThemeFonts::system(11.5, QFont::Medium));
+    p.setFont(nameFont());
     p.setPen(ViewAppearance::resolved(this, Colors::velmoInk()));
-    p.drawText(QRectF(6, 98, width() - 12, 18), Qt::AlignHCenter | Qt::AlignVCenter, shownName());
+    const QRectF frame = nameFrame();
+    const qreal line = frame.height() / kNameLines;
+    const QStringList lines = shownName().split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        p.drawText(QRectF(frame.left(), frame.top() + qreal(i) * line, frame.width(), line),
+            Qt::AlignHCenter | Qt::AlignVCenter, lines[i]);
 }
 
 void FileTile::enterEvent(QEnterEvent*)

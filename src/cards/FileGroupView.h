@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QFuture>
 #include <QImage>
 #include <QList>
@@ -64,11 +65,20 @@ public:
     QImage image() const { return m_image; }
     bool hovering() const { return m_hovering; }
     QString name() const;
-    // The name as drawn at the tile's width: cut in the middle when too long.
+    // The name as drawn at the tile's width: wrapped into two lines (joined by a line feed), the second cut in
+    // its middle when the name needs more.
     QString shownName() const;
+    // Where the name is drawn: two lines of the name's font high, at the foot of the tile.
+    QRectF nameFrame() const;
+    // Where the picture is drawn: above the name, at most 84 square.
+    QRect pictureFrame() const;
+    static QFont nameFont();
     QList<QUrl> dragURLs() const override { return { m_url }; }
     QImage dragImage() const override { return m_image; }
     QSize sizeHint() const override { return { 118, 128 }; }
+    // Where a body is a little short of room (a laptop's screen) the tile gives up to 10 of its height, taken
+    // from its picture, before the body scrolls.
+    static constexpr int leastHeight = 118;
     // Opens a file with its default application; the desktop's opener unless a test replaces it.
     static Opener& opener();
 

@@ -57,11 +57,12 @@ public:
     AnchoredPanel& panel() { return *m_panel; }
     MoodboardView* view() const { return m_view; }
 
-    // The least sheet height in points that keeps the two lines of the format note clear of the copy button
-    // and the hints above the primary button (the sheet's column needs 362 + 104 points).
-    static constexpr int minSheetHeight = 470;
+    // The least sheet height in points that keeps three lines of the format note (the longest note, with the
+    // application it is best for) clear of the copy button and the hints above the primary button: the sheet's
+    // column needs 332 + 3 × 15 + 4 + 104 points.
+    static constexpr int minSheetHeight = 486;
 
-    // The sheet's size: at most 860 points wide, 470 to 600 high, from the room beside the shelf on its screen,
+    // The sheet's size: at most 860 points wide, 486 to 600 high, from the room beside the shelf on its screen,
     // in pixels for text of ThemeFonts::pointScale() pixels a point.
     static QSize sheetSize(const QRect& screen, const QRect& shelf, std::optional<ShelfEdge> edge);
     // Where the sheet hangs from when no button is at hand, in the shelf content's coordinates: the middle of

@@ -72,9 +72,12 @@ namespace {
         return QRect(left, top, int(std::round((x + w) * s)) - left, int(std::round((y + h) * s)) - top);
     }
 
-    // The text wrapped at words into at most two lines of `width`, the second cut with an ellipsis.
-    QString moodboardTwoLines(const QString& text, const QFont& font, int width)
+    // The text wrapped at words into the lines of `width` that `height` holds (at least one), the last cut with
+    // an ellipsis only when the text needs more.
+    QString moodboardLines(const QString& text, const QFont& font, int width, int height)
     {
+        const QFontMetrics metrics(font);
+        const int most = std::max(1, height / std::max(1, metrics.lineSpacing()));
         QTextLayout layout(text, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -86,11 +89,16 @@ namespace {
             lines.append({ line.textStart(), line.textLength() });
         }
         layout.endLayout();
-        if (lines.size() <= 2)
+        if (lines.size() <= most)
             return text;
-        const QString first = text.mid(lines[0].first, lines[0].second).trimmed();
-        const QString rest = text.mid(lines[1].first).trimmed();
-        return first + QLatin1Char('\n') + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+        QStringList shown;
+        for (int i = 0; i < most; ++i) {
+            const bool last = i == most - 1;
+            const QString part
+                = last ? text.mid(lines[i].first).trimmed() : text.mid(lines[i].first, lines[i].second).trimmed();
+            shown.append(last ? metrics.elidedText(part, Qt::ElideRight, width) : part);
+        }
+        return shown.join(QLatin1Char('\n'));
     }
 
     QString moodboardDescription(MoodboardFormat format)
@@ -224,8 +232,11 @@ void MoodboardView::build()
     for (int i = 0; i < formats.size(); ++i)
         m_formatButtons[formats[i]] = formatRow[i];
 
+    // The note has the column down to the drag hint (at the least height, three lines).
+    const double primaryTop = H - 48;
+    const double hintTop = m_pastes ? primaryTop - 34 : primaryTop - 24;
     m_formatNote = moodboardLabel(QString(), ThemeFonts::system(11), Colors::velmoTertiary(), this,
-        moodboardPoints(x0, 332, kMoodboardColumnWidth, 30));
+        moodboardPoints(x0, 332, kMoodboardColumnWidth, std::max(30.0, hintTop - 22 - 4 - 332)));
     m_formatNote->setWordWrap(true);
     m_formatNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -235,7 +246,6 @@ void MoodboardView::build()
     m_primaryButton = new VelmoButton(primaryTitle, std::nullopt, VelmoButton::Style::Primary, this);
     connect(m_primaryButton, &VelmoButton::clicked, this, [this] { send(true); });
     m_primaryButton->setFont(ThemeFonts::system(12.5, QFont::DemiBold));
-    const double primaryTop = H - 48;
     m_primaryButton->setGeometry(moodboardPoints(x0, primaryTop, kMoodboardColumnWidth, 32));
     m_primaryButton->setToolTip(
         m_pastes ? QStringLiteral("Paste (↵)") : QStringLiteral("Copy and go back to your app (↵)"));
@@ -263,24 +273,22 @@ void MoodboardView::build()
     m_captionsButton->setToggle(true);
     m_paletteButton->setToggle(true);
 
-    double hintTop = 0;
     if (m_pastes) {
         m_copyButton
             = new VelmoButton(QStringLiteral("Copy"), QStringLiteral("doc.on.doc"), VelmoButton::Style::Pill, this);
         connect(m_copyButton, &VelmoButton::clicked, this, [this] { send(false); });
         m_copyButton->setFont(ThemeFonts::system(11.5, QFont::Medium));
-        m_copyButton->setGeometry(moodboardPoints(x0, primaryTop - 34, kMoodboardColumnWidth, 26));
+        m_copyButton->setGeometry(moodboardPoints(x0, hintTop, kMoodboardColumnWidth, 26));
         m_copyButton->setToolTip(PlatformTexts::moodboardCopyTip());
-        hintTop = primaryTop - 34;
     } else {
         m_copyHint = moodboardLabel(PlatformTexts::moodboardCopyHint(), ThemeFonts::system(11.5),
-            Colors::velmoSecondary(), this, moodboardPoints(x0, primaryTop - 24, kMoodboardColumnWidth, 16));
+            Colors::velmoSecondary(), this, moodboardPoints(x0, hintTop, kMoodboardColumnWidth, 16));
         m_copyHint->setAlignment(Qt::AlignCenter);
-        hintTop = primaryTop - 24;
     }
     auto* dragHint = moodboardLabel(QStringLiteral("Drag the preview out to save it"), ThemeFonts::system(11),
         Colors::velmoTertiary(), this, moodboardPoints(x0, hintTop - 22, kMoodboardColumnWidth, 15));
     dragHint->setAlignment(Qt::AlignCenter);
+    dragHint->setObjectName(QStringLiteral("moodboardDragHint"));
 }
 
 void MoodboardView::refresh()
@@ -313,8 +321,8 @@ void MoodboardView::refresh()
     QString prefix;
     if (m_recommended && m_format == *m_recommended && m_targetName)
         prefix = QStringLiteral("Best for ") + *m_targetName + QStringLiteral(". ");
-    m_formatNote->setText(
-        moodboardTwoLines(prefix + moodboardDescription(m_format), m_formatNote->font(), m_formatNote->width()));
+    m_formatNote->setText(moodboardLines(
+        prefix + moodboardDescription(m_format), m_formatNote->font(), m_formatNote->width(), m_formatNote->height()));
     scheduleRender();
 }
 

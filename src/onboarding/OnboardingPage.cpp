@@ -4,9 +4,11 @@
 #include "theme/ThemeFonts.h"
 #include "theme/ViewAppearance.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace velmo {
 
@@ -29,8 +31,11 @@ OnboardingPage::OnboardingPage(const QString& title, const QString& subtitle, QW
     , m_subtitle(subtitle)
     , m_visual(visual)
 {
-    if (m_visual)
+    if (m_visual) {
         m_visual->setParent(this);
+        // A note that wraps to more lines asks for a new layout: the box follows it.
+        m_visual->installEventFilter(this);
+    }
     // The title and subtitle are painted: assistive technology reads them as the page's name and description.
     setAccessibleName(title);
     setAccessibleDescription(subtitle);
@@ -38,9 +43,18 @@ OnboardingPage::OnboardingPage(const QString& title, const QString& subtitle, QW
 
 int OnboardingPage::titleHeight() const { return QFontMetrics(onboardingTitleFont()).height(); }
 
+int OnboardingPage::visualHeight() const
+{
+    if (!m_visual || !m_visual->hasHeightForWidth())
+        return visualBoxHeight;
+    const int width = std::min(m_visual->maximumWidth(), this->width());
+    const int room = height() - titleHeight() - kOnboardingTitleGap - subtitleBoxHeight - kOnboardingVisualGap;
+    return std::clamp(m_visual->heightForWidth(width), visualBoxHeight, std::max(visualBoxHeight, room));
+}
+
 int OnboardingPage::blockTop() const
 {
-    const int block = titleHeight() + kOnboardingTitleGap + subtitleBoxHeight + kOnboardingVisualGap + visualBoxHeight;
+    const int block = titleHeight() + kOnboardingTitleGap + subtitleBoxHeight + kOnboardingVisualGap + visualHeight();
     return std::max(0, (height() - block) / 2);
 }
 
@@ -54,10 +68,21 @@ QRect OnboardingPage::subtitleBox() const
 
 QRect OnboardingPage::visualBox() const
 {
-    return QRect(0, subtitleBox().bottom() + 1 + kOnboardingVisualGap, width(), visualBoxHeight);
+    return QRect(0, subtitleBox().bottom() + 1 + kOnboardingVisualGap, width(), visualHeight());
 }
 
-void OnboardingPage::resizeEvent(QResizeEvent*)
+void OnboardingPage::resizeEvent(QResizeEvent*) { placeVisual(); }
+
+bool OnboardingPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_visual && event->type() == QEvent::LayoutRequest) {
+        placeVisual();
+        update();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OnboardingPage::placeVisual()
 {
     if (!m_visual)
         return;

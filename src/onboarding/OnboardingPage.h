@@ -8,7 +8,8 @@ namespace velmo {
 // One page of the guide: a 26 pt title, the subtitle in a 40-high box 10 below it (at most 420 wide, centred,
 // 2 of extra line spacing), and the visual in a 292-high box 44 below that, hanging from its top. The block
 // stands vertically centred; because both boxes have fixed heights the title and the visual's top stay put
-// whatever the subtitle's length. GUI thread.
+// whatever the subtitle's length. A visual of wrapping text that needs more than 292 at its width (a longer
+// note) gets it, as far as the page has room, and the block is centred again. GUI thread.
 class OnboardingPage final : public QWidget {
     Q_OBJECT
 public:
@@ -27,10 +28,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int titleHeight() const;
     int blockTop() const;
+    int visualHeight() const;
+    void placeVisual();
 
     QString m_title;
     QString m_subtitle;

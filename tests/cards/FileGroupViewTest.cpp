@@ -84,6 +84,75 @@ TEST_F(FileGroup, RowsStartAtTheLeadingEdgeAndTheHandleFitsItsText)
     EXPECT_EQ(view.dragAll()->y() - (rows[1][0]->y() + 128), 12);
 }
 
+// A tile's name takes two lines of its font, inside the tile and below its picture, which gives way to them: a
+// short name shows whole, a longer one wraps, and only a name longer than two lines is cut, in the middle of its
+// second line, keeping its extension. No line is wider than the tile's name frame.
+TEST_F(FileGroup, ATilesNameWrapsIntoTwoLinesBeforeItIsCut)
+{
+    struct Case {
+        QString name;
+        int lines;
+        bool whole;
+    };
+    const Case cases[] = {
+        { QStringLiteral("notes.txt"), 1, true },
+        { QStringLiteral("Ägypten_jpg.png"), 2, true },
+        { QStringLiteral("Quarterly report.pdf"), 2, true },
+        { QStringLiteral("quarterly-report-").repeated(4) + QStringLiteral("final.pdf"), 2, false },
+    };
+    const QFontMetricsF metrics(FileTile::nameFont());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        FileGroupView view(
+            { QUrl::fromLocalFile(QStringLiteral("/tmp/") + c.name) }, 1, [] { return QList<QUrl>(); }, nullptr,
+            noThumbnail());
+        const FileTile* tile = view.tiles().first();
+        const QRectF frame = tile->nameFrame();
+        EXPECT_GE(frame.height(), 2 * metrics.height());
+        EXPECT_TRUE(QRectF(tile->rect()).contains(frame));
+        const QRect picture = tile->pictureFrame();
+        EXPECT_LE(picture.bottom(), frame.top()) << "the name reaches into the picture";
+        EXPECT_GE(picture.height(), 56) << "the picture is kept";
+        const QString shown = tile->shownName();
+        const QStringList lines = shown.split(u'\n');
+        EXPECT_EQ(lines.size(), c.lines) << shown.toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), frame.width()) << line.toStdString();
+        if (c.whole) {
+            EXPECT_EQ(lines.join(lines.size() > 1 && !c.name.contains(u' ') ? QString() : QStringLiteral(" ")), c.name);
+        } else {
+            EXPECT_TRUE(lines.last().contains(QChar(0x2026)) && lines.last().endsWith(QStringLiteral(".pdf")))
+                << shown.toStdString();
+        }
+    }
+}
+
+// Given a little less height than it would like (a bubble above a shelf on a 720 high screen), the group's tiles
+// give way, their pictures smaller, so that the handle and the hint below them show whole and no name is cut.
+TEST_F(FileGroup, ALittleShortOfRoomTheTilesGiveWayBeforeAnythingIsCut)
+{
+    for (const int short_ : { 0, 5, 10 }) {
+        SCOPED_TRACE(short_);
+        CanvasWidget window;
+        auto* view = new FileGroupView(
+            files(3), 3, [] { return QList<QUrl>(); }, &window, noThumbnail());
+        const QSize wanted = view->sizeHint();
+        EXPECT_LE(view->minimumSizeHint().height(), wanted.height() - 10);
+        view->setGeometry(0, 0, wanted.width(), wanted.height() - short_);
+        window.resize(view->size());
+        window.show();
+        QCoreApplication::processEvents();
+        for (const QWidget* part : { static_cast<QWidget*>(view->dragAll()), static_cast<QWidget*>(view->hintLabel()) })
+            EXPECT_TRUE(view->rect().contains(part->geometry())) << part->metaObject()->className();
+        for (const FileTile* tile : view->tiles()) {
+            EXPECT_TRUE(view->rect().contains(tile->geometry()));
+            EXPECT_LE(tile->pictureFrame().bottom(), tile->nameFrame().top());
+            EXPECT_GE(tile->pictureFrame().height(), 56);
+            EXPECT_LE(tile->geometry().bottom(), view->dragAll()->geometry().top());
+        }
+    }
+}
+
 TEST_F(FileGroup, DragsStartBeyondThreePointsWithEveryFile)
 {
     const QList<QUrl> all = files(30);

@@ -184,12 +184,12 @@ namespace {
             // Plenty of room above a bottom shelf: the largest sheet.
             { QRect(0, 2160 - 300, 1920, 300), ShelfEdge::bottom, QSize(px(860), px(600)) },
             // Little room below a top shelf: the least height.
-            { QRect(0, 0, 1920, 2000), ShelfEdge::top, QSize(px(860), px(470)) },
+            { QRect(0, 0, 1920, 2000), ShelfEdge::top, QSize(px(860), px(MoodboardEntry::minSheetHeight)) },
             // Beside a side shelf the screen's height counts.
             { QRect(0, 0, 300, 2160), ShelfEdge::left, QSize(px(860), px(600)) },
             // Before any layout: the room above.
             { QRect(0, 700, 1920, 1460), std::nullopt,
-                QSize(px(860), px(std::min(std::max(700 / s - 30, 470.0), 600.0))) },
+                QSize(px(860), px(std::min(std::max(700 / s - 30, double(MoodboardEntry::minSheetHeight)), 600.0))) },
         };
         for (const Case& c : cases)
             EXPECT_EQ(MoodboardEntry::sheetSize(screen, c.shelf, c.edge), c.expected);

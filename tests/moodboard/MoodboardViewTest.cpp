@@ -1,10 +1,12 @@
 #include "moodboard/MoodboardView.h"
+#include "moodboard/MoodboardEntry.h"
 #include "moodboard/MoodboardExport.h"
 #include "moodboard/MoodboardPreview.h"
 #include "moodboard/SwatchButton.h"
 #include "support/FakeScheduler.h"
 #include "support/FakeSettingsStore.h"
 #include "support/ThemeFixture.h"
+#include "theme/ThemeFonts.h"
 #include "theme/ThemeLabel.h"
 #include "theme/VelmoButton.h"
 
@@ -28,11 +30,10 @@ namespace {
     class MoodboardViewTest : public test::ThemeFixture {
     protected:
         std::unique_ptr<MoodboardView> makeView(Moodboard board, std::optional<MoodboardFormat> recommended,
-            std::optional<QString> target, bool pastes = true)
+            std::optional<QString> target, bool pastes = true, QSize size = QSize(760, 520))
         {
             MoodboardView::Setup setup { std::move(board), recommended,
-                recommended.value_or(MoodboardFormats::webFormat(defaults)), std::move(target), pastes,
-                QSize(760, 520) };
+                recommended.value_or(MoodboardFormats::webFormat(defaults)), std::move(target), pastes, size };
             auto view = std::make_unique<MoodboardView>(std::move(setup), defaults, scheduler, nullptr,
                 [this](std::function<void()> job) { jobs.append(job); });
             view->today = [] { return QDate(2026, 12, 17); };
@@ -103,15 +104,12 @@ namespace {
     {
         {
             auto view = makeView(board(), MoodboardFormat::pdf, QStringLiteral("Draw"));
-            // At most two lines: the longest note is cut with an ellipsis.
+            // A sheet lower than any the shelf opens: two lines, the longest note cut with an ellipsis.
             const QString note = view->formatNote()->text();
             EXPECT_TRUE(QString(note).replace(u'\n', u' ').startsWith("Best for Draw. Separate objects in Inkscape"))
                 << note.toStdString();
             EXPECT_FALSE(note.contains("Illustrator")) << "an editor that does not run here";
             EXPECT_LE(note.count(u'\n'), 1);
-            for (const QString& line : note.split(u'\n'))
-                EXPECT_LE(
-                    QFontMetrics(view->formatNote()->font()).horizontalAdvance(line), view->formatNote()->width());
             EXPECT_TRUE(view->formatButton(MoodboardFormat::pdf)->isSelected());
             QTest::mouseClick(view->formatButton(MoodboardFormat::layers), Qt::LeftButton);
             EXPECT_EQ(view->format(), MoodboardFormat::layers);
@@ -132,6 +130,54 @@ namespace {
             // No target name: no "Best for ".
             auto view = makeView(board(), MoodboardFormat::image, std::nullopt);
             EXPECT_EQ(view->formatNote()->text(), "One sharp image, for any app");
+        }
+    }
+
+    // The format note wraps within the sheet's column down to the drag hint: on the sheets of laptop screens and
+    // at the least height the longest note with a short name shows whole; a longer one is cut with an ellipsis
+    // only at the end of the room.
+    TEST_F(MoodboardViewTest, TheFormatNoteWrapsWithinTheSheet)
+    {
+        struct Case {
+            int height; // points
+            bool pastes;
+            QString target;
+            bool whole;
+        };
+        const QString pdf
+            = QStringLiteral("Separate objects in Inkscape, Scribus and Krita, sharp at any size elsewhere");
+        const QString longName = QStringLiteral("Presentation Studio Professional Edition for Teams");
+        const Case cases[] = {
+            { MoodboardEntry::minSheetHeight, true, QStringLiteral("Draw"), true },
+            { MoodboardEntry::minSheetHeight, false, QStringLiteral("Draw"), true },
+            { 520, true, QStringLiteral("LibreOffice Impress"), true },
+            { 600, true, longName, true },
+            { MoodboardEntry::minSheetHeight, true, longName + QStringLiteral(" and ") + longName, false },
+        };
+        const double s = ThemeFonts::pointScale();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.height) + " " + c.target.toStdString());
+            auto view = makeView(board(), MoodboardFormat::pdf, c.target, c.pastes,
+                QSize(int(std::round(760 * s)), int(std::round(c.height * s))));
+            const ThemeLabel* note = view->formatNote();
+            const QString text = note->text();
+            const QString wanted = QStringLiteral("Best for ") + c.target + QStringLiteral(". ") + pdf;
+            if (c.whole)
+                EXPECT_EQ(text, wanted);
+            else
+                EXPECT_TRUE(text.endsWith(QChar(0x2026))) << text.toStdString();
+            // A cut note's lines each within the column; the label's wrapped text, cut or whole, within its
+            // height; the label above the drag hint.
+            const QFontMetrics metrics(note->font());
+            if (!c.whole) {
+                for (const QString& line : text.split(u'\n'))
+                    EXPECT_LE(metrics.horizontalAdvance(line), note->width()) << line.toStdString();
+            }
+            EXPECT_LE(note->heightForWidth(note->width()), note->height()) << text.toStdString();
+            const auto* hint = view->findChild<ThemeLabel*>(QStringLiteral("moodboardDragHint"));
+            ASSERT_NE(hint, nullptr);
+            EXPECT_LT(note->geometry().bottom(), hint->geometry().top());
+            EXPECT_TRUE(view->rect().contains(note->geometry()));
         }
     }
 

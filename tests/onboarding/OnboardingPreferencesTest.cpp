@@ -1,6 +1,7 @@
 #include "app/prefs/Preferences.h"
 #include "app/prefs/ShortcutPreferences.h"
 #include "onboarding/OnboardingChoice.h"
+#include "onboarding/OnboardingPage.h"
 #include "onboarding/OnboardingPreferencesVisual.h"
 #include "platform/PlatformTexts.h"
 #include "support/FakeAccessibility.h"
@@ -107,6 +108,38 @@ namespace {
         const int asked = authorizations;
         scheduler.advance(std::chrono::seconds(5));
         EXPECT_EQ(authorizations, asked);
+    }
+
+    // On the guide's page a refused reminder's explanation is read whole: the visual takes the height its
+    // wrapped notes need, the page centres the taller block, and no choice's text is cut or laid over another.
+    TEST_F(OnboardingPreferencesFixture, ARefusedRemindersExplanationIsReadWholeOnThePage)
+    {
+        notificationsAnswer = false;
+        show();
+        OnboardingPage page(QStringLiteral("Make it yours"),
+            QStringLiteral("A few choices to start with. Everything else lives in Settings."), visual);
+        // The page of the guide's 700 × 620 window, between the step dots and the buttons.
+        page.resize(636, 514);
+        visual->show();
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        visual->remindersChoice()->toggle()->click();
+        answered();
+        ASSERT_EQ(visual->remindersChoice()->detailLabel()->text(), PlatformTexts::notificationsNoServer());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(page.rect().contains(visual->geometry()));
+        EXPECT_GE(visual->geometry().top(), page.subtitleBox().bottom());
+        int below = -1;
+        for (OnboardingChoice* choice : { visual->loginChoice(), visual->remindersChoice(), visual->screenshotsChoice(),
+                 visual->linkPreviewsChoice() }) {
+            QLabel* detail = choice->detailLabel();
+            SCOPED_TRACE(detail->text().toStdString());
+            EXPECT_GE(detail->height(), detail->heightForWidth(detail->width())) << "the text is cut";
+            EXPECT_TRUE(visual->rect().contains(choice->geometry()));
+            EXPECT_GT(choice->geometry().top(), below) << "laid over the choice above";
+            below = choice->geometry().bottom();
+        }
     }
 
     TEST_F(OnboardingPreferencesFixture, ScreenshotsAskForTheFolderOnceAndLinkPreviewsWriteAtOnce)
