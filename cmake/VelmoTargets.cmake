@@ -44,6 +44,28 @@ function(velmo_include_root target)
     target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
+# velmo_whole_run(<exe> <kind>): the test program as a developer runs it, every test in one process, in an order
+# shuffled afresh each time (gtest prints the seed; --gtest_random_seed=<seed> repeats the order): a test that leaves
+# a grab, a window, a setting or a singleton behind for the next one fails here, where ctest's one process per test
+# does not show it. Named <exe>.whole and labelled "whole", beside the kind's own labels and lock; scripts/test.sh
+# runs them when VELMO_TEST_WHOLE asks (CI does). The program may take longer than one test: its own deadline
+# (VELMO_TEST_DEADLINE) is moved to a little before ctest's. The platform is left to the test main, as in a run by hand.
+function(velmo_whole_run exe kind)
+    set(name ${exe}.whole)
+    add_test(NAME ${name} COMMAND ${exe} --gtest_shuffle)
+    set(timeout 900)
+    math(EXPR deadline "${timeout} - 10")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "VELMO_TEST_DEADLINE=${deadline}")
+    if(kind STREQUAL "plain")
+        set_tests_properties(${name} PROPERTIES LABELS whole)
+    else()
+        set_tests_properties(${name} PROPERTIES LABELS "whole;x11")
+    endif()
+    if(kind STREQUAL "x11")
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xserver)
+    endif()
+endfunction()
+
 # velmo_tests(<folder> [DEPS ...]): the calling test folder's *Test.cpp files become <folder>_tests;
 # files named *X11Test.cpp become <folder>_x11_tests, labelled x11 (they need a real X server, whose
 # clipboard and focus are shared, so they take turns through the lock "xserver"). Two kinds of X11 files
@@ -98,5 +120,6 @@ function(velmo_tests folder)
             gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                                  PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
         endif()
+        velmo_whole_run(${exe} ${kind})
     endforeach()
 endfunction()

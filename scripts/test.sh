@@ -7,6 +7,12 @@
 # Usage: scripts/test.sh [build-dir] [extra cmake args...]
 # VELMO_TEST_FILTER=regex runs only the ctest tests whose names match (ctest -R), in the same surroundings, e.g.
 #   VELMO_TEST_BUILT=1 VELMO_TEST_FILTER='^AIAssistantService\.' scripts/test.sh build
+# Each test program is also a test of its own, "<program>.whole" (labelled whole): the program run as a developer
+# runs it, every test in one process in a shuffled order whose seed it prints. They run when VELMO_TEST_WHOLE=1 asks
+# (beside the rest) or VELMO_TEST_WHOLE=only (alone), e.g.
+#   VELMO_TEST_BUILT=1 VELMO_TEST_WHOLE=only VELMO_TEST_FILTER='^preview_tests\.whole$' scripts/test.sh build
+# and the order of a failed run comes back with --gtest_shuffle --gtest_random_seed=<its seed>. VELMO_TEST_EXCLUDE=regex
+# leaves out the tests whose names match (ctest -E).
 # Under CI (CI=true) a test whose tool is missing fails and names the tool (tests/support/RequiredTool.h); elsewhere
 # it is skipped, and ctest's summary lists the skipped tests, each naming its tool in its output.
 set -euo pipefail
@@ -36,7 +42,18 @@ export VELMO_TEST_DEADLINE=${VELMO_TEST_DEADLINE:-290}
 export FONTCONFIG_FILE="$root/tests/support/fonts.conf" LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset LANGUAGE XDG_CURRENT_DESKTOP QT_QPA_PLATFORMTHEME SESSION_MANAGER
 
+case ${VELMO_TEST_WHOLE:-0} in
+0) select=(-LE whole) what=tests ;;
+1) select=() what="tests and whole programs" ;;
+only) select=(-L whole) what="whole programs" ;;
+*)
+    echo "test.sh: VELMO_TEST_WHOLE is 0, 1 or only" >&2
+    exit 2
+    ;;
+esac
+
 cd "$build"
-step "$(basename "$build"): tests" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" \
+step "$(basename "$build"): $what" xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" \
     dbus-run-session --config-file="$root/tests/support/session-bus.conf" -- ctest --output-on-failure --no-tests=error --parallel "$(nproc)" --timeout 600 \
-    ${VELMO_TEST_FILTER:+-R "$VELMO_TEST_FILTER"}
+    ${select[@]+"${select[@]}"} ${VELMO_TEST_FILTER:+-R "$VELMO_TEST_FILTER"} \
+    ${VELMO_TEST_EXCLUDE:+-E "$VELMO_TEST_EXCLUDE"}

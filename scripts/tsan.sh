@@ -6,9 +6,24 @@
 # tests are programs of their own (tests/cards/threads, tests/shell/threads), so no UI library is built here.
 # Ends with the list of the test binaries that failed, so that a log cut at its head still says what failed.
 # Suppressions: tests/tsan.supp.
-# Usage: scripts/tsan.sh [build-dir]
+# Each test program runs whole, in a shuffled order whose seed its log prints (--gtest_random_seed=<seed> repeats it);
+# CI runs these programs whole only here (scripts/ci.sh leaves out their whole runs under AddressSanitizer).
+# Usage: scripts/tsan.sh [build-dir]; scripts/tsan.sh --programs names the test programs it runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+# Three lanes side by side: the two longest programs without X (the store's and the application model's, each
+# about a minute and a half of CPU) each with a few short ones, and the X11 tests, which run one after the other.
+store_lane=(tests/store/store_tests tests/capture/capture_tests tests/cards/threads/cards_threads_tests)
+model_lane=(tests/app/app_tests tests/shell/threads/shell_threads_tests tests/web/web_tests)
+x11_lane=(tests/capture/capture_x11_tests tests/capture/capture_private_x11_tests
+          tests/platform/x11/platform_x11_x11_tests tests/platform/x11/platform_x11_private_x11_tests)
+if [[ ${1:-} == --programs ]]; then
+    for exe in "${store_lane[@]}" "${model_lane[@]}" "${x11_lane[@]}"; do
+        basename "$exe"
+    done
+    exit 0
+fi
 build=${1:-"$root/build-tsan"}
 
 targets=(store_tests store_writer capture_tests capture_x11_tests capture_private_x11_tests platform_x11_x11_tests
@@ -44,21 +59,18 @@ run_lane() {
         local log="$logs/$lane/$(basename "$exe").log"
         if [[ $platform == xcb ]]; then
             QT_QPA_PLATFORM=xcb step "$name: $(basename "$exe")" \
-                xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- "./$exe" >"$log" 2>&1 ||
-                echo "$exe" >>"$logs/failed"
+                xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- "./$exe" \
+                --gtest_shuffle >"$log" 2>&1 || echo "$exe" >>"$logs/failed"
         else
-            QT_QPA_PLATFORM=offscreen step "$name: $(basename "$exe")" "./$exe" >"$log" 2>&1 ||
+            QT_QPA_PLATFORM=offscreen step "$name: $(basename "$exe")" "./$exe" --gtest_shuffle >"$log" 2>&1 ||
                 echo "$exe" >>"$logs/failed"
         fi
     done
 }
 
-# Three lanes side by side: the two longest programs without X (the store's and the application model's, each
-# about a minute and a half of CPU) each with a few short ones, and the X11 tests, which run one after the other.
-run_lane store offscreen tests/store/store_tests tests/capture/capture_tests tests/cards/threads/cards_threads_tests &
-run_lane model offscreen tests/app/app_tests tests/shell/threads/shell_threads_tests tests/web/web_tests &
-run_lane x11 xcb tests/capture/capture_x11_tests tests/capture/capture_private_x11_tests \
-    tests/platform/x11/platform_x11_x11_tests tests/platform/x11/platform_x11_private_x11_tests &
+run_lane store offscreen "${store_lane[@]}" &
+run_lane model offscreen "${model_lane[@]}" &
+run_lane x11 xcb "${x11_lane[@]}" &
 wait
 
 for log in "$logs"/*/*.log; do

@@ -1,5 +1,5 @@
 // The main of every test program: the suite's own surroundings (TestEnvironment), then a QApplication
-// (offscreen or on the test X server, as the test's environment says) so that event loops, timers and images
+// (offscreen, or on the test X server for the X11 programs) so that event loops, timers and images
 // work as they do in the program. When the tests are over and the application has gone, no thread of the
 // program's own may be left running (ThreadsLeft); VELMO_TEST_DEADLINE (seconds) ends a program that hangs, naming
 // its threads.
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string_view>
 
 #if defined(__SANITIZE_THREAD__)
 #include <cerrno>
@@ -61,6 +62,21 @@ extern "C" int clone(int (*entry)(void*), void* stack, int flags, void* arg, ...
 }
 #endif
 
+namespace {
+
+// A program whose tests need no X server (its name does not end in "_x11_tests": cmake/VelmoTargets.cmake) runs on
+// the offscreen platform unless told otherwise, also when started by hand on a desktop: its windows, pointer and
+// keyboard are its own, as under ctest, and never the developer's screen's (where a pointer moved off the screen
+// stops at its edge).
+void pinPlatform(const char* program)
+{
+    const bool needsX = std::string_view(program ? program : "").ends_with("_x11_tests");
+    if (!needsX && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     // First, so that it runs after the exit handlers of everything built below.
@@ -69,6 +85,7 @@ int main(int argc, char** argv)
     // Listing the tests (ctest's discovery) needs no bus.
     const bool listing = GTEST_FLAG_GET(list_tests);
     const velmo::test::TestEnvironment environment(!listing);
+    pinPlatform(argv[0]);
     if (const char* deadline = std::getenv("VELMO_TEST_DEADLINE"); deadline && !listing)
         velmo::test::ThreadsLeft::armDeadline(unsigned(std::strtoul(deadline, nullptr, 10)));
     int result = 0;

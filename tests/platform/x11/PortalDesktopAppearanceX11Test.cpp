@@ -7,6 +7,7 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QGuiApplication>
 #include <QMap>
 #include <QSignalSpy>
 #include <QTest>
@@ -216,6 +217,10 @@ TEST(PortalDesktopAppearance, TranslucencyOnlyWhereTheCompositorBlurs)
     free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
     EXPECT_FALSE(desktop.reduceTransparency());
     EXPECT_TRUE(desktop.requestBlurBehind(&window));
+    // The request went out on the application's own connection; the server takes its clients' requests in no fixed
+    // order, so a round trip there comes before this connection reads the window.
+    xcb_connection_t* own = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    free(xcb_get_input_focus_reply(own, xcb_get_input_focus(own), nullptr));
     EXPECT_TRUE(property(xcb_window_t(window.winId()), blur).has_value()) << "the blur is asked for on the window";
 
     if (supportedBefore)
@@ -224,6 +229,9 @@ TEST(PortalDesktopAppearance, TranslucencyOnlyWhereTheCompositorBlurs)
     else
         xcb_delete_property(conn, screen->root, supported);
     xcb_destroy_window(conn, owner);
+    // The root window is the server's, not this connection's: the restored list must reach the server, which a
+    // disconnect does not wait for, before the next test (of this program or on the suite's server) reads it.
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
     xcb_disconnect(conn);
 }
 

@@ -26,6 +26,8 @@ public:
         const xcb_window_t none = XCB_WINDOW_NONE;
         xcb_change_property(
             m_conn, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 32, 1, &none);
+        // A disconnect drops what is still queued: the reset goes out first, so the next test finds no active window.
+        roundTrip();
         xcb_disconnect(m_conn);
     }
 
