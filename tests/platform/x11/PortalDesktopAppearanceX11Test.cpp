@@ -72,10 +72,13 @@ TEST(PortalDesktopAppearance, AStormOfChangesIsAnnouncedOnceAFrameEndingOnTheLas
     QTest::qWait(100); // the answers are in
 
     QSignalSpy changed(&desktop, &DesktopAppearance::changed);
-    // What the windows saw at the last announcement.
+    // What the windows saw at the last announcement: the storm's last values, and the change of scheme that
+    // marks its end (the portal's messages arrive in the order they were sent).
     bool toldLast = false;
-    QObject::connect(&desktop, &DesktopAppearance::changed, &desktop,
-        [&] { toldLast = desktop.increaseContrast() && desktop.reduceMotion(); });
+    QObject::connect(&desktop, &DesktopAppearance::changed, &desktop, [&] {
+        toldLast = desktop.increaseContrast() && desktop.reduceMotion()
+            && desktop.colorScheme() == DesktopAppearance::ColorScheme::Dark;
+    });
     const QString interface = QStringLiteral("org.gnome.desktop.interface");
     constexpr int kChanges = 1000;
     for (int i = 1; i <= kChanges; ++i) {
@@ -87,8 +90,8 @@ TEST(PortalDesktopAppearance, AStormOfChangesIsAnnouncedOnceAFrameEndingOnTheLas
     // The last two: contrast on, animations off.
     portal.change(kAppearance, QStringLiteral("contrast"), QVariant(1u));
     portal.change(interface, QStringLiteral("enable-animations"), QVariant(false));
+    portal.change(kAppearance, QStringLiteral("color-scheme"), QVariant(1u));
     QTRY_VERIFY(toldLast);
-    QTest::qWait(100);
     EXPECT_LT(changed.count(), kChanges / 10) << "told once a message";
     EXPECT_TRUE(desktop.increaseContrast());
     EXPECT_TRUE(desktop.reduceMotion());
