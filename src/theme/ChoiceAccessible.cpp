@@ -1,5 +1,7 @@
 #include "theme/ChoiceAccessible.h"
 
+#include "theme/VelmoButton.h"
+
 #include <QAbstractButton>
 
 namespace velmo {
@@ -34,8 +36,10 @@ void ChoiceAccessible::doAction(const QString& actionName)
 
 QAccessibleInterface* ChoiceAccessible::factory(const QString&, QObject* object)
 {
+    // A VelmoButton keeps its own interface (its name, its tab and menu roles), which reads the same marks; the
+    // factories are asked latest first, so this one must decline it whichever was installed first.
     auto* button = qobject_cast<QAbstractButton*>(object);
-    if (button && button->property(kChoice).toBool())
+    if (button && isChoice(button) && !qobject_cast<VelmoButton*>(button))
         return new ChoiceAccessible(button);
     return nullptr;
 }
@@ -63,6 +67,8 @@ void ChoiceAccessible::setChosen(QAbstractButton* button, bool chosen)
     QAccessible::updateAccessibility(&event);
 }
 
-bool ChoiceAccessible::isChosen(const QAbstractButton* button) { return button->property(kChosen).toBool(); }
+bool ChoiceAccessible::isChoice(const QObject* button) { return button && button->property(kChoice).toBool(); }
+
+bool ChoiceAccessible::isChosen(const QObject* button) { return button && button->property(kChosen).toBool(); }
 
 } // namespace velmo

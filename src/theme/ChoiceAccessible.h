@@ -7,9 +7,10 @@ class QAbstractButton;
 namespace velmo {
 
 // What assistive technology sees of a button that is one option of a choice drawn by its owner (the guide's
-// edge tiles, the rows of "Opens to"): a radio button, checked while it is the chosen option, whose press
-// chooses it. The buttons keep their own keys and Tab stops. Made by the factory `markAsChoice` installs.
-// GUI thread.
+// edge tiles, the rows of "Opens to", a ChoiceGroup's buttons): a radio button, checked while it is the chosen
+// option, whose press chooses it. The buttons keep their own keys and Tab stops. Made by the factory
+// `markAsChoice` installs; the marks are the only record of a choice, and a button with an interface of its own
+// (VelmoButton) reads them through isChoice() and isChosen(). GUI thread.
 class ChoiceAccessible final : public QAccessibleWidget {
 public:
     explicit ChoiceAccessible(QAbstractButton* button);
@@ -23,7 +24,8 @@ public:
     static void markAsChoice(QAbstractButton* button);
     // Says whether the option is the chosen one, and tells assistive technology when that changes.
     static void setChosen(QAbstractButton* button, bool chosen);
-    static bool isChosen(const QAbstractButton* button);
+    static bool isChoice(const QObject* button);
+    static bool isChosen(const QObject* button);
 
 private:
     static QAccessibleInterface* factory(const QString& className, QObject* object);

@@ -1,17 +1,12 @@
 #include "theme/ChoiceGroup.h"
 
+#include "theme/ChoiceAccessible.h"
+
 #include <QAbstractButton>
-#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 
 namespace velmo {
-
-namespace {
-    // The same marks ChoiceAccessible reads, so that either sees a choice the other made.
-    const char* const kGroupChoice = "velmoChoice";
-    const char* const kGroupChosen = "velmoChosen";
-} // namespace
 
 ChoiceGroup::ChoiceGroup(const QList<QAbstractButton*>& buttons, Chosen chosen, QObject* parent)
     : QObject(parent)
@@ -21,15 +16,11 @@ ChoiceGroup::ChoiceGroup(const QList<QAbstractButton*>& buttons, Chosen chosen, 
         if (!button)
             continue;
         m_buttons.append(button);
-        button->setProperty(kGroupChoice, true);
+        ChoiceAccessible::markAsChoice(button);
         button->installEventFilter(this);
     }
     update();
 }
-
-bool ChoiceGroup::isChoice(const QObject* button) { return button && button->property(kGroupChoice).toBool(); }
-
-bool ChoiceGroup::isChosen(const QObject* button) { return button && button->property(kGroupChosen).toBool(); }
 
 QAbstractButton* ChoiceGroup::button(qsizetype index) const
 {
@@ -60,14 +51,7 @@ void ChoiceGroup::update()
             continue;
         // The others take the keyboard from the arrows and the pointer only.
         member->setFocusPolicy(member == stop ? Qt::StrongFocus : Qt::ClickFocus);
-        const bool chosen = m_chosen(member);
-        if (isChosen(member) == chosen)
-            continue;
-        member->setProperty(kGroupChosen, chosen);
-        QAccessible::State states;
-        states.checked = true;
-        QAccessibleStateChangeEvent event(member, states);
-        QAccessible::updateAccessibility(&event);
+        ChoiceAccessible::setChosen(member, m_chosen(member));
     }
 }
 

@@ -12,8 +12,8 @@ namespace velmo {
 // Buttons that offer one choice among them, kept a radio group for the keyboard: Tab comes into the group on the
 // chosen button (the first where none is) and leaves it at once; the arrows move the keyboard between the buttons
 // without choosing (a choice may cost something: a shorter retention deletes items, a look changes every window),
-// and Space or Return chooses the button that has it. A button that is not a checkable, exclusive one (which
-// assistive technology reads as a radio button of itself) is marked as a choice for its own accessible interface.
+// and Space or Return chooses the button that has it. Assistive technology reads each button as a radio button,
+// checked while chosen (ChoiceAccessible marks them).
 // The owner says which button is chosen and calls update() whenever the choice changed. GUI thread.
 class ChoiceGroup final : public QObject {
     Q_OBJECT
@@ -25,10 +25,6 @@ public:
     // Puts the Tab stop on the chosen button and tells assistive technology of a changed choice.
     void update();
     QAbstractButton* tabStop() const;
-
-    // Whether the button is one of a group's choices, and whether it is the chosen one.
-    static bool isChoice(const QObject* button);
-    static bool isChosen(const QObject* button);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

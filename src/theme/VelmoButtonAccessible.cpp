@@ -1,6 +1,6 @@
 #include "theme/VelmoButtonAccessible.h"
 
-#include "theme/ChoiceGroup.h"
+#include "theme/ChoiceAccessible.h"
 #include "theme/VelmoButton.h"
 
 namespace velmo {
@@ -16,7 +16,7 @@ namespace {
         default:
             // One of a group's choices reads as a radio button; a toggle as a check box: its on/off state is
             // heard as checked or not.
-            if (ChoiceGroup::isChoice(button))
+            if (ChoiceAccessible::isChoice(button))
                 return QAccessible::RadioButton;
             return button->isToggle() ? QAccessible::CheckBox : QAccessible::Button;
         }
@@ -58,9 +58,9 @@ QAccessible::State VelmoButtonAccessible::state() const
             s.checkable = s.checked = true;
         break;
     default:
-        if (ChoiceGroup::isChoice(b)) {
+        if (ChoiceAccessible::isChoice(b)) {
             s.checkable = true;
-            s.checked = ChoiceGroup::isChosen(b);
+            s.checked = ChoiceAccessible::isChosen(b);
         } else if (b->isToggle()) {
             s.checkable = true;
             s.checked = b->isSelected();

@@ -3,10 +3,12 @@
 #include "HeaderFixture.h"
 
 #include "shelf/header/KeyGuide.h"
+#include "support/ShotChecks.h"
 #include "theme/KeycapView.h"
 #include "theme/Motion.h"
 #include "theme/VelmoButton.h"
 
+#include <QDir>
 #include <QLabel>
 
 using namespace velmo;
@@ -147,6 +149,52 @@ TEST_F(KeyGuideTest, WithoutBindingsOrTrustTheDefaultsShowAndDirectPasteIsNotInF
     EXPECT_FALSE(h.toolbar().directPasteInForce());
     EXPECT_EQ(h.toolbar().guide()->shownGroups().size(), 6);
     EXPECT_EQ(h.toolbar().guide()->shownGroups()[0].keys, QStringList({ "←", "→" }));
+}
+
+} // namespace
+
+namespace {
+
+// The guide on a 1366-pixel-wide screen's shelf, on the opaque surface the shelf has where the desktop blurs
+// nothing behind windows (X11 as a rule): in every look its labels read at 4.5:1 or more against the surface
+// they stand on, and so do the keycaps' texts. Pictures of it go into the build tree.
+TEST_F(KeyGuideTest, LabelsAndKeycapsReadClearlyOnTheShelfInEveryLook)
+{
+    make();
+    prefs->shelf().setShowGuide(true);
+    desktop.setReduceTransparency(true);
+    for (const char* look : { "light", "dark", "night" }) {
+        SCOPED_TRACE(look);
+        VelmoTheme::apply(QString::fromLatin1(look));
+        ShelfHeader& h = makeHeader({ 1342, 300 });
+        KeyGuide* guide = h.toolbar().guide();
+        ASSERT_GT(guide->guideWidth(), 0);
+        QCoreApplication::processEvents();
+        const QImage shot = surface->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QString shots = QStringLiteral(VELMO_BINARY_DIR "/screenshots/shelf");
+        QDir().mkpath(shots);
+        shot.save(shots + QStringLiteral("/key-guide-1366-%1.png").arg(QString::fromLatin1(look)));
+        const qreal ratio = shot.devicePixelRatio();
+        int labels = 0;
+        for (QWidget* part : guide->hints()->findChildren<QWidget*>()) {
+            if (!part->isVisibleTo(surface.get()))
+                continue;
+            const bool label = qobject_cast<QLabel*>(part);
+            if (!label && !qobject_cast<KeycapView*>(part))
+                continue;
+            const QRect area(part->mapTo(surface.get(), QPoint(0, 0)), part->size());
+            // The surface just above the part, where nothing else is drawn.
+            const QColor under = shot.pixelColor(QPointF(area.center().x(), area.top() - 3).toPoint() * ratio);
+            // Text: its strongest pixel against the surface (a keycap's text against its own wash, over the surface).
+            const QRect inner = label ? area : area.adjusted(3, 3, -3, -3);
+            const QColor face = label ? under : commonestColour(shot, QRectF(inner));
+            const double text = strongestContrast(shot, QRectF(inner), face);
+            EXPECT_GE(text, 4.5) << (label ? static_cast<QLabel*>(part)->text().toStdString() : "keycap") << " at "
+                                 << area.x() << " on " << face.name().toStdString();
+            labels += label;
+        }
+        EXPECT_GE(labels, 3);
+    }
 }
 
 } // namespace

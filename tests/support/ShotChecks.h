@@ -5,6 +5,7 @@
 #include <QAbstractAnimation>
 #include <QColor>
 #include <QCoreApplication>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -106,6 +107,26 @@ inline double strongestContrast(const QImage& shot, const QRectF& area, const QC
         for (int x = pixels.left(); x <= pixels.right(); ++x)
             most = std::max(most, contrastRatio(shot.pixelColor(x, y), background));
     return most;
+}
+
+// The colour most pixels of `area` (in the grabbed picture's points) have: the surface a small control stands on.
+inline QColor commonestColour(const QImage& shot, const QRectF& area)
+{
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect().intersected(shot.rect());
+    QHash<QRgb, int> counts;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb most = 0;
+    int mostCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > mostCount) {
+            most = it.key();
+            mostCount = it.value();
+        }
+    }
+    return QColor(most);
 }
 
 } // namespace velmo::test

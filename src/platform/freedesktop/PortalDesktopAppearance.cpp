@@ -4,13 +4,17 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QWindow>
 #include <algorithm>
 
 namespace velmo {
 
 namespace {
+    Q_LOGGING_CATEGORY(lcAppearance, "app.velmo.platform.appearance", QtWarningMsg)
+
     const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
     const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
     const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
@@ -18,6 +22,8 @@ namespace {
     const QString kInterfaceSettings = QStringLiteral("org.gnome.desktop.interface");
     // The portal may have to be started by the bus first; nothing waits for it, so it may take its time.
     constexpr int kTimeoutMs = 5000;
+    // One frame of the screen: changes are announced no more often.
+    constexpr int kFrameMs = 16;
 
     // The portal wraps values once (ReadOne) or twice (the older Read); unwrap every layer.
     QVariant unwrap(QVariant value)
@@ -32,13 +38,22 @@ PortalDesktopAppearance::PortalDesktopAppearance(const Compositor& compositor, Q
     : DesktopAppearance(parent)
     , m_compositor(compositor)
 {
+    m_frame.setSingleShot(true);
+    m_frame.setInterval(kFrameMs);
+    connect(&m_frame, &QTimer::timeout, this, [this] {
+        if (m_unannounced)
+            announce();
+    });
     // The answers come later, while the program goes on starting: until then every value is the desktop
     // default, and each answer is announced like a change.
     ask(kAppearance, QStringLiteral("color-scheme"), false);
     ask(kAppearance, QStringLiteral("contrast"), false);
     ask(kInterfaceSettings, QStringLiteral("enable-animations"), false);
-    QDBusConnection::sessionBus().connect(kPortalService, kPath, kPortalSettings, QStringLiteral("SettingChanged"),
-        this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The slot takes the message whole: a slot with a QDBusVariant among its arguments is refused unless that type
+    // was registered first, which nothing in the program does before this runs.
+    if (!QDBusConnection::sessionBus().connect(kPortalService, kPath, kPortalSettings, QStringLiteral("SettingChanged"),
+            this, SLOT(onSettingChanged(QDBusMessage))))
+        qCWarning(lcAppearance) << "the desktop's setting changes cannot be followed";
 }
 
 void PortalDesktopAppearance::ask(const QString& group, const QString& key, bool older)
@@ -65,14 +80,22 @@ void PortalDesktopAppearance::ask(const QString& group, const QString& key, bool
     });
 }
 
-void PortalDesktopAppearance::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
+void PortalDesktopAppearance::onSettingChanged(const QDBusMessage& message)
 {
+    // (group, key, value) as strings and a variant; anything else is not the portal's signal.
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() != 3 || arguments.at(0).userType() != QMetaType::QString
+        || arguments.at(1).userType() != QMetaType::QString || message.signature() != QLatin1String("ssv"))
+        return;
+    const QString group = arguments.at(0).toString();
+    const QString key = arguments.at(1).toString();
     m_announced.insert(group + QLatin1Char('/') + key);
-    take(group, key, unwrap(value.variant()));
+    take(group, key, unwrap(arguments.at(2)));
 }
 
 void PortalDesktopAppearance::take(const QString& group, const QString& key, const QVariant& value)
 {
+    qCDebug(lcAppearance).noquote() << "desktop setting" << group << key << value.toString();
     if (group == kAppearance && key == QLatin1String("color-scheme")) {
         // 0 no preference, 1 prefer dark, 2 prefer light.
         const uint v = value.toUInt();
@@ -84,6 +107,17 @@ void PortalDesktopAppearance::take(const QString& group, const QString& key, con
     } else {
         return;
     }
+    announce();
+}
+
+void PortalDesktopAppearance::announce()
+{
+    if (m_frame.isActive()) {
+        m_unannounced = true;
+        return;
+    }
+    m_unannounced = false;
+    m_frame.start();
     Q_EMIT changed();
 }
 

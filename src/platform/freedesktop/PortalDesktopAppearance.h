@@ -3,8 +3,9 @@
 #include "platform/Compositor.h"
 #include "platform/DesktopAppearance.h"
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QSet>
+#include <QTimer>
 
 namespace velmo {
 
@@ -12,7 +13,10 @@ namespace velmo {
 // followed through its SettingChanged signal. Reduce transparency is on unless a compositing manager runs that
 // blurs behind windows on request (asked of the compositor given); X11 has no common blur, and an unblurred tint
 // leaves text unreadable over a busy desktop. Without a portal every value is the desktop default. The portal is
-// asked without waiting (it may have to be started first): its answers arrive as changes. GUI thread.
+// asked without waiting (it may have to be started first): its answers arrive as changes. A value is current as
+// soon as the portal's message is read; since every window draws again on an announced change, changes that come
+// in a burst (a desktop that sends many a second) are announced at most once a frame, the last of them included.
+// GUI thread.
 class PortalDesktopAppearance final : public DesktopAppearance {
     Q_OBJECT
 public:
@@ -26,14 +30,19 @@ public:
     bool requestBlurBehind(QWindow* window) const override;
 
 private Q_SLOTS:
-    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void onSettingChanged(const QDBusMessage& message);
 
 private:
     void take(const QString& group, const QString& key, const QVariant& value);
     // Asks the portal for one setting (the older Read method where ReadOne is unknown).
     void ask(const QString& group, const QString& key, bool older);
 
+    // Announces a change at once when none was announced within the last frame, else at the frame's end.
+    void announce();
+
     const Compositor& m_compositor;
+    QTimer m_frame;
+    bool m_unannounced = false;
     std::optional<ColorScheme> m_scheme;
     bool m_reduceMotion = false;
     bool m_contrast = false;

@@ -71,8 +71,10 @@ bool KeyGuide::rebuild(const Binding& binding, bool directPaste)
             line->addWidget(new KeycapView(key, box), 0, Qt::AlignVCenter);
         }
         line->addSpacing(6);
+        // The stronger tertiary: the plain one reads at 4.3:1 on the dark shelf's header, too faint for text
+        // this small.
         line->addWidget(
-            new ThemeLabel(group.label, ThemeFonts::system(11, QFont::Normal), Colors::velmoTertiary(), box), 0,
+            new ThemeLabel(group.label, ThemeFonts::system(11, QFont::Normal), Colors::velmoTertiaryContrast(), box), 0,
             Qt::AlignVCenter);
         // A group outside the guide is hidden and keeps its place in the row.
         QSizePolicy policy = box->sizePolicy();

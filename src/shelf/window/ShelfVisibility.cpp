@@ -5,11 +5,16 @@
 #include "theme/Motion.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QStringList>
 #include <cmath>
 
 namespace velmo {
+
+namespace {
+    Q_LOGGING_CATEGORY(lcShelfMotion, "app.velmo.shelf.motion", QtWarningMsg)
+}
 
 ShelfVisibility::ShelfVisibility(Services services, QObject* parent)
     : QObject(parent)
@@ -152,6 +157,7 @@ void ShelfVisibility::present(const PendingPresent& pending)
     // Without a compositor a fade would show as a jump: the window is simply there.
     const bool slide = motion && compositing();
     const QRect target = pending.placement.frame;
+    qCDebug(lcShelfMotion) << (slide ? "shelf shows sliding in" : "shelf shows in place");
     if (slide)
         m_s.host.orderFront(towardsEdge(target, pending.placement.edge, openOffset), 0);
     else

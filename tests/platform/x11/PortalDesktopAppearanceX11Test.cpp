@@ -2,13 +2,9 @@
 // this process answers ReadOne and announces SettingChanged.
 #include "platform/freedesktop/PortalDesktopAppearance.h"
 #include "platform/x11/X11Compositor.h"
+#include "support/FakeSettingsPortal.h"
 
 #include <QDBusConnection>
-#include <QDBusContext>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QGuiApplication>
-#include <QMap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -19,56 +15,9 @@
 #include <xcb/xcb.h>
 
 using namespace velmo;
+using velmo::test::FakeSettingsPortal;
 
 namespace {
-
-class FakePortal final : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    QMap<QString, QVariant> values;
-    int asked = 0;
-    // A portal being started by the bus: questions are held until release().
-    bool holding = false;
-    QList<QDBusMessage> held;
-    QString heldOn;
-
-public Q_SLOTS:
-    QDBusVariant ReadOne(const QString& group, const QString& key)
-    {
-        ++asked;
-        if (holding) {
-            setDelayedReply(true);
-            held << message();
-            heldOn = connection().name();
-            return {};
-        }
-        return QDBusVariant(values.value(group + QLatin1Char('/') + key, QVariant(0u)));
-    }
-
-public:
-    void release()
-    {
-        holding = false;
-        for (const QDBusMessage& question : std::as_const(held)) {
-            const QString key = question.arguments().value(0).toString() + QLatin1Char('/')
-                + question.arguments().value(1).toString();
-            QDBusConnection(heldOn).send(
-                question.createReply(QVariant::fromValue(QDBusVariant(values.value(key, QVariant(0u))))));
-        }
-        held.clear();
-    }
-
-public:
-    void change(const QString& group, const QString& key, const QVariant& value)
-    {
-        values.insert(group + QLatin1Char('/') + key, value);
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-            QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"));
-        signal << group << key << QVariant::fromValue(QDBusVariant(value));
-        QDBusConnection::sessionBus().send(signal);
-    }
-};
 
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 
@@ -78,12 +27,10 @@ TEST(PortalDesktopAppearance, ReadsAndFollowsThePortal)
 {
     auto bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.isConnected());
-    FakePortal portal;
-    portal.values.insert(kAppearance + QStringLiteral("/color-scheme"), QVariant(1u));
-    portal.values.insert(QStringLiteral("org.gnome.desktop.interface/enable-animations"), QVariant(false));
-    ASSERT_TRUE(bus.registerObject(
-        QStringLiteral("/org/freedesktop/portal/desktop"), &portal, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    FakeSettingsPortal portal;
+    portal.set(kAppearance, QStringLiteral("color-scheme"), QVariant(1u));
+    portal.set(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), QVariant(false));
+    ASSERT_TRUE(portal.publish(bus));
 
     X11Compositor compositor;
 
@@ -108,9 +55,53 @@ TEST(PortalDesktopAppearance, ReadsAndFollowsThePortal)
     ASSERT_TRUE(changed.wait(3000));
     EXPECT_EQ(changed.count(), before + 1);
     EXPECT_EQ(desktop.colorScheme(), DesktopAppearance::ColorScheme::NoPreference);
+}
 
-    bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
-    bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+// A desktop that sends contrast and motion changes a thousand times in a second: each value is current as soon as
+// it is read, but the windows are told at most about once a frame (not once a message), and the last change
+// is told.
+TEST(PortalDesktopAppearance, AStormOfChangesIsAnnouncedOnceAFrameEndingOnTheLast)
+{
+    auto bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.isConnected());
+    FakeSettingsPortal portal;
+    ASSERT_TRUE(portal.publish(bus));
+    X11Compositor compositor;
+    PortalDesktopAppearance desktop(compositor);
+    QTRY_COMPARE(portal.asked, 3);
+    QTest::qWait(100); // the answers are in
+
+    QSignalSpy changed(&desktop, &DesktopAppearance::changed);
+    // What the windows saw at the last announcement: the storm's last values, and the change of scheme that
+    // marks its end (the portal's messages arrive in the order they were sent).
+    bool toldLast = false;
+    QObject::connect(&desktop, &DesktopAppearance::changed, &desktop, [&] {
+        toldLast = desktop.increaseContrast() && desktop.reduceMotion()
+            && desktop.colorScheme() == DesktopAppearance::ColorScheme::Dark;
+    });
+    const QString interface = QStringLiteral("org.gnome.desktop.interface");
+    constexpr int kChanges = 1000;
+    for (int i = 1; i <= kChanges; ++i) {
+        if (i % 2)
+            portal.change(kAppearance, QStringLiteral("contrast"), QVariant(uint(i % 4 == 1)));
+        else
+            portal.change(interface, QStringLiteral("enable-animations"), QVariant(i % 4 == 0));
+    }
+    // The last two: contrast on, animations off.
+    portal.change(kAppearance, QStringLiteral("contrast"), QVariant(1u));
+    portal.change(interface, QStringLiteral("enable-animations"), QVariant(false));
+    portal.change(kAppearance, QStringLiteral("color-scheme"), QVariant(1u));
+    QTRY_VERIFY(toldLast);
+    EXPECT_LT(changed.count(), kChanges / 10) << "told once a message";
+    EXPECT_TRUE(desktop.increaseContrast());
+    EXPECT_TRUE(desktop.reduceMotion());
+
+    // A single change later on is told at once, without waiting for the next frame.
+    QTest::qWait(50);
+    changed.clear();
+    portal.change(kAppearance, QStringLiteral("contrast"), QVariant(0u));
+    QTRY_VERIFY(!desktop.increaseContrast());
+    EXPECT_EQ(changed.count(), 1);
 }
 
 // A portal that the bus must start first answers late: the program's start does not wait for it (the first
@@ -122,29 +113,26 @@ TEST(PortalDesktopAppearance, ALatePortalNeverHoldsTheStartAndItsAnswersArriveAs
     // loop like a real portal's.
     auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("velmo-late-portal"));
     ASSERT_TRUE(bus.isConnected());
-    FakePortal portal;
-    portal.holding = true;
-    portal.values.insert(kAppearance + QStringLiteral("/color-scheme"), QVariant(1u));
-    ASSERT_TRUE(bus.registerObject(
-        QStringLiteral("/org/freedesktop/portal/desktop"), &portal, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
-
     {
-        X11Compositor compositor;
-        PortalDesktopAppearance desktop(compositor);
-        EXPECT_EQ(portal.asked, 0) << "the constructor waited for the portal";
-        EXPECT_FALSE(desktop.colorScheme().has_value());
-        QTRY_COMPARE(portal.held.size(), 3);
-        EXPECT_FALSE(desktop.colorScheme().has_value());
+        FakeSettingsPortal portal;
+        portal.holding = true;
+        portal.set(kAppearance, QStringLiteral("color-scheme"), QVariant(1u));
+        ASSERT_TRUE(portal.publish(bus));
 
-        QSignalSpy changed(&desktop, &DesktopAppearance::changed);
-        portal.release();
-        QTRY_COMPARE(desktop.colorScheme(), DesktopAppearance::ColorScheme::Dark);
-        EXPECT_GE(changed.count(), 1);
+        {
+            X11Compositor compositor;
+            PortalDesktopAppearance desktop(compositor);
+            EXPECT_EQ(portal.asked, 0) << "the constructor waited for the portal";
+            EXPECT_FALSE(desktop.colorScheme().has_value());
+            QTRY_COMPARE(portal.held.size(), 3);
+            EXPECT_FALSE(desktop.colorScheme().has_value());
+
+            QSignalSpy changed(&desktop, &DesktopAppearance::changed);
+            portal.release();
+            QTRY_COMPARE(desktop.colorScheme(), DesktopAppearance::ColorScheme::Dark);
+            EXPECT_GE(changed.count(), 1);
+        }
     }
-
-    bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
-    bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
     QDBusConnection::disconnectFromBus(QStringLiteral("velmo-late-portal"));
 }
 
@@ -234,5 +222,3 @@ TEST(PortalDesktopAppearance, TranslucencyOnlyWhereTheCompositorBlurs)
     free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
     xcb_disconnect(conn);
 }
-
-#include "PortalDesktopAppearanceX11Test.moc"
