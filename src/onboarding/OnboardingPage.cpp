@@ -36,13 +36,14 @@ OnboardingPage::OnboardingPage(const QString& title, const QString& subtitle, QW
     setAccessibleDescription(subtitle);
 }
 
-int OnboardingPage::titleHeight() const { return QFontMetrics(onboardingTitleFont()).height(); }
+int OnboardingPage::titleHeight() { return QFontMetrics(onboardingTitleFont()).height(); }
 
-int OnboardingPage::blockTop() const
+int OnboardingPage::blockHeight()
 {
-    const int block = titleHeight() + kOnboardingTitleGap + subtitleBoxHeight + kOnboardingVisualGap + visualBoxHeight;
-    return std::max(0, (height() - block) / 2);
+    return titleHeight() + kOnboardingTitleGap + subtitleBoxHeight + kOnboardingVisualGap + visualBoxHeight;
 }
+
+int OnboardingPage::blockTop() const { return std::max(0, (height() - blockHeight()) / 2); }
 
 QRect OnboardingPage::titleRect() const { return QRect(0, blockTop(), width(), titleHeight()); }
 

@@ -23,13 +23,15 @@ public:
     QRect titleRect() const;
     QRect subtitleBox() const;
     QRect visualBox() const;
+    // The height of the block of title, subtitle and visual: a page shorter than this cuts its visual.
+    static int blockHeight();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    int titleHeight() const;
+    static int titleHeight();
     int blockTop() const;
 
     QString m_title;
