@@ -1,7 +1,8 @@
 // The guide on laptop screens, in the built program under openbox: 1024 by 768, 1280 by 720 and 1366 by 768 at
 // 125 %, in the light, dark and night looks. On every step the window keeps to the screen and the footer's main
 // button lies whole inside the window and the screen, where a user can see and press it, as a screen reader
-// reports its place. Pictures of each step are kept in the build tree to be looked at.
+// reports its place; in two of them Tab goes round every step's controls back to that button. Pictures of each step
+// (and each Tab stop) are kept in the build tree to be looked at.
 #include "AccessibleProgramTest.h"
 
 #include <QTest>
@@ -14,6 +15,7 @@ namespace {
         const char* screen; // Xvfb's "-screen 0" size
         const char* scale; // QT_SCALE_FACTOR
         const char* look;
+        bool tour = false; // Tab walks every control of each step, a picture of each stop kept
     };
 
     class OnboardingScreensProgramX11Test : public AccessibleProgramTest,
@@ -84,23 +86,45 @@ namespace {
                 << tree.name(*main).toStdString() << " at " << button.y() << "+" << button.height() << " in the window "
                 << shownGuide.y() << "+" << shownGuide.height();
             EXPECT_TRUE(screen.contains(button)) << tree.name(*main).toStdString();
-            const QImage shown = program.grabScreen(QStringLiteral("%1-step-%2.png").arg(name).arg(step + 1));
+            if (c.tour) {
+                // Round the step's Tab chain back to the main button, each stop pictured with its focus ring.
+                for (int stop = 1; stop <= 16; ++stop) {
+                    ASSERT_TRUE(program.key(QStringLiteral("Tab")));
+                    ASSERT_TRUE(program.waitForStillScreen());
+                    program.grabScreen(QStringLiteral("%1-step-%2-tab-%3.png").arg(name).arg(step + 1).arg(stop));
+                    if (tree.hasState(*main, AtSpiReader::stateFocused))
+                        break;
+                }
+                ASSERT_TRUE(tree.hasState(*main, AtSpiReader::stateFocused)) << "Tab comes back to the main button";
+            }
+            program.grabScreen(QStringLiteral("%1-step-%2.png").arg(name).arg(step + 1));
             if (step == 6)
                 break;
-            // The main button has the keyboard: Return goes on, and the next step comes in and settles.
+            // The main button has the keyboard: Return goes on, and the next step comes in and settles (its
+            // title stands still; the sequence step's demonstration plays on below it).
             ASSERT_TRUE(program.key(QStringLiteral("Return")));
-            ASSERT_TRUE(program.waitForScreenChange(shown));
+            const QString next = QStringLiteral("Step %1 of 7").arg(step + 2);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return tree.find(*guide, [&](const AtSpiReader::Node& node) { return tree.name(node) == next; })
+                        .has_value();
+                },
+                10000))
+                << next.toStdString();
+            const QRect titles(int(shownGuide.x() * scale), int(shownGuide.y() * scale),
+                int(shownGuide.width() * scale), int(160 * scale));
+            ASSERT_TRUE(program.waitForStillScreen(titles));
         }
     }
 
     constexpr GuideScreen guideScreens[] = {
         { "1024x768x24", "1", "light" },
         { "1024x768x24", "1", "dark" },
-        { "1024x768x24", "1", "night" },
+        { "1024x768x24", "1", "night", true },
         { "1280x720x24", "1", "light" },
         { "1280x720x24", "1", "dark" },
         { "1280x720x24", "1", "night" },
-        { "1366x768x24", "1.25", "light" },
+        { "1366x768x24", "1.25", "light", true },
         { "1366x768x24", "1.25", "dark" },
         { "1366x768x24", "1.25", "night" },
     };
