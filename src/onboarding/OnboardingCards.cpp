@@ -4,7 +4,6 @@
 #include "theme/Motion.h"
 #include "theme/VelmoTheme.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QIcon>
 #include <QImageReader>
 
@@ -78,15 +77,15 @@ void OnboardingCards::setShown(int shown)
             card->move(home + QPoint(0, kOnboardingCardRise));
             card->hide();
         } else if (i >= before && isVisible() && !VelmoTheme::reduceMotion()) {
-            // A card coming in rises into place while it fades in, on one spring.
+            // A card coming in rises into place while it fades in, on one spring. The card fades its own drawing:
+            // an opacity effect here would be nested in the page's own while the page slides in, and Qt cannot
+            // paint an effect inside another.
             card->move(home + QPoint(0, kOnboardingCardRise));
-            auto* effect = new QGraphicsOpacityEffect(card);
-            effect->setOpacity(0);
-            card->setGraphicsEffect(effect);
+            card->setContentOpacity(0);
             card->show();
             const Motion::Spring rise = Motion::springFromResponse(0.55, 0.82);
             Motion::spring(card, "pos", home, rise);
-            Motion::spring(effect, "opacity", 1.0, rise);
+            Motion::spring(card, "contentOpacity", 1.0, rise);
         } else {
             if (!Motion::isAnimating(card, "pos"))
                 card->move(home);

@@ -41,7 +41,12 @@ OnboardingPage::OnboardingPage(const QString& title, const QString& subtitle, QW
     setAccessibleDescription(subtitle);
 }
 
-int OnboardingPage::titleHeight() const { return QFontMetrics(onboardingTitleFont()).height(); }
+int OnboardingPage::titleHeight() { return QFontMetrics(onboardingTitleFont()).height(); }
+
+int OnboardingPage::blockHeight()
+{
+    return titleHeight() + kOnboardingTitleGap + subtitleBoxHeight + kOnboardingVisualGap + visualBoxHeight;
+}
 
 int OnboardingPage::visualHeight() const
 {
@@ -54,7 +59,7 @@ int OnboardingPage::visualHeight() const
 
 int OnboardingPage::blockTop() const
 {
-    const int block = titleHeight() + kOnboardingTitleGap + subtitleBoxHeight + kOnboardingVisualGap + visualHeight();
+    const int block = blockHeight() - visualBoxHeight + visualHeight();
     return std::max(0, (height() - block) / 2);
 }
 

@@ -24,6 +24,8 @@ public:
     QRect titleRect() const;
     QRect subtitleBox() const;
     QRect visualBox() const;
+    // The height of the block of title, subtitle and visual: a page shorter than this cuts its visual.
+    static int blockHeight();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,7 +33,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int titleHeight() const;
+    static int titleHeight();
     int blockTop() const;
     int visualHeight() const;
     void placeVisual();

@@ -25,10 +25,13 @@
 #include "theme/VelmoTheme.h"
 #include "theme/ViewAppearance.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -70,11 +73,25 @@ OnboardingView::OnboardingView(OnboardingServices services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
     , m_keysAllowed(m_services.trust.isTrusted())
+    , m_body(new QScrollArea(this))
     , m_back(new QuietButton(QStringLiteral("Back"), false, this))
     , m_notNow(new QuietButton(QStringLiteral("Not Now"), false, this))
     , m_main(new PillButton(QString(), true, false, this))
 {
     setAccessibleName(progressLabel());
+    // The page's room: the view's canvas shows through, and it scrolls only where the view is too short.
+    m_body->setFrameShape(QFrame::NoFrame);
+    m_body->setFocusPolicy(Qt::NoFocus);
+    m_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body->setWidgetResizable(false);
+    m_body->viewport()->setAutoFillBackground(false);
+    m_body->setWidget(new QWidget);
+    m_body->widget()->setAutoFillBackground(false);
+    // A control of the page that takes the keyboard scrolls into sight, also when Tab comes from the footer.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_body->widget()->isAncestorOf(now))
+            m_body->ensureWidgetVisible(now, 0, 12);
+    });
     // The main button is the default one and in the Tab chain like every other button of the guide.
     m_main->setFocusPolicy(Qt::StrongFocus);
     connect(m_back, &QAbstractButton::clicked, this, [this] { go(-1); });
@@ -127,14 +144,14 @@ void OnboardingView::slideToNewPage()
     }
     // Under Reduce Motion nothing moves sideways: the pages cross-fade in 0.15 s.
     if (VelmoTheme::reduceMotion()) {
-        Motion::crossfadeKept(this, m_page->geometry(), 0.15);
+        Motion::crossfadeKept(m_page->parentWidget(), m_page->geometry(), 0.15);
         showPage();
         return;
     }
     // The old page's picture leaves 28 towards where the guide came from while fading out; the new page comes
     // in from 28 the other side while fading in.
     const int away = m_forward ? -28 : 28;
-    auto* leaving = new QLabel(this);
+    auto* leaving = new QLabel(m_page->parentWidget());
     leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
     leaving->setPixmap(m_page->grab());
     leaving->setGeometry(m_page->geometry());
@@ -294,7 +311,8 @@ void OnboardingView::showPage()
         m_page->deleteLater();
     }
     m_pasteSwitch = nullptr;
-    m_page = new OnboardingPage(Onboarding::title(m_step), Onboarding::subtitle(m_step), makeVisual(m_step), this);
+    m_page = new OnboardingPage(
+        Onboarding::title(m_step), Onboarding::subtitle(m_step), makeVisual(m_step), m_body->widget());
     setAccessibleName(progressLabel());
     resizeEvent(nullptr);
     m_page->show();
@@ -333,13 +351,29 @@ void OnboardingView::layoutFooter()
     m_back->setGeometry(kOnboardingFooterMargin, y, m_back->sizeHint().width(), kOnboardingButtonHeight);
 }
 
-void OnboardingView::resizeEvent(QResizeEvent*)
+int OnboardingView::wholeHeight()
+{
+    return kOnboardingDotsTop + kOnboardingDot + OnboardingPage::blockHeight() + kOnboardingFooterAbove
+        + kOnboardingButtonHeight + kOnboardingFooterBelow;
+}
+
+void OnboardingView::layoutBody()
 {
     const int top = kOnboardingDotsTop + kOnboardingDot;
     const int footer = kOnboardingFooterAbove + kOnboardingButtonHeight + kOnboardingFooterBelow;
+    const int room = std::max(0, height() - top - footer);
+    m_body->setGeometry(0, top, width(), room);
+    // Where the page's block does not fit, the page keeps its height and scrolls, its bar in the side margin.
+    const int pageHeight = std::max(room, OnboardingPage::blockHeight());
+    const int bar = pageHeight > room ? m_body->verticalScrollBar()->sizeHint().width() : 0;
+    m_body->widget()->resize(std::max(0, width() - bar), pageHeight);
     if (m_page)
-        m_page->setGeometry(
-            kOnboardingSideMargin, top, width() - 2 * kOnboardingSideMargin, std::max(0, height() - top - footer));
+        m_page->setGeometry(kOnboardingSideMargin, 0, std::max(0, width() - 2 * kOnboardingSideMargin), pageHeight);
+}
+
+void OnboardingView::resizeEvent(QResizeEvent*)
+{
+    layoutBody();
     layoutFooter();
 }
 

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QScrollArea;
+
 namespace velmo {
 
 class PillButton;
@@ -16,7 +18,8 @@ class QuietButton;
 
 // The guide's one view: the progress dots, the current step's page and the footer with its buttons, and the
 // state every page shares (the step, the key-access state, the direct-paste choice). Re-reads key access once
-// a second while shown. GUI thread.
+// a second while shown. Shorter than the page needs (a laptop's screen at 125 %), the page scrolls between the
+// dots and the footer, and the footer's buttons stay in sight. GUI thread.
 class OnboardingView final : public QWidget {
     Q_OBJECT
     // How far the progress dots have gone from the previous step's colours to the current one's (0 to 1).
@@ -48,6 +51,10 @@ public:
     void keepKeyboard();
 
     OnboardingPage* page() const { return m_page; }
+    // What the page scrolls in; the pictures of a leaving page are its widget's children.
+    QScrollArea* body() const { return m_body; }
+    // The height the view needs to show a page without scrolling.
+    static int wholeHeight();
     QuietButton* backButton() const { return m_back; }
     QuietButton* notNowButton() const { return m_notNow; }
     PillButton* mainButton() const { return m_main; }
@@ -75,6 +82,7 @@ private:
     void updateFooter();
     void layoutFooter();
     void chainFooter();
+    void layoutBody();
     void schedulePoll();
     QWidget* makeVisual(OnboardingStep step);
     QWidget* makePermissionsVisual();
@@ -89,6 +97,7 @@ private:
     bool m_waitingForKeys = false;
     bool m_pasteDirectly = true;
     Scheduler::TaskId m_poll = 0;
+    QScrollArea* m_body;
     QPointer<OnboardingPage> m_page;
     QPointer<VelmoSwitch> m_pasteSwitch;
     QuietButton* m_back;

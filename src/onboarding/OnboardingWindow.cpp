@@ -10,8 +10,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,21 +26,13 @@ OnboardingWindow::OnboardingWindow(
     setWindowTitle(QStringLiteral("Welcome to Velmo"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_view = new OnboardingView(std::move(services));
-    m_view->setFixedSize(windowSize);
     connect(m_view, &OnboardingView::frontRequested, this, &OnboardingWindow::present);
     connect(m_view, &OnboardingView::finished, this, [this] { finish(true); });
-    // On a screen too small for the guide (a laptop's at 125 %), the window keeps to the screen and the guide
-    // scrolls inside it; elsewhere no scroll bar shows.
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setWidget(m_view);
+    // On a screen too small for the guide (a laptop's at 125 %), the window keeps to the screen and the view
+    // scrolls its page, its footer in sight.
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
+    layout->addWidget(m_view);
     fitToScreen();
 }
 
@@ -60,12 +50,7 @@ void OnboardingWindow::fitToScreen()
         return;
     }
     const QRect available = screen->availableGeometry();
-    QSize size = fittedSize(available);
-    // A guide that scrolls keeps its whole width beside the scroll bar.
-    if (size.height() < windowSize.height())
-        size.setWidth(std::min(size.width() + m_scroll->verticalScrollBar()->sizeHint().width(),
-            available.width() - 2 * frameRoom.width()));
-    setFixedSize(size);
+    setFixedSize(fittedSize(available));
     // Centred in the work area; the window manager's frame comes on top of that.
     move(available.center() - rect().center());
 }

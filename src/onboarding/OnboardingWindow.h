@@ -5,16 +5,14 @@
 #include <QWidget>
 #include <functional>
 
-class QScrollArea;
-
 namespace velmo {
 
 class OnboardingView;
 
-// The guide's window: 700 by 620 (less on a smaller screen, the guide scrolling inside), titled "Welcome to Velmo",
-// with only a close button. However the guide ends it records "onboardingVersion" = 1 first and then calls `onFinish`
-// exactly once: true after "Open Velmo", false for any other close. Escape presses Back and never closes; Return
-// (and Ctrl+Return) presses the main button unless a command button has the keyboard. GUI thread.
+// The guide's window: 700 by 620 (less on a smaller screen, the guide's page scrolling inside), titled "Welcome to
+// Velmo", with only a close button. However the guide ends it records "onboardingVersion" = 1 first and then calls
+// `onFinish` exactly once: true after "Open Velmo", false for any other close. Escape presses Back and never closes;
+// Return (and Ctrl+Return) presses the main button unless a command button has the keyboard. GUI thread.
 class OnboardingWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -49,7 +47,6 @@ private:
     std::function<void(bool)> m_onFinish;
     bool m_finished = false;
     OnboardingView* m_view;
-    QScrollArea* m_scroll = nullptr;
 };
 
 } // namespace velmo

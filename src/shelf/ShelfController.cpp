@@ -143,8 +143,9 @@ void ShelfController::buildParts()
             *m_cards, *m_selection, *m_preview, *m_window, m_services.windows, m_services.directPaste, m_services.trust,
             m_services.applicationInfo, m_services.saveChooser, m_services.folderChooser },
         this);
-    m_keyboard = new ShelfKeyboard(ShelfKeyboard::Services { model.history(), state, scheduler, *m_cards, *m_preview,
-                                       *m_visibility, *m_window, *m_header->search().box(), m_services.shortcuts },
+    m_keyboard = new ShelfKeyboard(
+        ShelfKeyboard::Services { model.history(), state, scheduler, *m_cards, *m_preview, *m_visibility, *m_window,
+            *m_header->search().box(), *m_empty->enableButton(), m_services.shortcuts },
         this);
     if (m_services.moodboardSources) {
         m_moodboard = new MoodboardEntry(model, *m_services.moodboardSources, scheduler, m_services.trust, this);
@@ -325,7 +326,13 @@ void ShelfController::reload(bool shortcutsChanged)
     m_scroll->setVisible(!clips.isEmpty());
     if (stripReturns && m_window->isVisible() && !ShelfKeyFilter::editsText(m_window))
         m_collection->setFocus(Qt::OtherFocusReason);
+    const bool startHadKeyboard = m_empty->enableButton()->hasFocus();
     m_empty->update(filterActive, m_cards->bindingText(ShortcutAction::save));
+    // An empty list's start button takes the keyboard when it comes, unless the search field has it; pressed, it
+    // leaves the keyboard to the window rather than to the next control in the chain.
+    if (m_window->isVisible() && clips.isEmpty() && !ShelfKeyFilter::editsText(m_window) && !m_empty->takeKeyboard()
+        && startHadKeyboard)
+        m_window->setFocus(Qt::OtherFocusReason);
     m_visibility->updatePermissions();
     reloadStatus();
 

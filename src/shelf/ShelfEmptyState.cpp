@@ -49,6 +49,14 @@ void ShelfEmptyState::update(bool filterActive, const QString& saveKey)
         m_detail->setText(texts.detail);
 }
 
+bool ShelfEmptyState::takeKeyboard()
+{
+    if (m_enableButton->isHidden() || !m_enableButton->isVisibleTo(m_enableButton->window()))
+        return false;
+    m_enableButton->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 void ShelfEmptyState::place(const QRect& area)
 {
     // Centred: the mascot's centre 36 points above the middle of the card area, the title 16 below it, the

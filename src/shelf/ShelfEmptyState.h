@@ -28,6 +28,9 @@ public:
     void update(bool filterActive, const QString& saveKey);
     // Centres the views in the card area.
     void place(const QRect& area);
+    // Gives the keyboard to the start button where it shows (an empty list has no card to take it); true when it
+    // did.
+    bool takeKeyboard();
 
     MascotView* mascot() const { return m_mascot; }
     ThemeLabel* title() const { return m_title; }

@@ -614,8 +614,17 @@ void VelmoButton::paintEvent(QPaintEvent*)
         p.drawText(QRectF(bounds.width() - aw - 10, 0, aw + 1, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
             m_accessory);
     }
-    if (m_ring)
+    if (m_ring) {
         m_ring->paint(p);
+        // The metal ring covers the edge where the focus ring lies and is as light as it: a button with the
+        // keyboard shows a solid ring just inside the metal one.
+        if (hasFocus()) {
+            const qreal rr = std::max<qreal>(height() / 2.0 - 3, 0);
+            p.setPen(QPen(velmoBlue(), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(bounds.adjusted(3, 3, -3, -3), rr, rr);
+        }
+    }
 }
 
 } // namespace velmo

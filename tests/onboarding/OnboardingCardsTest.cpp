@@ -37,13 +37,18 @@ namespace {
         scheduler.advance(std::chrono::milliseconds(1));
         EXPECT_EQ(cards->shown(), 1);
         EXPECT_TRUE(cards->textCard()->isVisible());
-        // The text card starts 20 lower and rises into place; the photo waits below, hidden.
+        // The text card starts 20 lower and rises into place while it fades in; the photo waits below, hidden.
+        // The card fades its own drawing, with no effect that would sit inside the sliding page's.
         EXPECT_EQ(cards->textCard()->y(), 20);
+        EXPECT_LT(cards->textCard()->contentOpacity(), 0.5);
+        EXPECT_EQ(cards->textCard()->graphicsEffect(), nullptr);
         QTRY_COMPARE(cards->textCard()->y(), 0);
+        QTRY_COMPARE(cards->textCard()->contentOpacity(), 1.0);
         EXPECT_EQ(cards->photoCard()->y(), 20);
         scheduler.advance(std::chrono::milliseconds(160));
         EXPECT_EQ(cards->shown(), 2);
         QTRY_COMPARE(cards->photoCard()->geometry(), QRect(272 + 28, 0, 272, 292));
+        EXPECT_EQ(cards->photoCard()->graphicsEffect(), nullptr);
         EXPECT_TRUE(cards->photoCard()->isSelected());
         EXPECT_TRUE(cards->photoCard()->isFocusedCard());
         EXPECT_FALSE(cards->textCard()->isSelected());

@@ -21,6 +21,8 @@
 #include "theme/VelmoSwitch.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -86,7 +88,7 @@ namespace {
         EXPECT_GE(window->width(), fitted.width());
         EXPECT_EQ(window->minimumSize(), window->size());
         EXPECT_EQ(window->maximumSize(), window->size());
-        EXPECT_EQ(view().size(), QSize(700, 620));
+        EXPECT_EQ(view().size(), window->size());
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Welcome to Velmo"));
         const Qt::WindowFlags flags = window->windowFlags();
         EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
@@ -123,6 +125,49 @@ namespace {
             EXPECT_EQ(size, c.expected) << c.available.width() << "x" << c.available.height();
             EXPECT_LE(size.height() + 2 * OnboardingWindow::frameRoom.height(), c.available.height());
         }
+    }
+
+    // A window shorter than the guide (a laptop's work area at 125 %, or less) keeps the footer's buttons in it on
+    // every step: the page scrolls between the dots and the footer, and a control of the page that takes the
+    // keyboard scrolls into sight. Where the page's block fits, nothing scrolls.
+    TEST_F(OnboardingWindowFixture, AShortWindowScrollsThePageAndKeepsTheFooterInSightOnEveryStep)
+    {
+        trust.trusted = true;
+        makeGuide();
+        for (const int height : { OnboardingView::wholeHeight(), 420 }) {
+            SCOPED_TRACE(height);
+            window->setFixedSize(OnboardingWindow::windowSize.width(), height);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view().body()->verticalScrollBar()->maximum() > 0, height < OnboardingView::wholeHeight());
+            while (view().step() != OnboardingStep::welcome)
+                view().go(-1);
+            for (int step = 0; step < 7; ++step) {
+                SCOPED_TRACE(step);
+                for (QAbstractButton* button : { static_cast<QAbstractButton*>(view().mainButton()),
+                         static_cast<QAbstractButton*>(view().backButton()) }) {
+                    if (!button->isVisible())
+                        continue;
+                    const QRect shown(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+                    EXPECT_TRUE(window->rect().contains(shown)) << button->text().toStdString();
+                }
+                view().go(1);
+            }
+        }
+        // On the privacy step (its choices reach the bottom of the page) Tab walks to the page's last control:
+        // it scrolls into sight.
+        while (view().step() != OnboardingStep::privacy)
+            view().go(-1);
+        QWidget* last = nullptr;
+        for (QWidget* child : view().page()->findChildren<QWidget*>())
+            if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(window.get()))
+                last = child;
+        ASSERT_NE(last, nullptr);
+        view().body()->verticalScrollBar()->setValue(0);
+        last->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QRect seen = view().body()->viewport()->rect();
+        const QRect at(last->mapTo(view().body()->viewport(), QPoint(0, 0)), last->size());
+        EXPECT_TRUE(seen.contains(at)) << at.y() << "+" << at.height() << " in " << seen.height();
     }
 
     TEST_F(OnboardingWindowFixture, FooterTitlesAndProgressFollowEveryStep)
@@ -371,7 +416,7 @@ namespace {
         EXPECT_TRUE(QTest::qWaitFor([&] { return view().page()->x() == home; }, 3000));
         // The old page's picture is gone once the move has ended.
         scheduler.advance(std::chrono::milliseconds(500));
-        EXPECT_TRUE(view().findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+        EXPECT_TRUE(view().body()->widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
 
         // Under Reduce Motion the new page stands in place at once and the old one's picture fades away over
         // it in 0.15 s; the dots change at once.
@@ -380,10 +425,11 @@ namespace {
         EXPECT_EQ(view().page()->x(), home);
         EXPECT_EQ(view().page()->graphicsEffect(), nullptr);
         EXPECT_EQ(view().dotBlend(), 1.0);
-        const auto fading = view().findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+        const auto fading = view().body()->widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_EQ(fading.size(), 1);
         EXPECT_EQ(fading.first()->geometry(), view().page()->geometry());
-        QTRY_VERIFY_WITH_TIMEOUT(view().findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view().body()->widget()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly).isEmpty(), 2000);
     }
 
     TEST_F(OnboardingWindowFixture, StepNumbersOutsideTheListMakeNoStep)

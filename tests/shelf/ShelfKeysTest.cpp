@@ -375,6 +375,11 @@ namespace {
         const auto onBubbleButton
             = with([](ShelfKeyContext& c) { c.bubbleFocused = c.bubbleButtonFocused = c.bubbleOpen = true; });
         const auto typing = with([](ShelfKeyContext& c) { c.typing = true; });
+        const auto onStart = with([](ShelfKeyContext& c) {
+            c.startButtonFocused = true;
+            c.hasFocus = c.hasFocusedItem = false;
+            c.itemCount = 0;
+        });
         ShelfKeyAction nudgeLeft = expect(Command::nudgePicker);
         nudgeLeft.offset = QPoint(-1, 0);
         ShelfKeyAction nudgeUp = expect(Command::nudgePicker);
@@ -456,6 +461,14 @@ namespace {
                 expect(Command::pass) },
             { "bubble: Escape closes it", Qt::Key_Escape, {}, {}, inBubble, expect(Command::closeBubble) },
             { "bubble: Space closes it", Qt::Key_Space, {}, " ", onBubbleButton, expect(Command::closePreview) },
+            // An empty list's start button with the keyboard: Return, Enter and Space press it; Tab still
+            // steps through the tabs and Escape hides the shelf.
+            { "start button: Return presses it", Qt::Key_Return, {}, "\r", onStart, expect(Command::pass) },
+            { "start button: Enter presses it", Qt::Key_Enter, Qt::KeypadModifier, "\r", onStart,
+                expect(Command::pass) },
+            { "start button: Space presses it", Qt::Key_Space, {}, " ", onStart, expect(Command::pass) },
+            { "start button: Tab steps on", Qt::Key_Tab, {}, "\t", onStart, expect(Command::stepTab, 1) },
+            { "start button: Escape hides", Qt::Key_Escape, {}, {}, onStart, expect(Command::hide) },
             { "Escape with two selected and no focus", Qt::Key_Escape, {}, {}, with([](ShelfKeyContext& c) {
                  c.selectedCount = 2;
                  c.hasFocus = false;

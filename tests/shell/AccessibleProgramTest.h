@@ -14,8 +14,9 @@ namespace velmo::test {
 // at-spi2-core is not installed.
 class AccessibleProgramTest : public ProgramTest {
 protected:
-    AccessibleProgramTest()
-        : ProgramTest(WindowManager::openbox)
+    // `serverArgs` go to the X server (a screen of another size).
+    explicit AccessibleProgramTest(const QStringList& serverArgs = {})
+        : ProgramTest(WindowManager::openbox, serverArgs)
     {
     }
     void SetUp() override

@@ -1,7 +1,8 @@
 // The onboarding guide in the built program, on a private X server with a window manager and a private home:
 // a first launch shows it, Return alone walks it to the shelf with direct paste on, and the next launch goes
 // straight to the shelf. By keys alone: Tab reaches the main button, Return goes on from any choice, and the
-// keyboard comes back where it was after the shelf has been over the guide.
+// keyboard comes back where it was after the shelf has been over the guide; after the guide, the shelf's
+// "Start Clipboard History" has the keyboard and Return starts the history.
 #include "support/ProgramTest.h"
 
 #include <QTest>
@@ -92,7 +93,23 @@ namespace {
         }
         EXPECT_FALSE(program.log(velmo).contains(QStringLiteral("onboarding guide ended")));
         ASSERT_TRUE(program.key(QStringLiteral("Return")));
-        EXPECT_TRUE(program.waitForLog(QStringLiteral("onboarding guide ended with the shelf"), velmo));
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("onboarding guide ended with the shelf"), velmo));
+
+        // The shelf comes with the history off and nothing in it: "Start Clipboard History" has the keyboard,
+        // and Return presses it as a click does. The history is on and keeps the next copy.
+        ASSERT_TRUE(program.waitForShelf(0));
+        ASSERT_TRUE(program.waitForStillScreen());
+        program.grabScreen(QStringLiteral("onboarding/program-keys-start-history.png"));
+        JsonSettingsStore settings(program.configFolder());
+        EXPECT_NE(settings.boolValue(QStringLiteral("captureEnabled")), true);
+        ASSERT_TRUE(program.key(QStringLiteral("Return")));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return JsonSettingsStore(program.configFolder()).boolValue(QStringLiteral("captureEnabled")) == true;
+            },
+            10000))
+            << program.logText();
+        ASSERT_TRUE(program.copyAndWait(QStringLiteral("kept after the guide")));
     }
 
 } // namespace

@@ -153,6 +153,67 @@ TEST_F(QuietLogProgramX11Test, TheHotKeyOverTheGuideAndAFinishedSequenceLeaveNoP
                                  << program.logText();
 }
 
+// A strip longer than the shelf (its edges fade over cards that cast shadows) shown after a paste in sequence and
+// scrolled, and the guide's pages sliding both ways (the welcome page's cards fading inside the page's own fade)
+// with the hot key pressed while they move: no painter warning in the log.
+TEST_F(QuietLogProgramX11Test, FadingStripsAndSlidingPagesUnderTheHotKeyLeaveNoPainterWarnings)
+{
+    program.usualSettings();
+    program.setting(QStringLiteral("onboardingVersion"), 0.0);
+    program.setting(QStringLiteral("directPaste"), true);
+    ASSERT_TRUE(program.launch());
+    QString guide;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !(guide = program.visibleWindow(QStringLiteral("Welcome to Velmo"))).isEmpty(); }, 20000))
+        << program.logText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.activeWindow() == guide; }, 10000));
+    // Forward and back again, the hot key pressed while the welcome page slides in, and Escape.
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(program.key(QStringLiteral("Return")));
+        ASSERT_TRUE(program.waitForStillScreen());
+        ASSERT_TRUE(program.key(QStringLiteral("Escape")));
+        ASSERT_TRUE(program.showShelf(QStringLiteral("alt+shift+space")));
+        ASSERT_TRUE(program.key(QStringLiteral("Escape")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.shelfWindow().isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return program.activeWindow() == guide; }, 10000));
+        ASSERT_TRUE(program.waitForStillScreen());
+    }
+    ASSERT_TRUE(program.xdotool({ QStringLiteral("windowclose"), guide }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.visibleWindow(QStringLiteral("Welcome")).isEmpty(); }, 10000));
+
+    for (int i = 1; i <= 14; ++i)
+        ASSERT_TRUE(program.copyAndWait(QStringLiteral("item %1").arg(i)));
+    PrivateXServer::LineEdit* edit = lineEditInFront();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(program.showShelf());
+    ASSERT_TRUE(program.key(QStringLiteral("shift+Right")));
+    ASSERT_TRUE(program.key(QStringLiteral("ctrl+shift+v")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.shelfWindow().isEmpty(); }, 10000)) << program.logText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.activeWindow() == edit->window; }, 10000));
+    ASSERT_TRUE(program.key(QStringLiteral("ctrl+v")));
+    // Oldest first: the card next to the newest.
+    ASSERT_TRUE(edit->waitForText(QStringLiteral("item 13"))) << edit->text.toStdString();
+    QTest::qWait(1000); // the next item goes on the clipboard a moment later, with no outside marker
+    // The shelf again while the sequence runs, walked to its far end and back (the strip scrolls, its edges
+    // fade), then the sequence's last paste.
+    ASSERT_TRUE(program.showShelf());
+    for (int i = 0; i < 13; ++i)
+        ASSERT_TRUE(program.key(QStringLiteral("Right")));
+    ASSERT_TRUE(program.waitForStillScreen());
+    ASSERT_TRUE(program.key(QStringLiteral("Home")));
+    ASSERT_TRUE(program.waitForStillScreen());
+    ASSERT_TRUE(program.key(QStringLiteral("Escape")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.shelfWindow().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.activeWindow() == edit->window; }, 10000));
+    ASSERT_TRUE(program.key(QStringLiteral("ctrl+v")));
+    QTest::qWait(1000);
+
+    ASSERT_TRUE(program.quit());
+    const QStringList noise = quietLogNoise(program.log());
+    EXPECT_TRUE(noise.isEmpty()) << noise.size() << " lines, the first: " << noise.value(0).toStdString() << "\n"
+                                 << program.logText();
+}
+
 // A window `_NET_ACTIVE_WINDOW` still names after it went (the shelf of an instance that ended while it was in
 // front, with no window manager to say otherwise), and the guide's window closed: windows that are gone are
 // passed over without a word.

@@ -4,7 +4,9 @@
 // and each carries its name and states in the tree.
 #include "AccessibleProgramTest.h"
 
+#include <QBuffer>
 #include <QDBusMessage>
+#include <QImage>
 #include <QObject>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -423,6 +425,138 @@ namespace {
         ASSERT_TRUE(tree.press(*top));
         EXPECT_TRUE(QTest::qWaitFor([&] { return tree.hasState(*top, AtSpiReader::stateChecked); }, 5000));
         EXPECT_FALSE(tree.hasState(*bottom, AtSpiReader::stateChecked));
+    }
+
+    // With the history off and nothing in it, the shelf's "Start Clipboard History" has the keyboard when the hot
+    // key brings it: a screen reader hears the button by its name, and Space presses it as a click does.
+    TEST_F(ShelfAccessibilityProgramX11Test, TheStartButtonOfAnEmptyShelfTakesTheKeyboardAndIsHeard)
+    {
+        AtSpiReader tree;
+        ASSERT_TRUE(tree.isConnected()) << "no accessibility bus on this session";
+        AtSpiEventLog events(tree);
+        ASSERT_TRUE(events.listening());
+        program.setting(QStringLiteral("captureEnabled"), false);
+        ASSERT_TRUE(program.launch(ProgramLaunch()
+                                       .with({ QStringLiteral("--login") })
+                                       .set(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"))));
+        ASSERT_TRUE(programNode(tree)) << "the program never joined the accessibility tree";
+        const qsizetype from = events.mark();
+        ASSERT_TRUE(program.showShelf());
+        const std::optional<AtSpiEventLog::Event> start = events.waitForFocus(from, AtSpiReader::rolePushButton,
+            [](const QString& name) { return name == QLatin1String("Start Clipboard History"); });
+        ASSERT_TRUE(start) << events.describe(from).toStdString();
+        EXPECT_TRUE(tree.hasState(start->node, AtSpiReader::stateFocused));
+        ASSERT_TRUE(program.waitForStillScreen());
+        program.grabScreen(QStringLiteral("a11y-start-history.png"));
+        ASSERT_TRUE(program.key(QStringLiteral("space")));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return JsonSettingsStore(program.configFolder()).boolValue(QStringLiteral("captureEnabled")) == true;
+            },
+            10000))
+            << program.logText();
+        ASSERT_TRUE(program.copyAndWait(QStringLiteral("kept once started")));
+    }
+
+    // The moodboard sheet by keys: three pictures selected and Ctrl+Shift+M open it with the keyboard on a chosen
+    // option, a checked radio button; Tab walks the sheet's own controls round and never the cards behind it; an
+    // arrow moves along a row and Space chooses; Escape closes the sheet and the keyboard is on the card it left.
+    TEST_F(ShelfAccessibilityProgramX11Test, TheMoodboardSheetHoldsTheKeyboardAndGivesItBack)
+    {
+        m_tree.emplace();
+        ASSERT_TRUE(m_tree->isConnected()) << "no accessibility bus on this session";
+        const AtSpiReader& tree = *m_tree;
+        AtSpiEventLog events(tree);
+        ASSERT_TRUE(events.listening());
+        ASSERT_TRUE(program.launch(ProgramLaunch()
+                                       .with({ QStringLiteral("--login") })
+                                       .set(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"))));
+        for (const QColor colour : { QColor(200, 40, 40), QColor(40, 160, 60), QColor(40, 70, 200) }) {
+            QImage picture(120, 80, QImage::Format_RGB32);
+            picture.fill(colour);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "png");
+            const int before = program.itemCount();
+            ASSERT_TRUE(program.x().run(QStringLiteral("xclip"),
+                { QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                    QStringLiteral("image/png") },
+                png));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return program.itemCount() == before + 1; }, 15000)) << program.logText();
+        }
+        ASSERT_TRUE(programNode(tree)) << "the program never joined the accessibility tree";
+        qsizetype from = events.mark();
+        ASSERT_TRUE(program.showShelf());
+        const std::optional<AtSpiEventLog::Event> card
+            = events.waitForFocus(from, AtSpiReader::rolePushButton, [](const QString&) { return true; });
+        ASSERT_TRUE(card) << events.describe(from).toStdString();
+        ASSERT_TRUE(program.waitForStillScreen());
+
+        const QStringList sheetControls { "Masonry", "Grid", "Tight", "Regular", "Airy", "Light", "Paper", "Dark",
+            "Captions", "Palette", "Image", "PDF", "Layers", "Copy", "Paste" };
+        const auto inSheet = [&](const QString& name) {
+            return sheetControls.contains(name) || name.startsWith(QLatin1String("Paste into "))
+                || name.endsWith(QLatin1String(" background"));
+        };
+        const auto focusedControl = [&](qsizetype since) {
+            return events.waitFor(since, [&](const AtSpiEventLog::Event& e) {
+                return e.member == QLatin1String("StateChanged") && e.detail == QLatin1String("focused")
+                    && e.value == 1;
+            });
+        };
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("ctrl+a")));
+        ASSERT_TRUE(program.key(QStringLiteral("ctrl+shift+m")));
+        std::optional<AtSpiEventLog::Event> first = events.waitFor(from, [&](const AtSpiEventLog::Event& e) {
+            return e.detail == QLatin1String("focused") && e.value == 1 && inSheet(tree.name(e.node));
+        });
+        ASSERT_TRUE(first) << "the sheet took the keyboard\n" << events.describe(from).toStdString();
+        EXPECT_EQ(tree.role(first->node), AtSpiReader::roleRadioButton) << tree.name(first->node).toStdString();
+        EXPECT_TRUE(tree.hasState(first->node, AtSpiReader::stateChecked));
+        ASSERT_TRUE(program.waitForStillScreen());
+        program.grabScreen(QStringLiteral("a11y-moodboard-sheet.png"));
+
+        // Tab walks the sheet round: back to where it began, every stop one of the sheet's controls.
+        QStringList walked { tree.name(first->node) };
+        std::optional<AtSpiEventLog::Event> spacing;
+        for (int i = 0; i < 12; ++i) {
+            from = events.mark();
+            ASSERT_TRUE(program.key(QStringLiteral("Tab")));
+            const std::optional<AtSpiEventLog::Event> stop = focusedControl(from);
+            ASSERT_TRUE(stop) << walked.join(", ").toStdString();
+            walked.append(tree.name(stop->node));
+            ASSERT_TRUE(inSheet(walked.constLast())) << "Tab left the sheet: " << walked.join(", ").toStdString();
+            if (walked.constLast() == QLatin1String("Regular"))
+                spacing = stop;
+            if (stop->node.path == first->node.path)
+                break;
+        }
+        EXPECT_EQ(walked.constLast(), walked.constFirst()) << walked.join(", ").toStdString();
+        ASSERT_TRUE(spacing) << "the chosen spacing is a stop: " << walked.join(", ").toStdString();
+        EXPECT_EQ(tree.role(spacing->node), AtSpiReader::roleRadioButton);
+
+        // Tab to the spacing row's chosen option; → moves to the next and Space chooses it.
+        for (int i = 0; i < 12 && !tree.hasState(spacing->node, AtSpiReader::stateFocused); ++i)
+            ASSERT_TRUE(program.key(QStringLiteral("Tab")));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree.hasState(spacing->node, AtSpiReader::stateFocused); }, 5000));
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("Right")));
+        const std::optional<AtSpiEventLog::Event> airy = events.waitForFocus(
+            from, AtSpiReader::roleRadioButton, [](const QString& name) { return name == QLatin1String("Airy"); });
+        ASSERT_TRUE(airy) << events.describe(from).toStdString();
+        ASSERT_TRUE(program.key(QStringLiteral("space")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tree.hasState(airy->node, AtSpiReader::stateChecked); }, 5000));
+        EXPECT_FALSE(tree.hasState(spacing->node, AtSpiReader::stateChecked));
+
+        // Escape: the sheet goes and the card it left has the keyboard again.
+        from = events.mark();
+        ASSERT_TRUE(program.key(QStringLiteral("Escape")));
+        const std::optional<AtSpiEventLog::Event> back = events.waitForFocus(
+            from, AtSpiReader::rolePushButton, [&](const QString& name) { return !inSheet(name); });
+        ASSERT_TRUE(back) << events.describe(from).toStdString();
+        EXPECT_EQ(back->node.path, card->node.path);
+        EXPECT_FALSE(program.shelfWindow().isEmpty()) << "Escape closed the sheet, not the shelf";
     }
 
 } // namespace

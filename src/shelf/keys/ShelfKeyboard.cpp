@@ -56,6 +56,7 @@ ShelfKeyContext ShelfKeyboard::keyContext() const
     c.bubblePicking = m_s.preview.isPicking();
     c.bubbleFocused = m_s.preview.hasKeyboard();
     c.bubbleButtonFocused = m_s.preview.buttonHasKeyboard();
+    c.startButtonFocused = m_s.window.isActiveWindow() && m_s.startButton.hasFocus() && m_s.startButton.isVisible();
     c.searchHasText = !m_s.searchBox.field()->text().isEmpty();
     c.searchExpanded = m_s.searchBox.isExpanded();
     c.layoutEdge = m_s.state.layoutEdge();

@@ -36,6 +36,8 @@ public:
         // The shelf window and its search box.
         QWidget& window;
         SearchBox& searchBox;
+        // The button an empty list shows to start the history.
+        const QWidget& startButton;
         // The user's key bindings (their defaults when missing), and whether one is being recorded.
         ShortcutPreferences* shortcuts = nullptr;
     };

@@ -169,6 +169,10 @@ ShelfKeyAction ShelfKeys::decide(const ShelfKeyPress& key, const ShelfKeyContext
         if (m == 0 && (code == returnKey || code == enterKey) && context.bubbleButtonFocused)
             return act(Command::pass);
     }
+    // An empty list's start button is pressed by Return and Space, as any button with the keyboard.
+    if (context.startButtonFocused && !context.bubbleOpen && m == 0
+        && (code == returnKey || code == enterKey || code == spaceKey))
+        return act(Command::pass);
     if (m == 0 && context.bubblePicking) {
         switch (code) {
         case returnKey:

@@ -49,6 +49,7 @@ struct ShelfKeyContext {
     bool onBoard = false; // the list shows a pinboard that exists
     bool bubbleFocused = false; // the bubble's window has the keyboard (its text or one of its buttons)
     bool bubbleButtonFocused = false; // ... and the keyboard is on one of its buttons
+    bool startButtonFocused = false; // the empty list's button that starts the history has the keyboard
 };
 
 // What a key press asks the shelf to do. `pass` lets the key go on to the window (the search field, the

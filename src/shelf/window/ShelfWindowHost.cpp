@@ -74,7 +74,8 @@ void ShelfWindowHost::activateWindow()
         return;
     m_window->raise();
     m_window->activateWindow();
-    m_s.strip.setFocus();
+    if (!m_s.empty.takeKeyboard())
+        m_s.strip.setFocus();
 }
 
 void ShelfWindowHost::clearSelection()
@@ -133,7 +134,8 @@ void ShelfWindowHost::orderFront(const QRect& frame, double opacity)
     applyWindowStates();
     m_s.state.setFocusLeftOver(ShelfWindowMotion::orderFront(m_window, frame, opacity));
     applyWindowStates();
-    m_s.strip.setFocus();
+    if (!m_s.empty.takeKeyboard())
+        m_s.strip.setFocus();
 }
 
 void ShelfWindowHost::animateWindow(const QRect& frame, double opacity, double seconds, const QEasingCurve& curve)
