@@ -80,7 +80,9 @@ void OnboardingPage::resizeEvent(QResizeEvent*) { placeVisual(); }
 
 bool OnboardingPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_visual && event->type() == QEvent::LayoutRequest) {
+    // Only a change of the height the visual needs moves the block: a visual that lays itself out again as it
+    // animates (a demo that types) would otherwise have the whole page placed and drawn again at every frame.
+    if (watched == m_visual && event->type() == QEvent::LayoutRequest && visualHeight() != m_placedVisualHeight) {
         placeVisual();
         update();
     }
@@ -93,6 +95,7 @@ void OnboardingPage::placeVisual()
         return;
     // The visual keeps its own size, centred across the box and hanging from its top.
     const QRect box = visualBox();
+    m_placedVisualHeight = box.height();
     QSize size = m_visual->sizeHint().boundedTo(box.size());
     if (m_visual->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding)
         size.setWidth(box.width());

@@ -41,6 +41,7 @@ private:
     QString m_title;
     QString m_subtitle;
     QPointer<QWidget> m_visual;
+    int m_placedVisualHeight = -1; // the visual box's height at the last placing
 };
 
 } // namespace velmo

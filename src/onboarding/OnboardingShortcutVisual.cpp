@@ -6,6 +6,7 @@
 #include "onboarding/OnboardingEdgeTile.h"
 #include "onboarding/OnboardingKeycaps.h"
 #include "onboarding/QuietButton.h"
+#include "theme/ChoiceGroup.h"
 #include "theme/Colors.h"
 #include "theme/SettingsPalette.h"
 #include "theme/ThemeFonts.h"
@@ -59,6 +60,10 @@ OnboardingShortcutVisual::OnboardingShortcutVisual(OnboardingServices services, 
     }
     row->addStretch(1);
     column->addLayout(row);
+    // The tiles are one choice: Tab comes in on the chosen edge, the arrows move among them.
+    m_tileChoice = new ChoiceGroup(
+        QList<QAbstractButton*>(m_tiles.cbegin(), m_tiles.cend()),
+        [](const QAbstractButton* tile) { return static_cast<const OnboardingEdgeTile*>(tile)->selected(); }, this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     connect(m_record, &QAbstractButton::clicked, this, [this] {
@@ -96,6 +101,7 @@ void OnboardingShortcutVisual::refresh()
     m_prompt->setPalette(palette);
     for (OnboardingEdgeTile* tile : m_tiles)
         tile->setSelected(tile->edge() == m_services.prefs.shelf().shelfEdge());
+    m_tileChoice->update();
 }
 
 } // namespace velmo

@@ -9,6 +9,7 @@ class QLabel;
 
 namespace velmo {
 
+class ChoiceGroup;
 class OnboardingEdgeTile;
 class OnboardingKeycaps;
 class QuietButton;
@@ -38,6 +39,7 @@ private:
     QuietButton* m_record;
     QLabel* m_error;
     QList<OnboardingEdgeTile*> m_tiles;
+    ChoiceGroup* m_tileChoice = nullptr;
 };
 
 } // namespace velmo

@@ -11,7 +11,7 @@
 #include "settings/SettingsView.h"
 #include "settings/SlidingRow.h"
 #include "theme/BoardPalette.h"
-#include "theme/ChoiceAccessible.h"
+#include "theme/ChoiceGroup.h"
 #include "theme/Motion.h"
 #include "theme/SettingCard.h"
 #include "theme/SettingText.h"
@@ -222,6 +222,8 @@ void ShelfPage::rebuildList()
                return a.id == b.id && a.title == b.title && a.symbol == b.symbol && a.color == b.color;
            });
     if (!same) {
+        delete m_listChoice;
+        m_listChoice = nullptr;
         for (SoftButton* row : std::as_const(m_listRows))
             delete row;
         m_listRows.clear();
@@ -231,13 +233,17 @@ void ShelfPage::rebuildList()
             m_list->addWidget(row);
             m_listRows.append(row);
         }
+        // The rows are one choice: Tab comes in on the chosen row, the arrows move among them, and a screen reader
+        // hears radio buttons, the chosen one checked.
+        m_listChoice = new ChoiceGroup(
+            QList<QAbstractButton*>(m_listRows.cbegin(), m_listRows.cend()),
+            [](const QAbstractButton* row) { return row->property("chosen").toBool(); }, this);
     }
     for (int i = 0; i < m_listRows.size(); ++i) {
         SoftButton* row = m_listRows.at(i);
         const bool chosen = rowChosen(i);
         const bool wasChosen = row->property("chosen").toBool();
         row->setProperty("chosen", chosen);
-        ChoiceAccessible::setChosen(row, chosen);
         // The mark and the row's colours follow the choice with the snappy spring; a new row shows it at once.
         if (!row->property("mark").isValid() || !isVisible())
             row->setProperty("mark", chosen ? 1.0 : 0.0);
@@ -245,6 +251,7 @@ void ShelfPage::rebuildList()
             Motion::spring(row, "mark", chosen ? 1.0 : 0.0, Motion::snappy());
         row->update();
     }
+    m_listChoice->update();
 }
 
 SoftButton* ShelfPage::listRow(const ListOption& option)
@@ -253,8 +260,6 @@ SoftButton* ShelfPage::listRow(const ListOption& option)
     row->setFixedHeight(44);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->setCursor(Qt::PointingHandCursor);
-    // The rows are one choice: a screen reader hears radio buttons, the chosen one checked.
-    ChoiceAccessible::markAsChoice(row);
     row->setAccessibleName(option.title);
     // The mark moves between 0 (not chosen) and 1 (chosen): the fill and border blend, and the check grows and
     // fades in.

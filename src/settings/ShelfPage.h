@@ -9,6 +9,7 @@ class QVBoxLayout;
 
 namespace velmo {
 
+class ChoiceGroup;
 class KeyAccessNotice;
 class SlidingRow;
 class SegmentedControl;
@@ -72,6 +73,7 @@ private:
     QVBoxLayout* m_list;
     QList<ListOption> m_options;
     QList<SoftButton*> m_listRows;
+    ChoiceGroup* m_listChoice = nullptr; // the rows, one choice for the keyboard
     QLabel* m_noBoards;
     VelmoSwitch* m_directPaste;
     KeyAccessNotice* m_notice;

@@ -10,6 +10,7 @@
 #include "support/FakeSettingsStore.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/ThemeFixture.h"
+#include "theme/ChoiceAccessible.h"
 
 #include <QLabel>
 #include <QTest>
@@ -232,6 +233,34 @@ namespace {
         prefs.shelf().setShelfEdge(ShelfEdge::top);
         EXPECT_TRUE(tiles[1]->selected());
         EXPECT_FALSE(tiles[2]->selected());
+    }
+
+    // The tiles are one choice for the keyboard: Tab comes in on the chosen edge only, the arrows move among the
+    // tiles without choosing, Space chooses.
+    TEST_F(OnboardingShortcutFixture, EdgeTilesTakeTheKeyboardOnTheChosenEdge)
+    {
+        const QList<OnboardingEdgeTile*>& tiles = visual->tiles();
+        ASSERT_EQ(tiles.size(), 4);
+        const auto tabStops = [&] {
+            QList<int> stops;
+            for (int i = 0; i < tiles.size(); ++i)
+                if (tiles[i]->focusPolicy() & Qt::TabFocus)
+                    stops.append(i);
+            return stops;
+        };
+        EXPECT_EQ(tabStops(), QList<int> { 0 });
+        prefs.shelf().setShelfEdge(ShelfEdge::left);
+        EXPECT_EQ(tabStops(), QList<int> { 2 }) << "a change made elsewhere moves the stop";
+
+        tiles[2]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tiles[2], Qt::Key_Right);
+        EXPECT_TRUE(tiles[3]->hasFocus());
+        EXPECT_EQ(prefs.shelf().shelfEdge(), ShelfEdge::left) << "an arrow moves the keyboard, it does not choose";
+        QTest::keyClick(tiles[3], Qt::Key_Space);
+        EXPECT_EQ(prefs.shelf().shelfEdge(), ShelfEdge::right);
+        EXPECT_EQ(tabStops(), QList<int> { 3 });
+        EXPECT_TRUE(ChoiceAccessible::isChosen(tiles[3]));
+        EXPECT_FALSE(ChoiceAccessible::isChosen(tiles[2]));
     }
 
 } // namespace

@@ -107,6 +107,41 @@ namespace {
         EXPECT_EQ(prefs->shelf().defaultList(), above.id) << "and is kept until the user picks a row";
     }
 
+    // The "Opens to" rows are one choice for the keyboard: one Tab stop, on the chosen row (the first where none
+    // is), the arrows move without choosing, Space chooses; rows rebuilt with the pinboards keep the rule.
+    TEST_F(ShelfPageTest, TheOpensToRowsTakeTheKeyboardOnTheChosenRow)
+    {
+        SettingsView& settings = makeView(SettingsSection::shelf);
+        settings.show();
+        settings.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
+        makeBoard(QStringLiteral("One"), 1);
+        makeBoard(QStringLiteral("Two"), 2);
+        ASSERT_EQ(page().listRows().size(), 4);
+        const auto tabStops = [&] {
+            QList<int> stops;
+            for (int i = 0; i < page().listRows().size(); ++i)
+                if (page().listRows().at(i)->focusPolicy() & Qt::TabFocus)
+                    stops.append(i);
+            return stops;
+        };
+        EXPECT_EQ(tabStops(), QList<int> { 0 });
+        click(page().listRows().at(2));
+        EXPECT_EQ(tabStops(), QList<int> { 2 });
+
+        page().listRows().at(2)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(page().listRows().at(2), Qt::Key_Down);
+        EXPECT_TRUE(page().listRows().at(3)->hasFocus());
+        EXPECT_EQ(chosenRows(), QList<int> { 2 }) << "an arrow moves the keyboard, it does not choose";
+        QTest::keyClick(page().listRows().at(3), Qt::Key_Space);
+        EXPECT_EQ(chosenRows(), QList<int> { 3 });
+        EXPECT_EQ(tabStops(), QList<int> { 3 });
+
+        makeBoard(QStringLiteral("Three"), 3);
+        ASSERT_EQ(page().listRows().size(), 5);
+        EXPECT_EQ(tabStops(), QList<int> { 3 }) << "rebuilt rows keep the stop on the chosen one";
+    }
+
     TEST_F(ShelfPageTest, AStaleOrPlainDefaultListMarksAtMostItsOwnRowAndNothingIsWritten)
     {
         make();
