@@ -3,6 +3,7 @@
 #include "images/ImageDecoding.h"
 #include "platform/ChildProcessLimits.h"
 #include "shell/MediaModule.h"
+#include "store/HistoryStore.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -83,7 +84,12 @@ QString PictureHelper::defaultProgram(const QString& programFolder)
 
 QFuture<std::optional<QByteArray>> PictureHelper::firstFrame(const QString& path, int maxSide)
 {
-    return ask(QStringLiteral("video"), path, maxSide);
+    return ask(QStringLiteral("video"), path, maxSide, m_limits.timeout);
+}
+
+QFuture<std::optional<QByteArray>> PictureHelper::pictureThumbnail(const QString& path)
+{
+    return ask(QStringLiteral("thumbnail"), path, HistoryStore::thumbnailShortSide, m_limits.thumbnailTimeout);
 }
 
 QFuture<std::optional<QImage>> PictureHelper::firstPage(const QString& path, int pixelSide)
@@ -92,7 +98,7 @@ QFuture<std::optional<QImage>> PictureHelper::firstPage(const QString& path, int
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0 || info.size() > m_limits.inputBytes)
         return QtFuture::makeReadyFuture(std::optional<QImage>());
-    return ask(QStringLiteral("pdf"), path, pixelSide)
+    return ask(QStringLiteral("pdf"), path, pixelSide, m_limits.timeout)
         .then(QtFuture::Launch::Sync, [pixelSide](const PictureBytes& png) -> std::optional<QImage> {
             if (!png)
                 return std::nullopt;
@@ -100,11 +106,12 @@ QFuture<std::optional<QImage>> PictureHelper::firstPage(const QString& path, int
         });
 }
 
-QFuture<std::optional<QByteArray>> PictureHelper::ask(const QString& mode, const QString& path, int side)
+QFuture<std::optional<QByteArray>> PictureHelper::ask(
+    const QString& mode, const QString& path, int side, std::chrono::milliseconds timeout)
 {
     if (m_stopped || path.isEmpty() || side < 1)
         return noPicture();
-    Request request { mode, path, side, std::make_shared<QPromise<PictureBytes>>() };
+    Request request { mode, path, side, timeout, std::make_shared<QPromise<PictureBytes>>() };
     request.answer->start();
     QFuture<PictureBytes> future = request.answer->future();
     m_queue.push_back(std::move(request));
@@ -188,7 +195,7 @@ void PictureHelper::start(Request request)
         answer(std::nullopt);
         process->kill();
     });
-    timer->start(m_limits.timeout);
+    timer->start(request.timeout);
     process->start(QIODevice::ReadOnly);
 }
 

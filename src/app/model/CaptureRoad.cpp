@@ -6,6 +6,7 @@
 #include "app/model/StoreMaintenance.h"
 #include "app/prefs/Preferences.h"
 #include "app/services/FilePictures.h"
+#include "app/services/ItemPictures.h"
 #include "app/services/LinkMetaService.h"
 #include "capture/ClipboardMonitor.h"
 #include "platform/FutureReply.h"
@@ -242,7 +243,15 @@ void CaptureRoad::finishStore(const QString& id, const WaitingCapture& capture)
     if (m_linkMeta && !m_basis.isShutDown() && m_prefs.shelf().linkPreviews()
         && capture.payload.kind() == ClipKind::link)
         m_linkMeta->fetchLinkMeta(id, capture.payload.text());
-    if (m_filePictures && !m_basis.isShutDown() && capture.payload.kind() == ClipKind::file) {
+    // A copied picture, or one picture file, gets the history's own thumbnail once it is stored; other files get
+    // their own picture. Neither keeps the next copy waiting.
+    const ClipKind kind = capture.payload.kind();
+    bool drawn = false;
+    if (m_itemPictures && !m_basis.isShutDown() && (kind == ClipKind::image || kind == ClipKind::file)) {
+        m_itemPictures->makePicture(id, capture.payload);
+        drawn = m_itemPictures->tried(id);
+    }
+    if (!drawn && m_filePictures && !m_basis.isShutDown() && kind == ClipKind::file) {
         const QList<QUrl> urls = capture.payload.fileURLs();
         if (!urls.isEmpty())
             m_filePictures->makeFilePicture(id, urls);
@@ -348,6 +357,18 @@ void CaptureRoad::setFilePictures(FilePictures* pictures)
     m_filePictures = pictures;
     if (pictures)
         connect(pictures, &FilePictures::refreshWanted, this, [this] {
+            if (!m_basis.isShutDown())
+                m_history.refresh(false, false);
+        });
+}
+
+void CaptureRoad::setItemPictures(ItemPictures* pictures)
+{
+    if (m_itemPictures)
+        disconnect(m_itemPictures, nullptr, this, nullptr);
+    m_itemPictures = pictures;
+    if (pictures)
+        connect(pictures, &ItemPictures::pictureStored, this, [this] {
             if (!m_basis.isShutDown())
                 m_history.refresh(false, false);
         });

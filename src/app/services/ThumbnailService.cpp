@@ -1,5 +1,6 @@
 #include "app/services/ThumbnailService.h"
 
+#include "app/services/ItemPictures.h"
 #include "images/ImageDecoding.h"
 #include "model/ClipPresentation.h"
 #include "platform/FutureReply.h"
@@ -41,6 +42,8 @@ ThumbnailService::~ThumbnailService()
         }
     }
 }
+
+void ThumbnailService::setItemPictures(ItemPictures* pictures) { m_pictures = pictures; }
 
 bool ThumbnailService::isLowResolution(const QByteArray& bytes)
 {
@@ -101,15 +104,21 @@ QFuture<ThumbnailService::Bytes> ThumbnailService::load(const Clip& clip, bool f
     HistoryStore* store = &m_store;
     VideoFrameReader* videos = &m_videos;
     const QString id = clip.id;
-    const bool videoItem = !(clip.kind == ClipKind::text && clip.isCode)
-        && ClipPresentations::classify(clip.kind, clip.preview, false) == ClipPresentation::video;
+    const ClipPresentation presentation = clip.kind == ClipKind::text && clip.isCode
+        ? ClipPresentation::code
+        : ClipPresentations::classify(clip.kind, clip.preview, false);
+    const bool videoItem = presentation == ClipPresentation::video;
+    const bool pictureItem = presentation == ClipPresentation::image;
     return continueOn(m_store.thumbnail(id), this,
-        [this, store, videos, id, first, videoItem](
+        [this, store, videos, id, first, videoItem, pictureItem](
             const StoreResult<std::optional<QByteArray>>& stored) -> QFuture<Bytes> {
             if (stored && *stored && !(*stored)->isEmpty()) {
                 const QByteArray bytes = **stored;
                 if (!first || !isLowResolution(bytes))
                     return ready(Bytes(bytes));
+                if (m_pictures)
+                    return m_pictures->remakePicture(id).then(
+                        QtFuture::Launch::Sync, [bytes](const Bytes& rebuilt) { return rebuilt ? rebuilt : bytes; });
                 return continueOn(
                     store->refreshThumbnail(id), this, [bytes](const StoreResult<std::optional<QByteArray>>& rebuilt) {
                         if (rebuilt && *rebuilt && !(*rebuilt)->isEmpty())
@@ -117,6 +126,8 @@ QFuture<ThumbnailService::Bytes> ThumbnailService::load(const Clip& clip, bool f
                         return Bytes(bytes);
                     });
             }
+            if (pictureItem && m_pictures)
+                return m_pictures->makePicture(id);
             if (!videoItem)
                 return ready(Bytes());
             return continueOn(store->payload(id), this,
