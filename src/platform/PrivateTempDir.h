@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace velmo {
 
 // The user's private folder for temporary files ($XDG_RUNTIME_DIR/velmo, else the system temporary folder's
 // velmo-<uid>): made 0700, and used only while it is a real folder (no link) owned by the user and closed to
-// everybody else. It holds every temporary file of the program: movie copies for frame reading, drag files. Files are
+// everybody else. It holds every temporary file of the program: movie copies for frame reading, copied pictures for
+// their thumbnails, drag files. Files are
 // created exclusively with mode 0600 and no link is followed; removal never leaves the folder. Any thread.
 namespace PrivateTempDir {
     // The folder, made when missing; none when it cannot be made or is not safe to use.
@@ -25,6 +28,10 @@ namespace PrivateTempDir {
     // Writes bytes to a new file "<prefix><uuid>.<extension>" in the folder of path(), mode 0600. Only a
     // sanitised form of the extension reaches the name; none when the folder or the write fails.
     std::optional<QString> writeFile(const QString& prefix, const QString& extension, const QByteArray& bytes);
+    // Writes bytes to a new file as writeFile does and hands its path to `use`; the file is removed however the
+    // answer of `use` ends (with a result, with none, cancelled or failed). None when the file cannot be written.
+    QFuture<std::optional<QByteArray>> lend(const QString& prefix, const QString& extension, const QByteArray& bytes,
+        const std::function<QFuture<std::optional<QByteArray>>(const QString& path)>& use);
     // Keeps the ASCII letters and digits of an outside extension, lower-cased, at most 16; "bin" when nothing
     // is left.
     QString sanitisedExtension(const QString& extension);

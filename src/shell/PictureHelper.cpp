@@ -84,12 +84,12 @@ QString PictureHelper::defaultProgram(const QString& programFolder)
 
 QFuture<std::optional<QByteArray>> PictureHelper::firstFrame(const QString& path, int maxSide)
 {
-    return ask(QStringLiteral("video"), path, maxSide, m_limits.timeout);
+    return ask(QStringLiteral("video"), path, maxSide);
 }
 
 QFuture<std::optional<QByteArray>> PictureHelper::pictureThumbnail(const QString& path)
 {
-    return ask(QStringLiteral("thumbnail"), path, HistoryStore::thumbnailShortSide, m_limits.thumbnailTimeout);
+    return ask(QStringLiteral("thumbnail"), path, HistoryStore::thumbnailShortSide);
 }
 
 QFuture<std::optional<QImage>> PictureHelper::firstPage(const QString& path, int pixelSide)
@@ -98,7 +98,7 @@ QFuture<std::optional<QImage>> PictureHelper::firstPage(const QString& path, int
     const QFileInfo info(path);
     if (!info.isFile() || info.size() == 0 || info.size() > m_limits.inputBytes)
         return QtFuture::makeReadyFuture(std::optional<QImage>());
-    return ask(QStringLiteral("pdf"), path, pixelSide, m_limits.timeout)
+    return ask(QStringLiteral("pdf"), path, pixelSide)
         .then(QtFuture::Launch::Sync, [pixelSide](const PictureBytes& png) -> std::optional<QImage> {
             if (!png)
                 return std::nullopt;
@@ -106,12 +106,11 @@ QFuture<std::optional<QImage>> PictureHelper::firstPage(const QString& path, int
         });
 }
 
-QFuture<std::optional<QByteArray>> PictureHelper::ask(
-    const QString& mode, const QString& path, int side, std::chrono::milliseconds timeout)
+QFuture<std::optional<QByteArray>> PictureHelper::ask(const QString& mode, const QString& path, int side)
 {
     if (m_stopped || path.isEmpty() || side < 1)
         return noPicture();
-    Request request { mode, path, side, timeout, std::make_shared<QPromise<PictureBytes>>() };
+    Request request { mode, path, side, std::make_shared<QPromise<PictureBytes>>() };
     request.answer->start();
     QFuture<PictureBytes> future = request.answer->future();
     m_queue.push_back(std::move(request));
@@ -195,7 +194,7 @@ void PictureHelper::start(Request request)
         answer(std::nullopt);
         process->kill();
     });
-    timer->start(request.timeout);
+    timer->start(m_limits.timeout);
     process->start(QIODevice::ReadOnly);
 }
 

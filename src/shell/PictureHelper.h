@@ -33,9 +33,8 @@ public:
         // sanitizers, which reserve terabytes of shadow memory.
         qint64 memoryBytes = qint64(1) << 30;
         int cpuSeconds = 10;
+        // Past this a helper is ended: a copied picture's item then goes without its thumbnail.
         std::chrono::milliseconds timeout { 10'000 };
-        // A copied picture's thumbnail: the item is already stored, and goes without one past this.
-        std::chrono::milliseconds thumbnailTimeout { 5'000 };
         int parallel = 2;
     };
 
@@ -63,12 +62,10 @@ private:
         QString mode;
         QString path;
         int side = 0;
-        std::chrono::milliseconds timeout;
         std::shared_ptr<QPromise<std::optional<QByteArray>>> answer;
     };
 
-    QFuture<std::optional<QByteArray>> ask(
-        const QString& mode, const QString& path, int side, std::chrono::milliseconds timeout);
+    QFuture<std::optional<QByteArray>> ask(const QString& mode, const QString& path, int side);
     void startNext();
     void start(Request request);
 

@@ -38,6 +38,7 @@ ShellCardLoads::ShellCardLoads(AppModel& model, VideoFrameReader& videos, Pictur
           [&prefs = model.prefs()] { return prefs.shelf().linkPreviews(); })
 {
     m_thumbnails.setItemPictures(&m_itemPictures);
+    m_filePictures.setItemPictures(&m_itemPictures);
     connect(&m_itemPictures, &ItemPictures::pictureStored, this, [this](const QString& id) {
         qCDebug(lcShellCardLoads) << "item picture stored";
         m_thumbnails.forgetThumbnail(id);

@@ -243,15 +243,11 @@ void CaptureRoad::finishStore(const QString& id, const WaitingCapture& capture)
     if (m_linkMeta && !m_basis.isShutDown() && m_prefs.shelf().linkPreviews()
         && capture.payload.kind() == ClipKind::link)
         m_linkMeta->fetchLinkMeta(id, capture.payload.text());
-    // A copied picture, or one picture file, gets the history's own thumbnail once it is stored; other files get
-    // their own picture. Neither keeps the next copy waiting.
-    const ClipKind kind = capture.payload.kind();
-    bool drawn = false;
-    if (m_itemPictures && !m_basis.isShutDown() && (kind == ClipKind::image || kind == ClipKind::file)) {
+    // A copied picture gets its thumbnail once it is stored, and files their picture: neither keeps the next copy
+    // waiting.
+    if (m_itemPictures && !m_basis.isShutDown() && capture.payload.kind() == ClipKind::image)
         m_itemPictures->makePicture(id, capture.payload);
-        drawn = m_itemPictures->tried(id);
-    }
-    if (!drawn && m_filePictures && !m_basis.isShutDown() && kind == ClipKind::file) {
+    if (m_filePictures && !m_basis.isShutDown() && capture.payload.kind() == ClipKind::file) {
         const QList<QUrl> urls = capture.payload.fileURLs();
         if (!urls.isEmpty())
             m_filePictures->makeFilePicture(id, urls);

@@ -82,8 +82,7 @@ public:
     // What makes the pictures of newly stored file items from the files on disk; the road asks it for each
     // one. Without it file items keep what the store made of them. It may go before the road.
     void setFilePictures(FilePictures* pictures);
-    // What makes a stored copy's picture (a copied picture, or one picture file) its thumbnail, after the item
-    // is stored.
+    // What makes a copied picture's thumbnail after the item is stored.
     void setItemPictures(ItemPictures* pictures);
     // What fetches the page metadata of newly stored links while link previews are on. It may go before the road.
     void setLinkMeta(LinkMetaService* links);

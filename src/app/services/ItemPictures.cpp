@@ -62,13 +62,20 @@ QFuture<ItemPictures::Bytes> ItemPictures::load(const QString& id, bool replace)
         return running->future();
     if (m_tried.contains(id))
         return QtFuture::makeReadyFuture(Bytes());
-    return continueOn(m_store.payload(id), this,
-        [this, id, replace](const StoreResult<std::optional<ClipboardPayload>>& payload) {
+    // Answered with the drawing's answer; unanswered when this goes first, which ends the future cancelled.
+    auto answer = std::make_shared<QPromise<Bytes>>();
+    answer->start();
+    whenReady(m_store.payload(id), this,
+        [this, id, replace, answer](const StoreResult<std::optional<ClipboardPayload>>& payload) {
+            const auto answerWith = [answer](const Bytes& bytes) {
+                answer->addResult(bytes);
+                answer->finish();
+            };
             if (!payload || !*payload)
-                return QtFuture::makeReadyFuture(Bytes());
-            return start(id, **payload, replace);
-        })
-        .unwrap();
+                return answerWith(std::nullopt);
+            whenSettled(start(id, **payload, replace), this, answerWith);
+        });
+    return answer->future();
 }
 
 void ItemPictures::draw(const QString& id, const ClipboardPayload& payload)

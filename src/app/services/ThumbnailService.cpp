@@ -150,23 +150,10 @@ QFuture<ThumbnailService::Bytes> ThumbnailService::videoThumbnail(
             extension = type->preferredFilenameExtension();
         if (extension.isEmpty())
             extension = QStringLiteral("mov");
-        const auto file = PrivateTempDir::writeFile(QStringLiteral("VelmoThumbnail-"), extension, movie->data);
-        if (!file)
-            return ready(Bytes());
         // The copy is removed however the read ends: with a frame, with none, on its time-out, failed or
         // cancelled.
-        const QString path = *file;
-        // (A continuation given the future itself also runs for a failed read, which holds no result.)
-        return videos.firstFrame(path, videoFrameSide)
-            .then(QtFuture::Launch::Sync,
-                [path](const QFuture<Bytes>& read) {
-                    QFile::remove(path);
-                    return !read.isCanceled() && read.resultCount() > 0 ? read.result() : Bytes();
-                })
-            .onCanceled([path]() {
-                QFile::remove(path);
-                return Bytes();
-            });
+        return PrivateTempDir::lend(QStringLiteral("VelmoThumbnail-"), extension, movie->data,
+            [&videos](const QString& path) { return videos.firstFrame(path, videoFrameSide); });
     }
     const QList<QUrl> urls = payload.fileURLs();
     if (urls.isEmpty() || !urls.first().isLocalFile())

@@ -86,7 +86,7 @@ TEST(PictureHelperTest, DrawsFirstPagesAndFramesInItsOwnProcess)
 }
 
 // A copied picture's thumbnail is drawn by the helper exactly as the history makes it; a file that is no picture
-// gets none, and a drawing that holds its answer back is given up at the thumbnail's time.
+// gets none, and a drawing that holds its answer back is given up at its time.
 TEST(PictureHelperTest, ACopiedPicturesThumbnailIsDrawnAsTheHistoryMakesItAndASlowOneEndsAtItsTime)
 {
     TempDir dir;
@@ -111,7 +111,7 @@ TEST(PictureHelperTest, ACopiedPicturesThumbnailIsDrawnAsTheHistoryMakesItAndASl
     const QString held = writePictureHelperFile(dir, "held-helper", "#!/bin/sh\nexec sleep 60\n");
     ASSERT_TRUE(QFile::setPermissions(held, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     PictureHelper::Limits limits;
-    limits.thumbnailTimeout = std::chrono::milliseconds(1000);
+    limits.timeout = std::chrono::milliseconds(1000);
     PictureHelper slow(held, limits);
     QElapsedTimer clock;
     clock.start();
