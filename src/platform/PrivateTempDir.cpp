@@ -1,6 +1,7 @@
 #include "platform/PrivateTempDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStringList>
@@ -147,6 +148,27 @@ std::optional<QString> writeFile(const QString& prefix, const QString& extension
     if (!createFile(*folder, name, bytes))
         return std::nullopt;
     return QDir(*folder).filePath(name);
+}
+
+QFuture<std::optional<QByteArray>> lend(const QString& prefix, const QString& extension, const QByteArray& bytes,
+    const std::function<QFuture<std::optional<QByteArray>>(const QString& path)>& use)
+{
+    using Bytes = std::optional<QByteArray>;
+    const auto file = writeFile(prefix, extension, bytes);
+    if (!file)
+        return QtFuture::makeReadyFuture(Bytes());
+    const QString lent = *file;
+    // (A continuation given the future itself also runs for a failed answer, which holds no result.)
+    return use(lent)
+        .then(QtFuture::Launch::Sync,
+            [lent](const QFuture<Bytes>& answer) {
+                QFile::remove(lent);
+                return !answer.isCanceled() && answer.resultCount() > 0 ? answer.result() : Bytes();
+            })
+        .onCanceled([lent]() {
+            QFile::remove(lent);
+            return Bytes();
+        });
 }
 
 bool removeBelow(const QString& root, const QString& entry)

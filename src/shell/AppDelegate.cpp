@@ -10,6 +10,7 @@
 #include "platform/AccessibilityTrust.h"
 #include "platform/FutureReply.h"
 #include "platform/MemoryReturn.h"
+#include "platform/PictureThumbnails.h"
 #include "platform/PlatformTexts.h"
 #include "platform/Scheduler.h"
 #include "platform/SettingsStore.h"
@@ -832,8 +833,17 @@ void AppDelegate::showNotice(const ShellNotices::Notice& notice)
         showNotice(notice.content, notice.seconds);
         return;
     }
-    // The picture is decoded on a worker thread; the notice shows at once and the picture joins it.
+    // The picture is made away from the GUI thread; the notice shows at once and the picture joins it.
     applyToastSettings();
+    if (notice.copiedPicture && m_services.pictures) {
+        // The picture helper draws the copy's thumbnail (as for its item); that small picture of ours is decoded here.
+        QFuture<QImage> picture = m_services.pictures->pictureThumbnailOf(*notice.copiedPicture)
+                                      .then(QThreadPool::globalInstance(), [](const std::optional<QByteArray>& drawn) {
+                                          return drawn ? ShellNotices::thumbnail(*drawn) : QImage();
+                                      });
+        m_toast->show(notice.content, std::move(picture), notice.seconds);
+        return;
+    }
     m_toast->show(notice.content, QtConcurrent::run(notice.picture), notice.seconds);
 }
 

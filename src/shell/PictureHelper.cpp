@@ -3,6 +3,7 @@
 #include "images/ImageDecoding.h"
 #include "platform/ChildProcessLimits.h"
 #include "shell/MediaModule.h"
+#include "store/HistoryStore.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -84,6 +85,11 @@ QString PictureHelper::defaultProgram(const QString& programFolder)
 QFuture<std::optional<QByteArray>> PictureHelper::firstFrame(const QString& path, int maxSide)
 {
     return ask(QStringLiteral("video"), path, maxSide);
+}
+
+QFuture<std::optional<QByteArray>> PictureHelper::pictureThumbnail(const QString& path)
+{
+    return ask(QStringLiteral("thumbnail"), path, HistoryStore::thumbnailShortSide);
 }
 
 QFuture<std::optional<QImage>> PictureHelper::firstPage(const QString& path, int pixelSide)

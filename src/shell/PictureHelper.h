@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PdfPages.h"
+#include "platform/PictureThumbnails.h"
 #include "platform/VideoFrameReader.h"
 
 #include <QHash>
@@ -16,11 +17,11 @@ class QProcess;
 
 namespace velmo {
 
-// First pages of PDF files and first frames of videos the user merely copied, drawn by the picture helper
-// program: one process per file, limited in memory and CPU time, killed when it overruns its time, and
-// answering with a PNG on its output. A few run at once; the rest wait their turn. Shutting down (quitting)
-// kills whatever still runs and waits for none of it. GUI thread.
-class PictureHelper final : public QObject, public VideoFrameReader, public PdfPages {
+// First pages of PDF files and first frames of videos the user merely copied, and the thumbnails of copied
+// pictures, drawn by the picture helper program: one process per file, limited in memory and CPU time, killed
+// when it overruns its time, and answering with a picture on its output. A few run at once; the rest wait their turn.
+// Shutting down (quitting) kills whatever still runs and waits for none of it. GUI thread.
+class PictureHelper final : public QObject, public VideoFrameReader, public PdfPages, public PictureThumbnails {
     Q_OBJECT
 public:
     struct Limits {
@@ -32,6 +33,7 @@ public:
         // sanitizers, which reserve terabytes of shadow memory.
         qint64 memoryBytes = qint64(1) << 30;
         int cpuSeconds = 10;
+        // Past this a helper is ended: a copied picture's item then goes without its thumbnail.
         std::chrono::milliseconds timeout { 10'000 };
         int parallel = 2;
     };
@@ -49,6 +51,7 @@ public:
 
     QFuture<std::optional<QByteArray>> firstFrame(const QString& path, int maxSide) override;
     QFuture<std::optional<QImage>> firstPage(const QString& path, int pixelSide) override;
+    QFuture<std::optional<QByteArray>> pictureThumbnail(const QString& path) override;
 
     // Helpers running now, and requests waiting for one.
     int running() const { return m_running; }

@@ -28,14 +28,21 @@ namespace {
 
 } // namespace
 
-ShellCardLoads::ShellCardLoads(
-    AppModel& model, VideoFrameReader& videos, Scheduler& scheduler, LinkPreviews& previews, QObject* parent)
+ShellCardLoads::ShellCardLoads(AppModel& model, VideoFrameReader& videos, PictureThumbnails& pictures,
+    Scheduler& scheduler, LinkPreviews& previews, QObject* parent)
     : QObject(parent)
+    , m_itemPictures(*model.historyStore(), pictures)
     , m_thumbnails(*model.historyStore(), videos)
     , m_filePictures(*model.historyStore(), m_thumbnails, shellFilePictureTools(scheduler))
     , m_linkMeta(*model.historyStore(), previews, model.paste().linkMetaCache(), model.demo(),
           [&prefs = model.prefs()] { return prefs.shelf().linkPreviews(); })
 {
+    m_thumbnails.setItemPictures(&m_itemPictures);
+    m_filePictures.setItemPictures(&m_itemPictures);
+    connect(&m_itemPictures, &ItemPictures::pictureStored, this, [this](const QString& id) {
+        qCDebug(lcShellCardLoads) << "item picture stored";
+        m_thumbnails.forgetThumbnail(id);
+    });
     connect(&m_filePictures, &FilePictures::workEnded, this,
         [] { qCDebug(lcShellCardLoads) << "file picture work ended"; });
 }

@@ -83,8 +83,10 @@ Notice capture(const ClipboardPayload& payload, const QString& source)
     notice.content.title = source.isEmpty() ? QStringLiteral("Copied") : QStringLiteral("Copied from ") + source;
     notice.content.subtitle = captureSubtitle(payload);
     if (payload.kind() == ClipKind::image) {
-        if (auto data = payload.imageData(); data && !data->isEmpty())
+        if (auto data = payload.imageData(); data && !data->isEmpty()) {
+            notice.copiedPicture = *data;
             notice.picture = [data = std::move(*data)] { return thumbnail(data); };
+        }
     }
     notice.content.symbol = kClipboardSymbol;
     notice.content.mascotState = MascotState::captured;

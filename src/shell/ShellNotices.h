@@ -24,6 +24,9 @@ namespace ShellNotices {
         // Makes the notice's thumbnail from its image data or file; run on a worker thread, never on the GUI
         // thread. Empty when the notice has no picture.
         std::function<QImage()> picture;
+        // A copied picture, whose thumbnail the program draws away from itself when it can (instead of `picture`):
+        // a copy's picture may take long to decode, and nothing of the program waits on it then.
+        std::optional<QByteArray> copiedPicture;
     };
 
     // The largest picture a notice thumbnail is made from, in pixels.

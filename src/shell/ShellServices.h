@@ -15,6 +15,7 @@ class KeyStream;
 class LanguageModel;
 class NotificationCenter;
 class Pasteboard;
+class PictureThumbnails;
 class Scheduler;
 class ScreenshotDetector;
 class SessionMonitor;
@@ -44,6 +45,9 @@ struct ShellServices {
     // The desktop's browser and file manager, and the local language model; none in tests that leave them out.
     DesktopOpener* opener = nullptr;
     LanguageModel* languageModel = nullptr;
+    // What draws copied pictures away from the program (the picture helper); without it a copy's notice decodes
+    // its picture on a worker thread.
+    PictureThumbnails* pictures = nullptr;
 };
 
 } // namespace velmo

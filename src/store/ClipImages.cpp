@@ -48,8 +48,14 @@ std::optional<QString> ClipImages::imageFilePath(const ClipboardPayload& payload
 std::optional<QImage> ClipImages::scaledImage(
     const ClipboardPayload& payload, int shortSide, std::optional<double> maxRatio, int longCap)
 {
+    return scaledImage([&payload] { return pictureSource(payload); }, shortSide, maxRatio, longCap);
+}
+
+std::optional<QImage> ClipImages::scaledImage(const std::function<std::unique_ptr<QIODevice>()>& pictureSource,
+    int shortSide, std::optional<double> maxRatio, int longCap)
+{
     ImageDecoding::applyAllocationLimit();
-    std::unique_ptr<QIODevice> source = pictureSource(payload);
+    std::unique_ptr<QIODevice> source = pictureSource();
     if (!source || !PictureCheck::admits(*source))
         return std::nullopt;
     const bool png = PngScaler::isPng(*source);
@@ -82,7 +88,7 @@ std::optional<QImage> ClipImages::scaledImage(
             image = ImageDecoding::oriented(std::move(*banded), orientation);
         } else {
             // The reader has looked at the source already: a fresh one decodes it whole.
-            source = pictureSource(payload);
+            source = pictureSource();
             if (!source)
                 return std::nullopt;
             QImageReader whole(source.get());
@@ -128,7 +134,17 @@ std::optional<QImage> ClipImages::fullPicture(const ClipboardPayload& payload)
 
 QByteArray ClipImages::thumbnailData(const ClipboardPayload& payload)
 {
-    const auto image = scaledImage(payload, thumbnailShortSide, 2.2, 4096);
+    return thumbnailData([&payload] { return pictureSource(payload); });
+}
+
+QByteArray ClipImages::thumbnailData(const QString& picturePath)
+{
+    return thumbnailData([&picturePath] { return RegularFile::open(picturePath, RegularFile::Links::follow); });
+}
+
+QByteArray ClipImages::thumbnailData(const std::function<std::unique_ptr<QIODevice>()>& pictureSource)
+{
+    const auto image = scaledImage(pictureSource, thumbnailShortSide, 2.2, 4096);
     if (!image)
         return {};
     return PictureEncoding::thumbnail(*image);

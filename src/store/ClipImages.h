@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,7 +17,7 @@ namespace velmo {
 // decode runs under QImageReader's allocation cap, so a hostile image costs nothing but its header.
 class ClipImages {
 public:
-    static constexpr int thumbnailShortSide = 560;
+    static constexpr int thumbnailShortSide = HistoryStore::thumbnailShortSide;
     static constexpr qint64 maxImagePixels = HistoryStore::maxImagePixels;
     static constexpr int maxImageSide = HistoryStore::maxImageSide;
 
@@ -30,6 +31,8 @@ public:
 
     // The thumbnail's bytes (PictureEncoding::thumbnail); empty when the item has no picture or encoding fails.
     static QByteArray thumbnailData(const ClipboardPayload& payload);
+    // The same for the picture file at `picturePath`, whatever its name says.
+    static QByteArray thumbnailData(const QString& picturePath);
 
     // "W × H" for a picture, a file size for one other file, else empty.
     static QString detail(const ClipboardPayload& payload);
@@ -40,6 +43,11 @@ public:
 
     // The one file of the payload when its extension names an image type.
     static std::optional<QString> imageFilePath(const ClipboardPayload& payload);
+
+private:
+    static std::optional<QImage> scaledImage(const std::function<std::unique_ptr<QIODevice>()>& pictureSource,
+        int shortSide, std::optional<double> maxRatio, int longCap);
+    static QByteArray thumbnailData(const std::function<std::unique_ptr<QIODevice>()>& pictureSource);
 };
 
 } // namespace velmo

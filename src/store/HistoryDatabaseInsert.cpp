@@ -151,8 +151,7 @@ QString HistoryDatabase::insert(const ClipboardPayload& payload, const QString& 
     }
 
     const QByteArray encoded = payload.encode();
-    const QByteArray thumbnail = ClipImages::thumbnailData(payload);
-    const qint64 size = encoded.size() + thumbnail.size();
+    const qint64 size = encoded.size();
     if (m_policy.maxBytes < size)
         throw StoreError::storageFull();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -180,7 +179,7 @@ QString HistoryDatabase::insert(const ClipboardPayload& payload, const QString& 
             "INSERT INTO clips(id,fingerprint,kind,title,preview,source,source_id,created,copied,bytes,payload,"
             "thumbnail,detail,code,image_file,search_rowid) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
         { id, fingerprint, ClipKinds::rawValue(kind), itemTitle, preview, source, sourceID, copied, copied, size,
-            encoded, thumbnail, QString(), qint64(code ? 1 : 0), qint64(imageFile ? 1 : 0), searchRow });
+            encoded, QByteArray(), QString(), qint64(code ? 1 : 0), qint64(imageFile ? 1 : 0), searchRow });
     if (!detail.isEmpty())
         run(QStringLiteral("INSERT OR REPLACE INTO clip_details(clip_id, detail) VALUES(?,?)"), { id, detail });
     try {

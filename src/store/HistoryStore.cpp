@@ -168,6 +168,13 @@ QFuture<StoreResult<std::optional<QByteArray>>> HistoryStore::refreshThumbnail(c
     return call([=](HistoryDatabase& db) { return db.refreshThumbnail(id); });
 }
 
+QByteArray HistoryStore::pictureThumbnail(const QString& picturePath) { return ClipImages::thumbnailData(picturePath); }
+
+std::optional<QString> HistoryStore::pictureFile(const ClipboardPayload& payload)
+{
+    return ClipImages::imageFilePath(payload);
+}
+
 QFuture<StoreResult<std::optional<QByteArray>>> HistoryStore::previewImage(const QString& id)
 {
     return payload(id).then(QThreadPool::globalInstance(),

@@ -55,6 +55,8 @@ public:
     // than the newest item's, so that a wall clock set back keeps copies in their order and never makes a new
     // copy look old.
     enum class CopyTime { asGiven, afterNewest };
+    // Stores the item without a thumbnail: a picture's thumbnail is made afterwards, off the store's thread, and
+    // handed in with setThumbnail, so that no copy waits on another's decode.
     QFuture<StoreResult<QString>> insert(const ClipboardPayload& payload, const QString& source,
         const QString& sourceID, const QDateTime& now, CopyTime time = CopyTime::asGiven);
     QFuture<StoreResult<std::optional<ClipboardPayload>>> payload(const QString& id);
@@ -68,6 +70,14 @@ public:
     // The item's picture at full size, at most 8192 pixels on its long side, decoded off the store's thread;
     // none when the item holds no picture.
     QFuture<StoreResult<std::optional<QImage>>> fullImage(const QString& id);
+
+    // The thumbnail an item holding this picture file (or these picture bytes, written to a file) is given, as
+    // `setThumbnail` takes it; empty when the picture has none. It decodes the picture: the program asks its
+    // limited picture helper for it, and never waits on it. Stateless; any thread.
+    static QByteArray pictureThumbnail(const QString& picturePath);
+    static constexpr int thumbnailShortSide = 560;
+    // The one file of the payload when its extension names a picture type: its thumbnail is made of that file.
+    static std::optional<QString> pictureFile(const ClipboardPayload& payload);
 
     // The pixel caps every picture from outside is measured against before it is decoded.
     static constexpr qint64 maxImagePixels = 250'000'000;

@@ -1,5 +1,7 @@
 #include "app/services/ThumbnailService.h"
+#include "app/services/ItemPictures.h"
 #include "model/ClipPresentation.h"
+#include "platform/PictureThumbnails.h"
 #include "platform/media/QtVideoFrameReader.h"
 #include "store/HistoryStore.h"
 #include "support/EventMarkers.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -36,6 +39,17 @@ QImage picture(int width, int height)
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     return image;
+}
+
+QByteArray pictureBytes(int width, int height, const char* format = "PNG")
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 90, 40));
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return out;
 }
 
 ClipboardPayload payload(const QString& type, const QByteArray& data)
@@ -137,6 +151,217 @@ protected:
     std::unique_ptr<HistoryStore> m_store;
 };
 
+// A copied picture is stored without a thumbnail and gets it when drawn; a drawing that ends without one (none,
+// cancelled, failed, empty) leaves the item without a thumbnail and is not tried again; the copy of the picture bytes
+// the drawer read is gone however it ended.
+// Holds every request until the test answers it; what it read of the file is kept.
+class HeldPictures final : public PictureThumbnails {
+public:
+    QFuture<std::optional<QByteArray>> pictureThumbnail(const QString& path) override
+    {
+        paths.append(path);
+        QFile file(path);
+        read.append(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+        promise->start();
+        pending.append(promise);
+        return promise->future();
+    }
+    // Draws as the picture helper does, in this process.
+    void draw(qsizetype request)
+    {
+        const QByteArray thumbnail = HistoryStore::pictureThumbnail(paths.at(request));
+        answer(request, thumbnail.isEmpty() ? std::nullopt : std::optional<QByteArray>(thumbnail));
+    }
+    void answer(qsizetype request, const std::optional<QByteArray>& bytes)
+    {
+        pending[request]->addResult(bytes);
+        pending[request]->finish();
+    }
+    QStringList paths;
+    QList<QByteArray> read;
+    QList<std::shared_ptr<QPromise<std::optional<QByteArray>>>> pending;
+};
+
+// The thumbnails of stored pictures, made after the item is stored by a drawer that may hold its answer back.
+class ItemPicturesTest : public ThumbnailServiceTest {
+protected:
+    std::optional<QByteArray> thumbnailOf(const QString& id) { return stored(m_store->thumbnail(id)); }
+};
+
+TEST_F(ItemPicturesTest, APictureIsStoredWithoutThumbnailAndGetsItWhenDrawn)
+{
+    HeldPictures drawer;
+    ItemPictures pictures(*m_store, drawer);
+    QSignalSpy told(&pictures, &ItemPictures::pictureStored);
+    const QByteArray bytes = pictureBytes(1600, 1000);
+    const ClipboardPayload copied = payload("public.png", bytes);
+    const Clip item = insert(copied);
+    EXPECT_FALSE(thumbnailOf(item.id));
+
+    const auto made = pictures.makePicture(item.id, copied);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawer.pending.size() == 1; }, 10'000));
+    // The drawer reads the picture's own bytes from a private file; the history meanwhile answers as ever.
+    EXPECT_EQ(drawer.read.first(), bytes);
+    EXPECT_EQ(privateTempFiles().size(), 1);
+    EXPECT_FALSE(thumbnailOf(item.id));
+    const Clip other = insert(payload("public.utf8-plain-text", "stored while the picture is drawn"));
+    EXPECT_FALSE(other.id.isEmpty());
+    EXPECT_EQ(pictures.makePicture(item.id, copied).isFinished(), false); // the same drawing, shared
+
+    drawer.draw(0);
+    const auto thumbnail = waitForResult(made);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnailOf(item.id), thumbnail);
+    EXPECT_EQ(QImage::fromData(*thumbnail).size(), QSize(896, 560));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().first().toString(), item.id);
+    EXPECT_TRUE(privateTempFiles().isEmpty());
+    // Its byte count now holds the thumbnail too.
+    for (const Clip& c : stored(m_store->query(ClipQuery {}))) {
+        if (c.id == item.id) {
+            EXPECT_EQ(c.bytes, copied.encode().size() + thumbnail->size());
+        }
+    }
+}
+
+TEST_F(ItemPicturesTest, ADrawingThatEndsWithoutAThumbnailLeavesTheItemWithoutOneAndIsNotTriedAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(QPromise<std::optional<QByteArray>>&)> end;
+    };
+    const Case cases[] = {
+        { "no picture (refused, overran its time, or killed)",
+            [](auto& p) {
+                p.addResult(std::nullopt);
+                p.finish();
+            } },
+        { "empty bytes",
+            [](auto& p) {
+                p.addResult(QByteArray());
+                p.finish();
+            } },
+        { "cancelled",
+            [](auto& p) {
+                p.future().cancel();
+                p.finish();
+            } },
+        { "failed",
+            [](auto& p) {
+                p.setException(std::make_exception_ptr(std::runtime_error("the drawer failed")));
+                p.finish();
+            } },
+    };
+    int size = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldPictures drawer;
+        ItemPictures pictures(*m_store, drawer);
+        QSignalSpy told(&pictures, &ItemPictures::pictureStored);
+        const ClipboardPayload copied = payload("public.png", pictureBytes(size++, 200));
+        const Clip item = insert(copied);
+        const auto made = pictures.makePicture(item.id, copied);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawer.pending.size() == 1; }, 10'000));
+        c.end(*drawer.pending.first());
+        EXPECT_FALSE(waitForResult(made));
+        EXPECT_FALSE(thumbnailOf(item.id));
+        EXPECT_EQ(told.size(), 0);
+        EXPECT_TRUE(privateTempFiles().isEmpty());
+        EXPECT_FALSE(waitForResult(pictures.makePicture(item.id, copied)));
+        EXPECT_FALSE(waitForResult(pictures.makePicture(item.id)));
+        EXPECT_EQ(drawer.paths.size(), 1);
+    }
+}
+
+TEST_F(ItemPicturesTest, OnlyPicturesWithoutAThumbnailAreDrawnAndAPictureFileIsReadInPlace)
+{
+    HeldPictures drawer;
+    ItemPictures pictures(*m_store, drawer);
+    const Clip text = insert(payload("public.utf8-plain-text", "no picture here"));
+    EXPECT_FALSE(waitForResult(pictures.makePicture(text.id)));
+
+    const ClipboardPayload kept = payload("public.jpeg", pictureBytes(900, 700, "JPEG"));
+    const Clip withThumbnail = insert(kept);
+    stored(m_store->setThumbnail(withThumbnail.id, pictureBytes(560, 435)));
+    EXPECT_FALSE(waitForResult(pictures.makePicture(withThumbnail.id, kept)));
+    EXPECT_TRUE(drawer.paths.isEmpty());
+
+    const QString file = m_dir.filePath("photo.png");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(pictureBytes(1200, 1200));
+    out.close();
+    const Clip fileItem = insert(payload("public.file-url", QUrl::fromLocalFile(file).toEncoded()));
+    const auto made = pictures.makePicture(fileItem.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawer.pending.size() == 1; }, 10'000));
+    EXPECT_EQ(drawer.paths.first(), file);
+    drawer.draw(0);
+    ASSERT_TRUE(waitForResult(made));
+    EXPECT_EQ(QImage::fromData(*thumbnailOf(fileItem.id)).size(), QSize(560, 560));
+}
+
+// As the program quits: the pictures' waiters are answered at once, and the drawer's answer (every request is
+// answered when it shuts down) stores nothing and takes the copy of the picture with it.
+TEST_F(ItemPicturesTest, GoneWhileADrawingIsHeldItAnswersNothingAndStoresNothing)
+{
+    HeldPictures drawer;
+    auto pictures = std::make_unique<ItemPictures>(*m_store, drawer);
+    const ClipboardPayload copied = payload("public.png", pictureBytes(800, 600));
+    const Clip item = insert(copied);
+    const auto made = pictures->makePicture(item.id, copied);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawer.pending.size() == 1; }, 10'000));
+    pictures.reset();
+    EXPECT_TRUE(made.isFinished());
+    EXPECT_FALSE(waitForResult(made));
+    EXPECT_EQ(privateTempFiles().size(), 1);
+    drawer.draw(0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(thumbnailOf(item.id));
+    EXPECT_TRUE(privateTempFiles().isEmpty());
+}
+
+// A card asking for a picture item stored without a thumbnail (its drawing was cut short by a quit) gets one made,
+// and one whose thumbnail is of low resolution has it made again, by the same drawer: the history's thread draws
+// nothing.
+TEST_F(ItemPicturesTest, ACardOfAPictureWithoutThumbnailHasItDrawn)
+{
+    HeldPictures drawer;
+    CountingReader videos;
+    ItemPictures pictures(*m_store, drawer);
+    ThumbnailService service(*m_store, videos);
+    const Clip item = insert(payload("public.png", pictureBytes(2000, 1000)));
+    EXPECT_FALSE(waitForResult(service.thumbnail(item))); // nothing draws it yet
+
+    service.setItemPictures(&pictures);
+    service.clearCaches();
+    const auto card = service.thumbnail(item);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawer.pending.size() == 1; }, 10'000));
+    drawer.draw(0);
+    const auto image = waitForResult(card);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(1120, 560));
+    EXPECT_TRUE(thumbnailOf(item.id));
+
+    // A low-resolution thumbnail is drawn again the same way, once; the stored one stays when that draws nothing.
+    for (const bool draws : { true, false }) {
+        SCOPED_TRACE(draws ? "drawn again" : "not drawn");
+        const Clip older = insert(payload("public.png", pictureBytes(draws ? 1600 : 1601, 1200)));
+        const QByteArray small = pictureBytes(300, 225);
+        stored(m_store->setThumbnail(older.id, small));
+        const auto rebuilt = service.thumbnail(older);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawer.pending.size() == (draws ? 2 : 3); }, 10'000));
+        if (draws)
+            drawer.draw(drawer.pending.size() - 1);
+        else
+            drawer.answer(drawer.pending.size() - 1, std::nullopt);
+        const auto shown = waitForResult(rebuilt);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->size(), draws ? QSize(747, 560) : QSize(300, 225));
+        EXPECT_EQ(QImage::fromData(*thumbnailOf(older.id)).size(), draws ? QSize(747, 560) : QSize(300, 225));
+    }
+}
+
 } // namespace
 
 TEST(ThumbnailResolution, ShorterSideUnder400IsLow)
@@ -191,7 +416,7 @@ TEST_F(ThumbnailServiceTest, ConcurrentRequestsShareOneLoadAndLowResolutionIsReb
     const auto first = waitForResult(a);
     const auto second = waitForResult(b);
     ASSERT_TRUE(first && second);
-    // The rebuilt thumbnail comes from the 1600 × 1200 payload, not the 300 × 800 one stored.
+    // The rebuilt thumbnail comes from the 1600 × 1200 copied, not the 300 × 800 one stored.
     EXPECT_GE(std::min(first->width(), first->height()), 400);
     EXPECT_EQ(first->size(), second->size());
 

@@ -187,7 +187,8 @@ TEST(PictureCaptureX11, ABrowsersPictureIsReadInTheEncodingsItKeepsOnly)
         EXPECT_TRUE(types.contains(QStringLiteral("public.html"))) << qPrintable(types.join(' '));
         EXPECT_EQ((*stored)->imageData(), kept);
         EXPECT_EQ((*stored)->kind(), ClipKind::image);
-        const auto thumbnail = (*store)->thumbnail(*id).result();
+        // The kept encoding makes the item's thumbnail (made after the insert, which stores none).
+        const auto thumbnail = (*store)->refreshThumbnail(*id).result();
         ASSERT_TRUE(thumbnail.has_value());
         EXPECT_TRUE(thumbnail->has_value());
     }

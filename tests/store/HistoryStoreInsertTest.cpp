@@ -29,9 +29,11 @@ namespace {
             ADD_FAILURE() << "no item " << id.toStdString();
             return {};
         }
+        // The item's thumbnail as it is made after the insert, which stores none.
         QImage thumbnailImage(const QString& id, QByteArray* format = nullptr)
         {
-            const auto data = ok(m_store->thumbnail(id));
+            EXPECT_FALSE(ok(m_store->thumbnail(id)).has_value());
+            const auto data = ok(m_store->refreshThumbnail(id));
             if (!data)
                 return {};
             QBuffer buffer;

@@ -6,6 +6,7 @@
 #include "app/model/StoreMaintenance.h"
 #include "app/prefs/Preferences.h"
 #include "app/services/FilePictures.h"
+#include "app/services/ItemPictures.h"
 #include "app/services/LinkMetaService.h"
 #include "capture/ClipboardMonitor.h"
 #include "platform/FutureReply.h"
@@ -242,6 +243,10 @@ void CaptureRoad::finishStore(const QString& id, const WaitingCapture& capture)
     if (m_linkMeta && !m_basis.isShutDown() && m_prefs.shelf().linkPreviews()
         && capture.payload.kind() == ClipKind::link)
         m_linkMeta->fetchLinkMeta(id, capture.payload.text());
+    // A copied picture gets its thumbnail once it is stored, and files their picture: neither keeps the next copy
+    // waiting.
+    if (m_itemPictures && !m_basis.isShutDown() && capture.payload.kind() == ClipKind::image)
+        m_itemPictures->makePicture(id, capture.payload);
     if (m_filePictures && !m_basis.isShutDown() && capture.payload.kind() == ClipKind::file) {
         const QList<QUrl> urls = capture.payload.fileURLs();
         if (!urls.isEmpty())
@@ -348,6 +353,18 @@ void CaptureRoad::setFilePictures(FilePictures* pictures)
     m_filePictures = pictures;
     if (pictures)
         connect(pictures, &FilePictures::refreshWanted, this, [this] {
+            if (!m_basis.isShutDown())
+                m_history.refresh(false, false);
+        });
+}
+
+void CaptureRoad::setItemPictures(ItemPictures* pictures)
+{
+    if (m_itemPictures)
+        disconnect(m_itemPictures, nullptr, this, nullptr);
+    m_itemPictures = pictures;
+    if (pictures)
+        connect(pictures, &ItemPictures::pictureStored, this, [this] {
             if (!m_basis.isShutDown())
                 m_history.refresh(false, false);
         });

@@ -20,6 +20,7 @@ namespace velmo {
 
 class ClipboardMonitor;
 class FilePictures;
+class ItemPictures;
 class LinkMetaService;
 class FrontApplication;
 class HistoryList;
@@ -81,6 +82,8 @@ public:
     // What makes the pictures of newly stored file items from the files on disk; the road asks it for each
     // one. Without it file items keep what the store made of them. It may go before the road.
     void setFilePictures(FilePictures* pictures);
+    // What makes a copied picture's thumbnail after the item is stored.
+    void setItemPictures(ItemPictures* pictures);
     // What fetches the page metadata of newly stored links while link previews are on. It may go before the road.
     void setLinkMeta(LinkMetaService* links);
     ClipboardMonitor& monitor() const { return *m_monitor; }
@@ -140,6 +143,7 @@ private:
     QString m_heldCause;
     Scheduler::TaskId m_heldRetry = 0;
     QPointer<FilePictures> m_filePictures;
+    QPointer<ItemPictures> m_itemPictures;
     QPointer<LinkMetaService> m_linkMeta;
 };
 

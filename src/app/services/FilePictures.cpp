@@ -1,5 +1,6 @@
 #include "app/services/FilePictures.h"
 
+#include "app/services/ItemPictures.h"
 #include "app/services/ThumbnailService.h"
 #include "platform/FutureReply.h"
 #include "platform/UniformType.h"
@@ -18,6 +19,8 @@ FilePictures::FilePictures(HistoryStore& store, ThumbnailService& thumbnails, To
     , m_tools(std::move(tools))
 {
 }
+
+void FilePictures::setItemPictures(ItemPictures* pictures) { m_itemPictures = pictures; }
 
 QFuture<void> FilePictures::makeFilePicture(const QString& id, const QList<QUrl>& urls)
 {
@@ -39,6 +42,12 @@ void FilePictures::single(const QString& id, const QUrl& url, std::shared_ptr<QP
     const auto type = UniformType::fromFilenameExtension(QFileInfo(url.path()).suffix());
     if (url.path().endsWith(QLatin1Char('/')) || !type || !type->conformsTo(QStringLiteral("public.image")))
         return done->finish();
+    if (m_itemPictures) {
+        // Drawn, or not, as a copied picture is (an item that has its thumbnail already keeps it).
+        whenSettled(
+            m_itemPictures->makePicture(id), this, [done](const std::optional<QByteArray>&) { done->finish(); });
+        return;
+    }
     whenReady(m_store.thumbnail(id), this, [this, id, url, done](const StoreResult<std::optional<QByteArray>>& stored) {
         // The store already made a picture of the item; a read error does not stop the work.
         if (stored && *stored && !(*stored)->isEmpty())

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <chrono>
 #include <functional>
@@ -13,11 +14,13 @@
 namespace velmo {
 
 class HistoryStore;
+class ItemPictures;
 class ThumbnailService;
 
-// Pictures of file items, made after the item is stored: a JPEG of a single picture file, or a fanned stack
-// of the first three files' thumbnails (icons stand in for files without one, but a stack of icons alone is
-// never stored). GUI thread; the thumbnails are made off it.
+// Pictures of file items, made after the item is stored: a single picture file's thumbnail (drawn away from the
+// program by the item pictures when there are, else a JPEG of the file's thumbnail), or a fanned stack of the first
+// three files' thumbnails (icons stand in for files without one, but a stack of icons alone is never stored). GUI
+// thread; the thumbnails are made off it.
 class FilePictures final : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +35,9 @@ public:
     static constexpr std::chrono::milliseconds timeout { 4000 };
 
     FilePictures(HistoryStore& store, ThumbnailService& thumbnails, Tools tools, QObject* parent = nullptr);
+
+    // What draws a single picture file's thumbnail as the history keeps it, away from the program.
+    void setItemPictures(ItemPictures* pictures);
 
     // Starts the work for a newly stored file item; the future finishes when it has ended, with or without
     // a picture.
@@ -52,6 +58,7 @@ private:
     HistoryStore& m_store;
     ThumbnailService& m_thumbnails;
     Tools m_tools;
+    QPointer<ItemPictures> m_itemPictures;
 };
 
 } // namespace velmo

@@ -1,5 +1,6 @@
 #include "app/services/ThumbnailService.h"
 
+#include "app/services/ItemPictures.h"
 #include "images/ImageDecoding.h"
 #include "model/ClipPresentation.h"
 #include "platform/FutureReply.h"
@@ -41,6 +42,8 @@ ThumbnailService::~ThumbnailService()
         }
     }
 }
+
+void ThumbnailService::setItemPictures(ItemPictures* pictures) { m_pictures = pictures; }
 
 bool ThumbnailService::isLowResolution(const QByteArray& bytes)
 {
@@ -101,15 +104,21 @@ QFuture<ThumbnailService::Bytes> ThumbnailService::load(const Clip& clip, bool f
     HistoryStore* store = &m_store;
     VideoFrameReader* videos = &m_videos;
     const QString id = clip.id;
-    const bool videoItem = !(clip.kind == ClipKind::text && clip.isCode)
-        && ClipPresentations::classify(clip.kind, clip.preview, false) == ClipPresentation::video;
+    const ClipPresentation presentation = clip.kind == ClipKind::text && clip.isCode
+        ? ClipPresentation::code
+        : ClipPresentations::classify(clip.kind, clip.preview, false);
+    const bool videoItem = presentation == ClipPresentation::video;
+    const bool pictureItem = presentation == ClipPresentation::image;
     return continueOn(m_store.thumbnail(id), this,
-        [this, store, videos, id, first, videoItem](
+        [this, store, videos, id, first, videoItem, pictureItem](
             const StoreResult<std::optional<QByteArray>>& stored) -> QFuture<Bytes> {
             if (stored && *stored && !(*stored)->isEmpty()) {
                 const QByteArray bytes = **stored;
                 if (!first || !isLowResolution(bytes))
                     return ready(Bytes(bytes));
+                if (m_pictures)
+                    return m_pictures->remakePicture(id).then(
+                        QtFuture::Launch::Sync, [bytes](const Bytes& rebuilt) { return rebuilt ? rebuilt : bytes; });
                 return continueOn(
                     store->refreshThumbnail(id), this, [bytes](const StoreResult<std::optional<QByteArray>>& rebuilt) {
                         if (rebuilt && *rebuilt && !(*rebuilt)->isEmpty())
@@ -117,6 +126,8 @@ QFuture<ThumbnailService::Bytes> ThumbnailService::load(const Clip& clip, bool f
                         return Bytes(bytes);
                     });
             }
+            if (pictureItem && m_pictures)
+                return m_pictures->makePicture(id);
             if (!videoItem)
                 return ready(Bytes());
             return continueOn(store->payload(id), this,
@@ -139,23 +150,10 @@ QFuture<ThumbnailService::Bytes> ThumbnailService::videoThumbnail(
             extension = type->preferredFilenameExtension();
         if (extension.isEmpty())
             extension = QStringLiteral("mov");
-        const auto file = PrivateTempDir::writeFile(QStringLiteral("VelmoThumbnail-"), extension, movie->data);
-        if (!file)
-            return ready(Bytes());
         // The copy is removed however the read ends: with a frame, with none, on its time-out, failed or
         // cancelled.
-        const QString path = *file;
-        // (A continuation given the future itself also runs for a failed read, which holds no result.)
-        return videos.firstFrame(path, videoFrameSide)
-            .then(QtFuture::Launch::Sync,
-                [path](const QFuture<Bytes>& read) {
-                    QFile::remove(path);
-                    return !read.isCanceled() && read.resultCount() > 0 ? read.result() : Bytes();
-                })
-            .onCanceled([path]() {
-                QFile::remove(path);
-                return Bytes();
-            });
+        return PrivateTempDir::lend(QStringLiteral("VelmoThumbnail-"), extension, movie->data,
+            [&videos](const QString& path) { return videos.firstFrame(path, videoFrameSide); });
     }
     const QList<QUrl> urls = payload.fileURLs();
     if (urls.isEmpty() || !urls.first().isLocalFile())

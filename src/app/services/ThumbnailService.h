@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QPromise>
 #include <QSet>
 #include <memory>
@@ -16,11 +17,13 @@
 namespace velmo {
 
 class HistoryStore;
+class ItemPictures;
 class VideoFrameReader;
 
 // The model's picture service: card thumbnails from the store (shared loads per item, a one-time rebuild of
-// low-resolution thumbnails, first frames of videos) and large preview images, each in a bounded memory
-// cache. Heavy work leaves the GUI thread; caches and bookkeeping live on it. GUI thread.
+// low-resolution thumbnails, first frames of videos, the picture of an item still without its thumbnail) and
+// large preview images, each in a bounded memory cache. Heavy work leaves the GUI thread; caches and bookkeeping live
+// on it. GUI thread.
 class ThumbnailService final : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +38,10 @@ public:
 
     ThumbnailService(HistoryStore& store, VideoFrameReader& videos, QObject* parent = nullptr);
     ~ThumbnailService() override;
+
+    // What makes the thumbnail of a picture item stored without one (its making was cut short when the program
+    // last quit, or the item was stored by other means than a copy); without it such an item shows none.
+    void setItemPictures(ItemPictures* pictures);
 
     // The card's thumbnail. A caller that cancels its future before the answer gets nothing and caches nothing.
     QFuture<std::optional<QImage>> thumbnail(const Clip& clip);
@@ -69,6 +76,7 @@ private:
 
     HistoryStore& m_store;
     VideoFrameReader& m_videos;
+    QPointer<ItemPictures> m_pictures;
     ImageCache m_thumbnails { thumbnailCacheCount, thumbnailCacheCost };
     ImageCache m_previews { previewCacheCount, previewCacheCost };
     QHash<QString, Load> m_thumbnailTasks;

@@ -228,7 +228,14 @@ int main(int argc, char** argv)
     const QStringList mediaModule = MediaModule::defaultPaths(QCoreApplication::applicationDirPath());
     LazySoundPlayer sounds(mediaModule);
     // Video first frames and PDF first pages of copied files are drawn in the limited picture helper.
-    PictureHelper outsidePictures(PictureHelper::defaultProgram(QCoreApplication::applicationDirPath()));
+#ifdef VELMO_TEST_SEAMS
+    // The test build may be given a helper that stands in for the real one (one that holds its answer back).
+    const QString pictureHelper = qEnvironmentVariable(
+        "VELMO_TEST_PICTURE_HELPER", PictureHelper::defaultProgram(QStringLiteral(VELMO_TEST_PROGRAM_DIR)));
+#else
+    const QString pictureHelper = PictureHelper::defaultProgram(QCoreApplication::applicationDirPath());
+#endif
+    PictureHelper outsidePictures(pictureHelper);
     VideoFrameReader& videos = outsidePictures;
     FileThumbnails::setPdfPages(&outsidePictures);
     FileThumbnails::setVideoFrames(&outsidePictures);
@@ -266,15 +273,16 @@ int main(int argc, char** argv)
     options.iconFile = QStringLiteral(":/velmo/app.velmo.Velmo.svg");
     options.folderChooser = &folderChooser;
     ProgramShellDialogs dialogs(trust);
-    AppDelegate delegate(
-        ShellServices { defaults, scheduler, *board, *front, session, trust, *keys, *poster, info, *hotKeys,
-            notifications, sounds, folders, bookmarks, screenshotDetector, &desktop, &opener, &languageModel },
+    AppDelegate delegate(ShellServices { defaults, scheduler, *board, *front, session, trust, *keys, *poster, info,
+                             *hotKeys, notifications, sounds, folders, bookmarks, screenshotDetector, &desktop, &opener,
+                             &languageModel, &outsidePictures },
         dialogs, options);
     dialogs.setDelegate(&delegate);
     trust.onExplain = [&dialogs] { dialogs.explainKeyAccess(); };
     delegate.shelfFactory = [&](AppModel& model, ShortcutPreferences& shortcuts) -> std::unique_ptr<Shelf> {
-        auto* loads = new ShellCardLoads(model, videos, scheduler, linkPreviews);
+        auto* loads = new ShellCardLoads(model, videos, outsidePictures, scheduler, linkPreviews);
         model.capture().setFilePictures(&loads->filePictures());
+        model.capture().setItemPictures(&loads->itemPictures());
         model.capture().setLinkMeta(&loads->linkMetaService());
         ShelfController::Services services { model, scheduler, *front, *loads, windowStates };
         services.directPaste = &delegate.directPaste();

@@ -1,14 +1,16 @@
 // The picture helper: draws the first page of a PDF file or the first frame of a video as a PNG on its
-// output, in a process of its own that the program limits in memory and CPU time and kills when it overruns.
-// A hostile file costs this process, never the program.
+// output, or a copied picture's thumbnail as the history keeps it, in a process of its own that the program
+// limits in memory and CPU time and kills when it overruns. A hostile file costs this process, never the program.
 //   velmo-picture-helper pdf <pixel side> <path>     (documents over 32 MB are refused)
 //   velmo-picture-helper video <pixel side> <path>
-// Exit status 0 with the PNG on standard output; anything else means no picture.
+//   velmo-picture-helper thumbnail <short side> <path>   (the history's thumbnail side only)
+// Exit status 0 with the picture on standard output; anything else means no picture.
 #include "platform/FutureReply.h"
 #include "platform/RegularFile.h"
 #include "shell/LazyPdfRenderer.h"
 #include "shell/LazyVideoFrameReader.h"
 #include "shell/MediaModule.h"
+#include "store/HistoryStore.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -57,6 +59,14 @@ int main(int argc, char* argv[])
         if (!page->save(&buffer, "PNG"))
             return 3;
         return writePictureOut(png) ? 0 : 4;
+    }
+    if (mode == QLatin1String("thumbnail")) {
+        if (side != velmo::HistoryStore::thumbnailShortSide)
+            return 64;
+        const QByteArray thumbnail = velmo::HistoryStore::pictureThumbnail(path);
+        if (thumbnail.isEmpty())
+            return 3;
+        return writePictureOut(thumbnail) ? 0 : 4;
     }
     if (mode == QLatin1String("video")) {
         velmo::LazyVideoFrameReader frames(velmo::MediaModule::defaultPaths(folder));

@@ -1,11 +1,12 @@
-// PDF first pages and video first frames drawn by the built picture helper program, under its limits: a
-// document that makes the renderer loop is ended at its time-out while the caller's event loop goes on, one
-// over the input cap never starts a helper, and shutting down kills what still runs without waiting for it.
+// PDF first pages, video first frames and copied pictures' thumbnails drawn by the built picture helper program,
+// under its limits: a document that makes the renderer loop is ended at its time-out while the caller's event loop
+// goes on, one over the input cap never starts a helper, and shutting down kills what still runs without waiting.
 #include "shell/PictureHelper.h"
 #include "support/RequiredTool.h"
 
 #include "cards/FileThumbnails.h"
 #include "platform/QtScheduler.h"
+#include "store/HistoryStore.h"
 
 #include "support/FutureWaits.h"
 #include "support/HostilePdf.h"
@@ -13,6 +14,7 @@
 #include "support/TempDir.h"
 #include "support/TestVideo.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -81,6 +83,42 @@ TEST(PictureHelperTest, DrawsFirstPagesAndFramesInItsOwnProcess)
     EXPECT_FALSE(waitForResult(pictures.firstPage(dir.filePath("missing.pdf"), 300)));
     EXPECT_EQ(pictures.running(), 0);
     EXPECT_TRUE(runningPictureHelpers().isEmpty());
+}
+
+// A copied picture's thumbnail is drawn by the helper exactly as the history makes it; a file that is no picture
+// gets none, and a drawing that holds its answer back is given up at its time.
+TEST(PictureHelperTest, ACopiedPicturesThumbnailIsDrawnAsTheHistoryMakesItAndASlowOneEndsAtItsTime)
+{
+    TempDir dir;
+    PictureHelper pictures(pictureHelperProgram);
+    QImage photo(1600, 1000, QImage::Format_ARGB32);
+    photo.fill(qRgba(30, 160, 90, 120));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&buffer, "PNG"));
+    // No extension names it: the bytes of a copied picture are handed over in a file of no particular name.
+    const QString picture = writePictureHelperFile(dir, "copied.img", png);
+    const auto thumbnail = waitForResult(pictures.pictureThumbnail(picture));
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(*thumbnail, HistoryStore::pictureThumbnail(picture));
+    const QImage drawn = QImage::fromData(*thumbnail);
+    EXPECT_EQ(drawn.size(), QSize(896, 560));
+    EXPECT_TRUE(drawn.hasAlphaChannel());
+    EXPECT_FALSE(waitForResult(pictures.pictureThumbnail(writePictureHelperFile(dir, "junk.png", "not a picture"))));
+    EXPECT_FALSE(waitForResult(pictures.pictureThumbnail(dir.filePath("missing.png"))));
+
+    const QString held = writePictureHelperFile(dir, "held-helper", "#!/bin/sh\nexec sleep 60\n");
+    ASSERT_TRUE(QFile::setPermissions(held, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    PictureHelper::Limits limits;
+    limits.timeout = std::chrono::milliseconds(1000);
+    PictureHelper slow(held, limits);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(waitForResult(slow.pictureThumbnail(picture), 20'000));
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_LT(clock.elapsed(), 5'000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slow.running() == 0; }, 5'000)); // the killed helper is gone
 }
 
 // A video inside an item of several files (the bubble's and the moodboard's tiles) gets its first frame from the
