@@ -60,10 +60,12 @@ OnboardingShortcutVisual::OnboardingShortcutVisual(OnboardingServices services, 
     }
     row->addStretch(1);
     column->addLayout(row);
-    // The tiles are one choice: Tab comes in on the chosen edge, the arrows move among them.
+    // The tiles are one choice: Tab comes in on the chosen edge, the arrows move among them, Space chooses; Return
+    // is the guide's, and goes on.
     m_tileChoice = new ChoiceGroup(
         QList<QAbstractButton*>(m_tiles.cbegin(), m_tiles.cend()),
         [](const QAbstractButton* tile) { return static_cast<const OnboardingEdgeTile*>(tile)->selected(); }, this);
+    m_tileChoice->setReturnChooses(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     connect(m_record, &QAbstractButton::clicked, this, [this] {

@@ -90,6 +90,8 @@ bool ChoiceGroup::eventFilter(QObject* watched, QEvent* event)
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (!m_returnChooses)
+            return QObject::eventFilter(watched, event);
         pressed->click();
         return true;
     default:

@@ -24,6 +24,9 @@ public:
 
     // Puts the Tab stop on the chosen button and tells assistive technology of a changed choice.
     void update();
+    // Return and Enter choose the button that has the keyboard, unless the group stands where they mean the
+    // window's default button (a step of the guide, where Return goes on); Space always chooses.
+    void setReturnChooses(bool chooses) { m_returnChooses = chooses; }
     QAbstractButton* tabStop() const;
 
 protected:
@@ -36,6 +39,7 @@ private:
 
     QList<QPointer<QObject>> m_buttons;
     Chosen m_chosen;
+    bool m_returnChooses = true;
 };
 
 } // namespace velmo

@@ -491,11 +491,25 @@ namespace {
             if (QWidget* focus = window->focusWidget(); focus && !reached.contains(focus))
                 reached.append(focus);
         }
-        for (QWidget* wanted :
-            { static_cast<QWidget*>(view().backButton()), static_cast<QWidget*>(visual->recordButton()),
-                static_cast<QWidget*>(tiles.at(0)), static_cast<QWidget*>(tiles.at(3)) })
+        for (QWidget* wanted : { static_cast<QWidget*>(view().backButton()),
+                 static_cast<QWidget*>(visual->recordButton()), static_cast<QWidget*>(tiles.at(0)) })
             EXPECT_TRUE(reached.contains(wanted))
                 << wanted->accessibleName().toStdString() << wanted->metaObject()->className();
+        // The tiles are one choice: Tab comes in on the chosen one only, the arrows move among them.
+        EXPECT_FALSE(reached.contains(tiles.at(3)));
+        const auto keysTo = [&](QWidget* target) {
+            for (int i = 0; i < 16 && window->focusWidget() != target; ++i) {
+                auto* at = qobject_cast<OnboardingEdgeTile*>(window->focusWidget());
+                auto* wanted = qobject_cast<OnboardingEdgeTile*>(target);
+                if (at && wanted) {
+                    const auto all = view().page()->visual()->findChildren<OnboardingEdgeTile*>();
+                    type(all.indexOf(at) < all.indexOf(wanted) ? Qt::Key_Right : Qt::Key_Left);
+                } else {
+                    type(Qt::Key_Tab);
+                }
+            }
+            return window->focusWidget() == target;
+        };
 
         // A tile with the keyboard wears the ring; Space chooses its edge, and it is chosen.
         OnboardingEdgeTile* left = nullptr;
@@ -504,8 +518,7 @@ namespace {
                 left = tile;
         ASSERT_NE(left, nullptr);
         const QImage unfocused = left->grab().toImage();
-        while (window->focusWidget() != left)
-            type(Qt::Key_Tab);
+        ASSERT_TRUE(keysTo(left));
         EXPECT_TRUE(left->showsFocusRing());
         EXPECT_NE(left->grab().toImage(), unfocused) << "the ring shows";
         // Pictured in every look (a change of look builds the page anew: the keyboard goes back to the tile).
@@ -520,9 +533,8 @@ namespace {
         for (const char* look : { "dark", "night", "light" }) {
             VelmoTheme::apply(QString::fromLatin1(look));
             ASSERT_TRUE(waitForStillness(window.get()));
-            for (int i = 0; i < 12 && window->focusWidget() != leftTile(); ++i)
-                type(Qt::Key_Tab);
-            ASSERT_TRUE(leftTile() && leftTile()->showsFocusRing());
+            ASSERT_TRUE(leftTile() && keysTo(leftTile()));
+            ASSERT_TRUE(leftTile()->showsFocusRing());
             EXPECT_TRUE(
                 window->grab().save(dir + QStringLiteral("/keyboard-tile-%1.png").arg(QString::fromLatin1(look))));
         }
