@@ -73,15 +73,16 @@ headers_end() {
 }
 trap headers_end EXIT
 
-# Each test program runs once more whole, in a shuffled order (a test that leaves a window, a grab or a setting
-# behind fails there), beside the tests one per process. The programs the ThreadSanitizer step runs whole already
-# are left out here (the store's program alone runs about 400 s whole under AddressSanitizer). VELMO_CI_WHOLE=0
-# leaves the whole runs out.
+# VELMO_CI_WHOLE=1 runs each test program once more whole, in a shuffled order (a test that leaves a window, a grab
+# or a setting behind fails there), beside the tests one per process; the programs the ThreadSanitizer step runs
+# whole already (shuffled) are left out here. It is off by default: with the whole runs this step took 5,310 CPU-s
+# on a loaded machine, against about 2,200 for the tests one per process before them, more than two cores leave
+# room for within CI's time.
 whole_elsewhere=
 if [[ ${VELMO_CI_TSAN:-1} != 0 ]]; then
     whole_elsewhere="^($(scripts/tsan.sh --programs | paste -sd'|'))\.whole\$"
 fi
-VELMO_TEST_BUILT=1 VELMO_TEST_WHOLE=${VELMO_CI_WHOLE:-1} VELMO_TEST_EXCLUDE="$whole_elsewhere" scripts/test.sh "$root/build-ci"
+VELMO_TEST_BUILT=1 VELMO_TEST_WHOLE=${VELMO_CI_WHOLE:-0} VELMO_TEST_EXCLUDE="$whole_elsewhere" scripts/test.sh "$root/build-ci"
 
 # VELMO_CI_WEB=0 leaves out the web helper's build without sanitizers and the page tests that drive it.
 if [[ ${VELMO_CI_WEB:-1} != 0 ]]; then
